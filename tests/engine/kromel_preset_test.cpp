@@ -1,0 +1,259 @@
+#include "engine/kromel_preset.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "engine/mask_slot.h"
+#include "support/test_support.h"
+
+namespace kromel {
+namespace {
+
+using testing::ReadText;
+using testing::TCaptureTest;
+using testing::TTestTempDir;
+
+std::vector<std::string> Lines(const std::string& Text) {
+  std::vector<std::string> Result;
+  std::istringstream In(Text);
+  for (std::string Line; std::getline(In, Line);) Result.push_back(Line);
+  return Result;
+}
+
+class KromelPresetTest : public TCaptureTest {};
+
+std::string TextOf(TControlledParameter& P) {
+  std::string Text;
+  P.SaveToXML(Text);
+  return Text;
+}
+
+// Gives every parameter below Section a value of its own (Seed apart) and
+// checks that each one's text changed.
+void ChangeEverything(TSectionPreset& Section, int32_t& Seed) {
+  for (int32_t I = 0; I < Section.GetCount(); ++I) {
+    TControlledParameter* P = Section.GetChild(I);
+    const std::string Before = TextOf(*P);
+    ++Seed;
+    if (auto* S = dynamic_cast<TSectionPreset*>(P)) {
+      ChangeEverything(*S, Seed);
+      continue;
+    } else if (auto* F = dynamic_cast<TControlledParameterSingle*>(P)) {
+      const float V = float(Seed % 40) / 16 + 0.0625f;  // exact in six decimals
+      F->SetValue(V != F->Value ? V : V + 0.0625f);
+    } else if (auto* N = dynamic_cast<TControlledParameterInteger*>(P)) {
+      N->SetValue(N->Value + 1 + Seed % 5);
+    } else if (auto* C = dynamic_cast<TControlledParameterCurve*>(P)) {
+      C->Curve.NumDots = 3;
+      C->Curve.Dot(0) = {0, Seed, 0};
+      C->Curve.Dot(1) = {8192, 20000 - Seed, 0};
+      C->Curve.Dot(2) = {16384, 32767, 0};
+      C->Curve.SplineValid = false;
+    } else if (auto* G = dynamic_cast<TControlledParameterGrid*>(P)) {
+      TDotPoint& D = G->Grid.Dots[0][0];
+      D.X += 10 + Seed;
+      D.Y -= 20;
+      D.Z = Seed;
+      D.Pinned = true;
+      G->Grid.InterpolateUntouchedDots();
+    } else if (auto* W = dynamic_cast<TControlledParameterColorWheel*>(P)) {
+      W->Point = {Seed, -2 * Seed, 0, 3 * Seed};
+    } else if (auto* A = dynamic_cast<TControlledParameterIntegerArray*>(P)) {
+      for (size_t K = 0; K < A->Values.size(); ++K) A->SetValue(int32_t(K), Seed + int32_t(K));
+    } else if (dynamic_cast<TControlledParameterSwitchesArray*>(P)) {
+      continue;  // no text form
+    }
+    EXPECT_NE(TextOf(*P), Before) << P->Name;
+  }
+}
+
+// Equal values below two sections of the same shape.
+void ExpectSameValues(TSectionPreset& A, TSectionPreset& B) {
+  ASSERT_EQ(A.GetCount(), B.GetCount()) << A.Name;
+  for (int32_t I = 0; I < A.GetCount(); ++I) {
+    TControlledParameter* P = A.GetChild(I);
+    TControlledParameter* Q = B.GetChild(I);
+    SCOPED_TRACE(A.Name + "." + P->Name);
+    if (auto* S = dynamic_cast<TSectionPreset*>(P)) {
+      ExpectSameValues(*S, *dynamic_cast<TSectionPreset*>(Q));
+    } else if (auto* F = dynamic_cast<TControlledParameterSingle*>(P)) {
+      EXPECT_EQ(F->Value, dynamic_cast<TControlledParameterSingle*>(Q)->Value);
+    } else if (auto* N = dynamic_cast<TControlledParameterInteger*>(P)) {
+      EXPECT_EQ(N->Value, dynamic_cast<TControlledParameterInteger*>(Q)->Value);
+    } else if (auto* C = dynamic_cast<TControlledParameterCurve*>(P)) {
+      const TEnvelopeDots& D = dynamic_cast<TControlledParameterCurve*>(Q)->Curve;
+      ASSERT_EQ(C->Curve.NumDots, D.NumDots);
+      for (int32_t K = 0; K < D.NumDots; ++K) {
+        EXPECT_EQ(C->Curve.Dot(K).X, D.Dot(K).X);
+        EXPECT_EQ(C->Curve.Dot(K).Y, D.Dot(K).Y);
+      }
+    } else if (auto* G = dynamic_cast<TControlledParameterGrid*>(P)) {
+      const T2DEnvelopeDots& H = dynamic_cast<TControlledParameterGrid*>(Q)->Grid;
+      ASSERT_EQ(G->Grid.Cols(), H.Cols());
+      ASSERT_EQ(G->Grid.Rows(), H.Rows());
+      for (int32_t C = 0; C < H.Cols(); ++C)
+        for (int32_t R = 0; R < H.Rows(); ++R) {
+          const TDotPoint& X = G->Grid.Dots[size_t(C)][size_t(R)];
+          const TDotPoint& Y = H.Dots[size_t(C)][size_t(R)];
+          EXPECT_EQ(X.X, Y.X);
+          EXPECT_EQ(X.Y, Y.Y);
+          EXPECT_EQ(X.Z, Y.Z);
+          EXPECT_EQ(X.Pinned, Y.Pinned);
+        }
+    } else if (auto* W = dynamic_cast<TControlledParameterColorWheel*>(P)) {
+      const TCWDotPoint& V = dynamic_cast<TControlledParameterColorWheel*>(Q)->Point;
+      EXPECT_EQ(W->Point.X, V.X);
+      EXPECT_EQ(W->Point.Y, V.Y);
+      EXPECT_EQ(W->Point.Brightness, V.Brightness);
+    } else if (auto* Arr = dynamic_cast<TControlledParameterIntegerArray*>(P)) {
+      EXPECT_EQ(Arr->Values, dynamic_cast<TControlledParameterIntegerArray*>(Q)->Values);
+    }
+  }
+}
+
+TEST_F(KromelPresetTest, ChildrenInTheirFixedOrder) {
+  TKromelPreset Preset;
+  const std::vector<std::string> Names = {
+      "EffectChain", "LogEncoder",  "FilmCurve",       "Basic",           "Clipping",
+      "ChannelMixer", "Volume",     "ABGrid",          "CLGrid",          "ModelCurves",
+      "RGBContrast", "ModelSaturation", "Curves",      "2DCurves",        "ExternalLUT",
+      "Mask",        "Master",      "TabSwitches",     "ExternalLUTPosition", "ColorModel",
+      "MaskDestination", "CurvesEnabled"};
+  ASSERT_EQ(Preset.GetCount(), int32_t(Names.size()));
+  for (int32_t I = 0; I < Preset.GetCount(); ++I) EXPECT_EQ(Preset.GetChild(I)->Name, Names[size_t(I)]);
+  EXPECT_EQ(Preset.EffectChain->GetEffect(0), Preset.LogDecoder);
+  EXPECT_EQ(Preset.GetChild(15), Preset.Mask);
+  EXPECT_TRUE(IsMaskStandIn(Preset.Mask));
+  EXPECT_EQ(Preset.ColorModel->Value, 10);
+  EXPECT_EQ(Preset.TabSwitches->Switches, std::vector<uint8_t>(7, 0));
+  EXPECT_EQ(Preset.ChannelMixer->ChannelMixerGrid->Grid.Cols(), 3);
+  EXPECT_EQ(Preset.Volume->VolumeGrid->Grid.Cols(), 1);
+  EXPECT_TRUE(Silent());
+}
+
+TEST_F(KromelPresetTest, FreshPresetFileBeginsAndEndsAsExpected) {
+  TTestTempDir Dir;
+  TKromelPreset Preset;
+  const std::string Name = Dir.File("fresh.lux");
+  ASSERT_TRUE(SavePresetToFile(Preset, Name));
+  const std::vector<std::string> L = Lines(ReadText(Name));
+  ASSERT_GT(L.size(), 12u);
+  const std::vector<std::string> Head = {"<tab section=\"KromelPreset\">",
+                                         "<tab section=\"EffectChain\">",
+                                         "<tab section=\"LogDecoder\">", "<InputLog>0</InputLog>",
+                                         "<MaxColor>0</MaxColor>"};
+  const std::vector<std::string> Tail = {"</tab>",
+                                         "<ExternalLUTPosition>0</ExternalLUTPosition>",
+                                         "<ColorModel>10</ColorModel>",
+                                         "<MaskDestination>0</MaskDestination>",
+                                         "<CurvesEnabled>0</CurvesEnabled>", "</tab>"};
+  EXPECT_EQ(std::vector<std::string>(L.begin(), L.begin() + 5), Head);
+  EXPECT_EQ(std::vector<std::string>(L.end() - 6, L.end()), Tail);
+  const std::string Text = ReadText(Name);
+  EXPECT_EQ(Text.back(), '\n');
+  EXPECT_EQ(Text.find('\r'), std::string::npos);
+  EXPECT_NE(Text.find("<tab section=\"Mask\">\n</tab>\n<tab section=\"Master\">"),
+            std::string::npos);
+}
+
+TEST_F(KromelPresetTest, SaveLoadSaveWithEverySectionChangedIsIdentical) {
+  TTestTempDir Dir;
+  TKromelPreset Source;
+  int32_t Seed = 0;
+  ChangeEverything(Source, Seed);
+  Source.Master->ColorModel->SetValue(2);  // the Master's own, not the root's
+  Source.ColorModel->SetValue(7);
+  const std::string First = Dir.File("first.lux");
+  const std::string Second = Dir.File("second.lux");
+  ASSERT_TRUE(SavePresetToFile(Source, First));
+
+  TKromelPreset Target;
+  int Notified = 0;
+  Target.RGBCurves->Gain->OnChange = [&](void*) { ++Notified; };
+  ASSERT_TRUE(LoadPresetFromFile(Target, First));
+  EXPECT_TRUE(Target.LoadFromXML(ReadText(First)));
+  ASSERT_TRUE(SavePresetToFile(Target, Second));
+  EXPECT_TRUE(ReadText(Second) == ReadText(First));
+  ExpectSameValues(Source, Target);
+  EXPECT_EQ(Target.ColorModel->Value, 7);
+  EXPECT_EQ(Target.Master->ColorModel->Value, 2);
+  EXPECT_EQ(Target.Master->Blend->Value, Source.Master->Blend->Value);
+  EXPECT_EQ(Notified, 2);  // bound controls hear of each load
+  EXPECT_TRUE(Silent());
+}
+
+TEST_F(KromelPresetTest, PagePresetChangesItsOwnSectionOnly) {
+  TTestTempDir Dir;
+  TKromelPreset Pages;
+  int32_t Seed = 100;
+  ChangeEverything(Pages, Seed);
+  TKromelPreset Current;
+  Seed = 0;
+  ChangeEverything(Current, Seed);
+  const std::string Name = Dir.File("page.lux");
+  for (const char* Page : {"Curves", "Volume", "ABGrid", "CLGrid", "2DCurves", "Mask", "Master"}) {
+    SCOPED_TRACE(Page);
+    TSectionPreset* Section = nullptr;
+    for (int32_t I = 0; I < Pages.GetCount() && Section == nullptr; ++I)
+      if (Pages.GetChild(I)->Name == Page) Section = dynamic_cast<TSectionPreset*>(Pages.GetChild(I));
+    ASSERT_NE(Section, nullptr);
+    ASSERT_TRUE(SaveSectionPresetToFile(Pages, Name, Section));
+    const std::string PageText = ReadText(Name);
+    const std::vector<std::string> L = Lines(PageText);
+    EXPECT_EQ(L.front(), "<tab section=\"KromelPreset\">");
+    EXPECT_EQ(L[1], "<tab section=\"" + std::string(Page) + "\">");
+    EXPECT_EQ(PageText, "<tab section=\"KromelPreset\">\n" + TextOf(*Section) + "</tab>\n");
+
+    // The expected result: the current text with this one section swapped.
+    std::string Expected = TextOf(Current);
+    TControlledParameter* Own = nullptr;
+    for (int32_t I = 0; I < Current.GetCount(); ++I)
+      if (Current.GetChild(I)->Name == Page) Own = Current.GetChild(I);
+    ASSERT_NE(Own, nullptr);
+    const std::string OwnText = TextOf(*Own);
+    const size_t At = Expected.find(OwnText);
+    ASSERT_NE(At, std::string::npos);
+    Expected.replace(At, OwnText.size(), TextOf(*Section));
+
+    const int32_t Model = Current.ColorModel->Value;
+    ASSERT_TRUE(LoadPresetFromFile(Current, Name));
+    EXPECT_TRUE(TextOf(Current) == Expected);
+    EXPECT_EQ(Current.ColorModel->Value, Model);
+  }
+  EXPECT_TRUE(Silent());
+}
+
+TEST_F(KromelPresetTest, EmptyMissingAndDamagedFiles) {
+  TTestTempDir Dir;
+  TKromelPreset Preset;
+  int32_t Seed = 0;
+  ChangeEverything(Preset, Seed);
+  const std::string Before = TextOf(Preset);
+  testing::WriteText(Dir.File("empty.lux"), "");
+  EXPECT_TRUE(LoadPresetFromFile(Preset, Dir.File("empty.lux")));
+  EXPECT_FALSE(LoadPresetFromFile(Preset, Dir.File("none.lux")));
+  EXPECT_EQ(TextOf(Preset), Before);
+
+  // A damaged curve ends its own section's loading; the other sections and
+  // the globals still load, and the load reports failure.
+  TKromelPreset Fresh;
+  std::string Text = TextOf(Fresh);
+  const std::string Points = "<curve name=\"Red\" points=\"2\">";
+  const size_t At = Text.find(Points);
+  ASSERT_NE(At, std::string::npos);
+  Text.replace(At, Points.size(), "<curve name=\"Red\" points=\"500\">");
+  const std::string Damaged = Dir.File("damaged.lux");
+  testing::WriteText(Damaged, Text);
+  EXPECT_FALSE(Preset.LoadFromXML(Text));
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0].rfind("Error parsing curve from XML: ", 0), 0u);
+  EXPECT_EQ(TextOf(*Preset.Master), TextOf(*Fresh.Master));
+  EXPECT_EQ(TextOf(*Preset.LogEncoder), TextOf(*Fresh.LogEncoder));
+  EXPECT_EQ(Preset.ColorModel->Value, PresetDefaultColorModel);
+  EXPECT_EQ(TextOf(*Preset.RGBCurves->Master), TextOf(*Fresh.RGBCurves->Master));
+  EXPECT_NE(TextOf(*Preset.RGBCurves->Red), TextOf(*Fresh.RGBCurves->Red));  // kept
+}
+
+}  // namespace
+}  // namespace kromel
