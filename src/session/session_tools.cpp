@@ -204,6 +204,8 @@ bool MaskPickClick(TSessionPresets& Presets, int32_t Selector, uint32_t Stage6Co
       RGBtoLChSingle(R, G, B, L, C, H);
       Mask->AddPickedColor(Flags, H, C * 0.0078125f, L / 100.0f);
     }
+    // A changed mask switches its page on.
+    Mask->Enabled->SetValue(1);
     return true;
   });
   if (!Changed) return false;
@@ -310,6 +312,7 @@ bool TMaskBoxPaint::Paint(uint32_t Colour, bool Alt) {
     TMaskAdjustments* Mask = P.MaskUnit();
     if (Mask == nullptr || !Mask->MaskLUT || Mask->MaskLUT->R == nullptr) return false;
     PaintHSLBox(*Mask->MaskLUT, R, G, B, Alt ? 0.0f : 1.0f, 1.0f, 1.0f, Half, Half, Half);
+    Mask->Enabled->SetValue(1);
     return true;
   });
   if (!Painted) return false;

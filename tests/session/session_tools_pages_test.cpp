@@ -355,11 +355,13 @@ TEST_F(PageTools, MaskBoxPaintPaintsTheHSLLutAndRecordsOnRelease) {
   };
   const int64_t Start = Painted();
   const int32_t Before = Steps();
+  S.Preset->MaskUnit()->Enabled->SetValue(0);
   TMaskBoxPaint Paint;
   ASSERT_TRUE(Paint.Start(P, 0xFFC06020u, false, false));
   const int64_t Narrow = Painted() - Start;
   EXPECT_GT(Narrow, 0);
   EXPECT_EQ(Steps(), Before);  // the step comes with the release
+  EXPECT_EQ(S.Preset->MaskUnit()->Enabled->Value, 1);
   // A drag step paints another colour; the four-dot tool paints wider.
   Paint.Move(0xFF2060C0u, false);
   EXPECT_GT(Painted() - Start, Narrow);
