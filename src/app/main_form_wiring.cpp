@@ -386,10 +386,14 @@ void TMainFormWiring::ColorSourceMouseDown(uint32_t Colour, TMouseButton Button,
         if (TMaskAdjustments* M = P.MaskUnit()) Selector = M->MaskType->Value;
         return true;
       });
-      if (Tools.MaskPicker || Selector == 20 || Selector == 21)
-        MaskPickClick(FPresets, Selector == 21 ? 21 : 20, StageColour(6, Colour), ShiftKey, Alt);
+      if (Tools.MaskPicker)
+        MaskReferencePickClick(FPresets, StageColour(6, Colour));
+      else if (Selector == 20 || Selector == 21)
+        MaskPickClick(FPresets, Selector, StageColour(6, Colour), ShiftKey, Alt);
       else if (Selector == 22)
         FMaskPaint.Start(FPresets, Colour, Code == ToolMoveFour, Alt || IsAltKeyDown());
+      else if (Selector >= 0)
+        MaskCurvePickClick(FPresets, MaskPickerMarkers(Selector, Colour, StageColour(7, Colour))[0]);
       FForm.PagesChanged();
       return;
     }

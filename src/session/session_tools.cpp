@@ -291,6 +291,43 @@ bool Curves2DPullPushClick(TSessionPresets& Presets, int32_t Box, uint32_t Colou
                            });
 }
 
+bool MaskReferencePickClick(TSessionPresets& Presets, uint32_t Stage6Colour) {
+  const int32_t Color = int32_t(((Stage6Colour >> 16) & 255u) | (Stage6Colour & 0xFF00u) |
+                                ((Stage6Colour & 255u) << 16));
+  const bool Set = Presets.Session.EditPreset([&](TKromelPreset& P) {
+    TMaskAdjustments* Mask = P.MaskUnit();
+    if (Mask == nullptr) return false;
+    Mask->ReferenceColor->SetValue(Color);
+    return true;
+  });
+  if (!Set) return false;
+  Presets.Session.MaskChanged();
+  Presets.AddUndoStep(_("Pick mask color"));
+  Presets.Session.UpdateImage(true, false);
+  return true;
+}
+
+bool MaskCurvePickClick(TSessionPresets& Presets, int32_t X) {
+  if (X < 0 || X > EnvelopeMaxX) return false;
+  const bool Added = Presets.Session.EditPreset([&](TKromelPreset& P) {
+    TMaskAdjustments* Mask = P.MaskUnit();
+    if (Mask == nullptr || Mask->Curve1 == nullptr) return false;
+    TEnvelopeDots& Curve = Mask->Curve1->Curve;
+    const int32_t Found = Curve.FindDot(X, 321);
+    if (Found >= 0) {
+      Curve.SelectedDot = Found;
+      return false;
+    }
+    Curve.SelectedDot = Curve.AddDot(X, Curve.GetValue(X), 100);
+    return true;
+  });
+  if (!Added) return false;
+  Presets.Session.MaskChanged();
+  Presets.AddUndoStep(_("Mask curve change"));
+  Presets.Session.UpdateImage(true, false);
+  return true;
+}
+
 bool TMaskBoxPaint::Start(TSessionPresets& Presets, uint32_t Colour, bool Wide, bool Alt) {
   End();
   FPresets = &Presets;

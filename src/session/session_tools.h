@@ -152,6 +152,18 @@ void Curves2DPointOf(int32_t Box, uint32_t BGRA, int32_t& X, int32_t& Y);
 // curves" or "Push out 2D curves" recorded.
 bool Curves2DPullPushClick(TSessionPresets& Presets, int32_t Box, uint32_t Colour, bool Push);
 
+// The mask page's colour picker: the colour (BGRA through the mask source
+// stage) becomes the mask's reference colour, the mask is rebuilt and
+// "Pick mask color" recorded.
+bool MaskReferencePickClick(TSessionPresets& Presets, uint32_t Stage6Colour);
+
+// The mask curve pick (mask selectors other than 20, 21 and 22) at X, the
+// first curve's picker position (0..16384): the dot within 321 of X is
+// selected, or one is added there on the curve's own value (merged with a
+// dot closer than 100) and selected. An added dot rebuilds the mask and
+// records "Mask curve change"; True then.
+bool MaskCurvePickClick(TSessionPresets& Presets, int32_t X);
+
 // The 3D HSL mask painted on the image (mask selector 22): the press and
 // every drag step paint the mask LUT's box of nodes around the colour
 // (BGRA, not through a stage) with (m, 1, 1), m = 0 while Alt is held,

@@ -179,6 +179,8 @@ TEST_F(MainFormWiring, PullInAndMaskPickWithTheMouseChangeThePresetInOneUndoStep
   EXPECT_EQ(W.PreviewCursor(), 5);
   Click(P, At);
   EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps + 2);
+  EXPECT_NE(Pr.UndoCaption.find("Pick mask color"), std::string::npos) << Pr.UndoCaption;
+  EXPECT_NE(S.Preset->MaskUnit()->ReferenceColor->Value, 9879270);
   W.SetMaskPicker(false);
   EXPECT_EQ(W.Tools.Code(), ToolPullIn + 32);  // the selector comes back
 }

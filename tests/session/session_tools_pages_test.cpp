@@ -379,5 +379,33 @@ TEST_F(PageTools, MaskBoxPaintPaintsTheHSLLutAndRecordsOnRelease) {
   EXPECT_EQ(Steps(), Before + 2);
 }
 
+TEST_F(PageTools, MaskPicksSetTheReferenceColourOrACurveDot) {
+  TMaskAdjustments& Mask = *S.Preset->MaskUnit();
+  int32_t Before = Steps();
+  // The mask colour picker: the colour becomes the reference (TColor).
+  ASSERT_TRUE(MaskReferencePickClick(P, 0xFFC06020u));
+  EXPECT_EQ(Mask.ReferenceColor->Value, 0x2060C0);
+  EXPECT_EQ(Steps(), ++Before);
+  EXPECT_NE(P.UndoCaption.find("Pick mask color"), std::string::npos);
+  // The curve pick adds a dot on the curve's value, then reuses it within
+  // 321; 400 away it adds another.
+  TEnvelopeDots& Curve = Mask.Curve1->Curve;
+  Curve.ResetDiagonal(2);
+  const int32_t Value = Curve.GetValue(6000);
+  const struct {
+    int32_t X;
+    bool Adds;
+    int32_t Dots;
+  } Picks[] = {{6000, true, 3}, {6300, false, 3}, {5700, false, 3}, {6400, true, 4}, {-1, false, 4}};
+  for (const auto& Pick : Picks) {
+    EXPECT_EQ(MaskCurvePickClick(P, Pick.X), Pick.Adds) << Pick.X;
+    EXPECT_EQ(Curve.NumDots, Pick.Dots) << Pick.X;
+    if (Pick.Adds) EXPECT_EQ(Curve.Dot(Curve.SelectedDot).X, Pick.X);
+    EXPECT_EQ(Steps(), Before += Pick.Adds) << Pick.X;
+  }
+  EXPECT_EQ(Curve.Dot(1).Y, Value);
+  EXPECT_NE(P.UndoCaption.find("Mask curve change"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace kromel::session_test
