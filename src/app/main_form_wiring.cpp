@@ -447,7 +447,8 @@ void TMainFormWiring::ColorSourceMouseDown(uint32_t Colour, TMouseButton Button,
       ABGridPullPushClick(FPresets, C1, Code == ToolPushOut, ShiftKey);
     } else if (Code == ToolMovePoint || Code == ToolMarquee || Code == ToolMoveFour) {
       FGridDrag.Start(FPresets, C1, Code == ToolMoveFour, ShiftKey, FPressX, FPressY);
-    } else if (Code < 0 && Tools.ABTatType >= 0) {
+    } else if (Code < 0) {
+      // Without a replace type this says "No tool selected".
       ABColourReplaceClick(FPresets, C1, BrushColor, Tools.ABTatType);
     }
     FForm.PagesChanged();
@@ -492,8 +493,11 @@ void TMainFormWiring::PreviewMouseMoveEvent(TShiftState Shift, int32_t X, int32_
 void TMainFormWiring::PreviewMouseUpEvent(TMouseButton, TShiftState, int32_t, int32_t) {
   FPreviewMouseDown = false;
   Guarded("ColorSourceMouseUp", [&] {
+    const bool Curves = FCurvesDrag.Active();
     const bool Changed = FGridDrag.End() | FMixerDrag.End() | FCurvesDrag.End() | FMaskPaint.End();
     if (Changed) FForm.PagesChanged();
+    // The targeted adjustment's drag cursor gives way.
+    if (Curves) UpdateToolCursor();
   });
 }
 

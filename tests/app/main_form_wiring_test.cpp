@@ -32,6 +32,7 @@
 #include "analysis/scopes.h"
 #include "params/dot_grid.h"
 #include "platform/main_thread.h"
+#include "platform/message_sink.h"
 #include "platform/prompt.h"
 #include "session/session_presets.h"
 #include "session/session_profiles.h"
@@ -271,6 +272,7 @@ TEST_F(MainFormWiring, GridMixerAndCurvesDragsAndColourReplaceWithTheMouse) {
   SendMouse(P, QEvent::MouseButtonRelease, At - QPoint(0, 80), Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
   EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps + 4);
   EXPECT_NE(Pr.UndoCaption.find("Change RGB curves Luminance"), std::string::npos) << Pr.UndoCaption;
+  EXPECT_EQ(W.PreviewCursor(), 23);  // the drag cursor gives way at the release
   W.SetCurvesTatType(-1);
   EXPECT_EQ(W.Tools.Code(), ToolMovePoint);
 }
@@ -705,6 +707,17 @@ TEST_F(MainFormWiring, PageToolsWithTheMouseAndTheReferenceColourPlate) {
   ExpectStep("Change 3D Mask");
   EXPECT_GT(Painted(), Was + 8);
   EXPECT_TRUE(F->PageSwitch(6));
+
+  // The A/B page with no tool and no replace type: a message, no step.
+  F->SelectPage(2);
+  W.SetTool(-1);
+  DefaultHeadlessSink().Clear();
+  Click(P, At);
+  ASSERT_FALSE(DefaultHeadlessSink().Messages().empty());
+  EXPECT_EQ(DefaultHeadlessSink().Messages().back(), "No tool selected");
+  EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps);
+  DefaultHeadlessSink().Clear();
+  F->SelectPage(6);
   EXPECT_TRUE(WaitUntil([&] { return P.Layout.ResultReady; }));
   P.repaint();
   testing::SaveScreenshot(*F, "main_window_wiring", "page_tools");
