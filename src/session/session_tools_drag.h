@@ -1,6 +1,7 @@
 // The on-image tools that drag or replace: the one-dot and four-dot grid
-// drags, the colour replace of the A/B targeted-adjustment types and the
-// channel mixer's hue drag. Each gesture records one undo step.
+// drags, the colour replace of the A/B targeted-adjustment types, the
+// channel mixer's hue drag and the curves targeted adjustment. Each gesture
+// records one undo step.
 #pragma once
 #include <cstdint>
 
