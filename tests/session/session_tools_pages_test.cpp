@@ -231,9 +231,13 @@ TEST_F(PageTools, CurvesAddToRGBPutsDotsOnTheCurvesOwnValues) {
     EXPECT_NEAR(Curve(I + 1).GetValue(X[I]), Was[I], 1.0f) << I;
   }
   EXPECT_EQ(Curve(1).NumDots, Dots + 1);
-  // A second pick 300 on X from the first merges (tolerance 321).
-  ASSERT_TRUE(CurvesAddToRGBClick(P, 0xFFC06020u + (5u << 16)));  // red + 5 bytes: about 321 apart
-  EXPECT_LE(Curve(1).NumDots, Dots + 2);
+  // Red 4 bytes lower (257 on X, the dot next above within 321) takes that
+  // dot over; 6 bytes lower again (386) adds one.
+  ASSERT_TRUE(CurvesAddToRGBClick(P, 0xFFBC6020u));
+  EXPECT_EQ(Curve(1).NumDots, Dots + 1);
+  EXPECT_GE(Curve(1).FindDot(0xBC * 16384 / 255, 0), 0);
+  ASSERT_TRUE(CurvesAddToRGBClick(P, 0xFFB66020u));
+  EXPECT_EQ(Curve(1).NumDots, Dots + 2);
 }
 
 TEST_F(PageTools, MixerClicksKeepThePickedColourInOneStepEach) {
