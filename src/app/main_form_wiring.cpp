@@ -324,7 +324,7 @@ void TMainFormWiring::SetCurvesTatType(int32_t Type) {
 
 void TMainFormWiring::UpdateToolCursor() {
   SyncToolPage();
-  const TToolCursors C = ToolCursors(Tools, IsAltKeyDown(), IsShiftKeyDown(), FCurvesDrag.Active());
+  const TToolCursors C = ToolCursors(Tools, IsAltKeyDown(), IsShiftKeyDown(), FCurvesDrag.SameColour());
   int32_t Image = C.Image;
   if (Tools.MaskPicker) Image = 5;
   FPreviewCursor = IsSpaceKeyDown() ? 14 : Image;

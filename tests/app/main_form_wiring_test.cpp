@@ -635,7 +635,11 @@ TEST_F(MainFormWiring, PageToolsWithTheMouseAndTheReferenceColourPlate) {
   EXPECT_EQ(W.PreviewCursor(), 19);
   TRGBCurvesAdjustments& C = *S.Preset->RGBCurves;
   const int32_t RedDots = C.Red->Curve.NumDots;
-  Drag(P, At, At + QPoint(40, 10));
+  SendMouse(P, QEvent::MouseButtonPress, At, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_EQ(W.PreviewCursor(), 19);  // towards the reference colour: not the same-colour cursor
+  for (int I = 1; I <= 4; ++I)
+    SendMouse(P, QEvent::MouseMove, At + QPoint(10 * I, 2 * I), Qt::NoButton, Qt::LeftButton);
+  SendMouse(P, QEvent::MouseButtonRelease, At + QPoint(40, 8), Qt::LeftButton, Qt::NoButton);
   ExpectStep("Change RGB curves Exact");
   EXPECT_EQ(C.Red->Curve.NumDots, RedDots + 1);
   const TEnvelopeDots& Red = C.Red->Curve;
