@@ -42,6 +42,7 @@
 #include "session/session_presets.h"
 #include "widgets/cursors.h"
 #include "widgets/image_with_zoom.h"
+#include "widgets/vel_color_controls.h"
 
 namespace kromel {
 
@@ -207,11 +208,35 @@ void TMainFormWiring::BuildToolBar() {
   QObject::connect(FReplaceCombo, &QComboBox::currentIndexChanged, this, [this](int I) {
     Guarded("ABGridTATTypeRadioGroupClick", [&] { SetABReplaceType(I - 1); });
   });
+  FToolBar->addSeparator();
+  FBrushPlate = new TVelColorWatch(FToolBar);
+  FBrushPlate->setObjectName("BrushColor");
+  FBrushPlate->setFixedSize(32, 24);
+  FBrushPlate->Watch.ColorRectWidth = 22;
+  FBrushPlate->Watch.PlateMargin = 3;
+  FBrushPlate->Watch.ShowSecondColorPlate = false;
+  FBrushPlate->Watch.SetBounds(32, 24);
+  FBrushPlate->setToolTip(QString::fromStdString(_("Reference color used for replace color tools")));
+  // A colour chosen on the plate itself becomes the reference colour.
+  FBrushPlate->Watch.OnChanged = [this](void*) {
+    FBrushPlate->update();
+    BrushColor = uint32_t(FBrushPlate->Watch.Color1) & 0xFFFFFFu;
+  };
+  FToolBar->addWidget(FBrushPlate);
+  SetBrushColor(BrushColor);
   FMaskPickerAction = FToolBar->addAction(QString::fromStdString(_("Mask picker")));
   FMaskPickerAction->setToolTip(QString::fromStdString(_("Pick the mask color from the image")));
   FMaskPickerAction->setCheckable(true);
   QObject::connect(FMaskPickerAction, &QAction::toggled, this,
                    [this](bool On) { Guarded("ToolsMask1ColorPickerButtonClick", [&] { SetMaskPicker(On); }); });
+}
+
+void TMainFormWiring::SetBrushColor(uint32_t Color) {
+  BrushColor = Color & 0xFFFFFFu;
+  if (FBrushPlate) {
+    FBrushPlate->Watch.SetColor1(int32_t(BrushColor));
+    FBrushPlate->update();
+  }
 }
 
 void TMainFormWiring::SyncToolPage() { Tools.Page = ToolPageOf(FForm.CurrentPage()); }
@@ -299,7 +324,7 @@ void TMainFormWiring::SetCurvesTatType(int32_t Type) {
 
 void TMainFormWiring::UpdateToolCursor() {
   SyncToolPage();
-  const TToolCursors C = ToolCursors(Tools, IsAltKeyDown(), IsShiftKeyDown(), FCurvesDrag.Active());
+  const TToolCursors C = ToolCursors(Tools, IsAltKeyDown(), IsShiftKeyDown(), FCurvesDrag.SameColour());
   int32_t Image = C.Image;
   if (Tools.MaskPicker) Image = 5;
   FPreviewCursor = IsSpaceKeyDown() ? 14 : Image;
@@ -361,29 +386,59 @@ void TMainFormWiring::ColorSourceMouseDown(uint32_t Colour, TMouseButton Button,
         if (TMaskAdjustments* M = P.MaskUnit()) Selector = M->MaskType->Value;
         return true;
       });
-      if (Tools.MaskPicker || Selector == 20 || Selector == 21)
-        MaskPickClick(FPresets, Selector == 21 ? 21 : 20, StageColour(6, Colour), ShiftKey, Alt);
+      if (Tools.MaskPicker)
+        MaskReferencePickClick(FPresets, StageColour(6, Colour));
+      else if (Selector == 20 || Selector == 21)
+        MaskPickClick(FPresets, Selector, StageColour(6, Colour), ShiftKey, Alt);
+      else if (Selector == 22)
+        FMaskPaint.Start(FPresets, Colour, Code == ToolMoveFour, Alt || IsAltKeyDown());
+      else if (Selector >= 0)
+        MaskCurvePickClick(FPresets, MaskPickerMarkers(Selector, Colour, StageColour(7, Colour))[0]);
       FForm.PagesChanged();
+      return;
+    }
+    // The 2D curves page pulls or pushes the R/B grid's dots (no grid box
+    // takes the keyboard focus here).
+    if (Tools.Page == TToolPage::Curves2D) {
+      if (Code == ToolPullIn || Code == ToolPushOut) {
+        const uint32_t C5 = FromReference ? Colour : StageColour(5, Colour);
+        if (Curves2DPullPushClick(FPresets, 0, C5, (Code != ToolPullIn) != (Alt || IsAltKeyDown())))
+          FForm.PagesChanged();
+      }
       return;
     }
     // The reference colour of the replace tools.
     const bool GridTool = Code == 0 || Code == 1 || Code == 2 || Code == 3 || Code == 6 || Code == 34;
     if (FromReference || (Alt && !ShiftKey && !GridTool)) {
-      const uint32_t T = FromReference ? Colour : StageColour(1, Colour);
-      BrushColor = ((T >> 16) & 255u) | (T & 0xFF00u) | ((T & 255u) << 16);
+      SetBrushColor(BGRAToColor(FromReference ? Colour : StageColour(1, Colour)));
       return;
     }
-    if (Tools.Page == TToolPage::ChannelMixer && Code == ToolMovePoint) {
-      const TImageProfile Profile = this->Colour.GetImageColorSpace();
-      const float R = GammaToLinearByProfile(Profile, float((Colour >> 16) & 255u) / 255.0f);
-      const float G = GammaToLinearByProfile(Profile, float((Colour >> 8) & 255u) / 255.0f);
-      const float B = GammaToLinearByProfile(Profile, float(Colour & 255u) / 255.0f);
-      FMixerDrag.Start(FPresets, R, G, B, ShiftKey, FPressX, FPressY);
+    if (Tools.Page == TToolPage::ChannelMixer) {
+      float R, G, B;
+      MixerLinearColour(FPresets, this->Colour.GetImageColorSpace(), Colour, R, G, B);
+      if (Code == ToolMovePoint)
+        FMixerDrag.Start(FPresets, R, G, B, ShiftKey, FPressX, FPressY);
+      else if (ChannelMixerToolClick(FPresets, Code, R, G, B, Alt || IsAltKeyDown(), Tools.MixerRules))
+        FForm.PagesChanged();
       return;
     }
-    if (Tools.Page == TToolPage::Curves && Tools.CurvesTatType >= 3 && ShiftKey) {
-      FCurvesDrag.Start(FPresets, StageColour(2, Colour), Tools.CurvesTatType, FPressY);
-      UpdateToolCursor();
+    if (Tools.Page == TToolPage::Curves) {
+      if (Alt) {
+        SetBrushColor(BGRAToColor(Colour));
+        return;
+      }
+      const uint32_t C3 = StageColour(3, Colour);
+      const int32_t Type = Tools.CurvesTatType;
+      bool Changed = false;
+      if (Type >= 0) {
+        // Shift with Hue, Sat or Lum edits the picked colour itself.
+        Changed = ShiftKey && Type >= 3 ? FCurvesDrag.Start(FPresets, C3, Type, FPressY)
+                                        : FCurvesDrag.StartTowards(FPresets, C3, Type, BrushColor);
+        UpdateToolCursor();
+      } else if ((ShiftKey && (Shift & ssMeta) != 0) || (IsShiftKeyDown() && IsCommandKeyDown())) {
+        Changed = CurvesAddToRGBClick(FPresets, C3);
+      }
+      if (Changed) FForm.PagesChanged();
       return;
     }
     if (Tools.Page != TToolPage::ABGrid) return;
@@ -392,20 +447,32 @@ void TMainFormWiring::ColorSourceMouseDown(uint32_t Colour, TMouseButton Button,
       ABGridPullPushClick(FPresets, C1, Code == ToolPushOut, ShiftKey);
     } else if (Code == ToolMovePoint || Code == ToolMarquee || Code == ToolMoveFour) {
       FGridDrag.Start(FPresets, C1, Code == ToolMoveFour, ShiftKey, FPressX, FPressY);
-    } else if (Code < 0 && Tools.ABTatType >= 0) {
+    } else if (Code < 0) {
+      // Without a replace type this says "No tool selected".
       ABColourReplaceClick(FPresets, C1, BrushColor, Tools.ABTatType);
     }
     FForm.PagesChanged();
   });
 }
 
-void TMainFormWiring::PreviewMouseMoveEvent(TShiftState, int32_t X, int32_t Y) {
+void TMainFormWiring::PreviewMouseMoveEvent(TShiftState Shift, int32_t X, int32_t Y) {
   if (FForm.Preview().Layout.Panning()) return;
-  if (FGridDrag.Active() || FMixerDrag.Active() || FCurvesDrag.Active()) {
+  if (FGridDrag.Active() || FMixerDrag.Active() || FCurvesDrag.Active() || FMaskPaint.Active()) {
     Guarded("ColorSourceMouseMove", [&] {
       FGridDrag.Move(X, Y);
       FMixerDrag.Move(X, Y);
-      FCurvesDrag.Move(Y);
+      if (FCurvesDrag.SameColour()) {
+        FCurvesDrag.Move(Y);
+      } else if (FCurvesDrag.Active() || FMaskPaint.Active()) {
+        // The colour under the pointer leads the drag.
+        const TImageWithZoom& P = FForm.Preview();
+        if (X < 0 || Y < 0 || X >= P.width() || Y >= P.height()) return;
+        bool Unprocessed = false;
+        const int32_t Radius = std::clamp(FSession.Preferences().PickerArea, 0, 5);
+        const uint32_t C = P.GetColorAt(X, Y, Radius, Unprocessed);
+        if (FCurvesDrag.Active()) FCurvesDrag.MoveTowards(StageColour(3, C));
+        if (FMaskPaint.Active()) FMaskPaint.Move(C, (Shift & ssAlt) != 0 || IsAltKeyDown());
+      }
     });
     return;
   }
@@ -426,8 +493,11 @@ void TMainFormWiring::PreviewMouseMoveEvent(TShiftState, int32_t X, int32_t Y) {
 void TMainFormWiring::PreviewMouseUpEvent(TMouseButton, TShiftState, int32_t, int32_t) {
   FPreviewMouseDown = false;
   Guarded("ColorSourceMouseUp", [&] {
-    const bool Changed = FGridDrag.End() | FMixerDrag.End() | FCurvesDrag.End();
+    const bool Curves = FCurvesDrag.Active();
+    const bool Changed = FGridDrag.End() | FMixerDrag.End() | FCurvesDrag.End() | FMaskPaint.End();
     if (Changed) FForm.PagesChanged();
+    // The targeted adjustment's drag cursor gives way.
+    if (Curves) UpdateToolCursor();
   });
 }
 

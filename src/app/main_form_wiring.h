@@ -29,6 +29,7 @@ class QToolBar;
 namespace kromel {
 
 class TAnalyzerWindow;
+class TVelColorWatch;
 class TKromelMainForm;
 class TKromelSession;
 class TSessionPresets;
@@ -52,9 +53,12 @@ public:
   // The curves page's targeted-adjustment type (0 Grey .. 5 Lum; -1 none):
   // Shift with Hue, Sat or Lum drags the picked colour itself.
   void SetCurvesTatType(int32_t Type);
-  // The target of the colour replace (TColor): set by an Alt click or a
-  // click on the reference.
-  uint32_t BrushColor = 0x808080;
+  // The reference colour of the colour replace and the curves targeted
+  // adjustment (TColor, red lowest): set by an Alt click or a click on the
+  // reference; shown by the Tools bar's plate.
+  uint32_t BrushColor = 10535136;
+  void SetBrushColor(uint32_t Color);
+  TVelColorWatch* BrushPlate() const { return FBrushPlate; }
   void UpdateToolCursor();
   // The preview's cursor number last applied.
   int32_t PreviewCursor() const { return FPreviewCursor; }
@@ -139,6 +143,8 @@ private:
   TABGridDrag FGridDrag;
   TMixerHueDrag FMixerDrag;
   TCurvesTatDrag FCurvesDrag;
+  TMaskBoxPaint FMaskPaint;
+  TVelColorWatch* FBrushPlate = nullptr;
   QComboBox* FReplaceCombo = nullptr;
   std::vector<std::pair<TDotGridEditor*, TPickerAxes>> FPickerGrids;
   bool FPreviewMouseDown = false;

@@ -285,6 +285,58 @@ void ChannelMixerAdjustAtColor(TChannelMixerParams& P, int32_t OpR, int32_t OpG,
   }
 }
 
+void ChannelMixerShuffleKeepColor(TChannelMixerParams& P, float R, float G, float B, float) {
+  constexpr double Near = 0.0001;
+  for (int r = 0; r < 3; ++r) {
+    double& M0 = At(P, r, 0);
+    double& M1 = At(P, r, 1);
+    double& M2 = At(P, r, 2);
+    const double S = M0 + M1 + M2;
+    const double O = M0 * R + M1 * G + M2 * B;
+    const double Drawn = double(RandomFloat01()) * 3.0 - 1.0;
+    if (std::fabs(double(R) - B) > Near) {
+      M1 = Drawn;
+      M0 = (O - G * M1 - B * (S - M1)) / (double(R) - B);
+    } else if (std::fabs(double(G) - B) > Near) {
+      M0 = Drawn;
+      M1 = (O - R * M0 - B * (S - M0)) / (double(G) - B);
+    } else {
+      M1 = Drawn;
+    }
+    M2 = S - M0 - M1;
+  }
+}
+
+void ChannelMixerPickHueStep(TChannelMixerParams& P, float R, float G, float B, float Step,
+                             int32_t RedRule, int32_t GreenRule, int32_t BlueRule) {
+  if (RedRule == 0 && GreenRule == 0 && BlueRule == 0) {
+    ChannelMixerAdjustAtColor(P, 0, 0, 0, R, G, B, Step);
+    return;
+  }
+  constexpr double Near = 0.0001;
+  const double C[3] = {R, G, B};
+  // The coefficient a rule moves, then the one solved and the one that
+  // takes up the sum.
+  static const int Solve[3][2] = {{1, 2}, {0, 2}, {1, 0}};
+  const int32_t Rules[3] = {RedRule, GreenRule, BlueRule};
+  for (int r = 0; r < 3; ++r) {
+    const int32_t Rule = Rules[r];
+    if (Rule < 1 || Rule > 6) continue;
+    const int k = (Rule - 1) / 2, i = Solve[k][0], j = Solve[k][1];
+    const double S = At(P, r, 0) + At(P, r, 1) + At(P, r, 2);
+    const double O = At(P, r, 0) * C[0] + At(P, r, 1) * C[1] + At(P, r, 2) * C[2];
+    const double Mk = At(P, r, k) + (Rule % 2 == 1 ? Step : -Step);
+    double Mi = At(P, r, i);
+    if (std::fabs(C[i] - C[j]) > Near)
+      Mi = (O - C[k] * Mk - C[j] * (S - Mk)) / (C[i] - C[j]);
+    else if (std::fabs(C[k] - C[i]) > Near)
+      continue;
+    At(P, r, k) = Mk;
+    At(P, r, i) = Mi;
+    At(P, r, j) = S - Mk - Mi;
+  }
+}
+
 float ChannelMixerFromColorSamples(TChannelMixerParams& P, const TBGRAPixel128& S1,
                                    const TBGRAPixel128& S2, const TBGRAPixel128& T1,
                                    const TBGRAPixel128& T2, float Threshold) {

@@ -7,6 +7,7 @@
 // out_r = M[3r] R + M[3r+1] G + M[3r+2] B. The offsets are added to the
 // inputs only by ChannelMixerApplyToImage128.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "images/pixel128.h"
@@ -78,6 +79,23 @@ void ChannelMixerRandomizeAtColor(TChannelMixerParams& P, float R, float G, floa
 // 0 turns the hue at the colour.
 void ChannelMixerAdjustAtColor(TChannelMixerParams& P, int32_t OpR, int32_t OpG, int32_t OpB,
                                float R, float G, float B, float Amount);
+// The mixer page's shuffle at a picked colour: every row draws a random
+// middle (green) coefficient in -1..2 and solves the other two so that its
+// sum and its output for (R, G, B) stay. Where red equals blue the green
+// coefficient is bound by the colour, so the red one is drawn instead; on a
+// grey colour any change that keeps the sum keeps the output. Factor is
+// accepted for the callers and does not change the draw.
+void ChannelMixerShuffleKeepColor(TChannelMixerParams& P, float R, float G, float B, float Factor);
+// One step of the mixer page's pull and push at a picked colour. Rule per
+// output row (1 red up, 2 red down, 3 green up, 4 green down, 5 blue up,
+// 6 blue down; others leave the row): the coefficient moves by +Step (up)
+// or -Step (down) and the other two are solved to keep the row sum and the
+// row's output for (R, G, B); a row that cannot keep that output (the two
+// other channels equal, the colour not grey) stays as it was. All three
+// rules 0: the hue rotation fitted at the colour (ChannelMixerAdjustAtColor
+// with 0, 0, 0 and Amount Step) is multiplied in.
+void ChannelMixerPickHueStep(TChannelMixerParams& P, float R, float G, float B, float Step,
+                             int32_t RedRule, int32_t GreenRule, int32_t BlueRule);
 // Unit-row-sum matrix mapping S1 -> T1 and S2 -> T2. 0 (P unchanged) when
 // |det| <= Threshold, else a quality figure.
 float ChannelMixerFromColorSamples(TChannelMixerParams& P, const TBGRAPixel128& S1,

@@ -4,12 +4,19 @@
 #include <array>
 #include <cmath>
 
+#include "colour/channel_mixer.h"
 #include "colour/colour_models.h"
+#include "colour/log_gamma.h"
 #include "colour/hsp_models.h"
 #include "colour/rgb_lab_xyz.h"
 #include "engine/ab_grid.h"
+#include "engine/channel_mixer_unit.h"
+#include "engine/curves_2d.h"
 #include "engine/kromel_preset.h"
 #include "engine/mask_unit.h"
+#include "engine/rgb_curves.h"
+#include "lut/lut.h"
+#include "lut/lut_measure.h"
 #include "params/dot_grid.h"
 #include "platform/translate.h"
 #include "session/session_core.h"
@@ -197,6 +204,8 @@ bool MaskPickClick(TSessionPresets& Presets, int32_t Selector, uint32_t Stage6Co
       RGBtoLChSingle(R, G, B, L, C, H);
       Mask->AddPickedColor(Flags, H, C * 0.0078125f, L / 100.0f);
     }
+    // A changed mask switches its page on.
+    Mask->Enabled->SetValue(1);
     return true;
   });
   if (!Changed) return false;
@@ -204,6 +213,157 @@ bool MaskPickClick(TSessionPresets& Presets, int32_t Selector, uint32_t Stage6Co
   Presets.Session.MaskChanged();
   Presets.AddUndoStep(_("Change HSL Mask"));
   Presets.Session.UpdateImage(true, false);
+  return true;
+}
+
+void MixerLinearColour(TSessionPresets& Presets, int32_t ImageColorSpace, uint32_t BGRA, float& R,
+                       float& G, float& B) {
+  ChannelsOfBGRA(BGRA, R, G, B);
+  bool Auto = true;
+  float Gamma = 2.4f;
+  Presets.Session.EditPreset([&](TKromelPreset& P) {
+    if (P.ChannelMixer == nullptr) return false;
+    Auto = P.ChannelMixer->AutoGamma->Value != 0;
+    Gamma = 3.5f * P.ChannelMixer->ChannelMixerGamma->Limited() + 0.5f;
+    return false;
+  });
+  for (float* C : {&R, &G, &B})
+    *C = Auto ? GammaToLinearByProfile(static_cast<TImageProfile>(ImageColorSpace), *C)
+              : ApplyGamma(*C, Gamma);
+}
+
+bool ChannelMixerToolClick(TSessionPresets& Presets, int32_t Code, float R, float G, float B, bool Alt,
+                           const int32_t (&Rules)[3]) {
+  if (Code != ToolMoveFour && Code != ToolPullIn && Code != ToolPushOut) return false;
+  return Presets.ApplyEdit(_("Channel mixer hue rotate"), 0, [&](TKromelPreset& P) {
+    if (P.ChannelMixer == nullptr) return false;
+    TChannelMixerParams M;
+    P.ChannelMixer->GetMatrix(M);
+    if (Code == ToolMoveFour)
+      ChannelMixerShuffleKeepColor(M, R, G, B, 1.1f);
+    else
+      ChannelMixerPickHueStep(M, R, G, B, (Code == ToolPullIn) != Alt ? -0.01f : 0.01f, Rules[0],
+                              Rules[1], Rules[2]);
+    P.ChannelMixer->SetMatrix(M);
+    P.ChannelMixer->Enabled->SetValue(1);
+    return true;
+  });
+}
+
+bool CurvesAddToRGBClick(TSessionPresets& Presets, uint32_t CurvesColour) {
+  const int32_t Bytes[3] = {int32_t((CurvesColour >> 16) & 255u), int32_t((CurvesColour >> 8) & 255u),
+                            int32_t(CurvesColour & 255u)};
+  // The type's name stays untranslated.
+  return Presets.ApplyEdit(_("Change RGB curves ") + "None", 0, [&](TKromelPreset& P) {
+    TRGBCurvesAdjustments* C = P.RGBCurves;
+    if (C == nullptr) return false;
+    TControlledParameterCurve* Curves[3] = {C->Red, C->Green, C->Blue};
+    for (int32_t I = 0; I < 3; ++I) {
+      const int32_t X = Bytes[I] * 16384 / 255;
+      Curves[I]->Curve.AddDot(X, Curves[I]->Curve.GetValue(X), 321);
+    }
+    return true;
+  });
+}
+
+void Curves2DPointOf(int32_t Box, uint32_t BGRA, int32_t& X, int32_t& Y) {
+  const int32_t R = int32_t((BGRA >> 16) & 255u) * 1000 / 255;
+  const int32_t G = int32_t((BGRA >> 8) & 255u) * 1000 / 255;
+  const int32_t B = int32_t(BGRA & 255u) * 1000 / 255;
+  X = Box == 1 ? R : B;
+  Y = Box == 0 ? R : G;
+}
+
+bool Curves2DPullPushClick(TSessionPresets& Presets, int32_t Box, uint32_t Colour, bool Push) {
+  int32_t X, Y;
+  Curves2DPointOf(Box, Colour, X, Y);
+  return Presets.ApplyEdit(Push ? _("Push out 2D curves") : _("Pull in 2D curves"), 0,
+                           [&](TKromelPreset& P) {
+                             T2DCurvesAdjustments* C = P.Curves2D;
+                             if (C == nullptr) return false;
+                             TControlledParameterGrid* Grids[3] = {C->RB, C->RG, C->GB};
+                             TControlledParameterGrid* Grid = Grids[std::clamp(Box, 0, 2)];
+                             if (Grid == nullptr) return false;
+                             Grid->Grid.PullInPushOut(float(X), float(Y), Push ? -0.15f : 0.15f, true,
+                                                      true, true, false, false);
+                             C->Enabled->SetValue(1);
+                             return true;
+                           });
+}
+
+bool MaskReferencePickClick(TSessionPresets& Presets, uint32_t Stage6Colour) {
+  const int32_t Color = int32_t(((Stage6Colour >> 16) & 255u) | (Stage6Colour & 0xFF00u) |
+                                ((Stage6Colour & 255u) << 16));
+  const bool Set = Presets.Session.EditPreset([&](TKromelPreset& P) {
+    TMaskAdjustments* Mask = P.MaskUnit();
+    if (Mask == nullptr) return false;
+    Mask->ReferenceColor->SetValue(Color);
+    return true;
+  });
+  if (!Set) return false;
+  Presets.Session.MaskChanged();
+  Presets.AddUndoStep(_("Pick mask color"));
+  Presets.Session.UpdateImage(true, false);
+  return true;
+}
+
+bool MaskCurvePickClick(TSessionPresets& Presets, int32_t X) {
+  if (X < 0 || X > EnvelopeMaxX) return false;
+  const bool Added = Presets.Session.EditPreset([&](TKromelPreset& P) {
+    TMaskAdjustments* Mask = P.MaskUnit();
+    if (Mask == nullptr || Mask->Curve1 == nullptr) return false;
+    TEnvelopeDots& Curve = Mask->Curve1->Curve;
+    const int32_t Found = Curve.FindDot(X, 321);
+    if (Found >= 0) {
+      Curve.SelectedDot = Found;
+      return false;
+    }
+    Curve.SelectedDot = Curve.AddDot(X, Curve.GetValue(X), 100);
+    return true;
+  });
+  if (!Added) return false;
+  Presets.Session.MaskChanged();
+  Presets.AddUndoStep(_("Mask curve change"));
+  Presets.Session.UpdateImage(true, false);
+  return true;
+}
+
+bool TMaskBoxPaint::Start(TSessionPresets& Presets, uint32_t Colour, bool Wide, bool Alt) {
+  End();
+  FPresets = &Presets;
+  FWide = Wide;
+  if (Paint(Colour, Alt)) return true;
+  FPresets = nullptr;
+  return false;
+}
+
+void TMaskBoxPaint::Move(uint32_t Colour, bool Alt) {
+  if (FPresets != nullptr) Paint(Colour, Alt);
+}
+
+bool TMaskBoxPaint::Paint(uint32_t Colour, bool Alt) {
+  float R, G, B;
+  ChannelsOfBGRA(Colour, R, G, B);
+  const int32_t Half = FWide ? 1 : 0;
+  const bool Painted = FPresets->Session.EditPreset([&](TKromelPreset& P) {
+    TMaskAdjustments* Mask = P.MaskUnit();
+    if (Mask == nullptr || !Mask->MaskLUT || Mask->MaskLUT->R == nullptr) return false;
+    PaintHSLBox(*Mask->MaskLUT, R, G, B, Alt ? 0.0f : 1.0f, 1.0f, 1.0f, Half, Half, Half);
+    Mask->Enabled->SetValue(1);
+    return true;
+  });
+  if (!Painted) return false;
+  // The mask source, key and mask are rebuilt from the painted LUT.
+  FPresets->Session.MaskChanged();
+  FPresets->Session.UpdateImage(true, false);
+  return true;
+}
+
+bool TMaskBoxPaint::End() {
+  if (FPresets == nullptr) return false;
+  TSessionPresets* P = FPresets;
+  FPresets = nullptr;
+  P->AddUndoStep(_("Change 3D Mask"));
   return true;
 }
 

@@ -51,6 +51,9 @@ struct TToolState {
   int32_t ModelCurvesTatType = -1;
   bool CurvesPicker = false, MaskPicker = false, CLRotationPicker = false,
        WhiteBalancePicker = false;
+  // The channel mixer's hue rules of the red, green and blue rows (0 off,
+  // 1..6) that the pull and push tools use on the mixer page.
+  int32_t MixerRules[3] = {0, 0, 0};
   bool SelectionMode = false;  // the preview draws rectangles
   bool AllowPointsMove = true; // grid boxes drag their dots themselves
   TToolPage Page = TToolPage::Other;
@@ -117,5 +120,67 @@ bool ABGridPullPushClick(TSessionPresets& Presets, uint32_t Stage1Colour, bool P
 // "Change HSL Mask". False for other selectors.
 bool MaskPickClick(TSessionPresets& Presets, int32_t Selector, uint32_t Stage6Colour, bool Shift,
                    bool Alt);
+
+// The channel mixer page's picked colour as the mixer sees it: linear by
+// the image's profile when the mixer's auto gamma is on, else through the
+// mixer's own gamma (3.5 x ChannelMixerGamma + 0.5).
+void MixerLinearColour(TSessionPresets& Presets, int32_t ImageColorSpace, uint32_t BGRA, float& R,
+                       float& G, float& B);
+
+// A click on the channel mixer page at a picked linear colour: code 1
+// shuffles the matrix keeping the colour; code 2 (34 with Alt) steps the
+// hue by -0.01, code 34 (2 with Alt) by +0.01, by the three rule groups
+// (Rules: red, green, blue rows, 0 off .. 6). The mixer is switched on and
+// "Channel mixer hue rotate" recorded. False for other codes.
+bool ChannelMixerToolClick(TSessionPresets& Presets, int32_t Code, float R, float G, float B, bool Alt,
+                           const int32_t (&Rules)[3]);
+
+// The curves pick with Shift and Command and no targeted-adjustment type:
+// the red, green and blue curves each get a dot on their own value at the
+// colour's byte (BGRA before the curves; X = byte x 16384 div 255), merged
+// with a dot closer than 321; "Change RGB curves None" is recorded.
+bool CurvesAddToRGBClick(TSessionPresets& Presets, uint32_t CurvesColour);
+
+// The 2D curves grids (0 R/B, 1 R/G, 2 G/B) and a colour's point in one of
+// them (grid units: byte x 1000 div 255): R/B (blue, red), R/G (red,
+// green), G/B (blue, green).
+void Curves2DPointOf(int32_t Box, uint32_t BGRA, int32_t& X, int32_t& Y);
+// The pull-in (Push false) or push-out click on a 2D curves grid at a
+// colour (BGRA through stage 5, or as it is from a reference): the grid's
+// dots move towards or away from the weighted centre near the point, X
+// only, strength +0.15 or -0.15; the stage is switched on and "Pull in 2D
+// curves" or "Push out 2D curves" recorded.
+bool Curves2DPullPushClick(TSessionPresets& Presets, int32_t Box, uint32_t Colour, bool Push);
+
+// The mask page's colour picker: the colour (BGRA through the mask source
+// stage) becomes the mask's reference colour, the mask is rebuilt and
+// "Pick mask color" recorded.
+bool MaskReferencePickClick(TSessionPresets& Presets, uint32_t Stage6Colour);
+
+// The mask curve pick (mask selectors other than 20, 21 and 22) at X, the
+// first curve's picker position (0..16384): the dot within 321 of X is
+// selected, or one is added there on the curve's own value (merged with a
+// dot closer than 100) and selected. An added dot rebuilds the mask and
+// records "Mask curve change"; True then.
+bool MaskCurvePickClick(TSessionPresets& Presets, int32_t X);
+
+// The 3D HSL mask painted on the image (mask selector 22): the press and
+// every drag step paint the mask LUT's box of nodes around the colour
+// (BGRA, not through a stage) with (m, 1, 1), m = 0 while Alt is held,
+// else 1; Wide (the four-dot tool) paints half-widths 1, else 0. The mask
+// is rebuilt and the image updated at every step; the release records
+// "Change 3D Mask".
+class TMaskBoxPaint {
+ public:
+  bool Start(TSessionPresets& Presets, uint32_t Colour, bool Wide, bool Alt);
+  void Move(uint32_t Colour, bool Alt);
+  bool End();
+  bool Active() const { return FPresets != nullptr; }
+
+ private:
+  bool Paint(uint32_t Colour, bool Alt);
+  TSessionPresets* FPresets = nullptr;
+  bool FWide = false;
+};
 
 }  // namespace kromel

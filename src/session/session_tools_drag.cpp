@@ -165,36 +165,145 @@ const char* CurvesTatTypeName(int32_t TatType) {
   return TatType >= 0 && TatType < 6 ? Names[TatType] : "None";
 }
 
-bool TCurvesTatDrag::Start(TSessionPresets& Presets, uint32_t Stage2Colour, int32_t TatType,
+bool TCurvesTatDrag::Start(TSessionPresets& Presets, uint32_t CurvesColour, int32_t TatType,
                            int32_t PointerY) {
+  if (TatType < 3 || TatType > 5) {
+    End();
+    return false;
+  }
+  float Pick[3];
+  ChannelsOfBGRA(CurvesColour, Pick[0], Pick[1], Pick[2]);
+  return StartAt(Presets, Pick, TatType, true, 0, PointerY);
+}
+
+bool TCurvesTatDrag::StartTowards(TSessionPresets& Presets, uint32_t CurvesColour, int32_t TatType,
+                                  uint32_t TargetColor) {
+  float Pick[3];
+  ChannelsOfBGRA(CurvesColour, Pick[0], Pick[1], Pick[2]);
+  return StartAt(Presets, Pick, TatType, false, TargetColor, 0);
+}
+
+namespace {
+
+// A TColor (red lowest) as R, G, B in 0..1.
+void ChannelsOfColor(uint32_t Color, float (&C)[3]) {
+  C[0] = float(Color & 255u) / 255.0f;
+  C[1] = float((Color >> 8) & 255u) / 255.0f;
+  C[2] = float((Color >> 16) & 255u) / 255.0f;
+}
+
+// Moves the selected dot, kept inside the curve's ranges and between its
+// neighbours so that the dots stay in order.
+void MoveSelectedDotInside(TEnvelopeDots& Curve, int32_t X, int32_t Y) {
+  const int32_t K = Curve.SelectedDot;
+  if (K < 0 || K >= Curve.NumDots) return;
+  const int32_t Low = K > 0 ? Curve.Dot(K - 1).X + 1 : 0;
+  const int32_t High = K + 1 < Curve.NumDots ? Curve.Dot(K + 1).X - 1 : EnvelopeMaxX;
+  if (Low <= High) X = std::clamp(X, Low, High);
+  Curve.MoveSelectedDot(X, std::clamp(Y, Curve.AllowNegative ? -EnvelopeMaxY : 0, EnvelopeMaxY));
+}
+
+}  // namespace
+
+bool TCurvesTatDrag::StartAt(TSessionPresets& Presets, const float (&Pick)[3], int32_t TatType,
+                             bool SameColour, uint32_t TargetColor, int32_t PointerY) {
   End();
-  if (TatType < 3 || TatType > 5) return false;
-  ChannelsOfBGRA(Stage2Colour, FPick[0], FPick[1], FPick[2]);
+  if (TatType < 0 || TatType > 5 || (SameColour && TatType < 3)) return false;
+  std::copy(std::begin(Pick), std::end(Pick), FPick);
+  FType = TatType;
+  FSame = SameColour;
+  FTarget = TargetColor;
+  FPressY = PointerY;
   bool Ok = false;
-  Presets.Session.EditPreset([&](TKromelPreset& P) {
+  FChanged = Presets.ApplyEdit({}, 0, [&](TKromelPreset& P) {
     TRGBCurvesAdjustments* C = P.RGBCurves;
     if (C == nullptr) return false;
+    Ok = true;
     FMode = C->CurveMode->Value;
-    // The colour through the channel curves as they are at the press.
-    const TControlledParameterCurve* Curves[3] = {C->Red, C->Green, C->Blue};
-    for (int32_t I = 0; I < 3; ++I)
-      FThrough[I] = FMode < 3 ? Curves[I]->Curve.GetValueS(FPick[I] * 16384.0f) / 32768.0f : FPick[I];
     C->RGBEnabled->SetValue(1);
     if (FMode >= 3 && FMode <= 6) C->MasterEnabled->SetValue(1);
-    return Ok = true;
+    float Target[3];
+    if (FSame)
+      std::copy(std::begin(FPick), std::end(FPick), Target);
+    else
+      ChannelsOfColor(FTarget, Target);
+    SetPoint(*C, FPick, Target, true);
+    return true;
   });
   if (!Ok) return false;
   if (TRadioGroupControl* Pages = Presets.Session.Controls.FindGroup("PagesRadioGroup"))
     Pages->SetButtonSwitchState(4, true);
-  FType = TatType;
-  FPressY = PointerY;
-  FMoved = false;
   FPresets = &Presets;
   return true;
 }
 
+void TCurvesTatDrag::SetPoint(TRGBCurvesAdjustments& C, const float (&Source)[3],
+                              const float (&Target)[3], bool Start) {
+  TEnvelopeDots* Curves[4] = {&C.Master->Curve, &C.Red->Curve, &C.Green->Curve, &C.Blue->Curve};
+  const int32_t M = C.CurveMode->Value;
+  if (Start)
+    for (int32_t I = 0; I < 4; ++I) FStart[I].CopyFrom(Curves[I]);
+  float P[3];
+  for (int32_t I = 0; I < 3; ++I)
+    P[I] = M < 3 ? FStart[I + 1].GetValueS(Source[I] * 16384.0f) / 32768.0f : Source[I];
+  std::copy(std::begin(P), std::end(P), FThrough);
+  // The type's output on 0..1 (Grey directly on 0..32768).
+  float Out[3] = {Target[0], Target[1], Target[2]};
+  int32_t Y[3];
+  if (FType == 0) {
+    Y[0] = Y[1] = Y[2] = RoundUnits(ColorBrightnessSingle(P[0], P[1], P[2]), 32768);
+  } else {
+    if (FType >= 2) {
+      float K[3], Q[3];
+      if (FSame) {
+        std::copy(std::begin(P), std::end(P), K);
+        std::copy(std::begin(P), std::end(P), Q);
+      } else {
+        ChannelsOfColor(FTarget, K);
+        std::copy(std::begin(Target), std::end(Target), Q);
+      }
+      float Hp, Cp, Sp, Ht, Ct, St, Hk, Ck, Sk, Hq, Cq, Sq;
+      RGBtoSXYPolarSingle(P[0], P[1], P[2], Hp, Cp, Sp);
+      RGBtoSXYPolarSingle(Target[0], Target[1], Target[2], Ht, Ct, St);
+      RGBtoSXYPolarSingle(K[0], K[1], K[2], Hk, Ck, Sk);
+      RGBtoSXYPolarSingle(Q[0], Q[1], Q[2], Hq, Cq, Sq);
+      switch (FType) {
+        case 2: SXYPolartoRGBSingle(Ht, Ct, Sp, Out[0], Out[1], Out[2]); break;
+        case 3: SXYPolartoRGBSingle(Hk, Cp, Sp, Out[0], Out[1], Out[2]); break;
+        case 4: SXYPolartoRGBSingle(Hp, Ck, Sp, Out[0], Out[1], Out[2]); break;
+        default: SXYPolartoRGBSingle(Hp, Cq > 0.001f ? Cq : Cp, Sq, Out[0], Out[1], Out[2]); break;
+      }
+    }
+    for (int32_t I = 0; I < 3; ++I) Y[I] = RoundUnits(Out[I], 32768);
+  }
+  auto Put = [&](TEnvelopeDots& Curve, int32_t X, int32_t Value) {
+    if (Start)
+      Curve.AddDotAndSelect(X, Value);
+    else
+      MoveSelectedDotInside(Curve, X, Value);
+  };
+  if (M < 3) {
+    for (int32_t I = 0; I < 3; ++I)
+      Put(*Curves[I + 1], RoundUnits(Start ? FPick[I] : Source[I], 16384), Y[I]);
+  } else if (M <= 6) {
+    float S[4], T[4];
+    RGBLightnessByMode(Source[0], Source[1], Source[2], uint8_t(M), S[0], S[1], S[2], S[3]);
+    RGBLightnessByMode(float(Y[0]) / 32768.0f, float(Y[1]) / 32768.0f, float(Y[2]) / 32768.0f,
+                       uint8_t(M), T[0], T[1], T[2], T[3]);
+    int32_t Channel[3];
+    if (FType == 0) {
+      const float V = (M == 4 || M == 6) ? (S[0] + S[1] + S[2]) / 3.0f * 32767.0f : 32767.0f;
+      Channel[0] = Channel[1] = Channel[2] = RoundUnits(V, 1);
+    } else {
+      for (int32_t I = 0; I < 3; ++I) Channel[I] = RoundUnits(T[I], 32768);
+    }
+    if (FType == 1) Put(*Curves[0], RoundUnits(S[3], 16384), RoundUnits(T[3], 32768));
+    for (int32_t I = 0; I < 3; ++I) Put(*Curves[I + 1], RoundUnits(S[I], 16384), Channel[I]);
+  }
+}
+
 void TCurvesTatDrag::Move(int32_t PointerY) {
-  if (FPresets == nullptr) return;
+  if (FPresets == nullptr || !FSame) return;
   const float Dy = float(PointerY - FPressY);
   float Rs, Gs, Bs, Ls;
   RGBLightnessByMode(FPick[0], FPick[1], FPick[2], uint8_t(FMode), Rs, Gs, Bs, Ls);
@@ -209,7 +318,7 @@ void TCurvesTatDrag::Move(int32_t PointerY) {
   SXYPolartoRGBSingle(H, C, S, R, G, B);
   float Rn, Gn, Bn, Ln;
   RGBLightnessByMode(R, G, B, uint8_t(FMode), Rn, Gn, Bn, Ln);
-  FMoved |= FPresets->ApplyEdit({}, 0, [&](TKromelPreset& P) {
+  FChanged |= FPresets->ApplyEdit({}, 0, [&](TKromelPreset& P) {
     TRGBCurvesAdjustments* Cu = P.RGBCurves;
     if (Cu == nullptr) return false;
     Cu->Red->Curve.AddDot(RoundUnits(Rs, 16384), RoundUnits(Rn, 32768), 100);
@@ -219,11 +328,29 @@ void TCurvesTatDrag::Move(int32_t PointerY) {
   });
 }
 
+void TCurvesTatDrag::MoveTowards(uint32_t CurvesColour) {
+  float Source[3];
+  ChannelsOfBGRA(CurvesColour, Source[0], Source[1], Source[2]);
+  MoveTowards(Source);
+}
+
+void TCurvesTatDrag::MoveTowards(const float (&Source)[3]) {
+  if (FPresets == nullptr || FSame) return;
+  float Target[3];
+  ChannelsOfColor(FTarget, Target);
+  FChanged |= FPresets->ApplyEdit({}, 0, [&](TKromelPreset& P) {
+    if (P.RGBCurves == nullptr) return false;
+    SetPoint(*P.RGBCurves, Source, Target, false);
+    return true;
+  });
+}
+
 bool TCurvesTatDrag::End() {
   if (FPresets == nullptr) return false;
   TSessionPresets* P = FPresets;
   FPresets = nullptr;
-  if (!FMoved) return false;
+  if (!FChanged) return false;
+  FChanged = false;
   // The type's name stays untranslated.
   P->AddUndoStep(_("Change RGB curves ") + CurvesTatTypeName(FType));
   P->Session.UpdateImage(true, false);

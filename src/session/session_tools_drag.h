@@ -1,15 +1,18 @@
 // The on-image tools that drag or replace: the one-dot and four-dot grid
-// drags, the colour replace of the A/B targeted-adjustment types and the
-// channel mixer's hue drag. Each gesture records one undo step.
+// drags, the colour replace of the A/B targeted-adjustment types, the
+// channel mixer's hue drag and the curves targeted adjustment. Each gesture
+// records one undo step.
 #pragma once
 #include <cstdint>
 
 #include "colour/channel_mixer.h"
 #include "controls/dot_grid_editor.h"
 #include "images/pixel128.h"
+#include "params/envelope_dots.h"
 
 namespace kromel {
 
+class TRGBCurvesAdjustments;
 class TSessionPresets;
 
 // The colour replace on the A/B page (TatType 0 Exact, 1 Color, 2 Hue,
@@ -63,25 +66,51 @@ class TMixerHueDrag {
   int32_t FX = 0, FY = 0;
 };
 
-// The curves targeted adjustment with Shift on the Hue (3), Sat (4) or
-// Lum (5) type: the picked colour itself is edited by the vertical drag
-// (Lum: 8 pixels a unit of S; Sat: doubled 300 pixels up, none 300 down;
-// Hue: a turn per 800 pixels) and the red, green and blue curves get a
-// dot each that takes the colour there. The release records "Change RGB
-// curves " and the type's name.
+// The curves targeted adjustment (TatType 0 Grey, 1 Exact, 2 Color, 3 Hue,
+// 4 Sat, 5 Lum). The press puts a selected dot on each of the red, green
+// and blue curves (and the master curve for Exact in the CMYK and RGBW
+// modes; none in the 3-Way and S/M/H modes) where the picked colour lies,
+// with the output the type's rule gives. Towards the reference colour
+// (TatBrushColor: no Shift, or a type below 3) the drag moves those dots
+// to the colour under the pointer; with Shift on Hue, Sat or Lum
+// (TatSameColor) the press pins the curves at the colour and the vertical
+// drag edits the colour itself (Lum: 8 pixels a unit of S; Sat: doubled
+// 300 pixels up, none 300 down; Hue: a turn per 800 pixels). The release
+// records "Change RGB curves " and the type's name.
 class TCurvesTatDrag {
  public:
-  // Stage2Colour: the colour (BGRA) before the curves.
-  bool Start(TSessionPresets& Presets, uint32_t Stage2Colour, int32_t TatType, int32_t PointerY);
+  // Shift with Hue, Sat or Lum; false for other types. CurvesColour: the
+  // colour (BGRA) before the RGB curves.
+  bool Start(TSessionPresets& Presets, uint32_t CurvesColour, int32_t TatType, int32_t PointerY);
+  // Towards TargetColor (TColor, red lowest) for any type 0..5.
+  bool StartTowards(TSessionPresets& Presets, uint32_t CurvesColour, int32_t TatType,
+                    uint32_t TargetColor);
+  // The same with the picked colour as R, G, B in 0..1.
+  bool StartAt(TSessionPresets& Presets, const float (&Pick)[3], int32_t TatType, bool SameColour,
+               uint32_t TargetColor, int32_t PointerY);
+  // A drag step of TatSameColor.
   void Move(int32_t PointerY);
+  // A drag step of TatBrushColor: the colour under the pointer before the
+  // curves.
+  void MoveTowards(uint32_t CurvesColour);
+  void MoveTowards(const float (&Source)[3]);
   bool End();
   bool Active() const { return FPresets != nullptr; }
+  bool SameColour() const { return FPresets != nullptr && FSame; }
+  // The picked colour through the curves as they were at the press.
+  const float (&ThroughCurves() const)[3] { return FThrough; }
 
  private:
+  // Sets or moves the dots for Source towards Target (R, G, B 0..1).
+  void SetPoint(TRGBCurvesAdjustments& C, const float (&Source)[3], const float (&Target)[3],
+                bool Start);
   TSessionPresets* FPresets = nullptr;
   int32_t FType = -1, FMode = 0, FPressY = 0;
+  uint32_t FTarget = 0;
   float FPick[3]{}, FThrough[3]{};
-  bool FMoved = false;
+  bool FSame = false, FChanged = false;
+  // The master, red, green and blue curves at the press.
+  TEnvelopeDots FStart[4];
 };
 
 // The undo name of a curves targeted-adjustment type ("None" for others).

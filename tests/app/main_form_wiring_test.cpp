@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QTest>
+#include <QToolBar>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -31,6 +32,7 @@
 #include "analysis/scopes.h"
 #include "params/dot_grid.h"
 #include "platform/main_thread.h"
+#include "platform/message_sink.h"
 #include "platform/prompt.h"
 #include "session/session_presets.h"
 #include "session/session_profiles.h"
@@ -41,6 +43,8 @@
 #include "widgets/curve_editor_widget.h"
 #include "widgets/dot_grid_editor_widget.h"
 #include "widgets/image_with_zoom.h"
+#include "widgets/vel_color_controls.h"
+#include "engine/curves_2d.h"
 
 namespace kromel {
 namespace {
@@ -176,6 +180,8 @@ TEST_F(MainFormWiring, PullInAndMaskPickWithTheMouseChangeThePresetInOneUndoStep
   EXPECT_EQ(W.PreviewCursor(), 5);
   Click(P, At);
   EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps + 2);
+  EXPECT_NE(Pr.UndoCaption.find("Pick mask color"), std::string::npos) << Pr.UndoCaption;
+  EXPECT_NE(S.Preset->MaskUnit()->ReferenceColor->Value, 9879270);
   W.SetMaskPicker(false);
   EXPECT_EQ(W.Tools.Code(), ToolPullIn + 32);  // the selector comes back
 }
@@ -266,6 +272,7 @@ TEST_F(MainFormWiring, GridMixerAndCurvesDragsAndColourReplaceWithTheMouse) {
   SendMouse(P, QEvent::MouseButtonRelease, At - QPoint(0, 80), Qt::LeftButton, Qt::NoButton, Qt::ShiftModifier);
   EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps + 4);
   EXPECT_NE(Pr.UndoCaption.find("Change RGB curves Luminance"), std::string::npos) << Pr.UndoCaption;
+  EXPECT_EQ(W.PreviewCursor(), 23);  // the drag cursor gives way at the release
   W.SetCurvesTatType(-1);
   EXPECT_EQ(W.Tools.Code(), ToolMovePoint);
 }
@@ -579,6 +586,145 @@ TEST_F(MainFormWiring, ReferenceLoadsShowsSnapshotsAndSwaps) {
   EXPECT_NEAR(S.ReferenceImage.Pixels[K].R, Original.R, 700);
   EXPECT_NEAR(S.ReferenceImage.Pixels[K].G, Original.G, 700);
   EXPECT_NEAR(S.ReferenceImage.Pixels[K].B, Original.B, 700);
+}
+
+// The press modes on the curves, channel mixer, 2D curves and mask pages,
+// with the mouse on the photograph: each changes the preset as it says
+// and adds one undo step; the Tools bar shows the reference colour.
+TEST_F(MainFormWiring, PageToolsWithTheMouseAndTheReferenceColourPlate) {
+  auto F = Open();
+  TMainFormWiring& W = F->Wiring();
+  TImageWithZoom& P = F->Preview();
+  TKromelSession& S = F->Session();
+  TSessionPresets& Pr = F->Presets();
+  const QPoint At = DiscPoint(*F);
+  ASSERT_GE(At.x(), 0);
+  int32_t Steps = Pr.CurrentUndoList().Count();
+  auto ExpectStep = [&](const char* Name) {
+    EXPECT_EQ(Pr.CurrentUndoList().Count(), ++Steps) << Name;
+    EXPECT_NE(Pr.UndoCaption.find(Name), std::string::npos) << Pr.UndoCaption;
+  };
+
+  // The reference colour starts as $A0C0E0 and its plate follows it.
+  EXPECT_EQ(W.BrushColor, 10535136u);
+  ASSERT_NE(W.BrushPlate(), nullptr);
+  EXPECT_EQ(uint32_t(W.BrushPlate()->Watch.Color1), 10535136u);
+  EXPECT_EQ(W.BrushPlate()->toolTip().toStdString(), "Reference color used for replace color tools");
+  auto* Bar = F->findChild<QToolBar*>("ToolsPanel");
+  ASSERT_NE(Bar, nullptr);
+  auto PlateShownColour = [&] {
+    const QImage Shot = testing::GrabWidget(*Bar);
+    const QPoint C = W.BrushPlate()->mapTo(Bar, W.BrushPlate()->rect().center());
+    return uint32_t(Shot.pixel(C) & 0xFFFFFFu);  // 0xRRGGBB
+  };
+  EXPECT_EQ(PlateShownColour(), 0xE0C0A0u);
+  testing::SaveScreenshotImage(testing::GrabWidget(*Bar), "main_window_wiring", "tools_bar_reference_plate");
+  W.SetTool(ToolAddSwatch);
+  Click(P, At, Qt::AltModifier);
+  EXPECT_NE(W.BrushColor, 10535136u);
+  EXPECT_EQ(uint32_t(W.BrushPlate()->Watch.Color1), W.BrushColor);
+  EXPECT_EQ(PlateShownColour(), ((W.BrushColor & 255u) << 16) | (W.BrushColor & 0xFF00u) | (W.BrushColor >> 16));
+  testing::SaveScreenshotImage(testing::GrabWidget(*Bar), "main_window_wiring", "tools_bar_reference_plate_picked");
+  EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps);
+  W.SetBrushColor(0xD09030u);  // a blue target, far from the disc
+
+  // Curves page, Exact: a drag moves the red, green and blue dots to the
+  // pointer's colour with the target's outputs; one step at the release.
+  F->SelectPage(4);
+  W.SetCurvesTatType(1);
+  EXPECT_EQ(W.PreviewCursor(), 19);
+  TRGBCurvesAdjustments& C = *S.Preset->RGBCurves;
+  const int32_t RedDots = C.Red->Curve.NumDots;
+  SendMouse(P, QEvent::MouseButtonPress, At, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_EQ(W.PreviewCursor(), 19);  // towards the reference colour: not the same-colour cursor
+  for (int I = 1; I <= 4; ++I)
+    SendMouse(P, QEvent::MouseMove, At + QPoint(10 * I, 2 * I), Qt::NoButton, Qt::LeftButton);
+  SendMouse(P, QEvent::MouseButtonRelease, At + QPoint(40, 8), Qt::LeftButton, Qt::NoButton);
+  ExpectStep("Change RGB curves Exact");
+  EXPECT_EQ(C.Red->Curve.NumDots, RedDots + 1);
+  const TEnvelopeDots& Red = C.Red->Curve;
+  EXPECT_EQ(Red.Dot(Red.SelectedDot).Y, int32_t(std::nearbyint(0x30 / 255.0f * 32768.0f)));
+  EXPECT_GT(Red.Dot(Red.SelectedDot).X, 16384 * 3 / 4);  // the disc is bright red
+  EXPECT_EQ(C.RGBEnabled->Value, 1);
+  EXPECT_TRUE(F->PageSwitch(4));
+  // Grey: one click levels the three outputs.
+  W.SetCurvesTatType(0);
+  Click(P, At);
+  ExpectStep("Change RGB curves Grey");
+  EXPECT_EQ(C.Red->Curve.Dot(C.Red->Curve.SelectedDot).Y, C.Blue->Curve.Dot(C.Blue->Curve.SelectedDot).Y);
+  W.SetCurvesTatType(-1);
+
+  // Channel mixer page: the four-dot tool shuffles, pull steps the hue;
+  // the picked colour keeps its place.
+  F->SelectPage(0);
+  TChannelMixerParams M0, M1, M2;
+  S.Preset->ChannelMixer->GetMatrix(M0);
+  W.SetTool(ToolMoveFour);
+  Click(P, At);
+  ExpectStep("Channel mixer hue rotate");
+  S.Preset->ChannelMixer->GetMatrix(M1);
+  EXPECT_NE(M1.Matrix[1], M0.Matrix[1]);
+  W.Tools.MixerRules[1] = 3;  // green row: green up
+  W.SetTool(ToolPullIn);
+  Click(P, At);
+  ExpectStep("Channel mixer hue rotate");
+  S.Preset->ChannelMixer->GetMatrix(M2);
+  EXPECT_NEAR(M2.Matrix[4] - M1.Matrix[4], -0.01, 2e-3);
+  EXPECT_TRUE(F->PageSwitch(0));
+  W.Tools.MixerRules[1] = 0;
+
+  // 2D curves page: pull-in moves the R/B grid's dots along X only.
+  F->SelectPage(5);
+  W.UpdateToolCursor();
+  EXPECT_EQ(W.PreviewCursor(), 12);
+  std::vector<TDotPoint> Before;
+  for (const auto& Col : S.Preset->Curves2D->RB->Grid.Dots) Before.insert(Before.end(), Col.begin(), Col.end());
+  Click(P, At);
+  ExpectStep("Pull in 2D curves");
+  int32_t MovedX = 0, MovedY = 0;
+  size_t K = 0;
+  for (const auto& Col : S.Preset->Curves2D->RB->Grid.Dots)
+    for (const TDotPoint& D : Col) {
+      MovedX += D.X != Before[K].X;
+      MovedY += D.Y != Before[K].Y;
+      ++K;
+    }
+  EXPECT_GT(MovedX, 0);
+  EXPECT_EQ(MovedY, 0);
+  EXPECT_EQ(S.Preset->Curves2D->Enabled->Value, 1);
+  W.SetTool(ToolPushOut);
+  Click(P, At);
+  ExpectStep("Push out 2D curves");
+
+  // Mask page, 3D HSL: a drag paints the mask LUT, one step at the release.
+  F->SelectPage(6);
+  S.EditPreset([&](TKromelPreset& Kp) { return Kp.MaskUnit()->MaskType->SetValue(22), true; });
+  W.SetTool(ToolMovePoint);
+  const T3DLut& Mask = *S.Preset->MaskUnit()->MaskLUT;
+  auto Painted = [&] {
+    int64_t N = 0;
+    for (int32_t I = 0; I < Mask.Count; ++I) N += Mask.R[I] == 1.0f;
+    return N;
+  };
+  const int64_t Was = Painted();
+  Drag(P, At, At + QPoint(0, 200));
+  ExpectStep("Change 3D Mask");
+  EXPECT_GT(Painted(), Was + 8);
+  EXPECT_TRUE(F->PageSwitch(6));
+
+  // The A/B page with no tool and no replace type: a message, no step.
+  F->SelectPage(2);
+  W.SetTool(-1);
+  DefaultHeadlessSink().Clear();
+  Click(P, At);
+  ASSERT_FALSE(DefaultHeadlessSink().Messages().empty());
+  EXPECT_EQ(DefaultHeadlessSink().Messages().back(), "No tool selected");
+  EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps);
+  DefaultHeadlessSink().Clear();
+  F->SelectPage(6);
+  EXPECT_TRUE(WaitUntil([&] { return P.Layout.ResultReady; }));
+  P.repaint();
+  testing::SaveScreenshot(*F, "main_window_wiring", "page_tools");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -347,6 +348,65 @@ TEST(ChannelMixer, ParseRGBText) {
     EXPECT_FLOAT_EQ(G, C.G) << C.Text;
     EXPECT_FLOAT_EQ(B, C.B) << C.Text;
   }
+}
+
+// The mixer page's shuffle and pull/push steps at a picked colour keep each
+// row's sum and its output for that colour, on ordinary and degenerate
+// colours alike.
+TEST(ChannelMixer, ShuffleAndHueStepKeepThePickedColour) {
+  const TChannelMixerParams M = MakeMatrix({1.1, -0.05, -0.05, 0.1, 0.8, 0.1, -0.1, 0.3, 0.8});
+  const struct {
+    float R, G, B;
+  } Colours[] = {{0.7f, 0.4f, 0.2f}, {0.5f, 0.8f, 0.5f}, {0.3f, 0.6f, 0.6f}, {0.4f, 0.4f, 0.4f}};
+  for (const auto& C : Colours) {
+    auto ExpectKept = [&](const TChannelMixerParams& P, const char* What) {
+      for (int r = 0; r < 3; ++r) {
+        EXPECT_NEAR(RowSum(P, r), RowSum(M, r), 1e-9) << What << " row " << r << " at " << C.R << "," << C.G << "," << C.B;
+        EXPECT_NEAR(RowOutput(P, r, C.R, C.G, C.B), RowOutput(M, r, C.R, C.G, C.B), 1e-6)
+            << What << " row " << r << " at " << C.R << "," << C.G << "," << C.B;
+      }
+    };
+    TChannelMixerParams Shuffled = M;
+    ChannelMixerShuffleKeepColor(Shuffled, C.R, C.G, C.B, 1.1f);
+    ExpectKept(Shuffled, "shuffle");
+    for (int32_t Rule = 1; Rule <= 6; ++Rule) {
+      TChannelMixerParams Stepped = M;
+      ChannelMixerPickHueStep(Stepped, C.R, C.G, C.B, -0.01f, Rule, Rule, Rule);
+      ExpectKept(Stepped, "rule");
+    }
+  }
+  // An ordinary colour: the drawn middle coefficients lie in -1..2 and vary.
+  double Lowest = 9, Highest = -9;
+  for (int I = 0; I < 40; ++I) {
+    TChannelMixerParams P = M;
+    ChannelMixerShuffleKeepColor(P, 0.7f, 0.4f, 0.2f, 1.1f);
+    for (int r = 0; r < 3; ++r) {
+      Lowest = std::min(Lowest, P.Matrix[3 * r + 1]);
+      Highest = std::max(Highest, P.Matrix[3 * r + 1]);
+    }
+  }
+  EXPECT_GE(Lowest, -1.0);
+  EXPECT_LT(Highest, 2.0);
+  EXPECT_GT(Highest - Lowest, 1.0);
+  // A rule moves its own coefficient by the step: red up with -0.01 lowers
+  // row 0's red; the sign flips with the rule.
+  TChannelMixerParams Up = M, Down = M;
+  ChannelMixerPickHueStep(Up, 0.7f, 0.4f, 0.2f, -0.01f, 1, 0, 0);
+  ChannelMixerPickHueStep(Down, 0.7f, 0.4f, 0.2f, -0.01f, 2, 0, 0);
+  EXPECT_NEAR(Up.Matrix[0], M.Matrix[0] - 0.01, 1e-9);
+  EXPECT_NEAR(Down.Matrix[0], M.Matrix[0] + 0.01, 1e-9);
+  for (int i = 3; i < 9; ++i) EXPECT_EQ(Up.Matrix[i], M.Matrix[i]);
+  // Green equals blue: moving red cannot keep a red-green colour, the row stays.
+  TChannelMixerParams Bound = M;
+  ChannelMixerPickHueStep(Bound, 0.7f, 0.3f, 0.3f, 0.05f, 1, 1, 1);
+  for (int i = 0; i < 9; ++i) EXPECT_EQ(Bound.Matrix[i], M.Matrix[i]);
+  // All rules off: a hue turn at the colour, grey kept, opposite steps opposite turns.
+  TChannelMixerParams Pull = Identity(), Push = Identity();
+  ChannelMixerPickHueStep(Pull, 0.7f, 0.4f, 0.2f, -0.01f, 0, 0, 0);
+  ChannelMixerPickHueStep(Push, 0.7f, 0.4f, 0.2f, 0.01f, 0, 0, 0);
+  EXPECT_FALSE(ChannelMixerIsIdentity(Pull));
+  for (int r = 0; r < 3; ++r) EXPECT_NEAR(RowSum(Pull, r), 1.0, 1e-5);
+  EXPECT_LT(Pull.Matrix[1] * Push.Matrix[1], 0.0);
 }
 
 }  // namespace
