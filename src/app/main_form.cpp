@@ -348,6 +348,7 @@ void TKromelMainForm::SelectPage(int32_t Index) {
   FCurrentPage = Index;
   if (QAbstractButton* B = FPageButtons->button(Index)) B->setChecked(true);
   FPages->setCurrentIndex(Index);
+  if (FWiring) FWiring->PageChanged(true);
 }
 
 void TKromelMainForm::NextPage(bool Forward) {

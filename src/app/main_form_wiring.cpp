@@ -150,6 +150,7 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
   BuildMenus();
   FSession.Subscribe(this);
   SetTool(0);
+  PageChanged(false);
 }
 
 TMainFormWiring::~TMainFormWiring() {
@@ -204,11 +205,31 @@ void TMainFormWiring::BuildToolBar() {
   for (const char* T : {"No replace", "Exact", "Color", "Hue", "Luminance"})
     FReplaceCombo->addItem(QString::fromStdString(_(T)));
   FReplaceCombo->setToolTip(QString::fromStdString(_("Color replace tool")));
-  FToolBar->addWidget(FReplaceCombo);
+  FReplaceItem = FToolBar->addWidget(FReplaceCombo);
   QObject::connect(FReplaceCombo, &QComboBox::currentIndexChanged, this, [this](int I) {
     Guarded("ABGridTATTypeRadioGroupClick", [&] { SetABReplaceType(I - 1); });
   });
-  FToolBar->addSeparator();
+  FCurvesTatCombo = new QComboBox(FToolBar);
+  FCurvesTatCombo->setObjectName("CurvesTATTypeRadioGroup");
+  const struct {
+    const char* Caption;
+    const char* Hint;
+  } TatTypes[] = {{"No target", "Curves without target adjustment"},
+                  {"Grey", "Grey curve target adjustment tool"},
+                  {"Exact", "Exact curve target adjustment tool"},
+                  {"Color", "Color curve target adjustment tool"},
+                  {"Hue", "Hue curve target adjustment tool"},
+                  {"Sat", "Saturation curve target adjustment tool"},
+                  {"Lum", "Luminance curve target adjustment tool"}};
+  for (const auto& T : TatTypes) {
+    FCurvesTatCombo->addItem(QString::fromStdString(_(T.Caption)));
+    FCurvesTatCombo->setItemData(FCurvesTatCombo->count() - 1, QString::fromStdString(_(T.Hint)),
+                                 Qt::ToolTipRole);
+  }
+  FCurvesTatItem = FToolBar->addWidget(FCurvesTatCombo);
+  QObject::connect(FCurvesTatCombo, &QComboBox::currentIndexChanged, this, [this](int I) {
+    Guarded("CurvesTATTypeRadioGroupChange", [&] { SetCurvesTatType(I - 1); });
+  });
   FBrushPlate = new TVelColorWatch(FToolBar);
   FBrushPlate->setObjectName("BrushColor");
   FBrushPlate->setFixedSize(32, 24);
@@ -222,7 +243,7 @@ void TMainFormWiring::BuildToolBar() {
     FBrushPlate->update();
     BrushColor = uint32_t(FBrushPlate->Watch.Color1) & 0xFFFFFFu;
   };
-  FToolBar->addWidget(FBrushPlate);
+  FBrushItem = FToolBar->addWidget(FBrushPlate);
   SetBrushColor(BrushColor);
   FMaskPickerAction = FToolBar->addAction(QString::fromStdString(_("Mask picker")));
   FMaskPickerAction->setToolTip(QString::fromStdString(_("Pick the mask color from the image")));
@@ -249,22 +270,8 @@ void TMainFormWiring::SetTool(int32_t Code) {
     Tools.ToolItem = Code % 32;
     Tools.ToolSubTool = Code / 32;
     Tools.ToolChanged();
-    if (FReplaceCombo && FReplaceCombo->currentIndex() != 0) {
-      const QSignalBlocker Block(FReplaceCombo);
-      FReplaceCombo->setCurrentIndex(0);
-    }
   }
-  if (FMaskPickerAction && FMaskPickerAction->isChecked() != Tools.MaskPicker) {
-    const QSignalBlocker Block(FMaskPickerAction);
-    FMaskPickerAction->setChecked(Tools.MaskPicker);
-  }
-  const int32_t Now = Tools.Code();
-  for (auto& [C, A] : FToolActions) {
-    const QSignalBlocker Block(A);
-    A->setChecked(C == Now);
-  }
-  FForm.Preview().SelectionEnabled = Tools.SelectionMode;
-  UpdateToolCursor();
+  SyncToolControls();
 }
 
 void TMainFormWiring::SetMaskPicker(bool Down) {
@@ -272,15 +279,10 @@ void TMainFormWiring::SetMaskPicker(bool Down) {
   if (Down) {
     Tools.DeactivateTools();
     Tools.MaskPicker = true;
-    for (auto& [C, A] : FToolActions) {
-      const QSignalBlocker Block(A);
-      A->setChecked(false);
-    }
-    FForm.Preview().SelectionEnabled = false;
   } else {
     Tools.ResetPickers();
   }
-  UpdateToolCursor();
+  SyncToolControls();
 }
 
 void TMainFormWiring::SetABReplaceType(int32_t Type) {
@@ -288,20 +290,11 @@ void TMainFormWiring::SetABReplaceType(int32_t Type) {
   if (Type >= 0) {
     Tools.ABTatType = Type;
     if (Tools.ToolItem >= 0) Tools.ToolItem = ParkedIndex(Tools.ToolItem);
-    for (auto& [C, A] : FToolActions) {
-      const QSignalBlocker Block(A);
-      A->setChecked(false);
-    }
-    FForm.Preview().SelectionEnabled = false;
   } else {
     if (Tools.ABTatType >= 0) Tools.ABTatType = ParkedIndex(Tools.ABTatType);
-    if (Tools.ToolItem < 0) SetTool(ParkedIndex(Tools.ToolItem));
+    if (Tools.ToolItem < 0) return SetTool(ParkedIndex(Tools.ToolItem));
   }
-  if (FReplaceCombo && FReplaceCombo->currentIndex() != std::max(Type, -1) + 1) {
-    const QSignalBlocker Block(FReplaceCombo);
-    FReplaceCombo->setCurrentIndex(std::max(Type, -1) + 1);
-  }
-  UpdateToolCursor();
+  SyncToolControls();
 }
 
 void TMainFormWiring::SetCurvesTatType(int32_t Type) {
@@ -310,15 +303,42 @@ void TMainFormWiring::SetCurvesTatType(int32_t Type) {
     Tools.CurvesTatType = Type;
     if (Tools.ToolItem >= 0) Tools.ToolItem = ParkedIndex(Tools.ToolItem);
     if (Tools.ABTatType >= 0) Tools.ABTatType = ParkedIndex(Tools.ABTatType);
-    for (auto& [C, A] : FToolActions) {
-      const QSignalBlocker Block(A);
-      A->setChecked(false);
-    }
-    FForm.Preview().SelectionEnabled = false;
   } else {
     if (Tools.CurvesTatType >= 0) Tools.CurvesTatType = ParkedIndex(Tools.CurvesTatType);
-    if (Tools.ToolItem < 0) SetTool(ParkedIndex(Tools.ToolItem));
+    if (Tools.ToolItem < 0) return SetTool(ParkedIndex(Tools.ToolItem));
   }
+  SyncToolControls();
+}
+
+void TMainFormWiring::PageChanged(bool ByUser) {
+  SyncToolPage();
+  const bool Replace = Tools.Page == TToolPage::ABGrid, Curves = Tools.Page == TToolPage::Curves;
+  if (FReplaceItem) FReplaceItem->setVisible(Replace);
+  if (FCurvesTatItem) FCurvesTatItem->setVisible(Curves);
+  if (FBrushItem) FBrushItem->setVisible(Replace || Curves);
+  if (ByUser) Tools.ResetPickers();
+  Tools.ToolChanged();
+  SyncToolControls();
+}
+
+void TMainFormWiring::SyncToolControls() {
+  const auto SetIndex = [](QComboBox* Combo, int32_t Type) {
+    if (Combo == nullptr) return;
+    const QSignalBlocker Block(Combo);
+    Combo->setCurrentIndex(std::max(Type, -1) + 1);
+  };
+  SetIndex(FReplaceCombo, Tools.ABTatType);
+  SetIndex(FCurvesTatCombo, Tools.CurvesTatType);
+  if (FMaskPickerAction) {
+    const QSignalBlocker Block(FMaskPickerAction);
+    FMaskPickerAction->setChecked(Tools.MaskPicker);
+  }
+  const int32_t Now = Tools.Code();
+  for (auto& [C, A] : FToolActions) {
+    const QSignalBlocker Block(A);
+    A->setChecked(C == Now);
+  }
+  FForm.Preview().SelectionEnabled = Now >= 0 && Tools.SelectionMode;
   UpdateToolCursor();
 }
 

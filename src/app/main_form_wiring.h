@@ -53,6 +53,11 @@ public:
   // The curves page's targeted-adjustment type (0 Grey .. 5 Lum; -1 none):
   // Shift with Hue, Sat or Lum drags the picked colour itself.
   void SetCurvesTatType(int32_t Type);
+  // The page shown changed (ByUser: a page button or key, which also
+  // resets the page pickers): the replace and curves type selectors show
+  // on their own pages only, the reference colour plate with either, and
+  // the tool's cursor follows the page.
+  void PageChanged(bool ByUser);
   // The reference colour of the colour replace and the curves targeted
   // adjustment (TColor, red lowest): set by an Alt click or a click on the
   // reference; shown by the Tools bar's plate.
@@ -146,6 +151,12 @@ private:
   TMaskBoxPaint FMaskPaint;
   TVelColorWatch* FBrushPlate = nullptr;
   QComboBox* FReplaceCombo = nullptr;
+  QComboBox* FCurvesTatCombo = nullptr;
+  QAction* FReplaceItem = nullptr;
+  QAction* FCurvesTatItem = nullptr;
+  QAction* FBrushItem = nullptr;
+  // The tools bar's controls as the tool state says.
+  void SyncToolControls();
   std::vector<std::pair<TDotGridEditor*, TPickerAxes>> FPickerGrids;
   bool FPreviewMouseDown = false;
   int32_t FPreviewCursor = 0;

@@ -277,6 +277,48 @@ TEST_F(MainFormWiring, GridMixerAndCurvesDragsAndColourReplaceWithTheMouse) {
   EXPECT_EQ(W.Tools.Code(), ToolMovePoint);
 }
 
+TEST_F(MainFormWiring, PageChangeShowsItsTypeSelectorsAndResetsThePickers) {
+  auto F = Open();
+  TMainFormWiring& W = F->Wiring();
+  auto* Replace = F->findChild<QComboBox*>("ABGridTATTypeRadioGroup");
+  auto* Curves = F->findChild<QComboBox*>("CurvesTATTypeRadioGroup");
+  ASSERT_NE(Replace, nullptr);
+  ASSERT_NE(Curves, nullptr);
+  const struct {
+    int32_t Page;
+    bool Replace, Curves, Plate;
+  } Cases[] = {{2, true, false, true}, {4, false, true, true}, {6, false, false, false},
+               {0, false, false, false}};
+  for (const auto& C : Cases) {
+    F->SelectPage(C.Page);
+    QApplication::processEvents();  // the tools bar lays its items out
+    EXPECT_EQ(Replace->isVisibleTo(F.get()), C.Replace) << C.Page;
+    EXPECT_EQ(Curves->isVisibleTo(F.get()), C.Curves) << C.Page;
+    EXPECT_EQ(W.BrushPlate()->isVisibleTo(F.get()), C.Plate) << C.Page;
+  }
+  // The curves type chosen on its selector parks the tool; leaving the
+  // page parks the type, brings the tool back and the cursor follows.
+  F->SelectPage(2);
+  W.SetTool(ToolPullIn);
+  EXPECT_EQ(W.PreviewCursor(), 10);
+  F->SelectPage(4);
+  Curves->setCurrentIndex(2);  // "Exact"
+  EXPECT_EQ(W.Tools.CurvesTatType, 1);
+  EXPECT_LT(W.Tools.Code(), 0);
+  EXPECT_EQ(W.PreviewCursor(), 19);
+  F->SelectPage(6);
+  EXPECT_LT(W.Tools.CurvesTatType, 0);
+  EXPECT_EQ(W.Tools.Code(), ToolPullIn);
+  EXPECT_EQ(Curves->currentIndex(), 0);
+  EXPECT_EQ(W.PreviewCursor(), 5);
+  // The mask picker gives way on the next page.
+  W.SetMaskPicker(true);
+  EXPECT_TRUE(W.Tools.MaskPicker);
+  F->SelectPage(2);
+  EXPECT_FALSE(W.Tools.MaskPicker);
+  EXPECT_EQ(W.PreviewCursor(), 10);
+}
+
 TEST_F(MainFormWiring, ZoomToolsAndRectanglesChangeTheViewAndTheAlpha) {
   auto F = Open();
   TMainFormWiring& W = F->Wiring();
@@ -675,8 +717,7 @@ TEST_F(MainFormWiring, PageToolsWithTheMouseAndTheReferenceColourPlate) {
 
   // 2D curves page: pull-in moves the R/B grid's dots along X only.
   F->SelectPage(5);
-  W.UpdateToolCursor();
-  EXPECT_EQ(W.PreviewCursor(), 12);
+  EXPECT_EQ(W.PreviewCursor(), 12);  // the page change refreshed the cursor
   std::vector<TDotPoint> Before;
   for (const auto& Col : S.Preset->Curves2D->RB->Grid.Dots) Before.insert(Before.end(), Col.begin(), Col.end());
   Click(P, At);
