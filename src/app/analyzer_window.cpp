@@ -2,6 +2,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,13 +15,19 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "analysis/scopes.h"
 #include "colour/contrast_clip.h"
+#include "fileio/file_dialogs.h"
+#include "lut/lut.h"
+#include "platform/raw_bitmap.h"
+#include "widgets/vel_color_controls.h"
 #include "foundation/debug_log.h"
 #include "images/owned_image.h"
 #include "analysis/image_histograms.h"
 #include "platform/message_sink.h"
 #include "platform/translate.h"
 #include "widgets/vel_widget.h"
+#include "app/guarded.h"
 
 namespace kromel {
 
@@ -46,6 +56,15 @@ std::string ChannelsText(uint32_t Color) {
   std::snprintf(Buf, sizeof(Buf), "%u %u %u", Color & 255u, (Color >> 8) & 255u, (Color >> 16) & 255u);
   return Buf;
 }
+
+// A TColor as a shape's brush.
+void PaintShape(QLabel* Label, uint32_t Color) {
+  QImage Plate(Label->width(), Label->height(), QImage::Format_RGB32);
+  Plate.fill(QColorOf(Color));
+  Label->setPixmap(QPixmap::fromImage(Plate));
+}
+
+uint32_t TColorOfBGRA(uint32_t C) { return ((C >> 16) & 255u) | (C & 0xFF00u) | ((C & 255u) << 16); }
 
 void PaintSwatch(QLabel* Label, const char* Name, uint32_t Color, uint32_t Second) {
   QImage Plate(64, 24, QImage::Format_RGB32);
@@ -83,6 +102,8 @@ TAnalyzerWindow::TAnalyzerWindow(TKromelSession& Session, QWidget* Parent)
   HistogramKindCombo = Combo({"RGB", "Saturation", "Luminance", "Saturation by luminance", "Hue"});
   SourceCombo = Combo({"Image", "Ref."});
   MaskCombo = Combo({"Full", "Inside", "Outside"});
+  SwatchesCheck = Check("Color Swatches", false);
+  StatisticsCheck = Check("3DLUT Statistics", false);
   Switches->addWidget(HistogramCheck, 0, 0);
   Switches->addWidget(HistogramKindCombo, 0, 1);
   Switches->addWidget(WaveformCheck, 1, 0);
@@ -91,6 +112,8 @@ TAnalyzerWindow::TAnalyzerWindow(TKromelSession& Session, QWidget* Parent)
   Switches->addWidget(AveragesCheck, 2, 1);
   Switches->addWidget(SourceCombo, 3, 0);
   Switches->addWidget(MaskCombo, 3, 1);
+  Switches->addWidget(SwatchesCheck, 4, 0);
+  Switches->addWidget(StatisticsCheck, 4, 1);
   Layout->addLayout(Switches);
   auto Picture = [this](int W, int H) {
     auto* L = new QLabel(this);
@@ -111,7 +134,51 @@ TAnalyzerWindow::TAnalyzerWindow(TKromelSession& Session, QWidget* Parent)
     Row->addWidget(L);
   }
   Layout->addLayout(Row);
-  Layout->addStretch(1);
+
+  // The statistics: the report, its two colours and the variability line
+  // with the picked colour.
+  FStatisticsPanel = new QWidget(this);
+  auto* Stats = new QGridLayout(FStatisticsPanel);
+  Stats->setContentsMargins(0, 0, 0, 0);
+  FStatisticsLabel = new QLabel(FStatisticsPanel);
+  FStatisticsLabel->setObjectName("LutStatisticLabel");
+  FStatisticsLabel->setWordWrap(false);
+  FStatisticsLabel->setTextFormat(Qt::PlainText);
+  FVariabilityLabel = new QLabel(FStatisticsPanel);
+  FVariabilityLabel->setObjectName("LutStatisticVariativityLabel");
+  FVariabilityLabel->setTextFormat(Qt::PlainText);
+  auto Shape = [this](const char* Name, const char* Hint) {
+    auto* L = new QLabel(FStatisticsPanel);
+    L->setObjectName(Name);
+    L->setFixedSize(24, 16);
+    L->setToolTip(QString::fromStdString(_(Hint)));
+    return L;
+  };
+  FMaxAmplShape = Shape("AnalyzerStatisticsMaxAmplColor", "Color of maximum amplification");
+  FCastShape = Shape("AnalyzerStatisticsCastColorShape", "Color cast");
+  FVariabilityShape = Shape("AnalyzerStatisticsVariativityColorShape", "Picked color");
+  Stats->addWidget(FStatisticsLabel, 0, 0, 2, 1);
+  Stats->addWidget(FMaxAmplShape, 0, 1, Qt::AlignTop);
+  Stats->addWidget(FCastShape, 1, 1, Qt::AlignTop);
+  Stats->addWidget(FVariabilityLabel, 2, 0);
+  Stats->addWidget(FVariabilityShape, 2, 1);
+  Stats->setColumnStretch(0, 1);
+  FStatisticsPanel->setVisible(false);
+  Layout->addWidget(FStatisticsPanel);
+
+  // The swatches: one watch each, placed by the list's layout.
+  FSwatchScroll = new QScrollArea(this);
+  FSwatchScroll->setObjectName("AnalyzerSwatchesPanel");
+  FSwatchScroll->setWidgetResizable(false);
+  FSwatchScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  FSwatchScroll->setMinimumHeight(40);
+  FSwatchPanel = new QWidget();
+  FNoSwatchesLabel = new QLabel(QString::fromStdString(_("No color swatches")), FSwatchPanel);
+  FNoSwatchesLabel->setGeometry(4, 0, 240, SwatchCaptionHeight);
+  FSwatchScroll->setWidget(FSwatchPanel);
+  FSwatchScroll->setVisible(false);
+  Layout->addWidget(FSwatchScroll, 1);
+  Layout->addStretch(0);
   FSession.Subscribe(this);
 }
 
@@ -136,6 +203,7 @@ TAnalyzerSettings TAnalyzerWindow::SettingsOfControls() const {
   S.AnalyzeReference = SourceCombo->currentIndex() == 1;
   S.ShowBefore = ShowBefore;
   S.MaskMode = std::max(0, MaskCombo->currentIndex());
+  S.LutStatistics = StatisticsCheck->isChecked();
   return S;
 }
 
@@ -146,11 +214,48 @@ void TAnalyzerWindow::SettingsChanged() {
   UpdateAnalyzerWindow();
 }
 
-void TAnalyzerWindow::SetPickerColour(uint32_t ColourAfter) {
+void TAnalyzerWindow::SetPickerColour(uint32_t ColourAfter) { SetPickerColours(ColourAfter, ColourAfter); }
+
+void TAnalyzerWindow::SetPickerColours(uint32_t ColourBefore, uint32_t ColourAfter) {
+  FPickerBefore = ColourBefore;
   FPickerAfter = ColourAfter;
   FHasPicker = true;
-  // Only the histogram's marker follows the pointer.
-  if (isVisible()) DrawHistogram(FSession.Analyzer.Settings());
+  // The pictures stay; only the marks and the variability line follow.
+  if (!isVisible()) return;
+  const TAnalyzerSettings S = FSession.Analyzer.Settings();
+  DrawHistogram(S);
+  DrawVectorscopeMarks(S);
+  UpdateVariability();
+}
+
+void TAnalyzerWindow::resizeEvent(QResizeEvent* Event) {
+  QWidget::resizeEvent(Event);
+  ArrangeColorSwatches();
+}
+
+void TAnalyzerWindow::contextMenuEvent(QContextMenuEvent* Event) {
+  QMenu Menu(this);
+  auto Item = [&](const char* Text, auto Fn) {
+    QObject::connect(Menu.addAction(QString::fromStdString(_(Text))), &QAction::triggered, this,
+                     [Text, Fn] { Guarded(Text, Fn); });
+  };
+  const char* const Filter = "Color palette (*.aco)|*.aco|*.*|*.*";
+  Item("Load color swatches...", [this] {
+    const std::string F = NewOpenFileDialog("*.aco|*.aco|*.*|*.*", {});
+    if (!F.empty()) LoadColorSwatches(F);
+  });
+  Item("Save color swatches...", [this, Filter] {
+    std::string FilterName;
+    const std::string F = NewSaveFileDialog(Filter, {}, "swatches.aco", -1, FilterName);
+    if (!F.empty()) SaveColorSwatches(F, true);
+  });
+  Item("Save only reference color swatches...", [this, Filter] {
+    std::string FilterName;
+    const std::string F = NewSaveFileDialog(Filter, {}, "reference swatches.aco", -1, FilterName);
+    if (!F.empty()) SaveColorSwatches(F, false);
+  });
+  Item("Clear all color swatches", [this] { ClearColorSwatches(); });
+  Menu.exec(Event->globalPos());
 }
 
 void TAnalyzerWindow::showEvent(QShowEvent* Event) {
@@ -237,6 +342,208 @@ void TAnalyzerWindow::UpdateAnalyzerWindow() {
   }
   if (Fresh) FShown = std::move(Res);
   DrawHistogram(S);
+  try {
+    DrawStatistics(S);
+  } catch (...) {
+    ErrorMessageProc("Exception in UpdateAnalyzerWindow 3");
+  }
+  try {
+    FSwatchScroll->setVisible(SwatchesCheck->isChecked());
+    if (Fresh && !Swatches.Items.empty()) {
+      Swatches.Refresh(MainLut(true));
+      SyncSwatches();
+    }
+  } catch (...) {
+    ErrorMessageProc("Exception in UpdateAnalyzerWindow 4");
+  }
+  DrawVectorscopeMarks(S);
+}
+
+const T3DLut* TAnalyzerWindow::MainLut(bool Refresh) {
+  if (!FMainLut || Refresh) {
+    if (!FMainLut) FMainLut = std::make_unique<T3DLut>();
+    if (!FSession.CopyMainLut(*FMainLut)) FMainLut->FreeData();
+  }
+  return FMainLut->Size > 0 ? FMainLut.get() : nullptr;
+}
+
+void TAnalyzerWindow::DrawVectorscopeMarks(const TAnalyzerSettings& S) {
+  try {
+    if (!S.Vectorscope || FVectorscope.isNull() || FVectorscopeLabel->height() <= 10) return;
+    TOwnedImage<TImage32> V;
+    if (!V.Image.Alloc(FVectorscope.width(), FVectorscope.height())) return;
+    for (int32_t Y = 0; Y < V.Image.Height; ++Y) {
+      const auto* Line = reinterpret_cast<const uint32_t*>(FVectorscope.constScanLine(Y));
+      for (int32_t X = 0; X < V.Image.Width; ++X) V.Image.Pixels[size_t(Y) * size_t(V.Image.Width) + size_t(X)].Value = Line[X];
+    }
+    TRawBitmap Bitmap(V.Image.Width, V.Image.Height, pf32bit);
+    V.Image.CopyTo(Bitmap);
+    const float Gain = float(S.VectorscopeZoom + 1), Angle = float(S.VectorscopeDrag) / 200.0f;
+    auto Mark = [&](uint32_t TColor, uint32_t MarkColour) {
+      VectorscopeDrawMark(Bitmap, S.VectorscopeMode, int32_t(TColor & 255u), int32_t((TColor >> 8) & 255u),
+                          int32_t((TColor >> 16) & 255u), MarkColour, Gain, Angle);
+    };
+    for (const TColorSwatch& W : Swatches.Items) {
+      if (W.Global())
+        Mark(W.Color1, 0xFFFFFF);
+      else if (SwatchesOnVectorscope)
+        Mark(W.Color2, 0x00FFFF);
+    }
+    if (FHasPicker) Mark(TColorOfBGRA(FPickerAfter), 0xFFFFFF);
+    V.Image.CopyFrom(Bitmap);
+    FMarkedVectorscope = QImageOver(V.Image).copy();
+    FVectorscopeLabel->setPixmap(QPixmap::fromImage(FMarkedVectorscope.scaled(
+        VectorscopeShown, VectorscopeShown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+  } catch (...) {
+    ErrorMessageProc("Exception in DrawVectorscopeMarks");
+  }
+}
+
+void TAnalyzerWindow::DrawStatistics(const TAnalyzerSettings& S) {
+  FStatisticsPanel->setVisible(S.LutStatistics);
+  if (!S.LutStatistics) return;
+  FStatisticsLabel->setText(QString::fromStdString(FShown.LutStatisticsText));
+  PaintShape(FMaxAmplShape, FShown.MaxAmplificationColor);
+  PaintShape(FCastShape, FShown.CastColor);
+  UpdateVariability();
+}
+
+void TAnalyzerWindow::UpdateVariability() {
+  if (!StatisticsCheck->isChecked() || !FHasPicker) return;
+  const T3DLut* L = MainLut(false);
+  if (L == nullptr) return;
+  FVariabilityLabel->setText(QString::fromStdString(LutVariabilityText(*L, FPickerBefore)));
+  PaintShape(FVariabilityShape, TColorOfBGRA(FPickerAfter));
+}
+
+std::string TAnalyzerWindow::StatisticsText() const { return FStatisticsLabel->text().toStdString(); }
+std::string TAnalyzerWindow::VariabilityText() const { return FVariabilityLabel->text().toStdString(); }
+
+// ---- swatches
+
+int32_t TAnalyzerWindow::IndexOfSwatch(const QWidget* Watch) const {
+  for (size_t I = 0; I < FSwatchWatches.size(); ++I)
+    if (FSwatchWatches[I] == Watch) return int32_t(I);
+  return -1;
+}
+
+void TAnalyzerWindow::SyncSwatches() {
+  while (FSwatchWatches.size() > Swatches.Items.size()) {
+    FSwatchWatches.back()->deleteLater();
+    FSwatchWatches.back()->hide();
+    FSwatchWatches.pop_back();
+  }
+  const int32_t Format = std::clamp(FSession.Preferences().DefaultPickerMode, 0, 1);
+  while (FSwatchWatches.size() < Swatches.Items.size()) {
+    auto* W = new TVelColorWatch(FSwatchPanel);
+    W->setCursor(Qt::SplitHCursor);
+    W->Watch.SetTextMode(Format);
+    W->OnMouseDown = [this](QWidget* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+      const int32_t I = IndexOfSwatch(Sender);
+      if (I < 0 || !OnSwatchColorDown) return;
+      const TColorSwatch C = Swatches.Items[size_t(I)];
+      Sender->setFocus();
+      OnSwatchColorDown(C.Color1, C.Global(), Button, Shift, X, Y);
+    };
+    W->OnMouseMove = [this](QWidget* Sender, TShiftState Shift, int32_t X, int32_t Y) {
+      const int32_t I = IndexOfSwatch(Sender);
+      if (I >= 0 && OnSwatchColorMove) OnSwatchColorMove(Swatches.Items[size_t(I)].Color1, Shift, X, Y);
+    };
+    W->OnMouseUp = [this](QWidget*, TMouseButton, TShiftState, int32_t, int32_t) {
+      if (OnSwatchColorUp) OnSwatchColorUp();
+    };
+    W->OnDeleteColorWatch = [this](QWidget* Sender) {
+      const int32_t I = IndexOfSwatch(Sender);
+      if (I >= 0) DeleteColorSwatch(size_t(I));
+    };
+    W->Watch.OnStatusChange = [this, W](void*) {
+      const int32_t I = IndexOfSwatch(W);
+      if (I >= 0) ToggleSwatchStatus(size_t(I));
+    };
+    W->show();
+    FSwatchWatches.push_back(W);
+  }
+  for (size_t I = 0; I < FSwatchWatches.size(); ++I) {
+    TVelColorWatch* W = FSwatchWatches[I];
+    const TColorSwatch& C = Swatches.Items[I];
+    const bool Local = !C.Global();
+    // The watch's own status click toggled it already; the list decides.
+    W->Watch.Status = C.Status;
+    W->Watch.ShowSecondColorPlate = Local;
+    W->Watch.SetShowSecondNumbers(Local);
+    W->Watch.SetColor1(int32_t(C.Color1));
+    W->Watch.SetColor2(int32_t(C.Color2));
+    W->Watch.UpdateText();
+    W->update();
+  }
+  ArrangeColorSwatches();
+}
+
+void TAnalyzerWindow::ArrangeColorSwatches() {
+  if (FSwatchScroll == nullptr) return;
+  const int32_t Width = FSwatchScroll->viewport()->width();
+  const TSwatchLayout L = kromel::ArrangeColorSwatches(Swatches.Items, Width);
+  for (size_t I = 0; I < FSwatchWatches.size() && I < L.Bounds.size(); ++I) {
+    const TSwatchBounds& B = L.Bounds[I];
+    FSwatchWatches[I]->setGeometry(B.Left, B.Top, B.Width, B.Height);
+  }
+  FNoSwatchesLabel->setVisible(L.Caption);
+  const int32_t Columns = Width >= SwatchTwoColumnWidth ? 2 : 1;
+  FSwatchPanel->resize(SwatchWidth * Columns, std::max(L.Height, 1));
+}
+
+void TAnalyzerWindow::SwatchesChanged() {
+  SyncSwatches();
+  if (FSession.UpdateLockCount == 0 && isVisible()) DrawVectorscopeMarks(FSession.Analyzer.Settings());
+  if (OnSwatchesChanged) OnSwatchesChanged();
+}
+
+void TAnalyzerWindow::AddColorSwatch(uint32_t Color, bool Global, const T3DLut* Lut) {
+  Swatches.Add(Color, Global, Lut != nullptr ? Lut : MainLut(true));
+  if (!SwatchesCheck->isChecked()) SwatchesCheck->setChecked(true);
+  FSwatchScroll->setVisible(true);
+  SwatchesChanged();
+  FSwatchScroll->verticalScrollBar()->setValue(FSwatchScroll->verticalScrollBar()->maximum());
+  if (!FSwatchWatches.empty()) FSwatchScroll->ensureWidgetVisible(FSwatchWatches.back(), 0, 0);
+}
+
+void TAnalyzerWindow::ClearColorSwatches() {
+  Swatches.Clear();
+  SwatchesChanged();
+}
+
+void TAnalyzerWindow::DeleteColorSwatch(size_t Index) {
+  if (Index >= FSwatchWatches.size() || !Swatches.Delete(Index)) return;
+  // The watch hides itself after its delete event; it goes once idle.
+  FSwatchWatches[Index]->deleteLater();
+  FSwatchWatches.erase(FSwatchWatches.begin() + std::ptrdiff_t(Index));
+  SwatchesChanged();
+}
+
+void TAnalyzerWindow::ToggleSwatchStatus(size_t Index) {
+  if (!Swatches.ToggleStatus(Index, MainLut(false))) return;
+  SwatchesChanged();
+}
+
+bool TAnalyzerWindow::LoadColorSwatches(const std::string& FileName) {
+  TSwatchList::TLoadResult R = TSwatchList::TLoadResult::Failed;
+  {
+    // The swatches come in under the update lock: one refresh at the end.
+    TKromelSession::TUpdateLock Lock(FSession);
+    R = Swatches.Load(FileName, MainLut(true), FSession.RecentSwatches);
+  }
+  if (R != TSwatchList::TLoadResult::Loaded) {
+    SwatchesChanged();
+    return false;
+  }
+  if (!SwatchesCheck->isChecked()) SwatchesCheck->setChecked(true);
+  FSwatchScroll->setVisible(true);
+  SwatchesChanged();
+  return true;
+}
+
+bool TAnalyzerWindow::SaveColorSwatches(const std::string& FileName, bool IncludeLocal) {
+  return Swatches.Save(FileName, IncludeLocal, FSession.RecentSwatches);
 }
 
 }  // namespace kromel
