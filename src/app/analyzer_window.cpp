@@ -80,7 +80,15 @@ TAnalyzerWindow::TAnalyzerWindow(TKromelSession& Session, QWidget* Parent)
     : QWidget(Parent, Qt::Tool), FSession(Session) {
   setWindowTitle(QString::fromStdString(_("Analyzer")));
   setObjectName("AnalyzerWindow");
-  auto* Layout = new QVBoxLayout(this);
+  // The panels scroll when the window is shorter than they are.
+  auto* Outer = new QVBoxLayout(this);
+  Outer->setContentsMargins(0, 0, 0, 0);
+  auto* Scroll = new QScrollArea(this);
+  Scroll->setWidgetResizable(true);
+  Scroll->setFrameShape(QFrame::NoFrame);
+  Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* Content = new QWidget();
+  auto* Layout = new QVBoxLayout(Content);
   auto* Switches = new QGridLayout();
   auto Check = [this](const char* Text, bool On) {
     auto* C = new QCheckBox(QString::fromStdString(_(Text)), this);
@@ -138,31 +146,45 @@ TAnalyzerWindow::TAnalyzerWindow(TKromelSession& Session, QWidget* Parent)
   // The statistics: the report, its two colours and the variability line
   // with the picked colour.
   FStatisticsPanel = new QWidget(this);
-  auto* Stats = new QGridLayout(FStatisticsPanel);
+  auto* Stats = new QVBoxLayout(FStatisticsPanel);
   Stats->setContentsMargins(0, 0, 0, 0);
-  FStatisticsLabel = new QLabel(FStatisticsPanel);
-  FStatisticsLabel->setObjectName("LutStatisticLabel");
-  FStatisticsLabel->setWordWrap(false);
-  FStatisticsLabel->setTextFormat(Qt::PlainText);
-  FVariabilityLabel = new QLabel(FStatisticsPanel);
-  FVariabilityLabel->setObjectName("LutStatisticVariativityLabel");
-  FVariabilityLabel->setTextFormat(Qt::PlainText);
-  auto Shape = [this](const char* Name, const char* Hint) {
+  Stats->setSpacing(3);
+  QFont Small = font();
+  Small.setPointSizeF(std::max(6.0, Small.pointSizeF() * 0.8));
+  auto Text = [&](const char* Name) {
     auto* L = new QLabel(FStatisticsPanel);
     L->setObjectName(Name);
-    L->setFixedSize(24, 16);
-    L->setToolTip(QString::fromStdString(_(Hint)));
+    L->setTextFormat(Qt::PlainText);
+    L->setFont(Small);
     return L;
   };
-  FMaxAmplShape = Shape("AnalyzerStatisticsMaxAmplColor", "Color of maximum amplification");
-  FCastShape = Shape("AnalyzerStatisticsCastColorShape", "Color cast");
-  FVariabilityShape = Shape("AnalyzerStatisticsVariativityColorShape", "Picked color");
-  Stats->addWidget(FStatisticsLabel, 0, 0, 2, 1);
-  Stats->addWidget(FMaxAmplShape, 0, 1, Qt::AlignTop);
-  Stats->addWidget(FCastShape, 1, 1, Qt::AlignTop);
-  Stats->addWidget(FVariabilityLabel, 2, 0);
-  Stats->addWidget(FVariabilityShape, 2, 1);
-  Stats->setColumnStretch(0, 1);
+  FStatisticsLabel = Text("LutStatisticLabel");
+  FVariabilityLabel = Text("LutStatisticVariativityLabel");
+  auto Shape = [&](const char* Name, const char* Hint, QHBoxLayout* Row) {
+    auto* L = new QLabel(FStatisticsPanel);
+    L->setObjectName(Name);
+    L->setFixedSize(24, 14);
+    L->setToolTip(QString::fromStdString(_(Hint)));
+    Row->addWidget(L);
+    auto* Caption = new QLabel(QString::fromStdString(_(Hint)), FStatisticsPanel);
+    Caption->setFont(Small);
+    Row->addWidget(Caption);
+    return L;
+  };
+  auto* Shapes = new QHBoxLayout();
+  FMaxAmplShape = Shape("AnalyzerStatisticsMaxAmplColor", "Max. amplification", Shapes);
+  Shapes->addSpacing(8);
+  FCastShape = Shape("AnalyzerStatisticsCastColorShape", "Cast", Shapes);
+  Shapes->addStretch(1);
+  auto* Variability = new QHBoxLayout();
+  FVariabilityShape = new QLabel(FStatisticsPanel);
+  FVariabilityShape->setObjectName("AnalyzerStatisticsVariativityColorShape");
+  FVariabilityShape->setFixedSize(24, 14);
+  Variability->addWidget(FVariabilityShape);
+  Variability->addWidget(FVariabilityLabel, 1);
+  Stats->addWidget(FStatisticsLabel);
+  Stats->addLayout(Shapes);
+  Stats->addLayout(Variability);
   FStatisticsPanel->setVisible(false);
   Layout->addWidget(FStatisticsPanel);
 
@@ -171,14 +193,19 @@ TAnalyzerWindow::TAnalyzerWindow(TKromelSession& Session, QWidget* Parent)
   FSwatchScroll->setObjectName("AnalyzerSwatchesPanel");
   FSwatchScroll->setWidgetResizable(false);
   FSwatchScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  FSwatchScroll->setMinimumHeight(40);
+  // Five swatches high; more scroll.
+  FSwatchScroll->setFixedHeight(4 * SwatchStep + SwatchHeight + 2 * FSwatchScroll->frameWidth());
   FSwatchPanel = new QWidget();
   FNoSwatchesLabel = new QLabel(QString::fromStdString(_("No color swatches")), FSwatchPanel);
   FNoSwatchesLabel->setGeometry(4, 0, 240, SwatchCaptionHeight);
   FSwatchScroll->setWidget(FSwatchPanel);
   FSwatchScroll->setVisible(false);
-  Layout->addWidget(FSwatchScroll, 1);
-  Layout->addStretch(0);
+  Layout->addWidget(FSwatchScroll);
+  Layout->addStretch(1);
+  Scroll->setWidget(Content);
+  Outer->addWidget(Scroll);
+  // Never narrower than the panels with the scroll bar beside them.
+  setMinimumWidth(Content->minimumSizeHint().width() + Scroll->verticalScrollBar()->sizeHint().width());
   FSession.Subscribe(this);
 }
 

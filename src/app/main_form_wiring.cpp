@@ -368,10 +368,10 @@ void TMainFormWiring::ColorSourceMouseDown(uint32_t Colour, TMouseButton Button,
     const int32_t Code = Tools.Code();
     const bool Alt = (Shift & ssAlt) != 0, ShiftKey = (Shift & ssShift) != 0;
     if (Button != mbLeft) return;
-    // A swatch: the swatch tool, or Alt and Shift with any tool (Ctrl: a
-    // target colour).
+    // A swatch: the swatch tool, or Alt and Shift with any tool (Ctrl, or
+    // the Mac's Control, makes it a target colour).
     if (Code == ToolAddSwatch || (Alt && ShiftKey)) {
-      AddColorSwatch(TColorOfBGRA(Colour), FromReference || (Shift & ssCtrl) != 0);
+      AddColorSwatch(TColorOfBGRA(Colour), FromReference || (Shift & (ssCtrl | ssMeta)) != 0);
       return;
     }
     if (Tools.Page == TToolPage::Mask) {
