@@ -376,14 +376,31 @@ void TAnalyzerWindow::UpdateAnalyzerWindow() {
   }
   try {
     FSwatchScroll->setVisible(SwatchesCheck->isChecked());
-    if (Fresh && !Swatches.Items.empty()) {
-      Swatches.Refresh(MainLut(true));
+    // The LUT changed while the window was hidden.
+    if (!FMainLut && !Swatches.Items.empty()) {
+      Swatches.Refresh(MainLut(false));
       SyncSwatches();
     }
   } catch (...) {
     ErrorMessageProc("Exception in UpdateAnalyzerWindow 4");
   }
   DrawVectorscopeMarks(S);
+}
+
+void TAnalyzerWindow::LutCalculated(bool Succeeded) {
+  if (!Succeeded) return;
+  // Copied again when next needed.
+  FMainLut.reset();
+  if (!isVisible() || FSession.UpdateLockCount >= 1) return;
+  try {
+    if (!Swatches.Items.empty()) {
+      Swatches.Refresh(MainLut(true));
+      SyncSwatches();
+    }
+    UpdateVariability();
+  } catch (...) {
+    ErrorMessageProc("Exception in UpdateAnalyzerWindow 4");
+  }
 }
 
 const T3DLut* TAnalyzerWindow::MainLut(bool Refresh) {

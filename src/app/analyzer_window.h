@@ -91,6 +91,8 @@ public:
 
   // ---- TSessionView
   void UpdateAnalyzerWindow() override;
+  // A new main LUT: the local swatches and the variability line follow.
+  void LutCalculated(bool Succeeded) override;
 
 protected:
   void showEvent(QShowEvent* Event) override;

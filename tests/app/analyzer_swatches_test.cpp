@@ -361,6 +361,19 @@ TEST_F(AnalyzerSwatches, SwatchFilesOpenThroughTheDispatcherAndTheRecentList) {
   EXPECT_TRUE(F->LoadAnyFile(File));
   EXPECT_EQ(A.Swatches.Items.size(), 4u);
   EXPECT_EQ(A.SwatchWatches().size(), 4u);
+  // A new grade moves the local swatches' second colours with it, shown
+  // or hidden.
+  for (const bool Shown : {true, false}) {
+    F->Wiring().ShowAnalyzer(Shown);
+    const uint32_t Was = A.Swatches.Items[0].Color2;
+    Grade(*F, Shown ? 0.2f : 0.95f);
+    F->Wiring().ShowAnalyzer(true);
+    A.UpdateAnalyzerWindow();
+    EXPECT_NE(A.Swatches.Items[0].Color2, Was);
+    EXPECT_EQ(A.Swatches.Items[0].Color2, MainLutColour(*F, 0x3366CC));
+    EXPECT_EQ(uint32_t(A.SwatchWatches()[0]->Watch.Color2), A.Swatches.Items[0].Color2);
+    EXPECT_EQ(A.Swatches.Items[1].Color2, 0xCC6633u);
+  }
 }
 
 }  // namespace kromel::analyzer_swatches_test
