@@ -22,6 +22,7 @@
 #include "platform/raw_bitmap.h"
 #include "widgets/vel_color_controls.h"
 #include "foundation/debug_log.h"
+#include "foundation/platform_helpers.h"
 #include "images/owned_image.h"
 #include "analysis/image_histograms.h"
 #include "platform/message_sink.h"
@@ -281,6 +282,12 @@ void TAnalyzerWindow::contextMenuEvent(QContextMenuEvent* Event) {
     const std::string F = NewSaveFileDialog(Filter, {}, "reference swatches.aco", -1, FilterName);
     if (!F.empty()) SaveColorSwatches(F, false);
   });
+  Item("Add custom color to swatches", [this] {
+    TColor C = 0x808080;
+    if (ColorDialogHook() && ColorDialogHook()(C)) AddColorSwatch(C, false, nullptr);
+  });
+  Item("Swap Local and Global swatches", [this] { SwapSwatchKinds(); });
+  Item("Sort swatches by luminance", [this] { SortSwatchesByLuminance(); });
   Item("Clear all color swatches", [this] { ClearColorSwatches(); });
   Menu.exec(Event->globalPos());
 }
@@ -498,7 +505,11 @@ void TAnalyzerWindow::SyncSwatches() {
     };
     W->OnDeleteColorWatch = [this](QWidget* Sender) {
       const int32_t I = IndexOfSwatch(Sender);
-      if (I >= 0) DeleteColorSwatch(size_t(I));
+      if (I < 0) return;
+      if (IsCommandKeyDown())
+        DeleteColorSwatchesFrom(size_t(I));
+      else
+        DeleteColorSwatch(size_t(I));
     };
     W->Watch.OnStatusChange = [this, W](void*) {
       const int32_t I = IndexOfSwatch(W);
@@ -561,6 +572,21 @@ void TAnalyzerWindow::DeleteColorSwatch(size_t Index) {
   // The watch hides itself after its delete event; it goes once idle.
   FSwatchWatches[Index]->deleteLater();
   FSwatchWatches.erase(FSwatchWatches.begin() + std::ptrdiff_t(Index));
+  SwatchesChanged();
+}
+
+void TAnalyzerWindow::DeleteColorSwatchesFrom(size_t Index) {
+  if (!Swatches.DeleteFrom(Index)) return;
+  SwatchesChanged();
+}
+
+void TAnalyzerWindow::SwapSwatchKinds() {
+  Swatches.SwapKinds(MainLut(false));
+  SwatchesChanged();
+}
+
+void TAnalyzerWindow::SortSwatchesByLuminance() {
+  Swatches.SortByLuminance();
   SwatchesChanged();
 }
 

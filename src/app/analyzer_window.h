@@ -48,6 +48,10 @@ public:
   void ClearColorSwatches();
   void DeleteColorSwatch(size_t Index);
   void ToggleSwatchStatus(size_t Index);
+  // Command held on a close box: that swatch and every one after it.
+  void DeleteColorSwatchesFrom(size_t Index);
+  void SwapSwatchKinds();
+  void SortSwatchesByLuminance();
   // The .aco commands (the dispatcher's loader, the recent list, menus).
   bool LoadColorSwatches(const std::string& FileName);
   bool SaveColorSwatches(const std::string& FileName, bool IncludeLocal);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "colour/contrast_clip.h"
 #include "fileio/swatches_aco.h"
 #include "foundation/recent_files.h"
 #include "lut/lut.h"
@@ -61,6 +62,23 @@ bool TSwatchList::Delete(size_t Index) {
   if (Index >= Items.size()) return false;
   Items.erase(Items.begin() + std::ptrdiff_t(Index));
   return true;
+}
+
+bool TSwatchList::DeleteFrom(size_t Index) {
+  if (Index >= Items.size()) return false;
+  Items.resize(Index);
+  return true;
+}
+
+void TSwatchList::SwapKinds(const T3DLut* Lut) {
+  for (TColorSwatch& S : Items) S.Status = S.Global() ? "L" : "G";
+  Refresh(Lut);
+}
+
+void TSwatchList::SortByLuminance() {
+  for (size_t I = 0; I + 1 < Items.size(); ++I)
+    for (size_t J = Items.size() - 1; J > I; --J)
+      if (ColorBrightness(Items[J].Color1) < ColorBrightness(Items[J - 1].Color1)) std::swap(Items[J], Items[J - 1]);
 }
 
 void TSwatchList::Refresh(const T3DLut* Lut) {

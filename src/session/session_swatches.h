@@ -53,9 +53,16 @@ class TSwatchList {
   // "L" <-> "G" and Color2 to match. False for a bad index.
   bool ToggleStatus(size_t Index, const T3DLut* Lut);
   bool Delete(size_t Index);
+  // Index and every swatch after it.
+  bool DeleteFrom(size_t Index);
   void Clear() { Items.clear(); }
   // Every Color2 again (after the LUT changed).
   void Refresh(const T3DLut* Lut);
+  // Every local swatch becomes global and every global one local.
+  void SwapKinds(const T3DLut* Lut);
+  // Both kinds together by ascending brightness of Color1 (a bubble sort:
+  // equal ones keep their order).
+  void SortByLuminance();
 
   // One pixel per chosen swatch in list order, B, G, R from Color1, alpha
   // 255 for local and 0 for global. False (Image empty) when none is chosen.

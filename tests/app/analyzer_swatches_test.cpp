@@ -361,18 +361,32 @@ TEST_F(AnalyzerSwatches, SwatchFilesOpenThroughTheDispatcherAndTheRecentList) {
   EXPECT_TRUE(F->LoadAnyFile(File));
   EXPECT_EQ(A.Swatches.Items.size(), 4u);
   EXPECT_EQ(A.SwatchWatches().size(), 4u);
+  // Sorting and swapping: the watches show the list.
+  A.SortSwatchesByLuminance();
+  A.SwapSwatchKinds();
+  for (size_t I = 0; I < 4; ++I) {
+    const TVelColorWatch& Wt = *A.SwatchWatches()[I];
+    EXPECT_EQ(uint32_t(Wt.Watch.Color1), A.Swatches.Items[I].Color1) << I;
+    EXPECT_EQ(Wt.Watch.Status, A.Swatches.Items[I].Status) << I;
+    EXPECT_EQ(Wt.Watch.ShowSecondColorPlate, !A.Swatches.Items[I].Global()) << I;
+  }
+  EXPECT_EQ(A.Swatches.Items[0].Color1, 0xCC6633u);  // the darker blue first
+  EXPECT_EQ(A.Swatches.Items[0].Status, "L");
+  A.SwapSwatchKinds();
   // A new grade moves the local swatches' second colours with it, shown
-  // or hidden.
+  // or hidden; the global ones keep theirs.
+  ASSERT_EQ(A.Swatches.Items[2].Color1, 0x3366CCu);
+  ASSERT_EQ(A.Swatches.Items[2].Status, "L");
   for (const bool Shown : {true, false}) {
     F->Wiring().ShowAnalyzer(Shown);
-    const uint32_t Was = A.Swatches.Items[0].Color2;
+    const uint32_t Was = A.Swatches.Items[2].Color2;
     Grade(*F, Shown ? 0.2f : 0.95f);
     F->Wiring().ShowAnalyzer(true);
     A.UpdateAnalyzerWindow();
-    EXPECT_NE(A.Swatches.Items[0].Color2, Was);
-    EXPECT_EQ(A.Swatches.Items[0].Color2, MainLutColour(*F, 0x3366CC));
-    EXPECT_EQ(uint32_t(A.SwatchWatches()[0]->Watch.Color2), A.Swatches.Items[0].Color2);
-    EXPECT_EQ(A.Swatches.Items[1].Color2, 0xCC6633u);
+    EXPECT_NE(A.Swatches.Items[2].Color2, Was);
+    EXPECT_EQ(A.Swatches.Items[2].Color2, MainLutColour(*F, 0x3366CC));
+    EXPECT_EQ(uint32_t(A.SwatchWatches()[2]->Watch.Color2), A.Swatches.Items[2].Color2);
+    EXPECT_EQ(A.Swatches.Items[0].Color2, 0xCC6633u);
   }
 }
 

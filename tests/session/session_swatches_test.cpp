@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "colour/contrast_clip.h"
 #include "foundation/recent_files.h"
 #include "lut/lut.h"
 #include "platform/prompt.h"
@@ -74,6 +75,40 @@ TEST_F(SwatchTest, LocalSwatchesShowTheColourThroughTheLutAndGlobalOnesThemselve
   L.Clear();
   EXPECT_TRUE(L.Items.empty());
   EXPECT_TRUE(Silent());
+}
+
+TEST_F(SwatchTest, SwapSortAndDeleteTheRest) {
+  TSwatchList L;
+  L.Add(0xFFFFFF, false, &Lut);  // brightness 255
+  L.Add(0x0000FF, true, &Lut);   // red 125
+  L.Add(0xFF0000, false, &Lut);  // blue 66
+  L.Add(0x00FF00, true, &Lut);   // green 212
+  L.Add(0x0000FE, false, &Lut);  // red 125 too, after the other
+  EXPECT_EQ(ColorBrightness(0x0000FF), 125);
+  EXPECT_EQ(ColorBrightness(0xFF0000), 66);
+  EXPECT_EQ(ColorBrightness(0x00FF00), 212);
+  L.SortByLuminance();
+  const uint32_t Sorted[] = {0xFF0000, 0x0000FF, 0x0000FE, 0x00FF00, 0xFFFFFF};
+  const char* Kinds[] = {"L", "G", "L", "G", "L"};
+  for (size_t I = 0; I < 5; ++I) {
+    EXPECT_EQ(L.Items[I].Color1, Sorted[I]) << I;
+    EXPECT_EQ(L.Items[I].Status, Kinds[I]) << I;
+  }
+  // Swapping twice restores every kind and second colour.
+  const std::vector<TColorSwatch> Was = L.Items;
+  L.SwapKinds(&Lut);
+  for (size_t I = 0; I < 5; ++I) {
+    EXPECT_NE(L.Items[I].Status, Was[I].Status);
+    EXPECT_EQ(L.Items[I].Color2, L.Items[I].Global() ? L.Items[I].Color1 : SwatchThroughLut(&Lut, L.Items[I].Color1));
+  }
+  L.SwapKinds(&Lut);
+  for (size_t I = 0; I < 5; ++I) {
+    EXPECT_EQ(L.Items[I].Status, Was[I].Status);
+    EXPECT_EQ(L.Items[I].Color2, Was[I].Color2);
+  }
+  EXPECT_TRUE(L.DeleteFrom(2));
+  EXPECT_EQ(L.Items.size(), 2u);
+  EXPECT_FALSE(L.DeleteFrom(2));
 }
 
 TEST_F(SwatchTest, LayoutStacksOneColumnWhenNarrowElseLocalLeftAndGlobalRight) {
