@@ -23,6 +23,7 @@
 #include "widgets/vel_color_controls.h"
 #include "foundation/debug_log.h"
 #include "foundation/platform_helpers.h"
+#include "images/image32.h"
 #include "images/owned_image.h"
 #include "analysis/image_histograms.h"
 #include "platform/message_sink.h"
@@ -64,8 +65,6 @@ void PaintShape(QLabel* Label, uint32_t Color) {
   Plate.fill(QColorOf(Color));
   Label->setPixmap(QPixmap::fromImage(Plate));
 }
-
-uint32_t TColorOfBGRA(uint32_t C) { return ((C >> 16) & 255u) | (C & 0xFF00u) | ((C & 255u) << 16); }
 
 void PaintSwatch(QLabel* Label, const char* Name, uint32_t Color, uint32_t Second) {
   QImage Plate(64, 24, QImage::Format_RGB32);
@@ -440,7 +439,7 @@ void TAnalyzerWindow::DrawVectorscopeMarks(const TAnalyzerSettings& S) {
       else if (SwatchesOnVectorscope)
         Mark(W.Color2, 0x00FFFF);
     }
-    if (FHasPicker) Mark(TColorOfBGRA(FPickerAfter), 0xFFFFFF);
+    if (FHasPicker) Mark(BGRAToColor(FPickerAfter), 0xFFFFFF);
     V.Image.CopyFrom(Bitmap);
     FMarkedVectorscope = QImageOver(V.Image).copy();
     FVectorscopeLabel->setPixmap(QPixmap::fromImage(FMarkedVectorscope.scaled(
@@ -464,7 +463,7 @@ void TAnalyzerWindow::UpdateVariability() {
   const T3DLut* L = MainLut(false);
   if (L == nullptr) return;
   FVariabilityLabel->setText(QString::fromStdString(LutVariabilityText(*L, FPickerBefore)));
-  PaintShape(FVariabilityShape, TColorOfBGRA(FPickerAfter));
+  PaintShape(FVariabilityShape, BGRAToColor(FPickerAfter));
 }
 
 std::string TAnalyzerWindow::StatisticsText() const { return FStatisticsLabel->text().toStdString(); }
@@ -510,6 +509,15 @@ void TAnalyzerWindow::SyncSwatches() {
         DeleteColorSwatchesFrom(size_t(I));
       else
         DeleteColorSwatch(size_t(I));
+    };
+    // With Shift every swatch takes the readout a watch switched to.
+    W->Watch.OnModeSwitch = [this, W](void*) {
+      if (!IsShiftKeyDown()) return;
+      for (TVelColorWatch* Other : FSwatchWatches)
+        if (Other != W) {
+          Other->Watch.SetTextMode(W->Watch.TextMode);
+          Other->Watch.SetShowDeltas(W->Watch.ShowDeltas);
+        }
     };
     W->Watch.OnStatusChange = [this, W](void*) {
       const int32_t I = IndexOfSwatch(W);

@@ -33,6 +33,7 @@
 #include "engine/rgb_curves.h"
 #include "fileio/file_dialogs.h"
 #include "foundation/platform_helpers.h"
+#include "images/image32.h"
 #include "images/owned_image.h"
 #include "lut/lut.h"
 #include "lut/lut_apply.h"
@@ -77,8 +78,6 @@ void ArgbToBgra(uint8_t* Row, int32_t Count) {
     P[3] = A;
   }
 }
-
-uint32_t TColorOfBGRA(uint32_t C) { return ((C >> 16) & 255u) | (C & 0xFF00u) | ((C & 255u) << 16); }
 
 // The colour (BGRA) in the mask selector's model, for the readout.
 std::string ByteText(uint32_t C) {
@@ -371,7 +370,7 @@ void TMainFormWiring::ColorSourceMouseDown(uint32_t Colour, TMouseButton Button,
     // A swatch: the swatch tool, or Alt and Shift with any tool (Ctrl, or
     // the Mac's Control, makes it a target colour).
     if (Code == ToolAddSwatch || (Alt && ShiftKey)) {
-      AddColorSwatch(TColorOfBGRA(Colour), FromReference || (Shift & (ssCtrl | ssMeta)) != 0);
+      AddColorSwatch(BGRAToColor(Colour), FromReference || (Shift & (ssCtrl | ssMeta)) != 0);
       return;
     }
     if (Tools.Page == TToolPage::Mask) {
@@ -618,7 +617,7 @@ void TMainFormWiring::SetShowBefore(bool Before) {
 void TMainFormWiring::SwatchColourDown(uint32_t Color, bool Global, TMouseButton Button, TShiftState Shift,
                                        int32_t X, int32_t Y) {
   // The swatch's colour as an opaque BGRA value; drags measure from here.
-  const uint32_t C = TColorOfBGRA(Color) | 0xFF000000u;
+  const uint32_t C = ColorToBGRA(Color) | 0xFF000000u;
   FPressX = X;
   FPressY = Y;
   ColorSourceMouseDown(C, Button, Shift, Global);
@@ -627,7 +626,7 @@ void TMainFormWiring::SwatchColourDown(uint32_t Color, bool Global, TMouseButton
 void TMainFormWiring::SwatchColourMove(uint32_t Color, TShiftState Shift, int32_t X, int32_t Y) {
   if ((Shift & ssLeft) == 0) return;
   Guarded("ColorSwatchColorMouseMove", [&] {
-    Picker.PickerColor = TColorOfBGRA(Color) | 0xFF000000u;
+    Picker.PickerColor = ColorToBGRA(Color) | 0xFF000000u;
     Picker.PickerUnprocessed = false;
     Picker.PointerOverPreview = true;
     UpdatePicker();

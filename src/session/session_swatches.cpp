@@ -89,10 +89,8 @@ bool TSwatchList::GetSwatchesImage(TImage32& Image, bool IncludeLocal, bool Incl
   std::vector<uint32_t> Chosen;
   for (const TColorSwatch& S : Items) {
     if (S.Global() ? !IncludeGlobal : !IncludeLocal) continue;
-    const uint32_t C = S.Color1;
     // B, G, R from the TColor; alpha marks the kind.
-    const uint32_t Bgr = ((C & 255u) << 16) | (C & 0xFF00u) | ((C >> 16) & 255u);
-    Chosen.push_back(Bgr | (S.Global() ? 0u : 0xFF000000u));
+    Chosen.push_back(ColorToBGRA(S.Color1) | (S.Global() ? 0u : 0xFF000000u));
   }
   if (Chosen.empty() || !Image.Alloc(int32_t(Chosen.size()), 1)) {
     Image.Dispose();
@@ -119,8 +117,7 @@ TSwatchList::TLoadResult TSwatchList::Load(const std::string& FileName, const T3
   }
   for (int32_t I = 0; I < Palette.Width * Palette.Height; ++I) {
     const uint32_t P = Palette.Pixels[I].Value;
-    const uint32_t Color = ((P >> 16) & 255u) | (P & 0xFF00u) | ((P & 255u) << 16);
-    Add(Color, (P >> 24) < 128, Lut);
+    Add(BGRAToColor(P), (P >> 24) < 128, Lut);
   }
   Recent.Add(FileName);
   return TLoadResult::Loaded;

@@ -23,6 +23,8 @@
 #include "params/dot_grid.h"
 #include "platform/main_thread.h"
 #include "platform/prompt.h"
+#include "platform/qt/qt_platform.h"
+#include "platform/ui_state.h"
 #include "session/session_presets.h"
 #include "support/qt_test_support.h"
 #include "support/temp_dir.h"
@@ -235,6 +237,48 @@ TEST_F(AnalyzerSwatches, PreviewPressesAddSwatchesThatActAsColourSources) {
   EXPECT_TRUE(A.Swatches.Items.empty());
   EXPECT_TRUE(A.SwatchWatches().empty());
   testing::SaveScreenshot(A, "analyzer_swatches", "no_swatches");
+}
+
+TEST_F(AnalyzerSwatches, CommandOnACloseBoxDeletesTheRestAndShiftSpreadsAReadout) {
+  auto F = OpenGraded();
+  TAnalyzerWindow& A = F->Wiring().Analyzer();
+  for (uint32_t C : {0x101010u, 0x404040u, 0x808080u, 0xC0C0C0u}) F->Wiring().AddColorSwatch(C, false);
+  ASSERT_EQ(A.SwatchWatches().size(), 4u);
+  struct TKeys {
+    explicit TKeys(int32_t Down) {
+      SetKeyStateQuery([Down](int32_t Key) -> int16_t { return Key == Down ? int16_t(0x8000) : 0; });
+    }
+    ~TKeys() { SetKeyStateQuery(&QtKeyState); }
+  };
+  {
+    TKeys Shift(16);
+    TVelColorWatch& W = *A.SwatchWatches()[2];
+    const int32_t Was = W.Watch.TextMode;
+    Click(W, Centre(W.Watch.ArrangeControls().NumbersBox));
+    ASSERT_NE(W.Watch.TextMode, Was);
+    for (TVelColorWatch* Other : A.SwatchWatches()) EXPECT_EQ(Other->Watch.TextMode, W.Watch.TextMode);
+  }
+  {
+    TKeys Command(91);
+    TVelColorWatch& W = *A.SwatchWatches()[1];
+    Click(W, Centre(W.Watch.ArrangeControls().CloseBox));
+  }
+  QCoreApplication::processEvents();
+  ASSERT_EQ(A.Swatches.Items.size(), 1u);
+  EXPECT_EQ(A.Swatches.Items[0].Color1, 0x101010u);
+  EXPECT_EQ(A.SwatchWatches().size(), 1u);
+  // Without a modifier only the one pressed goes, and a plain readout
+  // switch stays with its watch.
+  F->Wiring().AddColorSwatch(0x202020, false);
+  F->Wiring().AddColorSwatch(0x303030, false);
+  TVelColorWatch& Own = *A.SwatchWatches()[1];
+  const int32_t Before = A.SwatchWatches()[2]->Watch.TextMode;
+  Click(Own, Centre(Own.Watch.ArrangeControls().NumbersBox));
+  EXPECT_EQ(A.SwatchWatches()[2]->Watch.TextMode, Before);
+  Click(Own, Centre(Own.Watch.ArrangeControls().CloseBox));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(A.Swatches.Items.size(), 2u);
+  EXPECT_EQ(A.Swatches.Items[1].Color1, 0x303030u);
 }
 
 TEST_F(AnalyzerSwatches, VectorscopeMarksSwatchesAndTheSwatchesPointsTick) {
