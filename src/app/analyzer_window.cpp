@@ -2,6 +2,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,13 +15,21 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "analysis/scopes.h"
 #include "colour/contrast_clip.h"
+#include "fileio/file_dialogs.h"
+#include "lut/lut.h"
+#include "platform/raw_bitmap.h"
+#include "widgets/vel_color_controls.h"
 #include "foundation/debug_log.h"
+#include "foundation/platform_helpers.h"
+#include "images/image32.h"
 #include "images/owned_image.h"
 #include "analysis/image_histograms.h"
 #include "platform/message_sink.h"
 #include "platform/translate.h"
 #include "widgets/vel_widget.h"
+#include "app/guarded.h"
 
 namespace kromel {
 
@@ -47,6 +59,13 @@ std::string ChannelsText(uint32_t Color) {
   return Buf;
 }
 
+// A TColor as a shape's brush.
+void PaintShape(QLabel* Label, uint32_t Color) {
+  QImage Plate(Label->width(), Label->height(), QImage::Format_RGB32);
+  Plate.fill(QColorOf(Color));
+  Label->setPixmap(QPixmap::fromImage(Plate));
+}
+
 void PaintSwatch(QLabel* Label, const char* Name, uint32_t Color, uint32_t Second) {
   QImage Plate(64, 24, QImage::Format_RGB32);
   Plate.fill(QColorOf(Second));
@@ -61,7 +80,15 @@ TAnalyzerWindow::TAnalyzerWindow(TKromelSession& Session, QWidget* Parent)
     : QWidget(Parent, Qt::Tool), FSession(Session) {
   setWindowTitle(QString::fromStdString(_("Analyzer")));
   setObjectName("AnalyzerWindow");
-  auto* Layout = new QVBoxLayout(this);
+  // The panels scroll when the window is shorter than they are.
+  auto* Outer = new QVBoxLayout(this);
+  Outer->setContentsMargins(0, 0, 0, 0);
+  auto* Scroll = new QScrollArea(this);
+  Scroll->setWidgetResizable(true);
+  Scroll->setFrameShape(QFrame::NoFrame);
+  Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* Content = new QWidget();
+  auto* Layout = new QVBoxLayout(Content);
   auto* Switches = new QGridLayout();
   auto Check = [this](const char* Text, bool On) {
     auto* C = new QCheckBox(QString::fromStdString(_(Text)), this);
@@ -83,6 +110,8 @@ TAnalyzerWindow::TAnalyzerWindow(TKromelSession& Session, QWidget* Parent)
   HistogramKindCombo = Combo({"RGB", "Saturation", "Luminance", "Saturation by luminance", "Hue"});
   SourceCombo = Combo({"Image", "Ref."});
   MaskCombo = Combo({"Full", "Inside", "Outside"});
+  SwatchesCheck = Check("Color Swatches", false);
+  StatisticsCheck = Check("3DLUT Statistics", false);
   Switches->addWidget(HistogramCheck, 0, 0);
   Switches->addWidget(HistogramKindCombo, 0, 1);
   Switches->addWidget(WaveformCheck, 1, 0);
@@ -91,6 +120,8 @@ TAnalyzerWindow::TAnalyzerWindow(TKromelSession& Session, QWidget* Parent)
   Switches->addWidget(AveragesCheck, 2, 1);
   Switches->addWidget(SourceCombo, 3, 0);
   Switches->addWidget(MaskCombo, 3, 1);
+  Switches->addWidget(SwatchesCheck, 4, 0);
+  Switches->addWidget(StatisticsCheck, 4, 1);
   Layout->addLayout(Switches);
   auto Picture = [this](int W, int H) {
     auto* L = new QLabel(this);
@@ -111,7 +142,70 @@ TAnalyzerWindow::TAnalyzerWindow(TKromelSession& Session, QWidget* Parent)
     Row->addWidget(L);
   }
   Layout->addLayout(Row);
+
+  // The statistics: the report, its two colours and the variability line
+  // with the picked colour.
+  FStatisticsPanel = new QWidget(this);
+  auto* Stats = new QVBoxLayout(FStatisticsPanel);
+  Stats->setContentsMargins(0, 0, 0, 0);
+  Stats->setSpacing(3);
+  QFont Small = font();
+  Small.setPointSizeF(std::max(6.0, Small.pointSizeF() * 0.8));
+  auto Text = [&](const char* Name) {
+    auto* L = new QLabel(FStatisticsPanel);
+    L->setObjectName(Name);
+    L->setTextFormat(Qt::PlainText);
+    L->setFont(Small);
+    return L;
+  };
+  FStatisticsLabel = Text("LutStatisticLabel");
+  FVariabilityLabel = Text("LutStatisticVariativityLabel");
+  auto Shape = [&](const char* Name, const char* Hint, QHBoxLayout* Row) {
+    auto* L = new QLabel(FStatisticsPanel);
+    L->setObjectName(Name);
+    L->setFixedSize(24, 14);
+    L->setToolTip(QString::fromStdString(_(Hint)));
+    Row->addWidget(L);
+    auto* Caption = new QLabel(QString::fromStdString(_(Hint)), FStatisticsPanel);
+    Caption->setFont(Small);
+    Row->addWidget(Caption);
+    return L;
+  };
+  auto* Shapes = new QHBoxLayout();
+  FMaxAmplShape = Shape("AnalyzerStatisticsMaxAmplColor", "Max. amplification", Shapes);
+  Shapes->addSpacing(8);
+  FCastShape = Shape("AnalyzerStatisticsCastColorShape", "Cast", Shapes);
+  Shapes->addStretch(1);
+  auto* Variability = new QHBoxLayout();
+  FVariabilityShape = new QLabel(FStatisticsPanel);
+  FVariabilityShape->setObjectName("AnalyzerStatisticsVariativityColorShape");
+  FVariabilityShape->setFixedSize(24, 14);
+  Variability->addWidget(FVariabilityShape);
+  Variability->addWidget(FVariabilityLabel, 1);
+  Stats->addWidget(FStatisticsLabel);
+  Stats->addLayout(Shapes);
+  Stats->addLayout(Variability);
+  FStatisticsPanel->setVisible(false);
+  Layout->addWidget(FStatisticsPanel);
+
+  // The swatches: one watch each, placed by the list's layout.
+  FSwatchScroll = new QScrollArea(this);
+  FSwatchScroll->setObjectName("AnalyzerSwatchesPanel");
+  FSwatchScroll->setWidgetResizable(false);
+  FSwatchScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // Five swatches high; more scroll.
+  FSwatchScroll->setFixedHeight(4 * SwatchStep + SwatchHeight + 2 * FSwatchScroll->frameWidth());
+  FSwatchPanel = new QWidget();
+  FNoSwatchesLabel = new QLabel(QString::fromStdString(_("No color swatches")), FSwatchPanel);
+  FNoSwatchesLabel->setGeometry(4, 0, 240, SwatchCaptionHeight);
+  FSwatchScroll->setWidget(FSwatchPanel);
+  FSwatchScroll->setVisible(false);
+  Layout->addWidget(FSwatchScroll);
   Layout->addStretch(1);
+  Scroll->setWidget(Content);
+  Outer->addWidget(Scroll);
+  // Never narrower than the panels with the scroll bar beside them.
+  setMinimumWidth(Content->minimumSizeHint().width() + Scroll->verticalScrollBar()->sizeHint().width());
   FSession.Subscribe(this);
 }
 
@@ -136,6 +230,7 @@ TAnalyzerSettings TAnalyzerWindow::SettingsOfControls() const {
   S.AnalyzeReference = SourceCombo->currentIndex() == 1;
   S.ShowBefore = ShowBefore;
   S.MaskMode = std::max(0, MaskCombo->currentIndex());
+  S.LutStatistics = StatisticsCheck->isChecked();
   return S;
 }
 
@@ -146,11 +241,54 @@ void TAnalyzerWindow::SettingsChanged() {
   UpdateAnalyzerWindow();
 }
 
-void TAnalyzerWindow::SetPickerColour(uint32_t ColourAfter) {
+void TAnalyzerWindow::SetPickerColour(uint32_t ColourAfter) { SetPickerColours(ColourAfter, ColourAfter); }
+
+void TAnalyzerWindow::SetPickerColours(uint32_t ColourBefore, uint32_t ColourAfter) {
+  FPickerBefore = ColourBefore;
   FPickerAfter = ColourAfter;
   FHasPicker = true;
-  // Only the histogram's marker follows the pointer.
-  if (isVisible()) DrawHistogram(FSession.Analyzer.Settings());
+  // The pictures stay; only the marks and the variability line follow.
+  if (!isVisible()) return;
+  const TAnalyzerSettings S = FSession.Analyzer.Settings();
+  DrawHistogram(S);
+  DrawVectorscopeMarks(S);
+  UpdateVariability();
+}
+
+void TAnalyzerWindow::resizeEvent(QResizeEvent* Event) {
+  QWidget::resizeEvent(Event);
+  ArrangeColorSwatches();
+}
+
+void TAnalyzerWindow::contextMenuEvent(QContextMenuEvent* Event) {
+  QMenu Menu(this);
+  auto Item = [&](const char* Text, auto Fn) {
+    QObject::connect(Menu.addAction(QString::fromStdString(_(Text))), &QAction::triggered, this,
+                     [Text, Fn] { Guarded(Text, Fn); });
+  };
+  const char* const Filter = "Color palette (*.aco)|*.aco|*.*|*.*";
+  Item("Load color swatches...", [this] {
+    const std::string F = NewOpenFileDialog("*.aco|*.aco|*.*|*.*", {});
+    if (!F.empty()) LoadColorSwatches(F);
+  });
+  Item("Save color swatches...", [this, Filter] {
+    std::string FilterName;
+    const std::string F = NewSaveFileDialog(Filter, {}, "swatches.aco", -1, FilterName);
+    if (!F.empty()) SaveColorSwatches(F, true);
+  });
+  Item("Save only reference color swatches...", [this, Filter] {
+    std::string FilterName;
+    const std::string F = NewSaveFileDialog(Filter, {}, "reference swatches.aco", -1, FilterName);
+    if (!F.empty()) SaveColorSwatches(F, false);
+  });
+  Item("Add custom color to swatches", [this] {
+    TColor C = 0x808080;
+    if (ColorDialogHook() && ColorDialogHook()(C)) AddColorSwatch(C, false, nullptr);
+  });
+  Item("Swap Local and Global swatches", [this] { SwapSwatchKinds(); });
+  Item("Sort swatches by luminance", [this] { SortSwatchesByLuminance(); });
+  Item("Clear all color swatches", [this] { ClearColorSwatches(); });
+  Menu.exec(Event->globalPos());
 }
 
 void TAnalyzerWindow::showEvent(QShowEvent* Event) {
@@ -237,6 +375,253 @@ void TAnalyzerWindow::UpdateAnalyzerWindow() {
   }
   if (Fresh) FShown = std::move(Res);
   DrawHistogram(S);
+  try {
+    DrawStatistics(S);
+  } catch (...) {
+    ErrorMessageProc("Exception in UpdateAnalyzerWindow 3");
+  }
+  try {
+    FSwatchScroll->setVisible(SwatchesCheck->isChecked());
+    // The LUT changed while the window was hidden.
+    if (!FMainLut && !Swatches.Items.empty()) {
+      Swatches.Refresh(MainLut(false));
+      SyncSwatches();
+    }
+  } catch (...) {
+    ErrorMessageProc("Exception in UpdateAnalyzerWindow 4");
+  }
+  DrawVectorscopeMarks(S);
+}
+
+void TAnalyzerWindow::LutCalculated(bool Succeeded) {
+  if (!Succeeded) return;
+  // Copied again when next needed.
+  FMainLut.reset();
+  if (!isVisible() || FSession.UpdateLockCount >= 1) return;
+  try {
+    if (!Swatches.Items.empty()) {
+      Swatches.Refresh(MainLut(true));
+      SyncSwatches();
+    }
+    UpdateVariability();
+  } catch (...) {
+    ErrorMessageProc("Exception in UpdateAnalyzerWindow 4");
+  }
+}
+
+const T3DLut* TAnalyzerWindow::MainLut(bool Refresh) {
+  if (!FMainLut || Refresh) {
+    if (!FMainLut) FMainLut = std::make_unique<T3DLut>();
+    if (!FSession.CopyMainLut(*FMainLut)) FMainLut->FreeData();
+  }
+  return FMainLut->Size > 0 ? FMainLut.get() : nullptr;
+}
+
+void TAnalyzerWindow::DrawVectorscopeMarks(const TAnalyzerSettings& S) {
+  try {
+    if (!S.Vectorscope || FVectorscope.isNull() || FVectorscopeLabel->height() <= 10) return;
+    TOwnedImage<TImage32> V;
+    if (!V.Image.Alloc(FVectorscope.width(), FVectorscope.height())) return;
+    for (int32_t Y = 0; Y < V.Image.Height; ++Y) {
+      const auto* Line = reinterpret_cast<const uint32_t*>(FVectorscope.constScanLine(Y));
+      for (int32_t X = 0; X < V.Image.Width; ++X) V.Image.Pixels[size_t(Y) * size_t(V.Image.Width) + size_t(X)].Value = Line[X];
+    }
+    TRawBitmap Bitmap(V.Image.Width, V.Image.Height, pf32bit);
+    V.Image.CopyTo(Bitmap);
+    const float Gain = float(S.VectorscopeZoom + 1), Angle = float(S.VectorscopeDrag) / 200.0f;
+    auto Mark = [&](uint32_t TColor, uint32_t MarkColour) {
+      VectorscopeDrawMark(Bitmap, S.VectorscopeMode, int32_t(TColor & 255u), int32_t((TColor >> 8) & 255u),
+                          int32_t((TColor >> 16) & 255u), MarkColour, Gain, Angle);
+    };
+    for (const TColorSwatch& W : Swatches.Items) {
+      if (W.Global())
+        Mark(W.Color1, 0xFFFFFF);
+      else if (SwatchesOnVectorscope)
+        Mark(W.Color2, 0x00FFFF);
+    }
+    if (FHasPicker) Mark(BGRAToColor(FPickerAfter), 0xFFFFFF);
+    V.Image.CopyFrom(Bitmap);
+    FMarkedVectorscope = QImageOver(V.Image).copy();
+    FVectorscopeLabel->setPixmap(QPixmap::fromImage(FMarkedVectorscope.scaled(
+        VectorscopeShown, VectorscopeShown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+  } catch (...) {
+    ErrorMessageProc("Exception in DrawVectorscopeMarks");
+  }
+}
+
+void TAnalyzerWindow::DrawStatistics(const TAnalyzerSettings& S) {
+  FStatisticsPanel->setVisible(S.LutStatistics);
+  if (!S.LutStatistics) return;
+  FStatisticsLabel->setText(QString::fromStdString(FShown.LutStatisticsText));
+  PaintShape(FMaxAmplShape, FShown.MaxAmplificationColor);
+  PaintShape(FCastShape, FShown.CastColor);
+  UpdateVariability();
+}
+
+void TAnalyzerWindow::UpdateVariability() {
+  if (!StatisticsCheck->isChecked() || !FHasPicker) return;
+  const T3DLut* L = MainLut(false);
+  if (L == nullptr) return;
+  FVariabilityLabel->setText(QString::fromStdString(LutVariabilityText(*L, FPickerBefore)));
+  PaintShape(FVariabilityShape, BGRAToColor(FPickerAfter));
+}
+
+std::string TAnalyzerWindow::StatisticsText() const { return FStatisticsLabel->text().toStdString(); }
+std::string TAnalyzerWindow::VariabilityText() const { return FVariabilityLabel->text().toStdString(); }
+
+// ---- swatches
+
+int32_t TAnalyzerWindow::IndexOfSwatch(const QWidget* Watch) const {
+  for (size_t I = 0; I < FSwatchWatches.size(); ++I)
+    if (FSwatchWatches[I] == Watch) return int32_t(I);
+  return -1;
+}
+
+void TAnalyzerWindow::SyncSwatches() {
+  while (FSwatchWatches.size() > Swatches.Items.size()) {
+    FSwatchWatches.back()->deleteLater();
+    FSwatchWatches.back()->hide();
+    FSwatchWatches.pop_back();
+  }
+  const int32_t Format = std::clamp(FSession.Preferences().DefaultPickerMode, 0, 1);
+  while (FSwatchWatches.size() < Swatches.Items.size()) {
+    auto* W = new TVelColorWatch(FSwatchPanel);
+    W->setCursor(Qt::SplitHCursor);
+    W->Watch.SetTextMode(Format);
+    W->OnMouseDown = [this](QWidget* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+      const int32_t I = IndexOfSwatch(Sender);
+      if (I < 0 || !OnSwatchColorDown) return;
+      const TColorSwatch C = Swatches.Items[size_t(I)];
+      Sender->setFocus();
+      OnSwatchColorDown(C.Color1, C.Global(), Button, Shift, X, Y);
+    };
+    W->OnMouseMove = [this](QWidget* Sender, TShiftState Shift, int32_t X, int32_t Y) {
+      const int32_t I = IndexOfSwatch(Sender);
+      if (I >= 0 && OnSwatchColorMove) OnSwatchColorMove(Swatches.Items[size_t(I)].Color1, Shift, X, Y);
+    };
+    W->OnMouseUp = [this](QWidget*, TMouseButton, TShiftState, int32_t, int32_t) {
+      if (OnSwatchColorUp) OnSwatchColorUp();
+    };
+    W->OnDeleteColorWatch = [this](QWidget* Sender) {
+      const int32_t I = IndexOfSwatch(Sender);
+      if (I < 0) return;
+      if (IsCommandKeyDown())
+        DeleteColorSwatchesFrom(size_t(I));
+      else
+        DeleteColorSwatch(size_t(I));
+    };
+    // With Shift every swatch takes the readout a watch switched to.
+    W->Watch.OnModeSwitch = [this, W](void*) {
+      if (!IsShiftKeyDown()) return;
+      for (TVelColorWatch* Other : FSwatchWatches)
+        if (Other != W) {
+          Other->Watch.SetTextMode(W->Watch.TextMode);
+          Other->Watch.SetShowDeltas(W->Watch.ShowDeltas);
+        }
+    };
+    W->Watch.OnStatusChange = [this, W](void*) {
+      const int32_t I = IndexOfSwatch(W);
+      if (I >= 0) ToggleSwatchStatus(size_t(I));
+    };
+    W->show();
+    FSwatchWatches.push_back(W);
+  }
+  for (size_t I = 0; I < FSwatchWatches.size(); ++I) {
+    TVelColorWatch* W = FSwatchWatches[I];
+    const TColorSwatch& C = Swatches.Items[I];
+    const bool Local = !C.Global();
+    // The watch's own status click toggled it already; the list decides.
+    W->Watch.Status = C.Status;
+    W->Watch.ShowSecondColorPlate = Local;
+    W->Watch.SetShowSecondNumbers(Local);
+    W->Watch.SetColor1(int32_t(C.Color1));
+    W->Watch.SetColor2(int32_t(C.Color2));
+    W->Watch.UpdateText();
+    W->update();
+  }
+  ArrangeColorSwatches();
+}
+
+void TAnalyzerWindow::ArrangeColorSwatches() {
+  if (FSwatchScroll == nullptr) return;
+  const int32_t Width = FSwatchScroll->viewport()->width();
+  const TSwatchLayout L = kromel::ArrangeColorSwatches(Swatches.Items, Width);
+  for (size_t I = 0; I < FSwatchWatches.size() && I < L.Bounds.size(); ++I) {
+    const TSwatchBounds& B = L.Bounds[I];
+    FSwatchWatches[I]->setGeometry(B.Left, B.Top, B.Width, B.Height);
+  }
+  FNoSwatchesLabel->setVisible(L.Caption);
+  const int32_t Columns = Width >= SwatchTwoColumnWidth ? 2 : 1;
+  FSwatchPanel->resize(SwatchWidth * Columns, std::max(L.Height, 1));
+}
+
+void TAnalyzerWindow::SwatchesChanged() {
+  SyncSwatches();
+  if (FSession.UpdateLockCount == 0 && isVisible()) DrawVectorscopeMarks(FSession.Analyzer.Settings());
+  if (OnSwatchesChanged) OnSwatchesChanged();
+}
+
+void TAnalyzerWindow::AddColorSwatch(uint32_t Color, bool Global, const T3DLut* Lut) {
+  Swatches.Add(Color, Global, Lut != nullptr ? Lut : MainLut(true));
+  if (!SwatchesCheck->isChecked()) SwatchesCheck->setChecked(true);
+  FSwatchScroll->setVisible(true);
+  SwatchesChanged();
+  FSwatchScroll->verticalScrollBar()->setValue(FSwatchScroll->verticalScrollBar()->maximum());
+  if (!FSwatchWatches.empty()) FSwatchScroll->ensureWidgetVisible(FSwatchWatches.back(), 0, 0);
+}
+
+void TAnalyzerWindow::ClearColorSwatches() {
+  Swatches.Clear();
+  SwatchesChanged();
+}
+
+void TAnalyzerWindow::DeleteColorSwatch(size_t Index) {
+  if (Index >= FSwatchWatches.size() || !Swatches.Delete(Index)) return;
+  // The watch hides itself after its delete event; it goes once idle.
+  FSwatchWatches[Index]->deleteLater();
+  FSwatchWatches.erase(FSwatchWatches.begin() + std::ptrdiff_t(Index));
+  SwatchesChanged();
+}
+
+void TAnalyzerWindow::DeleteColorSwatchesFrom(size_t Index) {
+  if (!Swatches.DeleteFrom(Index)) return;
+  SwatchesChanged();
+}
+
+void TAnalyzerWindow::SwapSwatchKinds() {
+  Swatches.SwapKinds(MainLut(false));
+  SwatchesChanged();
+}
+
+void TAnalyzerWindow::SortSwatchesByLuminance() {
+  Swatches.SortByLuminance();
+  SwatchesChanged();
+}
+
+void TAnalyzerWindow::ToggleSwatchStatus(size_t Index) {
+  if (!Swatches.ToggleStatus(Index, MainLut(false))) return;
+  SwatchesChanged();
+}
+
+bool TAnalyzerWindow::LoadColorSwatches(const std::string& FileName) {
+  TSwatchList::TLoadResult R = TSwatchList::TLoadResult::Failed;
+  {
+    // The swatches come in under the update lock: one refresh at the end.
+    TKromelSession::TUpdateLock Lock(FSession);
+    R = Swatches.Load(FileName, MainLut(true), FSession.RecentSwatches);
+  }
+  if (R != TSwatchList::TLoadResult::Loaded) {
+    SwatchesChanged();
+    return false;
+  }
+  if (!SwatchesCheck->isChecked()) SwatchesCheck->setChecked(true);
+  FSwatchScroll->setVisible(true);
+  SwatchesChanged();
+  return true;
+}
+
+bool TAnalyzerWindow::SaveColorSwatches(const std::string& FileName, bool IncludeLocal) {
+  return Swatches.Save(FileName, IncludeLocal, FSession.RecentSwatches);
 }
 
 }  // namespace kromel

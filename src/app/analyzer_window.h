@@ -7,14 +7,23 @@
 #include <QImage>
 #include <QWidget>
 #include <array>
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "session/session_core.h"
+#include "session/session_swatches.h"
+#include "widgets/vel_widget.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QScrollArea;
 
 namespace kromel {
+
+class T3DLut;
+class TVelColorWatch;
 
 class TAnalyzerWindow : public QWidget, public TSessionView {
 public:
@@ -28,6 +37,34 @@ public:
   void SettingsChanged();
   // The picked colour's marks (BGRA after the LUT).
   void SetPickerColour(uint32_t ColourAfter);
+  // The same with the colour before the LUT (the variability line).
+  void SetPickerColours(uint32_t ColourBefore, uint32_t ColourAfter);
+
+  // ---- colour swatches (the list is the model, the watches its view)
+  TSwatchList Swatches;
+  // Adds a swatch (TColor); Color2 through Lut for a local one. Shows the
+  // swatch panel and scrolls to the new swatch.
+  void AddColorSwatch(uint32_t Color, bool Global, const T3DLut* Lut);
+  void ClearColorSwatches();
+  void DeleteColorSwatch(size_t Index);
+  void ToggleSwatchStatus(size_t Index);
+  // Command held on a close box: that swatch and every one after it.
+  void DeleteColorSwatchesFrom(size_t Index);
+  void SwapSwatchKinds();
+  void SortSwatchesByLuminance();
+  // The .aco commands (the dispatcher's loader, the recent list, menus).
+  bool LoadColorSwatches(const std::string& FileName);
+  bool SaveColorSwatches(const std::string& FileName, bool IncludeLocal);
+  // The watches in list order (tests).
+  const std::vector<TVelColorWatch*>& SwatchWatches() const { return FSwatchWatches; }
+  // Gestures on a swatch's plates: Color1 (TColor), whether it is global,
+  // the point in the swatch.
+  std::function<void(uint32_t Color, bool Global, TMouseButton, TShiftState, int32_t X, int32_t Y)>
+      OnSwatchColorDown;
+  std::function<void(uint32_t Color, TShiftState, int32_t X, int32_t Y)> OnSwatchColorMove;
+  std::function<void()> OnSwatchColorUp;
+  // A swatch changed its kind, or the list changed.
+  std::function<void()> OnSwatchesChanged;
 
   // ---- switches (tests and the main window's menu)
   QCheckBox* HistogramCheck = nullptr;
@@ -38,22 +75,34 @@ public:
   QComboBox* HistogramKindCombo = nullptr;
   QComboBox* SourceCombo = nullptr;  // "Image", "Ref."
   QComboBox* MaskCombo = nullptr;    // "Full", "Inside", "Outside"
+  QCheckBox* SwatchesCheck = nullptr;    // "Color Swatches"
+  QCheckBox* StatisticsCheck = nullptr;  // "3DLUT Statistics"
   bool ShowBefore = false;           // View > show before
+  // View > "Swatches points": local swatches marked on the vectorscope.
+  bool SwatchesOnVectorscope = false;
 
   // The pictures shown (tests).
   const QImage& HistogramPicture() const { return FHistogram; }
   const QImage& WaveformPicture() const { return FWaveform; }
   const QImage& VectorscopePicture() const { return FVectorscope; }
+  // The vectorscope with the swatch and picker marks, before scaling.
+  const QImage& MarkedVectorscopePicture() const { return FMarkedVectorscope; }
+  std::string StatisticsText() const;
+  std::string VariabilityText() const;
   // min, average, max TColor
   std::array<uint32_t, 3> Averages() const { return {FShown.MinColor, FShown.AverageColor, FShown.MaxColor}; }
   int64_t ShownGeneration() const { return FShown.Generation; }
 
   // ---- TSessionView
   void UpdateAnalyzerWindow() override;
+  // A new main LUT: the local swatches and the variability line follow.
+  void LutCalculated(bool Succeeded) override;
 
 protected:
   void showEvent(QShowEvent* Event) override;
   void hideEvent(QHideEvent* Event) override;
+  void resizeEvent(QResizeEvent* Event) override;
+  void contextMenuEvent(QContextMenuEvent* Event) override;
 
 private:
   TKromelSession& FSession;
@@ -61,7 +110,20 @@ private:
   QLabel* FWaveformLabel = nullptr;
   QLabel* FVectorscopeLabel = nullptr;
   std::array<QLabel*, 3> FAverageLabels{};
-  QImage FHistogram, FWaveform, FVectorscope;
+  QImage FHistogram, FWaveform, FVectorscope, FMarkedVectorscope;
+  QScrollArea* FSwatchScroll = nullptr;
+  QWidget* FSwatchPanel = nullptr;
+  QLabel* FNoSwatchesLabel = nullptr;
+  std::vector<TVelColorWatch*> FSwatchWatches;
+  QWidget* FStatisticsPanel = nullptr;
+  QLabel* FStatisticsLabel = nullptr;
+  QLabel* FVariabilityLabel = nullptr;
+  QLabel* FMaxAmplShape = nullptr;
+  QLabel* FCastShape = nullptr;
+  QLabel* FVariabilityShape = nullptr;
+  // The main LUT of the swatches and the variability line.
+  std::unique_ptr<T3DLut> FMainLut;
+  uint32_t FPickerBefore = 0;
   // The computation shown; the histogram is drawn again from it when the
   // picked colour moves its marker.
   TAnalyzerResults FShown;
@@ -69,6 +131,15 @@ private:
   bool FHasPicker = false;
 
   void DrawHistogram(const TAnalyzerSettings& S);
+  void DrawVectorscopeMarks(const TAnalyzerSettings& S);
+  void DrawStatistics(const TAnalyzerSettings& S);
+  void UpdateVariability();
+  const T3DLut* MainLut(bool Refresh);
+  // The watches follow the list: count, kind, colours, places.
+  void SyncSwatches();
+  void ArrangeColorSwatches();
+  int32_t IndexOfSwatch(const QWidget* Watch) const;
+  void SwatchesChanged();
 };
 
 }  // namespace kromel

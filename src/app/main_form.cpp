@@ -381,6 +381,7 @@ void TKromelMainForm::SetViewMode(TViewMode Mode) {
   const bool Compare = Mode == TViewMode::CompareSideBySide || Mode == TViewMode::CompareStacked ||
                        Mode == TViewMode::CompareSplit;
   FPreview->SetShowBefore(Mode == TViewMode::Before);
+  if (FWiring) FWiring->SetShowBefore(Mode == TViewMode::Before);
   FPreview->Layout.ShowReference = Mode == TViewMode::Reference;
   FPreview->SetCompare(Compare, Mode == TViewMode::CompareSplit, Mode == TViewMode::CompareStacked);
   for (size_t I = 0; I < FViewActions.size(); ++I) FViewActions[I]->setChecked(int(I) == int(Mode));

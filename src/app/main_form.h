@@ -59,6 +59,8 @@ public:
 
   TKromelSession& Session() { return *FSession; }
   TSessionPresets& Presets() { return *FPresets; }
+  // The file dispatcher (other windows add their loaders).
+  TSessionFiles& Files() { return *FFiles; }
   TImageWithZoom& Preview() { return *FPreview; }
   // Keyboard, timer, language, history and preferences.
   TMainFormShell& Shell() { return *FShell; }

@@ -4,6 +4,7 @@
 #include "app/x11_monitor_profile.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QActionGroup>
 #include <QApplication>
 #include <QComboBox>
@@ -32,6 +33,7 @@
 #include "engine/rgb_curves.h"
 #include "fileio/file_dialogs.h"
 #include "foundation/platform_helpers.h"
+#include "images/image32.h"
 #include "images/owned_image.h"
 #include "lut/lut.h"
 #include "lut/lut_apply.h"
@@ -142,12 +144,21 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
   });
   FAnalyzer = new TAnalyzerWindow(FSession, &FForm);
   FAnalyzer->resize(300, 720);
+  FAnalyzer->OnSwatchColorDown = [this](uint32_t C, bool Global, TMouseButton B, TShiftState S, int32_t X,
+                                        int32_t Y) { SwatchColourDown(C, Global, B, S, X, Y); };
+  FAnalyzer->OnSwatchColorMove = [this](uint32_t C, TShiftState S, int32_t X, int32_t Y) {
+    SwatchColourMove(C, S, X, Y);
+  };
+  FAnalyzer->OnSwatchColorUp = [this] { SwatchColourUp(); };
+  FAnalyzer->OnSwatchesChanged = [this] { UpdatePicker(); };
+  FForm.Files().Loaders.Swatches = [this](const std::string& F) { return FAnalyzer->LoadColorSwatches(F); };
   FPickerLabel = new QLabel(&FForm);
   FPickerLabel->setObjectName("PickerLabel");
   FPickerLabel->setMinimumWidth(340);
   FForm.statusBar()->addPermanentWidget(FPickerLabel);
   BuildToolBar();
   BuildMenus();
+  BuildAnalyzerMenus();
   FSession.Subscribe(this);
   SetTool(0);
   PageChanged(false);
@@ -155,6 +166,7 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
 
 TMainFormWiring::~TMainFormWiring() {
   FSession.Unsubscribe(this);
+  FForm.Files().Loaders.Swatches = nullptr;
   TImageWithZoom& P = FForm.Preview();
   P.OnMouseDown = nullptr;
   P.OnMouseMove = nullptr;
@@ -400,6 +412,12 @@ void TMainFormWiring::ColorSourceMouseDown(uint32_t Colour, TMouseButton Button,
     const int32_t Code = Tools.Code();
     const bool Alt = (Shift & ssAlt) != 0, ShiftKey = (Shift & ssShift) != 0;
     if (Button != mbLeft) return;
+    // A swatch: the swatch tool, or Alt and Shift with any tool (Ctrl, or
+    // the Mac's Control, makes it a target colour).
+    if (Code == ToolAddSwatch || (Alt && ShiftKey)) {
+      AddColorSwatch(BGRAToColor(Colour), FromReference || (Shift & (ssCtrl | ssMeta)) != 0);
+      return;
+    }
     if (Tools.Page == TToolPage::Mask) {
       int32_t Selector = -1;
       FSession.EditPreset([&](TKromelPreset& P) {
@@ -646,7 +664,7 @@ void TMainFormWiring::UpdatePicker() {
     }
     if (FPickerLabel)
       FPickerLabel->setText(Picker.PointerOverPreview ? QString::fromStdString(PickerText()) : QString());
-    if (FAnalyzer && FAnalyzer->isVisible()) FAnalyzer->SetPickerColour(Picker.PickerColorAfter);
+    if (FAnalyzer && FAnalyzer->isVisible()) FAnalyzer->SetPickerColours(Picker.PickerColor, Picker.PickerColorAfter);
   });
 }
 
@@ -671,6 +689,96 @@ void TMainFormWiring::ShowAnalyzer(bool Visible) {
   // Showing computes the pictures (the window's show event); hiding stores
   // the switches.
   FAnalyzer->setVisible(Visible);
+}
+
+void TMainFormWiring::AddColorSwatch(uint32_t Color, bool Global) {
+  if (!FMainLut) RefreshMainLut();
+  ShowAnalyzer(true);
+  FAnalyzer->AddColorSwatch(Color, Global, FMainLut.get());
+  UpdateToolCursor();
+}
+
+void TMainFormWiring::SetShowBefore(bool Before) {
+  if (FAnalyzer->ShowBefore == Before) return;
+  FAnalyzer->ShowBefore = Before;
+  FAnalyzer->SettingsChanged();
+}
+
+void TMainFormWiring::SwatchColourDown(uint32_t Color, bool Global, TMouseButton Button, TShiftState Shift,
+                                       int32_t X, int32_t Y) {
+  // The swatch's colour as an opaque BGRA value; drags measure from here.
+  const uint32_t C = ColorToBGRA(Color) | 0xFF000000u;
+  FPressX = X;
+  FPressY = Y;
+  ColorSourceMouseDown(C, Button, Shift, Global);
+}
+
+void TMainFormWiring::SwatchColourMove(uint32_t Color, TShiftState Shift, int32_t X, int32_t Y) {
+  if ((Shift & ssLeft) == 0) return;
+  Guarded("ColorSwatchColorMouseMove", [&] {
+    Picker.PickerColor = ColorToBGRA(Color) | 0xFF000000u;
+    Picker.PickerUnprocessed = false;
+    Picker.PointerOverPreview = true;
+    UpdatePicker();
+    FGridDrag.Move(X, Y);
+    FMixerDrag.Move(X, Y);
+    FCurvesDrag.Move(Y);
+  });
+}
+
+void TMainFormWiring::SwatchColourUp() {
+  Guarded("ColorSourceMouseUp", [&] {
+    const bool Changed = FGridDrag.End() | FMixerDrag.End() | FCurvesDrag.End();
+    if (Changed) FForm.PagesChanged();
+  });
+}
+
+void TMainFormWiring::BuildAnalyzerMenus() {
+  QMenuBar* Bar = FForm.menuBar();
+  auto Add = [this](QMenu* Menu, const char* Text, const char* Key, auto Fn) {
+    return AddMenuAction(Menu, Text, QKeySequence(QString::fromLatin1(Key)), this, Fn);
+  };
+  QMenu* Window = FindOrAddMenu(Bar, "&Window");
+  Window->addSeparator();
+  // The panel switches mirror the analyzer's check boxes.
+  auto Panel = [&](const char* Text, const char* Key, QCheckBox* Check) {
+    QAction* A = Add(Window, Text, Key, [this, Check](bool On) {
+      if (On) ShowAnalyzer(true);
+      Check->setChecked(On);
+    });
+    A->setCheckable(true);
+    A->setChecked(Check->isChecked());
+    QObject::connect(Check, &QCheckBox::toggled, A, [A](bool On) {
+      const QSignalBlocker Block(A);
+      A->setChecked(On);
+    });
+    return A;
+  };
+  FSwatchesAction = Panel("  Color Swatches", "F12", FAnalyzer->SwatchesCheck);
+  FSwatchesAction->setObjectName("MenuViewColorSwatches");
+  FStatisticsAction = Panel("  3DLUT Statistics", "", FAnalyzer->StatisticsCheck);
+  FStatisticsAction->setObjectName("MenuViewLutStatistics");
+
+  QMenu* View = FindOrAddMenu(Bar, "&View");
+  QAction* Points = Add(View, "Swatches points", "", [this](bool On) {
+    FAnalyzer->SwatchesOnVectorscope = On;
+    FAnalyzer->UpdateAnalyzerWindow();
+  });
+  Points->setObjectName("MenuViewSwatchesOnVectorscope");
+  Points->setCheckable(true);
+
+  // The recent swatch files, rebuilt each time the list opens.
+  QMenu* File = FindOrAddMenu(Bar, "&File");
+  QMenu* Recent = File->addMenu(QString::fromStdString(_("Recent swatches files")));
+  QObject::connect(Recent, &QMenu::aboutToShow, this, [this, Recent] {
+    Recent->clear();
+    TRecentFiles& List = FSession.RecentSwatches;
+    for (int32_t I = 0; I < List.Names.GetCount(); ++I) {
+      const std::string Name = List.Names.Get(I);
+      QObject::connect(Recent->addAction(QString::fromStdString(Name)), &QAction::triggered, this,
+                       [this, Name] { Guarded("RecentSwatchesClick", [&] { FForm.LoadAnyFile(Name); }); });
+    }
+  });
 }
 
 // ---- colour management

@@ -87,6 +87,10 @@ public:
   // ---- analyzer
   TAnalyzerWindow& Analyzer() { return *FAnalyzer; }
   void ShowAnalyzer(bool Visible);
+  // A colour swatch (TColor): shows the analyzer and its swatches.
+  void AddColorSwatch(uint32_t Color, bool Global);
+  // The view shows the unprocessed image: so does the analyzer.
+  void SetShowBefore(bool Before);
 
   // ---- colour management of the view
   TViewColourManagement Colour;
@@ -122,6 +126,12 @@ private:
   void PreviewSelection();
   void ColorSourceMouseDown(uint32_t Colour, TMouseButton Button, TShiftState Shift,
                             bool FromReference);
+  // A swatch's plates as a colour source.
+  void SwatchColourDown(uint32_t Color, bool Global, TMouseButton Button, TShiftState Shift, int32_t X,
+                        int32_t Y);
+  void SwatchColourMove(uint32_t Color, TShiftState Shift, int32_t X, int32_t Y);
+  void SwatchColourUp();
+  void BuildAnalyzerMenus();
   // Colour through stage Stage (0..5; 6 mask source, 7 mask key) of the
   // calculator; the colour itself while that stage does not exist.
   // Wait false: a run that holds the stages is not waited for (the
@@ -140,6 +150,8 @@ private:
   QAction* FMaskPickerAction = nullptr;
   QAction* FShowReferenceAction = nullptr;
   QAction* FAnalyzerAction = nullptr;
+  QAction* FSwatchesAction = nullptr;
+  QAction* FStatisticsAction = nullptr;
   QAction* FSoftProofingAction = nullptr;
   QAction* FGamutAction = nullptr;
   QAction* FBlackPointAction = nullptr;

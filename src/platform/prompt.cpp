@@ -36,6 +36,13 @@ TPromptAnswer THeadlessPrompt::AskYesCancel(const std::string& Title, const std:
   return NextAnswer(FQueued, DefaultAnswer);
 }
 
+TPromptAnswer THeadlessPrompt::AskYesNoCancel(const std::string& Title, const std::string& Text,
+                                              TMsgDlgType) {
+  std::lock_guard<std::mutex> Guard(FLock);
+  FQuestions.push_back({Title, Text});
+  return NextAnswer(FQueued, DefaultAnswer);
+}
+
 bool THeadlessPrompt::ChooseFileToOpen(std::string& FileName) {
   std::lock_guard<std::mutex> Guard(FLock);
   const std::string Picked = NextAnswer(FQueuedFiles, std::string());
@@ -108,6 +115,12 @@ TPromptAnswer PlatformAskYesCancel(const std::string& Title, const std::string& 
                                    TMsgDlgType DlgType) {
   TModalScope Modal;
   return Prompt().AskYesCancel(Title, Text, DlgType);
+}
+
+TPromptAnswer PlatformAskYesNoCancel(const std::string& Title, const std::string& Text,
+                                     TMsgDlgType DlgType) {
+  TModalScope Modal;
+  return Prompt().AskYesNoCancel(Title, Text, DlgType);
 }
 
 bool PlatformChooseFileToOpen(std::string& FileName) {

@@ -52,6 +52,12 @@ public:
     (void)Title, (void)Text, (void)DlgType;
     return TPromptAnswer::Cancel;
   }
+  // The same with the buttons Yes, No and Cancel.
+  virtual TPromptAnswer AskYesNoCancel(const std::string& Title, const std::string& Text,
+                                       TMsgDlgType DlgType) {
+    (void)Title, (void)Text, (void)DlgType;
+    return TPromptAnswer::Cancel;
+  }
   // An open-file dialog that starts at FileName; true with FileName set to
   // the picked path, false when the user cancels.
   virtual bool ChooseFileToOpen(std::string& FileName) {
@@ -72,6 +78,8 @@ public:
   // Recorded with the other questions; answered from the same queue.
   TPromptAnswer AskYesCancel(const std::string& Title, const std::string& Text,
                              TMsgDlgType DlgType) override;
+  TPromptAnswer AskYesNoCancel(const std::string& Title, const std::string& Text,
+                               TMsgDlgType DlgType) override;
   // Answers from the queue of picked files; an empty entry, or none, cancels.
   bool ChooseFileToOpen(std::string& FileName) override;
   std::vector<TPromptRecord> Questions() const;
@@ -105,6 +113,8 @@ bool PlatformAskOkCancel(const std::string& Title, const std::string& Text);
 TCheckBoxAnswer PlatformAskYesNoCheckBox(const TCheckBoxQuestion& Question);
 TPromptAnswer PlatformAskYesCancel(const std::string& Title, const std::string& Text,
                                    TMsgDlgType DlgType);
+TPromptAnswer PlatformAskYesNoCancel(const std::string& Title, const std::string& Text,
+                                     TMsgDlgType DlgType);
 bool PlatformChooseFileToOpen(std::string& FileName);
 
 }  // namespace kromel

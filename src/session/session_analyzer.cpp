@@ -1,6 +1,8 @@
 #include "session/session_analyzer.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -10,6 +12,9 @@
 #include "images/sample.h"
 #include "lut/lut.h"
 #include "lut/lut_mask.h"
+#include "lut/lut_measure.h"
+#include "lut/lut_statistics.h"
+#include "platform/translate.h"
 
 namespace kromel {
 
@@ -28,7 +33,58 @@ std::vector<uint32_t> PixelsOf(const TImage32& I) {
   return V;
 }
 
+uint8_t UnitByte(float V) {
+  if (!(V > 0.0f)) return 0;
+  if (V >= 1.0f) return 255;
+  return uint8_t(std::nearbyint(V * 255.0f));
+}
+
+// Rounded percent as text; NaN or out of range gives "0".
+std::string PercentText(float V) {
+  const double P = double(V) * 100.0;
+  if (!std::isfinite(P) || std::fabs(P) > 1e9) return "0";
+  return std::to_string(int64_t(std::nearbyint(P)));
+}
+
 }  // namespace
+
+bool ComputeLutStatistics(T3DLUTWithStatistics& Lut, TAnalyzerResults& Out) {
+  Out.LutStatisticsText.clear();
+  Out.MaxAmplificationColor = Out.CastColor = 0;
+  TLutStatistics S;
+  if (!S.Calculate(Lut)) return false;
+  S.AsString(Out.LutStatisticsText);
+  Out.MaxAmplificationColor = S.MaxAmplificationColor & 0xFFFFFFu;
+  Out.CastColor = UnitByte(S.Cast.R) | (uint32_t(UnitByte(S.Cast.G)) << 8) | (uint32_t(UnitByte(S.Cast.B)) << 16);
+  return true;
+}
+
+std::string LutVariabilityText(const T3DLut& Lut, uint32_t ColourBGRA) {
+  float dH = 0, dS = 0, dL = 0;
+  GetHSLVariability(Lut, float((ColourBGRA >> 16) & 255u) / 255.0f, float((ColourBGRA >> 8) & 255u) / 255.0f,
+                    float(ColourBGRA & 255u) / 255.0f, dH, dS, dL);
+  std::string Format = _("Variability Hue: %4s%%\tSat: %4s%%\tContr: %4s%%");
+  // Only the three %4s and %% are taken from the (translated) format.
+  const std::string Values[3] = {PercentText(dH), PercentText(dS), PercentText(dL)};
+  std::string Text;
+  size_t Next = 0;
+  for (size_t I = 0; I < Format.size(); ++I) {
+    if (Format[I] != '%') {
+      Text += Format[I];
+    } else if (Format.compare(I, 3, "%4s") == 0) {
+      const std::string& V = Next < 3 ? Values[Next++] : std::string();
+      if (V.size() < 4) Text.append(4 - V.size(), ' ');
+      Text += V;
+      I += 2;
+    } else if (Format.compare(I, 2, "%%") == 0) {
+      Text += '%';
+      ++I;
+    } else {
+      Text += '%';
+    }
+  }
+  return Text;
+}
 
 uint32_t AverageGrey(uint32_t Color) {
   const uint32_t G = ((Color & 255) + ((Color >> 8) & 255) + ((Color >> 16) & 255)) / 3;
@@ -152,6 +208,12 @@ bool TSessionAnalyzer::Calc(const TAnalyzerSources& Sources, bool Partial) {
       if (Partial) Out = FResults;
     }
     Compute(S, *I, Partial, Out);
+    if (!Partial) {
+      if (S.LutStatistics && Sources.MainLut != nullptr)
+        ComputeLutStatistics(*Sources.MainLut, Out);
+      else
+        Out.LutStatisticsText.clear();
+    }
     std::lock_guard<std::mutex> Guard(FLock);
     Out.Generation = FResults.Generation + 1;
     FResults = std::move(Out);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "images/image32.h"
@@ -20,6 +21,7 @@
 namespace kromel {
 
 class T3DLut;
+class T3DLUTWithStatistics;
 
 enum class THistogramKind : int32_t { RGB, Saturation, Luminance, SaturationLum, Hue };
 
@@ -38,6 +40,7 @@ struct TAnalyzerSettings {
   bool ShowBefore = false;       // View > show before
   int32_t ColorSortKey = 0;      // 0 hue, 1 luma
   int32_t MaskMode = 0;          // 0 "Full", 1 "Inside", 2 "Outside"
+  bool LutStatistics = false;    // the LUT statistics panel
 };
 
 // One complete computation.
@@ -49,6 +52,10 @@ struct TAnalyzerResults {
   std::vector<uint32_t> Vectorscope;       // 512 x 512
   std::vector<uint32_t> ColorSort;         // 256 x 50
   uint32_t AverageColor = 0, MinColor = 0, MaxColor = 0;  // TColor
+  // The main LUT's statistics report with its colour of maximum
+  // amplification and its cast (TColor); empty without the panel or a LUT.
+  std::string LutStatisticsText;
+  uint32_t MaxAmplificationColor = 0, CastColor = 0;
   int64_t Generation = 0;  // counts completed computations
 };
 
@@ -64,6 +71,8 @@ struct TAnalyzerSources {
   // inverse) at the 16-bit companion's colour.
   const T3DLut* Mask = nullptr;
   std::function<void()> MaskDone;
+  // A copy of the main LUT the statistics may use (and mark) freely.
+  T3DLUTWithStatistics* MainLut = nullptr;
 };
 
 // The average watch's second plate: the grey (g, g, g) of a TColor with
@@ -73,6 +82,14 @@ uint32_t AverageGrey(uint32_t Color);
 constexpr int32_t NextSwatchTop(int32_t Count, int32_t PreviousTop) {
   return Count == 0 ? 0 : PreviousTop + 34;
 }
+
+// The statistics panel's report of Lut into Out (text, colours); false
+// (and an empty text) for a LUT without statistics.
+bool ComputeLutStatistics(T3DLUTWithStatistics& Lut, TAnalyzerResults& Out);
+// The variability line of the statistics panel at a BGRA colour:
+// "Variability Hue: %4s%%\tSat: %4s%%\tContr: %4s%%" (translated) with the
+// rounded rates of change of hue, saturation and lightness in percent.
+std::string LutVariabilityText(const T3DLut& Lut, uint32_t ColourBGRA);
 
 class TSessionAnalyzer {
  public:

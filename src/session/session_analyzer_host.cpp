@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "foundation/debug_log.h"
+#include "lut/lut_statistics.h"
 #include "platform/main_thread.h"
 #include "session/session_core.h"
 
@@ -52,6 +53,10 @@ bool TKromelSession::CalcAnalyzer(bool Partial) {
   std::unique_ptr<TRendererBlockGuard> Block;
   if (OnMain) Block = std::make_unique<TRendererBlockGuard>(*this);
   TAnalyzerSources Sources;
+  // The statistics look at a copy of the published LUT: the next
+  // calculation does not wait for them.
+  T3DLUTWithStatistics Lut;
+  if (!Partial && Analyzer.Settings().LutStatistics && CopyMainLut(Lut)) Sources.MainLut = &Lut;
   Sources.Work = &FWorkImage;
   Sources.Source16 = &FSourceImage.Image64;
   std::lock_guard<std::mutex> RefGuard(FAnalyzerRefLock);

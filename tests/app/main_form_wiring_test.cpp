@@ -210,9 +210,10 @@ TEST_F(MainFormWiring, GridMixerAndCurvesDragsAndColourReplaceWithTheMouse) {
   EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps + 1);
   EXPECT_NE(Pr.UndoCaption.find("Move A/B grid point"), std::string::npos) << Pr.UndoCaption;
   EXPECT_EQ(Moved(), 1);
-  // An Alt click with a tool that moves no dots names the target colour;
-  // the exact replace then takes the cell of the clicked colour there.
-  W.SetTool(ToolAddSwatch);
+  // An Alt click with a tool that moves no dots (nor adds a swatch) names
+  // the target colour; the exact replace then takes the cell of the
+  // clicked colour there.
+  W.SetTool(ToolChartGrid);
   QPoint Elsewhere(-1, -1);  // a bluish spot of the picture
   for (int Y = 4; Y < P.height() && Elsewhere.x() < 0; Y += 6)
     for (int X = 4; X < P.width(); X += 6) {
@@ -237,7 +238,7 @@ TEST_F(MainFormWiring, GridMixerAndCurvesDragsAndColourReplaceWithTheMouse) {
   EXPECT_NE(Pr.UndoCaption.find("Color Replace in Exact mode"), std::string::npos) << Pr.UndoCaption;
   EXPECT_GT(Moved(), 1);
   W.SetABReplaceType(-1);
-  EXPECT_EQ(W.Tools.Code(), ToolAddSwatch);
+  EXPECT_EQ(W.Tools.Code(), ToolChartGrid);
   // Channel mixer page: a sideways drag turns the hue, one step.
   F->SelectPage(0);
   W.SetTool(ToolMovePoint);

@@ -11,6 +11,7 @@
 #include "analysis/image_histograms.h"
 #include "analysis/scopes.h"
 #include "platform/main_thread.h"
+#include "lut/lut_statistics.h"
 #include "session/session_analyzer.h"
 #include "session/session_test_support.h"
 
@@ -44,6 +45,8 @@ TEST_F(SessionTest, RendererAndMainThreadComputeTheAnalyzerInTurn) {
   TKromelSession S(&View, nullptr, 9);
   TAnalyzerSettings A;
   A.WindowVisible = A.Histogram = A.Waveform = A.Vectorscope = true;
+  // The statistics too: they read the published LUT while it changes.
+  A.LutStatistics = true;
   A.WaveformWidth = 200;
   A.WaveformHeight = 80;
   TAnalyzerSettings B = A;
@@ -107,6 +110,70 @@ TEST_F(SessionTest, RendererAndMainThreadComputeTheAnalyzerInTurn) {
   EXPECT_TRUE(S.CalcAnalyzer(false));
   EXPECT_EQ(S.Analyzer.Results().Generation, Gen);
   S.Close();
+}
+
+}  // namespace
+}  // namespace kromel::session_test
+
+namespace kromel::session_test {
+namespace {
+
+TEST_F(SessionTest, LutStatisticsFollowTheMainLutAndOnlyWithThePanel) {
+  TOwnedImage<TImage32> Photo;
+  MakeGradient(Photo.Image, 48, 32);
+  const std::string Path = File("stats.png");
+  ASSERT_TRUE(SaveImage32ToFile(Photo.Image, Path));
+  TKromelSession S(nullptr, nullptr, 9);
+  TAnalyzerSettings A;
+  A.WindowVisible = true;
+  S.Analyzer.SetSettings(A);
+  S.Show();
+  ASSERT_TRUE(S.LoadPicture(Path, true, false, true));
+  auto Report = [&] {
+    S.UpdateImage(true, true);
+    DrainMainThreadCalls();
+    EXPECT_TRUE(S.CalcAnalyzer(false));
+    return S.Analyzer.Results();
+  };
+  // Panel off: no report.
+  EXPECT_TRUE(Report().LutStatisticsText.empty());
+  A.LutStatistics = true;
+  S.Analyzer.SetSettings(A);
+  const TAnalyzerResults Plain = Report();
+  // The report is the statistics of the published LUT.
+  T3DLUTWithStatistics Lut;
+  ASSERT_TRUE(S.CopyMainLut(Lut));
+  TLutStatistics Stats;
+  ASSERT_TRUE(Stats.Calculate(Lut));
+  std::string Expected;
+  Stats.AsString(Expected);
+  EXPECT_EQ(Plain.LutStatisticsText, Expected);
+  EXPECT_NE(Plain.LutStatisticsText.find("Contrast: "), std::string::npos);
+  // A grade changes it; the identity's cast is its mid grey.
+  MakeNonTrivial(S, 0.8f, 0.9f);
+  const TAnalyzerResults Graded = Report();
+  EXPECT_FALSE(Graded.LutStatisticsText.empty());
+  EXPECT_NE(Graded.LutStatisticsText, Plain.LutStatisticsText);
+  EXPECT_NE(Graded.CastColor, Plain.CastColor);
+  // A partial run keeps the report.
+  EXPECT_TRUE(S.CalcAnalyzer(true));
+  EXPECT_EQ(S.Analyzer.Results().LutStatisticsText, Graded.LutStatisticsText);
+  S.Close();
+}
+
+TEST(Analyzer, VariabilityLineOfTheIdentityAndOfAStretch) {
+  T3DLut Lut;
+  ASSERT_TRUE(Lut.SetSize(17));
+  Lut.SetDefault();
+  EXPECT_EQ(LutVariabilityText(Lut, 0xFF806040u), "Variability Hue:  100%\tSat:  100%\tContr:  100%");
+  // Doubling the distance from grey doubles the saturation's rate.
+  for (int32_t I = 0; I < Lut.Count; ++I) {
+    const float M = (Lut.R[I] + Lut.G[I] + Lut.B[I]) / 3.0f;
+    for (float* P : {&Lut.R[I], &Lut.G[I], &Lut.B[I]}) *P = std::clamp(M + 2.0f * (*P - M), 0.0f, 1.0f);
+  }
+  const std::string T = LutVariabilityText(Lut, 0xFF807070u);
+  EXPECT_EQ(T.substr(0, 21), "Variability Hue:  100");
+  EXPECT_EQ(T.find("Sat:  100%"), std::string::npos) << T;
 }
 
 }  // namespace

@@ -139,6 +139,19 @@ TPromptAnswer TQtPrompt::AskYesCancel(const std::string& Title, const std::strin
   });
 }
 
+TPromptAnswer TQtPrompt::AskYesNoCancel(const std::string& Title, const std::string& Text,
+                                        TMsgDlgType DlgType) {
+  return OnMain<TPromptAnswer>([&] {
+    QMessageBox Box(IconOf(DlgType), Q(Title), Q(Text),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QApplication::activeWindow());
+    const int R = Box.exec();
+    if (R == QMessageBox::Yes) return TPromptAnswer::Yes;
+    if (R == QMessageBox::No) return TPromptAnswer::No;
+    if (R == QMessageBox::Cancel) return TPromptAnswer::Cancel;
+    return TPromptAnswer::Closed;
+  });
+}
+
 bool TQtPrompt::ChooseFileToOpen(std::string& FileName) {
   std::string Picked;
   const bool OK = OnMain<bool>([&] {

@@ -43,6 +43,8 @@ public:
   TCheckBoxAnswer AskYesNoCheckBox(const TCheckBoxQuestion& Question) override;
   TPromptAnswer AskYesCancel(const std::string& Title, const std::string& Text,
                              TMsgDlgType DlgType) override;
+  TPromptAnswer AskYesNoCancel(const std::string& Title, const std::string& Text,
+                               TMsgDlgType DlgType) override;
   bool ChooseFileToOpen(std::string& FileName) override;
 };
 
