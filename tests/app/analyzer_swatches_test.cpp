@@ -288,41 +288,37 @@ TEST_F(AnalyzerSwatches, VectorscopeMarksSwatchesAndTheSwatchesPointsTick) {
   W.ShowAnalyzer(true);
   ASSERT_TRUE(WaitUntil([&] { return A.ShownGeneration() > 0; }));
   A.UpdateAnalyzerWindow();
-  // Pixels that differ between two marked pictures, and how many of them
-  // are Colour (BGRA, no alpha) in the second.
-  auto Diff = [](const QImage& X, const QImage& Y, uint32_t Colour, int& OfColour) {
+  // The marks of the picture shown: pixels of Colour (BGRA, no alpha) in
+  // the marked picture that the plain one of the same computation lacks (a
+  // render may publish a new computation between two looks).
+  auto Marks = [&](uint32_t Colour) {
+    const QImage& X = A.VectorscopePicture();
+    const QImage& Y = A.MarkedVectorscopePicture();
+    EXPECT_EQ(X.size(), Y.size());
     int N = 0;
-    OfColour = 0;
-    for (int J = 0; J < X.height(); ++J)
-      for (int I = 0; I < X.width(); ++I) {
+    for (int J = 0; J < std::min(X.height(), Y.height()); ++J)
+      for (int I = 0; I < std::min(X.width(), Y.width()); ++I) {
         const uint32_t Px = X.pixel(I, J) & 0xFFFFFFu, Py = Y.pixel(I, J) & 0xFFFFFFu;
-        if (Px != Py) {
-          ++N;
-          OfColour += Py == Colour;
-        }
+        N += Px != Py && Py == Colour;
       }
     return N;
   };
-  const QImage Plain = A.MarkedVectorscopePicture();
-  ASSERT_FALSE(Plain.isNull());
+  ASSERT_FALSE(A.MarkedVectorscopePicture().isNull());
   // A strongly coloured local swatch: no mark while the tick is off.
   W.AddColorSwatch(0x2020E0, false);  // red
-  const QImage LocalOff = A.MarkedVectorscopePicture();
-  int Yellow = 0, White = 0;
-  EXPECT_EQ(Diff(Plain, LocalOff, 0xFFFF00, Yellow), 0);
+  EXPECT_EQ(Marks(0xFFFF00), 0);
   QAction* Tick = F->findChild<QAction*>("MenuViewSwatchesOnVectorscope");
   ASSERT_NE(Tick, nullptr);
   Tick->trigger();
   EXPECT_TRUE(A.SwatchesOnVectorscope);
-  const QImage LocalOn = A.MarkedVectorscopePicture();
-  EXPECT_GT(Diff(Plain, LocalOn, 0xFFFF00, Yellow), 0);
-  EXPECT_GE(Yellow, 5);
+  EXPECT_GE(Marks(0xFFFF00), 5);
+  const QImage LocalOn = A.MarkedVectorscopePicture().copy();
   // A global swatch is marked in white whatever the tick.
   Tick->trigger();
+  const int WhiteBefore = Marks(0xFFFFFF);
   W.AddColorSwatch(0xE02020, true);  // blue
-  const QImage GlobalOff = A.MarkedVectorscopePicture();
-  EXPECT_GT(Diff(Plain, GlobalOff, 0xFFFFFF, White), 0);
-  EXPECT_GE(White, 5);
+  EXPECT_EQ(Marks(0xFFFF00), 0);
+  EXPECT_GE(Marks(0xFFFFFF), WhiteBefore + 5);
   testing::SaveScreenshotImage(LocalOn, "analyzer_swatches", "vectorscope_marks");
 }
 

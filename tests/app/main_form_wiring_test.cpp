@@ -662,7 +662,7 @@ TEST_F(MainFormWiring, PageToolsWithTheMouseAndTheReferenceColourPlate) {
   };
   EXPECT_EQ(PlateShownColour(), 0xE0C0A0u);
   testing::SaveScreenshotImage(testing::GrabWidget(*Bar), "main_window_wiring", "tools_bar_reference_plate");
-  W.SetTool(ToolAddSwatch);
+  W.SetTool(ToolChartGrid);  // a tool that moves no dots
   Click(P, At, Qt::AltModifier);
   EXPECT_NE(W.BrushColor, 10535136u);
   EXPECT_EQ(uint32_t(W.BrushPlate()->Watch.Color1), W.BrushColor);
