@@ -493,33 +493,49 @@ void TMainFormWiring::ColorSourceMouseDown(uint32_t Colour, TMouseButton Button,
   });
 }
 
+bool TMainFormWiring::DragActive() const {
+  return FGridDrag.Active() || FMixerDrag.Active() || FCurvesDrag.Active() || FMaskPaint.Active();
+}
+
+void TMainFormWiring::ColorSourceMouseMove(uint32_t Colour, TShiftState Shift, int32_t X, int32_t Y) {
+  Guarded("ColorSourceMouseMove", [&] {
+    FGridDrag.Move(X, Y);
+    FMixerDrag.Move(X, Y);
+    // The colour under the pointer leads the curves drag towards the
+    // reference colour and the mask paint.
+    if (FCurvesDrag.SameColour())
+      FCurvesDrag.Move(Y);
+    else if (FCurvesDrag.Active())
+      FCurvesDrag.MoveTowards(StageColour(3, Colour));
+    if (FMaskPaint.Active()) FMaskPaint.Move(Colour, (Shift & ssAlt) != 0 || IsAltKeyDown());
+  });
+}
+
+void TMainFormWiring::ColorSourceMouseUp() {
+  Guarded("ColorSourceMouseUp", [&] {
+    const bool Curves = FCurvesDrag.Active();
+    const bool Changed = FGridDrag.End() | FMixerDrag.End() | FCurvesDrag.End() | FMaskPaint.End();
+    if (Changed) FForm.PagesChanged();
+    // The targeted adjustment's drag cursor gives way.
+    if (Curves) UpdateToolCursor();
+  });
+}
+
 void TMainFormWiring::PreviewMouseMoveEvent(TShiftState Shift, int32_t X, int32_t Y) {
   if (FForm.Preview().Layout.Panning()) return;
-  if (FGridDrag.Active() || FMixerDrag.Active() || FCurvesDrag.Active() || FMaskPaint.Active()) {
-    Guarded("ColorSourceMouseMove", [&] {
-      FGridDrag.Move(X, Y);
-      FMixerDrag.Move(X, Y);
-      if (FCurvesDrag.SameColour()) {
-        FCurvesDrag.Move(Y);
-      } else if (FCurvesDrag.Active() || FMaskPaint.Active()) {
-        // The colour under the pointer leads the drag.
-        const TImageWithZoom& P = FForm.Preview();
-        if (X < 0 || Y < 0 || X >= P.width() || Y >= P.height()) return;
-        bool Unprocessed = false;
-        const int32_t Radius = std::clamp(FSession.Preferences().PickerArea, 0, 5);
-        const uint32_t C = P.GetColorAt(X, Y, Radius, Unprocessed);
-        if (FCurvesDrag.Active()) FCurvesDrag.MoveTowards(StageColour(3, C));
-        if (FMaskPaint.Active()) FMaskPaint.Move(C, (Shift & ssAlt) != 0 || IsAltKeyDown());
-      }
-    });
+  const TImageWithZoom& P = FForm.Preview();
+  const int32_t Radius = std::clamp(FSession.Preferences().PickerArea, 0, 5);
+  bool Unprocessed = false;
+  if (DragActive()) {
+    // Past the preview's edge the drag goes on with the edge's colour.
+    const int32_t Cx = std::clamp(X, 0, std::max(0, P.width() - 1));
+    const int32_t Cy = std::clamp(Y, 0, std::max(0, P.height() - 1));
+    ColorSourceMouseMove(P.GetColorAt(Cx, Cy, Radius, Unprocessed), Shift, X, Y);
     return;
   }
   Guarded("TMainForm.Image1MouseMove", [&] {
     Picker.PickerUnprocessed = false;
-    const TImageWithZoom& P = FForm.Preview();
     if (X > 0 && X < P.width() && Y > 0 && Y < P.height()) {
-      bool Unprocessed = false;
-      const int32_t Radius = std::clamp(FSession.Preferences().PickerArea, 0, 5);
       Picker.PickerColor = P.GetColorAt(X, Y, Radius, Unprocessed);
       Picker.PickerUnprocessed = Unprocessed || P.Layout.ShowBefore;
       Picker.PointerOverPreview = true;
@@ -530,13 +546,7 @@ void TMainFormWiring::PreviewMouseMoveEvent(TShiftState Shift, int32_t X, int32_
 
 void TMainFormWiring::PreviewMouseUpEvent(TMouseButton, TShiftState, int32_t, int32_t) {
   FPreviewMouseDown = false;
-  Guarded("ColorSourceMouseUp", [&] {
-    const bool Curves = FCurvesDrag.Active();
-    const bool Changed = FGridDrag.End() | FMixerDrag.End() | FCurvesDrag.End() | FMaskPaint.End();
-    if (Changed) FForm.PagesChanged();
-    // The targeted adjustment's drag cursor gives way.
-    if (Curves) UpdateToolCursor();
-  });
+  ColorSourceMouseUp();
 }
 
 void TMainFormWiring::PreviewSelection() {
@@ -714,24 +724,16 @@ void TMainFormWiring::SwatchColourDown(uint32_t Color, bool Global, TMouseButton
 }
 
 void TMainFormWiring::SwatchColourMove(uint32_t Color, TShiftState Shift, int32_t X, int32_t Y) {
-  if ((Shift & ssLeft) == 0) return;
   Guarded("ColorSwatchColorMouseMove", [&] {
     Picker.PickerColor = ColorToBGRA(Color) | 0xFF000000u;
     Picker.PickerUnprocessed = false;
     Picker.PointerOverPreview = true;
     UpdatePicker();
-    FGridDrag.Move(X, Y);
-    FMixerDrag.Move(X, Y);
-    FCurvesDrag.Move(Y);
   });
+  if (DragActive()) ColorSourceMouseMove(Picker.PickerColor, Shift, X, Y);
 }
 
-void TMainFormWiring::SwatchColourUp() {
-  Guarded("ColorSourceMouseUp", [&] {
-    const bool Changed = FGridDrag.End() | FMixerDrag.End() | FCurvesDrag.End();
-    if (Changed) FForm.PagesChanged();
-  });
-}
+void TMainFormWiring::SwatchColourUp() { ColorSourceMouseUp(); }
 
 void TMainFormWiring::BuildAnalyzerMenus() {
   QMenuBar* Bar = FForm.menuBar();

@@ -130,6 +130,11 @@ private:
   void SwatchColourDown(uint32_t Color, bool Global, TMouseButton Button, TShiftState Shift, int32_t X,
                         int32_t Y);
   void SwatchColourMove(uint32_t Color, TShiftState Shift, int32_t X, int32_t Y);
+  // A drag under way goes on with the colour at the pointer (BGRA).
+  bool DragActive() const;
+  void ColorSourceMouseMove(uint32_t Colour, TShiftState Shift, int32_t X, int32_t Y);
+  // The release: the drag's one undo step.
+  void ColorSourceMouseUp();
   void SwatchColourUp();
   void BuildAnalyzerMenus();
   // Colour through stage Stage (0..5; 6 mask source, 7 mask key) of the

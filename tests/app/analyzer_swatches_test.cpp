@@ -17,6 +17,7 @@
 #include "colour/colour_models.h"
 #include "engine/ab_grid.h"
 #include "engine/kromel_preset.h"
+#include "engine/rgb_curves.h"
 #include "images/owned_image.h"
 #include "lut/lut.h"
 #include "lut/lut_apply.h"
@@ -213,6 +214,24 @@ TEST_F(AnalyzerSwatches, PreviewPressesAddSwatchesThatActAsColourSources) {
   SendMouse(Second, QEvent::MouseButtonRelease, On + QPoint(1, 0), Qt::LeftButton, Qt::NoButton);
   EXPECT_EQ(TColorOf(W.Picker.PickerColor), BlueColour);
   EXPECT_EQ(TColorOf(W.Picker.PickerColorAfter), MainLutColour(*F, BlueColour));
+
+  // On the curves page a press on a swatch with the Exact type starts the
+  // targeted drag; a move over another swatch carries that colour on, and
+  // the release records one step.
+  F->SelectPage(4);
+  W.SetCurvesTatType(1);
+  const TEnvelopeDots& Red = F->Session().Preset->RGBCurves->Red->Curve;
+  const int32_t CurvesSteps = Pr.CurrentUndoList().Count();
+  SendMouse(Local, QEvent::MouseButtonPress, Centre(Local.Watch.ArrangeControls().Plate1), Qt::LeftButton,
+            Qt::LeftButton);
+  ASSERT_GE(Red.SelectedDot, 0);
+  const int32_t PressX = Red.Dot(Red.SelectedDot).X;
+  SendMouse(Second, QEvent::MouseMove, On, Qt::NoButton, Qt::LeftButton);
+  EXPECT_LT(Red.Dot(Red.SelectedDot).X, PressX);  // blue has less red than the disc
+  SendMouse(Second, QEvent::MouseButtonRelease, On, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(Pr.CurrentUndoList().Count(), CurvesSteps + 1);
+  EXPECT_NE(Pr.UndoCaption.find("Change RGB curves Exact"), std::string::npos) << Pr.UndoCaption;
+  W.SetCurvesTatType(-1);
 
   A.StatisticsCheck->setChecked(true);
   A.resize(A.width(), 1200);
