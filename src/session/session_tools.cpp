@@ -186,6 +186,17 @@ bool ABGridPullPushClick(TSessionPresets& Presets, uint32_t Stage1Colour, bool P
                            });
 }
 
+namespace {
+
+// The mask key and mask are rebuilt before the step is recorded.
+void MaskEdited(TSessionPresets& Presets, const std::string& Step) {
+  Presets.Session.MaskChanged();
+  Presets.AddUndoStep(Step);
+  Presets.Session.UpdateImage(true, false);
+}
+
+}  // namespace
+
 bool MaskPickClick(TSessionPresets& Presets, int32_t Selector, uint32_t Stage6Colour, bool Shift,
                    bool Alt) {
   if (Selector != 20 && Selector != 21) return false;
@@ -209,10 +220,7 @@ bool MaskPickClick(TSessionPresets& Presets, int32_t Selector, uint32_t Stage6Co
     return true;
   });
   if (!Changed) return false;
-  // The mask key and mask are rebuilt before the step is recorded.
-  Presets.Session.MaskChanged();
-  Presets.AddUndoStep(_("Change HSL Mask"));
-  Presets.Session.UpdateImage(true, false);
+  MaskEdited(Presets, _("Change HSL Mask"));
   return true;
 }
 
@@ -301,9 +309,7 @@ bool MaskReferencePickClick(TSessionPresets& Presets, uint32_t Stage6Colour) {
     return true;
   });
   if (!Set) return false;
-  Presets.Session.MaskChanged();
-  Presets.AddUndoStep(_("Pick mask color"));
-  Presets.Session.UpdateImage(true, false);
+  MaskEdited(Presets, _("Pick mask color"));
   return true;
 }
 
@@ -322,9 +328,7 @@ bool MaskCurvePickClick(TSessionPresets& Presets, int32_t X) {
     return true;
   });
   if (!Added) return false;
-  Presets.Session.MaskChanged();
-  Presets.AddUndoStep(_("Mask curve change"));
-  Presets.Session.UpdateImage(true, false);
+  MaskEdited(Presets, _("Mask curve change"));
   return true;
 }
 

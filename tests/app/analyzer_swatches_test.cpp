@@ -34,18 +34,9 @@
 
 namespace kromel::analyzer_swatches_test {
 
+using testing::Click;
+using testing::SendMouse;
 using testing::WaitUntil;
-
-void SendMouse(QWidget& W, QEvent::Type Type, QPoint At, Qt::MouseButton Button, Qt::MouseButtons Buttons,
-               Qt::KeyboardModifiers Mods = Qt::NoModifier) {
-  QMouseEvent E(Type, QPointF(At), W.mapToGlobal(QPointF(At)), Button, Buttons, Mods);
-  QApplication::sendEvent(&W, &E);
-}
-
-void Click(QWidget& W, QPoint At, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
-  SendMouse(W, QEvent::MouseButtonPress, At, Qt::LeftButton, Qt::LeftButton, Mods);
-  SendMouse(W, QEvent::MouseButtonRelease, At, Qt::LeftButton, Qt::NoButton, Mods);
-}
 
 QPoint Centre(const TBounds& B) { return {B.Left + B.Width / 2, B.Top + B.Height / 2}; }
 

@@ -49,20 +49,11 @@
 namespace kromel {
 namespace {
 
+using testing::Click;
+using testing::SendMouse;
 using testing::WaitUntil;
 
 uint8_t Byte(const TVPixel32& P, int32_t Ch) { return Ch == 0 ? P.BGRA.B : Ch == 1 ? P.BGRA.G : P.BGRA.R; }
-
-void SendMouse(QWidget& W, QEvent::Type Type, QPoint At, Qt::MouseButton Button, Qt::MouseButtons Buttons,
-               Qt::KeyboardModifiers Mods = Qt::NoModifier) {
-  QMouseEvent E(Type, QPointF(At), W.mapToGlobal(QPointF(At)), Button, Buttons, Mods);
-  QApplication::sendEvent(&W, &E);
-}
-
-void Click(QWidget& W, QPoint At, Qt::KeyboardModifiers Mods = Qt::NoModifier) {
-  SendMouse(W, QEvent::MouseButtonPress, At, Qt::LeftButton, Qt::LeftButton, Mods);
-  SendMouse(W, QEvent::MouseButtonRelease, At, Qt::LeftButton, Qt::NoButton, Mods);
-}
 
 void Drag(QWidget& W, QPoint From, QPoint To) {
   SendMouse(W, QEvent::MouseButtonPress, From, Qt::LeftButton, Qt::LeftButton);

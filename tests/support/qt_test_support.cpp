@@ -3,6 +3,7 @@
 #include "platform/main_thread.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <chrono>
 #include <thread>
 #include <cstdlib>
@@ -58,6 +59,17 @@ std::string SaveScreenshotImage(const QImage& Image, const std::string& Suite,
 
 std::string SaveScreenshot(QWidget& Widget, const std::string& Suite, const std::string& Name) {
   return SaveScreenshotImage(GrabWidget(Widget), Suite, Name);
+}
+
+void SendMouse(QWidget& W, QEvent::Type Type, QPoint At, Qt::MouseButton Button, Qt::MouseButtons Buttons,
+               Qt::KeyboardModifiers Mods) {
+  QMouseEvent E(Type, QPointF(At), W.mapToGlobal(QPointF(At)), Button, Buttons, Mods);
+  QApplication::sendEvent(&W, &E);
+}
+
+void Click(QWidget& W, QPoint At, Qt::KeyboardModifiers Mods) {
+  SendMouse(W, QEvent::MouseButtonPress, At, Qt::LeftButton, Qt::LeftButton, Mods);
+  SendMouse(W, QEvent::MouseButtonRelease, At, Qt::LeftButton, Qt::NoButton, Mods);
 }
 
 }  // namespace kromel::testing

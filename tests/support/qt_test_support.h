@@ -2,6 +2,7 @@
 // CTest) and the screenshot helper that leaves pictures of what a test
 // built under <build folder>/screenshots/<suite>/<name>.png.
 #pragma once
+#include <QEvent>
 #include <QImage>
 #include <QWidget>
 #include <functional>
@@ -25,5 +26,11 @@ std::string SaveScreenshot(QWidget& Widget, const std::string& Suite, const std:
 // Writes an image the same way.
 std::string SaveScreenshotImage(const QImage& Image, const std::string& Suite,
                                 const std::string& Name);
+
+// A mouse event sent straight to W at At (W's coordinates).
+void SendMouse(QWidget& W, QEvent::Type Type, QPoint At, Qt::MouseButton Button, Qt::MouseButtons Buttons,
+               Qt::KeyboardModifiers Mods = Qt::NoModifier);
+// A left press and release at At.
+void Click(QWidget& W, QPoint At, Qt::KeyboardModifiers Mods = Qt::NoModifier);
 
 }  // namespace kromel::testing
