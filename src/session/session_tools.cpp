@@ -15,6 +15,8 @@
 #include "engine/kromel_preset.h"
 #include "engine/mask_unit.h"
 #include "engine/rgb_curves.h"
+#include "controls/main_controls.h"
+#include "controls/scroll_bar_controls.h"
 #include "lut/lut.h"
 #include "lut/lut_measure.h"
 #include "params/dot_grid.h"
@@ -169,6 +171,17 @@ bool PullInPushOutGrid(T2DEnvelopeDots& Grid, int32_t X, int32_t Y, bool Push, b
   return true;
 }
 
+T2DEnvelopeDots* ABGridByLightness(TKromelPreset& P, const TMainWindowControls& Controls, float L) {
+  if (P.ABGrid == nullptr) return nullptr;
+  if (P.ABGrid->Double->Value != 0) {
+    int32_t Balance = 0;
+    if (const auto* Bar = Controls.Get<TScrollBarControl>("ShadowsHighlightsBalanceScrollBar"))
+      Balance = Bar->GetDisplayPosition();
+    if (L <= float((Balance + 100) / 2)) return &P.ABGrid->Shadows->Grid;
+  }
+  return &P.ABGrid->Highlights->Grid;
+}
+
 bool ABGridPullPushClick(TSessionPresets& Presets, uint32_t Stage1Colour, bool Push, bool Shift) {
   float R, G, B, L, A, Bm;
   ChannelsOfBGRA(Stage1Colour, R, G, B);
@@ -176,9 +189,9 @@ bool ABGridPullPushClick(TSessionPresets& Presets, uint32_t Stage1Colour, bool P
   // The A/B grid is recalculated by every run: nothing to invalidate.
   return Presets.ApplyEdit(Push ? _("Push Out tool") : _("Pull In tool"),
                            TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
-                             if (P.ABGrid == nullptr) return false;
-                             T2DEnvelopeDots& Grid = P.ABGrid->Highlights->Grid;
-                             if (!PullInPushOutGrid(Grid, RoundUnits(A, 10), RoundUnits(Bm, 10), Push,
+                             T2DEnvelopeDots* Grid = ABGridByLightness(P, Presets.Session.Controls, L);
+                             if (Grid == nullptr) return false;
+                             if (!PullInPushOutGrid(*Grid, RoundUnits(A, 10), RoundUnits(Bm, 10), Push,
                                                     Shift, false, false, false))
                                return false;
                              P.ABGrid->Enabled->SetValue(1);

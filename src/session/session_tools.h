@@ -9,6 +9,8 @@
 namespace kromel {
 
 class T2DEnvelopeDots;
+class TKromelPreset;
+class TMainWindowControls;
 class TSessionPresets;
 
 // Tool codes: item index + 32 x sub-tool index.
@@ -99,6 +101,12 @@ TColourReplaceMode ColourReplaceMode(int32_t TatType);
 // The reference view switched on: the chart grid tool (item 7) gives way to
 // item 0.
 void ReferenceShown(TToolState& State);
+
+// The A/B grid that a colour of lightness L (model units) edits: with two
+// grids the shadows grid up to the balance t = (the balance bar's shown
+// position + 100) div 2, else the highlights grid; nullptr without an A/B
+// unit.
+T2DEnvelopeDots* ABGridByLightness(TKromelPreset& P, const TMainWindowControls& Controls, float L);
 
 // Pull (Push false) or push the dots of Grid around the point (X, Y) in
 // grid units: strength +0.2 or -0.2; all dots when at most one is

@@ -31,9 +31,10 @@ bool ABColourReplaceClick(TSessionPresets& Presets, uint32_t Stage1Colour, uint3
   ModelOfBGRA(Stage1Colour, L, A, B);
   ModelOfBGRA(ColorToBGRA(TargetColor), Lt, At, Bt);
   return Presets.ApplyEdit(_(Mode.StepName), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
-    if (P.ABGrid == nullptr) return false;
+    T2DEnvelopeDots* Grid = ABGridByLightness(P, Presets.Session.Controls, L);
+    if (Grid == nullptr) return false;
     TDotGridEditor Box;
-    Box.Grid = &P.ABGrid->Highlights->Grid;
+    Box.Grid = Grid;
     Box.ShiftCellDots(RoundUnits(L, 1), RoundUnits(A, 10), RoundUnits(B, 10), RoundUnits(Lt, 1),
                       RoundUnits(At, 10), RoundUnits(Bt, 10), Mode.MovePosition, Mode.SetRadius,
                       Mode.SetBrightness);
@@ -50,8 +51,9 @@ bool TABGridDrag::Start(TSessionPresets& Presets, uint32_t Stage1Colour, bool Fo
   ModelOfBGRA(Stage1Colour, L, A, B);
   bool Started = false;
   Presets.Session.EditPreset([&](TKromelPreset& P) {
-    if (P.ABGrid == nullptr) return false;
-    T2DEnvelopeDots& Grid = P.ABGrid->Highlights->Grid;
+    T2DEnvelopeDots* Chosen = ABGridByLightness(P, Presets.Session.Controls, L);
+    if (Chosen == nullptr) return false;
+    T2DEnvelopeDots& Grid = *Chosen;
     FBox.Grid = &Grid;
     FBox.ZoomX = std::max(1, Grid.MaxX - Grid.MinX);
     FBox.ZoomY = std::max(1, Grid.MaxY - Grid.MinY);

@@ -14,6 +14,7 @@
 #include "session/session_host_apps.h"
 #include "session/session_picker.h"
 #include "session/session_test_support.h"
+#include "controls/scroll_bar_controls.h"
 #include "session/session_tools.h"
 
 namespace kromel::session_test {
@@ -289,6 +290,44 @@ TEST_F(ToolClickTest, PullInMovesTheGridTowardsThePickedColourInOneUndoStep) {
     EXPECT_EQ(Grid.Dots[1][1].X, X0);
     return true;
   });
+}
+
+// With two A/B grids the tools edit the shadows grid for colours up to the
+// balance threshold and the highlights grid above it.
+TEST_F(ToolClickTest, TwoGridsTakeTheEditOfTheirLightness) {
+  auto Changed = [](const T2DEnvelopeDots& G) {
+    int32_t N = 0;
+    for (size_t C = 0; C < G.Dots.size(); ++C)
+      for (size_t R = 0; R < G.Dots[C].size(); ++R)
+        N += G.Dots[C][R].X != G.DefaultDots[C][R].X || G.Dots[C][R].Y != G.DefaultDots[C][R].Y;
+    return N;
+  };
+  auto* Balance = S.Controls.Get<TScrollBarControl>("ShadowsHighlightsBalanceScrollBar");
+  ASSERT_NE(Balance, nullptr);
+  const uint32_t DarkRed = 0xFF601810u, LightBlue = 0xFFA0C0F0u;  // lightness about 22 and 78
+  const struct {
+    bool Double;
+    int32_t Balance;  // shown position, -100..100
+    uint32_t Colour;
+    bool Shadows;     // the grid that moves
+  } Cases[] = {{false, 0, DarkRed, false},  {true, 0, DarkRed, true},     {true, 0, LightBlue, false},
+               {true, 80, LightBlue, true}, {true, -80, DarkRed, false}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(::testing::Message() << C.Double << " " << C.Balance << " " << std::hex << C.Colour);
+    S.EditPreset([&](TKromelPreset& Pr) {
+      Pr.ABGrid->Highlights->Grid.ResetToDefault();
+      Pr.ABGrid->Shadows->Grid.ResetToDefault();
+      Pr.ABGrid->Double->SetValue(C.Double ? 1 : 0);
+      return true;
+    });
+    Balance->SetDisplayPositionSilent(C.Balance);
+    ASSERT_TRUE(ABGridPullPushClick(P, C.Colour, false, false));
+    S.EditPreset([&](TKromelPreset& Pr) {
+      EXPECT_EQ(Changed(Pr.ABGrid->Shadows->Grid) > 0, C.Shadows);
+      EXPECT_EQ(Changed(Pr.ABGrid->Highlights->Grid) > 0, !C.Shadows);
+      return true;
+    });
+  }
 }
 
 TEST_F(ToolClickTest, MaskPickSetsTheMaskRangeInOneUndoStep) {
