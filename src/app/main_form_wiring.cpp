@@ -451,6 +451,19 @@ void TMainFormWiring::ColorSourceMouseDown(uint32_t Colour, TMouseButton Button,
       SetBrushColor(BGRAToColor(FromReference ? Colour : StageColour(1, Colour)));
       return;
     }
+    // The C/L page works on its L/A grid, which takes the focus with the page.
+    if (Tools.Page == TToolPage::CLGrid) {
+      const uint32_t C2 = StageColour(2, Colour);
+      bool Changed = false;
+      if (Code == ToolPullIn || Code == ToolPushOut)
+        Changed = CLGridPullPushClick(FPresets, C2, Code == ToolPushOut, ShiftKey);
+      else if (Code == ToolMovePoint || Code == ToolMarquee || Code == ToolMoveFour)
+        FGridDrag.StartCL(FPresets, C2, Code == ToolMoveFour, ShiftKey, FPressX, FPressY);
+      else if (Code < 0)
+        PlatformShowMessage(_("No tool selected"));
+      if (Changed) FForm.PagesChanged();
+      return;
+    }
     if (Tools.Page == TToolPage::ChannelMixer) {
       float R, G, B;
       MixerLinearColour(FPresets, this->Colour.GetImageColorSpace(), Colour, R, G, B);

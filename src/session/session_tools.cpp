@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 
 #include "colour/channel_mixer.h"
 #include "colour/colour_models.h"
@@ -11,6 +12,7 @@
 #include "colour/rgb_lab_xyz.h"
 #include "engine/ab_grid.h"
 #include "engine/channel_mixer_unit.h"
+#include "engine/cl_grid.h"
 #include "engine/curves_2d.h"
 #include "engine/kromel_preset.h"
 #include "engine/mask_unit.h"
@@ -164,10 +166,13 @@ bool PullInPushOutGrid(T2DEnvelopeDots& Grid, int32_t X, int32_t Y, bool Push, b
   if (Ctrl || Alt) return false;
   const bool Few = Grid.GetSelectedCount() <= 1;
   const float Strength = Push ? -0.2f : 0.2f;
+  // Push works from where the grid has moved the colour to.
+  float Px = float(X), Py = float(Y), Pz = 0;
+  if (Push) Grid.Interpolation(Px, Py, Pz);
   if (CLGrid)
-    Grid.PullInPushOut(float(X), float(Y), Strength, true, Few, true, !Shift, false);
+    Grid.PullInPushOut(Px, Py, Strength, true, Few, true, !Shift, false);
   else
-    Grid.PullInPushOut(float(X), float(Y), Strength, true, Few, true, true, Shift);
+    Grid.PullInPushOut(Px, Py, Strength, true, Few, true, true, Shift);
   return true;
 }
 
@@ -195,6 +200,32 @@ bool ABGridPullPushClick(TSessionPresets& Presets, uint32_t Stage1Colour, bool P
                                                     Shift, false, false, false))
                                return false;
                              P.ABGrid->Enabled->SetValue(1);
+                             return true;
+                           });
+}
+
+void CLGridPointOf(const TKromelPreset& P, float AxisScale, uint32_t Stage2Colour, int32_t& A,
+                   int32_t& B, int32_t& L) {
+  float Lm, Am, Bm;
+  ModelOfBGRA(Stage2Colour, Lm, Am, Bm);
+  const float Rotation = P.CLGrid != nullptr ? P.CLGrid->GridRotation->Limited() : 0.5f;
+  const float Theta = (Rotation - 0.5f) * std::numbers::pi_v<float>;
+  const float C = std::cos(Theta), S = std::sin(Theta);
+  A = RoundUnits((Am * C - Bm * S) * AxisScale, 10);
+  B = RoundUnits((Bm * C + Am * S) * AxisScale, 10);
+  L = RoundUnits(Lm, 10);
+}
+
+bool CLGridPullPushClick(TSessionPresets& Presets, uint32_t Stage2Colour, bool Push, bool Shift) {
+  const float Scale = Presets.Session.Pipeline().CLAxisScale;
+  return Presets.ApplyEdit(Push ? _("Push Out tool") : _("Pull In tool"),
+                           TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+                             if (P.CLGrid == nullptr) return false;
+                             int32_t A = 0, B = 0, L = 0;
+                             CLGridPointOf(P, Scale, Stage2Colour, A, B, L);
+                             if (!PullInPushOutGrid(P.CLGrid->AL->Grid, A, L, Push, Shift, false, false, true))
+                               return false;
+                             P.CLGrid->Enabled->SetValue(1);
                              return true;
                            });
 }

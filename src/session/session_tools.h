@@ -108,6 +108,18 @@ void ReferenceShown(TToolState& State);
 // unit.
 T2DEnvelopeDots* ABGridByLightness(TKromelPreset& P, const TMainWindowControls& Controls, float L);
 
+// The point of a colour (BGRA through stage 2) on the C/L page's grids in
+// grid units (x 10): its chroma on the turned A and B axes (scaled by
+// AxisScale) and its lightness.
+void CLGridPointOf(const TKromelPreset& P, float AxisScale, uint32_t Stage2Colour, int32_t& A,
+                   int32_t& B, int32_t& L);
+
+// The pull-in or push-out click on the C/L page: the L/A grid's dots move
+// towards or away from the colour (BGRA through stage 2) along the chroma
+// axis, and along the lightness too unless Shift is held; the C/L stage is
+// switched on and "Pull In tool" or "Push Out tool" recorded.
+bool CLGridPullPushClick(TSessionPresets& Presets, uint32_t Stage2Colour, bool Push, bool Shift);
+
 // Pull (Push false) or push the dots of Grid around the point (X, Y) in
 // grid units: strength +0.2 or -0.2; all dots when at most one is
 // selected, else the selected ones; Shift turns the dots instead of moving

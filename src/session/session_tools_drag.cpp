@@ -8,6 +8,7 @@
 #include "controls/main_controls.h"
 #include "engine/rgb_curves.h"
 #include "engine/ab_grid.h"
+#include "engine/cl_grid.h"
 #include "engine/channel_mixer_unit.h"
 #include "engine/kromel_preset.h"
 #include "params/dot_grid.h"
@@ -46,12 +47,38 @@ bool ABColourReplaceClick(TSessionPresets& Presets, uint32_t Stage1Colour, uint3
 
 bool TABGridDrag::Start(TSessionPresets& Presets, uint32_t Stage1Colour, bool Four, bool Shift,
                         int32_t PointerX, int32_t PointerY) {
-  End();
   float L, A, B;
   ModelOfBGRA(Stage1Colour, L, A, B);
+  return Begin(Presets, false, Four, Shift, PointerX, PointerY,
+               [&](TKromelPreset& P, int32_t& X, int32_t& Y) {
+                 X = RoundUnits(A, 10);
+                 Y = RoundUnits(B, 10);
+                 T2DEnvelopeDots* Grid = ABGridByLightness(P, Presets.Session.Controls, L);
+                 if (Grid != nullptr) P.ABGrid->Enabled->SetValue(1);
+                 return Grid;
+               });
+}
+
+bool TABGridDrag::StartCL(TSessionPresets& Presets, uint32_t Stage2Colour, bool Four, bool Shift,
+                          int32_t PointerX, int32_t PointerY) {
+  return Begin(Presets, true, Four, Shift, PointerX, PointerY,
+               [&](TKromelPreset& P, int32_t& X, int32_t& Y) -> T2DEnvelopeDots* {
+                 if (P.CLGrid == nullptr) return nullptr;
+                 int32_t Unused = 0;
+                 CLGridPointOf(P, Presets.Session.Pipeline().CLAxisScale, Stage2Colour, X, Unused, Y);
+                 P.CLGrid->Enabled->SetValue(1);
+                 return &P.CLGrid->AL->Grid;
+               });
+}
+
+bool TABGridDrag::Begin(TSessionPresets& Presets, bool CL, bool Four, bool Shift, int32_t PointerX,
+                        int32_t PointerY,
+                        const std::function<T2DEnvelopeDots*(TKromelPreset&, int32_t&, int32_t&)>& Choose) {
+  End();
   bool Started = false;
   Presets.Session.EditPreset([&](TKromelPreset& P) {
-    T2DEnvelopeDots* Chosen = ABGridByLightness(P, Presets.Session.Controls, L);
+    int32_t X = 0, Y = 0;
+    T2DEnvelopeDots* Chosen = Choose(P, X, Y);
     if (Chosen == nullptr) return false;
     T2DEnvelopeDots& Grid = *Chosen;
     FBox.Grid = &Grid;
@@ -61,7 +88,6 @@ bool TABGridDrag::Start(TSessionPresets& Presets, uint32_t Stage1Colour, bool Fo
     FBox.UpdateCalibration();
     FBox.BrightnessDrag = Shift;
     FBox.LastDragY = -10000;
-    const int32_t X = RoundUnits(A, 10), Y = RoundUnits(B, 10);
     if (Four) {
       FBox.BeginDotDrag(X, Y, PointerX, PointerY);
       // The cell's dots keep their places relative to the dragged one.
@@ -69,7 +95,6 @@ bool TABGridDrag::Start(TSessionPresets& Presets, uint32_t Stage1Colour, bool Fo
     } else
       FBox.StartDragDotNear(X, Y, PointerX, PointerY);
     Started = Grid.CurCol >= 0 && Grid.CurRow >= 0;
-    P.ABGrid->Enabled->SetValue(1);
     return Started;
   });
   if (!Started) {
@@ -78,6 +103,7 @@ bool TABGridDrag::Start(TSessionPresets& Presets, uint32_t Stage1Colour, bool Fo
   }
   FPresets = &Presets;
   FMoved = false;
+  FCL = CL;
   return true;
 }
 
@@ -98,7 +124,7 @@ bool TABGridDrag::End() {
   FBox.Dragging = FBox.BrightnessDrag = FBox.MoveSelection = false;
   FBox.Grid = &FBox.OwnGrid;
   if (!FMoved) return false;
-  P->AddUndoStep(_("Move A/B grid point"));
+  P->AddUndoStep(FCL ? _("Transform AL Grid Move") : _("Move A/B grid point"));
   P->Session.UpdateImage(true, false);
   return true;
 }

@@ -4,6 +4,7 @@
 // records one undo step.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "colour/channel_mixer.h"
 #include "controls/dot_grid_editor.h"
@@ -13,6 +14,7 @@
 namespace kromel {
 
 class TRGBCurvesAdjustments;
+class TKromelPreset;
 class TSessionPresets;
 
 // The colour replace on the A/B page (TatType 0 Exact, 1 Color, 2 Hue,
@@ -24,10 +26,12 @@ class TSessionPresets;
 bool ABColourReplaceClick(TSessionPresets& Presets, uint32_t Stage1Colour, uint32_t TargetColor,
                           int32_t TatType);
 
-// The one-dot (Four false) and four-dot tools on the A/B highlights grid.
-// No box on screen takes the drag: a grid box model of BoxSize pixels over
-// the grid does, the pointer's moves on the preview moving the dots pixel
-// for pixel of that box. The release records "Move A/B grid point".
+// The one-dot (Four false) and four-dot tools on the A/B grid of the
+// colour's lightness, or on the C/L page's L/A grid. No box on screen takes
+// the drag: a grid box model of BoxSize pixels over the grid does, the
+// pointer's moves on the preview moving the dots pixel for pixel of that
+// box. The release records "Move A/B grid point" or "Transform AL Grid
+// Move".
 class TABGridDrag {
  public:
   static constexpr int32_t BoxSize = 400;
@@ -35,6 +39,9 @@ class TABGridDrag {
   // (PointerX, PointerY); Shift drags the brightness instead.
   bool Start(TSessionPresets& Presets, uint32_t Stage1Colour, bool Four, bool Shift,
              int32_t PointerX, int32_t PointerY);
+  // The same on the L/A grid with the colour through stage 2.
+  bool StartCL(TSessionPresets& Presets, uint32_t Stage2Colour, bool Four, bool Shift,
+               int32_t PointerX, int32_t PointerY);
   void Move(int32_t PointerX, int32_t PointerY);
   // True when the gesture changed the grid (one undo step).
   bool End();
@@ -43,7 +50,11 @@ class TABGridDrag {
  private:
   TSessionPresets* FPresets = nullptr;
   TDotGridEditor FBox;
-  bool FMoved = false;
+  bool FMoved = false, FCL = false;
+  // Starts on the grid that Choose picks at the point (X, Y) of it.
+  bool Begin(TSessionPresets& Presets, bool CL, bool Four, bool Shift, int32_t PointerX,
+             int32_t PointerY,
+             const std::function<T2DEnvelopeDots*(TKromelPreset&, int32_t&, int32_t&)>& Choose);
 };
 
 // The channel mixer's hue drag (the one-dot tool on the mixer page): the

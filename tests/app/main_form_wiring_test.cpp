@@ -21,6 +21,7 @@
 #include "colour/hsp_models.h"
 #include "engine/ab_grid.h"
 #include "engine/channel_mixer_unit.h"
+#include "engine/cl_grid.h"
 #include "engine/kromel_preset.h"
 #include "engine/mask_unit.h"
 #include "fileio/image_files.h"
@@ -309,6 +310,40 @@ TEST_F(MainFormWiring, PageChangeShowsItsTypeSelectorsAndResetsThePickers) {
   F->SelectPage(2);
   EXPECT_FALSE(W.Tools.MaskPicker);
   EXPECT_EQ(W.PreviewCursor(), 10);
+}
+
+// The C/L page: the one-dot tool drags a dot of the L/A grid, pull-in pulls
+// its dots; one undo step each.
+TEST_F(MainFormWiring, CLPageToolsWithTheMouse) {
+  auto F = Open();
+  TMainFormWiring& W = F->Wiring();
+  TImageWithZoom& P = F->Preview();
+  TKromelSession& S = F->Session();
+  TSessionPresets& Pr = F->Presets();
+  const QPoint At = DiscPoint(*F);
+  ASSERT_GE(At.x(), 0);
+  auto Moved = [&] {
+    int32_t N = 0;
+    const T2DEnvelopeDots& G = S.Preset->CLGrid->AL->Grid;
+    for (size_t C = 0; C < G.Dots.size(); ++C)
+      for (size_t R = 0; R < G.Dots[C].size(); ++R)
+        N += G.Dots[C][R].X != G.DefaultDots[C][R].X || G.Dots[C][R].Y != G.DefaultDots[C][R].Y;
+    return N;
+  };
+  F->SelectPage(3);
+  W.SetTool(ToolMovePoint);
+  const int32_t Steps = Pr.CurrentUndoList().Count();
+  Drag(P, At, At + QPoint(30, -20));
+  EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps + 1);
+  EXPECT_NE(Pr.UndoCaption.find("Transform AL Grid Move"), std::string::npos) << Pr.UndoCaption;
+  EXPECT_EQ(Moved(), 1);
+  EXPECT_TRUE(F->PageSwitch(3));
+  W.SetTool(ToolPullIn);
+  EXPECT_EQ(W.PreviewCursor(), 10);
+  Click(P, At);
+  EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps + 2);
+  EXPECT_NE(Pr.UndoCaption.find("Pull In tool"), std::string::npos) << Pr.UndoCaption;
+  EXPECT_GT(Moved(), 1);
 }
 
 TEST_F(MainFormWiring, ZoomToolsAndRectanglesChangeTheViewAndTheAlpha) {

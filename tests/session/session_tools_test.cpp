@@ -7,6 +7,7 @@
 #include "colour/colour_models.h"
 #include "colour/hsp_models.h"
 #include "engine/ab_grid.h"
+#include "engine/cl_grid.h"
 #include "engine/mask_unit.h"
 #include "fileio/host_bridge.h"
 #include "params/dot_grid.h"
@@ -328,6 +329,59 @@ TEST_F(ToolClickTest, TwoGridsTakeTheEditOfTheirLightness) {
       return true;
     });
   }
+}
+
+// The C/L page's pull and push work on the L/A grid at the colour's turned
+// chroma and lightness; Shift keeps the lightness axis still.
+TEST_F(ToolClickTest, CLPullAndPushMoveTheLAGridAroundTheColour) {
+  const uint32_t Orange = 0xFFE08020u;
+  int32_t A = 0, B = 0, L = 0;
+  S.EditPreset([&](TKromelPreset& Pr) {
+    Pr.CLGrid->GridRotation->SetValue(0.5f);  // no turn: the chroma is the model's A
+    CLGridPointOf(Pr, 1.0f, Orange, A, B, L);
+    return true;
+  });
+  float Lm, Am, Bm;
+  CurrentColorModel().Forward(0xE0 / 255.0f, 0x80 / 255.0f, 0x20 / 255.0f, Lm, Am, Bm);
+  EXPECT_EQ(A, int32_t(std::nearbyint(Am * 10)));
+  EXPECT_EQ(B, int32_t(std::nearbyint(Bm * 10)));
+  EXPECT_EQ(L, int32_t(std::nearbyint(Lm * 10)));
+  auto Moves = [&](int32_t& Xs, int32_t& Ys) {
+    Xs = Ys = 0;
+    S.EditPreset([&](TKromelPreset& Pr) {
+      const T2DEnvelopeDots& G = Pr.CLGrid->AL->Grid;
+      for (size_t C = 0; C < G.Dots.size(); ++C)
+        for (size_t R = 0; R < G.Dots[C].size(); ++R) {
+          Xs += G.Dots[C][R].X != G.DefaultDots[C][R].X;
+          Ys += G.Dots[C][R].Y != G.DefaultDots[C][R].Y;
+        }
+      return true;
+    });
+  };
+  const int32_t Steps = P.CurrentUndoList().Count();
+  double Before = 0, After = 0, DefaultDist = 0;
+  S.EditPreset([&](TKromelPreset& Pr) {
+    Before = NearestDistance(Pr.CLGrid->AL->Grid, A, L, DefaultDist);
+    return true;
+  });
+  ASSERT_TRUE(CLGridPullPushClick(P, Orange, false, true));  // Shift: chroma only
+  int32_t Xs = 0, Ys = 0;
+  Moves(Xs, Ys);
+  EXPECT_GT(Xs, 0);
+  EXPECT_EQ(Ys, 0);
+  ASSERT_TRUE(CLGridPullPushClick(P, Orange, false, false));
+  Moves(Xs, Ys);
+  EXPECT_GT(Ys, 0);
+  S.EditPreset([&](TKromelPreset& Pr) {
+    After = NearestDistance(Pr.CLGrid->AL->Grid, A, L, DefaultDist);
+    EXPECT_EQ(Pr.CLGrid->Enabled->Value, 1);
+    EXPECT_EQ(Pr.ABGrid->Enabled->Value, 0);
+    return true;
+  });
+  EXPECT_LT(After, Before);
+  ASSERT_TRUE(CLGridPullPushClick(P, Orange, true, false));
+  EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 3);
+  EXPECT_NE(P.UndoCaption.find("Push Out tool"), std::string::npos) << P.UndoCaption;
 }
 
 TEST_F(ToolClickTest, MaskPickSetsTheMaskRangeInOneUndoStep) {
