@@ -296,6 +296,9 @@ TEST_F(MainFormWiring, PageChangeShowsItsTypeSelectorsAndResetsThePickers) {
   EXPECT_EQ(W.PreviewCursor(), 10);
   F->SelectPage(4);
   Curves->setCurrentIndex(2);  // "Exact"
+  QApplication::processEvents();
+  testing::SaveScreenshotImage(testing::GrabWidget(*F->findChild<QToolBar*>("ToolsPanel")), "main_window_wiring",
+                               "tools_bar_curves_page");
   EXPECT_EQ(W.Tools.CurvesTatType, 1);
   EXPECT_LT(W.Tools.Code(), 0);
   EXPECT_EQ(W.PreviewCursor(), 19);
