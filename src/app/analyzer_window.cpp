@@ -5,6 +5,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QScrollArea>
+#include <QTimer>
 #include <QScrollBar>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -84,6 +85,8 @@ TAnalyzerWindow::TAnalyzerWindow(TKromelSession& Session, QWidget* Parent)
   auto* Outer = new QVBoxLayout(this);
   Outer->setContentsMargins(0, 0, 0, 0);
   auto* Scroll = new QScrollArea(this);
+  FPanelsScroll = Scroll;
+  Scroll->setObjectName("AnalyzerPanels");
   Scroll->setWidgetResizable(true);
   Scroll->setFrameShape(QFrame::NoFrame);
   Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -568,6 +571,10 @@ void TAnalyzerWindow::AddColorSwatch(uint32_t Color, bool Global, const T3DLut* 
   SwatchesChanged();
   FSwatchScroll->verticalScrollBar()->setValue(FSwatchScroll->verticalScrollBar()->maximum());
   if (!FSwatchWatches.empty()) FSwatchScroll->ensureWidgetVisible(FSwatchWatches.back(), 0, 0);
+  // The window's panels scroll to the swatches once the layout has placed them.
+  QTimer::singleShot(0, this, [this] {
+    if (FSwatchScroll->isVisible()) FPanelsScroll->ensureWidgetVisible(FSwatchScroll, 0, 0);
+  });
 }
 
 void TAnalyzerWindow::ClearColorSwatches() {

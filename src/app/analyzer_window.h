@@ -111,6 +111,7 @@ private:
   QLabel* FVectorscopeLabel = nullptr;
   std::array<QLabel*, 3> FAverageLabels{};
   QImage FHistogram, FWaveform, FVectorscope, FMarkedVectorscope;
+  QScrollArea* FPanelsScroll = nullptr;  // the whole window's panels
   QScrollArea* FSwatchScroll = nullptr;
   QWidget* FSwatchPanel = nullptr;
   QLabel* FNoSwatchesLabel = nullptr;

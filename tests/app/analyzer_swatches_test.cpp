@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMouseEvent>
+#include <QScrollArea>
 
 #include "analysis/image_histograms.h"
 #include "app/analyzer_window.h"
@@ -124,6 +125,17 @@ TEST_F(AnalyzerSwatches, PreviewPressesAddSwatchesThatActAsColourSources) {
   ASSERT_EQ(A.Swatches.Items.size(), 1u);
   EXPECT_TRUE(A.isVisible());
   EXPECT_TRUE(A.SwatchesCheck->isChecked());
+  // The window scrolls its panels to the new swatch.
+  auto* SwatchPanel = A.findChild<QScrollArea*>("AnalyzerSwatchesPanel");
+  ASSERT_NE(SwatchPanel, nullptr);
+  auto* Panels = A.findChild<QScrollArea*>("AnalyzerPanels");
+  ASSERT_NE(Panels, nullptr);
+  A.resize(300, 600);  // shorter than the scopes and the swatches
+  EXPECT_TRUE(WaitUntil([&] {
+    const QWidget* View = Panels->viewport();
+    const QRect Shown(SwatchPanel->mapTo(View, QPoint(0, 0)), SwatchPanel->size());
+    return View->rect().intersects(Shown);
+  }));
   const uint32_t DiscColour = TColorOf(ColourAt(*F, Disc));
   EXPECT_EQ(A.Swatches.Items[0].Color1, DiscColour);
   EXPECT_EQ(A.Swatches.Items[0].Status, "L");
