@@ -28,6 +28,7 @@
 #include "platform/qt/qt_platform.h"
 #include "platform/ui_state.h"
 #include "session/session_presets.h"
+#include "support/grid_test_support.h"
 #include "support/qt_test_support.h"
 #include "support/temp_dir.h"
 #include "widgets/image_with_zoom.h"
@@ -43,16 +44,7 @@ QPoint Centre(const TBounds& B) { return {B.Left + B.Width / 2, B.Top + B.Height
 
 uint32_t TColorOf(uint32_t Bgra) { return ((Bgra >> 16) & 255u) | (Bgra & 0xFF00u) | ((Bgra & 255u) << 16); }
 
-std::vector<float> RedHistogram(const TImage32& I) {
-  std::vector<float> R(256), G(256), B(256);
-  TSample32 SR{}, SG{}, SB{};
-  SR.Count = SG.Count = SB.Count = 256;
-  SR.Data = R.data();
-  SG.Data = G.data();
-  SB.Data = B.data();
-  CalcImageHistograms(I, nullptr, SR, SG, SB, 0);
-  return R;
-}
+std::vector<float> RedHistogram(const TImage32& I) { return testing::RGBHistograms(I)[0]; }
 
 class AnalyzerSwatches : public ::testing::Test {
 protected:
@@ -191,14 +183,8 @@ TEST_F(AnalyzerSwatches, PreviewPressesAddSwatchesThatActAsColourSources) {
   float L = 0, Ac = 0, Bc = 0;
   CurrentColorModel().Forward(R, G, B, L, Ac, Bc);
   auto Moved = [&] {
-    return F->Session().EditPreset([&](TKromelPreset& K) {
-      const T2DEnvelopeDots& Grid = K.ABGrid->Highlights->Grid;
-      int32_t N = 0;
-      for (size_t C = 0; C < Grid.Dots.size(); ++C)
-        for (size_t Rw = 0; Rw < Grid.Dots[C].size(); ++Rw)
-          N += Grid.Dots[C][Rw].X != Grid.DefaultDots[C][Rw].X || Grid.Dots[C][Rw].Y != Grid.DefaultDots[C][Rw].Y;
-      return N;
-    });
+    return F->Session().EditPreset(
+        [&](TKromelPreset& K) { return testing::MovedDots(K.ABGrid->Highlights->Grid); });
   };
   EXPECT_EQ(Moved(), 0);
   TVelColorWatch& Local = *A.SwatchWatches()[0];

@@ -38,6 +38,7 @@
 #include "session/session_presets.h"
 #include "session/session_profiles.h"
 #include "app/test_photo.h"
+#include "support/grid_test_support.h"
 #include "support/qt_test_support.h"
 #include "support/temp_dir.h"
 #include "engine/rgb_curves.h"
@@ -63,21 +64,7 @@ void Drag(QWidget& W, QPoint From, QPoint To) {
   SendMouse(W, QEvent::MouseButtonRelease, To, Qt::LeftButton, Qt::NoButton);
 }
 
-// Distance of the dot whose default position lies nearest to (X, Y) from it.
-double NearestDotDistance(const T2DEnvelopeDots& G, double X, double Y) {
-  double DefaultNearest = 1e300;
-  size_t BC = 0, BR = 0;
-  for (size_t C = 0; C < G.DefaultDots.size(); ++C)
-    for (size_t R = 0; R < G.DefaultDots[C].size(); ++R) {
-      const double D = std::hypot(G.DefaultDots[C][R].X - X, G.DefaultDots[C][R].Y - Y);
-      if (D < DefaultNearest) {
-        DefaultNearest = D;
-        BC = C;
-        BR = R;
-      }
-    }
-  return std::hypot(G.Dots[BC][BR].X - X, G.Dots[BC][BR].Y - Y);
-}
+using testing::NearestDotDistance;
 
 class MainFormWiring : public ::testing::Test {
 protected:
@@ -186,14 +173,7 @@ TEST_F(MainFormWiring, GridMixerAndCurvesDragsAndColourReplaceWithTheMouse) {
   TSessionPresets& Pr = F->Presets();
   const QPoint At = DiscPoint(*F);
   ASSERT_GE(At.x(), 0);
-  auto Moved = [&] {
-    int32_t N = 0;
-    const T2DEnvelopeDots& G = S.Preset->ABGrid->Highlights->Grid;
-    for (size_t C = 0; C < G.Dots.size(); ++C)
-      for (size_t R = 0; R < G.Dots[C].size(); ++R)
-        N += G.Dots[C][R].X != G.DefaultDots[C][R].X || G.Dots[C][R].Y != G.DefaultDots[C][R].Y;
-    return N;
-  };
+  auto Moved = [&] { return testing::MovedDots(S.Preset->ABGrid->Highlights->Grid); };
   // A/B page, one-dot tool: a drag moves the dot of the colour, one step.
   F->SelectPage(2);
   W.SetTool(ToolMovePoint);
@@ -325,14 +305,7 @@ TEST_F(MainFormWiring, CLPageToolsWithTheMouse) {
   TSessionPresets& Pr = F->Presets();
   const QPoint At = DiscPoint(*F);
   ASSERT_GE(At.x(), 0);
-  auto Moved = [&] {
-    int32_t N = 0;
-    const T2DEnvelopeDots& G = S.Preset->CLGrid->AL->Grid;
-    for (size_t C = 0; C < G.Dots.size(); ++C)
-      for (size_t R = 0; R < G.Dots[C].size(); ++R)
-        N += G.Dots[C][R].X != G.DefaultDots[C][R].X || G.Dots[C][R].Y != G.DefaultDots[C][R].Y;
-    return N;
-  };
+  auto Moved = [&] { return testing::MovedDots(S.Preset->CLGrid->AL->Grid); };
   F->SelectPage(3);
   W.SetTool(ToolMovePoint);
   const int32_t Steps = Pr.CurrentUndoList().Count();
@@ -489,16 +462,10 @@ TEST_F(MainFormWiring, AnalyzerShowsTheScopesOfTheRenderedImage) {
     const TAnalyzerResults R = S.Analyzer.Results();
     const TImage32& Work = S.WorkImage();
     ASSERT_GT(Work.Size, 0);
-    std::vector<float> HR(256), HG(256), HB(256);
-    TSample32 SR{}, SG{}, SB{};
-    SR.Count = SG.Count = SB.Count = 256;
-    SR.Data = HR.data();
-    SG.Data = HG.data();
-    SB.Data = HB.data();
-    CalcImageHistograms(Work, nullptr, SR, SG, SB, 0);
-    EXPECT_EQ(R.HistR, HR);
-    EXPECT_EQ(R.HistG, HG);
-    EXPECT_EQ(R.HistB, HB);
+    const auto H = testing::RGBHistograms(Work);
+    EXPECT_EQ(R.HistR, H[0]);
+    EXPECT_EQ(R.HistG, H[1]);
+    EXPECT_EQ(R.HistB, H[2]);
     TOwnedImage<TImage32> Wave;
     ASSERT_TRUE(Wave.Image.Alloc(R.WaveformWidth, R.WaveformHeight));
     Wave.Image.Clear();

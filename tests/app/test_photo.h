@@ -3,16 +3,33 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "analysis/image_histograms.h"
 #include "app/main_form.h"
 #include "fileio/image_save.h"
+#include "images/sample.h"
 #include "images/image64.h"
 #include "support/qt_test_support.h"
 #include "widgets/image_with_zoom.h"
 
 namespace kromel::testing {
+
+// The red, green and blue histograms (256 bins each) of an image, as the
+// analyzer's RGB kind computes them.
+inline std::array<std::vector<float>, 3> RGBHistograms(const TImage32& I) {
+  std::array<std::vector<float>, 3> H{std::vector<float>(256), std::vector<float>(256), std::vector<float>(256)};
+  TSample32 S[3]{};
+  for (int32_t K = 0; K < 3; ++K) {
+    S[K].Count = 256;
+    S[K].Data = H[size_t(K)].data();
+  }
+  CalcImageHistograms(I, nullptr, S[0], S[1], S[2], 0);
+  return H;
+}
 
 struct TTestPhoto {
   bool Cool = false;      // red and blue swapped

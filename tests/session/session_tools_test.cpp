@@ -15,6 +15,7 @@
 #include "session/session_host_apps.h"
 #include "session/session_picker.h"
 #include "session/session_test_support.h"
+#include "support/grid_test_support.h"
 #include "controls/scroll_bar_controls.h"
 #include "session/session_tools.h"
 
@@ -236,23 +237,6 @@ TEST(ToolState, Cursors) {
 
 class ToolClickTest : public SessionWithPresets {};
 
-double NearestDistance(const T2DEnvelopeDots& G, double X, double Y, double& DefaultNearest) {
-  double Best = 1e300;
-  DefaultNearest = 1e300;
-  size_t BC = 0, BR = 0;
-  for (size_t C = 0; C < G.DefaultDots.size(); ++C)
-    for (size_t R = 0; R < G.DefaultDots[C].size(); ++R) {
-      const double D = std::hypot(G.DefaultDots[C][R].X - X, G.DefaultDots[C][R].Y - Y);
-      if (D < DefaultNearest) {
-        DefaultNearest = D;
-        BC = C;
-        BR = R;
-      }
-    }
-  Best = std::hypot(G.Dots[BC][BR].X - X, G.Dots[BC][BR].Y - Y);
-  return Best;
-}
-
 TEST_F(ToolClickTest, PullInMovesTheGridTowardsThePickedColourInOneUndoStep) {
   const uint32_t Orange = 0xFFE08020u;  // A R G B from the top byte
   float R = 0xE0 / 255.0f, G = 0x80 / 255.0f, B = 0x20 / 255.0f, L, A, Bm;
@@ -260,7 +244,7 @@ TEST_F(ToolClickTest, PullInMovesTheGridTowardsThePickedColourInOneUndoStep) {
   const double X = std::nearbyint(A * 10.0), Y = std::nearbyint(Bm * 10.0);
   double Before = 0, After = 0, DefaultDist = 0;
   S.EditPreset([&](TKromelPreset& Pr) {
-    Before = NearestDistance(Pr.ABGrid->Highlights->Grid, X, Y, DefaultDist);
+    Before = testing::NearestDotDistance(Pr.ABGrid->Highlights->Grid, X, Y, &DefaultDist);
     return true;
   });
   ASSERT_GT(DefaultDist, 1.0);  // the colour lies between dots
@@ -269,7 +253,7 @@ TEST_F(ToolClickTest, PullInMovesTheGridTowardsThePickedColourInOneUndoStep) {
   EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 1);
   EXPECT_EQ(P.UndoCaption.find("Pull In tool") != std::string::npos, true) << P.UndoCaption;
   S.EditPreset([&](TKromelPreset& Pr) {
-    After = NearestDistance(Pr.ABGrid->Highlights->Grid, X, Y, DefaultDist);
+    After = testing::NearestDotDistance(Pr.ABGrid->Highlights->Grid, X, Y, &DefaultDist);
     EXPECT_EQ(Pr.ABGrid->Enabled->Value, 1);
     return true;
   });
@@ -279,7 +263,7 @@ TEST_F(ToolClickTest, PullInMovesTheGridTowardsThePickedColourInOneUndoStep) {
   EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 2);
   double Pushed = 0;
   S.EditPreset([&](TKromelPreset& Pr) {
-    Pushed = NearestDistance(Pr.ABGrid->Highlights->Grid, X, Y, DefaultDist);
+    Pushed = testing::NearestDotDistance(Pr.ABGrid->Highlights->Grid, X, Y, &DefaultDist);
     return true;
   });
   EXPECT_GT(Pushed, After);
@@ -296,13 +280,7 @@ TEST_F(ToolClickTest, PullInMovesTheGridTowardsThePickedColourInOneUndoStep) {
 // With two A/B grids the tools edit the shadows grid for colours up to the
 // balance threshold and the highlights grid above it.
 TEST_F(ToolClickTest, TwoGridsTakeTheEditOfTheirLightness) {
-  auto Changed = [](const T2DEnvelopeDots& G) {
-    int32_t N = 0;
-    for (size_t C = 0; C < G.Dots.size(); ++C)
-      for (size_t R = 0; R < G.Dots[C].size(); ++R)
-        N += G.Dots[C][R].X != G.DefaultDots[C][R].X || G.Dots[C][R].Y != G.DefaultDots[C][R].Y;
-    return N;
-  };
+  const auto Changed = [](const T2DEnvelopeDots& G) { return testing::MovedDots(G); };
   auto* Balance = S.Controls.Get<TScrollBarControl>("ShadowsHighlightsBalanceScrollBar");
   ASSERT_NE(Balance, nullptr);
   const uint32_t DarkRed = 0xFF601810u, LightBlue = 0xFFA0C0F0u;  // lightness about 22 and 78
@@ -349,19 +327,15 @@ TEST_F(ToolClickTest, CLPullAndPushMoveTheLAGridAroundTheColour) {
   auto Moves = [&](int32_t& Xs, int32_t& Ys) {
     Xs = Ys = 0;
     S.EditPreset([&](TKromelPreset& Pr) {
-      const T2DEnvelopeDots& G = Pr.CLGrid->AL->Grid;
-      for (size_t C = 0; C < G.Dots.size(); ++C)
-        for (size_t R = 0; R < G.Dots[C].size(); ++R) {
-          Xs += G.Dots[C][R].X != G.DefaultDots[C][R].X;
-          Ys += G.Dots[C][R].Y != G.DefaultDots[C][R].Y;
-        }
+      Xs = testing::MovedDots(Pr.CLGrid->AL->Grid, true, false);
+      Ys = testing::MovedDots(Pr.CLGrid->AL->Grid, false, true);
       return true;
     });
   };
   const int32_t Steps = P.CurrentUndoList().Count();
   double Before = 0, After = 0, DefaultDist = 0;
   S.EditPreset([&](TKromelPreset& Pr) {
-    Before = NearestDistance(Pr.CLGrid->AL->Grid, A, L, DefaultDist);
+    Before = testing::NearestDotDistance(Pr.CLGrid->AL->Grid, A, L, &DefaultDist);
     return true;
   });
   ASSERT_TRUE(CLGridPullPushClick(P, Orange, false, true));  // Shift: chroma only
@@ -373,7 +347,7 @@ TEST_F(ToolClickTest, CLPullAndPushMoveTheLAGridAroundTheColour) {
   Moves(Xs, Ys);
   EXPECT_GT(Ys, 0);
   S.EditPreset([&](TKromelPreset& Pr) {
-    After = NearestDistance(Pr.CLGrid->AL->Grid, A, L, DefaultDist);
+    After = testing::NearestDotDistance(Pr.CLGrid->AL->Grid, A, L, &DefaultDist);
     EXPECT_EQ(Pr.CLGrid->Enabled->Value, 1);
     EXPECT_EQ(Pr.ABGrid->Enabled->Value, 0);
     return true;
