@@ -42,7 +42,7 @@ public:
 
   // ---- tools
   TToolState Tools;
-  // Selects a tool by its code (item + 32 x sub-tool); a negative code
+  // Selects a tool by its code (item + 32 * sub-tool); a negative code
   // parks the selector.
   void SetTool(int32_t Code);
   // The mask page's colour picker switch.

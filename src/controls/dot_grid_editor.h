@@ -49,7 +49,7 @@ public:
   // Visible, enabled and able to take the focus: moves only edit then.
   bool Active = true;
   TRawBitmap Background;
-  // The colour under the picker, in grid units (10 x model units), drawn
+  // The colour under the picker, in grid units (model units * 10), drawn
   // as a ring while PickerVisible.
   bool PickerVisible = false;
   int32_t PickerX = 0, PickerY = 0;

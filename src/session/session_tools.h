@@ -13,7 +13,7 @@ class TKromelPreset;
 class TMainWindowControls;
 class TSessionPresets;
 
-// Tool codes: item index + 32 x sub-tool index.
+// Tool codes: item index + 32 * sub-tool index.
 enum : int32_t {
   ToolMovePoint = 0,
   ToolMoveFour = 1,
@@ -35,14 +35,14 @@ enum class TToolPage { Other, ABGrid, CLGrid, Curves, Curves2D, ChannelMixer, Ma
 // A parked group keeps its choice as -i - 1; the same step restores it.
 constexpr int32_t ParkedIndex(int32_t Index) { return -Index - 1; }
 
-// The zoom factors of a press with the zoom tools (Alt swaps them); 0 for
-// other codes.
 // The 0..1 channels of a BGRA value (blue lowest).
 void ChannelsOfBGRA(uint32_t BGRA, float& R, float& G, float& B);
 // The working colour model's coordinates of a BGRA value.
 void ModelOfBGRA(uint32_t BGRA, float& L, float& A, float& B);
-// V x Scale rounded half to even, limited to +-10^6 (0 when not finite).
+// V * Scale rounded half to even, limited to +-10^6 (0 when not finite).
 int32_t RoundUnits(float V, float Scale);
+// The zoom factor of a press with the zoom tools (Alt swaps them); 0 for
+// other codes.
 float ZoomFactorOfPress(int32_t Code, bool Alt);
 
 struct TToolState {
@@ -103,13 +103,13 @@ TColourReplaceMode ColourReplaceMode(int32_t TatType);
 void ReferenceShown(TToolState& State);
 
 // The A/B grid that a colour of lightness L (model units) edits: with two
-// grids the shadows grid up to the balance t = (the balance bar's shown
-// position + 100) div 2, else the highlights grid; nullptr without an A/B
-// unit.
+// grids the shadows grid up to the balance t = (shown position of the
+// balance bar + 100) / 2 (integer division), else the highlights grid;
+// nullptr without an A/B unit.
 T2DEnvelopeDots* ABGridByLightness(TKromelPreset& P, const TMainWindowControls& Controls, float L);
 
 // The point of a colour (BGRA through stage 2) on the C/L page's grids in
-// grid units (x 10): its chroma on the turned A and B axes (scaled by
+// grid units (model units * 10): its chroma on the turned A and B axes (scaled by
 // AxisScale) and its lightness.
 void CLGridPointOf(const TKromelPreset& P, float AxisScale, uint32_t Stage2Colour, int32_t& A,
                    int32_t& B, int32_t& L);
@@ -129,8 +129,8 @@ bool PullInPushOutGrid(T2DEnvelopeDots& Grid, int32_t X, int32_t Y, bool Push, b
                        bool Ctrl, bool Alt, bool CLGrid);
 
 // The click of the pull-in or push-out tool on the A/B page: the colour
-// (BGRA through stage 1) in the current colour model, the highlights grid
-// pulled or pushed around it, the A/B stage switched on and the undo step
+// (BGRA through stage 1) in the current colour model, the A/B grid of its
+// lightness pulled or pushed around it, the A/B stage switched on and the undo step
 // "Pull In tool" or "Push Out tool". False when nothing changed.
 bool ABGridPullPushClick(TSessionPresets& Presets, uint32_t Stage1Colour, bool Push, bool Shift);
 
@@ -143,7 +143,7 @@ bool MaskPickClick(TSessionPresets& Presets, int32_t Selector, uint32_t Stage6Co
 
 // The channel mixer page's picked colour as the mixer sees it: linear by
 // the image's profile when the mixer's auto gamma is on, else through the
-// mixer's own gamma (3.5 x ChannelMixerGamma + 0.5).
+// mixer's own gamma (3.5f * ChannelMixerGamma + 0.5f).
 void MixerLinearColour(TSessionPresets& Presets, int32_t ImageColorSpace, uint32_t BGRA, float& R,
                        float& G, float& B);
 
@@ -157,13 +157,14 @@ bool ChannelMixerToolClick(TSessionPresets& Presets, int32_t Code, float R, floa
 
 // The curves pick with Shift and Command and no targeted-adjustment type:
 // the red, green and blue curves each get a dot on their own value at the
-// colour's byte (BGRA before the curves; X = byte x 16384 div 255), merged
+// colour's byte (BGRA before the curves; X = byte * 16384 / 255 in integer
+// arithmetic), merged
 // with a dot closer than 321; "Change RGB curves None" is recorded.
 bool CurvesAddToRGBClick(TSessionPresets& Presets, uint32_t CurvesColour);
 
 // The 2D curves grids (0 R/B, 1 R/G, 2 G/B) and a colour's point in one of
-// them (grid units: byte x 1000 div 255): R/B (blue, red), R/G (red,
-// green), G/B (blue, green).
+// them (grid units: byte * 1000 / 255 in integer arithmetic): R/B (blue,
+// red), R/G (red, green), G/B (blue, green).
 void Curves2DPointOf(int32_t Box, uint32_t BGRA, int32_t& X, int32_t& Y);
 // The pull-in (Push false) or push-out click on a 2D curves grid at a
 // colour (BGRA through stage 5, or as it is from a reference): the grid's

@@ -298,7 +298,7 @@ TEST_F(PageTools, MixerClicksKeepThePickedColourInOneStepEach) {
 
 TEST_F(PageTools, Curves2DPullAndPushMoveTheDotsAlongXOnly) {
   // The point of a colour in each grid: R/B (blue, red), R/G (red, green),
-  // G/B (blue, green), byte x 1000 div 255.
+  // G/B (blue, green), byte * 1000 / 255 in integer arithmetic.
   const uint32_t Colour = 0xFFC06020u;
   const struct {
     int32_t Box, X, Y;
