@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "analysis/scopes.h"
 #include "colour/contrast_clip.h"
@@ -422,14 +423,13 @@ const T3DLut* TAnalyzerWindow::MainLut(bool Refresh) {
 
 void TAnalyzerWindow::DrawVectorscopeMarks(const TAnalyzerSettings& S) {
   try {
-    if (!S.Vectorscope || FVectorscope.isNull() || FVectorscopeLabel->height() <= 10) return;
+    const std::vector<uint32_t>& Scope = FShown.Vectorscope;  // 512 x 512
+    if (!S.Vectorscope || Scope.size() != 512u * 512u || FVectorscopeLabel->height() <= 10) return;
+    // The marks go onto a copy of the computed picture.
     TOwnedImage<TImage32> V;
-    if (!V.Image.Alloc(FVectorscope.width(), FVectorscope.height())) return;
-    for (int32_t Y = 0; Y < V.Image.Height; ++Y) {
-      const auto* Line = reinterpret_cast<const uint32_t*>(FVectorscope.constScanLine(Y));
-      for (int32_t X = 0; X < V.Image.Width; ++X) V.Image.Pixels[size_t(Y) * size_t(V.Image.Width) + size_t(X)].Value = Line[X];
-    }
-    TRawBitmap Bitmap(V.Image.Width, V.Image.Height, pf32bit);
+    if (!V.Image.Alloc(512, 512)) return;
+    std::memcpy(V.Image.Pixels, Scope.data(), Scope.size() * sizeof(uint32_t));
+    TRawBitmap Bitmap(512, 512, pf32bit);
     V.Image.CopyTo(Bitmap);
     const float Gain = float(S.VectorscopeZoom + 1), Angle = float(S.VectorscopeDrag) / 200.0f;
     auto Mark = [&](uint32_t TColor, uint32_t MarkColour) {
