@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QKeyEvent>
@@ -406,6 +407,9 @@ void TMainFormShell::RecordSourceTexts() {
   for (QAbstractButton* B : Form.findChildren<QAbstractButton*>())
     if (!B->property(SourceTextProperty).isValid() && !B->text().isEmpty())
       B->setProperty(SourceTextProperty, B->text());
+  for (QComboBox* C : Form.findChildren<QComboBox*>())
+    for (int I = 0; I < C->count(); ++I)
+      if (!C->itemData(I, SourceTextRole).isValid()) C->setItemData(I, C->itemText(I), SourceTextRole);
 }
 
 void TMainFormShell::RetranslateTexts() {
@@ -418,6 +422,9 @@ void TMainFormShell::RetranslateTexts() {
       A->setText(Translated(S));
   for (QAbstractButton* B : Form.findChildren<QAbstractButton*>())
     if (const QVariant S = B->property(SourceTextProperty); S.isValid()) B->setText(Translated(S));
+  for (QComboBox* C : Form.findChildren<QComboBox*>())
+    for (int I = 0; I < C->count(); ++I)
+      if (const QVariant S = C->itemData(I, SourceTextRole); S.isValid()) C->setItemText(I, Translated(S));
   // The texts composed in code: the undo captions and the caption.
   Form.Presets().UpdateCaptionUndo();
   Form.UpdateCaption();

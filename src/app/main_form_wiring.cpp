@@ -214,6 +214,8 @@ void TMainFormWiring::BuildToolBar() {
   FToolBar->addSeparator();
   FReplaceCombo = new QComboBox(FToolBar);
   FReplaceCombo->setObjectName("ABGridTATTypeRadioGroup");
+  // Wide enough for its choices in every language.
+  FReplaceCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   for (const char* T : {"No replace", "Exact", "Color", "Hue", "Luminance"})
     FReplaceCombo->addItem(QString::fromStdString(_(T)));
   FReplaceCombo->setToolTip(QString::fromStdString(_("Color replace tool")));
@@ -223,6 +225,7 @@ void TMainFormWiring::BuildToolBar() {
   });
   FCurvesTatCombo = new QComboBox(FToolBar);
   FCurvesTatCombo->setObjectName("CurvesTATTypeRadioGroup");
+  FCurvesTatCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   const struct {
     const char* Caption;
     const char* Hint;

@@ -36,6 +36,8 @@ inline QMenu* FindOrAddMenu(QMenuBar* Bar, const char* Title) {
 // The property holding a menu item's English text: the language switch
 // translates every item that has it.
 inline constexpr const char* SourceTextProperty = "KromelSourceText";
+// The same for a combo box's items, kept in each item's data.
+inline constexpr int SourceTextRole = Qt::UserRole + 90;
 
 // Gives A the translated Text and keeps the English for the language switch.
 inline void SetTranslatedText(QAction* A, const char* Text) {

@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <algorithm>
 
+#include "platform/translate.h"
 #include "foundation/error_sink.h"
 #include "foundation/platform_helpers.h"
 #include "images/image32_display_mode.h"
@@ -306,10 +307,10 @@ void TImageWithZoom::paintEvent(QPaintEvent*) {
       Painter.setPen(QColorOf(TextColor));
       if (P->Zoom == &Layout.ReferenceZoom && !(FReferenceSource && HasArea(*FReferenceSource)))
         Painter.drawText(QRect(P->Left, P->Top, P->Width, P->Height), Qt::AlignCenter,
-                         QStringLiteral("No reference image loaded"));
+                         QString::fromStdString(_("No reference image loaded")));
       Painter.setClipping(false);
       Painter.drawText(P->ClipRect.Left + 3, P->ClipRect.Top + 3 + 10,
-                       QString::fromStdString(P->Zoom->Caption));
+                       QString::fromStdString(_(P->Zoom->Caption.c_str())));
     }
     if (Layout.Divider.Right > 0) {
       const TRect& Dv = Layout.Divider;

@@ -185,6 +185,18 @@ TEST_F(MainFormShell, SwitchingLanguageRetranslatesEveryMenuText) {
   bool Courbes = false;
   for (QAbstractButton* B : F->findChildren<QAbstractButton*>()) Courbes |= B->text() == "Courbes";
   EXPECT_TRUE(Courbes);
+  // The tools bar's items and its selectors' choices follow too.
+  auto* Replace = F->findChild<QComboBox*>("ABGridTATTypeRadioGroup");
+  ASSERT_NE(Replace, nullptr);
+  EXPECT_EQ(Replace->itemText(0).toStdString(), "Sans remplacement");
+  EXPECT_EQ(Replace->itemText(2).toStdString(), "Couleur");
+  bool Pipette = false;
+  for (QAction* A : F->findChildren<QAction*>()) Pipette |= A->text() == "Pipette du masque";
+  EXPECT_TRUE(Pipette);
+  // The wider texts lay the window out again; the preview renders anew.
+  QApplication::processEvents();
+  EXPECT_TRUE(WaitUntil([&] { return F->Preview().Layout.ResultReady; }));
+  F->Preview().repaint();
   testing::SaveScreenshot(*F, "main_window_shell", "french");
 
   // Spanish has no catalogue: every text is English again.
@@ -192,6 +204,7 @@ TEST_F(MainFormShell, SwitchingLanguageRetranslatesEveryMenuText) {
   F->Shell().SwitchLanguage();
   CheckAll("es");
   EXPECT_TRUE(MenuTexts().contains("&File"));
+  EXPECT_EQ(Replace->itemText(0).toStdString(), "No replace");
   for (QAction* A : F->findChildren<QAction*>())
     if (const QVariant S = A->property("KromelSourceText"); S.isValid() && S.toString() != "Undo" &&
                                                             S.toString() != "Redo")
