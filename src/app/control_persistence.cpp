@@ -195,13 +195,7 @@ void ApplyPlacement(QWidget& Form, const TWindowPlacement& Stored) {
 }
 
 void SaveWindowPlacement(TRegistry& Registry, QWidget& Form, const std::string& Prefix) {
-  const TWindowPlacement P = PlacementOf(Form);
-  Registry.WriteBool(Prefix + "WindowMaximized", P.Maximized);
-  Registry.WriteBool(Prefix + "WindowVisible", P.Visible);
-  Registry.WriteInteger(Prefix + "WindowLeft", P.Left);
-  Registry.WriteInteger(Prefix + "WindowTop", P.Top);
-  Registry.WriteInteger(Prefix + "WindowWidth", P.Width);
-  Registry.WriteInteger(Prefix + "WindowHeight", P.Height);
+  WriteWindowPlacement(Registry, Prefix, PlacementOf(Form));
 }
 
 bool LoadWindowPlacement(TRegistry& Registry, QWidget& Form, const std::string& Prefix) {

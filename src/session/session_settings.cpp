@@ -122,14 +122,6 @@ void ReadPlacement(TRegistry& R, const std::string& Prefix, TWindowPlacement& P)
   ReadValue(R, Prefix + "WindowHeight", [&] { P.Height = R.ReadInteger(Prefix + "WindowHeight"); });
 }
 
-void WritePlacement(TRegistry& R, const std::string& Prefix, const TWindowPlacement& P) {
-  R.WriteBool(Prefix + "WindowMaximized", P.Maximized);
-  R.WriteBool(Prefix + "WindowVisible", P.Visible);
-  R.WriteInteger(Prefix + "WindowLeft", P.Left);
-  R.WriteInteger(Prefix + "WindowTop", P.Top);
-  R.WriteInteger(Prefix + "WindowWidth", P.Width);
-  R.WriteInteger(Prefix + "WindowHeight", P.Height);
-}
 
 int32_t IndexOf(const std::vector<std::string>& Items, const std::string& Text) {
   for (size_t I = 0; I < Items.size(); I++)
@@ -164,6 +156,15 @@ void LoadPreferences(TRegistry& R, TPreferences& P) {
 }
 
 }  // namespace
+
+void WriteWindowPlacement(TRegistry& R, const std::string& Prefix, const TWindowPlacement& P) {
+  R.WriteBool(Prefix + "WindowMaximized", P.Maximized);
+  R.WriteBool(Prefix + "WindowVisible", P.Visible);
+  R.WriteInteger(Prefix + "WindowLeft", P.Left);
+  R.WriteInteger(Prefix + "WindowTop", P.Top);
+  R.WriteInteger(Prefix + "WindowWidth", P.Width);
+  R.WriteInteger(Prefix + "WindowHeight", P.Height);
+}
 
 void TPreferences::SetExportLutSize(int32_t N) {
   ExportLutSize = N;
@@ -310,7 +311,7 @@ void SaveSessionSettings(TSessionSettings& S, std::shared_ptr<TSettingsFile> Fil
     R.WriteString("DCPLightroomCurvesFolder", M.DCPLightroomCurvesFolder);
     for (const TViewValue& V : ViewValues) R.WriteBool(V.Name, M.*V.Member);
     for (size_t I = 0; I < WindowPlacementPrefixes.size(); I++)
-      WritePlacement(R, WindowPlacementPrefixes[I], S.Placements[I]);
+      WriteWindowPlacement(R, WindowPlacementPrefixes[I], S.Placements[I]);
     R.WriteBool("AnalyzerWindowVisible", M.AnalyzerWindowVisible);
     R.WriteInteger("SplitterLeft", M.SplitterLeft);
     R.WriteDateTime("LastUpdateCheck", M.LastUpdateCheck);

@@ -136,6 +136,10 @@ struct TWindowPlacement {
   int32_t Left = 0, Top = 0, Width = 0, Height = 0;
 };
 
+// Writes P under Prefix + "WindowMaximized", "WindowVisible", "WindowLeft",
+// "WindowTop", "WindowWidth" and "WindowHeight".
+void WriteWindowPlacement(TRegistry& R, const std::string& Prefix, const TWindowPlacement& P);
+
 // Main window, analyzer, image, history, LUT manager.
 inline constexpr std::array<const char*, 5> WindowPlacementPrefixes = {
     "", "Analyzer", "Image", "History", "LookManager"};
