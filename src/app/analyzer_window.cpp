@@ -287,7 +287,7 @@ void TAnalyzerWindow::contextMenuEvent(QContextMenuEvent* Event) {
   });
   Item("Add custom color to swatches", [this] {
     TColor C = 0x808080;
-    if (ColorDialogHook() && ColorDialogHook()(C)) AddColorSwatch(C, false, nullptr);
+    if (ColorDialogHook() && ColorDialogHook()(C)) AddColorSwatch(C, false);
   });
   Item("Swap Local and Global swatches", [this] { SwapSwatchKinds(); });
   Item("Sort swatches by luminance", [this] { SortSwatchesByLuminance(); });
@@ -387,38 +387,30 @@ void TAnalyzerWindow::UpdateAnalyzerWindow() {
   try {
     FSwatchScroll->setVisible(SwatchesCheck->isChecked());
     // The LUT changed while the window was hidden.
-    if (!FMainLut && !Swatches.Items.empty()) {
-      Swatches.Refresh(MainLut(false));
+    if (FSwatchesStale && !Swatches.Items.empty()) {
+      Swatches.Refresh(MainLut());
       SyncSwatches();
     }
+    FSwatchesStale = false;
   } catch (...) {
     ErrorMessageProc("Exception in UpdateAnalyzerWindow 4");
   }
   DrawVectorscopeMarks(S);
 }
 
-void TAnalyzerWindow::LutCalculated(bool Succeeded) {
-  if (!Succeeded) return;
-  // Copied again when next needed.
-  FMainLut.reset();
+void TAnalyzerWindow::MainLutChanged() {
+  FSwatchesStale = true;
   if (!isVisible() || FSession.UpdateLockCount >= 1) return;
   try {
     if (!Swatches.Items.empty()) {
-      Swatches.Refresh(MainLut(true));
+      Swatches.Refresh(MainLut());
       SyncSwatches();
     }
+    FSwatchesStale = false;
     UpdateVariability();
   } catch (...) {
     ErrorMessageProc("Exception in UpdateAnalyzerWindow 4");
   }
-}
-
-const T3DLut* TAnalyzerWindow::MainLut(bool Refresh) {
-  if (!FMainLut || Refresh) {
-    if (!FMainLut) FMainLut = std::make_unique<T3DLut>();
-    if (!FSession.CopyMainLut(*FMainLut)) FMainLut->FreeData();
-  }
-  return FMainLut->Size > 0 ? FMainLut.get() : nullptr;
 }
 
 void TAnalyzerWindow::DrawVectorscopeMarks(const TAnalyzerSettings& S) {
@@ -463,7 +455,7 @@ void TAnalyzerWindow::DrawStatistics(const TAnalyzerSettings& S) {
 
 void TAnalyzerWindow::UpdateVariability() {
   if (!StatisticsCheck->isChecked() || !FHasPicker) return;
-  const T3DLut* L = MainLut(false);
+  const T3DLut* L = MainLut();
   if (L == nullptr) return;
   FVariabilityLabel->setText(QString::fromStdString(LutVariabilityText(*L, FPickerBefore)));
   PaintShape(FVariabilityShape, BGRAToColor(FPickerAfter));
@@ -564,8 +556,8 @@ void TAnalyzerWindow::SwatchesChanged() {
   if (OnSwatchesChanged) OnSwatchesChanged();
 }
 
-void TAnalyzerWindow::AddColorSwatch(uint32_t Color, bool Global, const T3DLut* Lut) {
-  Swatches.Add(Color, Global, Lut != nullptr ? Lut : MainLut(true));
+void TAnalyzerWindow::AddColorSwatch(uint32_t Color, bool Global) {
+  Swatches.Add(Color, Global, MainLut());
   if (!SwatchesCheck->isChecked()) SwatchesCheck->setChecked(true);
   FSwatchScroll->setVisible(true);
   SwatchesChanged();
@@ -596,7 +588,7 @@ void TAnalyzerWindow::DeleteColorSwatchesFrom(size_t Index) {
 }
 
 void TAnalyzerWindow::SwapSwatchKinds() {
-  Swatches.SwapKinds(MainLut(false));
+  Swatches.SwapKinds(MainLut());
   SwatchesChanged();
 }
 
@@ -606,7 +598,7 @@ void TAnalyzerWindow::SortSwatchesByLuminance() {
 }
 
 void TAnalyzerWindow::ToggleSwatchStatus(size_t Index) {
-  if (!Swatches.ToggleStatus(Index, MainLut(false))) return;
+  if (!Swatches.ToggleStatus(Index, MainLut())) return;
   SwatchesChanged();
 }
 
@@ -615,7 +607,7 @@ bool TAnalyzerWindow::LoadColorSwatches(const std::string& FileName) {
   {
     // The swatches come in under the update lock: one refresh at the end.
     TKromelSession::TUpdateLock Lock(FSession);
-    R = Swatches.Load(FileName, MainLut(true), FSession.RecentSwatches);
+    R = Swatches.Load(FileName, MainLut(), FSession.RecentSwatches);
   }
   if (R != TSwatchList::TLoadResult::Loaded) {
     SwatchesChanged();

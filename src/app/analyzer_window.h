@@ -42,9 +42,9 @@ public:
 
   // ---- colour swatches (the list is the model, the watches its view)
   TSwatchList Swatches;
-  // Adds a swatch (TColor); Color2 through Lut for a local one. Shows the
-  // swatch panel and scrolls to the new swatch.
-  void AddColorSwatch(uint32_t Color, bool Global, const T3DLut* Lut);
+  // Adds a swatch (TColor); Color2 through the main LUT for a local one.
+  // Shows the swatch panel and scrolls to the new swatch.
+  void AddColorSwatch(uint32_t Color, bool Global);
   void ClearColorSwatches();
   void DeleteColorSwatch(size_t Index);
   void ToggleSwatchStatus(size_t Index);
@@ -65,6 +65,11 @@ public:
   std::function<void()> OnSwatchColorUp;
   // A swatch changed its kind, or the list changed.
   std::function<void()> OnSwatchesChanged;
+  // The main window's copy of the main LUT (nullptr while there is none).
+  std::function<const T3DLut*()> MainLutSource;
+  // A new main LUT: the local swatches and the variability line follow
+  // (at the next refresh while the window is hidden).
+  void MainLutChanged();
 
   // ---- switches (tests and the main window's menu)
   QCheckBox* HistogramCheck = nullptr;
@@ -95,8 +100,6 @@ public:
 
   // ---- TSessionView
   void UpdateAnalyzerWindow() override;
-  // A new main LUT: the local swatches and the variability line follow.
-  void LutCalculated(bool Succeeded) override;
 
 protected:
   void showEvent(QShowEvent* Event) override;
@@ -122,8 +125,8 @@ private:
   QLabel* FMaxAmplShape = nullptr;
   QLabel* FCastShape = nullptr;
   QLabel* FVariabilityShape = nullptr;
-  // The main LUT of the swatches and the variability line.
-  std::unique_ptr<T3DLut> FMainLut;
+  // The local swatches wait for the window to show the new main LUT.
+  bool FSwatchesStale = false;
   uint32_t FPickerBefore = 0;
   // The computation shown; the histogram is drawn again from it when the
   // picked colour moves its marker.
@@ -135,7 +138,7 @@ private:
   void DrawVectorscopeMarks(const TAnalyzerSettings& S);
   void DrawStatistics(const TAnalyzerSettings& S);
   void UpdateVariability();
-  const T3DLut* MainLut(bool Refresh);
+  const T3DLut* MainLut() const { return MainLutSource ? MainLutSource() : nullptr; }
   // The watches follow the list: count, kind, colours, places.
   void SyncSwatches();
   void ArrangeColorSwatches();

@@ -151,6 +151,10 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
   };
   FAnalyzer->OnSwatchColorUp = [this] { SwatchColourUp(); };
   FAnalyzer->OnSwatchesChanged = [this] { UpdatePicker(); };
+  FAnalyzer->MainLutSource = [this]() -> const T3DLut* {
+    if (!FMainLut) RefreshMainLut();
+    return FMainLut.get();
+  };
   FForm.Files().Loaders.Swatches = [this](const std::string& F) { return FAnalyzer->LoadColorSwatches(F); };
   FPickerLabel = new QLabel(&FForm);
   FPickerLabel->setObjectName("PickerLabel");
@@ -718,9 +722,8 @@ void TMainFormWiring::ShowAnalyzer(bool Visible) {
 }
 
 void TMainFormWiring::AddColorSwatch(uint32_t Color, bool Global) {
-  if (!FMainLut) RefreshMainLut();
   ShowAnalyzer(true);
-  FAnalyzer->AddColorSwatch(Color, Global, FMainLut.get());
+  FAnalyzer->AddColorSwatch(Color, Global);
   UpdateToolCursor();
 }
 
@@ -919,6 +922,7 @@ void TMainFormWiring::SourceImageChanged() {
 void TMainFormWiring::LutCalculated(bool Succeeded) {
   if (!Succeeded) return;
   RefreshMainLut();
+  FAnalyzer->MainLutChanged();
   UpdatePicker();
 }
 
