@@ -19,6 +19,7 @@
 #include "engine/rgb_curves.h"
 #include "controls/main_controls.h"
 #include "controls/scroll_bar_controls.h"
+#include "images/image32.h"
 #include "lut/lut.h"
 #include "lut/lut_measure.h"
 #include "params/dot_grid.h"
@@ -188,9 +189,8 @@ T2DEnvelopeDots* ABGridByLightness(TKromelPreset& P, const TMainWindowControls& 
 }
 
 bool ABGridPullPushClick(TSessionPresets& Presets, uint32_t Stage1Colour, bool Push, bool Shift) {
-  float R, G, B, L, A, Bm;
-  ChannelsOfBGRA(Stage1Colour, R, G, B);
-  CurrentColorModel().Forward(R, G, B, L, A, Bm);
+  float L, A, Bm;
+  ModelOfBGRA(Stage1Colour, L, A, Bm);
   // The A/B grid is recalculated by every run: nothing to invalidate.
   return Presets.ApplyEdit(Push ? _("Push Out tool") : _("Pull In tool"),
                            TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
@@ -344,8 +344,7 @@ bool Curves2DPullPushClick(TSessionPresets& Presets, int32_t Box, uint32_t Colou
 }
 
 bool MaskReferencePickClick(TSessionPresets& Presets, uint32_t Stage6Colour) {
-  const int32_t Color = int32_t(((Stage6Colour >> 16) & 255u) | (Stage6Colour & 0xFF00u) |
-                                ((Stage6Colour & 255u) << 16));
+  const int32_t Color = int32_t(BGRAToColor(Stage6Colour));
   const bool Set = Presets.Session.EditPreset([&](TKromelPreset& P) {
     TMaskAdjustments* Mask = P.MaskUnit();
     if (Mask == nullptr) return false;
