@@ -82,6 +82,22 @@ protected:
     return testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
   }
 
+  // The window on the photograph, its parts the tests use and a client
+  // point of the preview over the warm disc ({-1, -1} when not found).
+  struct TOnDisc {
+    std::unique_ptr<TKromelMainForm> F;
+    TMainFormWiring& W;
+    TImageWithZoom& P;
+    TKromelSession& S;
+    TSessionPresets& Pr;
+    QPoint At;
+  };
+  TOnDisc OpenOnDisc() {
+    auto F = Open();
+    TKromelMainForm& Form = *F;
+    return {std::move(F), Form.Wiring(), Form.Preview(), Form.Session(), Form.Presets(), DiscPoint(Form)};
+  }
+
   // A client point of the preview over the warm disc.
   static QPoint DiscPoint(TKromelMainForm& F) {
     TImageWithZoom& P = F.Preview();
@@ -100,12 +116,8 @@ protected:
 };
 
 TEST_F(MainFormWiring, PullInAndMaskPickWithTheMouseChangeThePresetInOneUndoStepEach) {
-  auto F = Open();
-  TMainFormWiring& W = F->Wiring();
-  TImageWithZoom& P = F->Preview();
-  TKromelSession& S = F->Session();
-  TSessionPresets& Pr = F->Presets();
-  const QPoint At = DiscPoint(*F);
+  auto Window = OpenOnDisc();
+  auto& [F, W, P, S, Pr, At] = Window;
   ASSERT_GE(At.x(), 0);
   bool Ref = false;
   const uint32_t C = P.GetColorAt(At.x(), At.y(), 1, Ref);
@@ -166,12 +178,8 @@ TEST_F(MainFormWiring, PullInAndMaskPickWithTheMouseChangeThePresetInOneUndoStep
 }
 
 TEST_F(MainFormWiring, GridMixerAndCurvesDragsAndColourReplaceWithTheMouse) {
-  auto F = Open();
-  TMainFormWiring& W = F->Wiring();
-  TImageWithZoom& P = F->Preview();
-  TKromelSession& S = F->Session();
-  TSessionPresets& Pr = F->Presets();
-  const QPoint At = DiscPoint(*F);
+  auto Window = OpenOnDisc();
+  auto& [F, W, P, S, Pr, At] = Window;
   ASSERT_GE(At.x(), 0);
   auto Moved = [&] { return testing::MovedDots(S.Preset->ABGrid->Highlights->Grid); };
   // A/B page, one-dot tool: a drag moves the dot of the colour, one step.
@@ -298,12 +306,8 @@ TEST_F(MainFormWiring, PageChangeShowsItsTypeSelectorsAndResetsThePickers) {
 // The C/L page: the one-dot tool drags a dot of the L/A grid, pull-in pulls
 // its dots; one undo step each.
 TEST_F(MainFormWiring, CLPageToolsWithTheMouse) {
-  auto F = Open();
-  TMainFormWiring& W = F->Wiring();
-  TImageWithZoom& P = F->Preview();
-  TKromelSession& S = F->Session();
-  TSessionPresets& Pr = F->Presets();
-  const QPoint At = DiscPoint(*F);
+  auto Window = OpenOnDisc();
+  auto& [F, W, P, S, Pr, At] = Window;
   ASSERT_GE(At.x(), 0);
   auto Moved = [&] { return testing::MovedDots(S.Preset->CLGrid->AL->Grid); };
   F->SelectPage(3);
@@ -631,12 +635,8 @@ TEST_F(MainFormWiring, ReferenceLoadsShowsSnapshotsAndSwaps) {
 // with the mouse on the photograph: each changes the preset as it says
 // and adds one undo step; the Tools bar shows the reference colour.
 TEST_F(MainFormWiring, PageToolsWithTheMouseAndTheReferenceColourPlate) {
-  auto F = Open();
-  TMainFormWiring& W = F->Wiring();
-  TImageWithZoom& P = F->Preview();
-  TKromelSession& S = F->Session();
-  TSessionPresets& Pr = F->Presets();
-  const QPoint At = DiscPoint(*F);
+  auto Window = OpenOnDisc();
+  auto& [F, W, P, S, Pr, At] = Window;
   ASSERT_GE(At.x(), 0);
   int32_t Steps = Pr.CurrentUndoList().Count();
   auto ExpectStep = [&](const char* Name) {
