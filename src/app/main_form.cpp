@@ -28,6 +28,8 @@
 #include <filesystem>
 
 #include "app/main_form_shell.h"
+#include "app/pages/page_registry.h"
+#include "app/pages/page_view.h"
 #include "app/main_form_wiring.h"
 #include "fileio/file_dialogs.h"
 #include "foundation/error_sink.h"
@@ -73,10 +75,14 @@ public:
 
 }  // namespace
 
-const std::array<const char*, 7>& TKromelMainForm::PageCaptions() {
-  static const std::array<const char*, 7> Captions = {"Channels", "Volume",   "A/B", "C/L",
-                                                      "Curves",   "2DCurves", "Mask"};
+std::vector<const char*> TKromelMainForm::PageCaptions() {
+  std::vector<const char*> Captions;
+  for (const TPageRow& Row : PageRegistry()) Captions.push_back(Row.Caption);
   return Captions;
+}
+
+TPageView* TKromelMainForm::PageView(int32_t Index) const {
+  return Index >= 0 && Index < PageCount() ? FPageViews[size_t(Index)] : nullptr;
 }
 
 TKromelMainForm::TKromelMainForm(std::shared_ptr<TSettingsFile> SettingsFile, QWidget* Parent)
@@ -129,29 +135,34 @@ void TKromelMainForm::BuildForm() {
   FPageButtons = new QButtonGroup(this);
   FPageButtons->setExclusive(true);
   FPages = new QStackedWidget(Tools);
-  for (int32_t I = 0; I < 7; ++I) {
+  const std::vector<TPageRow>& Rows = PageRegistry();
+  for (int32_t I = 0; I < int32_t(Rows.size()); ++I) {
+    const TPageRow& Row = Rows[size_t(I)];
     auto* Cell = new QWidget(Selector);
     auto* CellLayout = new QVBoxLayout(Cell);
     CellLayout->setContentsMargins(0, 0, 0, 0);
     CellLayout->setSpacing(0);
     auto* Button = new TPageButton(Cell);
-    Button->setText(QString::fromStdString(_(PageCaptions()[size_t(I)])));
+    Button->setText(QString::fromStdString(_(Row.Caption)));
     Button->setCheckable(true);
     Button->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
     FPageButtons->addButton(Button, I);
-    auto* Switch = new QCheckBox(Cell);
-    Switch->setToolTip(QString::fromStdString(_("Turn this tab on or off")));
-    FPageSwitches[size_t(I)] = Switch;
     CellLayout->addWidget(Button);
-    CellLayout->addWidget(Switch, 0, Qt::AlignHCenter);
+    QCheckBox* Switch = nullptr;
+    if (Row.SwitchIndex >= 0) {
+      Switch = new QCheckBox(Cell);
+      Switch->setToolTip(QString::fromStdString(_("Turn this tab on or off")));
+      CellLayout->addWidget(Switch, 0, Qt::AlignHCenter);
+      QObject::connect(Switch, &QCheckBox::clicked, this, [this, I](bool On) {
+        Guarded("PagesRadioGroupSwitchClick", [&] { SetPageSwitch(I, On); });
+      });
+    }
+    FPageSwitches.push_back(Switch);
     SelectorLayout->addWidget(Cell);
-    QObject::connect(Switch, &QCheckBox::clicked, this,
-                     [this, I](bool On) { Guarded("PagesRadioGroupSwitchClick", [&] { SetPageSwitch(I, On); }); });
-    // The adjustment pages come in their own windows of work; each place
-    // is ready for its page.
-    auto* Page = new QLabel(QString::fromStdString(_(PageCaptions()[size_t(I)])), FPages);
-    Page->setAlignment(Qt::AlignCenter);
+    FRoot.Pages->Add(Row.Model(*FRoot.PageContext));
+    TPageView* Page = Row.View(*FRoot.Pages->At(I), Row, FPages);
     Page->setObjectName(QString("Page%1").arg(I));
+    FPageViews.push_back(Page);
     FPages->addWidget(Page);
   }
   QObject::connect(FPageButtons, &QButtonGroup::idClicked, this,
@@ -296,7 +307,6 @@ bool TKromelMainForm::LoadAnyFile(const std::string& FileName) {
   if (Outcome == TLoadOutcome::Unsupported) PlatformShowMessage(_("Unsupported file type: ") + FileName);
   UpdateCaption();
   RefreshMenus();
-  PagesChanged();
   return Outcome == TLoadOutcome::Loaded;
 }
 
@@ -305,9 +315,7 @@ bool TKromelMainForm::SavePresetAs(const std::string& FileName) {
   // The binary form keeps the window's controls too; ".lux" is the text form.
   std::string Ext = std::filesystem::path(FileName).extension().string();
   for (char& C : Ext) C = char(std::tolower(static_cast<unsigned char>(C)));
-  const bool Ok = Ext == ".lux" ? FSession->EditPreset([&](TKromelPreset& P) {
-    return kromel::SavePresetToFile(P, FileName);
-  })
+  const bool Ok = Ext == ".lux" ? kromel::SavePresetToFile(*FSession->Preset, FileName)
                                 : FPresets->SavePresetToFile(FileName, true);
   if (Ok) {
     FSession->PresetUnmodified = true;
@@ -332,46 +340,48 @@ bool TKromelMainForm::SaveImageAs(const std::string& FileName) {
 }
 
 void TKromelMainForm::Undo() {
-  if (FPresets->UndoStep()) MarkModified();
-  PagesChanged();
+  FPresets->UndoStep();
   RefreshMenus();
 }
 
 void TKromelMainForm::Redo() {
-  if (FPresets->RedoStep()) MarkModified();
-  PagesChanged();
+  FPresets->RedoStep();
   RefreshMenus();
 }
 
 void TKromelMainForm::SelectPage(int32_t Index) {
-  if (Index < 0 || Index >= 7) return;
+  if (Index < 0 || Index >= PageCount()) return;
   FCurrentPage = Index;
+  FRoot.Pages->Select(Index);
   if (QAbstractButton* B = FPageButtons->button(Index)) B->setChecked(true);
   FPages->setCurrentIndex(Index);
   if (FWiring) FWiring->PageChanged(true);
 }
 
 void TKromelMainForm::NextPage(bool Forward) {
-  std::vector<std::string> Captions(PageCaptions().begin(), PageCaptions().end());
+  const std::vector<const char*> Names = PageCaptions();
+  std::vector<std::string> Captions(Names.begin(), Names.end());
   SelectPage(NextPageIndex(Captions, FCurrentPage, Forward));
 }
 
 bool TKromelMainForm::PageSwitch(int32_t Index) const {
   TRadioGroupControl* Pages = FSession->Controls.FindGroup("PagesRadioGroup");
-  return Pages != nullptr && Pages->GetButtonSwitchState(Index);
+  if (Pages == nullptr || Index < 0 || Index >= PageCount()) return false;
+  const int32_t Button = PageRegistry()[size_t(Index)].SwitchIndex;
+  return Button >= 0 && Pages->GetButtonSwitchState(Button);
 }
 
 void TKromelMainForm::SetPageSwitch(int32_t Index, bool On) {
   TRadioGroupControl* Pages = FSession->Controls.FindGroup("PagesRadioGroup");
-  if (Pages == nullptr || Index < 0 || Index >= 7) return;
-  if (Pages->GetButtonSwitchState(Index) != On) {
-    const std::string Step =
-        _(On ? "Turn on " : "Turn off ") + _(PageCaptions()[size_t(Index)]) + _(" tab");
-    if (FPresets->ApplyEdit(Step, 0, [&](TKromelPreset&) {
-          Pages->SetButtonSwitchState(Index, On);
-          return true;
-        }))
-      MarkModified();
+  if (Pages == nullptr || Index < 0 || Index >= PageCount()) return;
+  const TPageRow& Row = PageRegistry()[size_t(Index)];
+  if (Row.SwitchIndex < 0) return;
+  if (Pages->GetButtonSwitchState(Row.SwitchIndex) != On) {
+    const std::string Step = _(On ? "Turn on " : "Turn off ") + _(Row.Caption) + _(" tab");
+    FPresets->ApplyEdit(Step, 0, [&](TKromelPreset&) {
+      Pages->SetButtonSwitchState(Row.SwitchIndex, On);
+      return true;
+    });
   }
   PagesChanged();
 }
@@ -426,8 +436,18 @@ void TKromelMainForm::ShowPopupNotification(const std::string& Text) {
 
 void TKromelMainForm::PagesChanged() {
   if (!FBuilt) return;  // the root calls back while it is being built
-  for (int32_t I = 0; I < 7; ++I) FPageSwitches[size_t(I)]->setChecked(PageSwitch(I));
+  for (int32_t I = 0; I < int32_t(FPageSwitches.size()); ++I)
+    if (QCheckBox* Switch = FPageSwitches[size_t(I)]) Switch->setChecked(PageSwitch(I));
   if (FDisplay) FDisplay->DrawSignalPath();
+}
+
+void TKromelMainForm::PresetEdited(const TPresetEdit& Edit) {
+  if (!FBuilt) return;  // the root calls back while it is being built
+  FRoot.Pages->PresetEdited(Edit);
+  for (TPageView* View : FPageViews) View->PresetEdited(Edit);
+  if (!Edit.Final()) return;
+  PagesChanged();
+  RefreshMenus();
 }
 
 void TKromelMainForm::UndoCaptionChanged() { RefreshMenus(); }
@@ -443,13 +463,6 @@ void TKromelMainForm::RefreshMenus() {
     FRedo->setText(QString::fromStdString(FPresets->RedoCaption.empty() ? _("Redo") : FPresets->RedoCaption));
   }
   if (FSaveImage) FSaveImage->setEnabled(FSession->Image.Pixels != nullptr);
-}
-
-void TKromelMainForm::MarkModified() {
-  if (FSession->PresetUnmodified) {
-    FSession->PresetUnmodified = false;
-    UpdateCaption();
-  }
 }
 
 bool TKromelMainForm::CanClose() {

@@ -68,8 +68,13 @@ public:
   TMainFormDisplay& Display() { return *FDisplay; }
   // Tools on the image, picker, analyzer, view colour and reference.
   TMainFormWiring& Wiring() { return *FWiring; }
-  // The page captions in selector order.
-  static const std::array<const char*, 7>& PageCaptions();
+  // The page captions in selector order (the page registry's).
+  static std::vector<const char*> PageCaptions();
+  int32_t PageCount() const { return int32_t(FPageViews.size()); }
+  // The view of page Index (nullptr outside the selector).
+  class TPageView* PageView(int32_t Index) const;
+  // The root of settings, session, presets, files, tools and page models.
+  TSessionRoot& Root() { return FRoot; }
   // Renders done since the window was made (tests wait on it).
   int64_t ShownRenders() const { return FShownRenders; }
 
@@ -81,6 +86,7 @@ public:
   void ShowPopupNotification(const std::string& Text) override;
   // ---- TPresetRefreshView
   void PagesChanged() override;
+  void PresetEdited(const TPresetEdit& Edit) override;
   void UndoCaptionChanged() override;
 
 protected:
@@ -93,7 +99,6 @@ private:
   void BuildMenus();
   void BuildForm();
   void RefreshMenus();
-  void MarkModified();
   // Asks before an unsaved preset is lost; true when closing may go on.
   bool CanClose();
 
@@ -107,7 +112,8 @@ private:
   TMainFormShell* FShell = nullptr;
   QStackedWidget* FPages = nullptr;
   QButtonGroup* FPageButtons = nullptr;
-  std::array<QCheckBox*, 7> FPageSwitches{};
+  std::vector<QCheckBox*> FPageSwitches;  // null for a page without one
+  std::vector<class TPageView*> FPageViews;
   QLabel* FStatus = nullptr;
   QAction* FUndo = nullptr;
   QAction* FRedo = nullptr;

@@ -151,11 +151,6 @@ void TMainFormShell::FillHistoryMenu(QMenu& Menu) {
 
 bool TMainFormShell::GoToHistoryStep(int32_t Index) {
   const bool Done = Form.Presets().GoToHistoryStep(Index);
-  if (Done && Form.Session().PresetUnmodified) {
-    Form.Session().PresetUnmodified = false;
-    Form.UpdateCaption();
-  }
-  Form.PagesChanged();
   Form.UndoCaptionChanged();
   return Done;
 }
@@ -221,15 +216,11 @@ void TMainFormShell::ToggleSwitch(const char* Name, const char* StepName) {
   TController* C = S.Controls.Find(Name);
   if (C == nullptr) return;
   const int32_t On = C->GetControllerValue() > 0 ? 0 : 1;
-  if (Form.Presets().ApplyEdit(_(On ? "Turn on " : "Turn off ") + _(StepName), 0, [&](TKromelPreset&) {
-        C->SetControllerValue(On);
-        return true;
-      })) {
-    S.PresetUnmodified = false;
-    Form.UpdateCaption();
-  }
   S.Dirty.SignalPathDirty = true;
-  Form.PagesChanged();
+  Form.Presets().ApplyEdit(_(On ? "Turn on " : "Turn off ") + _(StepName), 0, [&](TKromelPreset&) {
+    C->SetControllerValue(On);
+    return true;
+  });
 }
 
 void TMainFormShell::RunKeyAction(const TKeyAction& A) {
@@ -297,7 +288,9 @@ void TMainFormShell::RunKeyAction(const TKeyAction& A) {
       ToggleSwitch("MasterGlyphSwitch", "Master");
       break;
     case TKeyCommand::SelectPage:
-      if (*TKromelMainForm::PageCaptions()[size_t(A.Index)] != '\0') Form.SelectPage(A.Index);
+      if (A.Index >= 0 && A.Index < Form.PageCount() &&
+          *TKromelMainForm::PageCaptions()[size_t(A.Index)] != '\0')
+        Form.SelectPage(A.Index);
       break;
     case TKeyCommand::SpaceDown:
       SetSpaceKeyDown(true);

@@ -42,6 +42,7 @@
 #include "platform/translate.h"
 #include "session/session_core.h"
 #include "session/session_presets.h"
+#include "session/pages/curves_page.h"
 #include "widgets/cursors.h"
 #include "widgets/image_with_zoom.h"
 #include "widgets/vel_color_controls.h"
@@ -54,19 +55,6 @@ const char* const ReferenceFilter =
     "*.jpg;*.jpeg;*.tif;*.tiff;*.png;*.bmp;*.exr|*.jpg;*.jpeg;*.tif;*.tiff;*.png;*.bmp;*.exr|*.*|*.*";
 const char* const ProfileFilter = "*.icc;*.icm|*.icc;*.icm";
 
-
-// The page selector's index as the tools see it.
-TToolPage ToolPageOf(int32_t Page) {
-  switch (Page) {
-    case 0: return TToolPage::ChannelMixer;
-    case 2: return TToolPage::ABGrid;
-    case 3: return TToolPage::CLGrid;
-    case 4: return TToolPage::Curves;
-    case 5: return TToolPage::Curves2D;
-    case 6: return TToolPage::Mask;
-    default: return TToolPage::Other;
-  }
-}
 
 // A, R, G, B bytes (the display transforms' output) into B, G, R, A pixels.
 void ArgbToBgra(uint8_t* Row, int32_t Count) {
@@ -90,8 +78,14 @@ std::string ByteText(uint32_t C) {
 }  // namespace
 
 TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
-    : QObject(&Form), Reference(Form.Session()), FForm(Form), FSession(Form.Session()),
-      FPresets(Form.Presets()) {
+    : QObject(&Form), Tools(Form.Root().Tools), Picker(Form.Root().Picker), Reference(Form.Session()),
+      FForm(Form), FSession(Form.Session()), FPresets(Form.Presets()) {
+  TPageContext& Context = Pages().Context;
+  Context.StageColour = [this](int32_t Stage, uint32_t Colour) { return StageColour(Stage, Colour); };
+  Context.ImageColorSpace = [this] { return this->Colour.GetImageColorSpace(); };
+  Context.OnBrushColor = [this](uint32_t C) { SetBrushColor(C); };
+  Context.OnCursorChanged = [this] { UpdateToolCursor(); };
+  Pages().OnAddSwatch = [this](uint32_t C, bool Global) { AddColorSwatch(C, Global); };
   TImageWithZoom& P = FForm.Preview();
   P.OnMouseDown = [this](QWidget*, TMouseButton B, TShiftState S, int32_t X, int32_t Y) {
     PreviewMouseDownEvent(B, S, X, Y);
@@ -260,10 +254,10 @@ void TMainFormWiring::BuildToolBar() {
   // A colour chosen on the plate itself becomes the reference colour.
   FBrushPlate->Watch.OnChanged = [this](void*) {
     FBrushPlate->update();
-    BrushColor = uint32_t(FBrushPlate->Watch.Color1) & 0xFFFFFFu;
+    Pages().Context.BrushColor = uint32_t(FBrushPlate->Watch.Color1) & 0xFFFFFFu;
   };
   FBrushItem = FToolBar->addWidget(FBrushPlate);
-  SetBrushColor(BrushColor);
+  SetBrushColor(BrushColor());
   FMaskPickerAction = FToolBar->addAction(QString::fromStdString(_("Mask picker")));
   FMaskPickerAction->setToolTip(QString::fromStdString(_("Pick the mask color from the image")));
   FMaskPickerAction->setCheckable(true);
@@ -271,15 +265,29 @@ void TMainFormWiring::BuildToolBar() {
                    [this](bool On) { Guarded("ToolsMask1ColorPickerButtonClick", [&] { SetMaskPicker(On); }); });
 }
 
+TPageSet& TMainFormWiring::Pages() { return *FForm.Root().Pages; }
+
+uint32_t TMainFormWiring::BrushColor() const { return FForm.Root().PageContext->BrushColor; }
+
+const TCurvesPickerMarkers& TMainFormWiring::CurvesMarkers() const {
+  return FForm.Root().PageContext->CurvesMarkers;
+}
+
+const std::array<int32_t, 3>& TMainFormWiring::MaskMarkers() const {
+  return FForm.Root().PageContext->MaskMarkers;
+}
+
 void TMainFormWiring::SetBrushColor(uint32_t Color) {
-  BrushColor = Color & 0xFFFFFFu;
+  Pages().Context.BrushColor = Color & 0xFFFFFFu;
   if (FBrushPlate) {
-    FBrushPlate->Watch.SetColor1(int32_t(BrushColor));
+    FBrushPlate->Watch.SetColor1(int32_t(BrushColor()));
     FBrushPlate->update();
   }
 }
 
-void TMainFormWiring::SyncToolPage() { Tools.Page = ToolPageOf(FForm.CurrentPage()); }
+void TMainFormWiring::SyncToolPage() {
+  if (const TPageModel* Page = Pages().Current()) Tools.Page = Page->ToolPage();
+}
 
 void TMainFormWiring::SetTool(int32_t Code) {
   SyncToolPage();
@@ -363,7 +371,9 @@ void TMainFormWiring::SyncToolControls() {
 
 void TMainFormWiring::UpdateToolCursor() {
   SyncToolPage();
-  const TToolCursors C = ToolCursors(Tools, IsAltKeyDown(), IsShiftKeyDown(), FCurvesDrag.SameColour());
+  const auto* Curves = dynamic_cast<const TCurvesPage*>(Pages().Current());
+  const TToolCursors C =
+      ToolCursors(Tools, IsAltKeyDown(), IsShiftKeyDown(), Curves != nullptr && Curves->SameColourDrag());
   int32_t Image = C.Image;
   if (Tools.MaskPicker) Image = 5;
   FPreviewCursor = IsSpaceKeyDown() ? 14 : Image;
@@ -407,138 +417,40 @@ void TMainFormWiring::PreviewMouseDownEvent(TMouseButton Button, TShiftState Shi
     bool FromReference = false;
     const int32_t Radius = std::clamp(FSession.Preferences().PickerArea, 0, 5);
     const uint32_t C = FForm.Preview().GetColorAt(X, Y, Radius, FromReference);
-    FPressX = X;
-    FPressY = Y;
-    ColorSourceMouseDown(C, Button, Shift, FromReference);
+    ColorSourceMouseDown(C, Button, Shift, FromReference, X, Y);
   });
 }
 
 void TMainFormWiring::ColorSourceMouseDown(uint32_t Colour, TMouseButton Button, TShiftState Shift,
-                                           bool FromReference) {
+                                           bool FromReference, int32_t X, int32_t Y) {
   Guarded("ColorSourceMouseDown", [&] {
-    const int32_t Code = Tools.Code();
-    const bool Alt = (Shift & ssAlt) != 0, ShiftKey = (Shift & ssShift) != 0;
-    if (Button != mbLeft) return;
-    // A swatch: the swatch tool, or Alt and Shift with any tool (Ctrl, or
-    // the Mac's Control, makes it a target colour).
-    if (Code == ToolAddSwatch || (Alt && ShiftKey)) {
-      AddColorSwatch(BGRAToColor(Colour), FromReference || (Shift & (ssCtrl | ssMeta)) != 0);
-      return;
-    }
-    if (Tools.Page == TToolPage::Mask) {
-      int32_t Selector = -1;
-      FSession.EditPreset([&](TKromelPreset& P) {
-        if (TMaskAdjustments* M = P.MaskUnit()) Selector = M->MaskType->Value;
-        return true;
-      });
-      if (Tools.MaskPicker)
-        MaskReferencePickClick(FPresets, StageColour(6, Colour));
-      else if (Selector == 20 || Selector == 21)
-        MaskPickClick(FPresets, Selector, StageColour(6, Colour), ShiftKey, Alt);
-      else if (Selector == 22)
-        FMaskPaint.Start(FPresets, Colour, Code == ToolMoveFour, Alt || IsAltKeyDown());
-      else if (Selector >= 0)
-        MaskCurvePickClick(FPresets, MaskPickerMarkers(Selector, Colour, StageColour(7, Colour))[0]);
-      FForm.PagesChanged();
-      return;
-    }
-    // The 2D curves page pulls or pushes the R/B grid's dots (no grid box
-    // takes the keyboard focus here).
-    if (Tools.Page == TToolPage::Curves2D) {
-      if (Code == ToolPullIn || Code == ToolPushOut) {
-        const uint32_t C5 = FromReference ? Colour : StageColour(5, Colour);
-        if (Curves2DPullPushClick(FPresets, 0, C5, (Code != ToolPullIn) != (Alt || IsAltKeyDown())))
-          FForm.PagesChanged();
-      }
-      return;
-    }
-    // The reference colour of the replace tools.
-    const bool GridTool = Code == 0 || Code == 1 || Code == 2 || Code == 3 || Code == 6 || Code == 34;
-    if (FromReference || (Alt && !ShiftKey && !GridTool)) {
-      SetBrushColor(BGRAToColor(FromReference ? Colour : StageColour(1, Colour)));
-      return;
-    }
-    // The C/L page works on its L/A grid, which takes the focus with the page.
-    if (Tools.Page == TToolPage::CLGrid) {
-      const uint32_t C2 = StageColour(2, Colour);
-      bool Changed = false;
-      if (Code == ToolPullIn || Code == ToolPushOut)
-        Changed = CLGridPullPushClick(FPresets, C2, Code == ToolPushOut, ShiftKey);
-      else if (Code == ToolMovePoint || Code == ToolMarquee || Code == ToolMoveFour)
-        FGridDrag.StartCL(FPresets, C2, Code == ToolMoveFour, ShiftKey, FPressX, FPressY);
-      else if (Code < 0)
-        PlatformShowMessage(_("No tool selected"));
-      if (Changed) FForm.PagesChanged();
-      return;
-    }
-    if (Tools.Page == TToolPage::ChannelMixer) {
-      float R, G, B;
-      MixerLinearColour(FPresets, this->Colour.GetImageColorSpace(), Colour, R, G, B);
-      if (Code == ToolMovePoint)
-        FMixerDrag.Start(FPresets, R, G, B, ShiftKey, FPressX, FPressY);
-      else if (ChannelMixerToolClick(FPresets, Code, R, G, B, Alt || IsAltKeyDown(), Tools.MixerRules))
-        FForm.PagesChanged();
-      return;
-    }
-    if (Tools.Page == TToolPage::Curves) {
-      if (Alt) {
-        SetBrushColor(BGRAToColor(Colour));
-        return;
-      }
-      const uint32_t C3 = StageColour(3, Colour);
-      const int32_t Type = Tools.CurvesTatType;
-      bool Changed = false;
-      if (Type >= 0) {
-        // Shift with Hue, Sat or Lum edits the picked colour itself.
-        Changed = ShiftKey && Type >= 3 ? FCurvesDrag.Start(FPresets, C3, Type, FPressY)
-                                        : FCurvesDrag.StartTowards(FPresets, C3, Type, BrushColor);
-        UpdateToolCursor();
-      } else if ((ShiftKey && (Shift & ssMeta) != 0) || (IsShiftKeyDown() && IsCommandKeyDown())) {
-        Changed = CurvesAddToRGBClick(FPresets, C3);
-      }
-      if (Changed) FForm.PagesChanged();
-      return;
-    }
-    if (Tools.Page != TToolPage::ABGrid) return;
-    const uint32_t C1 = StageColour(1, Colour);
-    if (Code == ToolPullIn || Code == ToolPushOut) {
-      ABGridPullPushClick(FPresets, C1, Code == ToolPushOut, ShiftKey);
-    } else if (Code == ToolMovePoint || Code == ToolMarquee || Code == ToolMoveFour) {
-      FGridDrag.Start(FPresets, C1, Code == ToolMoveFour, ShiftKey, FPressX, FPressY);
-    } else if (Code < 0) {
-      // Without a replace type this says "No tool selected".
-      ABColourReplaceClick(FPresets, C1, BrushColor, Tools.ABTatType);
-    }
-    FForm.PagesChanged();
+    SyncToolPage();
+    TColourPress Press;
+    Press.Colour = Colour;
+    Press.Button = static_cast<TPressButton>(Button);
+    Press.Shift = Shift;
+    Press.FromReference = FromReference;
+    Press.X = X;
+    Press.Y = Y;
+    Pages().ColourPress(Press);
   });
 }
 
-bool TMainFormWiring::DragActive() const {
-  return FGridDrag.Active() || FMixerDrag.Active() || FCurvesDrag.Active() || FMaskPaint.Active();
-}
+bool TMainFormWiring::DragActive() const { return FForm.Root().Pages->DragActive(); }
 
 void TMainFormWiring::ColorSourceMouseMove(uint32_t Colour, TShiftState Shift, int32_t X, int32_t Y) {
   Guarded("ColorSourceMouseMove", [&] {
-    FGridDrag.Move(X, Y);
-    FMixerDrag.Move(X, Y);
-    // The colour under the pointer leads the curves drag towards the
-    // reference colour and the mask paint.
-    if (FCurvesDrag.SameColour())
-      FCurvesDrag.Move(Y);
-    else if (FCurvesDrag.Active())
-      FCurvesDrag.MoveTowards(StageColour(3, Colour));
-    if (FMaskPaint.Active()) FMaskPaint.Move(Colour, (Shift & ssAlt) != 0 || IsAltKeyDown());
+    TColourPress Drag;
+    Drag.Colour = Colour;
+    Drag.Shift = Shift;
+    Drag.X = X;
+    Drag.Y = Y;
+    Pages().ColourDrag(Drag);
   });
 }
 
 void TMainFormWiring::ColorSourceMouseUp() {
-  Guarded("ColorSourceMouseUp", [&] {
-    const bool Curves = FCurvesDrag.Active();
-    const bool Changed = FGridDrag.End() | FMixerDrag.End() | FCurvesDrag.End() | FMaskPaint.End();
-    if (Changed) FForm.PagesChanged();
-    // The targeted adjustment's drag cursor gives way.
-    if (Curves) UpdateToolCursor();
-  });
+  Guarded("ColorSourceMouseUp", [&] { Pages().ColourRelease(); });
 }
 
 void TMainFormWiring::PreviewMouseMoveEvent(TShiftState Shift, int32_t X, int32_t Y) {
@@ -641,46 +553,7 @@ void TMainFormWiring::UpdatePicker() {
   Guarded("UpdatePicker", [&] {
     Picker.UpdateAfter(*FMainLut);
     SyncToolPage();
-    CurvesMarkers = {};
-    MaskMarkers = {-1, -1, -1};
-    if (Picker.PointerOverPreview) {
-      if (Tools.Page == TToolPage::Curves) {
-        TCurvesPickerInput In;
-        In.Stage2Colour = Picker.PickerUnprocessed ? Picker.PickerColor : StageColour(2, Picker.PickerColor, false);
-        In.Stage3Colour = Picker.PickerUnprocessed ? Picker.PickerColor : StageColour(3, Picker.PickerColor, false);
-        CurvesMarkers = CurvesPickerMarkers(In);
-      } else if (Tools.Page == TToolPage::Mask) {
-        int32_t Selector = -1;
-        FSession.EditPreset([&](TKromelPreset& P) {
-          if (TMaskAdjustments* M = P.MaskUnit()) Selector = M->MaskType->Value;
-          return true;
-        });
-        MaskMarkers = MaskPickerMarkers(Selector, Picker.PickerColor, StageColour(7, Picker.PickerColor, false));
-      }
-      Picker.SetGridPosition(StageColour(Tools.Page == TToolPage::ABGrid ? 1 : 2, Picker.PickerColor, false));
-    }
-    // The editors draw the markers of the curves they show.
-    FSession.EditPreset([&](TKromelPreset& K) {
-      if (K.ModelCurves) {
-        TControlledParameterCurve* SatLum[4] = {K.ModelCurves->Luminance, K.ModelCurves->SatLuma,
-                                                K.ModelCurves->LumaSat, K.ModelCurves->Saturation};
-        for (size_t I = 0; I < 4; ++I)
-          if (SatLum[I]) SatLum[I]->Curve.SetPickerPosition(CurvesMarkers.SatLum[I]);
-      }
-      if (K.RGBCurves) {
-        TControlledParameterCurve* MRGB[4] = {K.RGBCurves->Master, K.RGBCurves->Red, K.RGBCurves->Green,
-                                              K.RGBCurves->Blue};
-        for (size_t I = 0; I < 4; ++I)
-          if (MRGB[I]) MRGB[I]->Curve.SetPickerPosition(CurvesMarkers.MRGB[I]);
-      }
-      if (Tools.Page == TToolPage::Mask)
-        if (TMaskAdjustments* M = K.MaskUnit()) {
-          TControlledParameterCurve* Curves[3] = {M->Curve1, M->Curve2, M->Curve3};
-          for (size_t I = 0; I < 3; ++I)
-            if (Curves[I]) Curves[I]->Curve.SetPickerPosition(MaskMarkers[I]);
-        }
-      return true;
-    });
+    Pages().PickerMoved();
     for (auto& [Editor, Axes] : FPickerGrids) {
       // Grid units are ten model units.
       const float X = Axes == TPickerAxes::BL ? Picker.GridB : Picker.GridA;
@@ -737,9 +610,7 @@ void TMainFormWiring::SwatchColourDown(uint32_t Color, bool Global, TMouseButton
                                        int32_t X, int32_t Y) {
   // The swatch's colour as an opaque BGRA value; drags measure from here.
   const uint32_t C = ColorToBGRA(Color) | 0xFF000000u;
-  FPressX = X;
-  FPressY = Y;
-  ColorSourceMouseDown(C, Button, Shift, Global);
+  ColorSourceMouseDown(C, Button, Shift, Global, X, Y);
 }
 
 void TMainFormWiring::SwatchColourMove(uint32_t Color, TShiftState Shift, int32_t X, int32_t Y) {

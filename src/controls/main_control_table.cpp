@@ -70,6 +70,18 @@ const char* const Pages = "PagesRadioGroup";
 const char* const SatLum = "SatLumRadioGroup";
 const char* const MRGB = "CurvesMRGBRadioGroup";
 
+// The rows of one page.
+std::vector<TControlDef> OnPage(TPageId Page, std::vector<TControlDef> Rows) {
+  for (TControlDef& R : Rows) R.Page = Page;
+  return Rows;
+}
+
+std::vector<TControlDef> Join(std::initializer_list<std::vector<TControlDef>> Parts) {
+  std::vector<TControlDef> All;
+  for (const auto& P : Parts) All.insert(All.end(), P.begin(), P.end());
+  return All;
+}
+
 }  // namespace
 
 const std::vector<TRadioGroupDef>& MainRadioGroupTable() {
@@ -92,7 +104,8 @@ const std::vector<std::pair<int32_t, int32_t>>& MainFormerNumbers() {
 }
 
 const std::vector<TControlDef>& MainControlTable() {
-  static const std::vector<TControlDef> Table = {
+  static const std::vector<TControlDef> Table = Join({
+      OnPage(TPageId::Window, {
       // Page on/off switches.
       ButtonSwitch(Pages, 4, "PagesCurvesSwitch", nullptr, "CurvesEnabled"),
       ButtonSwitch(Pages, 5, "Pages2DCurvesSwitch", "2DCurves", "Enabled"),
@@ -101,7 +114,8 @@ const std::vector<TControlDef>& MainControlTable() {
       ButtonSwitch(Pages, 1, "PagesVolumeSwitch", "Volume", "Enabled"),
       ButtonSwitch(Pages, 2, "PagesABSwitch", "ABGrid", "Enabled"),
       ButtonSwitch(Pages, 3, "PagesCLSwitch", "CLGrid", "Enabled"),
-
+      }),
+      OnPage(TPageId::ChannelMixer, {
       // Channel mixer page.
       Captioned("ChannelMixerLightenGlyphScrollBar", 22, 1, 0, 200, 100, 1, "ChannelMixer", "Lighten"),
       Captioned("ChannelMixerDarkenGlyphScrollBar", 23, 1, 0, 200, 100, 1, "ChannelMixer", "Darken"),
@@ -122,7 +136,8 @@ const std::vector<TControlDef>& MainControlTable() {
                "ChannelMixer", "CameraCalibration"),
       Switch("ChannelMixerClipProtectGlyphSwitch", 58, 1, false, "ChannelMixer", "ClipProtect"),
       Switch("ChannelMixerClipMaskGlyphSwitch", 79, 1, false, "ChannelMixer", "NegativeMasking"),
-
+      }),
+      OnPage(TPageId::Volume, {
       // Volume page.
       Captioned("VolumeLightenGlyphScrollBar", 18, 2, 0, 200, 100, 1, "Volume", "Lighten"),
       Captioned("VolumeDarkenGlyphScrollBar", 19, 2, 0, 200, 100, 1, "Volume", "Darken"),
@@ -131,7 +146,8 @@ const std::vector<TControlDef>& MainControlTable() {
       Selector("VolumeLumaModeComboBox", 32, 2, "Add;Multiply;Gamma", 3, 2, "Volume", "LumaMode"),
       Selector("VolumeModeComboBox", 72, 1, "Single;Shadows-Highlights;Darkest;Lightest", 4, 0,
                "Volume", "Mode"),
-
+      }),
+      OnPage(TPageId::Basic, {
       // Basic corrections page: RAW/log panel and basic panel.
       Selector("InputLogComboBox", 25, 1, InputLogCurves, 27, 0, "LogDecoder", "InputLog"),
       Plate("LogMaximumColorShape", 16777215, "LogDecoder", "MaxColor"),
@@ -149,7 +165,8 @@ const std::vector<TControlDef>& MainControlTable() {
       Captioned("TransformSaturationKnob", 5, 3, 0, 200, 100, 1, "ModelSaturation", "Saturation"),
       Captioned("TransformContrastKnob", 4, 3, -100, 100, 0, 1, "RGBContrast", "Contrast"),
       Captioned("TransformPivotKnob", 56, 3, 0, 100, 50, 1, "RGBContrast", "Pivot"),
-
+      }),
+      OnPage(TPageId::ABGrid, {
       // A/B grid page.
       Captioned("TransformBrightnessKnob", 3, 1, -100, 100, 0, 1, "ABGrid", "Brightness"),
       Bar("ShadowsHighlightsBalanceScrollBar", 10, 0, -100, 100, 0, true, "ABGrid", "HSThreshold"),
@@ -158,10 +175,12 @@ const std::vector<TControlDef>& MainControlTable() {
       Switch("DoubleCheckBox", 9, 0, false, "ABGrid", "Double"),
       Selector("ABLumaModeComboBox", 33, 0, "Gamma;Multiply;Add;Compress", 4, 0, "ABGrid",
                "LumaMode"),
-
+      }),
+      OnPage(TPageId::CLGrid, {
       // C/L grid page.
       Captioned("CLGridRotationGlyphScrollBar", 35, 1, -90, 90, 0, 1, "CLGrid", "GridRotation"),
-
+      }),
+      OnPage(TPageId::Curves, {
       // Curves page.
       ButtonSwitch(SatLum, 0, "SatLumLuminanceSwitch", "ModelCurves", "LuminanceCurveEnabled"),
       ButtonSwitch(SatLum, 2, "SatLumLumaSatSwitch", "ModelCurves", "LumaSatCurveEnabled"),
@@ -183,14 +202,16 @@ const std::vector<TControlDef>& MainControlTable() {
       Wheel("ColorWheelGain", 98, "Gain"),
       {"RingsMultiRangeScrollBar", K::MultiRange, 101, 0, 0, 1000, 3, 0, 1.0f, false, nullptr, 0,
        nullptr, 0, "Curves", "Ranges"},
-
+      }),
+      OnPage(TPageId::Curves2D, {
       // 2D curves page.
       Captioned("Curves2DDepthScrollBar", 30, 0, 0, 200, 100, 1, "2DCurves", "Blend"),
       Switch("Curves2DRGGlyphSwitch", 82, 0, true, "2DCurves", "RGEnabled"),
       Switch("Curves2DRBGlyphSwitch", 81, 0, true, "2DCurves", "RBEnabled"),
       Switch("Curves2DGBGlyphSwitch", 83, 0, true, "2DCurves", "GBEnabled"),
       Switch("Curves2DProportionalGlyphSwitch", 17, 0, true, "2DCurves", "Proportional"),
-
+      }),
+      OnPage(TPageId::Mask, {
       // Mask page.
       Switch("Mask1EnableCurveGlyphSwitch", 62, 0, true, "Mask", "Curve1Enable"),
       Switch("Mask2EnableCurveGlyphSwitch", 63, 0, true, "Mask", "Curve2Enable"),
@@ -200,7 +221,8 @@ const std::vector<TControlDef>& MainControlTable() {
       Switch("MaskInvertGlyphSwitch", 38, 0, false, "Mask", "Invert"),
       Plate("ToolsMask1ColorShape", 9879270, "Mask", "ReferenceColor"),
       Selector("MaskMethodComboBox", 42, 0, "Fade;Limit;Fit", 3, 0, "Mask", "MaskMethod"),
-
+      }),
+      OnPage(TPageId::Mask, {
       // External LUT and master panel. The master's switch and amounts take
       // the numbers the stream migrations use (46, 47, 49..51); the others
       // free ones.
@@ -219,21 +241,24 @@ const std::vector<TControlDef>& MainControlTable() {
       Captioned("MasterHueScrollBar", 50, 0, -200, 200, 100, 1, "Master", "Hue"),
       Captioned("MasterSaturationScrollBar", 51, 0, -200, 200, 100, 1, "Master", "Saturation"),
       Switch("MasterSmoothGlyphSwitch", 132, 0, false, "Master", "Smooth"),
-
+      }),
+      OnPage(TPageId::Window, {
       // Window-wide selectors.
       Selector("ColorModelComboBox", 6, 0, ColorModels, 16, 10, nullptr, "ColorModel"),
       Selector("MaskDestinationComboBox", 40, 0,
                "All;Channel mixer;CM+Vol;CM-CL;CM-Curves;Curves;All except ExtLUT;To Image Input;"
                "To Image Output",
                9, 0, nullptr, "MaskDestination"),
-
+      }),
+      OnPage(TPageId::Window, {
       // Registered controls bound to no parameter.
       Switch("Curves2DPinAllGlyphSwitch", 27, 0, false, nullptr, nullptr),
       Switch("PinAllButton", 28, 0, false, nullptr, nullptr),
       Switch("GridCLPinAllButton", 31, 0, false, nullptr, nullptr),
       Switch("VolumeCheckBox", 115, 2, false, nullptr, nullptr),
       Switch("ToolsMaskEnableGlyphSwitch", 137, 0, false, nullptr, nullptr),
-  };
+      }),
+  });
   return Table;
 }
 

@@ -45,6 +45,22 @@ namespace kromel {
 
 class TSessionPlugin;
 
+// What changed the preset, as the edit path tells the views.
+enum class TPresetEditKind : int32_t {
+  Step,      // a recorded step: a command, a finished drag, a load
+  DragStep,  // a step of a drag under way (its step is recorded at its end)
+  Undo,
+  Redo,
+  Restore    // a history step or a version put back
+};
+
+struct TPresetEdit {
+  TPresetEditKind Kind = TPresetEditKind::Step;
+  std::string StepName;
+  // False only for the steps of a drag under way.
+  bool Final() const { return Kind != TPresetEditKind::DragStep; }
+};
+
 // What a view does with the session's results; always called on the main
 // thread. Every method has an empty default, so a view overrides only what
 // it shows.
@@ -65,6 +81,9 @@ class TSessionView {
   virtual void RawSettingsApplied() {}
   // A short notice that needs no answer.
   virtual void ShowPopupNotification(const std::string& /*Text*/) {}
+  // The preset changed through the edit path: once for every recorded step,
+  // undo, redo and restore, and for each step of a drag under way.
+  virtual void PresetEdited(const TPresetEdit& /*Edit*/) {}
 };
 
 // The RGB working spaces the assign and convert commands offer.
@@ -198,11 +217,12 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
     TKromelSession& FS;
   };
 
-  // Runs Fn on the preset (main thread; calculations read snapshots, so
-  // nothing is waited for); returns its result.
+  // Runs Fn on the preset to read it (main thread; calculations read
+  // snapshots, so nothing is waited for); returns its result. Changes go
+  // through the edit path of TSessionPresets.
   template <class TFn>
-  auto EditPreset(TFn Fn) {
-    return Fn(*Preset);
+  auto ReadPreset(TFn Fn) const {
+    return Fn(static_cast<const TKromelPreset&>(*Preset));
   }
 
   // ---- pipeline
