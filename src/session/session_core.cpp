@@ -278,6 +278,7 @@ void TKromelSession::ProcessImageStart() {
 
 void TKromelSession::InvalidateLutStages(int32_t Level) {
   if (!Ready) return;
+  InvalidatedFrom = std::min(InvalidatedFrom, Level);
   FPipeline->InvalidateLutStages(Level);
   if (Level <= 3) Dirty.ABDistributionDirty = Dirty.CLDistributionDirty = true;
   if (Level <= 4) Dirty.CurvesHistogramsDirty = true;

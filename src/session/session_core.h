@@ -241,6 +241,10 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   void LUTCalculationFinished(bool Succeeded) override;
   void ProcessImageStart();
   void InvalidateLutStages(int32_t Level) override;
+  // The lowest level invalidated since it was last set to NotInvalidated
+  // (tests of the edit path read it).
+  static constexpr int32_t NotInvalidated = 99;
+  int32_t InvalidatedFrom = NotInvalidated;
   void MaskChanged();
   bool UpdateMaskKeyLut(T3DLut& Lut);
   // Refuses sizes outside 2..256 (message, LUT kept); 2..4 are reported and
