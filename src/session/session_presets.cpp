@@ -327,7 +327,7 @@ bool TSessionPresets::MoveStep(bool Forward) {
     return Moved = Forward ? List.Redo(S, Caption) : List.Undo(S, Caption);
   });
   if (Done)
-    ShowPopupNotification(Format(Forward ? "Redo %s" : "Undo %s", Caption));
+    ShowPopupNotification(Format(Forward ? N_("Redo %s") : N_("Undo %s"), Caption));
   else if (!Moved)
     ShowPopupNotification(Forward ? _("No redo steps available") : _("No undo steps available"));
   UpdateCaptionUndo();
