@@ -77,36 +77,26 @@ TEST_F(QtTranslate, RetranslateWindowSetsEveryKeptTextAgainOutsideOtherWindows) 
   auto* Inner = new QLabel(Dialog);
   SetTranslatedText(Inner, "Waveform");
 
-  struct TShown {
-    QString Title, Label, Tip, Button, Item0, Item1, ItemTip, Tab, Sub, Action, ActionTip, Inner;
-    bool operator==(const TShown&) const = default;
-  };
+  // Every text shown, one a line.
   auto Shown = [&] {
-    return TShown{Top.windowTitle(),         Label->text(),        Label->toolTip(),
-                  Button->text(),            Combo->itemText(0),   Combo->itemText(1),
-                  Combo->itemData(1, Qt::ToolTipRole).toString(), Tabs->tabText(0),
-                  Sub->title(),              Action->text(),       Action->toolTip(),
-                  Inner->text()};
+    const QStringList Texts = {Top.windowTitle(), Label->text(),      Label->toolTip(),
+                               Button->text(),    Combo->itemText(0), Combo->itemText(1),
+                               Combo->itemData(1, Qt::ToolTipRole).toString(),
+                               Tabs->tabText(0),  Sub->title(),       Action->text(),
+                               Action->toolTip(), Inner->text()};
+    return Texts.join('\n').toStdString();
   };
-  const TShown English = Shown();
-  EXPECT_EQ(English.Title, "Analyzer");
-  EXPECT_EQ(English.Action, "&File");
+  const std::string English = Shown();
+  EXPECT_EQ(English,
+            "Analyzer\nHistogram\nColor replace tool\nQuit\nGrey\nHue\nHue curve target adjustment "
+            "tool\nGeneral\nHistory\n&File\nMask picker\nWaveform");
 
   ASSERT_TRUE(SelectLanguage("FR"));
   RetranslateWindow(&Top);
-  const TShown French = Shown();
-  EXPECT_EQ(French.Title, "Analyseur");
-  EXPECT_EQ(French.Label, "Histogramme");
-  EXPECT_EQ(French.Tip, "Outil de remplacement de couleur");
-  EXPECT_EQ(French.Button, "Quitter");
-  EXPECT_EQ(French.Item0, "Gris");
-  EXPECT_EQ(French.Item1, "Teinte");
-  EXPECT_EQ(French.ItemTip, "Réglage ciblé des courbes : teinte");
-  EXPECT_EQ(French.Tab, "Général");
-  EXPECT_EQ(French.Sub, "Historique");
-  EXPECT_EQ(French.Action, "&Fichier");
-  EXPECT_EQ(French.ActionTip, "Pipette du masque");
-  EXPECT_EQ(French.Inner, "Waveform");
+  EXPECT_EQ(Shown(),
+            "Analyseur\nHistogramme\nOutil de remplacement de couleur\nQuitter\nGris\nTeinte\n"
+            "Réglage ciblé des courbes : teinte\nGénéral\nHistorique\n&Fichier\nPipette du masque\n"
+            "Waveform");
   RetranslateWindow(Dialog);
   EXPECT_EQ(Inner->text(), "Forme d'onde");
 
@@ -114,7 +104,7 @@ TEST_F(QtTranslate, RetranslateWindowSetsEveryKeptTextAgainOutsideOtherWindows) 
   SelectLanguage("EN");
   RetranslateWindow(&Top);
   RetranslateWindow(Dialog);
-  EXPECT_TRUE(Shown() == English);
+  EXPECT_EQ(Shown(), English);
 }
 
 TEST_F(QtTranslate, SwitchTellsEveryWindowOnceBeforeReturningAndTranslatesQtsOwnTexts) {
