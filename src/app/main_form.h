@@ -91,6 +91,8 @@ public:
 
 protected:
   void showEvent(QShowEvent* Event) override;
+  // QEvent::LanguageChange sets every text again.
+  void changeEvent(QEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
   void dragEnterEvent(QDragEnterEvent* Event) override;
   void dropEvent(QDropEvent* Event) override;

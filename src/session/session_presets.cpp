@@ -351,7 +351,7 @@ bool TSessionPresets::MoveStep(bool Forward) {
     return Moved = Forward ? List.Redo(S, Caption) : List.Undo(S, Caption);
   });
   if (Done) {
-    ShowPopupNotification(Format(Forward ? "Redo %s" : "Undo %s", Caption));
+    ShowPopupNotification(Format(Forward ? N_("Redo %s") : N_("Undo %s"), Caption));
     MarkModified();
   }
   else if (!Moved)
