@@ -28,6 +28,7 @@
 #include <filesystem>
 
 #include "app/main_form_shell.h"
+#include "session/headless_session.h"
 #include "app/pages/page_registry.h"
 #include "app/pages/page_view.h"
 #include "app/main_form_wiring.h"
@@ -112,6 +113,7 @@ TKromelMainForm::~TKromelMainForm() {
   FShell = nullptr;
   Guarded("FormDestroy", [&] {
     FRoot.Close();
+    RestoreStoredPreferences();
     FRoot.SaveSettings();
   });
 }
@@ -307,6 +309,25 @@ void TKromelMainForm::OpenFiles(const std::vector<std::string>& Files) {
   for (const std::string& F : Files) LoadAnyFile(F);
 }
 
+int TKromelMainForm::RunCommandLine(const std::vector<std::string>& Args) {
+  if (!FStoredPreferences)
+    FStoredPreferences = std::make_unique<TPreferences>(FSession->Preferences());
+  int Status = 1;
+  Guarded("ProcessCommandLine", [&] {
+    THeadlessSession Run(FRoot);
+    Status = Run.RunOnShownRoot(Args);
+  });
+  UpdateCaption();
+  RefreshMenus();
+  return Status;
+}
+
+void TKromelMainForm::RestoreStoredPreferences() {
+  if (!FStoredPreferences) return;
+  FSession->Preferences() = *FStoredPreferences;
+  FStoredPreferences.reset();
+}
+
 bool TKromelMainForm::LoadAnyFile(const std::string& FileName) {
   TBusyCursor Busy;
   const TLoadOutcome Outcome = FFiles->LoadAnyFile(FileName, false, false);
@@ -487,6 +508,7 @@ void TKromelMainForm::closeEvent(QCloseEvent* Event) {
   Guarded("FormClose", [&] {
     FSession->SessionSettings().Placements[0] = PlacementOf(*this);
     FRoot.Close();
+    RestoreStoredPreferences();
     FRoot.SaveSettings();
   });
   Event->accept();

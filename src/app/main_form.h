@@ -37,6 +37,10 @@ public:
 
   // Files named on the command line (image, preset, LUT), opened once shown.
   void OpenFiles(const std::vector<std::string>& Files);
+  // The command line's options, files and actions on the shown window
+  // (each action as the command line runs it); its preferences hold until
+  // the window closes. The exit status the run gives (0 or 1).
+  int RunCommandLine(const std::vector<std::string>& Args);
   // Opens any supported file by its extension; false when it failed.
   bool LoadAnyFile(const std::string& FileName);
 
@@ -127,6 +131,10 @@ private:
   bool FShown = false;
   int64_t FShownRenders = 0;
   std::vector<std::string> FPendingFiles;
+  // The preferences before the command line changed them, put back before
+  // the settings are saved.
+  std::unique_ptr<TPreferences> FStoredPreferences;
+  void RestoreStoredPreferences();
   std::unique_ptr<TMainFormWiring> FWiring;
   std::unique_ptr<TMainFormDisplay> FDisplay;  // last: goes first
 };
