@@ -339,16 +339,7 @@ bool TKromelMainForm::LoadAnyFile(const std::string& FileName) {
 
 bool TKromelMainForm::SavePresetAs(const std::string& FileName) {
   TBusyCursor Busy;
-  // The binary form keeps the window's controls too; ".lux" is the text form.
-  std::string Ext = std::filesystem::path(FileName).extension().string();
-  for (char& C : Ext) C = char(std::tolower(static_cast<unsigned char>(C)));
-  const bool Ok = Ext == ".lux" ? kromel::SavePresetToFile(*FSession->Preset, FileName)
-                                : FPresets->SavePresetToFile(FileName, true);
-  if (Ok) {
-    FSession->PresetUnmodified = true;
-    UpdateCaption();
-  }
-  return Ok;
+  return FPresets->SavePresetAs(FileName);
 }
 
 bool TKromelMainForm::ExportLut(const std::string& FileName) {

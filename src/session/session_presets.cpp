@@ -102,6 +102,17 @@ bool TSessionPresets::SavePresetToFile(const std::string& FileName, bool WithEmb
                                 WithEmbeddedPreset);
 }
 
+bool TSessionPresets::SavePresetAs(const std::string& FileName) {
+  const bool Text = UpperFileExtension(FileName) == ".LUX";
+  const bool Ok = Text ? kromel::SavePresetToFile(*Session.Preset, FileName)
+                       : SavePresetToFile(FileName, true);
+  if (Ok) {
+    Session.PresetUnmodified = true;
+    Session.Notify([](TSessionView& V) { V.UpdateCaption(); });
+  }
+  return Ok;
+}
+
 bool TSessionPresets::LoadPreset(const std::string& FileName) {
   if (!FileExists(FileName)) {
     PlatformShowMessage(_("File not found: ") + FileName);
