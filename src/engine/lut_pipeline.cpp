@@ -52,8 +52,9 @@ void TLutPipeline::SetLutSize(int32_t N) {
     ++FGeneration;
   }
   LutSize = N;
+  // The readouts keep the last published stages (of the old size) until
+  // the next run: cleared stages would read as black.
   Calculator.SetSize(N);
-  FReadouts.Publish(Calculator);
   MainLut.SetSize(N);
   MainLut.SetDefault();
 }

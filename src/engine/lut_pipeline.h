@@ -45,9 +45,9 @@ class TLutCalculationHost {
 // therefore never waits for a run, and a run whose snapshot has been
 // replaced stops at the next stage. Stage invalidations and mask requests
 // made while a run holds the stages travel with the next snapshot.
-// Whoever changes the stages under the run lock publishes the ones the
-// readouts use before letting go (Readouts), so StageColour never waits;
-// a run that is abandoned leaves that to the newer run.
+// Whoever calculates into the stages under the run lock publishes the ones
+// the readouts use before letting go (Readouts), so StageColour never
+// waits; a run that is abandoned leaves that to the newer run.
 class TLutPipeline : public TLutCalculationHost {
  public:
   explicit TLutPipeline(TKromelPreset& Preset);
@@ -80,7 +80,8 @@ class TLutPipeline : public TLutCalculationHost {
   int32_t CalcCount = 0;   // runs that gave a result
 
   // The stages and the main LUT at LutSize (all recomputed); a snapshot
-  // posted before is dropped. Waits for a run under way.
+  // posted before is dropped. Waits for a run under way. The readouts stay
+  // as the last run published them.
   void SetLutSize(int32_t N);
 
   // Copies the run-time options into the preset's units.

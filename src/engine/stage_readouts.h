@@ -29,8 +29,8 @@ class TStageReadouts {
   // Stage numbers: 0..5 the processing stages, 6 the mask source, 7 the
   // mask key. Bit n of a set stands for stage n.
   static constexpr int32_t StageCount = 8;
-  static constexpr uint32_t ReadStages = (1u << 1) | (1u << 2) | (1u << 3) | (1u << 5) |
-                                         (1u << 6) | (1u << 7);
+  static constexpr uint32_t ReadStages =
+      (1u << 1) | (1u << 2) | (1u << 3) | (1u << 5) | (1u << 6) | (1u << 7);
   static constexpr uint32_t MaskStages = (1u << 6) | (1u << 7);
 
   TStageReadouts();

@@ -25,9 +25,9 @@ using testing::EngineTest;
 using testing::LockedStageColour;
 
 constexpr int32_t ReadStageNumbers[] = {1, 2, 3, 5, 6, 7};
-constexpr uint32_t ReadoutColours[] = {0xFF000000u, 0xFFFFFFFFu, 0xFF808080u, 0xFFFF0000u,
-                                       0xFF00FF00u, 0xFF0000FFu, 0x80C08060u, 0x00204060u,
-                                       0xFF8A6A4Cu};
+constexpr uint32_t ReadoutColours[] = {0xFF000000u, 0xFFFFFFFFu, 0xFF808080u,
+                                       0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu,
+                                       0x80C08060u, 0x00204060u, 0xFF8A6A4Cu};
 
 class StageReadoutsTest : public EngineTest {
  protected:
@@ -61,7 +61,6 @@ class StageReadoutsTest : public EngineTest {
 TEST_F(StageReadoutsTest, IdleLookupsEqualTheStagesThemselves) {
   T3DLut Out;
   const std::pair<const char*, std::function<void()>> States[] = {
-      {"a new size before any run", [] {}},
       {"a run", [&] { ASSERT_TRUE(Pipeline.CalcLut()); }},
       {"a run of another temperature",
        [&] {
@@ -80,7 +79,11 @@ TEST_F(StageReadoutsTest, IdleLookupsEqualTheStagesThemselves) {
          ASSERT_TRUE(Pipeline.CalcLutTransform(Out));
        }},
       {"a mask request", [&] { Pipeline.RequestMaskUpdate(); }},
-      {"another size", [&] { Pipeline.SetLutSize(9); }},
+      {"a run at another size",
+       [&] {
+         Pipeline.SetLutSize(9);
+         ASSERT_TRUE(Pipeline.CalcLut());
+       }},
   };
   for (const auto& [State, Make] : States) {
     Make();
@@ -98,6 +101,19 @@ TEST_F(StageReadoutsTest, IdleLookupsEqualTheStagesThemselves) {
     for (const int32_t S : {-1, 0, 4, 8})
       EXPECT_EQ(Pipeline.StageColour(S, 0xFF8A6A4Cu), 0xFF8A6A4Cu) << State << ", stage " << S;
   }
+}
+
+// Before the first run there is nothing to look through: the colour comes
+// back as it is. A new size clears the stages but not the readouts, which
+// keep the last run's colours (not black) until the next run.
+TEST_F(StageReadoutsTest, ANewSizeKeepsTheLastReadouts) {
+  for (const int32_t S : ReadStageNumbers)
+    EXPECT_EQ(Pipeline.StageColour(S, 0xFF8A6A4Cu), 0xFF8A6A4Cu);
+  ASSERT_TRUE(Pipeline.CalcLut());
+  const TTable Before = Published();
+  Pipeline.SetLutSize(9);
+  EXPECT_EQ(LockedStageColour(Calc, 1, 0xFF8A6A4Cu), 0xFF000000u);
+  EXPECT_EQ(Published(), Before);
 }
 
 // Another thread holds the run lock: lookups still return at once, with
