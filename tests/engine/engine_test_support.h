@@ -11,6 +11,8 @@
 #include "colour/log_curves.h"
 #include "colour/lut_color_space.h"
 #include "engine/log_decoder.h"
+#include "engine/kromel_preset.h"
+#include "engine/lut_pipeline.h"
 #include "engine/lut_procedures.h"
 #include "engine/preset_calculator.h"
 #include "lut/lut.h"
@@ -76,6 +78,14 @@ protected:
     MakeIdentity(Identity, Lut.Size);
     return MaxDifference(Lut, Identity);
   }
+};
+
+// A preset and the pipeline that calculates it.
+class PipelineTest : public EngineTest {
+ protected:
+  TKromelPreset Preset;
+  TLutPipeline Pipeline{Preset};
+  TKromelPresetCalculator& Calc = Pipeline.Calculator;
 };
 
 }  // namespace kromel::testing

@@ -21,7 +21,6 @@
 namespace kromel {
 namespace {
 
-using testing::EngineTest;
 using testing::LockedStageColour;
 
 constexpr int32_t ReadStageNumbers[] = {1, 2, 3, 5, 6, 7};
@@ -29,14 +28,10 @@ constexpr uint32_t ReadoutColours[] = {0xFF000000u, 0xFFFFFFFFu, 0xFF808080u,
                                        0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu,
                                        0x80C08060u, 0x00204060u, 0xFF8A6A4Cu};
 
-class StageReadoutsTest : public EngineTest {
+class StageReadoutsTest : public testing::PipelineTest {
  protected:
-  TKromelPreset Preset;
-  TLutPipeline Pipeline{Preset};
-  TKromelPresetCalculator& Calc = Pipeline.Calculator;
-
   void SetUp() override {
-    EngineTest::SetUp();
+    PipelineTest::SetUp();
     testing::SwitchEverythingOn(Preset);
     Preset.Basic->Temperature->SetValue(0.62f);
     Preset.Basic->Blacks->SetValue(0.6f);
