@@ -4,7 +4,7 @@
 // invalid) runs over and over on a thread of its own, with a millisecond
 // between runs. For comparison, the same press taking the run lock as the
 // window once did: polling it every millisecond until the run lets go. And
-// what publishing the read stages adds to each run.
+// what publishing the read stages adds to each run, once warmed up.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -108,6 +108,10 @@ void BM_PublishStages(benchmark::State& State) {
   Pipeline.CalcLut();
   TStageReadouts Readouts;
   std::lock_guard<TPresetLock> Run(Pipeline.Calculator.PresetLock);
+  // The first two allocate (the second while the first is still out);
+  // from then on a publication reuses a let-go copy's planes.
+  Readouts.Publish(Pipeline.Calculator);
+  Readouts.Publish(Pipeline.Calculator);
   for (auto _ : State) Readouts.Publish(Pipeline.Calculator);
 }
 
