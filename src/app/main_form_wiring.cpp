@@ -382,24 +382,8 @@ void TMainFormWiring::UpdateToolCursor() {
 }
 
 uint32_t TMainFormWiring::StageColour(int32_t Stage, uint32_t Colour, bool Wait) {
-  TKromelPresetCalculator& Calc = FSession.Pipeline().Calculator;
-  // A run holds the stages; the main thread serves its calls meanwhile.
-  std::unique_lock<TPresetLock> Lock(Calc.PresetLock, std::defer_lock);
-  for (int32_t Round = 0; Round < (Wait ? 5000 : 1) && !Lock.try_lock(); ++Round) {
-    if (!Wait) break;
-    DrainMainThreadCalls();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  if (!Lock.owns_lock()) return Colour;
-  const T3DLut* L = nullptr;
-  if (Stage >= 0 && Stage < 6)
-    L = Calc.LutStep[Stage].get();
-  else if (Stage == 6)
-    L = Calc.LutMaskSource.get();
-  else if (Stage == 7)
-    L = Calc.LutMaskKey.get();
-  if (L == nullptr || L->Count <= 0) return Colour;
-  return (ProcessColorBGRA32InGammaProfile(*L, Colour) & 0x00FFFFFFu) | (Colour & 0xFF000000u);
+  (void)Wait;  // the published stages never keep anybody waiting
+  return FSession.StageColour(Stage, Colour);
 }
 
 void TMainFormWiring::PreviewMouseDownEvent(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {

@@ -9,7 +9,8 @@
 // Threads: the preset, the controls and every field here belong to the main
 // thread. UpdateImage posts a snapshot of the preset to the pipeline; the
 // calculator thread calculates the latest snapshot and publishes each
-// finished LUT into a guarded copy that the renderer reads. An edit
+// finished LUT into a guarded copy that the renderer reads, and the stage
+// LUTs the picker and the tools read beside it (StageColour). An edit
 // therefore never waits for a calculation, and a calculation whose
 // snapshot was replaced stops at its next stage. SourceImage and WorkImage,
 // which the renderer reads, change only while the renderer is blocked.
@@ -227,6 +228,13 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
 
   // ---- pipeline
   int32_t LutSize() const { return FPipeline->LutSize; }
+  // Colour (BGRA) through stage LUT Stage (1, 2, 3, 5, 6 mask source, 7
+  // mask key) as the calculator last published it, alpha kept; Colour itself
+  // for another stage or before there is one. Any thread; never waits for a
+  // calculation.
+  uint32_t StageColour(int32_t Stage, uint32_t Colour) const {
+    return FPipeline->StageColour(Stage, Colour);
+  }
   // A consistent copy of the main LUT (any thread).
   bool CopyMainLut(T3DLut& Lut) override;
   void UpdateImage(bool ShowResult, bool Sync);
