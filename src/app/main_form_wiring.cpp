@@ -81,7 +81,6 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
     : QObject(&Form), Tools(Form.Root().Tools), Picker(Form.Root().Picker), Reference(Form.Session()),
       FForm(Form), FSession(Form.Session()), FPresets(Form.Presets()) {
   TPageContext& Context = Pages().Context;
-  Context.StageColour = [this](int32_t Stage, uint32_t Colour) { return StageColour(Stage, Colour); };
   Context.ImageColorSpace = [this] { return this->Colour.GetImageColorSpace(); };
   Context.OnBrushColor = [this](uint32_t C) { SetBrushColor(C); };
   Context.OnCursorChanged = [this] { UpdateToolCursor(); };
