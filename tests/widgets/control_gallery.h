@@ -13,14 +13,11 @@
 #include "support/qt_test_support.h"
 #include "widgets/curve_editor_widget.h"
 #include "widgets/dot_grid_editor_widget.h"
-#include "widgets/glyph_scroll_bar.h"
-#include "widgets/glyph_switch.h"
 #include "widgets/graph_box.h"
 #include "widgets/knob.h"
 #include "widgets/label_box.h"
 #include "widgets/light_check.h"
-#include "widgets/style_gui.h"
-#include "widgets/vel_image.h"
+#include "widgets/sample_form.h"
 
 namespace kromel::testing {
 
@@ -46,80 +43,45 @@ inline void TakeKnobPicture(TKnob& Knob, int32_t Size, double Ratio) {
   Knob.Glyph.Take(Pic, Ratio);
 }
 
-struct TControlGallery {
-  QWidget Form;
-  TStyleGui* Skin = nullptr;
-  TGlyphSwitch* Tumbler = nullptr;
-  TGlyphSwitch* Button = nullptr;
-  TGlyphSwitch* Selector = nullptr;
-  TGlyphSwitch* Glow = nullptr;
-  TGlyphScrollBar* HBar = nullptr;
-  TGlyphScrollBar* VBar = nullptr;
+// The sample form grown by the controls the skinner does not draw.
+struct TControlGallery : TSampleForm {
   TKnob* Knob = nullptr;
   TKnob* PlainKnob = nullptr;
-  TCurveEditorWidget* Curves = nullptr;
-  TDotGridEditorWidget* Grid = nullptr;
-  TLabelBox* Label = nullptr;
+  TLabelBox* LabelBox = nullptr;
   TLightCheckBox* Light = nullptr;
   TGraphBox* Graph = nullptr;
-  TVelImage* Image = nullptr;
+  TCurveEditorWidget* Curves = nullptr;
+  TDotGridEditorWidget* Grid = nullptr;
   TSample32 Wave;
 
-  TControlGallery() {
-    Form.resize(600, 400);
-    Skin = new TStyleGui(&Form);
-    Skin->Loading = true;
-    Skin->SetStyleType(stBlack);
-    Skin->Loading = false;
-    Skin->move(580, 380);
-    Tumbler = new TGlyphSwitch(&Form, skTumbler);
-    Tumbler->setGeometry(10, 10, 70, 30);
-    Tumbler->SetCaption("On");
-    Tumbler->Switch().SetState(true);
-    Button = new TGlyphSwitch(&Form, skButton);
-    Button->setGeometry(90, 10, 80, 30);
-    Button->SetCaption("Apply");
-    Selector = new TGlyphSwitch(&Form, skSelector);
-    Selector->setGeometry(180, 10, 70, 30);
-    Selector->SetCaption("RGB;LAB;HSP");
-    Selector->Switch().SetSelectorPosition(1);
-    Glow = new TGlyphSwitch(&Form, skTumblerWithoutButton);
-    Glow->setGeometry(260, 13, 60, 24);
-    Glow->SetCaption("Mask");
-    HBar = new TGlyphScrollBar(&Form, sbHorizontal);
-    HBar->setGeometry(10, 50, 240, 20);
-    HBar->ScrollBar().SetPosition(30);
-    VBar = new TGlyphScrollBar(&Form, sbVertical);
-    VBar->setGeometry(570, 10, 20, 150);
-    VBar->ScrollBar().SetPosition(70);
+  TControlGallery() : TSampleForm(stBlack) {
+    Form.resize(640, 470);
+    Skin->move(620, 450);
     // One knob with a picture drawn for the screen's density, one with an
     // ordinary picture that a dense screen has to enlarge.
-    Knob = new TKnob(&Form);
-    Knob->setGeometry(340, 5, 44, 44);
-    Knob->SetColor(0x0B0B0B);
-    Knob->Knob().Max = 100;
-    Knob->Knob().SetMin(-100);
-    Knob->Knob().SetValue(35);
+    Knob = NewKnob(410, 35);
     TakeKnobPicture(*Knob, 44, Knob->PaintScale().Ratio);
-    PlainKnob = new TKnob(&Form);
-    PlainKnob->setGeometry(400, 5, 44, 44);
-    PlainKnob->SetColor(0x0B0B0B);
-    PlainKnob->Knob().Max = 100;
-    PlainKnob->Knob().SetMin(-100);
-    PlainKnob->Knob().SetValue(-60);
+    PlainKnob = NewKnob(470, -60);
     TakeKnobPicture(*PlainKnob, 44, 1.0);
-    Label = new TLabelBox(&Form);
-    Label->setGeometry(460, 15, 100, 20);
-    Label->SetCaption("Exposure 1.25");
+    LabelBox = new TLabelBox(&Form);
+    LabelBox->setGeometry(525, 22, 100, 20);
+    LabelBox->SetCaption("Exposure 1.25");
     Light = new TLightCheckBox(&Form);
-    Light->setGeometry(260, 50, 120, 20);
+    Light->setGeometry(410, 65, 150, 20);
     Light->SetCaption("Clip warning");
     Light->SetOnColor(0x3030FF);
     Light->SetChecked(true);
+    Graph = new TGraphBox(&Form);
+    Graph->setGeometry(410, 95, 220, 115);
+    Wave.Alloc(400);
+    for (int32_t I = 0; I < 400; ++I) Wave.Data[I] = 0.8f * std::sin(float(I) * 0.05f) * std::exp(-float(I) / 300.0f);
+    Graph->Samples = &Wave;
+    Graph->VerticalGridN = 4;
+    Graph->HorizontalGridN = 8;
     Curves = new TCurveEditorWidget(&Form);
     Curves->Model.NumberOfEnvelopes = 2;
     Curves->UpdateButtons();
-    Curves->setGeometry(10, 80, 260, 200);
+    Curves->setGeometry(10, 230, 300, 230);
     Curves->SetColor(0x282828);
     Curves->SetRulerColor(0x404040);
     for (int32_t I = 0; I < 2; ++I) {
@@ -143,37 +105,34 @@ struct TControlGallery {
     Grid->Model.Grid->Dots[3][2].X += 180;
     Grid->Model.Grid->Dots[3][2].Pinned = true;
     Grid->Model.Grid->Labels[1][1] = "A1";
-    Grid->setGeometry(280, 80, 200, 200);
-    Graph = new TGraphBox(&Form);
-    Graph->setGeometry(10, 290, 260, 100);
-    Wave.Alloc(400);
-    for (int32_t I = 0; I < 400; ++I) Wave.Data[I] = 0.8f * std::sin(float(I) * 0.05f) * std::exp(-float(I) / 300.0f);
-    Graph->Samples = &Wave;
-    Graph->VerticalGridN = 4;
-    Graph->HorizontalGridN = 8;
-    Image = new TVelImage(&Form);
-    Image->setGeometry(280, 290, 200, 100);
-    Image->SetBevel(1);
-    Image->SetCaption("Histogram");
-    Image->Font.Size = 12;
-    Image->SetColor(StylePalette(stBlack).PanelColor);
-    Image->SetFontColor(StylePalette(stBlack).TextColor);
+    Grid->setGeometry(320, 230, 230, 230);
   }
   ~TControlGallery() { Wave.Dispose(); }
 
-  // Styles the form, shows it and gives the picture of it.
+  // Shows the form, styles it and gives the picture of it.
   QImage Show() {
     Form.show();
-    Skin->UpdateGui(&Form, false, SkinnerBackground);
+    Style();
     return GrabWidget(Form);
   }
 
   // The custom controls, each with a name for messages.
   std::vector<std::pair<const char*, QWidget*>> Controls() const {
-    return {{"tumbler", Tumbler}, {"button", Button},  {"selector", Selector}, {"glow", Glow},
-            {"hbar", HBar},       {"vbar", VBar},      {"knob", Knob},         {"plain knob", PlainKnob},
-            {"label", Label},     {"light", Light},    {"curves", Curves},     {"grid", Grid},
-            {"graph", Graph},     {"image", Image}};
+    return {{"tumbler", Tumbler}, {"button", Button},   {"selector", Selector}, {"combo", Combo},
+            {"glow", Glow},       {"hbar", HBar},       {"vbar", VBar},         {"image", Image},
+            {"knob", Knob},       {"plain knob", PlainKnob}, {"label box", LabelBox},  {"light", Light},
+            {"graph", Graph},     {"curves", Curves},   {"grid", Grid}};
+  }
+
+private:
+  TKnob* NewKnob(int32_t Left, int32_t Value) {
+    auto* K = new TKnob(&Form);
+    K->setGeometry(Left, 5, 44, 44);
+    K->SetColor(0x0B0B0B);
+    K->Knob().Max = 100;
+    K->Knob().SetMin(-100);
+    K->Knob().SetValue(Value);
+    return K;
   }
 };
 

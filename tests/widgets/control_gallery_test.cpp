@@ -14,7 +14,7 @@ TEST(ControlGallery, OrdinaryScreenDrawsEveryPictureAtOnePixelPerLogicalPixel) {
   const QImage Shot = G.Show();
   testing::SaveScreenshotImage(Shot, "density", "gallery_1x");
   ASSERT_EQ(G.Form.devicePixelRatioF(), 1.0);
-  EXPECT_EQ(Shot.size(), QSize(600, 400));
+  EXPECT_EQ(Shot.size(), QSize(640, 470));
   EXPECT_EQ(G.Button->OffGlyph().Ratio, 1.0);
   EXPECT_EQ(G.Button->OffGlyph().Image.Width, G.Button->width());
   EXPECT_EQ(G.HBar->PicRail.Image.Width, 240);

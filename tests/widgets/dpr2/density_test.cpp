@@ -158,14 +158,14 @@ TEST_F(Density, EveryControlDrawsAtTheScreensDensity) {
   testing::TControlGallery G;
   const QImage Shot = G.Show();
   testing::SaveScreenshotImage(Shot, "density", "gallery_2x");
-  ASSERT_EQ(Shot.size(), QSize(1200, 800));
+  ASSERT_EQ(Shot.size(), QSize(1280, 940));
   for (const auto& [Name, W] : G.Controls()) {
     SCOPED_TRACE(Name);
     const QRect Area(W->mapTo(&G.Form, QPoint(0, 0)) * 2, W->size() * 2);
     EXPECT_FALSE(PixelDoubled(Shot, Area));
   }
   // The skinner draws the pictures at the screen's density.
-  for (TGlyphSwitch* S : {G.Tumbler, G.Button, G.Selector, G.Glow}) {
+  for (TGlyphSwitch* S : {G.Tumbler, G.Button, G.Selector, G.Combo, G.Glow}) {
     EXPECT_EQ(S->OffGlyph().Ratio, 2.0);
     EXPECT_EQ(S->OffGlyph().Image.Width, S->width() * 2);
     EXPECT_EQ(S->OffGlyph().Image.Height, S->height() * 2 * S->FrameCount());
