@@ -571,7 +571,7 @@ void TCurveEditor::SetAmplitude(int32_t Position) {
 void TCurveEditor::DrawGraph(TCanvas& Canvas) {
   const int32_t L = GraphLeft, T = GraphTop, W = GraphWidth, H = GraphHeight;
   if (W < 1 || H < 1) return;
-  const int32_t BW = Canvas.Bitmap().Width(), BH = Canvas.Bitmap().Height();
+  const int32_t BW = Canvas.Width(), BH = Canvas.Height();
   Canvas.Pen = {Color, 1, psSolid};
   Canvas.Brush = {Color, bsSolid};
   Canvas.FillRect(0, 0, BW, BH);

@@ -833,7 +833,7 @@ void TDotGridEditor::Paint(TCanvas& Canvas) {
     G.InterpolateUntouchedDots();
     G.NeedsInterpolation = false;
   }
-  const int32_t BW = Canvas.Bitmap().Width(), BH = Canvas.Bitmap().Height();
+  const int32_t BW = Canvas.Width(), BH = Canvas.Height();
   const auto Map = [&](int64_t X, int64_t Y) { return Calibrate(Sat(X), Sat(Y), true); };
   const auto Line = [&](TPoint A, TPoint B) {
     Canvas.MoveTo(A.X, A.Y);

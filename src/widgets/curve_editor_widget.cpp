@@ -98,6 +98,7 @@ void TCurveEditorWidget::SyncEdits() {
 void TCurveEditorWidget::Paint(TImage32& Canvas) {
   TRawBitmap Bitmap(Canvas.Width, Canvas.Height, pf32bit);
   TCanvas C(Bitmap);
+  C.Scale = PaintScale().Ratio;
   Model.DrawGraph(C);
   Canvas.CopyFrom(Bitmap);
 }

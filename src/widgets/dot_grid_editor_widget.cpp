@@ -39,6 +39,7 @@ void TDotGridEditorWidget::BeginDotDrag(int32_t X, int32_t Y) {
 void TDotGridEditorWidget::Paint(TImage32& Canvas) {
   TRawBitmap Bitmap(Canvas.Width, Canvas.Height, pf32bit);
   TCanvas C(Bitmap);
+  C.Scale = PaintScale().Ratio;
   Model.Paint(C);
   Canvas.CopyFrom(Bitmap);
 }

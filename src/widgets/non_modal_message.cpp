@@ -73,9 +73,11 @@ TEQFrequencyPlot::TEQFrequencyPlot(QWidget* Parent) : TVelWidget(Parent) { SetCo
 
 void TEQFrequencyPlot::Paint(TImage32& Image) {
   Image.Fill(Color());
+  // The plot is drawn in the buffer's own pixels, at any density.
   const int32_t W = Image.Width, H = Image.Height;
   const float Low = std::max(LowFrequency, 1.0f), High = std::max(HighFrequency, Low * 2);
   PaintOnCanvas(Image, [&](TCanvas& C) {
+    C.Pen.Width = PaintScale().Length(1);
     // Decade lines on the logarithmic frequency axis.
     C.Pen.Color = 0x404040;
     for (float F = std::pow(10.0f, std::ceil(std::log10(Low))); F <= High; F *= 10) {

@@ -26,10 +26,15 @@ TVelColorPlate::TVelColorPlate(TColorPlateControl& Model, QWidget* Parent)
     : TControlWidget(Model, Parent) {}
 
 void TVelColorPlate::Paint(TImage32& Canvas) {
-  const auto R = TColorPlateControl::Rects(Canvas.Width, Canvas.Height, Bevel);
-  FillBox(Canvas, R.Fill.Left, R.Fill.Top, R.Fill.Right, R.Fill.Bottom, static_cast<TColor>(Plate().Color));
+  const TPaintScale S = PaintScale();
+  const auto R = TColorPlateControl::Rects(width(), height(), Bevel);
+  const TRect Fill = S(R.Fill);
+  FillBox(Canvas, Fill.Left, Fill.Top, Fill.Right, Fill.Bottom, static_cast<TColor>(Plate().Color));
   if (Bevel > 0)
-    for (const TRect& F : R.Frame) FillBox(Canvas, F.Left, F.Top, F.Right, F.Bottom, BevelColor);
+    for (const TRect& Frame : R.Frame) {
+      const TRect F = S(Frame);
+      FillBox(Canvas, F.Left, F.Top, F.Right, F.Bottom, BevelColor);
+    }
 }
 
 void TVelColorPlate::DblClick() {
@@ -64,12 +69,13 @@ int32_t TVelColorWatch::PlateAt(int32_t X, int32_t Y) const {
 
 void TVelColorWatch::Paint(TImage32& Canvas) {
   Canvas.Fill(Color());
+  const TPaintScale P = PaintScale();
   const TColorWatchLayout L = Watch.ArrangeControls();
   TFont Font;
   Font.Size = 11;
   Font.Color = 0xC0C0C0;
   auto Text = [&](const std::string& S, const TBounds& B, TColor Back) {
-    DrawTextBox(Canvas, S, Font, Back, B.Left, std::max(B.Top, 0), B.Width, B.Height, 0);
+    DrawTextBox(Canvas, S, Font, Back, B.Left, std::max(B.Top, 0), B.Width, B.Height, 0, P);
   };
   if (L.TextVisible) {
     Text(Watch.TitlesText, L.TitleBox, Color());
@@ -80,8 +86,9 @@ void TVelColorWatch::Paint(TImage32& Canvas) {
   // The plates over the text boxes, so a long readout never hides one.
   auto Plate = [&](const TBounds& B, int32_t Which) {
     const TColor C = static_cast<TColor>(Watch.PlateColor(Which));
-    FillBox(Canvas, B.Left, B.Top, B.Left + B.Width, B.Top + B.Height, C);
-    if (L.PlateOutline) FrameBox(Canvas, B.Left, B.Top, B.Left + B.Width, B.Top + B.Height, 0x808080);
+    FillBox(Canvas, P(B.Left), P(B.Top), P(B.Left + B.Width), P(B.Top + B.Height), C);
+    if (L.PlateOutline)
+      FrameBox(Canvas, P(B.Left), P(B.Top), P(B.Left + B.Width), P(B.Top + B.Height), 0x808080, P.Length(1));
   };
   Plate(L.Plate1, 1);
   if (L.Plate2Visible) Plate(L.Plate2, 2);

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 namespace kromel {
 
@@ -85,10 +86,12 @@ TColor ColorOfQColor(const QColor& C) {
   return TColor(C.red()) | TColor(C.green()) << 8 | TColor(C.blue()) << 16;
 }
 
-QImage QImageOver(const TImage32& Image, bool WithAlpha) {
+QImage QImageOver(const TImage32& Image, bool WithAlpha, double Ratio) {
   if (!HasArea(Image)) return {};
-  return QImage(reinterpret_cast<const uchar*>(Image.Pixels), Image.Width, Image.Height,
-                qsizetype(Image.Width) * 4, WithAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  QImage Out(reinterpret_cast<const uchar*>(Image.Pixels), Image.Width, Image.Height,
+             qsizetype(Image.Width) * 4, WithAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  Out.setDevicePixelRatio(Ratio);
+  return Out;
 }
 
 void Image32FromQImage(const QImage& Source, TImage32& Target) {
@@ -127,7 +130,8 @@ void TVelWidget::SetFontColor(TColor Value) {
 void TVelWidget::SetFontLight(bool Value) { FFontLight = Value; }
 
 void TVelWidget::PaintToBuffer() {
-  const int32_t W = std::max(width(), 1), H = std::max(height(), 1);
+  const TPaintScale S = PaintScale();
+  const int32_t W = S.Cover(std::max(width(), 1)), H = S.Cover(std::max(height(), 1));
   if (FBuffer.Pixels == nullptr || FBuffer.Width != W || FBuffer.Height != H) {
     FBuffer.Dispose();
     if (!FBuffer.Alloc(W, H)) return;
@@ -143,7 +147,7 @@ void TVelWidget::paintEvent(QPaintEvent*) {
   PaintToBuffer();
   if (FBuffer.Pixels == nullptr) return;
   QPainter Painter(this);
-  Painter.drawImage(0, 0, QImageOver(FBuffer));
+  Painter.drawImage(0, 0, QImageOver(FBuffer, false, PaintScale().Ratio));
 }
 
 void TVelWidget::ShowValueHint(const std::string& Text) {
@@ -160,6 +164,13 @@ void TVelWidget::ShowValueHint(const std::string& Text) {
 void TVelWidget::HideValueHint() {
   GHintOwner = nullptr;
   if (QLabel* W = HintWindow()) W->hide();
+}
+
+TPoint TVelWidget::DevicePoint(int32_t X, int32_t Y) const {
+  const double R = devicePixelRatioF();
+  const QPointF P = FEventPosition.toPoint() == QPoint(X, Y) ? FEventPosition : QPointF(X, Y);
+  auto Device = [R](double V) { return int32_t(std::clamp(std::floor(V * R), -2e9, 2e9)); };
+  return {Device(P.x()), Device(P.y())};
 }
 
 void TVelWidget::ForwardMouseMove(int32_t ScreenX, int32_t ScreenY) {
@@ -204,29 +215,34 @@ void TVelWidget::MouseLeave() {
 }
 
 void TVelWidget::mousePressEvent(QMouseEvent* E) {
-  const QPoint P = E->position().toPoint();
+  FEventPosition = E->position();
+  const QPoint P = FEventPosition.toPoint();
   MouseDown(ButtonOf(E->button()), ShiftStateOf(E->modifiers(), E->buttons()), P.x(), P.y());
 }
 
 void TVelWidget::mouseMoveEvent(QMouseEvent* E) {
-  const QPoint P = E->position().toPoint();
+  FEventPosition = E->position();
+  const QPoint P = FEventPosition.toPoint();
   MouseMove(ShiftStateOf(E->modifiers(), E->buttons()), P.x(), P.y());
 }
 
 void TVelWidget::mouseReleaseEvent(QMouseEvent* E) {
-  const QPoint P = E->position().toPoint();
+  FEventPosition = E->position();
+  const QPoint P = FEventPosition.toPoint();
   MouseUp(ButtonOf(E->button()), ShiftStateOf(E->modifiers(), E->buttons()), P.x(), P.y());
 }
 
 void TVelWidget::mouseDoubleClickEvent(QMouseEvent* E) {
-  const QPoint P = E->position().toPoint();
+  FEventPosition = E->position();
+  const QPoint P = FEventPosition.toPoint();
   MouseDown(ButtonOf(E->button()), ShiftStateOf(E->modifiers(), E->buttons()) | ssDouble, P.x(),
             P.y());
   DblClick();
 }
 
 void TVelWidget::wheelEvent(QWheelEvent* E) {
-  const QPoint P = E->position().toPoint();
+  FEventPosition = E->position();
+  const QPoint P = FEventPosition.toPoint();
   if (MouseWheel(ShiftStateOf(E->modifiers(), E->buttons()), E->angleDelta().y(), P.x(), P.y()))
     E->accept();
   else

@@ -1,6 +1,8 @@
 // The base of our own widgets: a QWidget that paints itself into a TImage32
-// of its own size with the images drawing layer and blits that buffer through
-// a QImage over its pixels (no copy per paint), and hands mouse, wheel, key
+// of its own size times the screen's device pixel ratio with the images
+// drawing layer and blits that buffer through a QImage over its pixels (no
+// copy per paint). Sizes, models and mouse positions stay in logical pixels;
+// Paint maps them into the buffer through PaintScale. It hands mouse, wheel, key
 // and enter/leave events to virtual handlers in widget-set terms. The
 // properties the skinner sets are virtual methods here, never looked up by
 // name.
@@ -12,6 +14,7 @@
 
 #include "images/image32.h"
 #include "platform/raw_bitmap.h"
+#include "widgets/paint_scale.h"
 
 namespace kromel {
 
@@ -87,10 +90,14 @@ public:
   // The hint shown below the control while the pointer rests on it.
   std::string Hint;
 
-  // The control's picture of its current size (empty before the first paint).
+  // The control's picture of its current size in device pixels (empty
+  // before the first paint).
   const TImage32& Buffer() const { return FBuffer; }
   // Paints into the buffer now, without the screen.
   void PaintToBuffer();
+  // Device pixels per logical pixel of the screen the widget is on, as its
+  // buffer is painted.
+  TPaintScale PaintScale() const { return {devicePixelRatioF()}; }
 
   // The value hint window: at most 300 pixels wide, right below the control.
   void ShowValueHint(const std::string& Text);
@@ -101,8 +108,8 @@ public:
   void ForwardLButtonUp(int32_t ScreenX, int32_t ScreenY);
 
 protected:
-  // Draws the control into Canvas (the widget's size). The default fills
-  // it with Color.
+  // Draws the control into Canvas (the widget's size in device pixels,
+  // PaintScale's Ratio per logical pixel). The default fills it with Color.
   virtual void Paint(TImage32& Canvas);
 
   // Event handlers in client coordinates.
@@ -130,16 +137,25 @@ protected:
   void leaveEvent(QEvent* Event) override;
   void hideEvent(QHideEvent* Event) override;
 
+  // The device pixel under logical (X, Y): from the exact position of the
+  // mouse event being handled when (X, Y) is its rounded position (a dense
+  // screen reports positions between logical pixels), else (X, Y) times the
+  // ratio.
+  TPoint DevicePoint(int32_t X, int32_t Y) const;
+
 private:
   TImage32 FBuffer;
+  // The logical position of the mouse event being handled.
+  QPointF FEventPosition{-1e9, -1e9};
   TColor FColor = 0xF0F0F0;
   TColor FFontColor = 0;
   bool FFontLight = false;
 };
 
 // A QImage that shares Image's pixels (B, G, R, A bytes as Format_RGB32 or
-// ARGB32); valid while Image keeps them.
-QImage QImageOver(const TImage32& Image, bool WithAlpha = false);
+// ARGB32), Ratio device pixels per logical pixel; valid while Image keeps
+// them.
+QImage QImageOver(const TImage32& Image, bool WithAlpha = false, double Ratio = 1.0);
 // A copy of a QImage as a new TImage32 (caller disposes).
 void Image32FromQImage(const QImage& Source, TImage32& Target);
 
