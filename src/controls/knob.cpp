@@ -74,11 +74,11 @@ void TKnobControl::MouseWheel(int32_t Delta) {
 }
 
 bool TKnobControl::KeyDown(uint16_t Key) {
-  if (Key == vkDown) {
+  if (Key == vk::Down) {
     SetValue(Value > INT32_MIN ? Value - 1 : Value);
     return true;
   }
-  if (Key == vkUp) {
+  if (Key == vk::Up) {
     SetValue(Value < INT32_MAX ? Value + 1 : Value);
     return true;
   }

@@ -98,11 +98,11 @@ void TLabelBoxControl::MouseWheel(int32_t Delta) {
 }
 
 bool TLabelBoxControl::KeyDown(uint16_t Key) {
-  if (Key == vkUp) {
+  if (Key == vk::Up) {
     SetValue(Value + (Value < INT32_MAX ? 1 : 0));
     return true;
   }
-  if (Key == vkDown) {
+  if (Key == vk::Down) {
     SetValue(Value - (Value > INT32_MIN ? 1 : 0));
     return true;
   }

@@ -233,15 +233,15 @@ bool TColorWheelControl::KeyDown(uint16_t Key, TModifiers Shift) {
   const bool Ctrl = CtrlHeld(Shift);
   const int32_t Step = Ctrl || (Shift & modShift) != 0 ? 1 : 10;
   switch (Key) {
-    case vkLeft: MoveDotBy(-Step, 0, 0); return true;
-    case vkUp: MoveDotBy(0, Step, 0); return true;
-    case vkRight: MoveDotBy(Step, 0, 0); return true;
-    case vkDown: MoveDotBy(0, -Step, 0); return true;
-    case vkAdd:
+    case vk::Left: MoveDotBy(-Step, 0, 0); return true;
+    case vk::Up: MoveDotBy(0, Step, 0); return true;
+    case vk::Right: MoveDotBy(Step, 0, 0); return true;
+    case vk::Down: MoveDotBy(0, -Step, 0); return true;
+    case vk::Add:
       if (Ctrl) return false;
       MoveDotBy(0, 0, Step);
       return true;
-    case vkSubtract:
+    case vk::Subtract:
       if (Ctrl) return false;
       MoveDotBy(0, 0, -Step);
       return true;

@@ -361,20 +361,20 @@ void TCaptionedScrollBarControl::EditChange(const std::string& Text) {
 }
 
 bool TCaptionedScrollBarControl::EditKeyDown(uint16_t Key, TModifiers Shift) {
-  if (Key == vkReturn || Key == vkTab) {
+  if (Key == vk::Return || Key == vk::Tab) {
     EditDone();
     return true;
   }
-  if (Key == vkEscape) {
+  if (Key == vk::Escape) {
     SetValue(SavedValue);
     EditDone();
     return true;
   }
   const int64_t Step = CtrlHeld(Shift) ? 10 : 1;
   int64_t P = ScrollBar.Position;
-  if (Key == vkDown)
+  if (Key == vk::Down)
     P -= Step;
-  else if (Key == vkUp)
+  else if (Key == vk::Up)
     P += Step;
   else
     return false;

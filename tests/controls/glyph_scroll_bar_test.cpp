@@ -280,9 +280,9 @@ TEST(CaptionedScrollBar, TypingEscapeAndCaptionDrag) {
   EXPECT_FLOAT_EQ(P->Value, 200.0f / 350.0f);
   S.EditChange("x");  // not a number: nothing moves
   EXPECT_EQ(S.GetValue(), 250);
-  S.EditKeyDown(vkUp, modCtrl);
+  S.EditKeyDown(vk::Up, modCtrl);
   EXPECT_EQ(S.GetValue(), 260);
-  S.EditKeyDown(vkEscape, 0);
+  S.EditKeyDown(vk::Escape, 0);
   EXPECT_FALSE(S.Editing);
   EXPECT_EQ(S.GetValue(), 240);
   EXPECT_EQ(S.EditText, "2.40");

@@ -49,7 +49,7 @@ TEST(Knob, WheelCtrlClickKeysAndControllerValues) {
   EXPECT_EQ(K.Value, 52);  // 51.5 to even
   K.MouseWheel(-120);
   EXPECT_EQ(K.Value, 52);  // the same tie again
-  K.KeyDown(vkDown);
+  K.KeyDown(vk::Down);
   EXPECT_EQ(K.Value, 51);
 
   K.DefaultValue = 30;

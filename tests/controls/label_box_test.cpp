@@ -114,7 +114,7 @@ TEST(LabelBox, PressReleaseResetAndWheel) {
   EXPECT_EQ(W.Value, 52);  // 51.5 -> 52
   W.MouseWheel(-120);
   EXPECT_EQ(W.Value, 52);  // 51.5 -> 52
-  W.KeyDown(vkDown);
+  W.KeyDown(vk::Down);
   EXPECT_EQ(W.Value, 51);
 
   // A locked box reports and wants its hint but does not drag.
