@@ -1,7 +1,7 @@
-// Mouse buttons, modifier bits and virtual key codes as the value models
-// and the keyboard map take them (the values are those of the widget
-// layer's button and shift-state types, so a widget hands its event over
-// with a plain cast), and child bounds as the models lay them out.
+// Mouse buttons, modifier bits, virtual key codes and wheel steps as the
+// value models and the keyboard map take them (the values are those of the
+// widget layer's button and shift-state types, so a widget hands its event
+// over with a plain cast), and child bounds as the models lay them out.
 // This is the one table of keys and modifiers of the program; the widget
 // layer translates Qt's keys and modifiers into it in one place.
 #pragma once
@@ -40,5 +40,23 @@ constexpr uint16_t Numpad0 = 96, Add = 107, Subtract = 109;  // numeric pad 0 ..
 constexpr uint16_t F1 = 112, LeftShift = 160;
 constexpr uint16_t OemPlus = 187, OemMinus = 189, Slash = 191;  // main keyboard =/+, -, /
 }  // namespace vk
+
+// A wheel that scrolls in smaller deltas than a notch (120) adds them up:
+// every full 120 is one step, a turn the other way drops what was left.
+class TWheelSteps {
+public:
+  static constexpr int32_t Notch = 120;
+  // The whole steps Delta completes (negative downwards).
+  int32_t Add(int32_t Delta) {
+    if ((Delta > 0 && FRest < 0) || (Delta < 0 && FRest > 0)) FRest = 0;
+    const int64_t Sum = int64_t(FRest) + Delta;
+    const int64_t Steps = Sum / Notch;
+    FRest = int32_t(Sum - Steps * Notch);
+    return int32_t(Steps);
+  }
+
+private:
+  int32_t FRest = 0;
+};
 
 }  // namespace kromel

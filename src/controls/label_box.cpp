@@ -92,11 +92,6 @@ void TLabelBoxControl::DblClick() {
   if (OnChangeEnd) OnChangeEnd(this);
 }
 
-void TLabelBoxControl::MouseWheel(int32_t Delta) {
-  if (Delta > 0) SetNormalizedValue(GetNormalizedValue() + 0.005f);
-  if (Delta < 0) SetNormalizedValue(GetNormalizedValue() - 0.005f);
-}
-
 bool TLabelBoxControl::KeyDown(uint16_t Key) {
   if (Key == vk::Up) {
     SetValue(Value + (Value < INT32_MAX ? 1 : 0));

@@ -1,6 +1,7 @@
 #include "controls/ranged_value_control.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 
 namespace kromel {
@@ -57,6 +58,13 @@ void TRangedValueControl::SetNormalizedValueSilent(float X) {
   if (V == Value) return;
   Value = V;
   Invalidated();
+}
+
+void TRangedValueControl::MouseWheel(int32_t Delta) {
+  // Each step rounds on its own; 200 steps cover any range.
+  const int32_t Steps = std::clamp(Wheel.Add(Delta), -200, 200);
+  for (int32_t I = 0; I < std::abs(Steps); ++I)
+    SetNormalizedValue(GetNormalizedValue() + (Steps > 0 ? 0.005f : -0.005f));
 }
 
 int32_t TRangedValueControl::GetControllerValue() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "controls/control_input.h"
 #include "controls/controller.h"
 
 namespace kromel {
@@ -30,6 +31,9 @@ public:
   float GetNormalizedValue() const;
   void SetNormalizedValue(float X);
   void SetNormalizedValueSilent(float X);
+  // Half a percent of the range per wheel step (a notch of 120, or smaller
+  // deltas that add up to one), up or down.
+  void MouseWheel(int32_t Delta);
 
   int32_t GetControllerValue() override;
   void SetControllerValue(int32_t V) override;
@@ -38,6 +42,7 @@ public:
   void SetControllerValueSSilent(float X) override;
 
 protected:
+  TWheelSteps Wheel;
   // Tells the controller registry the current value.
   void ReportValue();
   virtual void Invalidated() {

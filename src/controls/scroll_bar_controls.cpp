@@ -192,9 +192,8 @@ void TScrollBarControl::MouseUp() {
 }
 
 void TScrollBarControl::MouseWheel(int32_t Delta) {
-  if (Delta == 0) return;
-  const int32_t Step = (Delta > 0) != Reverse ? 1 : -1;
-  SetPosition64(static_cast<int64_t>(Position) + Step);
+  const int64_t Steps = Wheel.Add(Delta);
+  if (Steps != 0) SetPosition64(static_cast<int64_t>(Position) + (Reverse ? -Steps : Steps));
 }
 
 bool TScrollBarControl::DblClick() {

@@ -85,7 +85,8 @@ public:
   bool MouseDown(TPressButton Button, TModifiers Shift, int32_t X, int32_t Y);
   void MouseMove(int32_t X, int32_t Y);
   void MouseUp();
-  // One notch raises (Delta > 0) or lowers the shown value by one.
+  // Each wheel step (a notch of 120, or smaller deltas that add up to one)
+  // raises (Delta > 0) or lowers the shown value by one.
   void MouseWheel(int32_t Delta);
   // True when the pop-up editor is to open; otherwise the shown value
   // toggles between the two defaults.
@@ -94,6 +95,7 @@ public:
   int32_t ThumbImageIndex(int32_t Count);
 
 private:
+  TWheelSteps Wheel;
   // The position of a normalised shown value; false for a NaN.
   bool PositionOfS(float X, int32_t& P) const;
   // SetPosition of a 64-bit result, limited to the range first.

@@ -40,6 +40,26 @@ TEST(GlyphScrollBar, ShownValueNormalisationAndRange) {
   EXPECT_EQ(M.Position, -5);
 }
 
+// A wheel notch is 120: smaller deltas of a smooth-scrolling wheel add up
+// to one step, a larger one makes several, a turn back drops the rest.
+TEST(GlyphScrollBar, WheelStepsAreNotchesOf120) {
+  TScrollBarControl B;
+  B.SetPosition(50);
+  for (int I = 0; I < 8; ++I) B.MouseWheel(15);
+  EXPECT_EQ(B.Position, 51);
+  B.MouseWheel(240);
+  EXPECT_EQ(B.Position, 53);
+  // Half a notch up, then a notch down in two halves: one step down.
+  B.MouseWheel(60);
+  B.MouseWheel(-60);
+  EXPECT_EQ(B.Position, 53);
+  B.MouseWheel(-60);
+  EXPECT_EQ(B.Position, 52);
+  B.Reverse = true;
+  B.MouseWheel(120);
+  EXPECT_EQ(B.Position, 51);
+}
+
 TEST(GlyphScrollBar, LayoutOfBothOrientations) {
   TScrollBarControl H;
   Shape(H, 200, 20, true);
