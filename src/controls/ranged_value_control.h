@@ -2,6 +2,7 @@
 // controller interface over it (0..32768) and the change events: the common
 // model of the knob and the label box.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -9,6 +10,15 @@
 #include "controls/controller.h"
 
 namespace kromel {
+
+// Positions of ranges as wide as the whole 32 bits, in 64 bits and double.
+// (P - Min) / (Max - Min); 0 for an empty range.
+double NormalizedInRange(int64_t P, int32_t Min, int32_t Max);
+// Min + trunc((Max - Min) * X + 0.5), limited to Min..Max; false for a NaN.
+bool PositionInRange(double X, int32_t Min, int32_t Max, int32_t& P);
+// A pixel distance limited to 32 bits, so that its product with a range
+// stays inside 64.
+inline int64_t PixelSpan(int64_t D) { return std::clamp<int64_t>(D, -INT32_MAX, INT32_MAX); }
 
 class TRangedValueControl : public TController {
 public:

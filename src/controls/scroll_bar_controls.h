@@ -2,6 +2,7 @@
 // Max, optionally shown mirrored) and of the captioned scroll bar that wraps
 // one and shows its value times a scale.
 #pragma once
+#include <algorithm>
 #include <string>
 
 #include "controls/control_input.h"
@@ -31,11 +32,10 @@ public:
 
   void SetPosition(int32_t Value);
   void SetPositionSilent(int32_t Value);
-  int32_t GetDisplayPosition() const { return Reverse ? Max + Min - Position : Position; }
-  void SetDisplayPosition(int32_t Value) { SetPosition(Reverse ? Max + Min - Value : Value); }
-  void SetDisplayPositionSilent(int32_t Value) {
-    SetPositionSilent(Reverse ? Max + Min - Value : Value);
-  }
+  // The shown value: Max + Min - Position when Reverse.
+  int32_t GetDisplayPosition() const { return Shown(Position); }
+  void SetDisplayPosition(int32_t Value) { SetPosition(Shown(Value)); }
+  void SetDisplayPositionSilent(int32_t Value) { SetPositionSilent(Shown(Value)); }
   void ResetToDefault() { SetDisplayPosition(DefaultValue); }
   void SetMin(int32_t Value);
   void SetMax(int32_t Value);
@@ -96,6 +96,12 @@ public:
 
 private:
   TWheelSteps Wheel;
+  // A position mirrored when Reverse (the mirror of a shown value is its
+  // position), limited to the range.
+  int32_t Shown(int64_t Value) const {
+    const int64_t V = Reverse ? int64_t(Max) + Min - Value : Value;
+    return static_cast<int32_t>(std::clamp<int64_t>(V, Min, std::max(Min, Max)));
+  }
   // The position of a normalised shown value; false for a NaN.
   bool PositionOfS(float X, int32_t& P) const;
   // SetPosition of a 64-bit result, limited to the range first.
