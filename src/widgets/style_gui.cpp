@@ -399,6 +399,7 @@ void TStyleGui::DrawGlyphSwitch(TGlyphSwitch& S, bool KeepExisting, bool WithArr
 
 void TStyleGui::DrawGlyphScrollBar(TGlyphScrollBar& SB, bool) {
   const std::string Name = SB.ScrollBar().Name;
+  SB.SetGUISkinner(this);
   SB.HasButtons = false;
   const int32_t W = SB.width(), H = SB.height();
   if (W <= 0 || H <= 0) return;
