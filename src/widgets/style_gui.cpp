@@ -131,7 +131,14 @@ void TStyleGui::SetStyleType(TStyleType Value) {
     FStyleType = Value > stBlue ? stBlue : Value;
     FPalette = StylePalette(FStyleType);
     BackgroundColor = FPalette.BackgroundColor;
-    if (!Loading && parentWidget() != nullptr) UpdateGui(parentWidget()->window(), true, BackgroundColor);
+    if (Loading) return;
+    // The switches' pictures are of the old palette: their next paint asks
+    // for new ones.
+    for (TGlyphSwitch* S : FSubscribers) {
+      for (TGlyphPicture& G : S->Glyphs) G.Clear();
+      S->update();
+    }
+    if (parentWidget() != nullptr) UpdateGui(parentWidget()->window(), true, BackgroundColor);
   });
 }
 

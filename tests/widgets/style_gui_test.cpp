@@ -97,6 +97,26 @@ TEST_F(Skinner, SwitchingPalettesTwiceReturnsTheSamePixels) {
   EXPECT_EQ(testing::GrabWidget(F.Form), First);
 }
 
+// A run-time style switch gives the switches pictures in the new palette:
+// the switched form looks as one styled in that palette from the start.
+TEST_F(Skinner, AStyleSwitchRepaintsTheSwitches) {
+  testing::TSampleForm Switched(stBlack);
+  Switched.Style();
+  testing::GrabWidget(Switched.Form);
+  Switched.Skin->SetStyleType(stWhite);
+  const QImage Shot = testing::GrabWidget(Switched.Form);
+  testing::SaveScreenshotImage(Shot, "skinner", "switched_to_white");
+  testing::TSampleForm White(stWhite);
+  White.Style();
+  const QImage Expected = testing::GrabWidget(White.Form);
+  for (TGlyphSwitch* S : {Switched.Tumbler, Switched.Button, Switched.Selector, Switched.Combo}) {
+    const QRect R(S->mapTo(&Switched.Form, QPoint(0, 0)), S->size());
+    EXPECT_EQ(Shot.copy(R), Expected.copy(R)) << S->Caption();
+  }
+  // The button's face is the white style's, not the black one's.
+  EXPECT_EQ(PixelOf(Shot, Switched.Button, 40, 3), PixelOf(Expected, White.Button, 40, 3));
+}
+
 // A skinned bar that grows (a window's layout, a captioned bar's) gets a
 // rail of its new size: nothing of it is left unpainted.
 TEST_F(Skinner, AGrowingScrollBarGetsARailOfItsNewSize) {
