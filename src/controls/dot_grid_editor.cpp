@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/ab_grid_maths.h"
 #include "foundation/number_format.h"
@@ -470,23 +471,32 @@ void TDotGridEditor::MoveSelectedDots() {
       D.Z = Sat(int64_t(P.Z) + SD.Z - SP.Z);
       ClampDot(D);
     }
+  // The selected dots that were not pins are let go together and spread
+  // once; those the spreading puts more than 4 away get their place back
+  // as pins.
+  struct TLetGo {
+    int32_t C, R, X, Y, Z;
+  };
+  std::vector<TLetGo> LetGo;
   for (int32_t C = 0; C < N; ++C)
     for (int32_t R = 0; R < M; ++R) {
       if (C == PC && R == PR) continue;
       TDotPoint& D = G.Dots[size_t(C)][size_t(R)];
       if (!D.Selected || S.Dots[size_t(C)][size_t(R)].Pinned) continue;
-      const int32_t X = D.X, Y = D.Y, Z = D.Z;
+      LetGo.push_back({C, R, D.X, D.Y, D.Z});
       D.Pinned = false;
-      G.InterpolateUntouchedDots();
-      TDotPoint& E = G.Dots[size_t(C)][size_t(R)];
-      if (std::abs(int64_t(E.X) - X) + std::abs(int64_t(E.Y) - Y) + std::abs(int64_t(E.Z) - Z) >
-          4) {
-        E.X = X;
-        E.Y = Y;
-        E.Z = Z;
-        E.Pinned = true;
-      }
     }
+  if (LetGo.empty()) return;
+  G.InterpolateUntouchedDots();
+  for (const TLetGo& L : LetGo) {
+    TDotPoint& E = G.Dots[size_t(L.C)][size_t(L.R)];
+    if (std::abs(int64_t(E.X) - L.X) + std::abs(int64_t(E.Y) - L.Y) + std::abs(int64_t(E.Z) - L.Z) > 4) {
+      E.X = L.X;
+      E.Y = L.Y;
+      E.Z = L.Z;
+      E.Pinned = true;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
