@@ -56,37 +56,6 @@ void InitCatalogueFolder() {
     SetCatalogueFolder(KROMEL_BUILD_LOCALE_DIR);
 }
 
-// The widget set's virtual key of a Qt key press; 0 for keys the map
-// does not know. Shifted digits are read as their digit keys (US layout).
-uint16_t VirtualKey(const QKeyEvent& E) {
-  const int K = E.key();
-  const bool Keypad = (E.modifiers() & Qt::KeypadModifier) != 0;
-  if (K >= Qt::Key_0 && K <= Qt::Key_9) return uint16_t(Keypad ? 96 + (K - Qt::Key_0) : K);
-  if (K >= Qt::Key_A && K <= Qt::Key_Z) return uint16_t(K);
-  static const char Shifted[] = ")!@#$%^&*(";
-  for (int D = 0; D < 10; ++D)
-    if (K == Shifted[D]) return uint16_t('0' + D);
-  switch (K) {
-    case Qt::Key_Space: return vk::Space;
-    case Qt::Key_Slash:
-    case Qt::Key_Question: return vk::Slash;
-    case Qt::Key_Shift: return vk::Shift;
-    case Qt::Key_Alt: return vk::Alt;
-    case Qt::Key_Plus: return Keypad ? 107 : 187;
-    case Qt::Key_Minus: return Keypad ? 109 : 189;
-    default: return 0;
-  }
-}
-
-TKeyModifiers ShiftOf(Qt::KeyboardModifiers M) {
-  TKeyModifiers S;
-  S.Shift = (M & Qt::ShiftModifier) != 0;
-  S.Alt = (M & Qt::AltModifier) != 0;
-  S.Ctrl = (M & Qt::ControlModifier) != 0;
-  S.Meta = (M & Qt::MetaModifier) != 0;
-  return S;
-}
-
 }  // namespace
 
 TMainFormShell::TMainFormShell(TKromelMainForm& AForm) : QObject(&AForm), Form(AForm) {
@@ -187,11 +156,11 @@ bool TMainFormShell::eventFilter(QObject* Watched, QEvent* Event) {
   FLastKey = K;
   FLastKeyType = int(Event->type());
   FLastReceiver = W;
-  const uint16_t Key = VirtualKey(*K);
+  const uint16_t Key = VirtualKeyOf(*K);
   if (Key == 0) return false;
   bool Consumed = false;
   if (Event->type() == QEvent::KeyPress)
-    Guarded("FormKeyDown", [&] { Consumed = FormKeyDown(Key, ShiftOf(K->modifiers())); });
+    Guarded("FormKeyDown", [&] { Consumed = FormKeyDown(Key, TKeyModifiers::Of(ShiftStateOf(K->modifiers(), Qt::NoButton))); });
   else if (!K->isAutoRepeat())
     Guarded("FormKeyUp", [&] { FormKeyUp(Key); });
   return Consumed;

@@ -158,7 +158,7 @@ bool TCurveEditorWidget::eventFilter(QObject* Watched, QEvent* Event) {
     return TVelWidget::eventFilter(Watched, Event);
   if (Event->type() == QEvent::KeyPress) {
     auto* K = static_cast<QKeyEvent*>(Event);
-    uint16_t Key = PadKey(VirtualKeyOf(K->key()));
+    uint16_t Key = PadKey(VirtualKeyOf(*K));
     if (Key == 0) return false;
     Model.EditKeyDown(Position, Key);
     SyncEdits();

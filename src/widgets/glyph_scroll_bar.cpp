@@ -1,5 +1,6 @@
 #include "widgets/glyph_scroll_bar.h"
 
+#include <QResizeEvent>
 #include <algorithm>
 
 #include "widgets/draw_helpers.h"
@@ -53,12 +54,8 @@ int32_t TGlyphScrollBar::ThumbOffset() const {
 void TGlyphScrollBar::Paint(TImage32& Canvas) {
   const TPaintScale P = PaintScale();
   const TScrollBarLayout L = Layout();
-  if (PicRail.Empty())
-    Canvas.Fill(Color());
-  else {
-    Canvas.Fill(0);
-    DrawPicture(Canvas, PicRail, 0, 0, P, false);
-  }
+  Canvas.Fill(Color());
+  if (!PicRail.Empty()) DrawPicture(Canvas, PicRail, 0, 0, P, false);
   const TScrollBarControl& M = ScrollBar();
   if (M.Button1Down || M.Button2Down) {
     const TRect& B = M.Button1Down ? L.Button1 : L.Button2;
@@ -136,6 +133,11 @@ bool TGlyphScrollBar::MouseWheel(TShiftState, int32_t WheelDelta, int32_t, int32
   ScrollBar().MouseWheel(WheelDelta);
   update();
   return true;
+}
+
+void TGlyphScrollBar::resizeEvent(QResizeEvent* Event) {
+  if (FSkinner && Event->size() != Event->oldSize()) FSkinner->StyleControl(this, true, SkinnerBackground);
+  TControlWidget::resizeEvent(Event);
 }
 
 void TGlyphScrollBar::KeyDown(uint16_t& Key, TShiftState) {

@@ -156,7 +156,14 @@ void TStyleGui::SetStyleType(TStyleType Value) {
     FStyleType = Value > stBlue ? stBlue : Value;
     FPalette = StylePalette(FStyleType);
     BackgroundColor = FPalette.BackgroundColor;
-    if (!Loading && parentWidget() != nullptr) UpdateGui(parentWidget()->window(), true, BackgroundColor);
+    if (Loading) return;
+    // The switches' pictures are of the old palette: their next paint asks
+    // for new ones.
+    for (TGlyphSwitch* S : FSubscribers) {
+      for (TGlyphPicture& G : S->Glyphs) G.Clear();
+      S->update();
+    }
+    if (parentWidget() != nullptr) UpdateGui(parentWidget()->window(), true, BackgroundColor);
   });
 }
 
@@ -448,6 +455,7 @@ void TStyleGui::DrawGlyphSwitch(TGlyphSwitch& S, bool KeepExisting, bool WithArr
 
 void TStyleGui::DrawGlyphScrollBar(TGlyphScrollBar& SB, bool) {
   const std::string Name = SB.ScrollBar().Name;
+  SB.SetGUISkinner(this);
   SB.HasButtons = false;
   // W x H and the drawing in logical pixels, the pictures at the density of
   // the bar's screen.

@@ -128,7 +128,7 @@ void TVelColorWatch::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   TVelWidget::MouseMove(Shift, X, Y);
   if (CaptureControl != nullptr && PlateAt(X, Y) != 0) {
     const QPoint G = mapToGlobal(QPoint(X, Y));
-    CaptureControl->ForwardMouseMove(G.x(), G.y());
+    CaptureControl->ForwardMouseMove(G.x(), G.y(), Shift);
   }
 }
 
@@ -141,7 +141,7 @@ void TVelColorWatch::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, 
     const QPoint G = mapToGlobal(QPoint(X, Y));
     TVelWidget* C = CaptureControl;
     CaptureControl = nullptr;
-    C->ForwardLButtonUp(G.x(), G.y());
+    C->ForwardLButtonUp(G.x(), G.y(), Shift);
   }
   if (L.TextVisible && In(L.CloseBox)) {
     if (OnDeleteColorWatch) OnDeleteColorWatch(this);

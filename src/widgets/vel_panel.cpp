@@ -130,9 +130,9 @@ TVelScrollBox::TVelScrollBox(QWidget* Parent) : QScrollArea(Parent) {
 }
 
 void TVelScrollBox::keyPressEvent(QKeyEvent* E) {
-  uint16_t Key = VirtualKeyOf(E->key());
+  uint16_t Key = VirtualKeyOf(*E);
   if (OnKeyDown && Key != 0) OnKeyDown(this, Key, ShiftStateOf(E->modifiers(), Qt::NoButton));
-  if (Key == 0 && VirtualKeyOf(E->key()) != 0)
+  if (Key == 0 && VirtualKeyOf(*E) != 0)
     E->accept();
   else
     QScrollArea::keyPressEvent(E);

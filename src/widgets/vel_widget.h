@@ -12,32 +12,39 @@
 #include <functional>
 #include <string>
 
+#include "controls/control_input.h"
 #include "images/image32.h"
 #include "platform/raw_bitmap.h"
 #include "widgets/paint_scale.h"
+
+class QKeyEvent;
 
 namespace kromel {
 
 enum TMouseButton : int32_t { mbLeft = 0, mbRight = 1, mbMiddle = 2 };
 
-// Shift-state bits. Command (ssMeta) is the Ctrl key on this platform and
-// Option (ssAlt) the Alt key; the Super key stands for the Mac's Control.
+// Shift-state bits, those of controls/control_input.h. The Ctrl key is both
+// the Command key (ssMeta) and the Control key (ssCtrl); Alt is Option; the
+// Super key, where the desktop lets it through, is the Control key alone.
 enum TShiftBit : uint32_t {
-  ssShift = 1,
-  ssAlt = 2,
-  ssCtrl = 4,
+  ssShift = modShift,
+  ssAlt = modAlt,
+  ssCtrl = modCtrl,
   ssLeft = 8,
   ssRight = 16,
   ssMiddle = 32,
-  ssDouble = 64,
-  ssMeta = 128
+  ssDouble = modDouble,
+  ssMeta = modMeta
 };
 using TShiftState = uint32_t;
 
-// The shift state of Qt's modifiers and held buttons.
+// The shift state of Qt's modifiers and held buttons: the program's one
+// reading of modifiers, always those an event carries.
 TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons);
-// The widget-set virtual key of a Qt key (VK_LEFT 37 ...); 0 when none.
-uint16_t VirtualKeyOf(int QtKey);
+// The virtual key (controls/control_input.h) of a key event; 0 when none.
+// The numeric pad's digits, + and - have their own codes; shifted digits
+// are read as their digit keys (US layout).
+uint16_t VirtualKeyOf(const QKeyEvent& Event);
 
 using TNotifyHandler = std::function<void(QWidget* Sender)>;
 using TMouseHandler =
@@ -103,9 +110,10 @@ public:
   void ShowValueHint(const std::string& Text);
   void HideValueHint();
 
-  // A mouse position given on the screen (as forwarded by a capture owner).
-  void ForwardMouseMove(int32_t ScreenX, int32_t ScreenY);
-  void ForwardLButtonUp(int32_t ScreenX, int32_t ScreenY);
+  // A mouse position given on the screen (as forwarded by a capture owner,
+  // with the shift state of the owner's event).
+  void ForwardMouseMove(int32_t ScreenX, int32_t ScreenY, TShiftState Shift);
+  void ForwardLButtonUp(int32_t ScreenX, int32_t ScreenY, TShiftState Shift);
 
 protected:
   // Draws the control into Canvas (the widget's size in device pixels,
