@@ -19,7 +19,7 @@ namespace {
 // path that would leave the cube by more than Overshoot by a knee on the
 // chroma factor, which keeps the factor as it is up to KneeShare of the
 // way to that point.
-constexpr float KneeWidth = 0.1f;
+constexpr float KneeWidth = 0.15f;
 constexpr float KneeShare = 0.9f;
 constexpr float Overshoot = 0.1f;
 constexpr int32_t EdgeSteps = 16;
