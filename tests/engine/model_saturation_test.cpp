@@ -243,7 +243,7 @@ TEST_F(ModelSaturationTest, RedAndBlueAtHalfSaturation) {
 
 // A photograph graded at saturation 2 through a 17-point and a 65-point LUT
 // (applied by ffmpeg's lut3d): the difference per model. The models' own
-// results differ by 8 (CMYK) to 106 (HSPe) code values on this photograph,
+// results differ by 7 (RGBW) to 106 (HSPe) code values on this photograph,
 // being that curved near the surface of the cube; the bend keeps it lower.
 TEST_F(ModelSaturationTest, CoarseAndFineLutsGradeAPhotographAlike) {
   using kromel::testing::ProgramAvailable;
