@@ -54,6 +54,18 @@ TEST_F(PresetCalculatorTest, DefaultPresetGivesTheIdentityThroughTheWorkingModel
   EXPECT_TRUE(Silent()) << ::testing::PrintToString(Messages());
 }
 
+// An untouched grade leaves the image as it is: at 65 levels every node of
+// the default preset's LUT is within 0.5/255 of the identity (41 nodes were
+// off by up to 1.4/255 at the dark saturated edge, (0, 0, 1/63) giving
+// 0.0110, while the working model's lightness went through the L* table).
+TEST_F(PresetCalculatorTest, DefaultPresetIsTheIdentityAtEveryNode) {
+  Pipeline.SetLutSize(65);
+  ASSERT_TRUE(Pipeline.CalcLut());
+  ASSERT_EQ(Pipeline.MainLut.Size, 65);
+  EXPECT_LE(FromIdentity(Pipeline.MainLut), 0.5f / 255);
+  EXPECT_TRUE(Silent()) << ::testing::PrintToString(Messages());
+}
+
 TEST_F(PresetCalculatorTest, StagesZeroAndOneAreCachedUntilInvalidated) {
   ASSERT_TRUE(Pipeline.CalcLut());
   ASSERT_TRUE(Stage(0).Valid && Stage(1).Valid);
