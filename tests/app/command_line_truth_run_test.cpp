@@ -266,6 +266,50 @@ TEST_F(CommandLineTruth, DcpExportNamesItsFilesAndNeedsTheirFolders) {
   }
 }
 
+// "SetBaseProfile" serves the run's ICC exports only: the export on it is
+// an input profile, the stored base stays as it was and the next run's
+// export is abstract again. A base needs a LUT-based profile: a
+// matrix-shaper one is refused. The README says both.
+TEST_F(CommandLineTruth, IccBaseHoldsForTheRunAndNeedsALutProfile) {
+  const auto DeviceClass = [&](const char* Name) {
+    const std::vector<uint8_t> B = ReadBytes(Dir.File(Name));
+    return B.size() < 16 ? std::string() : std::string(B.begin() + 12, B.begin() + 16);
+  };
+  ASSERT_EQ(Kromel({Photo, "-ACTION:EXPORTLUT:" + Dir.File("base.icc"), "-QUIT"}), 0) << Output();
+  const std::string Stored = StoredSetting("ICCBaseProfile");
+  ASSERT_EQ(Kromel({Photo, "/Action:SetBaseProfile:" + Dir.File("base.icc"),
+                    "-ACTION:EXPORTLUT:" + Dir.File("on.icc"), "-QUIT"}),
+            0)
+      << Output();
+  EXPECT_EQ(StoredSetting("ICCBaseProfile"), Stored);
+  ASSERT_EQ(Kromel({Photo, "-ACTION:EXPORTLUT:" + Dir.File("after.icc"), "-QUIT"}), 0) << Output();
+  EXPECT_EQ(DeviceClass("base.icc"), "abst");
+  EXPECT_EQ(DeviceClass("on.icc"), "scnr");
+  EXPECT_EQ(DeviceClass("after.icc"), "abst");
+
+  const std::string Shaper = Dir.File("shaper.icc");
+  FIICCPROFILE P = WorkingProfileData(TWorkingProfile::ProPhotoRGB);
+  ASSERT_NE(P.data, nullptr);
+  testing::WriteBytes(Shaper, std::vector<uint8_t>(static_cast<uint8_t*>(P.data),
+                                                   static_cast<uint8_t*>(P.data) + P.size));
+  FreeICCProfileData(P);
+  EXPECT_EQ(Kromel({Photo, "/Action:SetBaseProfile:" + Shaper, "-ACTION:EXPORTLUT:" + Dir.File("no.icc"),
+                    "-QUIT"}),
+            1);
+  EXPECT_NE(Output().find("Invalid A2B0 record of base profile " + Shaper), std::string::npos) << Output();
+  EXPECT_FALSE(Exists("no.icc"));
+
+  // The README's words, its lines joined.
+  std::string Readme;
+  for (const char C : ReadText(KROMEL_README)) {
+    if (C != ' ' && C != '\n') Readme += C;
+    else if (!Readme.empty() && Readme.back() != ' ') Readme += ' ';
+  }
+  EXPECT_NE(Readme.find("`SetBaseProfile`) hold for the run only"), std::string::npos);
+  EXPECT_NE(Readme.find("a matrix-shaper profile is refused with \"Invalid A2B0 record of base profile\""),
+            std::string::npos);
+}
+
 // After a failed load of an image, preset or LUT the run's exports and
 // saves are skipped, each with its message.
 TEST_F(CommandLineTruth, FailedLoadSkipsExportsAndSaves) {
