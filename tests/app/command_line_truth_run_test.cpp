@@ -80,6 +80,16 @@ protected:
     return F.GetValue("Software\\Kromel\\", Name, Type, Data) ? Data : "(none)";
   }
 
+  // The ProPhoto RGB working profile as the file Name; its full path.
+  std::string WriteProPhotoProfile(const std::string& Name) {
+    FIICCPROFILE P = WorkingProfileData(TWorkingProfile::ProPhotoRGB);
+    EXPECT_NE(P.data, nullptr);
+    const auto* Bytes = static_cast<const uint8_t*>(P.data);
+    testing::WriteBytes(Dir.File(Name), std::vector<uint8_t>(Bytes, Bytes + P.size));
+    FreeICCProfileData(P);
+    return Dir.File(Name);
+  }
+
   static TImage64 Load(const std::string& FileName) {
     TImage64 Img;
     LoadImage64FromFile(Img, FileName, false, 1.0f);
@@ -190,12 +200,7 @@ TEST_F(CommandLineTruth, NoExportReplacesAFileTheRunRead) {
   StoreSetting("DCPBaseProfile", TRegDataType::String, Base);
   // Curve presets, a profile to assign and one to build on (a LUT-based
   // profile: the program's own), as the program writes them.
-  const std::string Assigned = Dir.File("pro.icc");
-  FIICCPROFILE P = WorkingProfileData(TWorkingProfile::ProPhotoRGB);
-  ASSERT_NE(P.data, nullptr);
-  testing::WriteBytes(Assigned, std::vector<uint8_t>(static_cast<uint8_t*>(P.data),
-                                                     static_cast<uint8_t*>(P.data) + P.size));
-  FreeICCProfileData(P);
+  const std::string Assigned = WriteProPhotoProfile("pro.icc");
   ASSERT_EQ(Kromel({Photo, Look, "-ACTION:EXPORTLUT:" + Dir.File("x.lrtemplate"),
                     "-ACTION:EXPORTLUT:" + Dir.File("y.xmp"),
                     "-ACTION:EXPORTLUT:" + Dir.File("onbase.icc"), "-QUIT"}),
@@ -287,12 +292,7 @@ TEST_F(CommandLineTruth, IccBaseHoldsForTheRunAndNeedsALutProfile) {
   EXPECT_EQ(DeviceClass("on.icc"), "scnr");
   EXPECT_EQ(DeviceClass("after.icc"), "abst");
 
-  const std::string Shaper = Dir.File("shaper.icc");
-  FIICCPROFILE P = WorkingProfileData(TWorkingProfile::ProPhotoRGB);
-  ASSERT_NE(P.data, nullptr);
-  testing::WriteBytes(Shaper, std::vector<uint8_t>(static_cast<uint8_t*>(P.data),
-                                                   static_cast<uint8_t*>(P.data) + P.size));
-  FreeICCProfileData(P);
+  const std::string Shaper = WriteProPhotoProfile("shaper.icc");  // a matrix-shaper profile
   EXPECT_EQ(Kromel({Photo, "/Action:SetBaseProfile:" + Shaper, "-ACTION:EXPORTLUT:" + Dir.File("no.icc"),
                     "-QUIT"}),
             1);
