@@ -318,6 +318,14 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   // ---- export (session_export.cpp)
   // Writes the LUT compiled at GetExportLutSize by the file's extension.
   bool SaveLut(const std::string& FileName);
+  // The files SaveLut(FileName) would read (the base profile of an ICC or
+  // DCP export) and write (a DCP export writes its profile under another
+  // name, and two presets).
+  struct TLutExportFiles {
+    std::vector<std::string> Reads;
+    std::vector<std::string> Writes;
+  };
+  TLutExportFiles LutExportFiles(const std::string& FileName) const;
   // Writes Image processed by the current LUT by extension: TIFF and PNG
   // 16-bit with the alpha channel (unless the preferences say not to),
   // JPEG at the preferences' quality; other names are refused.
