@@ -116,15 +116,16 @@ TEST(PresetXml, WellFormedAsXmllintSays) {
     SCOPED_TRACE(C.Name);
     const TPresetXml Xml = ReadPresetXml(C.Text, P);
     EXPECT_EQ(Xml.WellFormed, C.Line == 0) << Xml.ErrorLine << " " << Xml.Error;
-    if (C.Line > 0) EXPECT_EQ(Xml.ErrorLine, C.Line) << Xml.Error;
+    EXPECT_EQ(Xml.ErrorLine, C.Line) << Xml.Error;
     if (!Lint) continue;
     const std::string File = Dir.File("case.lux");
     testing::WriteText(File, C.Text);
     EXPECT_EQ(testing::RunProgram({"xmllint", "--noout", File}, Dir.File("lint.txt")) == 0, C.Line == 0)
         << ReadText(Dir.File("lint.txt"));
-    if (C.Line > 0)
+    if (C.Line > 0) {
       EXPECT_NE(ReadText(Dir.File("lint.txt")).find(":" + std::to_string(C.Line) + ": "), std::string::npos)
           << ReadText(Dir.File("lint.txt"));
+    }
   }
   // The stored fixtures of the preset reader.
   for (const auto& E : std::filesystem::directory_iterator(KROMEL_FUZZ_CORPUS "/text_preset")) {
@@ -132,7 +133,9 @@ TEST(PresetXml, WellFormedAsXmllintSays) {
     const std::string Text = ReadText(E.path().string());
     const TPresetXml Xml = ReadPresetXml(Text, P);
     EXPECT_TRUE(Xml.WellFormed && Xml.IsPreset && Xml.Text == Text) << Xml.ErrorLine << " " << Xml.Error;
-    if (Lint) EXPECT_EQ(testing::RunProgram({"xmllint", "--noout", E.path().string()}, Dir.File("lint.txt")), 0);
+    if (Lint) {
+      EXPECT_EQ(testing::RunProgram({"xmllint", "--noout", E.path().string()}, Dir.File("lint.txt")), 0);
+    }
   }
 }
 
