@@ -6,6 +6,8 @@
 
 #include <pugixml.hpp>
 
+#include "platform/xml_text.h"
+
 namespace kromel {
 
 namespace {
@@ -13,42 +15,6 @@ namespace {
 int32_t LineAt(const std::string& Text, ptrdiff_t Offset) {
   const ptrdiff_t End = std::clamp<ptrdiff_t>(Offset, 0, ptrdiff_t(Text.size()));
   return 1 + int32_t(std::count(Text.begin(), Text.begin() + End, '\n'));
-}
-
-// The first byte that XML does not allow: a control character other than
-// tab, line feed and carriage return, or a byte outside UTF-8; npos if none.
-size_t FirstBadByte(const std::string& Text) {
-  const auto* S = reinterpret_cast<const unsigned char*>(Text.data());
-  const size_t N = Text.size();
-  for (size_t I = 0; I < N;) {
-    const unsigned char C = S[I];
-    if (C < 0x80) {
-      if (C < 0x20 && C != '\t' && C != '\n' && C != '\r') return I;
-      ++I;
-      continue;
-    }
-    size_t More = 0;
-    unsigned char Low = 0x80, High = 0xBF;
-    if (C >= 0xC2 && C <= 0xDF) {
-      More = 1;
-    } else if (C >= 0xE0 && C <= 0xEF) {
-      More = 2;
-      if (C == 0xE0) Low = 0xA0;
-      if (C == 0xED) High = 0x9F;
-    } else if (C >= 0xF0 && C <= 0xF4) {
-      More = 3;
-      if (C == 0xF0) Low = 0x90;
-      if (C == 0xF4) High = 0x8F;
-    } else {
-      return I;
-    }
-    if (I + More >= N) return I;
-    if (S[I + 1] < Low || S[I + 1] > High) return I;
-    for (size_t K = 2; K <= More; ++K)
-      if (S[I + K] < 0x80 || S[I + K] > 0xBF) return I;
-    I += More + 1;
-  }
-  return std::string::npos;
 }
 
 // Every "&" of a raw value starts an entity or character reference.
@@ -207,7 +173,7 @@ void FindNotNumbers(const TSectionPreset& Section, pugi::xml_node Node, bool Roo
 
 TPresetXml ReadPresetXml(const std::string& Text, const TSectionPreset& Root) {
   TPresetXml R;
-  const size_t Bad = FirstBadByte(Text);
+  const size_t Bad = FirstByteXmlCannotCarry(Text);
   if (Bad != std::string::npos) {
     R.ErrorLine = LineAt(Text, ptrdiff_t(Bad));
     R.Error = "Character not allowed in XML";
