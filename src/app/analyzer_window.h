@@ -102,6 +102,8 @@ public:
   void UpdateAnalyzerWindow() override;
 
 protected:
+  // QEvent::LanguageChange sets every text again.
+  void changeEvent(QEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
   void hideEvent(QHideEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
@@ -137,6 +139,8 @@ private:
   void DrawHistogram(const TAnalyzerSettings& S);
   void DrawVectorscopeMarks(const TAnalyzerSettings& S);
   void DrawStatistics(const TAnalyzerSettings& S);
+  // The darkest, average and lightest colours with their tooltips.
+  void PaintAverages(const TAnalyzerResults& Res);
   void UpdateVariability();
   const T3DLut* MainLut() const { return MainLutSource ? MainLutSource() : nullptr; }
   // The watches follow the list: count, kind, colours, places.

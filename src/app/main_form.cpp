@@ -28,6 +28,9 @@
 #include <filesystem>
 
 #include "app/main_form_shell.h"
+#include "session/headless_session.h"
+#include "app/pages/page_registry.h"
+#include "app/pages/page_view.h"
 #include "app/main_form_wiring.h"
 #include "fileio/file_dialogs.h"
 #include "foundation/error_sink.h"
@@ -73,10 +76,14 @@ public:
 
 }  // namespace
 
-const std::array<const char*, 7>& TKromelMainForm::PageCaptions() {
-  static const std::array<const char*, 7> Captions = {"Channels", "Volume",   "A/B", "C/L",
-                                                      "Curves",   "2DCurves", "Mask"};
+std::vector<const char*> TKromelMainForm::PageCaptions() {
+  std::vector<const char*> Captions;
+  for (const TPageRow& Row : PageRegistry()) Captions.push_back(Row.Caption);
   return Captions;
+}
+
+TPageView* TKromelMainForm::PageView(int32_t Index) const {
+  return Index >= 0 && Index < PageCount() ? FPageViews[size_t(Index)] : nullptr;
 }
 
 TKromelMainForm::TKromelMainForm(std::shared_ptr<TSettingsFile> SettingsFile, QWidget* Parent)
@@ -106,6 +113,7 @@ TKromelMainForm::~TKromelMainForm() {
   FShell = nullptr;
   Guarded("FormDestroy", [&] {
     FRoot.Close();
+    RestoreStoredPreferences();
     FRoot.SaveSettings();
   });
 }
@@ -129,29 +137,34 @@ void TKromelMainForm::BuildForm() {
   FPageButtons = new QButtonGroup(this);
   FPageButtons->setExclusive(true);
   FPages = new QStackedWidget(Tools);
-  for (int32_t I = 0; I < 7; ++I) {
+  const std::vector<TPageRow>& Rows = PageRegistry();
+  for (int32_t I = 0; I < int32_t(Rows.size()); ++I) {
+    const TPageRow& Row = Rows[size_t(I)];
     auto* Cell = new QWidget(Selector);
     auto* CellLayout = new QVBoxLayout(Cell);
     CellLayout->setContentsMargins(0, 0, 0, 0);
     CellLayout->setSpacing(0);
     auto* Button = new TPageButton(Cell);
-    Button->setText(QString::fromStdString(_(PageCaptions()[size_t(I)])));
+    SetTranslatedText(Button, Row.Caption);
     Button->setCheckable(true);
     Button->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
     FPageButtons->addButton(Button, I);
-    auto* Switch = new QCheckBox(Cell);
-    Switch->setToolTip(QString::fromStdString(_("Turn this tab on or off")));
-    FPageSwitches[size_t(I)] = Switch;
     CellLayout->addWidget(Button);
-    CellLayout->addWidget(Switch, 0, Qt::AlignHCenter);
+    QCheckBox* Switch = nullptr;
+    if (Row.SwitchIndex >= 0) {
+      Switch = new QCheckBox(Cell);
+      SetTranslatedToolTip(Switch, "Turn this tab on or off");
+      CellLayout->addWidget(Switch, 0, Qt::AlignHCenter);
+      QObject::connect(Switch, &QCheckBox::clicked, this, [this, I](bool On) {
+        Guarded("PagesRadioGroupSwitchClick", [&] { SetPageSwitch(I, On); });
+      });
+    }
+    FPageSwitches.push_back(Switch);
     SelectorLayout->addWidget(Cell);
-    QObject::connect(Switch, &QCheckBox::clicked, this,
-                     [this, I](bool On) { Guarded("PagesRadioGroupSwitchClick", [&] { SetPageSwitch(I, On); }); });
-    // The adjustment pages come in their own windows of work; each place
-    // is ready for its page.
-    auto* Page = new QLabel(QString::fromStdString(_(PageCaptions()[size_t(I)])), FPages);
-    Page->setAlignment(Qt::AlignCenter);
+    FRoot.Pages->Add(Row.Model(*FRoot.PageContext));
+    TPageView* Page = Row.View(*FRoot.Pages->At(I), Row, FPages);
     Page->setObjectName(QString("Page%1").arg(I));
+    FPageViews.push_back(Page);
     FPages->addWidget(Page);
   }
   QObject::connect(FPageButtons, &QButtonGroup::idClicked, this,
@@ -177,23 +190,23 @@ void TKromelMainForm::BuildMenus() {
   auto Add = [this](QMenu* Menu, const char* Text, const QKeySequence& Key, auto Fn) {
     return AddMenuAction(Menu, Text, Key, this, Fn);
   };
-  QMenu* File = menuBar()->addMenu(QString::fromStdString(_("&File")));
-  Add(File, "Open image...", QKeySequence::Open, [this] {
+  QMenu* File = AddTranslatedMenu(menuBar(), "&File");
+  Add(File, N_("Open image..."), QKeySequence::Open, [this] {
     const std::string F = NewOpenFileDialog(ImageFilter, {});
     if (!F.empty()) LoadAnyFile(F);
   });
-  Add(File, "Open preset...", QKeySequence("Ctrl+Shift+O"), [this] {
+  Add(File, N_("Open preset..."), QKeySequence("Ctrl+Shift+O"), [this] {
     const std::string F = NewOpenFileDialog(PresetFilter, {});
     if (!F.empty()) LoadAnyFile(F);
   });
-  Add(File, "Load external 3DLUT...", QKeySequence("Ctrl+L"), [this] {
+  Add(File, N_("Load external 3DLUT..."), QKeySequence("Ctrl+L"), [this] {
     const std::string F = NewOpenFileDialog(
         "3D LUTs|*.cube;*.3dl;*.csp;*.png;*.tif;*.icc;*.icm;*.dcp|All files|*", {});
     if (!F.empty()) LoadAnyFile(F);
   });
   // The recent lists, rebuilt each time they open.
   auto Recent = [this, File](const char* Text, TRecentFiles& List) {
-    QMenu* Sub = File->addMenu(QString::fromStdString(_(Text)));
+    QMenu* Sub = AddTranslatedMenu(File, Text);
     QObject::connect(Sub, &QMenu::aboutToShow, this, [this, Sub, &List] {
       Sub->clear();
       for (int32_t I = 0; I < List.Names.GetCount(); ++I) {
@@ -205,43 +218,43 @@ void TKromelMainForm::BuildMenus() {
       Sub->setEnabled(!Sub->isEmpty());
     });
   };
-  Recent("Recent images", FSession->RecentImages);
-  Recent("Recent presets", FSession->RecentPresets);
-  Recent("Recent external LUTs", FSession->RecentExternalLuts);
+  Recent(N_("Recent images"), FSession->RecentImages);
+  Recent(N_("Recent presets"), FSession->RecentPresets);
+  Recent(N_("Recent external LUTs"), FSession->RecentExternalLuts);
   File->addSeparator();
-  Add(File, "Save preset as...", QKeySequence::Save, [this] {
+  Add(File, N_("Save preset as..."), QKeySequence::Save, [this] {
     std::string FilterName;
     const std::string F = NewSaveFileDialog(PresetFilter, {}, FPresets->PresetName + ".luc", -1, FilterName);
     if (!F.empty()) SavePresetAs(F);
   });
-  Add(File, "Export 3DLUT...", QKeySequence("Ctrl+E"), [this] {
+  Add(File, N_("Export 3DLUT..."), QKeySequence("Ctrl+E"), [this] {
     std::string FilterName;
     const std::string F = NewSaveFileDialog(LutFilter, {}, FPresets->PresetName + ".cube", -1, FilterName);
     if (!F.empty()) ExportLut(F);
   });
-  FSaveImage = Add(File, "Save image as...", QKeySequence("Ctrl+Shift+S"), [this] {
+  FSaveImage = Add(File, N_("Save image as..."), QKeySequence("Ctrl+Shift+S"), [this] {
     std::string FilterName;
     const std::string F = NewSaveFileDialog(SaveImageFilter, {}, "processed.tif", -1, FilterName);
     if (!F.empty()) SaveImageAs(F);
   });
   File->addSeparator();
-  Add(File, "Quit", QKeySequence::Quit, [this] { close(); });
+  Add(File, N_("Quit"), QKeySequence::Quit, [this] { close(); });
 
-  QMenu* Edit = menuBar()->addMenu(QString::fromStdString(_("&Edit")));
-  FUndo = Add(Edit, "Undo", QKeySequence::Undo, [this] { Undo(); });
-  FRedo = Add(Edit, "Redo", QKeySequence("Ctrl+Shift+Z"), [this] { Redo(); });
+  QMenu* Edit = AddTranslatedMenu(menuBar(), "&Edit");
+  FUndo = Add(Edit, N_("Undo"), QKeySequence::Undo, [this] { Undo(); });
+  FRedo = Add(Edit, N_("Redo"), QKeySequence("Ctrl+Shift+Z"), [this] { Redo(); });
 
-  QMenu* View = menuBar()->addMenu(QString::fromStdString(_("&View")));
+  QMenu* View = AddTranslatedMenu(menuBar(), "&View");
   const struct {
     const char* Text;
     const char* Key;
     TViewMode Mode;
-  } Modes[] = {{"Result", "F9", TViewMode::Result},
-               {"Before", "F10", TViewMode::Before},
-               {"Reference", "F11", TViewMode::Reference},
-               {"Compare side by side", "Ctrl+F9", TViewMode::CompareSideBySide},
-               {"Compare stacked", "Ctrl+F10", TViewMode::CompareStacked},
-               {"Compare split", "Ctrl+F11", TViewMode::CompareSplit}};
+  } Modes[] = {{N_("Result"), "F9", TViewMode::Result},
+               {N_("Before"), "F10", TViewMode::Before},
+               {N_("Reference"), "F11", TViewMode::Reference},
+               {N_("Compare side by side"), "Ctrl+F9", TViewMode::CompareSideBySide},
+               {N_("Compare stacked"), "Ctrl+F10", TViewMode::CompareStacked},
+               {N_("Compare split"), "Ctrl+F11", TViewMode::CompareSplit}};
   auto* ModeGroup = new QActionGroup(this);
   for (const auto& M : Modes) {
     const TViewMode Mode = M.Mode;
@@ -252,16 +265,16 @@ void TKromelMainForm::BuildMenus() {
     FViewActions.push_back(A);
   }
   View->addSeparator();
-  Add(View, "Zoom to fit", QKeySequence("Ctrl+0"), [this] { FPreview->ZoomFit(); });
-  Add(View, "Zoom 100%", QKeySequence("Ctrl+1"), [this] { FPreview->Zoom100(); });
-  Add(View, "Zoom in", QKeySequence::ZoomIn, [this] { FPreview->ZoomAt(-1, -1, 1.33333f); });
-  Add(View, "Zoom out", QKeySequence::ZoomOut, [this] { FPreview->ZoomAt(-1, -1, 0.750002f); });
+  Add(View, N_("Zoom to fit"), QKeySequence("Ctrl+0"), [this] { FPreview->ZoomFit(); });
+  Add(View, N_("Zoom 100%"), QKeySequence("Ctrl+1"), [this] { FPreview->Zoom100(); });
+  Add(View, N_("Zoom in"), QKeySequence::ZoomIn, [this] { FPreview->ZoomAt(-1, -1, 1.33333f); });
+  Add(View, N_("Zoom out"), QKeySequence::ZoomOut, [this] { FPreview->ZoomAt(-1, -1, 0.750002f); });
   FDisplay->BuildViewMenu(View);
 
-  QMenu* Window = menuBar()->addMenu(QString::fromStdString(_("&Window")));
-  Add(Window, "Next tab", QKeySequence("Ctrl+PgDown"), [this] { NextPage(true); });
-  Add(Window, "Prev. tab", QKeySequence("Ctrl+PgUp"), [this] { NextPage(false); });
-  Add(Window, "Turn current tab on/off", QKeySequence("Ctrl+\\"),
+  QMenu* Window = AddTranslatedMenu(menuBar(), "&Window");
+  Add(Window, N_("Next tab"), QKeySequence("Ctrl+PgDown"), [this] { NextPage(true); });
+  Add(Window, N_("Prev. tab"), QKeySequence("Ctrl+PgUp"), [this] { NextPage(false); });
+  Add(Window, N_("Turn current tab on/off"), QKeySequence("Ctrl+\\"),
       [this] { SetPageSwitch(FCurrentPage, !PageSwitch(FCurrentPage)); });
   FDisplay->BuildWindowMenu(Window);
 }
@@ -282,6 +295,12 @@ void TKromelMainForm::showEvent(QShowEvent* Event) {
   });
 }
 
+void TKromelMainForm::changeEvent(QEvent* Event) {
+  QMainWindow::changeEvent(Event);
+  if (Event->type() == QEvent::LanguageChange && FShell != nullptr)
+    Guarded("FormLanguageChange", [&] { FShell->RetranslateTexts(); });
+}
+
 void TKromelMainForm::OpenFiles(const std::vector<std::string>& Files) {
   if (!FShown) {
     FPendingFiles.insert(FPendingFiles.end(), Files.begin(), Files.end());
@@ -290,30 +309,37 @@ void TKromelMainForm::OpenFiles(const std::vector<std::string>& Files) {
   for (const std::string& F : Files) LoadAnyFile(F);
 }
 
+int TKromelMainForm::RunCommandLine(const std::vector<std::string>& Args) {
+  if (!FStoredPreferences)
+    FStoredPreferences = std::make_unique<TPreferences>(FSession->Preferences());
+  int Status = 1;
+  Guarded("ProcessCommandLine", [&] {
+    THeadlessSession Run(FRoot);
+    Status = Run.RunOnShownRoot(Args);
+  });
+  UpdateCaption();
+  RefreshMenus();
+  return Status;
+}
+
+void TKromelMainForm::RestoreStoredPreferences() {
+  if (!FStoredPreferences) return;
+  FSession->Preferences() = *FStoredPreferences;
+  FStoredPreferences.reset();
+}
+
 bool TKromelMainForm::LoadAnyFile(const std::string& FileName) {
   TBusyCursor Busy;
   const TLoadOutcome Outcome = FFiles->LoadAnyFile(FileName, false, false);
   if (Outcome == TLoadOutcome::Unsupported) PlatformShowMessage(_("Unsupported file type: ") + FileName);
   UpdateCaption();
   RefreshMenus();
-  PagesChanged();
   return Outcome == TLoadOutcome::Loaded;
 }
 
 bool TKromelMainForm::SavePresetAs(const std::string& FileName) {
   TBusyCursor Busy;
-  // The binary form keeps the window's controls too; ".lux" is the text form.
-  std::string Ext = std::filesystem::path(FileName).extension().string();
-  for (char& C : Ext) C = char(std::tolower(static_cast<unsigned char>(C)));
-  const bool Ok = Ext == ".lux" ? FSession->EditPreset([&](TKromelPreset& P) {
-    return kromel::SavePresetToFile(P, FileName);
-  })
-                                : FPresets->SavePresetToFile(FileName, true);
-  if (Ok) {
-    FSession->PresetUnmodified = true;
-    UpdateCaption();
-  }
-  return Ok;
+  return FPresets->SavePresetAs(FileName);
 }
 
 bool TKromelMainForm::ExportLut(const std::string& FileName) {
@@ -332,46 +358,48 @@ bool TKromelMainForm::SaveImageAs(const std::string& FileName) {
 }
 
 void TKromelMainForm::Undo() {
-  if (FPresets->UndoStep()) MarkModified();
-  PagesChanged();
+  FPresets->UndoStep();
   RefreshMenus();
 }
 
 void TKromelMainForm::Redo() {
-  if (FPresets->RedoStep()) MarkModified();
-  PagesChanged();
+  FPresets->RedoStep();
   RefreshMenus();
 }
 
 void TKromelMainForm::SelectPage(int32_t Index) {
-  if (Index < 0 || Index >= 7) return;
+  if (Index < 0 || Index >= PageCount()) return;
   FCurrentPage = Index;
+  FRoot.Pages->Select(Index);
   if (QAbstractButton* B = FPageButtons->button(Index)) B->setChecked(true);
   FPages->setCurrentIndex(Index);
   if (FWiring) FWiring->PageChanged(true);
 }
 
 void TKromelMainForm::NextPage(bool Forward) {
-  std::vector<std::string> Captions(PageCaptions().begin(), PageCaptions().end());
+  const std::vector<const char*> Names = PageCaptions();
+  std::vector<std::string> Captions(Names.begin(), Names.end());
   SelectPage(NextPageIndex(Captions, FCurrentPage, Forward));
 }
 
 bool TKromelMainForm::PageSwitch(int32_t Index) const {
   TRadioGroupControl* Pages = FSession->Controls.FindGroup("PagesRadioGroup");
-  return Pages != nullptr && Pages->GetButtonSwitchState(Index);
+  if (Pages == nullptr || Index < 0 || Index >= PageCount()) return false;
+  const int32_t Button = PageRegistry()[size_t(Index)].SwitchIndex;
+  return Button >= 0 && Pages->GetButtonSwitchState(Button);
 }
 
 void TKromelMainForm::SetPageSwitch(int32_t Index, bool On) {
   TRadioGroupControl* Pages = FSession->Controls.FindGroup("PagesRadioGroup");
-  if (Pages == nullptr || Index < 0 || Index >= 7) return;
-  if (Pages->GetButtonSwitchState(Index) != On) {
-    const std::string Step =
-        _(On ? "Turn on " : "Turn off ") + _(PageCaptions()[size_t(Index)]) + _(" tab");
-    if (FPresets->ApplyEdit(Step, 0, [&](TKromelPreset&) {
-          Pages->SetButtonSwitchState(Index, On);
-          return true;
-        }))
-      MarkModified();
+  if (Pages == nullptr || Index < 0 || Index >= PageCount()) return;
+  const TPageRow& Row = PageRegistry()[size_t(Index)];
+  if (Row.SwitchIndex < 0) return;
+  if (Pages->GetButtonSwitchState(Row.SwitchIndex) != On) {
+    const std::string Step = _(On ? N_("Turn on ") : N_("Turn off ")) + _(Row.Caption) + _(" tab");
+    FPresets->ApplyEdit(Step, 0, [&](TKromelPreset&) {
+      Pages->SetButtonSwitchState(Row.SwitchIndex, On);
+      return true;
+    });
   }
   PagesChanged();
 }
@@ -426,8 +454,18 @@ void TKromelMainForm::ShowPopupNotification(const std::string& Text) {
 
 void TKromelMainForm::PagesChanged() {
   if (!FBuilt) return;  // the root calls back while it is being built
-  for (int32_t I = 0; I < 7; ++I) FPageSwitches[size_t(I)]->setChecked(PageSwitch(I));
+  for (int32_t I = 0; I < int32_t(FPageSwitches.size()); ++I)
+    if (QCheckBox* Switch = FPageSwitches[size_t(I)]) Switch->setChecked(PageSwitch(I));
   if (FDisplay) FDisplay->DrawSignalPath();
+}
+
+void TKromelMainForm::PresetEdited(const TPresetEdit& Edit) {
+  if (!FBuilt) return;  // the root calls back while it is being built
+  FRoot.Pages->PresetEdited(Edit);
+  for (TPageView* View : FPageViews) View->PresetEdited(Edit);
+  if (!Edit.Final()) return;
+  PagesChanged();
+  RefreshMenus();
 }
 
 void TKromelMainForm::UndoCaptionChanged() { RefreshMenus(); }
@@ -443,13 +481,6 @@ void TKromelMainForm::RefreshMenus() {
     FRedo->setText(QString::fromStdString(FPresets->RedoCaption.empty() ? _("Redo") : FPresets->RedoCaption));
   }
   if (FSaveImage) FSaveImage->setEnabled(FSession->Image.Pixels != nullptr);
-}
-
-void TKromelMainForm::MarkModified() {
-  if (FSession->PresetUnmodified) {
-    FSession->PresetUnmodified = false;
-    UpdateCaption();
-  }
 }
 
 bool TKromelMainForm::CanClose() {
@@ -468,6 +499,7 @@ void TKromelMainForm::closeEvent(QCloseEvent* Event) {
   Guarded("FormClose", [&] {
     FSession->SessionSettings().Placements[0] = PlacementOf(*this);
     FRoot.Close();
+    RestoreStoredPreferences();
     FRoot.SaveSettings();
   });
   Event->accept();

@@ -37,6 +37,10 @@ public:
 
   // Files named on the command line (image, preset, LUT), opened once shown.
   void OpenFiles(const std::vector<std::string>& Files);
+  // The command line's options, files and actions on the shown window
+  // (each action as the command line runs it); its preferences hold until
+  // the window closes. The exit status the run gives (0 or 1).
+  int RunCommandLine(const std::vector<std::string>& Args);
   // Opens any supported file by its extension; false when it failed.
   bool LoadAnyFile(const std::string& FileName);
 
@@ -68,8 +72,13 @@ public:
   TMainFormDisplay& Display() { return *FDisplay; }
   // Tools on the image, picker, analyzer, view colour and reference.
   TMainFormWiring& Wiring() { return *FWiring; }
-  // The page captions in selector order.
-  static const std::array<const char*, 7>& PageCaptions();
+  // The page captions in selector order (the page registry's).
+  static std::vector<const char*> PageCaptions();
+  int32_t PageCount() const { return int32_t(FPageViews.size()); }
+  // The view of page Index (nullptr outside the selector).
+  class TPageView* PageView(int32_t Index) const;
+  // The root of settings, session, presets, files, tools and page models.
+  TSessionRoot& Root() { return FRoot; }
   // Renders done since the window was made (tests wait on it).
   int64_t ShownRenders() const { return FShownRenders; }
 
@@ -81,10 +90,13 @@ public:
   void ShowPopupNotification(const std::string& Text) override;
   // ---- TPresetRefreshView
   void PagesChanged() override;
+  void PresetEdited(const TPresetEdit& Edit) override;
   void UndoCaptionChanged() override;
 
 protected:
   void showEvent(QShowEvent* Event) override;
+  // QEvent::LanguageChange sets every text again.
+  void changeEvent(QEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
   void dragEnterEvent(QDragEnterEvent* Event) override;
   void dropEvent(QDropEvent* Event) override;
@@ -93,7 +105,6 @@ private:
   void BuildMenus();
   void BuildForm();
   void RefreshMenus();
-  void MarkModified();
   // Asks before an unsaved preset is lost; true when closing may go on.
   bool CanClose();
 
@@ -107,7 +118,8 @@ private:
   TMainFormShell* FShell = nullptr;
   QStackedWidget* FPages = nullptr;
   QButtonGroup* FPageButtons = nullptr;
-  std::array<QCheckBox*, 7> FPageSwitches{};
+  std::vector<QCheckBox*> FPageSwitches;  // null for a page without one
+  std::vector<class TPageView*> FPageViews;
   QLabel* FStatus = nullptr;
   QAction* FUndo = nullptr;
   QAction* FRedo = nullptr;
@@ -119,6 +131,10 @@ private:
   bool FShown = false;
   int64_t FShownRenders = 0;
   std::vector<std::string> FPendingFiles;
+  // The preferences before the command line changed them, put back before
+  // the settings are saved.
+  std::unique_ptr<TPreferences> FStoredPreferences;
+  void RestoreStoredPreferences();
   std::unique_ptr<TMainFormWiring> FWiring;
   std::unique_ptr<TMainFormDisplay> FDisplay;  // last: goes first
 };

@@ -92,13 +92,12 @@ TKeyModifiers ShiftOf(Qt::KeyboardModifiers M) {
 TMainFormShell::TMainFormShell(TKromelMainForm& AForm) : QObject(&AForm), Form(AForm) {
   InitCatalogueFolder();
   AddMenus();
-  RecordSourceTexts();
   StyleGui1 = new TStyleGui(&Form);
   StyleGui1->setObjectName("StyleGui1");
   StyleGui1->Loading = true;
   StyleGui1->SetStyleType(stBlack);
   StyleGui1->Loading = false;
-  StyleGui1->setToolTip(QString::fromStdString(_("Shift+Ctrl+click: next style")));
+  SetTranslatedToolTip(StyleGui1, "Shift+Ctrl+click: next style");
   Form.statusBar()->addPermanentWidget(StyleGui1);
   Timer1 = new QTimer(this);
   Timer1->setInterval(1000);
@@ -121,18 +120,17 @@ void TMainFormShell::AddMenus() {
   };
   QMenu* Edit = FindMenu("&Edit");
   Edit->addSeparator();
-  QMenu* History = Edit->addMenu(QString::fromStdString(_("History")));
+  QMenu* History = AddTranslatedMenu(Edit, "History");
   History->setObjectName("MenuEditHistory");
-  History->menuAction()->setProperty(SourceTextProperty, "History");
   QObject::connect(History, &QMenu::aboutToShow, this, [this, History] { FillHistoryMenu(*History); });
-  Add(Edit, "Preferences...", QKeySequence(), [this] { ShowPreferences(); });
+  Add(Edit, N_("Preferences..."), QKeySequence(), [this] { ShowPreferences(); });
 
   QMenu* Window = FindMenu("&Window");
   Window->addSeparator();
-  Add(Window, "Next window", QKeySequence("Ctrl+Tab"), [this] { Nextwindow1Click(); });
+  Add(Window, N_("Next window"), QKeySequence("Ctrl+Tab"), [this] { Nextwindow1Click(); });
 
   QMenu* Help = FindMenu("&Help");
-  Add(Help, "About Kromel Pro", QKeySequence(), [this] { About1Click(); });
+  Add(Help, N_("About Kromel Pro"), QKeySequence(), [this] { About1Click(); });
 }
 
 void TMainFormShell::FillHistoryMenu(QMenu& Menu) {
@@ -140,7 +138,6 @@ void TMainFormShell::FillHistoryMenu(QMenu& Menu) {
   TUndoRedoList& List = Form.Presets().CurrentUndoList();
   for (int32_t I = 0; I < List.Count(); ++I) {
     QAction* A = Menu.addAction(QString::fromStdString(List.State(I).Caption));
-    A->setProperty("KromelNoTranslate", true);
     A->setCheckable(true);
     A->setChecked(I == List.Current);
     QObject::connect(A, &QAction::triggered, this,
@@ -151,11 +148,6 @@ void TMainFormShell::FillHistoryMenu(QMenu& Menu) {
 
 bool TMainFormShell::GoToHistoryStep(int32_t Index) {
   const bool Done = Form.Presets().GoToHistoryStep(Index);
-  if (Done && Form.Session().PresetUnmodified) {
-    Form.Session().PresetUnmodified = false;
-    Form.UpdateCaption();
-  }
-  Form.PagesChanged();
   Form.UndoCaptionChanged();
   return Done;
 }
@@ -221,15 +213,11 @@ void TMainFormShell::ToggleSwitch(const char* Name, const char* StepName) {
   TController* C = S.Controls.Find(Name);
   if (C == nullptr) return;
   const int32_t On = C->GetControllerValue() > 0 ? 0 : 1;
-  if (Form.Presets().ApplyEdit(_(On ? "Turn on " : "Turn off ") + _(StepName), 0, [&](TKromelPreset&) {
-        C->SetControllerValue(On);
-        return true;
-      })) {
-    S.PresetUnmodified = false;
-    Form.UpdateCaption();
-  }
   S.Dirty.SignalPathDirty = true;
-  Form.PagesChanged();
+  Form.Presets().ApplyEdit(_(On ? N_("Turn on ") : N_("Turn off ")) + _(StepName), 0, [&](TKromelPreset&) {
+    C->SetControllerValue(On);
+    return true;
+  });
 }
 
 void TMainFormShell::RunKeyAction(const TKeyAction& A) {
@@ -291,13 +279,15 @@ void TMainFormShell::RunKeyAction(const TKeyAction& A) {
       Form.SetPageSwitch(A.Index, !Form.PageSwitch(A.Index));
       break;
     case TKeyCommand::ToggleExternalLut:
-      ToggleSwitch("ExternalLUTGlyphSwitch", "External LUT");
+      ToggleSwitch("ExternalLUTGlyphSwitch", N_("External LUT"));
       break;
     case TKeyCommand::ToggleMaster:
-      ToggleSwitch("MasterGlyphSwitch", "Master");
+      ToggleSwitch("MasterGlyphSwitch", N_("Master"));
       break;
     case TKeyCommand::SelectPage:
-      if (*TKromelMainForm::PageCaptions()[size_t(A.Index)] != '\0') Form.SelectPage(A.Index);
+      if (A.Index >= 0 && A.Index < Form.PageCount() &&
+          *TKromelMainForm::PageCaptions()[size_t(A.Index)] != '\0')
+        Form.SelectPage(A.Index);
       break;
     case TKeyCommand::SpaceDown:
       SetSpaceKeyDown(true);
@@ -399,35 +389,12 @@ void TMainFormShell::Nextwindow1Click() {
 
 // ---------------------------------------------------------------- language and style
 
-void TMainFormShell::RecordSourceTexts() {
-  for (QAction* A : Form.findChildren<QAction*>())
-    if (!A->property(SourceTextProperty).isValid() && !A->text().isEmpty() && !A->isSeparator() &&
-        !A->property("KromelNoTranslate").toBool())
-      A->setProperty(SourceTextProperty, A->text());
-  for (QAbstractButton* B : Form.findChildren<QAbstractButton*>())
-    if (!B->property(SourceTextProperty).isValid() && !B->text().isEmpty())
-      B->setProperty(SourceTextProperty, B->text());
-  for (QComboBox* C : Form.findChildren<QComboBox*>())
-    for (int I = 0; I < C->count(); ++I)
-      if (!C->itemData(I, SourceTextRole).isValid()) C->setItemData(I, C->itemText(I), SourceTextRole);
-}
-
 void TMainFormShell::RetranslateTexts() {
-  RecordSourceTexts();
-  auto Translated = [](const QVariant& Source) {
-    return QString::fromStdString(_(Source.toString().toUtf8().constData()));
-  };
-  for (QAction* A : Form.findChildren<QAction*>())
-    if (const QVariant S = A->property(SourceTextProperty); S.isValid() && !A->property("KromelNoTranslate").toBool())
-      A->setText(Translated(S));
-  for (QAbstractButton* B : Form.findChildren<QAbstractButton*>())
-    if (const QVariant S = B->property(SourceTextProperty); S.isValid()) B->setText(Translated(S));
-  for (QComboBox* C : Form.findChildren<QComboBox*>())
-    for (int I = 0; I < C->count(); ++I)
-      if (const QVariant S = C->itemData(I, SourceTextRole); S.isValid()) C->setItemText(I, Translated(S));
-  // The texts composed in code: the undo captions and the caption.
+  RetranslateWindow(&Form);
+  // The texts composed in code: the undo captions, the caption, the diagram.
   Form.Presets().UpdateCaptionUndo();
   Form.UpdateCaption();
+  Form.Display().Retranslate();
 }
 
 void TMainFormShell::SwitchLanguage() {
@@ -443,11 +410,10 @@ void TMainFormShell::SwitchLanguage() {
   if (LanguageSwitched && Current == Code && LanguageSelected()) return;
   if (DebugLogEnabled()) DebugLogAdd("SwitchLanguage start, LN = " + Code, 1);
   TKromelSession::TUpdateLock Lock(S);
-  const bool Found = SelectLanguage(Code);
-  if (!LanguageSwitched && Code.empty() && !Found) return;
-  RetranslateTexts();
-  Form.Display().Retranslate();
-  LanguageSwitched = true;
+  // Every window sets its texts again before this returns.
+  const bool Found = SwitchApplicationLanguage(Code);
+  // "Auto" on a system whose language has no catalogue left them English.
+  LanguageSwitched = LanguageSwitched || !Code.empty() || Found;
   if (DebugLogEnabled()) DebugLogAdd("SwitchLanguage finish", 0);
 }
 

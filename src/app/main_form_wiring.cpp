@@ -42,6 +42,7 @@
 #include "platform/translate.h"
 #include "session/session_core.h"
 #include "session/session_presets.h"
+#include "session/pages/curves_page.h"
 #include "widgets/cursors.h"
 #include "widgets/image_with_zoom.h"
 #include "widgets/vel_color_controls.h"
@@ -54,19 +55,6 @@ const char* const ReferenceFilter =
     "*.jpg;*.jpeg;*.tif;*.tiff;*.png;*.bmp;*.exr|*.jpg;*.jpeg;*.tif;*.tiff;*.png;*.bmp;*.exr|*.*|*.*";
 const char* const ProfileFilter = "*.icc;*.icm|*.icc;*.icm";
 
-
-// The page selector's index as the tools see it.
-TToolPage ToolPageOf(int32_t Page) {
-  switch (Page) {
-    case 0: return TToolPage::ChannelMixer;
-    case 2: return TToolPage::ABGrid;
-    case 3: return TToolPage::CLGrid;
-    case 4: return TToolPage::Curves;
-    case 5: return TToolPage::Curves2D;
-    case 6: return TToolPage::Mask;
-    default: return TToolPage::Other;
-  }
-}
 
 // A, R, G, B bytes (the display transforms' output) into B, G, R, A pixels.
 void ArgbToBgra(uint8_t* Row, int32_t Count) {
@@ -90,8 +78,14 @@ std::string ByteText(uint32_t C) {
 }  // namespace
 
 TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
-    : QObject(&Form), Reference(Form.Session()), FForm(Form), FSession(Form.Session()),
-      FPresets(Form.Presets()) {
+    : QObject(&Form), Tools(Form.Root().Tools), Picker(Form.Root().Picker), Reference(Form.Session()),
+      FForm(Form), FSession(Form.Session()), FPresets(Form.Presets()) {
+  TPageContext& Context = Pages().Context;
+  Context.StageColour = [this](int32_t Stage, uint32_t Colour) { return StageColour(Stage, Colour); };
+  Context.ImageColorSpace = [this] { return this->Colour.GetImageColorSpace(); };
+  Context.OnBrushColor = [this](uint32_t C) { SetBrushColor(C); };
+  Context.OnCursorChanged = [this] { UpdateToolCursor(); };
+  Pages().OnAddSwatch = [this](uint32_t C, bool Global) { AddColorSwatch(C, Global); };
   TImageWithZoom& P = FForm.Preview();
   P.OnMouseDown = [this](QWidget*, TMouseButton B, TShiftState S, int32_t X, int32_t Y) {
     PreviewMouseDownEvent(B, S, X, Y);
@@ -186,7 +180,8 @@ TMainFormWiring::~TMainFormWiring() {
 // ---- tools
 
 void TMainFormWiring::BuildToolBar() {
-  FToolBar = FForm.addToolBar(QString::fromStdString(_("Tools")));
+  FToolBar = FForm.addToolBar(QString());
+  SetTranslatedTitle(FToolBar, "Tools");
   FToolBar->setObjectName("ToolsPanel");
   FToolGroup = new QActionGroup(this);
   FToolGroup->setExclusive(true);
@@ -194,20 +189,20 @@ void TMainFormWiring::BuildToolBar() {
     int32_t Code;
     const char* Text;
     const char* Hint;
-  } Items[] = {{ToolMovePoint, "1", "Move single point"},
-               {ToolMoveFour, "4", "Move four points around current color"},
-               {ToolPullIn, "In", "Pull points into current color"},
-               {ToolPushOut, "Out", "Push points away from current color"},
-               {ToolMarquee, "[ ]", "Select grid points by marquee selection over image"},
-               {ToolAddSwatch, "+", "Add color to color swatches palette"},
-               {ToolZoomIn, "Z+", "Zoom in"},
-               {ToolZoomOut, "Z-", "Zoom out"},
-               {ToolZoomWindow, "Z[]", "Zoom window"},
-               {ToolAlphaMarquee, "A[]", "Alpha channel marquee selection"},
-               {ToolChartGrid, "#", "Color chart grid tool"}};
+  } Items[] = {{ToolMovePoint, "1", N_("Move single point")},
+               {ToolMoveFour, "4", N_("Move four points around current color")},
+               {ToolPullIn, "In", N_("Pull points into current color")},
+               {ToolPushOut, "Out", N_("Push points away from current color")},
+               {ToolMarquee, "[ ]", N_("Select grid points by marquee selection over image")},
+               {ToolAddSwatch, "+", N_("Add color to color swatches palette")},
+               {ToolZoomIn, "Z+", N_("Zoom in")},
+               {ToolZoomOut, "Z-", N_("Zoom out")},
+               {ToolZoomWindow, "Z[]", N_("Zoom window")},
+               {ToolAlphaMarquee, "A[]", N_("Alpha channel marquee selection")},
+               {ToolChartGrid, "#", N_("Color chart grid tool")}};
   for (const auto& I : Items) {
     QAction* A = FToolBar->addAction(QString::fromStdString(I.Text));
-    A->setToolTip(QString::fromStdString(_(I.Hint)));
+    SetTranslatedToolTip(A, I.Hint);
     A->setCheckable(true);
     FToolGroup->addAction(A);
     const int32_t Code = I.Code;
@@ -220,9 +215,9 @@ void TMainFormWiring::BuildToolBar() {
   FReplaceCombo->setObjectName("ABGridTATTypeRadioGroup");
   // Wide enough for its choices in every language.
   FReplaceCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  for (const char* T : {"No replace", "Exact", "Color", "Hue", "Luminance"})
-    FReplaceCombo->addItem(QString::fromStdString(_(T)));
-  FReplaceCombo->setToolTip(QString::fromStdString(_("Color replace tool")));
+  for (const char* T : {N_("No replace"), N_("Exact"), N_("Color"), N_("Hue"), N_("Luminance")})
+    AddTranslatedItem(FReplaceCombo, T);
+  SetTranslatedToolTip(FReplaceCombo, "Color replace tool");
   FReplaceItem = FToolBar->addWidget(FReplaceCombo);
   QObject::connect(FReplaceCombo, &QComboBox::currentIndexChanged, this, [this](int I) {
     Guarded("ABGridTATTypeRadioGroupClick", [&] { SetABReplaceType(I - 1); });
@@ -233,17 +228,16 @@ void TMainFormWiring::BuildToolBar() {
   const struct {
     const char* Caption;
     const char* Hint;
-  } TatTypes[] = {{"No target", "Curves without target adjustment"},
-                  {"Grey", "Grey curve target adjustment tool"},
-                  {"Exact", "Exact curve target adjustment tool"},
-                  {"Color", "Color curve target adjustment tool"},
-                  {"Hue", "Hue curve target adjustment tool"},
-                  {"Sat", "Saturation curve target adjustment tool"},
-                  {"Lum", "Luminance curve target adjustment tool"}};
+  } TatTypes[] = {{N_("No target"), N_("Curves without target adjustment")},
+                  {N_("Grey"), N_("Grey curve target adjustment tool")},
+                  {N_("Exact"), N_("Exact curve target adjustment tool")},
+                  {N_("Color"), N_("Color curve target adjustment tool")},
+                  {N_("Hue"), N_("Hue curve target adjustment tool")},
+                  {N_("Sat"), N_("Saturation curve target adjustment tool")},
+                  {N_("Lum"), N_("Luminance curve target adjustment tool")}};
   for (const auto& T : TatTypes) {
-    FCurvesTatCombo->addItem(QString::fromStdString(_(T.Caption)));
-    FCurvesTatCombo->setItemData(FCurvesTatCombo->count() - 1, QString::fromStdString(_(T.Hint)),
-                                 Qt::ToolTipRole);
+    AddTranslatedItem(FCurvesTatCombo, T.Caption);
+    SetTranslatedItemToolTip(FCurvesTatCombo, FCurvesTatCombo->count() - 1, T.Hint);
   }
   FCurvesTatItem = FToolBar->addWidget(FCurvesTatCombo);
   QObject::connect(FCurvesTatCombo, &QComboBox::currentIndexChanged, this, [this](int I) {
@@ -256,30 +250,45 @@ void TMainFormWiring::BuildToolBar() {
   FBrushPlate->Watch.PlateMargin = 3;
   FBrushPlate->Watch.ShowSecondColorPlate = false;
   FBrushPlate->Watch.SetBounds(32, 24);
-  FBrushPlate->setToolTip(QString::fromStdString(_("Reference color used for replace color tools")));
+  SetTranslatedToolTip(FBrushPlate, "Reference color used for replace color tools");
   // A colour chosen on the plate itself becomes the reference colour.
   FBrushPlate->Watch.OnChanged = [this](void*) {
     FBrushPlate->update();
-    BrushColor = uint32_t(FBrushPlate->Watch.Color1) & 0xFFFFFFu;
+    Pages().Context.BrushColor = uint32_t(FBrushPlate->Watch.Color1) & 0xFFFFFFu;
   };
   FBrushItem = FToolBar->addWidget(FBrushPlate);
-  SetBrushColor(BrushColor);
-  FMaskPickerAction = FToolBar->addAction(QString::fromStdString(_("Mask picker")));
-  FMaskPickerAction->setToolTip(QString::fromStdString(_("Pick the mask color from the image")));
+  SetBrushColor(BrushColor());
+  FMaskPickerAction = FToolBar->addAction(QString());
+  SetTranslatedText(FMaskPickerAction, "Mask picker");
+  SetTranslatedToolTip(FMaskPickerAction, "Pick the mask color from the image");
   FMaskPickerAction->setCheckable(true);
   QObject::connect(FMaskPickerAction, &QAction::toggled, this,
                    [this](bool On) { Guarded("ToolsMask1ColorPickerButtonClick", [&] { SetMaskPicker(On); }); });
 }
 
+TPageSet& TMainFormWiring::Pages() { return *FForm.Root().Pages; }
+
+uint32_t TMainFormWiring::BrushColor() const { return FForm.Root().PageContext->BrushColor; }
+
+const TCurvesPickerMarkers& TMainFormWiring::CurvesMarkers() const {
+  return FForm.Root().PageContext->CurvesMarkers;
+}
+
+const std::array<int32_t, 3>& TMainFormWiring::MaskMarkers() const {
+  return FForm.Root().PageContext->MaskMarkers;
+}
+
 void TMainFormWiring::SetBrushColor(uint32_t Color) {
-  BrushColor = Color & 0xFFFFFFu;
+  Pages().Context.BrushColor = Color & 0xFFFFFFu;
   if (FBrushPlate) {
-    FBrushPlate->Watch.SetColor1(int32_t(BrushColor));
+    FBrushPlate->Watch.SetColor1(int32_t(BrushColor()));
     FBrushPlate->update();
   }
 }
 
-void TMainFormWiring::SyncToolPage() { Tools.Page = ToolPageOf(FForm.CurrentPage()); }
+void TMainFormWiring::SyncToolPage() {
+  if (const TPageModel* Page = Pages().Current()) Tools.Page = Page->ToolPage();
+}
 
 void TMainFormWiring::SetTool(int32_t Code) {
   SyncToolPage();
@@ -363,7 +372,9 @@ void TMainFormWiring::SyncToolControls() {
 
 void TMainFormWiring::UpdateToolCursor() {
   SyncToolPage();
-  const TToolCursors C = ToolCursors(Tools, IsAltKeyDown(), IsShiftKeyDown(), FCurvesDrag.SameColour());
+  const auto* Curves = dynamic_cast<const TCurvesPage*>(Pages().Current());
+  const TToolCursors C =
+      ToolCursors(Tools, IsAltKeyDown(), IsShiftKeyDown(), Curves != nullptr && Curves->SameColourDrag());
   int32_t Image = C.Image;
   if (Tools.MaskPicker) Image = 5;
   FPreviewCursor = IsSpaceKeyDown() ? 14 : Image;
@@ -371,24 +382,8 @@ void TMainFormWiring::UpdateToolCursor() {
 }
 
 uint32_t TMainFormWiring::StageColour(int32_t Stage, uint32_t Colour, bool Wait) {
-  TKromelPresetCalculator& Calc = FSession.Pipeline().Calculator;
-  // A run holds the stages; the main thread serves its calls meanwhile.
-  std::unique_lock<TPresetLock> Lock(Calc.PresetLock, std::defer_lock);
-  for (int32_t Round = 0; Round < (Wait ? 5000 : 1) && !Lock.try_lock(); ++Round) {
-    if (!Wait) break;
-    DrainMainThreadCalls();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  if (!Lock.owns_lock()) return Colour;
-  const T3DLut* L = nullptr;
-  if (Stage >= 0 && Stage < 6)
-    L = Calc.LutStep[Stage].get();
-  else if (Stage == 6)
-    L = Calc.LutMaskSource.get();
-  else if (Stage == 7)
-    L = Calc.LutMaskKey.get();
-  if (L == nullptr || L->Count <= 0) return Colour;
-  return (ProcessColorBGRA32InGammaProfile(*L, Colour) & 0x00FFFFFFu) | (Colour & 0xFF000000u);
+  (void)Wait;  // the published stages never keep anybody waiting
+  return FSession.StageColour(Stage, Colour);
 }
 
 void TMainFormWiring::PreviewMouseDownEvent(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
@@ -407,138 +402,40 @@ void TMainFormWiring::PreviewMouseDownEvent(TMouseButton Button, TShiftState Shi
     bool FromReference = false;
     const int32_t Radius = std::clamp(FSession.Preferences().PickerArea, 0, 5);
     const uint32_t C = FForm.Preview().GetColorAt(X, Y, Radius, FromReference);
-    FPressX = X;
-    FPressY = Y;
-    ColorSourceMouseDown(C, Button, Shift, FromReference);
+    ColorSourceMouseDown(C, Button, Shift, FromReference, X, Y);
   });
 }
 
 void TMainFormWiring::ColorSourceMouseDown(uint32_t Colour, TMouseButton Button, TShiftState Shift,
-                                           bool FromReference) {
+                                           bool FromReference, int32_t X, int32_t Y) {
   Guarded("ColorSourceMouseDown", [&] {
-    const int32_t Code = Tools.Code();
-    const bool Alt = (Shift & ssAlt) != 0, ShiftKey = (Shift & ssShift) != 0;
-    if (Button != mbLeft) return;
-    // A swatch: the swatch tool, or Alt and Shift with any tool (Ctrl, or
-    // the Mac's Control, makes it a target colour).
-    if (Code == ToolAddSwatch || (Alt && ShiftKey)) {
-      AddColorSwatch(BGRAToColor(Colour), FromReference || (Shift & (ssCtrl | ssMeta)) != 0);
-      return;
-    }
-    if (Tools.Page == TToolPage::Mask) {
-      int32_t Selector = -1;
-      FSession.EditPreset([&](TKromelPreset& P) {
-        if (TMaskAdjustments* M = P.MaskUnit()) Selector = M->MaskType->Value;
-        return true;
-      });
-      if (Tools.MaskPicker)
-        MaskReferencePickClick(FPresets, StageColour(6, Colour));
-      else if (Selector == 20 || Selector == 21)
-        MaskPickClick(FPresets, Selector, StageColour(6, Colour), ShiftKey, Alt);
-      else if (Selector == 22)
-        FMaskPaint.Start(FPresets, Colour, Code == ToolMoveFour, Alt || IsAltKeyDown());
-      else if (Selector >= 0)
-        MaskCurvePickClick(FPresets, MaskPickerMarkers(Selector, Colour, StageColour(7, Colour))[0]);
-      FForm.PagesChanged();
-      return;
-    }
-    // The 2D curves page pulls or pushes the R/B grid's dots (no grid box
-    // takes the keyboard focus here).
-    if (Tools.Page == TToolPage::Curves2D) {
-      if (Code == ToolPullIn || Code == ToolPushOut) {
-        const uint32_t C5 = FromReference ? Colour : StageColour(5, Colour);
-        if (Curves2DPullPushClick(FPresets, 0, C5, (Code != ToolPullIn) != (Alt || IsAltKeyDown())))
-          FForm.PagesChanged();
-      }
-      return;
-    }
-    // The reference colour of the replace tools.
-    const bool GridTool = Code == 0 || Code == 1 || Code == 2 || Code == 3 || Code == 6 || Code == 34;
-    if (FromReference || (Alt && !ShiftKey && !GridTool)) {
-      SetBrushColor(BGRAToColor(FromReference ? Colour : StageColour(1, Colour)));
-      return;
-    }
-    // The C/L page works on its L/A grid, which takes the focus with the page.
-    if (Tools.Page == TToolPage::CLGrid) {
-      const uint32_t C2 = StageColour(2, Colour);
-      bool Changed = false;
-      if (Code == ToolPullIn || Code == ToolPushOut)
-        Changed = CLGridPullPushClick(FPresets, C2, Code == ToolPushOut, ShiftKey);
-      else if (Code == ToolMovePoint || Code == ToolMarquee || Code == ToolMoveFour)
-        FGridDrag.StartCL(FPresets, C2, Code == ToolMoveFour, ShiftKey, FPressX, FPressY);
-      else if (Code < 0)
-        PlatformShowMessage(_("No tool selected"));
-      if (Changed) FForm.PagesChanged();
-      return;
-    }
-    if (Tools.Page == TToolPage::ChannelMixer) {
-      float R, G, B;
-      MixerLinearColour(FPresets, this->Colour.GetImageColorSpace(), Colour, R, G, B);
-      if (Code == ToolMovePoint)
-        FMixerDrag.Start(FPresets, R, G, B, ShiftKey, FPressX, FPressY);
-      else if (ChannelMixerToolClick(FPresets, Code, R, G, B, Alt || IsAltKeyDown(), Tools.MixerRules))
-        FForm.PagesChanged();
-      return;
-    }
-    if (Tools.Page == TToolPage::Curves) {
-      if (Alt) {
-        SetBrushColor(BGRAToColor(Colour));
-        return;
-      }
-      const uint32_t C3 = StageColour(3, Colour);
-      const int32_t Type = Tools.CurvesTatType;
-      bool Changed = false;
-      if (Type >= 0) {
-        // Shift with Hue, Sat or Lum edits the picked colour itself.
-        Changed = ShiftKey && Type >= 3 ? FCurvesDrag.Start(FPresets, C3, Type, FPressY)
-                                        : FCurvesDrag.StartTowards(FPresets, C3, Type, BrushColor);
-        UpdateToolCursor();
-      } else if ((ShiftKey && (Shift & ssMeta) != 0) || (IsShiftKeyDown() && IsCommandKeyDown())) {
-        Changed = CurvesAddToRGBClick(FPresets, C3);
-      }
-      if (Changed) FForm.PagesChanged();
-      return;
-    }
-    if (Tools.Page != TToolPage::ABGrid) return;
-    const uint32_t C1 = StageColour(1, Colour);
-    if (Code == ToolPullIn || Code == ToolPushOut) {
-      ABGridPullPushClick(FPresets, C1, Code == ToolPushOut, ShiftKey);
-    } else if (Code == ToolMovePoint || Code == ToolMarquee || Code == ToolMoveFour) {
-      FGridDrag.Start(FPresets, C1, Code == ToolMoveFour, ShiftKey, FPressX, FPressY);
-    } else if (Code < 0) {
-      // Without a replace type this says "No tool selected".
-      ABColourReplaceClick(FPresets, C1, BrushColor, Tools.ABTatType);
-    }
-    FForm.PagesChanged();
+    SyncToolPage();
+    TColourPress Press;
+    Press.Colour = Colour;
+    Press.Button = static_cast<TPressButton>(Button);
+    Press.Shift = Shift;
+    Press.FromReference = FromReference;
+    Press.X = X;
+    Press.Y = Y;
+    Pages().ColourPress(Press);
   });
 }
 
-bool TMainFormWiring::DragActive() const {
-  return FGridDrag.Active() || FMixerDrag.Active() || FCurvesDrag.Active() || FMaskPaint.Active();
-}
+bool TMainFormWiring::DragActive() const { return FForm.Root().Pages->DragActive(); }
 
 void TMainFormWiring::ColorSourceMouseMove(uint32_t Colour, TShiftState Shift, int32_t X, int32_t Y) {
   Guarded("ColorSourceMouseMove", [&] {
-    FGridDrag.Move(X, Y);
-    FMixerDrag.Move(X, Y);
-    // The colour under the pointer leads the curves drag towards the
-    // reference colour and the mask paint.
-    if (FCurvesDrag.SameColour())
-      FCurvesDrag.Move(Y);
-    else if (FCurvesDrag.Active())
-      FCurvesDrag.MoveTowards(StageColour(3, Colour));
-    if (FMaskPaint.Active()) FMaskPaint.Move(Colour, (Shift & ssAlt) != 0 || IsAltKeyDown());
+    TColourPress Drag;
+    Drag.Colour = Colour;
+    Drag.Shift = Shift;
+    Drag.X = X;
+    Drag.Y = Y;
+    Pages().ColourDrag(Drag);
   });
 }
 
 void TMainFormWiring::ColorSourceMouseUp() {
-  Guarded("ColorSourceMouseUp", [&] {
-    const bool Curves = FCurvesDrag.Active();
-    const bool Changed = FGridDrag.End() | FMixerDrag.End() | FCurvesDrag.End() | FMaskPaint.End();
-    if (Changed) FForm.PagesChanged();
-    // The targeted adjustment's drag cursor gives way.
-    if (Curves) UpdateToolCursor();
-  });
+  Guarded("ColorSourceMouseUp", [&] { Pages().ColourRelease(); });
 }
 
 void TMainFormWiring::PreviewMouseMoveEvent(TShiftState Shift, int32_t X, int32_t Y) {
@@ -641,46 +538,7 @@ void TMainFormWiring::UpdatePicker() {
   Guarded("UpdatePicker", [&] {
     Picker.UpdateAfter(*FMainLut);
     SyncToolPage();
-    CurvesMarkers = {};
-    MaskMarkers = {-1, -1, -1};
-    if (Picker.PointerOverPreview) {
-      if (Tools.Page == TToolPage::Curves) {
-        TCurvesPickerInput In;
-        In.Stage2Colour = Picker.PickerUnprocessed ? Picker.PickerColor : StageColour(2, Picker.PickerColor, false);
-        In.Stage3Colour = Picker.PickerUnprocessed ? Picker.PickerColor : StageColour(3, Picker.PickerColor, false);
-        CurvesMarkers = CurvesPickerMarkers(In);
-      } else if (Tools.Page == TToolPage::Mask) {
-        int32_t Selector = -1;
-        FSession.EditPreset([&](TKromelPreset& P) {
-          if (TMaskAdjustments* M = P.MaskUnit()) Selector = M->MaskType->Value;
-          return true;
-        });
-        MaskMarkers = MaskPickerMarkers(Selector, Picker.PickerColor, StageColour(7, Picker.PickerColor, false));
-      }
-      Picker.SetGridPosition(StageColour(Tools.Page == TToolPage::ABGrid ? 1 : 2, Picker.PickerColor, false));
-    }
-    // The editors draw the markers of the curves they show.
-    FSession.EditPreset([&](TKromelPreset& K) {
-      if (K.ModelCurves) {
-        TControlledParameterCurve* SatLum[4] = {K.ModelCurves->Luminance, K.ModelCurves->SatLuma,
-                                                K.ModelCurves->LumaSat, K.ModelCurves->Saturation};
-        for (size_t I = 0; I < 4; ++I)
-          if (SatLum[I]) SatLum[I]->Curve.SetPickerPosition(CurvesMarkers.SatLum[I]);
-      }
-      if (K.RGBCurves) {
-        TControlledParameterCurve* MRGB[4] = {K.RGBCurves->Master, K.RGBCurves->Red, K.RGBCurves->Green,
-                                              K.RGBCurves->Blue};
-        for (size_t I = 0; I < 4; ++I)
-          if (MRGB[I]) MRGB[I]->Curve.SetPickerPosition(CurvesMarkers.MRGB[I]);
-      }
-      if (Tools.Page == TToolPage::Mask)
-        if (TMaskAdjustments* M = K.MaskUnit()) {
-          TControlledParameterCurve* Curves[3] = {M->Curve1, M->Curve2, M->Curve3};
-          for (size_t I = 0; I < 3; ++I)
-            if (Curves[I]) Curves[I]->Curve.SetPickerPosition(MaskMarkers[I]);
-        }
-      return true;
-    });
+    Pages().PickerMoved();
     for (auto& [Editor, Axes] : FPickerGrids) {
       // Grid units are ten model units.
       const float X = Axes == TPickerAxes::BL ? Picker.GridB : Picker.GridA;
@@ -737,9 +595,7 @@ void TMainFormWiring::SwatchColourDown(uint32_t Color, bool Global, TMouseButton
                                        int32_t X, int32_t Y) {
   // The swatch's colour as an opaque BGRA value; drags measure from here.
   const uint32_t C = ColorToBGRA(Color) | 0xFF000000u;
-  FPressX = X;
-  FPressY = Y;
-  ColorSourceMouseDown(C, Button, Shift, Global);
+  ColorSourceMouseDown(C, Button, Shift, Global, X, Y);
 }
 
 void TMainFormWiring::SwatchColourMove(uint32_t Color, TShiftState Shift, int32_t X, int32_t Y) {
@@ -775,13 +631,13 @@ void TMainFormWiring::BuildAnalyzerMenus() {
     });
     return A;
   };
-  FSwatchesAction = Panel("  Color Swatches", "F12", FAnalyzer->SwatchesCheck);
+  FSwatchesAction = Panel(N_("  Color Swatches"), "F12", FAnalyzer->SwatchesCheck);
   FSwatchesAction->setObjectName("MenuViewColorSwatches");
-  FStatisticsAction = Panel("  3DLUT Statistics", "", FAnalyzer->StatisticsCheck);
+  FStatisticsAction = Panel(N_("  3DLUT Statistics"), "", FAnalyzer->StatisticsCheck);
   FStatisticsAction->setObjectName("MenuViewLutStatistics");
 
   QMenu* View = FindOrAddMenu(Bar, "&View");
-  QAction* Points = Add(View, "Swatches points", "", [this](bool On) {
+  QAction* Points = Add(View, N_("Swatches points"), "", [this](bool On) {
     FAnalyzer->SwatchesOnVectorscope = On;
     FAnalyzer->UpdateAnalyzerWindow();
   });
@@ -790,7 +646,7 @@ void TMainFormWiring::BuildAnalyzerMenus() {
 
   // The recent swatch files, rebuilt each time the list opens.
   QMenu* File = FindOrAddMenu(Bar, "&File");
-  QMenu* Recent = File->addMenu(QString::fromStdString(_("Recent swatches files")));
+  QMenu* Recent = AddTranslatedMenu(File, "Recent swatches files");
   QObject::connect(Recent, &QMenu::aboutToShow, this, [this, Recent] {
     Recent->clear();
     TRecentFiles& List = FSession.RecentSwatches;
@@ -937,43 +793,43 @@ void TMainFormWiring::BuildMenus() {
   QMenu* File = MenuOf("&File");
   QMenu* Edit = MenuOf("&Edit");
   QMenu* View = MenuOf("&View");
-  QMenu* Image = MenuOf("&Image");
+  QMenu* Image = MenuOf(N_("&Image"));
 
   File->addSeparator();
-  Add(File, "Load reference image", "Ctrl+Shift+R", [this](bool) {
+  Add(File, N_("Load reference image"), "Ctrl+Shift+R", [this](bool) {
     std::string Folder;
     if (!Reference.FileName.empty()) Folder = std::filesystem::path(Reference.FileName).parent_path().string();
     const std::string F = NewOpenFileDialog(ReferenceFilter, Folder);
     if (F.empty()) return;
     if (LoadReference(F)) ShowReference(true);
   });
-  Add(File, "Load next reference image in folder", "Alt+Shift+Right", [this](bool) {
+  Add(File, N_("Load next reference image in folder"), "Alt+Shift+Right", [this](bool) {
     if (Reference.LoadAdjacent(false)) ReferenceChanged();
   });
-  Add(File, "Load previous reference image in folder", "Alt+Shift+Left", [this](bool) {
+  Add(File, N_("Load previous reference image in folder"), "Alt+Shift+Left", [this](bool) {
     if (Reference.LoadAdjacent(true)) ReferenceChanged();
   });
 
-  Add(Edit, "Paste image as reference", "Ctrl+Shift+V", [this](bool) {
+  Add(Edit, N_("Paste image as reference"), "Ctrl+Shift+V", [this](bool) {
     TImage32 C;
     Image32FromQImage(QApplication::clipboard()->image(), C);
     PasteReference(C);
   });
 
   View->addSeparator();
-  FShowReferenceAction = Add(View, "Show Reference", "=", [this](bool On) { ShowReference(On); });
+  FShowReferenceAction = Add(View, N_("Show Reference"), "=", [this](bool On) { ShowReference(On); });
   FShowReferenceAction->setCheckable(true);
-  FAnalyzerAction = Add(View, "Analyzer window", "Ctrl+Shift+A", [this](bool On) { ShowAnalyzer(On); });
+  FAnalyzerAction = Add(View, N_("Analyzer window"), "Ctrl+Shift+A", [this](bool On) { ShowAnalyzer(On); });
   FAnalyzerAction->setCheckable(true);
-  QMenu* Cms = View->addMenu(QString::fromStdString(_("Color Management")));
+  QMenu* Cms = AddTranslatedMenu(View, "Color Management");
   auto* ModeGroup = new QActionGroup(this);
   const struct {
     const char* Text;
     int32_t Mode;
-  } Modes[] = {{"Automatic monitor color profile", ICCModeAutomatic},
-               {"Load monitor color profile...", ICCModeLoaded},
-               {"Discard monitor color profile", ICCModeDiscarded},
-               {"Disable color management", ICCModeDisabled}};
+  } Modes[] = {{N_("Automatic monitor color profile"), ICCModeAutomatic},
+               {N_("Load monitor color profile..."), ICCModeLoaded},
+               {N_("Discard monitor color profile"), ICCModeDiscarded},
+               {N_("Disable color management"), ICCModeDisabled}};
   for (const auto& M : Modes) {
     const int32_t Mode = M.Mode;
     QAction* A = Add(Cms, M.Text, "", [this, Mode](bool) {
@@ -989,14 +845,14 @@ void TMainFormWiring::BuildMenus() {
     A->setChecked(Mode == Colour.ICCMode);
     ModeGroup->addAction(A);
   }
-  QAction* Discard = Add(Cms, "Discard image profiles for displaying", "", [this](bool On) {
+  QAction* Discard = Add(Cms, N_("Discard image profiles for displaying"), "", [this](bool On) {
     Colour.DiscardImageProfiles = On;
     Colour.MakeCMSTransforms();
     ColourChanged();
   });
   Discard->setCheckable(true);
   Cms->addSeparator();
-  FLoadProofingAction = Add(Cms, "Load proofing profile...", "", [this](bool) {
+  FLoadProofingAction = Add(Cms, N_("Load proofing profile..."), "", [this](bool) {
     std::string Folder;
     if (!Colour.ProofingProfileFileName.empty() && Colour.ProofingProfileFileName != "<none>")
       Folder = std::filesystem::path(Colour.ProofingProfileFileName).parent_path().string();
@@ -1014,9 +870,9 @@ void TMainFormWiring::BuildMenus() {
       ColourChanged();
     };
   };
-  FSoftProofingAction = Add(View, "Soft proofing", "Ctrl+Y", ProofToggle(Colour.SoftProofing));
-  FGamutAction = Add(View, "Gamut warning", "Ctrl+Shift+Y", ProofToggle(Colour.GamutWarning));
-  FBlackPointAction = Add(View, "Black Point Compensation", "", [this](bool On) {
+  FSoftProofingAction = Add(View, N_("Soft proofing"), "Ctrl+Y", ProofToggle(Colour.SoftProofing));
+  FGamutAction = Add(View, N_("Gamut warning"), "Ctrl+Shift+Y", ProofToggle(Colour.GamutWarning));
+  FBlackPointAction = Add(View, N_("Black Point Compensation"), "", [this](bool On) {
     Colour.BlackPointCompensation = On;
     Colour.MakeCMSTransforms();
     ColourChanged();
@@ -1027,10 +883,10 @@ void TMainFormWiring::BuildMenus() {
   }
   FBlackPointAction->setChecked(true);
 
-  Add(Image, "Snapshot processed image as reference", "", [this](bool) { SnapshotReference(); });
-  Add(Image, "Swap work and reference images", "Alt+=", [this](bool) { SwapReference(); });
+  Add(Image, N_("Snapshot processed image as reference"), "", [this](bool) { SnapshotReference(); });
+  Add(Image, N_("Swap work and reference images"), "Alt+=", [this](bool) { SwapReference(); });
   Image->addSeparator();
-  Add(Image, "Export image profile...", "", [this](bool) {
+  Add(Image, N_("Export image profile..."), "", [this](bool) {
     if (FSession.ImageProfileData.size == 0 || FSession.ImageProfileData.data == nullptr) {
       FForm.ShowPopupNotification(_("No image profile loaded, can't export."));
       return;

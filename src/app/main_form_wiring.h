@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "session/pages/page_model.h"
 #include "session/session_core.h"
 #include "session/session_picker.h"
 #include "session/session_reference.h"
@@ -40,8 +41,9 @@ public:
   explicit TMainFormWiring(TKromelMainForm& Form);
   ~TMainFormWiring() override;
 
-  // ---- tools
-  TToolState Tools;
+  // ---- tools (the root's state; the current page's model answers the
+  // presses on the preview)
+  TToolState& Tools;
   // Selects a tool by its code (item + 32 * sub-tool); a negative code
   // parks the selector.
   void SetTool(int32_t Code);
@@ -61,7 +63,7 @@ public:
   // The reference colour of the colour replace and the curves targeted
   // adjustment (TColor, red lowest): set by an Alt click or a click on the
   // reference; shown by the Tools bar's plate.
-  uint32_t BrushColor = 10535136;
+  uint32_t BrushColor() const;
   void SetBrushColor(uint32_t Color);
   TVelColorWatch* BrushPlate() const { return FBrushPlate; }
   void UpdateToolCursor();
@@ -69,14 +71,14 @@ public:
   int32_t PreviewCursor() const { return FPreviewCursor; }
   bool PreviewMouseDown() const { return FPreviewMouseDown; }
 
-  // ---- picker
-  TPickerState Picker;
+  // ---- picker (the root's)
+  TPickerState& Picker;
   // The readout line of the status bar.
   std::string PickerText() const;
   // Marker positions on the curve and mask editors (input scale
   // 0..16384, -1 hidden) for the picked colour.
-  TCurvesPickerMarkers CurvesMarkers;
-  std::array<int32_t, 3> MaskMarkers{-1, -1, -1};
+  const TCurvesPickerMarkers& CurvesMarkers() const;
+  const std::array<int32_t, 3>& MaskMarkers() const;
   // A grid editor that shows the picked colour: the A/B plane, or the
   // lightness against A or B of the C/L page. The editor must outlive
   // the window or be removed first.
@@ -125,7 +127,7 @@ private:
   void PreviewMouseUpEvent(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   void PreviewSelection();
   void ColorSourceMouseDown(uint32_t Colour, TMouseButton Button, TShiftState Shift,
-                            bool FromReference);
+                            bool FromReference, int32_t X, int32_t Y);
   // A swatch's plates as a colour source.
   void SwatchColourDown(uint32_t Color, bool Global, TMouseButton Button, TShiftState Shift, int32_t X,
                         int32_t Y);
@@ -142,6 +144,7 @@ private:
   // Wait false: a run that holds the stages is not waited for (the
   // readouts take the colour itself until the next update).
   uint32_t StageColour(int32_t Stage, uint32_t Colour, bool Wait = true);
+  TPageSet& Pages();
   void RefreshMainLut();
 
   TKromelMainForm& FForm;
@@ -162,10 +165,6 @@ private:
   QAction* FBlackPointAction = nullptr;
   QAction* FLoadProofingAction = nullptr;
   std::unique_ptr<T3DLut> FMainLut;
-  TABGridDrag FGridDrag;
-  TMixerHueDrag FMixerDrag;
-  TCurvesTatDrag FCurvesDrag;
-  TMaskBoxPaint FMaskPaint;
   TVelColorWatch* FBrushPlate = nullptr;
   QComboBox* FReplaceCombo = nullptr;
   QComboBox* FCurvesTatCombo = nullptr;
@@ -177,7 +176,6 @@ private:
   std::vector<std::pair<TDotGridEditor*, TPickerAxes>> FPickerGrids;
   bool FPreviewMouseDown = false;
   int32_t FPreviewCursor = 0;
-  int32_t FPressX = 0, FPressY = 0;
   const void* FLastRefPixels = nullptr;
   std::string FLastImageName;
 };

@@ -20,6 +20,10 @@ public:
   void ToPreferences(TPreferences& P) const;
   // The control of a stored value name's control (for tests and callers).
   QWidget* Control(const std::string& ControlName) const;
+
+protected:
+  // QEvent::LanguageChange sets every text again.
+  void changeEvent(QEvent* Event) override;
 };
 
 }  // namespace kromel

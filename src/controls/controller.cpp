@@ -119,7 +119,7 @@ int32_t TController::GetControllerOffset() const {
 void TController::ConnectToParameter(TControlledParameter* P) {
   if (P == nullptr) return;
   Parameter = P;
-  P->OnChange = [this](void* Sender) { ParameterChange(Sender); };
+  P->OnChange.Add(this, [this](void* Sender) { ParameterChange(Sender); });
   if (auto* S = dynamic_cast<TControlledParameterSingle*>(P))
     S->SetValue(GetControllerValueS());
   else if (auto* I = dynamic_cast<TControlledParameterInteger*>(P))
@@ -127,13 +127,18 @@ void TController::ConnectToParameter(TControlledParameter* P) {
 }
 
 void TController::DisconnectFromParameter() {
-  if (Parameter != nullptr) Parameter->OnChange = nullptr;
+  if (Parameter != nullptr) Parameter->OnChange.Remove(this);
   Parameter = nullptr;
 }
 
 void TController::ParameterChange(void* Sender) {
   (void)Sender;
   if (Parameter == nullptr) return;
+  ++ParameterEcho;
+  struct TLeave {
+    int32_t& Count;
+    ~TLeave() { --Count; }
+  } Leave{ParameterEcho};
   if (auto* S = dynamic_cast<TControlledParameterSingle*>(Parameter))
     SetControllerValueS(S->Value);
   else if (auto* I = dynamic_cast<TControlledParameterInteger*>(Parameter))

@@ -59,6 +59,9 @@ public:
   bool Isolate = false;
   float LoadedValue = 0;
   int32_t ParameterLock = 0;
+  // Above 0 while the control follows its parameter (a load, a command):
+  // its change events then report no gesture of the user.
+  int32_t ParameterEcho = 0;
   TControlledParameter* Parameter = nullptr;
 
   std::string ClassName() const override { return "TController"; }

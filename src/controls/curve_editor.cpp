@@ -68,7 +68,7 @@ TCurveEditor::~TCurveEditor() {
   for (TControlledParameterCurve* P : FLinks) {
     if (P == nullptr) continue;
     if (P->Curve.GraphControl == this) P->Curve.GraphControl = nullptr;
-    P->OnChange = nullptr;
+    P->OnChange.Remove(this);
   }
 }
 
@@ -184,7 +184,7 @@ void TCurveEditor::ConnectToParameter(int32_t Index, TControlledParameterCurve* 
   if (Parameter == nullptr) return;
   FLinks[size_t(ClampSlot(Index))] = Parameter;
   Parameter->Curve.GraphControl = this;
-  Parameter->OnChange = [this](void* Sender) { ParameterChange(Sender); };
+  Parameter->OnChange.Add(this, [this](void* Sender) { ParameterChange(Sender); });
   SetCurrentEnvelope(FCurrentEnvelope);
 }
 

@@ -602,7 +602,7 @@ void TDotGridEditor::ConnectToParameter(TControlledParameterGrid* Parameter) {
   ZoomX = Sat(int64_t(Grid->MaxX) - Grid->MinX);
   ZoomY = Sat(int64_t(Grid->MaxY) - Grid->MinY);
   UpdateCalibration();
-  Parameter->OnChange = [this](void* Sender) { ParameterChange(Sender); };
+  Parameter->OnChange.Add(this, [this](void* Sender) { ParameterChange(Sender); });
   Grid->OnChange = [this](void* Sender) { ParameterChange(Sender); };
 }
 

@@ -31,6 +31,22 @@ enum class TControlKind : int32_t {
   MultiRange      // TMultiRangeScrollBar (one number per dot)
 };
 
+// The page of the main window a control sits on. The first seven are the
+// pages of the page selector, in its order; the basic corrections panel and
+// the window-wide selectors sit beside the pages.
+enum class TPageId : int32_t {
+  ChannelMixer = 0,
+  Volume = 1,
+  ABGrid = 2,
+  CLGrid = 3,
+  Curves = 4,
+  Curves2D = 5,
+  Mask = 6,
+  Basic = 7,
+  Window = 8
+};
+constexpr int32_t SelectorPageCount = 7;
+
 struct TControlDef {
   const char* Name;
   TControlKind Kind;
@@ -49,6 +65,7 @@ struct TControlDef {
   int32_t ButtonIndex;
   const char* Section;    // nullptr with Parameter set: the preset's root section
   const char* Parameter;  // nullptr: bound to nothing
+  TPageId Page = TPageId::Window;
 };
 
 // The main window's controls in binding order; the unbound registered ones

@@ -58,17 +58,17 @@ TColorWheelControl::TColorWheelControl(std::string Name, std::string Caption)
 }
 
 TColorWheelControl::~TColorWheelControl() {
-  if (FWheelParameter != nullptr) FWheelParameter->OnChange = nullptr;
+  if (FWheelParameter != nullptr) FWheelParameter->OnChange.Remove(this);
 }
 
 void TColorWheelControl::ConnectToParameter(TControlledParameterColorWheel* P) {
   if (P == nullptr) return;
   FWheelParameter = P;
   Dot = &P->Point;
-  P->OnChange = [this](void*) {
+  P->OnChange.Add(this, [this](void*) {
     if (OnInvalidate) OnInvalidate(this);
     if (OnChange) OnChange(this);
-  };
+  });
 }
 
 float TColorWheelControl::GetSubControllerValueS(int32_t Index) {
@@ -308,16 +308,16 @@ TMultiRangeControl::TMultiRangeControl(std::string Name, int32_t Count)
 }
 
 TMultiRangeControl::~TMultiRangeControl() {
-  if (FArrayParameter != nullptr) FArrayParameter->OnChange = nullptr;
+  if (FArrayParameter != nullptr) FArrayParameter->OnChange.Remove(this);
 }
 
 void TMultiRangeControl::ConnectToParameter(TControlledParameterIntegerArray* P) {
   if (P == nullptr || static_cast<int32_t>(P->Values.size()) < DotCount) return;
   FArrayParameter = P;
-  P->OnChange = [this](void*) {
+  P->OnChange.Add(this, [this](void*) {
     if (OnInvalidate) OnInvalidate(this);
     if (OnChange) OnChange(this);
-  };
+  });
 }
 
 int32_t TMultiRangeControl::UsableDots() const {

@@ -57,7 +57,7 @@ public:
   TParameterList* Owner = nullptr;
   bool Isolate = false;
   int32_t ChangeDepth = 0;
-  TNotifyEvent OnChange;
+  TNotifyEvents OnChange;  // every bound control and view
 
   virtual void SetIsolate(bool Value);
   // The element's start tag without the angle brackets.

@@ -51,7 +51,28 @@ std::string MissingFileText(const std::string& FileName) {
   return _("File not found: ") + FileName;
 }
 
-THeadlessSession::THeadlessSession() { Chart.Init(); }
+THeadlessSession::THeadlessSession()
+    : FOwnRoot(std::make_unique<TSessionRoot>()), Root(*FOwnRoot) {
+  Chart.Init();
+}
+
+THeadlessSession::THeadlessSession(TSessionRoot& Shown) : FInWindow(true), Root(Shown) {
+  Chart.Init();
+}
+
+int THeadlessSession::RunOnShownRoot(const std::vector<std::string>& Args) {
+  if (!Session || !Presets || !Files) return 1;
+  TCommandLinePasses Passes(Args);
+  Passes.ProcessSettings(*this);
+  if (FInputLog >= 0) SetKnob("InputLogComboBox", FInputLog, _("Set LOG decoding"));
+  if (!FSaveTo.empty()) {
+    Presets->DefaultLutFileName = FSaveTo;
+    Presets->SaveToGiven = true;
+  }
+  Passes.ProcessLoading(*this);
+  Passes.ProcessOperations(*this);
+  return Failed ? 1 : 0;
+}
 
 THeadlessSession::~THeadlessSession() = default;
 
@@ -60,7 +81,12 @@ void THeadlessSession::Fail(const std::string& Text) {
   ShowMessage(Text);
 }
 
-void THeadlessSession::ShowMessage(const std::string& Text) { WriteStderrLine(Text); }
+void THeadlessSession::ShowMessage(const std::string& Text) {
+  if (FInWindow)
+    PlatformShowMessage(Text);
+  else
+    WriteStderrLine(Text);
+}
 
 void THeadlessSession::ShowHelp(const std::string& Text) {
   std::fputs(Text.c_str(), stdout);

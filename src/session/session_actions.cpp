@@ -64,13 +64,9 @@ bool ReadExternalLutFile(TSessionPresets& Presets, const std::string& FileName) 
   Presets.ExtLutFileName = FileName;
   T3DLut Lut;
   if (!ReadLut(Lut, FileName)) return false;
-  const bool Copied = S.EditPreset([&](TKromelPreset& P) {
-    T3DLUTWithStatistics& Ext = *P.ExternalLUT->ExternalLUT;
-    if (!Ext.CopyFrom(Lut)) return false;
-    Ext.Name = FileName;
-    return true;
-  });
-  if (!Copied) return false;
+  T3DLUTWithStatistics& Ext = *S.Preset->ExternalLUT->ExternalLUT;
+  if (!Ext.CopyFrom(Lut)) return false;
+  Ext.Name = FileName;
   S.Dirty.SignalPathDirty = true;
   S.RecentExternalLuts.Add(FileName);
   S.InvalidateLutStages(1);

@@ -9,7 +9,8 @@
 // Threads: the preset, the controls and every field here belong to the main
 // thread. UpdateImage posts a snapshot of the preset to the pipeline; the
 // calculator thread calculates the latest snapshot and publishes each
-// finished LUT into a guarded copy that the renderer reads. An edit
+// finished LUT into a guarded copy that the renderer reads, and the stage
+// LUTs the picker and the tools read beside it (StageColour). An edit
 // therefore never waits for a calculation, and a calculation whose
 // snapshot was replaced stops at its next stage. SourceImage and WorkImage,
 // which the renderer reads, change only while the renderer is blocked.
@@ -45,6 +46,22 @@ namespace kromel {
 
 class TSessionPlugin;
 
+// What changed the preset, as the edit path tells the views.
+enum class TPresetEditKind : int32_t {
+  Step,      // a recorded step: a command, a finished drag, a load
+  DragStep,  // a step of a drag under way (its step is recorded at its end)
+  Undo,
+  Redo,
+  Restore    // a history step or a version put back
+};
+
+struct TPresetEdit {
+  TPresetEditKind Kind = TPresetEditKind::Step;
+  std::string StepName;
+  // False only for the steps of a drag under way.
+  bool Final() const { return Kind != TPresetEditKind::DragStep; }
+};
+
 // What a view does with the session's results; always called on the main
 // thread. Every method has an empty default, so a view overrides only what
 // it shows.
@@ -65,6 +82,9 @@ class TSessionView {
   virtual void RawSettingsApplied() {}
   // A short notice that needs no answer.
   virtual void ShowPopupNotification(const std::string& /*Text*/) {}
+  // The preset changed through the edit path: once for every recorded step,
+  // undo, redo and restore, and for each step of a drag under way.
+  virtual void PresetEdited(const TPresetEdit& /*Edit*/) {}
 };
 
 // The RGB working spaces the assign and convert commands offer.
@@ -198,15 +218,23 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
     TKromelSession& FS;
   };
 
-  // Runs Fn on the preset (main thread; calculations read snapshots, so
-  // nothing is waited for); returns its result.
+  // Runs Fn on the preset to read it (main thread; calculations read
+  // snapshots, so nothing is waited for); returns its result. Changes go
+  // through the edit path of TSessionPresets.
   template <class TFn>
-  auto EditPreset(TFn Fn) {
-    return Fn(*Preset);
+  auto ReadPreset(TFn Fn) const {
+    return Fn(static_cast<const TKromelPreset&>(*Preset));
   }
 
   // ---- pipeline
   int32_t LutSize() const { return FPipeline->LutSize; }
+  // Colour (BGRA) through stage LUT Stage (1, 2, 3, 5, 6 mask source, 7
+  // mask key) as the calculator last published it, alpha kept; Colour itself
+  // for another stage or before there is one. Any thread; never waits for a
+  // calculation.
+  uint32_t StageColour(int32_t Stage, uint32_t Colour) const {
+    return FPipeline->StageColour(Stage, Colour);
+  }
   // A consistent copy of the main LUT (any thread).
   bool CopyMainLut(T3DLut& Lut) override;
   void UpdateImage(bool ShowResult, bool Sync);
@@ -221,6 +249,10 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   void LUTCalculationFinished(bool Succeeded) override;
   void ProcessImageStart();
   void InvalidateLutStages(int32_t Level) override;
+  // The lowest level invalidated since it was last set to NotInvalidated
+  // (tests of the edit path read it).
+  static constexpr int32_t NotInvalidated = 99;
+  int32_t InvalidatedFrom = NotInvalidated;
   void MaskChanged();
   bool UpdateMaskKeyLut(T3DLut& Lut);
   // Refuses sizes outside 2..256 (message, LUT kept); 2..4 are reported and

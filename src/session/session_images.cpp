@@ -220,7 +220,7 @@ bool TKromelSession::LoadPicture(const std::string& FileName, bool Silent, bool 
 
 void TKromelSession::AskToTurnOffLogDecoding() {
   if (!Prefs.WarnAboutLogLoading) return;
-  const bool LogOn = EditPreset([](TKromelPreset& P) { return P.LogDecoder->InputLog->Value != 0; });
+  const bool LogOn = Preset->LogDecoder->InputLog->Value != 0;
   if (!LogOn) return;
   int32_t Answer = mrNo;
   const bool DontShow = MessageDlgDontShowAgain(
@@ -229,10 +229,7 @@ void TKromelSession::AskToTurnOffLogDecoding() {
       TMsgDlgType::Confirmation, Answer);
   Prefs.WarnAboutLogLoading = !DontShow;
   if (Answer == mrYes)
-    EditPreset([](TKromelPreset& P) {
-      P.LogDecoder->InputLog->SetValue(static_cast<int32_t>(LogIndexOff));
-      return true;
-    });
+    Preset->LogDecoder->InputLog->SetValue(static_cast<int32_t>(LogIndexOff));
 }
 
 void TKromelSession::SourceImageChanged() {

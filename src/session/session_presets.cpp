@@ -60,17 +60,15 @@ bool TSessionPresets::LoadPresetFromStream(TByteStream& Stream, const std::strin
     bool Loaded = false;
     {
       TKromelSession::TUpdateLock Lock(Session);
-      Loaded = Session.EditPreset([&](TKromelPreset& P) {
-        return kromel::LoadPresetFromStream(P, Session.Controls.Controllers, Stream, Name, KeepMask,
-                                            Version);
-      });
+      Loaded = kromel::LoadPresetFromStream(*Session.Preset, Session.Controls.Controllers, Stream,
+                                            Name, KeepMask, Version);
     }
     if (!Loaded) return false;
     if (View != nullptr) View->ResetGridZoom();
     RefreshGridSelectors();
     if (Version < 20 && View != nullptr) View->ChannelMixerFromGrid();
     // No LUT held: no name (an empty LUT keeps the unit's default name).
-    ExtLutFileName = Session.EditPreset([](TKromelPreset& P) {
+    ExtLutFileName = Session.ReadPreset([](const TKromelPreset& P) {
       const T3DLut& Ext = *P.ExternalLUT->ExternalLUT;
       return Ext.IsEmpty() ? std::string() : Ext.Name;
     });
@@ -95,16 +93,24 @@ void TSessionPresets::RefreshGridSelectors() {
 }
 
 bool TSessionPresets::SavePresetToStream(TByteStream& Stream, bool WithEmbeddedPreset) {
-  return Session.EditPreset([&](TKromelPreset& P) {
-    return kromel::SavePresetToStream(P, Session.Controls.Controllers, Stream, WithEmbeddedPreset,
-                                      "");
-  });
+  return kromel::SavePresetToStream(*Session.Preset, Session.Controls.Controllers, Stream,
+                                    WithEmbeddedPreset, "");
 }
 
 bool TSessionPresets::SavePresetToFile(const std::string& FileName, bool WithEmbeddedPreset) {
-  return Session.EditPreset([&](TKromelPreset& P) {
-    return SavePresetToBinaryFile(P, Session.Controls.Controllers, FileName, WithEmbeddedPreset);
-  });
+  return SavePresetToBinaryFile(*Session.Preset, Session.Controls.Controllers, FileName,
+                                WithEmbeddedPreset);
+}
+
+bool TSessionPresets::SavePresetAs(const std::string& FileName) {
+  const bool Text = UpperFileExtension(FileName) == ".LUX";
+  const bool Ok = Text ? kromel::SavePresetToFile(*Session.Preset, FileName)
+                       : SavePresetToFile(FileName, true);
+  if (Ok) {
+    Session.PresetUnmodified = true;
+    Session.Notify([](TSessionView& V) { V.UpdateCaption(); });
+  }
+  return Ok;
 }
 
 bool TSessionPresets::LoadPreset(const std::string& FileName) {
@@ -147,8 +153,7 @@ bool TSessionPresets::LoadPresetXML(const std::string& FileName) {
   try {
     {
       TKromelSession::TUpdateLock Lock(Session);
-      Result = Session.EditPreset(
-          [&](TKromelPreset& P) { return kromel::LoadPresetFromFile(P, FileName); });
+      Result = kromel::LoadPresetFromFile(*Session.Preset, FileName);
     }
     if (Result) {
       Session.InvalidateLutStages(0);
@@ -207,8 +212,7 @@ bool TSessionPresets::SavePagePresetToFile(const std::string& FileName, const st
     Part = P.CLGrid;
   else if (Section == "Mask")
     Part = P.Mask;
-  const bool Saved = Session.EditPreset(
-      [&](TKromelPreset& Doc) { return SaveSectionPresetToFile(Doc, FileName, Part); });
+  const bool Saved = SaveSectionPresetToFile(*Session.Preset, FileName, Part);
   if (Saved)
     ShowPopupNotification(_("Tab preset is saved."));
   else
@@ -220,7 +224,8 @@ void TSessionPresets::ApplyGridDefaults(const TPreferences& Prefs, float Scale) 
   int32_t Size = 6;
   bool Circular = false;
   Prefs.DefaultGrid(Size, Circular);
-  Session.EditPreset([&](TKromelPreset& P) {
+  {
+    TKromelPreset& P = *Session.Preset;
     if (Prefs.DefaultColorModel >= 0) P.ColorModel->SetValue(Prefs.DefaultColorModel);
     const int32_t R = Circular ? CircularGridRange(Scale) : 1000;
     for (TControlledParameterGrid* G : {P.ABGrid->Highlights, P.ABGrid->Shadows}) {
@@ -239,8 +244,7 @@ void TSessionPresets::ApplyGridDefaults(const TPreferences& Prefs, float Scale) 
       G->Grid.InitializeRectangular(true);
       G->Grid.StoreAsDefault();
     }
-    return true;
-  });
+  }
   RefreshGridSelectors();
   if (View != nullptr) View->ResetGridZoom();
 }
@@ -285,12 +289,42 @@ bool TSessionPresets::ApplyEdit(const std::string& StepName, int32_t Level,
                                 bool Notify) {
   {
     TKromelSession::TUpdateLock Lock(Session);
-    if (!Session.EditPreset(Change)) return false;
+    if (!Change(*Session.Preset)) return false;
     if (Level < NoInvalidation) Session.InvalidateLutStages(Level);
   }
-  if (!StepName.empty()) AddUndoStep(StepName, Notify);
+  if (StepName.empty()) {
+    Session.UpdateImage(true, false);
+    MarkModified();
+    PresetEdited(TPresetEditKind::DragStep, {});
+    return true;
+  }
+  AddUndoStep(StepName, Notify);
   Session.UpdateImage(true, false);
   return true;
+}
+
+void TSessionPresets::EndDrag(const std::string& StepName, bool Notify) {
+  AddUndoStep(StepName, Notify);
+  Session.UpdateImage(true, false);
+}
+
+void TSessionPresets::ControlChanged(int32_t Level) {
+  if (Session.UpdateLockCount > 0) return;
+  if (Level < NoInvalidation) Session.InvalidateLutStages(Level);
+  Session.UpdateImage(true, false);
+  MarkModified();
+  PresetEdited(TPresetEditKind::DragStep, {});
+}
+
+void TSessionPresets::MarkModified() {
+  if (!Session.PresetUnmodified) return;
+  Session.PresetUnmodified = false;
+  Session.Notify([](TSessionView& V) { V.UpdateCaption(); });
+}
+
+void TSessionPresets::PresetEdited(TPresetEditKind Kind, const std::string& StepName) {
+  const TPresetEdit Edit{Kind, StepName};
+  Session.Notify([Edit](TSessionView& V) { V.PresetEdited(Edit); });
 }
 
 void TSessionPresets::AddUndoStep(const std::string& StepName, bool Notify) {
@@ -301,6 +335,7 @@ void TSessionPresets::AddUndoStep(const std::string& StepName, bool Notify) {
   if (SavePresetToStream(Stream, true))
     CurrentUndoList().AddState(Stream.Memory(), int32_t(Stream.Size()), StepName);
   UpdateCaptionUndo();
+  PresetEdited(TPresetEditKind::Step, StepName);
 }
 
 template <class TMove>
@@ -326,11 +361,14 @@ bool TSessionPresets::MoveStep(bool Forward) {
   const bool Done = RestoreState(List, "", [&](TMemoryStream& S) {
     return Moved = Forward ? List.Redo(S, Caption) : List.Undo(S, Caption);
   });
-  if (Done)
-    ShowPopupNotification(Format(Forward ? "Redo %s" : "Undo %s", Caption));
+  if (Done) {
+    ShowPopupNotification(Format(Forward ? N_("Redo %s") : N_("Undo %s"), Caption));
+    MarkModified();
+  }
   else if (!Moved)
     ShowPopupNotification(Forward ? _("No redo steps available") : _("No undo steps available"));
   UpdateCaptionUndo();
+  if (Done) PresetEdited(Forward ? TPresetEditKind::Redo : TPresetEditKind::Undo, Caption);
   return Done;
 }
 
@@ -341,6 +379,10 @@ bool TSessionPresets::GoToHistoryStep(int32_t Index) {
     Done = RestoreState(List, "History step",
                         [&](TMemoryStream& S) { return List.GoToState(Index, S); });
   UpdateCaptionUndo();
+  if (Done) {
+    MarkModified();
+    PresetEdited(TPresetEditKind::Restore, "History step");
+  }
   return Done;
 }
 
@@ -353,7 +395,10 @@ void TSessionPresets::SelectVersion(int32_t Index) {
   if (CurrentUndoList().GetCurrentState(Stream)) {
     Stream.SetPosition(0);
     // A refused snapshot keeps the version that matches the preset.
-    if (!LoadPresetFromStream(Stream, "Version preset", false)) CurrentVersion = Before;
+    if (!LoadPresetFromStream(Stream, "Version preset", false))
+      CurrentVersion = Before;
+    else
+      PresetEdited(TPresetEditKind::Restore, "Version preset");
   }
   UpdateCaptionUndo();
 }

@@ -70,6 +70,10 @@ class TSessionPresets {
   bool SavePresetToStream(TByteStream& Stream, bool WithEmbeddedPreset);
   // The binary preset through the safe writer.
   bool SavePresetToFile(const std::string& FileName, bool WithEmbeddedPreset);
+  // "Save preset as...": by the name's extension, ".lux" as text, any other
+  // in the binary form that keeps the window's controls too; the preset is
+  // then unmodified.
+  bool SavePresetAs(const std::string& FileName);
   // ".luc": records "Load preset: " + name.
   bool LoadPreset(const std::string& FileName);
   // ".lux", whole or page preset: records "Load preset: " + name.
@@ -95,18 +99,33 @@ class TSessionPresets {
   // The LUT file name "/SAVETO:" or the last load proposes.
   std::string DefaultLutName() const { return DefaultLutFileName; }
 
-  // ---- edits
-  // The one edit transaction every command goes through. Change runs on
-  // the preset with the update lock raised, so the controls it sets start
+  // ---- the one edit path
+  // Every change of the preset goes through here: Change runs on the
+  // preset with the update lock raised, so the controls it sets start
   // nothing; when it returns true, the stages from Level are marked
   // invalid (none for NoInvalidation), the undo step StepName is recorded
-  // (none when empty: a drag records its step when it ends) and the image
-  // is updated. Returns Change's result; false changes nothing more.
+  // and the image is updated; every view then hears PresetEdited once.
+  // An empty StepName is a step of a drag under way: the preview follows
+  // and EndDrag records the drag's one step. Returns Change's result;
+  // false changes nothing more.
   static constexpr int32_t NoInvalidation = 7;
   bool ApplyEdit(const std::string& StepName, int32_t Level,
                  const std::function<bool(TKromelPreset&)>& Change, bool Notify = false);
+  // The end of a drag whose steps went through ApplyEdit (or a bound
+  // control's drag): records StepName once and updates the image.
+  void EndDrag(const std::string& StepName, bool Notify = false);
+  // A bound control moved (its parameter already holds the new value): the
+  // stages from Level are invalidated and the preview follows, as a drag
+  // step. Nothing while the update lock is held (a programmatic change).
+  void ControlChanged(int32_t Level);
+  // Tells every view of the session that the preset changed.
+  void PresetEdited(TPresetEditKind Kind, const std::string& StepName);
+  // The preset differs from the file it came from: the caption shows "*".
+  void MarkModified();
 
   // ---- history
+  // Records the preset as step StepName (the recorder of the edit path and
+  // of the session's own composite commands) and tells every view.
   void AddUndoStep(const std::string& StepName, bool Notify = false);
   bool UndoStep();
   bool RedoStep();

@@ -97,7 +97,7 @@ void TKromelSession::SetWhiteBalanceFromRGB(bool Inverse, bool AdjustExposure, f
   TController* ExposureKnob = Controls.Find("TransformExposureKnob");
   if (Temperature == nullptr || TintKnob == nullptr || ExposureKnob == nullptr) return;
   TUpdateLock Lock(*this);
-  EditPreset([&](TKromelPreset&) {
+  {
     Temperature->SetControllerValueS(std::log2(T) / 4.6f + 0.5f);
     TintKnob->SetControllerValueS(std::log2(Tint) / 2.4f + 0.5f);
     if (Exposure >= 0 && AdjustExposure) {
@@ -105,22 +105,20 @@ void TKromelSession::SetWhiteBalanceFromRGB(bool Inverse, bool AdjustExposure, f
       Exposure = Exposure / GainR * R;
       if (Exposure > 1e-6f) ExposureKnob->SetControllerValueS(std::log2(Exposure) / 10 + 0.5f);
     }
-    return true;
-  });
+  }
 }
 
 void ApplyRawSettings(TKromelSession& S, const TRawDecodeResult* Raw, int32_t LogMaximumColor) {
   TKromelSession::TUpdateLock Lock(S);
   if (Raw != nullptr && S.Preferences().LoadWhiteBalanceFromRaw) {
     S.SetWhiteBalanceFromRGB(true, true, Raw->R, Raw->G, Raw->B, -1.0f);
-    S.EditPreset([&](TKromelPreset&) {
+    {
       for (const char* Name : {"TransformWhiteBalanceKnob", "TransformTintKnob"})
         if (TController* C = S.Controls.Find(Name)) C->SetDefaultValue2(C->GetControllerValue());
       TController* Exposure = S.Controls.Find("TransformExposureKnob");
       if (Exposure != nullptr && Exposure->GetControllerValueS() == 0.5f)
         Exposure->SetControllerValueS(0.395f);
-      return true;
-    });
+    }
   }
   if (Raw != nullptr && S.Preferences().LoadColorMatrixFromRaw && Raw->OutputColor == 0) {
     std::array<double, 9> M = Raw->CameraMatrix;
@@ -130,18 +128,12 @@ void ApplyRawSettings(TKromelSession& S, const TRawDecodeResult* Raw, int32_t Lo
       M = MatrixProduct(M, RawProPhotoMatrix);
     TChannelMixerParams Params;
     std::copy(M.begin(), M.end(), Params.Matrix);
-    S.EditPreset([&](TKromelPreset& P) {
-      P.ChannelMixer->SetMatrix(Params);
-      if (TRadioGroupControl* Pages = S.Controls.FindGroup("PagesRadioGroup"))
-        Pages->SetButtonSwitchState(0, true);
-      return true;
-    });
+    S.Preset->ChannelMixer->SetMatrix(Params);
+    if (TRadioGroupControl* Pages = S.Controls.FindGroup("PagesRadioGroup"))
+      Pages->SetButtonSwitchState(0, true);
   }
-  S.EditPreset([&](TKromelPreset& P) {
-    P.LogDecoder->InputLog->SetValue(LogIndexLogC);
-    P.LogDecoder->MaxColor->SetValue(LogMaximumColor);
-    return true;
-  });
+  S.Preset->LogDecoder->InputLog->SetValue(LogIndexLogC);
+  S.Preset->LogDecoder->MaxColor->SetValue(LogMaximumColor);
 }
 
 }  // namespace kromel

@@ -1,4 +1,5 @@
 #include "session/session_root.h"
+#include "session/bound_controls.h"
 
 #include "session/session_actions.h"
 
@@ -15,6 +16,8 @@ void CopyRecent(const TRecentFiles& From, TRecentFiles& To) {
 
 TSessionRoot::~TSessionRoot() {
   Close();
+  Pages.reset();
+  PageContext.reset();
   Files.reset();
   Presets.reset();
   Session.reset();
@@ -26,12 +29,17 @@ void TSessionRoot::LoadSettings(bool ReadViewState) {
 }
 
 void TSessionRoot::Build(TSessionView* View, TPresetRefreshView* PresetView, int32_t LutSize) {
+  Pages.reset();
+  PageContext.reset();
   Files.reset();
   Presets.reset();
   Session = std::make_unique<TKromelSession>(View, &Settings, LutSize);
   Presets = std::make_unique<TSessionPresets>(*Session, PresetView);
   Presets->Preferences = &Settings.Preferences;
   Presets->InitDefaultPreset();
+  BindControlsToEditPath(*Presets);
+  PageContext.reset(new TPageContext{*Session, *Presets, Tools, Picker});
+  Pages = std::make_unique<TPageSet>(*PageContext);
   CopyRecent(Settings.Recent.Images, Session->RecentImages);
   CopyRecent(Settings.Recent.Presets, Session->RecentPresets);
   CopyRecent(Settings.Recent.ColorSwatches, Session->RecentSwatches);
@@ -56,5 +64,11 @@ void TSessionRoot::Close() {
 }
 
 void TSessionRoot::SaveSettings() { SaveSessionSettings(Settings, SettingsFile); }
+
+void TSessionRoot::AddSelectorPages() {
+  for (auto Make : {MakeChannelMixerPage, MakeVolumePage, MakeABGridPage, MakeCLGridPage,
+                    MakeCurvesPage, MakeCurves2DPage, MakeMaskPage})
+    Pages->Add(Make(*PageContext));
+}
 
 }  // namespace kromel

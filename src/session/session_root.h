@@ -9,7 +9,9 @@
 
 #include "platform/settings_store.h"
 #include "session/session_core.h"
+#include "session/pages/page_model.h"
 #include "session/session_files.h"
+#include "session/session_picker.h"
 #include "session/session_presets.h"
 #include "session/session_settings.h"
 
@@ -29,6 +31,15 @@ class TSessionRoot {
   std::unique_ptr<TKromelSession> Session;
   std::unique_ptr<TSessionPresets> Presets;
   std::unique_ptr<TSessionFiles> Files;
+  // The window's tool and picker state and its pages' models: the window
+  // fills the page set from its registry, a headless run with
+  // AddSelectorPages.
+  TToolState Tools;
+  TPickerState Picker;
+  std::unique_ptr<TPageContext> PageContext;
+  std::unique_ptr<TPageSet> Pages;
+  // The seven pages of the selector, in its order.
+  void AddSelectorPages();
 
   // Reads the store into Settings (at start, before Build).
   void LoadSettings(bool ReadViewState);

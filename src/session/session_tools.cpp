@@ -146,10 +146,10 @@ uint8_t DragPreviewModeOfPress(const TToolState& State, bool Alt, bool Shift, bo
 
 TColourReplaceMode ColourReplaceMode(int32_t TatType) {
   switch (TatType) {
-    case 0: return {true, true, true, true, "Color Replace in Exact mode"};
-    case 1: return {true, true, true, false, "Color Replace in Color mode"};
-    case 2: return {true, true, false, false, "Color Replace in Hue mode"};
-    case 3: return {true, false, false, true, "Color Replace in Luminance mode"};
+    case 0: return {true, true, true, true, N_("Color Replace in Exact mode")};
+    case 1: return {true, true, true, false, N_("Color Replace in Color mode")};
+    case 2: return {true, true, false, false, N_("Color Replace in Hue mode")};
+    case 3: return {true, false, false, true, N_("Color Replace in Luminance mode")};
     default: return {};
   }
 }
@@ -235,8 +235,7 @@ namespace {
 // The mask key and mask are rebuilt before the step is recorded.
 void MaskEdited(TSessionPresets& Presets, const std::string& Step) {
   Presets.Session.MaskChanged();
-  Presets.AddUndoStep(Step);
-  Presets.Session.UpdateImage(true, false);
+  Presets.EndDrag(Step);
 }
 
 }  // namespace
@@ -247,7 +246,7 @@ bool MaskPickClick(TSessionPresets& Presets, int32_t Selector, uint32_t Stage6Co
   float R, G, B;
   ChannelsOfBGRA(Stage6Colour, R, G, B);
   const int32_t Flags = Alt ? PickRemove : (Shift ? PickAdd : 0);
-  const bool Changed = Presets.Session.EditPreset([&](TKromelPreset& P) {
+  const bool Changed = Presets.ApplyEdit({}, 0, [&](TKromelPreset& P) {
     TMaskAdjustments* Mask = P.MaskUnit();
     if (Mask == nullptr) return false;
     if (Selector == 20) {
@@ -273,7 +272,7 @@ void MixerLinearColour(TSessionPresets& Presets, int32_t ImageColorSpace, uint32
   ChannelsOfBGRA(BGRA, R, G, B);
   bool Auto = true;
   float Gamma = 2.4f;
-  Presets.Session.EditPreset([&](TKromelPreset& P) {
+  Presets.Session.ReadPreset([&](const TKromelPreset& P) {
     if (P.ChannelMixer == nullptr) return false;
     Auto = P.ChannelMixer->AutoGamma->Value != 0;
     Gamma = 3.5f * P.ChannelMixer->ChannelMixerGamma->Limited() + 0.5f;
@@ -345,7 +344,7 @@ bool Curves2DPullPushClick(TSessionPresets& Presets, int32_t Box, uint32_t Colou
 
 bool MaskReferencePickClick(TSessionPresets& Presets, uint32_t Stage6Colour) {
   const int32_t Color = int32_t(BGRAToColor(Stage6Colour));
-  const bool Set = Presets.Session.EditPreset([&](TKromelPreset& P) {
+  const bool Set = Presets.ApplyEdit({}, 0, [&](TKromelPreset& P) {
     TMaskAdjustments* Mask = P.MaskUnit();
     if (Mask == nullptr) return false;
     Mask->ReferenceColor->SetValue(Color);
@@ -358,7 +357,7 @@ bool MaskReferencePickClick(TSessionPresets& Presets, uint32_t Stage6Colour) {
 
 bool MaskCurvePickClick(TSessionPresets& Presets, int32_t X) {
   if (X < 0 || X > EnvelopeMaxX) return false;
-  const bool Added = Presets.Session.EditPreset([&](TKromelPreset& P) {
+  const bool Added = Presets.ApplyEdit({}, 0, [&](TKromelPreset& P) {
     TMaskAdjustments* Mask = P.MaskUnit();
     if (Mask == nullptr || Mask->Curve1 == nullptr) return false;
     TEnvelopeDots& Curve = Mask->Curve1->Curve;
@@ -392,7 +391,7 @@ bool TMaskBoxPaint::Paint(uint32_t Colour, bool Alt) {
   float R, G, B;
   ChannelsOfBGRA(Colour, R, G, B);
   const int32_t Half = FWide ? 1 : 0;
-  const bool Painted = FPresets->Session.EditPreset([&](TKromelPreset& P) {
+  const bool Painted = FPresets->ApplyEdit({}, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     TMaskAdjustments* Mask = P.MaskUnit();
     if (Mask == nullptr || !Mask->MaskLUT || Mask->MaskLUT->R == nullptr) return false;
     PaintHSLBox(*Mask->MaskLUT, R, G, B, Alt ? 0.0f : 1.0f, 1.0f, 1.0f, Half, Half, Half);
@@ -410,7 +409,7 @@ bool TMaskBoxPaint::End() {
   if (FPresets == nullptr) return false;
   TSessionPresets* P = FPresets;
   FPresets = nullptr;
-  P->AddUndoStep(_("Change 3D Mask"));
+  P->EndDrag(_("Change 3D Mask"));
   return true;
 }
 

@@ -76,7 +76,7 @@ bool TABGridDrag::Begin(TSessionPresets& Presets, bool CL, bool Four, bool Shift
                         const std::function<T2DEnvelopeDots*(TKromelPreset&, int32_t&, int32_t&)>& Choose) {
   End();
   bool Started = false;
-  Presets.Session.EditPreset([&](TKromelPreset& P) {
+  Presets.ApplyEdit({}, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     int32_t X = 0, Y = 0;
     T2DEnvelopeDots* Chosen = Choose(P, X, Y);
     if (Chosen == nullptr) return false;
@@ -109,12 +109,11 @@ bool TABGridDrag::Begin(TSessionPresets& Presets, bool CL, bool Four, bool Shift
 
 void TABGridDrag::Move(int32_t PointerX, int32_t PointerY) {
   if (FPresets == nullptr) return;
-  FPresets->Session.EditPreset([&](TKromelPreset&) {
+  FPresets->ApplyEdit({}, TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
     FBox.MouseMove(0, PointerX, PointerY);
     return true;
   });
   FMoved = true;
-  FPresets->Session.UpdateImage(true, false);
 }
 
 bool TABGridDrag::End() {
@@ -124,8 +123,7 @@ bool TABGridDrag::End() {
   FBox.Dragging = FBox.BrightnessDrag = FBox.MoveSelection = false;
   FBox.Grid = &FBox.OwnGrid;
   if (!FMoved) return false;
-  P->AddUndoStep(FCL ? _("Transform AL Grid Move") : _("Move A/B grid point"));
-  P->Session.UpdateImage(true, false);
+  P->EndDrag(FCL ? _("Transform AL Grid Move") : _("Move A/B grid point"));
   return true;
 }
 
@@ -133,7 +131,7 @@ bool TMixerHueDrag::Start(TSessionPresets& Presets, float R, float G, float B, b
                           int32_t Y) {
   End();
   bool Ok = false;
-  Presets.Session.EditPreset([&](TKromelPreset& P) {
+  Presets.Session.ReadPreset([&](const TKromelPreset& P) {
     if (P.ChannelMixer == nullptr) return false;
     P.ChannelMixer->GetMatrix(FPressMatrix);
     return Ok = true;
@@ -183,8 +181,7 @@ bool TMixerHueDrag::End() {
   TSessionPresets* P = FPresets;
   FPresets = nullptr;
   if (!FMoved) return false;
-  P->AddUndoStep(_("Change color hue/saturation with Channel Mixer"));
-  P->Session.UpdateImage(true, false);
+  P->EndDrag(_("Change color hue/saturation with Channel Mixer"));
   return true;
 }
 
@@ -380,8 +377,7 @@ bool TCurvesTatDrag::End() {
   if (!FChanged) return false;
   FChanged = false;
   // The type's name stays untranslated.
-  P->AddUndoStep(_("Change RGB curves ") + CurvesTatTypeName(FType));
-  P->Session.UpdateImage(true, false);
+  P->EndDrag(_("Change RGB curves ") + CurvesTatTypeName(FType));
   return true;
 }
 

@@ -19,8 +19,18 @@ TGlyphSwitch::TGlyphSwitch(std::unique_ptr<TSwitchControl> Model, QWidget* Paren
   };
 }
 
+TGlyphSwitch::TGlyphSwitch(TSwitchControl& Model, QWidget* Parent)
+    : TControlWidget(Model, Parent), FModelChange(Model.OnChange), FOwnsModel(false) {
+  Switch().OnChange = [this](void* Sender) {
+    update();
+    if (FModelChange) FModelChange(Sender);
+    if (OnChange) OnChange(this);
+  };
+}
+
 TGlyphSwitch::~TGlyphSwitch() {
   if (FSkinner) FSkinner->Unsubscribe(this);
+  if (!FOwnsModel) Switch().OnChange = FModelChange;
 }
 
 void TGlyphSwitch::SetKind(TSwitchKind Value) {

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "platform/qt/qt_translate.h"
 #include "widgets/canvas_paint.h"
 
 namespace kromel {
@@ -33,8 +34,8 @@ bool NonModalMessagesSuppressed(const std::string& ProgramPath) {
   return ProgramPath.find("vudovoz.exe") != std::string::npos;
 }
 
-TNonModalMessageForm::TNonModalMessageForm() : CloseButton("Close") {
-  setWindowTitle("Messages");
+TNonModalMessageForm::TNonModalMessageForm() : CloseButton(TranslatedText("Close")) {
+  SetTranslatedTitle(this, "Messages");
   Memo1.setReadOnly(true);
   auto* L = new QVBoxLayout(this);
   L->addWidget(&Memo1);
@@ -103,7 +104,7 @@ void TEQFrequencyPlot::Paint(TImage32& Image) {
 }
 
 TSampleModalDlg::TSampleModalDlg(QWidget* Owner) : QDialog(Owner) {
-  setWindowTitle("Samples");
+  SetTranslatedTitle(this, "Samples");
   auto* L = new QVBoxLayout(this);
   GraphBox1 = new TGraphBox(this);
   GraphBox1->setMinimumSize(400, 200);
@@ -113,8 +114,10 @@ TSampleModalDlg::TSampleModalDlg(QWidget* Owner) : QDialog(Owner) {
   L->addWidget(EQFrequencyPlot1, 1);
   auto* Row = new QHBoxLayout();
   Row->addStretch();
-  OKBtn = new QPushButton("OK", this);
-  CancelBtn = new QPushButton("Cancel", this);
+  OKBtn = new QPushButton(this);
+  SetTranslatedText(OKBtn, "OK");
+  CancelBtn = new QPushButton(this);
+  SetTranslatedText(CancelBtn, "Cancel");
   Row->addWidget(OKBtn);
   Row->addWidget(CancelBtn);
   L->addLayout(Row);

@@ -4,6 +4,7 @@
 #include <QActionGroup>
 
 #include "analysis/colour_readouts.h"
+#include "platform/qt/qt_translate.h"
 #include "widgets/draw_helpers.h"
 #include "widgets/qt_dialogs.h"
 #include "widgets/stroke_draw.h"
@@ -158,7 +159,7 @@ void TVelColorWatch::PopUpFormatMenu(int32_t X, int32_t Y) {
     Group.addAction(A);
   }
   Menu.addSeparator();
-  QAction* Deltas = Menu.addAction("Show Deltas");
+  QAction* Deltas = Menu.addAction(TranslatedText("Show Deltas"));
   Deltas->setCheckable(true);
   Deltas->setChecked(Watch.ShowDeltas);
   Deltas->setData(16);

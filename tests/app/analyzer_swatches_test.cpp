@@ -171,10 +171,10 @@ TEST_F(AnalyzerSwatches, PreviewPressesAddSwatchesThatActAsColourSources) {
   EXPECT_TRUE(First.Watch.ShowSecondColorPlate);
 
   // A press on the global swatch names the target colour; nothing moves.
-  W.BrushColor = 0;
+  W.SetBrushColor(0);
   TVelColorWatch& Global = *A.SwatchWatches()[2];
   Click(Global, Centre(Global.Watch.ArrangeControls().Plate1));
-  EXPECT_EQ(W.BrushColor, BlueColour);
+  EXPECT_EQ(W.BrushColor(), BlueColour);
   EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps);
   // A press on a local swatch with the pull-in tool pulls the grid towards
   // its colour: one step.
@@ -183,8 +183,7 @@ TEST_F(AnalyzerSwatches, PreviewPressesAddSwatchesThatActAsColourSources) {
   float L = 0, Ac = 0, Bc = 0;
   CurrentColorModel().Forward(R, G, B, L, Ac, Bc);
   auto Moved = [&] {
-    return F->Session().EditPreset(
-        [&](TKromelPreset& K) { return testing::MovedDots(K.ABGrid->Highlights->Grid); });
+    return testing::MovedDots(F->Session().Preset->ABGrid->Highlights->Grid);
   };
   EXPECT_EQ(Moved(), 0);
   TVelColorWatch& Local = *A.SwatchWatches()[0];

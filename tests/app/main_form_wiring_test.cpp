@@ -131,32 +131,32 @@ TEST_F(MainFormWiring, PullInAndMaskPickWithTheMouseChangeThePresetInOneUndoStep
   CurrentColorModel().Forward(R, G, B, L, A, Bm);
   const double X = A * 10.0, Y = Bm * 10.0;
   double Before = 0, After = 0;
-  S.EditPreset([&](TKromelPreset& K) { return Before = NearestDotDistance(K.ABGrid->Highlights->Grid, X, Y), true; });
+  ([&](TKromelPreset& K) { return Before = NearestDotDistance(K.ABGrid->Highlights->Grid, X, Y), true; })(*S.Preset);
   int32_t Steps = Pr.CurrentUndoList().Count();
   Click(P, At);
   EXPECT_FALSE(W.PreviewMouseDown());
   EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps + 1);
   EXPECT_NE(Pr.UndoCaption.find("Pull In tool"), std::string::npos) << Pr.UndoCaption;
-  S.EditPreset([&](TKromelPreset& K) { return After = NearestDotDistance(K.ABGrid->Highlights->Grid, X, Y), true; });
+  ([&](TKromelPreset& K) { return After = NearestDotDistance(K.ABGrid->Highlights->Grid, X, Y), true; })(*S.Preset);
   EXPECT_LT(After, Before);
   // Push-out moves it away again, one more step.
   W.SetTool(ToolPushOut);
   Click(P, At);
   EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps + 2);
   double Pushed = 0;
-  S.EditPreset([&](TKromelPreset& K) { return Pushed = NearestDotDistance(K.ABGrid->Highlights->Grid, X, Y), true; });
+  ([&](TKromelPreset& K) { return Pushed = NearestDotDistance(K.ABGrid->Highlights->Grid, X, Y), true; })(*S.Preset);
   EXPECT_GT(Pushed, After);
 
   // Mask page with the HSP selector: a click sets the mask ranges around the colour.
   F->SelectPage(6);
-  S.EditPreset([&](TKromelPreset& K) { return K.MaskUnit()->MaskType->SetValue(20), true; });
+  ([&](TKromelPreset& K) { return K.MaskUnit()->MaskType->SetValue(20), true; })(*S.Preset);
   Steps = Pr.CurrentUndoList().Count();
   Click(P, At);
   EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps + 1);
   EXPECT_NE(Pr.UndoCaption.find("Change HSL Mask"), std::string::npos) << Pr.UndoCaption;
   float H = 0, Sat = 0, Pv = 0;
   RGBtoHSP2pSingle(R, G, B, H, Sat, Pv);
-  S.EditPreset([&](TKromelPreset& K) {
+  ([&](TKromelPreset& K) {
     TMaskAdjustments* M = K.MaskUnit();
     EXPECT_LE(M->HueMin, H + 0.01f);
     EXPECT_GE(M->HueMax, H - 0.01f);
@@ -164,7 +164,7 @@ TEST_F(MainFormWiring, PullInAndMaskPickWithTheMouseChangeThePresetInOneUndoStep
     EXPECT_GE(M->SatMax, Sat - 0.01f);
     EXPECT_LT(M->HueMax - M->HueMin, 0.5f);
     return true;
-  });
+  })(*S.Preset);
   // The mask picker button parks the tools and takes the click as well.
   W.SetMaskPicker(true);
   EXPECT_LT(W.Tools.Code(), 0);
@@ -208,7 +208,7 @@ TEST_F(MainFormWiring, GridMixerAndCurvesDragsAndColourReplaceWithTheMouse) {
   Click(P, Elsewhere, Qt::AltModifier);
   bool Ref = false;
   const uint32_t Target = P.GetColorAt(Elsewhere.x(), Elsewhere.y(), 1, Ref);
-  EXPECT_NEAR(int(W.BrushColor & 255u), int((Target >> 16) & 255u), 3);
+  EXPECT_NEAR(int(W.BrushColor() & 255u), int((Target >> 16) & 255u), 3);
   EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps + 1);
   W.SetABReplaceType(0);
   EXPECT_LT(W.Tools.Code(), 0);
@@ -379,21 +379,21 @@ TEST_F(MainFormWiring, PickerReadoutShowsBothColoursAndEditorMarkers) {
   F->SelectPage(4);
   SendMouse(P, QEvent::MouseMove, At, Qt::NoButton, Qt::NoButton);
   EXPECT_FALSE(W.Picker.PickerUnprocessed);
-  EXPECT_GE(W.CurvesMarkers.SatLum[0], 0);
-  EXPECT_LE(W.CurvesMarkers.SatLum[0], 16384);
-  EXPECT_GE(W.CurvesMarkers.MRGB[1], W.CurvesMarkers.MRGB[3]);  // red above blue on the disc
+  EXPECT_GE(W.CurvesMarkers().SatLum[0], 0);
+  EXPECT_LE(W.CurvesMarkers().SatLum[0], 16384);
+  EXPECT_GE(W.CurvesMarkers().MRGB[1], W.CurvesMarkers().MRGB[3]);  // red above blue on the disc
   EXPECT_TRUE(WaitUntil([&] { return P.Layout.ResultReady; }));
   P.repaint();
   testing::SaveScreenshot(*F, "main_window_wiring", "picker_readout");
   // The mask page (HSP): hue, saturation and lightness markers.
   F->SelectPage(6);
-  F->Session().EditPreset([&](TKromelPreset& K) { return K.MaskUnit()->MaskType->SetValue(20), true; });
+  F->Session().Preset->MaskUnit()->MaskType->SetValue(20);
   SendMouse(P, QEvent::MouseMove, At, Qt::NoButton, Qt::NoButton);
   float H = 0, Sat = 0, Pv = 0;
   const uint32_t C = W.Picker.PickerColor;
   RGBtoHSP2pSingle(((C >> 16) & 255u) / 255.0f, ((C >> 8) & 255u) / 255.0f, (C & 255u) / 255.0f, H, Sat, Pv);
-  EXPECT_EQ(W.MaskMarkers[0], int32_t(std::nearbyint(H * 16384.0f)));
-  EXPECT_EQ(W.MaskMarkers[1], int32_t(std::nearbyint(Sat * 16384.0f)));
+  EXPECT_EQ(W.MaskMarkers()[0], int32_t(std::nearbyint(H * 16384.0f)));
+  EXPECT_EQ(W.MaskMarkers()[1], int32_t(std::nearbyint(Sat * 16384.0f)));
 }
 
 TEST_F(MainFormWiring, PickerMarkersShowOnTheCurveAndGridEditors) {
@@ -426,7 +426,7 @@ TEST_F(MainFormWiring, PickerMarkersShowOnTheCurveAndGridEditors) {
   F->SelectPage(4);
   SendMouse(P, QEvent::MouseMove, At, Qt::NoButton, Qt::NoButton);
   const int32_t Red = S.Preset->RGBCurves->Red->Curve.PickerPosition;
-  EXPECT_EQ(Red, W.CurvesMarkers.MRGB[1]);
+  EXPECT_EQ(Red, W.CurvesMarkers().MRGB[1]);
   EXPECT_GT(Red, 16384 * 3 / 4);  // the disc is bright red
   EXPECT_TRUE(Grid.Model.PickerVisible);
   EXPECT_EQ(Grid.Model.PickerX, int32_t(std::nearbyint(W.Picker.GridA * 10.0f)));
@@ -645,7 +645,7 @@ TEST_F(MainFormWiring, PageToolsWithTheMouseAndTheReferenceColourPlate) {
   };
 
   // The reference colour starts as $A0C0E0 and its plate follows it.
-  EXPECT_EQ(W.BrushColor, 10535136u);
+  EXPECT_EQ(W.BrushColor(), 10535136u);
   ASSERT_NE(W.BrushPlate(), nullptr);
   EXPECT_EQ(uint32_t(W.BrushPlate()->Watch.Color1), 10535136u);
   EXPECT_EQ(W.BrushPlate()->toolTip().toStdString(), "Reference color used for replace color tools");
@@ -660,9 +660,9 @@ TEST_F(MainFormWiring, PageToolsWithTheMouseAndTheReferenceColourPlate) {
   testing::SaveScreenshotImage(testing::GrabWidget(*Bar), "main_window_wiring", "tools_bar_reference_plate");
   W.SetTool(ToolChartGrid);  // a tool that moves no dots
   Click(P, At, Qt::AltModifier);
-  EXPECT_NE(W.BrushColor, 10535136u);
-  EXPECT_EQ(uint32_t(W.BrushPlate()->Watch.Color1), W.BrushColor);
-  EXPECT_EQ(PlateShownColour(), ((W.BrushColor & 255u) << 16) | (W.BrushColor & 0xFF00u) | (W.BrushColor >> 16));
+  EXPECT_NE(W.BrushColor(), 10535136u);
+  EXPECT_EQ(uint32_t(W.BrushPlate()->Watch.Color1), W.BrushColor());
+  EXPECT_EQ(PlateShownColour(), ((W.BrushColor() & 255u) << 16) | (W.BrushColor() & 0xFF00u) | (W.BrushColor() >> 16));
   testing::SaveScreenshotImage(testing::GrabWidget(*Bar), "main_window_wiring", "tools_bar_reference_plate_picked");
   EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps);
   W.SetBrushColor(0xD09030u);  // a blue target, far from the disc
@@ -736,7 +736,7 @@ TEST_F(MainFormWiring, PageToolsWithTheMouseAndTheReferenceColourPlate) {
 
   // Mask page, 3D HSL: a drag paints the mask LUT, one step at the release.
   F->SelectPage(6);
-  S.EditPreset([&](TKromelPreset& Kp) { return Kp.MaskUnit()->MaskType->SetValue(22), true; });
+  ([&](TKromelPreset& Kp) { return Kp.MaskUnit()->MaskType->SetValue(22), true; })(*S.Preset);
   W.SetTool(ToolMovePoint);
   const T3DLut& Mask = *S.Preset->MaskUnit()->MaskLUT;
   auto Painted = [&] {

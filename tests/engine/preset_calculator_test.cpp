@@ -11,20 +11,15 @@
 namespace kromel {
 namespace {
 
-using testing::EngineTest;
 using testing::MakeIdentity;
 using testing::MaxDifference;
 
 // A preset as the window leaves it at start-up: the defaults plus the
 // values the controls push (the log decoder's MaxColor is white).
-class PresetCalculatorTest : public EngineTest {
+class PresetCalculatorTest : public testing::PipelineTest {
  protected:
-  TKromelPreset Preset;
-  TLutPipeline Pipeline{Preset};
-  TKromelPresetCalculator& Calc = Pipeline.Calculator;
-
   void SetUp() override {
-    EngineTest::SetUp();
+    PipelineTest::SetUp();
     Preset.LogDecoder->MaxColor->SetValue(MaxColorWhite);
     Pipeline.SetLutSize(17);
   }

@@ -131,7 +131,7 @@ TEST_F(SessionActions, MasterCurveFoldsIntoRGBAndBack) {
   for (int32_t Order : {0, 1}) {
     SCOPED_TRACE(Order);
     P.ResetToDefaultPreset(false);
-    S.EditPreset([&](TKromelPreset& Doc) {
+    ([&](TKromelPreset& Doc) {
       TEnvelopeDots& M = Doc.RGBCurves->Master->Curve;
       M.ResetDiagonal(3);
       M.Dot(1).Y = 22000;  // a lifted mid tone
@@ -146,7 +146,7 @@ TEST_F(SessionActions, MasterCurveFoldsIntoRGBAndBack) {
       Doc.RGBCurves->RGBEnabled->SetValue(1);
       Doc.CurvesEnabled->SetValue(1);
       return true;
-    });
+    })(*S.Preset);
     S.InvalidateLutStages(0);
     auto Graded = Compiled();
     ASSERT_GT(MaxIdentityError(*Graded), 0.05f);

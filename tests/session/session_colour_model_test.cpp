@@ -20,11 +20,11 @@ constexpr int32_t Levels = 17;
 constexpr float Saturation = 0.4f;  // chroma times 0.8
 
 void SetModelAndSaturation(TKromelSession& S, int32_t Model) {
-  S.EditPreset([&](TKromelPreset& P) {
+  ([&](TKromelPreset& P) {
     P.ColorModel->SetValue(Model);
     P.ModelSaturation->Saturation->SetValue(Saturation);
     return true;
-  });
+  })(*S.Preset);
   S.InvalidateLutStages(0);
 }
 
@@ -64,10 +64,10 @@ TEST_F(SessionTest, PresetColourModelDecidesTheLut) {
   Loaded.Show();
   int32_t Version = 0;
   LabLut->Preset->SetPosition(0);
-  ASSERT_TRUE(Loaded.EditPreset([&](TKromelPreset& P) {
+  ASSERT_TRUE(([&](TKromelPreset& P) {
     return LoadPresetFromStream(P, Loaded.Controls.Controllers, *LabLut->Preset, "", false,
                                 Version);
-  }));
+  })(*Loaded.Preset));
   Loaded.InvalidateLutStages(0);
   auto Again = Loaded.CompileLut(Levels, false);
   ASSERT_TRUE(Again);

@@ -45,10 +45,10 @@ TEST_F(SessionTest, CompileLutEqualsCalcLutAndCarriesThePreset) {
   Other.Show();
   int32_t Version = 0;
   Compiled->Preset->SetPosition(0);
-  ASSERT_TRUE(Other.EditPreset([&](TKromelPreset& P) {
+  ASSERT_TRUE(([&](TKromelPreset& P) {
     return LoadPresetFromStream(P, Other.Controls.Controllers, *Compiled->Preset, "", false,
                                 Version);
-  }));
+  })(*Other.Preset));
   Other.InvalidateLutStages(0);
   auto Again = Other.CompileLut(33, false);
   ASSERT_TRUE(Again);
@@ -83,17 +83,17 @@ TEST_F(SessionTest, InvalidationMarksExactlyTheTableStagesAndFlags) {
     TKromelPresetCalculator& Calc = S.Pipeline().Calculator;
     // No calculation of the thread may run while the flags are set and read.
     if (S.LutCalculator) S.LutCalculator->PauseUntilIdle();
-    S.EditPreset([&](TKromelPreset&) {
+    ([&](TKromelPreset&) {
       Calc.LutMaskSource->Valid = true;
       for (auto& Stage : Calc.LutStep) Stage->Valid = true;
-    });
+    })(*S.Preset);
     S.Dirty = TDistributionDirtyFlags();
     S.InvalidateLutStages(C.Level);
-    S.EditPreset([&](TKromelPreset&) {
+    ([&](TKromelPreset&) {
       EXPECT_EQ(!Calc.LutMaskSource->Valid, C.MaskSource);
       for (int32_t I = 0; I <= 5; ++I)
         EXPECT_EQ(!Calc.LutStep[I]->Valid, I >= C.FirstInvalid) << I;
-    });
+    })(*S.Preset);
     if (S.LutCalculator) S.LutCalculator->Unpause();
     EXPECT_EQ(S.Dirty.ABDistributionDirty, C.AB);
     EXPECT_EQ(S.Dirty.CLDistributionDirty, C.AB);

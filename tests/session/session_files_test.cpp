@@ -150,10 +150,10 @@ TEST_F(SessionFilesTest, DispatcherRunsEachLoaderOrSaysItCannot) {
   EXPECT_EQ(Files.LoadAnyFile(File("a.xmp"), true, true), TLoadOutcome::Ignored);
   EXPECT_EQ(Files.LoadAnyFile(Cha, true, true), TLoadOutcome::Loaded);
   TChannelMixerParams Got;
-  S.EditPreset([&](TKromelPreset& P) {
+  ([&](TKromelPreset& P) {
     P.ChannelMixer->GetMatrix(Got);
     return true;
-  });
+  })(*S.Preset);
   EXPECT_NEAR(Got.Matrix[1], 1.0, 0.02);
   EXPECT_NEAR(Got.Matrix[0], 0.0, 0.02);
   EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
@@ -231,11 +231,11 @@ TEST_F(SessionFilesTest, RawLoadSetsLogDecodingMixerAndProfile) {
   const std::string Dng = File("photo.dng");
   kromel::testing::WriteBytes(Dng, fileio_test::MakeTestDng(fileio_test::TDngFixture{}));
   ASSERT_TRUE(S.LoadPicture(Dng, false, true, true));
-  S.EditPreset([&](TKromelPreset& P) {
+  ([&](TKromelPreset& P) {
     EXPECT_EQ(P.LogDecoder->InputLog->Value, 1);
     EXPECT_NE(P.LogDecoder->MaxColor->Value, 0);
     return true;
-  });
+  })(*S.Preset);
   TRadioGroupControl* Pages = S.Controls.FindGroup("PagesRadioGroup");
   ASSERT_NE(Pages, nullptr);
   EXPECT_TRUE(Pages->GetButtonSwitchState(0));
@@ -296,13 +296,13 @@ TEST_F(SessionFilesTest, NonRawImageWithLogDecodingAsksToTurnItOff) {
   S.Show();
   const std::string Png = WritePicture("p.png");
   auto SetLog = [&](int32_t Value) {
-    S.EditPreset([&](TKromelPreset& P) {
+    ([&](TKromelPreset& P) {
       P.LogDecoder->InputLog->SetValue(Value);
       return true;
-    });
+    })(*S.Preset);
   };
   auto Log = [&] {
-    return S.EditPreset([](TKromelPreset& P) { return P.LogDecoder->InputLog->Value; });
+    return ([](TKromelPreset& P) { return P.LogDecoder->InputLog->Value; })(*S.Preset);
   };
   // Off: no question. On: "No" keeps it; "Yes" with the box ticked turns it
   // off and the question is not asked again.
@@ -375,21 +375,21 @@ TEST_F(SessionFilesTest, ExportedCurvesLoadBackUnchanged) {
   Presets.InitDefaultPreset();
   TSessionFiles Files(S, Presets);
   auto Master = [&]() -> TEnvelopeDots& { return S.Preset->RGBCurves->Master->Curve; };
-  S.EditPreset([&](TKromelPreset&) {
+  ([&](TKromelPreset&) {
     Master().AddDot(4000, 9000, 100);
     Master().CalcSpline();
     return true;
-  });
+  })(*S.Preset);
   const float Before = Master().GetValueS(4000);
   ASSERT_GT(std::fabs(Before - 4000), 1000.0f);
   for (const char* Name : {"c.lrtemplate", "c.acv", "c.rtc", "c.copreset"}) {
     SCOPED_TRACE(Name);
     ASSERT_TRUE(S.SaveLut(File(Name)));
-    S.EditPreset([&](TKromelPreset&) {
+    ([&](TKromelPreset&) {
       Master().ResetDiagonal(2);
       Master().CalcSpline();
       return true;
-    });
+    })(*S.Preset);
     ASSERT_EQ(Files.LoadAnyFile(File(Name), false, false), TLoadOutcome::Loaded);
     EXPECT_NEAR(Master().GetValueS(4000), Before, 120.0f);
   }

@@ -55,9 +55,9 @@ protected:
     const std::string Name = File("grade.luc");
     TKromelSession S{nullptr, nullptr, 33};
     session_test::MakeNonTrivial(S);
-    EXPECT_TRUE(S.EditPreset([&](TKromelPreset& P) {
+    EXPECT_TRUE(([&](TKromelPreset& P) {
       return SavePresetToBinaryFile(P, S.Controls.Controllers, Name, true);
-    }));
+    })(*S.Preset));
     return Name;
   }
   std::string Picture() {
@@ -116,9 +116,9 @@ TEST_F(SessionPluginThreadTest, HeadlessRunGradesTheFrameAndHandsBackLutAndPrese
     // Apply wrote the preset file, which loads as the graded preset.
     EXPECT_EQ(Plugin.Get(pifPresetWritten), 1);
     TKromelSession Check{nullptr, nullptr, 33};
-    ASSERT_TRUE(Check.EditPreset([&](TKromelPreset& P) {
+    ASSERT_TRUE(([&](TKromelPreset& P) {
       return LoadPresetFromBinaryFile(P, Check.Controls.Controllers, File("LutPreset7.luc"));
-    }));
+    })(*Check.Preset));
     auto Expected = H.Session->CompileLut(9, false);
     auto Loaded = Check.CompileLut(9, false);
     ASSERT_TRUE(Expected && Loaded);

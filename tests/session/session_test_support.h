@@ -47,11 +47,11 @@ inline float MaxIdentityError(const T3DLut& Lut) {
 
 // A preset that visibly changes colours: exposure and temperature moved.
 inline void MakeNonTrivial(TKromelSession& S, float Exposure = 0.55f, float Temperature = 0.6f) {
-  S.EditPreset([&](TKromelPreset& P) {
+  ([&](TKromelPreset& P) {
     P.Basic->Exposure->SetValue(Exposure);
     P.Basic->Temperature->SetValue(Temperature);
     return true;
-  });
+  })(*S.Preset);
   S.InvalidateLutStages(0);
 }
 

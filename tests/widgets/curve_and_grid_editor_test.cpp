@@ -33,11 +33,11 @@ TEST_F(Editors, DraggingACurveDotChangesTheSessionLutAndAddsOneUndoStep) {
   P.InitDefaultPreset();
   S.Show();
   // The curves page and its master curve switched on.
-  S.EditPreset([](TKromelPreset& Preset) {
+  ([](TKromelPreset& Preset) {
     Preset.CurvesEnabled->SetValue(1);
     Preset.RGBCurves->MasterEnabled->SetValue(1);
     return true;
-  });
+  })(*S.Preset);
   S.InvalidateLutStages(0);
   S.UpdateImage(true, true);
   T3DLut Before;

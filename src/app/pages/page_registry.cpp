@@ -1,0 +1,29 @@
+#include "app/pages/page_registry.h"
+
+#include "app/pages/page_view.h"
+#include "platform/translate.h"
+
+namespace kromel {
+
+namespace {
+
+TPageView* CaptionView(TPageModel& Model, const TPageRow& Row, QWidget* Parent) {
+  return new TCaptionPageView(Model, Row.Caption, Parent);
+}
+
+}  // namespace
+
+std::vector<TPageRow>& PageRegistry() {
+  static std::vector<TPageRow> Rows = {
+      {TPageId::ChannelMixer, N_("Channels"), 0, MakeChannelMixerPage, CaptionView},
+      {TPageId::Volume, N_("Volume"), 1, MakeVolumePage, CaptionView},
+      {TPageId::ABGrid, N_("A/B"), 2, MakeABGridPage, CaptionView},
+      {TPageId::CLGrid, N_("C/L"), 3, MakeCLGridPage, CaptionView},
+      {TPageId::Curves, N_("Curves"), 4, MakeCurvesPage, CaptionView},
+      {TPageId::Curves2D, N_("2DCurves"), 5, MakeCurves2DPage, CaptionView},
+      {TPageId::Mask, N_("Mask"), 6, MakeMaskPage, CaptionView},
+  };
+  return Rows;
+}
+
+}  // namespace kromel

@@ -1,0 +1,42 @@
+// A page's view: the widgets of one page of the main window over its
+// model. Views hear every preset edit and retranslate on a language
+// change; their controls come from the control binder.
+#pragma once
+#include <QWidget>
+
+#include "session/session_core.h"
+
+class QLabel;
+
+namespace kromel {
+
+class TPageModel;
+
+class TPageView : public QWidget {
+ public:
+  TPageView(TPageModel& Model, QWidget* Parent) : QWidget(Parent), FModel(Model) {}
+  TPageModel& Model() const { return FModel; }
+  // The preset changed through the edit path (main thread).
+  virtual void PresetEdited(const TPresetEdit& Edit) { (void)Edit; }
+  // Texts again in the current language.
+  virtual void Retranslate() {}
+
+ protected:
+  void changeEvent(QEvent* Event) override;
+
+ private:
+  TPageModel& FModel;
+};
+
+// A page whose controls are still to come: its caption in the middle.
+class TCaptionPageView : public TPageView {
+ public:
+  TCaptionPageView(TPageModel& Model, const char* Caption, QWidget* Parent);
+  void Retranslate() override;
+
+ private:
+  const char* FCaption;
+  QLabel* FLabel;
+};
+
+}  // namespace kromel

@@ -1,0 +1,61 @@
+#include "session/bound_controls.h"
+
+#include "controls/multi_value_controls.h"
+#include "controls/scroll_bar_controls.h"
+#include "controls/switch_controls.h"
+#include "platform/translate.h"
+#include "session/session_presets.h"
+
+namespace kromel {
+
+std::string ControlStepName(const TControlDef& Def, TController& Control) {
+  if (auto* Bar = dynamic_cast<TCaptionedScrollBarControl*>(&Control)) {
+    const std::string Caption = Bar->Caption.empty() ? std::string(Def.Name) : Bar->Caption;
+    return _("Change ") + Caption + _(" to ") + Bar->ValueLabelText;
+  }
+  return _("Set controller ") + std::to_string(Control.GetControllerNumber());
+}
+
+void BindControlsToEditPath(TSessionPresets& Presets) {
+  TMainWindowControls& Controls = Presets.Session.Controls;
+  for (const TControlDef& Def : MainControlTable()) {
+    TController* Control = Controls.Find(Def.Name);
+    if (Control == nullptr || Def.Kind == TControlKind::ButtonSwitch) continue;
+    const int32_t Level = Def.Tag;
+    TSessionPresets* P = &Presets;
+    // A step of a drag: the preview follows.
+    auto Step = [P, Level, Control](void*) {
+      if (Control->ParameterEcho == 0) P->ControlChanged(Level);
+    };
+    // The drag's end: one step (none for a programmatic change).
+    auto End = [P, &Def, Control](void*) {
+      if (P->Session.UpdateLockCount > 0 || Control->ParameterEcho > 0) return;
+      P->EndDrag(ControlStepName(Def, *Control));
+    };
+    // A click: the change and its step at once.
+    auto Click = [P, Level, &Def, Control](void*) {
+      if (P->Session.UpdateLockCount > 0 || Control->ParameterEcho > 0) return;
+      P->ControlChanged(Level);
+      P->EndDrag(ControlStepName(Def, *Control));
+    };
+    if (auto* C = dynamic_cast<TCaptionedScrollBarControl*>(Control)) {
+      C->OnChange = Step;
+      C->OnChangeEnd = End;
+    } else if (auto* B = dynamic_cast<TScrollBarControl*>(Control)) {
+      B->OnChange = Step;
+      B->OnChangeEnd = End;
+    } else if (auto* S = dynamic_cast<TSwitchControl*>(Control)) {
+      S->OnChange = Click;
+    } else if (auto* Plate = dynamic_cast<TColorPlateControl*>(Control)) {
+      Plate->OnChange = Click;
+    } else if (auto* W = dynamic_cast<TColorWheelControl*>(Control)) {
+      W->OnChange = Step;
+      W->OnChangeEnd = End;
+    } else if (auto* R = dynamic_cast<TMultiRangeControl*>(Control)) {
+      R->OnChange = Step;
+      R->OnChangeEnd = End;
+    }
+  }
+}
+
+}  // namespace kromel

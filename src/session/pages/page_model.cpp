@@ -1,0 +1,96 @@
+#include "session/pages/page_model.h"
+
+#include "engine/kromel_preset.h"
+#include "engine/mask_unit.h"
+#include "engine/model_curves.h"
+#include "engine/rgb_curves.h"
+#include "session/session_core.h"
+#include "session/session_presets.h"
+
+namespace kromel {
+
+void TPageContext::SetBrushColor(uint32_t Color) {
+  BrushColor = Color & 0xFFFFFFu;
+  if (OnBrushColor) OnBrushColor(BrushColor);
+}
+
+void TPageSet::Select(int32_t Index) {
+  if (At(Index) == nullptr) return;
+  FCurrent = Index;
+  Context.Tools.Page = Current()->ToolPage();
+}
+
+void TPageSet::ColourPress(const TColourPress& Press) {
+  TPageModel* Page = Current();
+  if (Page == nullptr || Press.Button != TPressButton::Left) return;
+  const int32_t Code = Context.Tools.Code();
+  // A swatch: the swatch tool, or Alt and Shift with any tool (Command
+  // makes it a target colour).
+  if (Code == ToolAddSwatch || (Press.Alt() && Press.ShiftKey())) {
+    if (OnAddSwatch) OnAddSwatch(BGRAToColor(Press.Colour), Press.FromReference || Press.Command());
+    return;
+  }
+  // The reference colour of the replace tools: a press on the reference,
+  // or Alt with a tool that moves no grid dots.
+  const bool GridTool = Code == ToolMovePoint || Code == ToolMoveFour || Code == ToolPullIn ||
+                        Code == ToolMarquee || Code == ToolAlphaMarquee || Code == ToolPushOut;
+  if (Page->PicksReferenceColour() &&
+      (Press.FromReference || (Press.Alt() && !Press.ShiftKey() && !GridTool))) {
+    Context.SetBrushColor(
+        BGRAToColor(Press.FromReference ? Press.Colour : Context.Stage(1, Press.Colour)));
+    return;
+  }
+  Page->ColourPress(Press);
+}
+
+void TPageSet::ColourDrag(const TColourPress& Drag) {
+  if (TPageModel* Page = Current()) Page->ColourDrag(Drag);
+}
+
+bool TPageSet::DragActive() const {
+  const TPageModel* Page = Current();
+  return Page != nullptr && Page->DragActive();
+}
+
+bool TPageSet::ColourRelease() {
+  TPageModel* Page = Current();
+  return Page != nullptr && Page->ColourRelease();
+}
+
+void TPageSet::PickerMoved() {
+  Context.CurvesMarkers = {};
+  Context.MaskMarkers = {-1, -1, -1};
+  TPageModel* Page = Current();
+  if (Page != nullptr && Context.Picker.PointerOverPreview) {
+    Page->PickerMoved();
+    Context.Picker.SetGridPosition(Context.Stage(
+        Page->ToolPage() == TToolPage::ABGrid ? 1 : 2, Context.Picker.PickerColor));
+  }
+  // The editors draw the markers of the curves they show (marks on the
+  // curves, not preset data).
+  TKromelPreset& K = *Context.Session.Preset;
+  if (K.ModelCurves) {
+    TControlledParameterCurve* SatLum[4] = {K.ModelCurves->Luminance, K.ModelCurves->SatLuma,
+                                            K.ModelCurves->LumaSat, K.ModelCurves->Saturation};
+    for (size_t I = 0; I < 4; ++I)
+      if (SatLum[I]) SatLum[I]->Curve.SetPickerPosition(Context.CurvesMarkers.SatLum[I]);
+  }
+  if (K.RGBCurves) {
+    TControlledParameterCurve* MRGB[4] = {K.RGBCurves->Master, K.RGBCurves->Red,
+                                          K.RGBCurves->Green, K.RGBCurves->Blue};
+    for (size_t I = 0; I < 4; ++I)
+      if (MRGB[I]) MRGB[I]->Curve.SetPickerPosition(Context.CurvesMarkers.MRGB[I]);
+  }
+  if (Page != nullptr && Page->ToolPage() == TToolPage::Mask)
+    if (TMaskAdjustments* M = K.MaskUnit()) {
+      TControlledParameterCurve* Curves[3] = {M->Curve1, M->Curve2, M->Curve3};
+      for (size_t I = 0; I < 3; ++I)
+        if (Curves[I]) Curves[I]->Curve.SetPickerPosition(Context.MaskMarkers[I]);
+    }
+}
+
+void TPageSet::PresetEdited(const TPresetEdit& Edit) {
+  for (auto& Page : FPages) Page->PresetEdited(Edit);
+}
+
+}  // namespace kromel

@@ -1,0 +1,140 @@
+// A page of the main window without widgets: the base every page's model
+// derives from, what the models reach of the session (the context), and
+// the page set that hands the colour sources' presses, drags, releases and
+// the picker's moves to the page on show. A page's view (app/pages) shows
+// the model; the registry row that names both is the only other place a
+// page is written.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/control_input.h"
+#include "controls/main_controls.h"
+#include "session/session_picker.h"
+#include "session/session_tools.h"
+
+namespace kromel {
+
+class TKromelSession;
+class TSessionPresets;
+struct TPresetEdit;
+
+// A press, drag step or release of a colour source (the preview, a swatch
+// plate): the colour under the pointer (BGRA, blue lowest) and the gesture.
+struct TColourPress {
+  uint32_t Colour = 0;
+  TPressButton Button = TPressButton::Left;
+  TModifiers Shift = 0;
+  bool FromReference = false;
+  // The pointer in the source's pixels (drags measure from the press).
+  int32_t X = 0, Y = 0;
+  bool Alt() const { return (Shift & modAlt) != 0; }
+  bool ShiftKey() const { return (Shift & modShift) != 0; }
+  bool Command() const { return CtrlHeld(Shift); }
+};
+
+// What the page models share of the session; main thread only.
+struct TPageContext {
+  TKromelSession& Session;
+  TSessionPresets& Presets;
+  TToolState& Tools;
+  TPickerState& Picker;
+  // The colour through the stage (0..5; 6 mask source, 7 mask key) of the
+  // last published calculation; the colour itself while there is none.
+  std::function<uint32_t(int32_t Stage, uint32_t Colour)> StageColour;
+  // The image's colour space (the view's colour management).
+  std::function<int32_t()> ImageColorSpace;
+  // The reference colour of the replace tools (TColor, red lowest).
+  uint32_t BrushColor = 10535136;
+  std::function<void(uint32_t)> OnBrushColor;
+  // The tool's cursor may have changed (a targeted drag started or ended).
+  std::function<void()> OnCursorChanged;
+  // The picked colour's markers on the curve and mask editors (input scale
+  // 0..16384, -1 hidden).
+  TCurvesPickerMarkers CurvesMarkers;
+  std::array<int32_t, 3> MaskMarkers{-1, -1, -1};
+
+  void SetBrushColor(uint32_t Color);
+  uint32_t Stage(int32_t Index, uint32_t Colour) const {
+    return StageColour ? StageColour(Index, Colour) : Colour;
+  }
+};
+
+class TPageModel {
+ public:
+  explicit TPageModel(TPageContext& Context) : Context(Context) {}
+  virtual ~TPageModel() = default;
+  TPageModel(const TPageModel&) = delete;
+  TPageModel& operator=(const TPageModel&) = delete;
+
+  // Which tools the page's presses run.
+  virtual TToolPage ToolPage() const { return TToolPage::Other; }
+  // False: Alt presses and presses on the reference do not pick the
+  // replace tools' reference colour on this page.
+  virtual bool PicksReferenceColour() const { return true; }
+  // A colour source was pressed with the current tool.
+  virtual void ColourPress(const TColourPress& Press) { (void)Press; }
+  // The pointer moved with the button down.
+  virtual void ColourDrag(const TColourPress& Drag) { (void)Drag; }
+  virtual bool DragActive() const { return false; }
+  // The button came up: true when the page's drag recorded its step.
+  virtual bool ColourRelease() { return false; }
+  // The picker moved over the preview: the page's markers and the grid
+  // position of the picked colour.
+  virtual void PickerMoved() {}
+  // The preset changed through the edit path.
+  virtual void PresetEdited(const TPresetEdit& Edit) { (void)Edit; }
+
+ protected:
+  TPageContext& Context;
+};
+
+// The pages of the window in selector order, with the one on show.
+class TPageSet {
+ public:
+  explicit TPageSet(TPageContext& Context) : Context(Context) {}
+  TPageContext& Context;
+
+  void Add(std::unique_ptr<TPageModel> Page) { FPages.push_back(std::move(Page)); }
+  int32_t Count() const { return int32_t(FPages.size()); }
+  TPageModel* At(int32_t Index) const {
+    return Index >= 0 && Index < Count() ? FPages[size_t(Index)].get() : nullptr;
+  }
+  int32_t CurrentIndex() const { return FCurrent; }
+  TPageModel* Current() const { return At(FCurrent); }
+  // Shows page Index (ignored outside the set); the tools follow it.
+  void Select(int32_t Index);
+
+  // The colour sources' gestures. A press runs the rules every page shares
+  // (a swatch, the reference colour), then the current page's handler.
+  // AddSwatch: the swatch tool, or Alt+Shift with any tool (Command makes
+  // it a target colour).
+  std::function<void(uint32_t Color, bool Global)> OnAddSwatch;
+  void ColourPress(const TColourPress& Press);
+  void ColourDrag(const TColourPress& Drag);
+  bool DragActive() const;
+  bool ColourRelease();
+  // The picked colour's markers for the current page (the picker's after
+  // colour is the caller's); the curve editors get their markers.
+  void PickerMoved();
+  void PresetEdited(const TPresetEdit& Edit);
+
+ private:
+  std::vector<std::unique_ptr<TPageModel>> FPages;
+  int32_t FCurrent = -1;
+};
+
+// The page models of the selector's seven pages, by id.
+std::unique_ptr<TPageModel> MakeChannelMixerPage(TPageContext& Context);
+std::unique_ptr<TPageModel> MakeVolumePage(TPageContext& Context);
+std::unique_ptr<TPageModel> MakeABGridPage(TPageContext& Context);
+std::unique_ptr<TPageModel> MakeCLGridPage(TPageContext& Context);
+std::unique_ptr<TPageModel> MakeCurvesPage(TPageContext& Context);
+std::unique_ptr<TPageModel> MakeCurves2DPage(TPageContext& Context);
+std::unique_ptr<TPageModel> MakeMaskPage(TPageContext& Context);
+
+}  // namespace kromel
