@@ -40,7 +40,7 @@ void THeadlessSession::CurvesExtractMaster() { MasterCurveToRGB(*Presets); }
 
 void THeadlessSession::ProcessImageWithLut() {
   if (!ImageLoaded()) return Fail(_("No image to process with the LUT"));
-  if (!LutNotBlack(_("Processing the image with the LUT"), Session->ImageFileName)) return;
+  if (!LutNotBlack(_("Processing image with the LUT"), Session->ImageFileName)) return;
   TTerminalProgress Progress(_("Processing image with the LUT"));
   if (!Presets->ProcessImageWithLutAndReset()) {
     Progress.SetFailed();

@@ -413,11 +413,8 @@ TEST_F(SessionFilesTest, CurveFilesTurnTheirCurvesOn) {
     Presets.InitDefaultPreset();
     TSessionFiles Files(S, Presets);
     TRGBCurvesAdjustments& Curves = *S.Preset->RGBCurves;
-    S.EditPreset([&](TKromelPreset&) {
-      Curves.Master->Curve.AddDot(4000, 9000, 100);
-      Curves.Red->Curve.AddDot(8000, 3000, 100);
-      return true;
-    });
+    Curves.Master->Curve.AddDot(4000, 9000, 100);
+    Curves.Red->Curve.AddDot(8000, 3000, 100);
     ASSERT_TRUE(S.SaveLut(File(C.Name)));
     ASSERT_EQ(Curves.MasterEnabled->Value + Curves.RGBEnabled->Value + S.Preset->CurvesEnabled->Value, 0);
     ASSERT_EQ(Files.LoadAnyFile(File(C.Name), false, false), TLoadOutcome::Loaded);
