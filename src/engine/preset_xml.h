@@ -1,8 +1,9 @@
 // A text preset read as XML. The file must be well-formed (pugixml, with the
 // rules it leaves to its caller checked here: one root element, no text
-// outside it, references, attribute values, comments, control characters
-// and UTF-8); the section readers then read the same elements written one
-// per line as the preset writer writes them.
+// outside it, references (the five predefined entities and character
+// references; entities a DOCTYPE declares are refused), attribute values,
+// comments, control characters and UTF-8); the section readers then read
+// the same elements written one per line as the preset writer writes them.
 #pragma once
 #include <cstdint>
 #include <string>
