@@ -7,7 +7,7 @@
 #include <QString>
 #include <type_traits>
 
-#include "app/guarded.h"
+#include "widgets/guarded.h"
 #include "platform/translate.h"
 
 namespace kromel {

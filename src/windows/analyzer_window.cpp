@@ -1,8 +1,9 @@
-#include "app/analyzer_window.h"
+#include "windows/analyzer_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScrollArea>
 #include <QTimer>
@@ -30,8 +31,9 @@
 #include "analysis/image_histograms.h"
 #include "platform/message_sink.h"
 #include "platform/translate.h"
+#include "session/session_root.h"
 #include "widgets/vel_widget.h"
-#include "app/guarded.h"
+#include "widgets/guarded.h"
 
 namespace kromel {
 
@@ -78,9 +80,8 @@ void PaintSwatch(QLabel* Label, const char* Name, uint32_t Color, uint32_t Secon
 
 }  // namespace
 
-TAnalyzerWindow::TAnalyzerWindow(TKromelSession& Session, QWidget* Parent)
-    : QWidget(Parent, Qt::Tool), FSession(Session) {
-  setWindowTitle(QString::fromStdString(_("Analyzer")));
+TAnalyzerWindow::TAnalyzerWindow(TSessionRoot& Root, QWidget* Parent)
+    : TKromelWindow(Root, "Analyzer", "Analyzer", Parent, Qt::Tool), FSession(*Root.Session) {
   setObjectName("AnalyzerWindow");
   // The panels scroll when the window is shorter than they are.
   auto* Outer = new QVBoxLayout(this);
@@ -97,13 +98,14 @@ TAnalyzerWindow::TAnalyzerWindow(TKromelSession& Session, QWidget* Parent)
   auto Check = [this](const char* Text, bool On) {
     auto* C = new QCheckBox(QString::fromStdString(_(Text)), this);
     C->setChecked(On);
-    QObject::connect(C, &QCheckBox::toggled, this, [this](bool) { SettingsChanged(); });
+    ConnectGuarded(C, &QCheckBox::toggled, "AnalyzerSwitchClick", [this] { SettingsChanged(); });
     return C;
   };
   auto Combo = [this](std::initializer_list<const char*> Items) {
     auto* C = new QComboBox(this);
     for (const char* I : Items) C->addItem(QString::fromStdString(_(I)));
-    QObject::connect(C, &QComboBox::currentIndexChanged, this, [this](int) { SettingsChanged(); });
+    ConnectGuarded(C, &QComboBox::currentIndexChanged, "AnalyzerModeRadioGroupChange",
+                   [this] { SettingsChanged(); });
     return C;
   };
   HistogramCheck = Check("Histogram", true);
@@ -210,11 +212,10 @@ TAnalyzerWindow::TAnalyzerWindow(TKromelSession& Session, QWidget* Parent)
   Outer->addWidget(Scroll);
   // Never narrower than the panels with the scroll bar beside them.
   setMinimumWidth(Content->minimumSizeHint().width() + Scroll->verticalScrollBar()->sizeHint().width());
-  FSession.Subscribe(this);
 }
 
 TAnalyzerWindow::~TAnalyzerWindow() {
-  FSession.Unsubscribe(this);
+  EndSubscription();
   TAnalyzerSettings S = FSession.Analyzer.Settings();
   S.WindowVisible = false;
   FSession.Analyzer.SetSettings(S);
@@ -260,7 +261,7 @@ void TAnalyzerWindow::SetPickerColours(uint32_t ColourBefore, uint32_t ColourAft
 }
 
 void TAnalyzerWindow::resizeEvent(QResizeEvent* Event) {
-  QWidget::resizeEvent(Event);
+  TKromelWindow::resizeEvent(Event);
   ArrangeColorSwatches();
 }
 
@@ -295,13 +296,21 @@ void TAnalyzerWindow::contextMenuEvent(QContextMenuEvent* Event) {
   Menu.exec(Event->globalPos());
 }
 
+void TAnalyzerWindow::keyPressEvent(QKeyEvent* Event) {
+  if (Event->key() == Qt::Key_Escape) {
+    Event->ignore();
+    return;
+  }
+  TKromelWindow::keyPressEvent(Event);
+}
+
 void TAnalyzerWindow::showEvent(QShowEvent* Event) {
-  QWidget::showEvent(Event);
+  TKromelWindow::showEvent(Event);
   SettingsChanged();
 }
 
 void TAnalyzerWindow::hideEvent(QHideEvent* Event) {
-  QWidget::hideEvent(Event);
+  TKromelWindow::hideEvent(Event);
   FSession.Analyzer.SetSettings(SettingsOfControls());
 }
 

@@ -1,4 +1,4 @@
-#include "app/preferences_form.h"
+#include "windows/preferences_form.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -72,9 +72,9 @@ const std::vector<TPreferenceControl>& Table() {
 
 }  // namespace
 
-TKromelPreferencesForm::TKromelPreferencesForm(QWidget* Parent) : QDialog(Parent) {
+TKromelPreferencesForm::TKromelPreferencesForm(TSessionRoot& Root, QWidget* Parent)
+    : TKromelWindow(Root, "Preferences", {}, Parent) {
   setObjectName("KromelPreferencesForm");
-  setWindowTitle(QString::fromStdString(_("Preferences")));
   auto* Layout = new QVBoxLayout(this);
   auto* Tabs = new QTabWidget(this);
   Tabs->setObjectName("PageControl1");
