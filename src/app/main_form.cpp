@@ -40,6 +40,7 @@
 #include "session/window_shell.h"
 #include "app/main_form_display.h"
 #include "widgets/image_with_zoom.h"
+#include "windows/progress_dialog.h"
 
 namespace kromel {
 
@@ -93,6 +94,7 @@ TKromelMainForm::TKromelMainForm(std::shared_ptr<TSettingsFile> SettingsFile, QW
   FSession = FRoot.Session.get();
   FPresets = FRoot.Presets.get();
   FFiles = FRoot.Files.get();
+  FSession->Progress = new TProgressDialog(this);
   FSession->ViewSourceFromWindow = true;
   FDisplay = std::make_unique<TMainFormDisplay>(*this);
   BuildForm();
