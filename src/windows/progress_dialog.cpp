@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -26,7 +25,7 @@ constexpr std::chrono::milliseconds ServeInterval(25);
 }  // namespace
 
 TProgressDialog::TProgressDialog(QWidget* Parent, std::chrono::milliseconds Delay)
-    : QDialog(Parent), FDelay(Delay) {
+    : QDialog(Parent), FDelay(Delay), FMainThread(std::this_thread::get_id()) {
   setObjectName("ProgressDialog");
   setWindowTitle(QString::fromStdString(ProductName));
   auto* Layout = new QVBoxLayout(this);
@@ -56,7 +55,7 @@ TProgressDialog::TProgressDialog(QWidget* Parent, std::chrono::milliseconds Dela
 
 TProgressDialog::~TProgressDialog() = default;
 
-bool TProgressDialog::OnMainThread() const { return QThread::currentThread() == thread(); }
+bool TProgressDialog::OnMainThread() const { return std::this_thread::get_id() == FMainThread; }
 
 void TProgressDialog::Begin(const std::string& Label) {
   bool First = false;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "session/job_progress.h"
 
@@ -65,6 +66,7 @@ class TProgressDialog : public QDialog, public TJobProgress {
   void ServeEvents();
 
   const std::chrono::milliseconds FDelay;
+  const std::thread::id FMainThread;  // the dialog's own
   std::mutex FLock;
   TState FState;  // under FLock
   std::atomic<bool> FPosted{false};
