@@ -12,6 +12,9 @@ int main(int argc, char** argv) {
   if (kromel::WantsWindow(Args)) {
     // The window, with the files named on the command line loaded.
     Status = kromel::RunWindow(argc, argv, kromel::WindowFiles(Args));
+  } else if (kromel::WindowRunsCommandLine(Args)) {
+    // Options and actions without "/QUIT": the window runs them.
+    Status = kromel::RunWindowWithCommandLine(argc, argv, Args);
   } else {
     kromel::THeadlessSession Session;
     Status = Session.Run(Args);

@@ -28,6 +28,7 @@
 #include <filesystem>
 
 #include "app/main_form_shell.h"
+#include "session/headless_session.h"
 #include "app/pages/page_registry.h"
 #include "app/pages/page_view.h"
 #include "app/main_form_wiring.h"
@@ -114,6 +115,7 @@ TKromelMainForm::~TKromelMainForm() {
   FShell = nullptr;
   Guarded("FormDestroy", [&] {
     FRoot.Close();
+    RestoreStoredPreferences();
     FRoot.SaveSettings();
   });
 }
@@ -145,7 +147,7 @@ void TKromelMainForm::BuildForm() {
     CellLayout->setContentsMargins(0, 0, 0, 0);
     CellLayout->setSpacing(0);
     auto* Button = new TPageButton(Cell);
-    Button->setText(QString::fromStdString(_(Row.Caption)));
+    SetTranslatedText(Button, Row.Caption);
     Button->setCheckable(true);
     Button->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
     FPageButtons->addButton(Button, I);
@@ -153,7 +155,7 @@ void TKromelMainForm::BuildForm() {
     QCheckBox* Switch = nullptr;
     if (Row.SwitchIndex >= 0) {
       Switch = new QCheckBox(Cell);
-      Switch->setToolTip(QString::fromStdString(_("Turn this tab on or off")));
+      SetTranslatedToolTip(Switch, "Turn this tab on or off");
       CellLayout->addWidget(Switch, 0, Qt::AlignHCenter);
       QObject::connect(Switch, &QCheckBox::clicked, this, [this, I](bool On) {
         Guarded("PagesRadioGroupSwitchClick", [&] { SetPageSwitch(I, On); });
@@ -190,23 +192,23 @@ void TKromelMainForm::BuildMenus() {
   auto Add = [this](QMenu* Menu, const char* Text, const QKeySequence& Key, auto Fn) {
     return AddMenuAction(Menu, Text, Key, this, Fn);
   };
-  QMenu* File = menuBar()->addMenu(QString::fromStdString(_("&File")));
-  Add(File, "Open image...", QKeySequence::Open, [this] {
+  QMenu* File = AddTranslatedMenu(menuBar(), "&File");
+  Add(File, N_("Open image..."), QKeySequence::Open, [this] {
     const std::string F = NewOpenFileDialog(ImageFilter, {});
     if (!F.empty()) LoadAnyFile(F);
   });
-  Add(File, "Open preset...", QKeySequence("Ctrl+Shift+O"), [this] {
+  Add(File, N_("Open preset..."), QKeySequence("Ctrl+Shift+O"), [this] {
     const std::string F = NewOpenFileDialog(PresetFilter, {});
     if (!F.empty()) LoadAnyFile(F);
   });
-  Add(File, "Load external 3DLUT...", QKeySequence("Ctrl+L"), [this] {
+  Add(File, N_("Load external 3DLUT..."), QKeySequence("Ctrl+L"), [this] {
     const std::string F = NewOpenFileDialog(
         "3D LUTs|*.cube;*.3dl;*.csp;*.png;*.tif;*.icc;*.icm;*.dcp|All files|*", {});
     if (!F.empty()) LoadAnyFile(F);
   });
   // The recent lists, rebuilt each time they open.
   auto Recent = [this, File](const char* Text, TRecentFiles& List) {
-    QMenu* Sub = File->addMenu(QString::fromStdString(_(Text)));
+    QMenu* Sub = AddTranslatedMenu(File, Text);
     QObject::connect(Sub, &QMenu::aboutToShow, this, [this, Sub, &List] {
       Sub->clear();
       for (int32_t I = 0; I < List.Names.GetCount(); ++I) {
@@ -218,43 +220,43 @@ void TKromelMainForm::BuildMenus() {
       Sub->setEnabled(!Sub->isEmpty());
     });
   };
-  Recent("Recent images", FSession->RecentImages);
-  Recent("Recent presets", FSession->RecentPresets);
-  Recent("Recent external LUTs", FSession->RecentExternalLuts);
+  Recent(N_("Recent images"), FSession->RecentImages);
+  Recent(N_("Recent presets"), FSession->RecentPresets);
+  Recent(N_("Recent external LUTs"), FSession->RecentExternalLuts);
   File->addSeparator();
-  Add(File, "Save preset as...", QKeySequence::Save, [this] {
+  Add(File, N_("Save preset as..."), QKeySequence::Save, [this] {
     std::string FilterName;
     const std::string F = NewSaveFileDialog(PresetFilter, {}, FPresets->PresetName + ".luc", -1, FilterName);
     if (!F.empty()) SavePresetAs(F);
   });
-  Add(File, "Export 3DLUT...", QKeySequence("Ctrl+E"), [this] {
+  Add(File, N_("Export 3DLUT..."), QKeySequence("Ctrl+E"), [this] {
     std::string FilterName;
     const std::string F = NewSaveFileDialog(LutFilter, {}, FPresets->PresetName + ".cube", -1, FilterName);
     if (!F.empty()) ExportLut(F);
   });
-  FSaveImage = Add(File, "Save image as...", QKeySequence("Ctrl+Shift+S"), [this] {
+  FSaveImage = Add(File, N_("Save image as..."), QKeySequence("Ctrl+Shift+S"), [this] {
     std::string FilterName;
     const std::string F = NewSaveFileDialog(SaveImageFilter, {}, "processed.tif", -1, FilterName);
     if (!F.empty()) SaveImageAs(F);
   });
   File->addSeparator();
-  Add(File, "Quit", QKeySequence::Quit, [this] { close(); });
+  Add(File, N_("Quit"), QKeySequence::Quit, [this] { close(); });
 
-  QMenu* Edit = menuBar()->addMenu(QString::fromStdString(_("&Edit")));
-  FUndo = Add(Edit, "Undo", QKeySequence::Undo, [this] { Undo(); });
-  FRedo = Add(Edit, "Redo", QKeySequence("Ctrl+Shift+Z"), [this] { Redo(); });
+  QMenu* Edit = AddTranslatedMenu(menuBar(), "&Edit");
+  FUndo = Add(Edit, N_("Undo"), QKeySequence::Undo, [this] { Undo(); });
+  FRedo = Add(Edit, N_("Redo"), QKeySequence("Ctrl+Shift+Z"), [this] { Redo(); });
 
-  QMenu* View = menuBar()->addMenu(QString::fromStdString(_("&View")));
+  QMenu* View = AddTranslatedMenu(menuBar(), "&View");
   const struct {
     const char* Text;
     const char* Key;
     TViewMode Mode;
-  } Modes[] = {{"Result", "F9", TViewMode::Result},
-               {"Before", "F10", TViewMode::Before},
-               {"Reference", "F11", TViewMode::Reference},
-               {"Compare side by side", "Ctrl+F9", TViewMode::CompareSideBySide},
-               {"Compare stacked", "Ctrl+F10", TViewMode::CompareStacked},
-               {"Compare split", "Ctrl+F11", TViewMode::CompareSplit}};
+  } Modes[] = {{N_("Result"), "F9", TViewMode::Result},
+               {N_("Before"), "F10", TViewMode::Before},
+               {N_("Reference"), "F11", TViewMode::Reference},
+               {N_("Compare side by side"), "Ctrl+F9", TViewMode::CompareSideBySide},
+               {N_("Compare stacked"), "Ctrl+F10", TViewMode::CompareStacked},
+               {N_("Compare split"), "Ctrl+F11", TViewMode::CompareSplit}};
   auto* ModeGroup = new QActionGroup(this);
   for (const auto& M : Modes) {
     const TViewMode Mode = M.Mode;
@@ -265,16 +267,16 @@ void TKromelMainForm::BuildMenus() {
     FViewActions.push_back(A);
   }
   View->addSeparator();
-  Add(View, "Zoom to fit", QKeySequence("Ctrl+0"), [this] { FPreview->ZoomFit(); });
-  Add(View, "Zoom 100%", QKeySequence("Ctrl+1"), [this] { FPreview->Zoom100(); });
-  Add(View, "Zoom in", QKeySequence::ZoomIn, [this] { FPreview->ZoomAt(-1, -1, 1.33333f); });
-  Add(View, "Zoom out", QKeySequence::ZoomOut, [this] { FPreview->ZoomAt(-1, -1, 0.750002f); });
+  Add(View, N_("Zoom to fit"), QKeySequence("Ctrl+0"), [this] { FPreview->ZoomFit(); });
+  Add(View, N_("Zoom 100%"), QKeySequence("Ctrl+1"), [this] { FPreview->Zoom100(); });
+  Add(View, N_("Zoom in"), QKeySequence::ZoomIn, [this] { FPreview->ZoomAt(-1, -1, 1.33333f); });
+  Add(View, N_("Zoom out"), QKeySequence::ZoomOut, [this] { FPreview->ZoomAt(-1, -1, 0.750002f); });
   FDisplay->BuildViewMenu(View);
 
-  QMenu* Window = menuBar()->addMenu(QString::fromStdString(_("&Window")));
-  Add(Window, "Next tab", QKeySequence("Ctrl+PgDown"), [this] { NextPage(true); });
-  Add(Window, "Prev. tab", QKeySequence("Ctrl+PgUp"), [this] { NextPage(false); });
-  Add(Window, "Turn current tab on/off", QKeySequence("Ctrl+\\"),
+  QMenu* Window = AddTranslatedMenu(menuBar(), "&Window");
+  Add(Window, N_("Next tab"), QKeySequence("Ctrl+PgDown"), [this] { NextPage(true); });
+  Add(Window, N_("Prev. tab"), QKeySequence("Ctrl+PgUp"), [this] { NextPage(false); });
+  Add(Window, N_("Turn current tab on/off"), QKeySequence("Ctrl+\\"),
       [this] { SetPageSwitch(FCurrentPage, !PageSwitch(FCurrentPage)); });
   FDisplay->BuildWindowMenu(Window);
 }
@@ -295,12 +297,37 @@ void TKromelMainForm::showEvent(QShowEvent* Event) {
   });
 }
 
+void TKromelMainForm::changeEvent(QEvent* Event) {
+  QMainWindow::changeEvent(Event);
+  if (Event->type() == QEvent::LanguageChange && FShell != nullptr)
+    Guarded("FormLanguageChange", [&] { FShell->RetranslateTexts(); });
+}
+
 void TKromelMainForm::OpenFiles(const std::vector<std::string>& Files) {
   if (!FShown) {
     FPendingFiles.insert(FPendingFiles.end(), Files.begin(), Files.end());
     return;
   }
   for (const std::string& F : Files) LoadAnyFile(F);
+}
+
+int TKromelMainForm::RunCommandLine(const std::vector<std::string>& Args) {
+  if (!FStoredPreferences)
+    FStoredPreferences = std::make_unique<TPreferences>(FSession->Preferences());
+  int Status = 1;
+  Guarded("ProcessCommandLine", [&] {
+    THeadlessSession Run(FRoot);
+    Status = Run.RunOnShownRoot(Args);
+  });
+  UpdateCaption();
+  RefreshMenus();
+  return Status;
+}
+
+void TKromelMainForm::RestoreStoredPreferences() {
+  if (!FStoredPreferences) return;
+  FSession->Preferences() = *FStoredPreferences;
+  FStoredPreferences.reset();
 }
 
 bool TKromelMainForm::LoadAnyFile(const std::string& FileName) {
@@ -314,16 +341,7 @@ bool TKromelMainForm::LoadAnyFile(const std::string& FileName) {
 
 bool TKromelMainForm::SavePresetAs(const std::string& FileName) {
   TBusyCursor Busy;
-  // The binary form keeps the window's controls too; ".lux" is the text form.
-  std::string Ext = std::filesystem::path(FileName).extension().string();
-  for (char& C : Ext) C = char(std::tolower(static_cast<unsigned char>(C)));
-  const bool Ok = Ext == ".lux" ? kromel::SavePresetToFile(*FSession->Preset, FileName)
-                                : FPresets->SavePresetToFile(FileName, true);
-  if (Ok) {
-    FSession->PresetUnmodified = true;
-    UpdateCaption();
-  }
-  return Ok;
+  return FPresets->SavePresetAs(FileName);
 }
 
 bool TKromelMainForm::ExportLut(const std::string& FileName) {
@@ -379,7 +397,7 @@ void TKromelMainForm::SetPageSwitch(int32_t Index, bool On) {
   const TPageRow& Row = PageRegistry()[size_t(Index)];
   if (Row.SwitchIndex < 0) return;
   if (Pages->GetButtonSwitchState(Row.SwitchIndex) != On) {
-    const std::string Step = _(On ? "Turn on " : "Turn off ") + _(Row.Caption) + _(" tab");
+    const std::string Step = _(On ? N_("Turn on ") : N_("Turn off ")) + _(Row.Caption) + _(" tab");
     FPresets->ApplyEdit(Step, 0, [&](TKromelPreset&) {
       Pages->SetButtonSwitchState(Row.SwitchIndex, On);
       return true;
@@ -483,6 +501,7 @@ void TKromelMainForm::closeEvent(QCloseEvent* Event) {
   Guarded("FormClose", [&] {
     FSession->SessionSettings().Placements[0] = PlacementOf(*this);
     FRoot.Close();
+    RestoreStoredPreferences();
     FRoot.SaveSettings();
   });
   Event->accept();

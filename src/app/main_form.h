@@ -37,6 +37,10 @@ public:
 
   // Files named on the command line (image, preset, LUT), opened once shown.
   void OpenFiles(const std::vector<std::string>& Files);
+  // The command line's options, files and actions on the shown window
+  // (each action as the command line runs it); its preferences hold until
+  // the window closes. The exit status the run gives (0 or 1).
+  int RunCommandLine(const std::vector<std::string>& Args);
   // Opens any supported file by its extension; false when it failed.
   bool LoadAnyFile(const std::string& FileName);
 
@@ -91,6 +95,8 @@ public:
 
 protected:
   void showEvent(QShowEvent* Event) override;
+  // QEvent::LanguageChange sets every text again.
+  void changeEvent(QEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
   void dragEnterEvent(QDragEnterEvent* Event) override;
   void dropEvent(QDropEvent* Event) override;
@@ -125,6 +131,10 @@ private:
   bool FShown = false;
   int64_t FShownRenders = 0;
   std::vector<std::string> FPendingFiles;
+  // The preferences before the command line changed them, put back before
+  // the settings are saved.
+  std::unique_ptr<TPreferences> FStoredPreferences;
+  void RestoreStoredPreferences();
   std::unique_ptr<TMainFormWiring> FWiring;
   std::unique_ptr<TMainFormDisplay> FDisplay;  // last: goes first
 };

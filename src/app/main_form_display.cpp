@@ -33,9 +33,6 @@ namespace {
 
 constexpr size_t ImageWindowPlacement = 2;  // "Image" in the stored placements
 
-
-QString Tr(const char* Text) { return QString::fromStdString(_(Text)); }
-
 // Every action of a menu and its submenus.
 void CollectActions(QMenu* Menu, QList<QAction*>& Out) {
   for (QAction* A : Menu->actions()) {
@@ -50,10 +47,19 @@ void CollectActions(QMenu* Menu, QList<QAction*>& Out) {
 
 TKromelImageWindowForm::TKromelImageWindowForm(QWidget* Parent) : QWidget(Parent, Qt::Window) {
   setObjectName("KromelImageWindowForm");
-  setWindowTitle(QString::fromStdString(std::string(ProductName) + " image window"));
+  SetTitle();
   setMinimumSize(200, 200);
   auto* Layout = new QVBoxLayout(this);
   Layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void TKromelImageWindowForm::SetTitle() {
+  setWindowTitle(QString::fromStdString(std::string(ProductName) + _(" image window")));
+}
+
+void TKromelImageWindowForm::changeEvent(QEvent* Event) {
+  QWidget::changeEvent(Event);
+  if (Event->type() == QEvent::LanguageChange) SetTitle();
 }
 
 void TKromelImageWindowForm::closeEvent(QCloseEvent* Event) {
@@ -99,10 +105,9 @@ void TMainFormDisplay::BuildViewMenu(QMenu* View) {
   FClipWarnings->setShortcut(QKeySequence("J"));
   QObject::connect(FClipWarnings, &QAction::triggered, this,
                    [this](bool On) { Guarded("Showclipwarnings1Click", [&] { SetClipWarnings(On); }); });
-  QMenu* Channels = View->addMenu(Tr("Show separate channels"));
+  QMenu* Channels = AddTranslatedMenu(View, "Show separate channels");
   FChannelsMenu = Channels;
   Channels->menuAction()->setObjectName("Showseparatechannels1");
-  Channels->menuAction()->setProperty(SourceTextProperty, "Show separate channels");
   auto* Group = new QActionGroup(this);
   for (size_t I = 0; I < FChannelItems.size(); ++I) {
     const TSeparateChannelItem& Item = SeparateChannelItems()[I];

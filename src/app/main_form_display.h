@@ -35,7 +35,11 @@ public:
   std::function<void()> OnClosed;
 
 protected:
+  void changeEvent(QEvent* Event) override;
   void closeEvent(QCloseEvent* Event) override;
+
+private:
+  void SetTitle();
 };
 
 class TMainFormDisplay : public QObject, public TSessionView {

@@ -56,49 +56,17 @@ void InitCatalogueFolder() {
     SetCatalogueFolder(KROMEL_BUILD_LOCALE_DIR);
 }
 
-// The widget set's virtual key of a Qt key press; 0 for keys the map
-// does not know. Shifted digits are read as their digit keys (US layout).
-uint16_t VirtualKey(const QKeyEvent& E) {
-  const int K = E.key();
-  const bool Keypad = (E.modifiers() & Qt::KeypadModifier) != 0;
-  if (K >= Qt::Key_0 && K <= Qt::Key_9) return uint16_t(Keypad ? 96 + (K - Qt::Key_0) : K);
-  if (K >= Qt::Key_A && K <= Qt::Key_Z) return uint16_t(K);
-  static const char Shifted[] = ")!@#$%^&*(";
-  for (int D = 0; D < 10; ++D)
-    if (K == Shifted[D]) return uint16_t('0' + D);
-  switch (K) {
-    case Qt::Key_Space: return vk::Space;
-    case Qt::Key_Slash:
-    case Qt::Key_Question: return vk::Slash;
-    case Qt::Key_Shift: return vk::Shift;
-    case Qt::Key_Alt: return vk::Alt;
-    case Qt::Key_Plus: return Keypad ? 107 : 187;
-    case Qt::Key_Minus: return Keypad ? 109 : 189;
-    default: return 0;
-  }
-}
-
-TKeyModifiers ShiftOf(Qt::KeyboardModifiers M) {
-  TKeyModifiers S;
-  S.Shift = (M & Qt::ShiftModifier) != 0;
-  S.Alt = (M & Qt::AltModifier) != 0;
-  S.Ctrl = (M & Qt::ControlModifier) != 0;
-  S.Meta = (M & Qt::MetaModifier) != 0;
-  return S;
-}
-
 }  // namespace
 
 TMainFormShell::TMainFormShell(TKromelMainForm& AForm) : QObject(&AForm), Form(AForm) {
   InitCatalogueFolder();
   AddMenus();
-  RecordSourceTexts();
   StyleGui1 = new TStyleGui(&Form);
   StyleGui1->setObjectName("StyleGui1");
   StyleGui1->Loading = true;
   StyleGui1->SetStyleType(stBlack);
   StyleGui1->Loading = false;
-  StyleGui1->setToolTip(QString::fromStdString(_("Shift+Ctrl+click: next style")));
+  SetTranslatedToolTip(StyleGui1, "Shift+Ctrl+click: next style");
   Form.statusBar()->addPermanentWidget(StyleGui1);
   Timer1 = new QTimer(this);
   Timer1->setInterval(1000);
@@ -121,18 +89,17 @@ void TMainFormShell::AddMenus() {
   };
   QMenu* Edit = FindMenu("&Edit");
   Edit->addSeparator();
-  QMenu* History = Edit->addMenu(QString::fromStdString(_("History")));
+  QMenu* History = AddTranslatedMenu(Edit, "History");
   History->setObjectName("MenuEditHistory");
-  History->menuAction()->setProperty(SourceTextProperty, "History");
   QObject::connect(History, &QMenu::aboutToShow, this, [this, History] { FillHistoryMenu(*History); });
-  Add(Edit, "Preferences...", QKeySequence(), [this] { ShowPreferences(); });
+  Add(Edit, N_("Preferences..."), QKeySequence(), [this] { ShowPreferences(); });
 
   QMenu* Window = FindMenu("&Window");
   Window->addSeparator();
-  Add(Window, "Next window", QKeySequence("Ctrl+Tab"), [this] { Nextwindow1Click(); });
+  Add(Window, N_("Next window"), QKeySequence("Ctrl+Tab"), [this] { Nextwindow1Click(); });
 
   QMenu* Help = FindMenu("&Help");
-  Add(Help, "About Kromel Pro", QKeySequence(), [this] { About1Click(); });
+  Add(Help, N_("About Kromel Pro"), QKeySequence(), [this] { About1Click(); });
 }
 
 void TMainFormShell::FillHistoryMenu(QMenu& Menu) {
@@ -140,7 +107,6 @@ void TMainFormShell::FillHistoryMenu(QMenu& Menu) {
   TUndoRedoList& List = Form.Presets().CurrentUndoList();
   for (int32_t I = 0; I < List.Count(); ++I) {
     QAction* A = Menu.addAction(QString::fromStdString(List.State(I).Caption));
-    A->setProperty("KromelNoTranslate", true);
     A->setCheckable(true);
     A->setChecked(I == List.Current);
     QObject::connect(A, &QAction::triggered, this,
@@ -190,11 +156,11 @@ bool TMainFormShell::eventFilter(QObject* Watched, QEvent* Event) {
   FLastKey = K;
   FLastKeyType = int(Event->type());
   FLastReceiver = W;
-  const uint16_t Key = VirtualKey(*K);
+  const uint16_t Key = VirtualKeyOf(*K);
   if (Key == 0) return false;
   bool Consumed = false;
   if (Event->type() == QEvent::KeyPress)
-    Guarded("FormKeyDown", [&] { Consumed = FormKeyDown(Key, ShiftOf(K->modifiers())); });
+    Guarded("FormKeyDown", [&] { Consumed = FormKeyDown(Key, TKeyModifiers::Of(ShiftStateOf(K->modifiers(), Qt::NoButton))); });
   else if (!K->isAutoRepeat())
     Guarded("FormKeyUp", [&] { FormKeyUp(Key); });
   return Consumed;
@@ -217,7 +183,7 @@ void TMainFormShell::ToggleSwitch(const char* Name, const char* StepName) {
   if (C == nullptr) return;
   const int32_t On = C->GetControllerValue() > 0 ? 0 : 1;
   S.Dirty.SignalPathDirty = true;
-  Form.Presets().ApplyEdit(_(On ? "Turn on " : "Turn off ") + _(StepName), 0, [&](TKromelPreset&) {
+  Form.Presets().ApplyEdit(_(On ? N_("Turn on ") : N_("Turn off ")) + _(StepName), 0, [&](TKromelPreset&) {
     C->SetControllerValue(On);
     return true;
   });
@@ -282,10 +248,10 @@ void TMainFormShell::RunKeyAction(const TKeyAction& A) {
       Form.SetPageSwitch(A.Index, !Form.PageSwitch(A.Index));
       break;
     case TKeyCommand::ToggleExternalLut:
-      ToggleSwitch("ExternalLUTGlyphSwitch", "External LUT");
+      ToggleSwitch("ExternalLUTGlyphSwitch", N_("External LUT"));
       break;
     case TKeyCommand::ToggleMaster:
-      ToggleSwitch("MasterGlyphSwitch", "Master");
+      ToggleSwitch("MasterGlyphSwitch", N_("Master"));
       break;
     case TKeyCommand::SelectPage:
       if (A.Index >= 0 && A.Index < Form.PageCount() &&
@@ -392,35 +358,12 @@ void TMainFormShell::Nextwindow1Click() {
 
 // ---------------------------------------------------------------- language and style
 
-void TMainFormShell::RecordSourceTexts() {
-  for (QAction* A : Form.findChildren<QAction*>())
-    if (!A->property(SourceTextProperty).isValid() && !A->text().isEmpty() && !A->isSeparator() &&
-        !A->property("KromelNoTranslate").toBool())
-      A->setProperty(SourceTextProperty, A->text());
-  for (QAbstractButton* B : Form.findChildren<QAbstractButton*>())
-    if (!B->property(SourceTextProperty).isValid() && !B->text().isEmpty())
-      B->setProperty(SourceTextProperty, B->text());
-  for (QComboBox* C : Form.findChildren<QComboBox*>())
-    for (int I = 0; I < C->count(); ++I)
-      if (!C->itemData(I, SourceTextRole).isValid()) C->setItemData(I, C->itemText(I), SourceTextRole);
-}
-
 void TMainFormShell::RetranslateTexts() {
-  RecordSourceTexts();
-  auto Translated = [](const QVariant& Source) {
-    return QString::fromStdString(_(Source.toString().toUtf8().constData()));
-  };
-  for (QAction* A : Form.findChildren<QAction*>())
-    if (const QVariant S = A->property(SourceTextProperty); S.isValid() && !A->property("KromelNoTranslate").toBool())
-      A->setText(Translated(S));
-  for (QAbstractButton* B : Form.findChildren<QAbstractButton*>())
-    if (const QVariant S = B->property(SourceTextProperty); S.isValid()) B->setText(Translated(S));
-  for (QComboBox* C : Form.findChildren<QComboBox*>())
-    for (int I = 0; I < C->count(); ++I)
-      if (const QVariant S = C->itemData(I, SourceTextRole); S.isValid()) C->setItemText(I, Translated(S));
-  // The texts composed in code: the undo captions and the caption.
+  RetranslateWindow(&Form);
+  // The texts composed in code: the undo captions, the caption, the diagram.
   Form.Presets().UpdateCaptionUndo();
   Form.UpdateCaption();
+  Form.Display().Retranslate();
 }
 
 void TMainFormShell::SwitchLanguage() {
@@ -436,11 +379,10 @@ void TMainFormShell::SwitchLanguage() {
   if (LanguageSwitched && Current == Code && LanguageSelected()) return;
   if (DebugLogEnabled()) DebugLogAdd("SwitchLanguage start, LN = " + Code, 1);
   TKromelSession::TUpdateLock Lock(S);
-  const bool Found = SelectLanguage(Code);
-  if (!LanguageSwitched && Code.empty() && !Found) return;
-  RetranslateTexts();
-  Form.Display().Retranslate();
-  LanguageSwitched = true;
+  // Every window sets its texts again before this returns.
+  const bool Found = SwitchApplicationLanguage(Code);
+  // "Auto" on a system whose language has no catalogue left them English.
+  LanguageSwitched = LanguageSwitched || !Code.empty() || Found;
   if (DebugLogEnabled()) DebugLogAdd("SwitchLanguage finish", 0);
 }
 

@@ -71,8 +71,11 @@ public:
   // ---- language and style
   bool LanguageSwitched = false;
   // Applies the Preferences' language: selects its catalogue (English
-  // where there is none) and retranslates every menu and button text.
+  // where there is none) and Qt's own translation; every window then gets
+  // QEvent::LanguageChange and sets its texts again.
   void SwitchLanguage();
+  // The main window's part of a language change: its kept texts and the
+  // texts composed in code.
   void RetranslateTexts();
   TStyleGui* StyleGui1 = nullptr;
   // The next of the four palettes, the window restyled.
@@ -84,7 +87,6 @@ protected:
 private:
   void AddMenus();
   void FillHistoryMenu(QMenu& Menu);
-  void RecordSourceTexts();
   void RunKeyAction(const TKeyAction& A);
   void ToggleSwitch(const char* Name, const char* StepName);
   TKromelMainForm& Form;

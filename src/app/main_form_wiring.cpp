@@ -81,7 +81,6 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
     : QObject(&Form), Tools(Form.Root().Tools), Picker(Form.Root().Picker), Reference(Form.Session()),
       FForm(Form), FSession(Form.Session()), FPresets(Form.Presets()) {
   TPageContext& Context = Pages().Context;
-  Context.StageColour = [this](int32_t Stage, uint32_t Colour) { return StageColour(Stage, Colour); };
   Context.ImageColorSpace = [this] { return this->Colour.GetImageColorSpace(); };
   Context.OnBrushColor = [this](uint32_t C) { SetBrushColor(C); };
   Context.OnCursorChanged = [this] { UpdateToolCursor(); };
@@ -180,7 +179,8 @@ TMainFormWiring::~TMainFormWiring() {
 // ---- tools
 
 void TMainFormWiring::BuildToolBar() {
-  FToolBar = FForm.addToolBar(QString::fromStdString(_("Tools")));
+  FToolBar = FForm.addToolBar(QString());
+  SetTranslatedTitle(FToolBar, "Tools");
   FToolBar->setObjectName("ToolsPanel");
   FToolGroup = new QActionGroup(this);
   FToolGroup->setExclusive(true);
@@ -188,20 +188,20 @@ void TMainFormWiring::BuildToolBar() {
     int32_t Code;
     const char* Text;
     const char* Hint;
-  } Items[] = {{ToolMovePoint, "1", "Move single point"},
-               {ToolMoveFour, "4", "Move four points around current color"},
-               {ToolPullIn, "In", "Pull points into current color"},
-               {ToolPushOut, "Out", "Push points away from current color"},
-               {ToolMarquee, "[ ]", "Select grid points by marquee selection over image"},
-               {ToolAddSwatch, "+", "Add color to color swatches palette"},
-               {ToolZoomIn, "Z+", "Zoom in"},
-               {ToolZoomOut, "Z-", "Zoom out"},
-               {ToolZoomWindow, "Z[]", "Zoom window"},
-               {ToolAlphaMarquee, "A[]", "Alpha channel marquee selection"},
-               {ToolChartGrid, "#", "Color chart grid tool"}};
+  } Items[] = {{ToolMovePoint, "1", N_("Move single point")},
+               {ToolMoveFour, "4", N_("Move four points around current color")},
+               {ToolPullIn, "In", N_("Pull points into current color")},
+               {ToolPushOut, "Out", N_("Push points away from current color")},
+               {ToolMarquee, "[ ]", N_("Select grid points by marquee selection over image")},
+               {ToolAddSwatch, "+", N_("Add color to color swatches palette")},
+               {ToolZoomIn, "Z+", N_("Zoom in")},
+               {ToolZoomOut, "Z-", N_("Zoom out")},
+               {ToolZoomWindow, "Z[]", N_("Zoom window")},
+               {ToolAlphaMarquee, "A[]", N_("Alpha channel marquee selection")},
+               {ToolChartGrid, "#", N_("Color chart grid tool")}};
   for (const auto& I : Items) {
     QAction* A = FToolBar->addAction(QString::fromStdString(I.Text));
-    A->setToolTip(QString::fromStdString(_(I.Hint)));
+    SetTranslatedToolTip(A, I.Hint);
     A->setCheckable(true);
     FToolGroup->addAction(A);
     const int32_t Code = I.Code;
@@ -214,9 +214,9 @@ void TMainFormWiring::BuildToolBar() {
   FReplaceCombo->setObjectName("ABGridTATTypeRadioGroup");
   // Wide enough for its choices in every language.
   FReplaceCombo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  for (const char* T : {"No replace", "Exact", "Color", "Hue", "Luminance"})
-    FReplaceCombo->addItem(QString::fromStdString(_(T)));
-  FReplaceCombo->setToolTip(QString::fromStdString(_("Color replace tool")));
+  for (const char* T : {N_("No replace"), N_("Exact"), N_("Color"), N_("Hue"), N_("Luminance")})
+    AddTranslatedItem(FReplaceCombo, T);
+  SetTranslatedToolTip(FReplaceCombo, "Color replace tool");
   FReplaceItem = FToolBar->addWidget(FReplaceCombo);
   QObject::connect(FReplaceCombo, &QComboBox::currentIndexChanged, this, [this](int I) {
     Guarded("ABGridTATTypeRadioGroupClick", [&] { SetABReplaceType(I - 1); });
@@ -227,17 +227,16 @@ void TMainFormWiring::BuildToolBar() {
   const struct {
     const char* Caption;
     const char* Hint;
-  } TatTypes[] = {{"No target", "Curves without target adjustment"},
-                  {"Grey", "Grey curve target adjustment tool"},
-                  {"Exact", "Exact curve target adjustment tool"},
-                  {"Color", "Color curve target adjustment tool"},
-                  {"Hue", "Hue curve target adjustment tool"},
-                  {"Sat", "Saturation curve target adjustment tool"},
-                  {"Lum", "Luminance curve target adjustment tool"}};
+  } TatTypes[] = {{N_("No target"), N_("Curves without target adjustment")},
+                  {N_("Grey"), N_("Grey curve target adjustment tool")},
+                  {N_("Exact"), N_("Exact curve target adjustment tool")},
+                  {N_("Color"), N_("Color curve target adjustment tool")},
+                  {N_("Hue"), N_("Hue curve target adjustment tool")},
+                  {N_("Sat"), N_("Saturation curve target adjustment tool")},
+                  {N_("Lum"), N_("Luminance curve target adjustment tool")}};
   for (const auto& T : TatTypes) {
-    FCurvesTatCombo->addItem(QString::fromStdString(_(T.Caption)));
-    FCurvesTatCombo->setItemData(FCurvesTatCombo->count() - 1, QString::fromStdString(_(T.Hint)),
-                                 Qt::ToolTipRole);
+    AddTranslatedItem(FCurvesTatCombo, T.Caption);
+    SetTranslatedItemToolTip(FCurvesTatCombo, FCurvesTatCombo->count() - 1, T.Hint);
   }
   FCurvesTatItem = FToolBar->addWidget(FCurvesTatCombo);
   QObject::connect(FCurvesTatCombo, &QComboBox::currentIndexChanged, this, [this](int I) {
@@ -250,7 +249,7 @@ void TMainFormWiring::BuildToolBar() {
   FBrushPlate->Watch.PlateMargin = 3;
   FBrushPlate->Watch.ShowSecondColorPlate = false;
   FBrushPlate->Watch.SetBounds(32, 24);
-  FBrushPlate->setToolTip(QString::fromStdString(_("Reference color used for replace color tools")));
+  SetTranslatedToolTip(FBrushPlate, "Reference color used for replace color tools");
   // A colour chosen on the plate itself becomes the reference colour.
   FBrushPlate->Watch.OnChanged = [this](void*) {
     FBrushPlate->update();
@@ -258,8 +257,9 @@ void TMainFormWiring::BuildToolBar() {
   };
   FBrushItem = FToolBar->addWidget(FBrushPlate);
   SetBrushColor(BrushColor());
-  FMaskPickerAction = FToolBar->addAction(QString::fromStdString(_("Mask picker")));
-  FMaskPickerAction->setToolTip(QString::fromStdString(_("Pick the mask color from the image")));
+  FMaskPickerAction = FToolBar->addAction(QString());
+  SetTranslatedText(FMaskPickerAction, "Mask picker");
+  SetTranslatedToolTip(FMaskPickerAction, "Pick the mask color from the image");
   FMaskPickerAction->setCheckable(true);
   QObject::connect(FMaskPickerAction, &QAction::toggled, this,
                    [this](bool On) { Guarded("ToolsMask1ColorPickerButtonClick", [&] { SetMaskPicker(On); }); });
@@ -381,24 +381,8 @@ void TMainFormWiring::UpdateToolCursor() {
 }
 
 uint32_t TMainFormWiring::StageColour(int32_t Stage, uint32_t Colour, bool Wait) {
-  TKromelPresetCalculator& Calc = FSession.Pipeline().Calculator;
-  // A run holds the stages; the main thread serves its calls meanwhile.
-  std::unique_lock<TPresetLock> Lock(Calc.PresetLock, std::defer_lock);
-  for (int32_t Round = 0; Round < (Wait ? 5000 : 1) && !Lock.try_lock(); ++Round) {
-    if (!Wait) break;
-    DrainMainThreadCalls();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  if (!Lock.owns_lock()) return Colour;
-  const T3DLut* L = nullptr;
-  if (Stage >= 0 && Stage < 6)
-    L = Calc.LutStep[Stage].get();
-  else if (Stage == 6)
-    L = Calc.LutMaskSource.get();
-  else if (Stage == 7)
-    L = Calc.LutMaskKey.get();
-  if (L == nullptr || L->Count <= 0) return Colour;
-  return (ProcessColorBGRA32InGammaProfile(*L, Colour) & 0x00FFFFFFu) | (Colour & 0xFF000000u);
+  (void)Wait;  // the published stages never keep anybody waiting
+  return FSession.StageColour(Stage, Colour);
 }
 
 void TMainFormWiring::PreviewMouseDownEvent(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
@@ -646,13 +630,13 @@ void TMainFormWiring::BuildAnalyzerMenus() {
     });
     return A;
   };
-  FSwatchesAction = Panel("  Color Swatches", "F12", FAnalyzer->SwatchesCheck);
+  FSwatchesAction = Panel(N_("  Color Swatches"), "F12", FAnalyzer->SwatchesCheck);
   FSwatchesAction->setObjectName("MenuViewColorSwatches");
-  FStatisticsAction = Panel("  3DLUT Statistics", "", FAnalyzer->StatisticsCheck);
+  FStatisticsAction = Panel(N_("  3DLUT Statistics"), "", FAnalyzer->StatisticsCheck);
   FStatisticsAction->setObjectName("MenuViewLutStatistics");
 
   QMenu* View = FindOrAddMenu(Bar, "&View");
-  QAction* Points = Add(View, "Swatches points", "", [this](bool On) {
+  QAction* Points = Add(View, N_("Swatches points"), "", [this](bool On) {
     FAnalyzer->SwatchesOnVectorscope = On;
     FAnalyzer->UpdateAnalyzerWindow();
   });
@@ -661,7 +645,7 @@ void TMainFormWiring::BuildAnalyzerMenus() {
 
   // The recent swatch files, rebuilt each time the list opens.
   QMenu* File = FindOrAddMenu(Bar, "&File");
-  QMenu* Recent = File->addMenu(QString::fromStdString(_("Recent swatches files")));
+  QMenu* Recent = AddTranslatedMenu(File, "Recent swatches files");
   QObject::connect(Recent, &QMenu::aboutToShow, this, [this, Recent] {
     Recent->clear();
     TRecentFiles& List = FSession.RecentSwatches;
@@ -808,43 +792,43 @@ void TMainFormWiring::BuildMenus() {
   QMenu* File = MenuOf("&File");
   QMenu* Edit = MenuOf("&Edit");
   QMenu* View = MenuOf("&View");
-  QMenu* Image = MenuOf("&Image");
+  QMenu* Image = MenuOf(N_("&Image"));
 
   File->addSeparator();
-  Add(File, "Load reference image", "Ctrl+Shift+R", [this](bool) {
+  Add(File, N_("Load reference image"), "Ctrl+Shift+R", [this](bool) {
     std::string Folder;
     if (!Reference.FileName.empty()) Folder = std::filesystem::path(Reference.FileName).parent_path().string();
     const std::string F = NewOpenFileDialog(ReferenceFilter, Folder);
     if (F.empty()) return;
     if (LoadReference(F)) ShowReference(true);
   });
-  Add(File, "Load next reference image in folder", "Alt+Shift+Right", [this](bool) {
+  Add(File, N_("Load next reference image in folder"), "Alt+Shift+Right", [this](bool) {
     if (Reference.LoadAdjacent(false)) ReferenceChanged();
   });
-  Add(File, "Load previous reference image in folder", "Alt+Shift+Left", [this](bool) {
+  Add(File, N_("Load previous reference image in folder"), "Alt+Shift+Left", [this](bool) {
     if (Reference.LoadAdjacent(true)) ReferenceChanged();
   });
 
-  Add(Edit, "Paste image as reference", "Ctrl+Shift+V", [this](bool) {
+  Add(Edit, N_("Paste image as reference"), "Ctrl+Shift+V", [this](bool) {
     TImage32 C;
     Image32FromQImage(QApplication::clipboard()->image(), C);
     PasteReference(C);
   });
 
   View->addSeparator();
-  FShowReferenceAction = Add(View, "Show Reference", "=", [this](bool On) { ShowReference(On); });
+  FShowReferenceAction = Add(View, N_("Show Reference"), "=", [this](bool On) { ShowReference(On); });
   FShowReferenceAction->setCheckable(true);
-  FAnalyzerAction = Add(View, "Analyzer window", "Ctrl+Shift+A", [this](bool On) { ShowAnalyzer(On); });
+  FAnalyzerAction = Add(View, N_("Analyzer window"), "Ctrl+Shift+A", [this](bool On) { ShowAnalyzer(On); });
   FAnalyzerAction->setCheckable(true);
-  QMenu* Cms = View->addMenu(QString::fromStdString(_("Color Management")));
+  QMenu* Cms = AddTranslatedMenu(View, "Color Management");
   auto* ModeGroup = new QActionGroup(this);
   const struct {
     const char* Text;
     int32_t Mode;
-  } Modes[] = {{"Automatic monitor color profile", ICCModeAutomatic},
-               {"Load monitor color profile...", ICCModeLoaded},
-               {"Discard monitor color profile", ICCModeDiscarded},
-               {"Disable color management", ICCModeDisabled}};
+  } Modes[] = {{N_("Automatic monitor color profile"), ICCModeAutomatic},
+               {N_("Load monitor color profile..."), ICCModeLoaded},
+               {N_("Discard monitor color profile"), ICCModeDiscarded},
+               {N_("Disable color management"), ICCModeDisabled}};
   for (const auto& M : Modes) {
     const int32_t Mode = M.Mode;
     QAction* A = Add(Cms, M.Text, "", [this, Mode](bool) {
@@ -860,14 +844,14 @@ void TMainFormWiring::BuildMenus() {
     A->setChecked(Mode == Colour.ICCMode);
     ModeGroup->addAction(A);
   }
-  QAction* Discard = Add(Cms, "Discard image profiles for displaying", "", [this](bool On) {
+  QAction* Discard = Add(Cms, N_("Discard image profiles for displaying"), "", [this](bool On) {
     Colour.DiscardImageProfiles = On;
     Colour.MakeCMSTransforms();
     ColourChanged();
   });
   Discard->setCheckable(true);
   Cms->addSeparator();
-  FLoadProofingAction = Add(Cms, "Load proofing profile...", "", [this](bool) {
+  FLoadProofingAction = Add(Cms, N_("Load proofing profile..."), "", [this](bool) {
     std::string Folder;
     if (!Colour.ProofingProfileFileName.empty() && Colour.ProofingProfileFileName != "<none>")
       Folder = std::filesystem::path(Colour.ProofingProfileFileName).parent_path().string();
@@ -885,9 +869,9 @@ void TMainFormWiring::BuildMenus() {
       ColourChanged();
     };
   };
-  FSoftProofingAction = Add(View, "Soft proofing", "Ctrl+Y", ProofToggle(Colour.SoftProofing));
-  FGamutAction = Add(View, "Gamut warning", "Ctrl+Shift+Y", ProofToggle(Colour.GamutWarning));
-  FBlackPointAction = Add(View, "Black Point Compensation", "", [this](bool On) {
+  FSoftProofingAction = Add(View, N_("Soft proofing"), "Ctrl+Y", ProofToggle(Colour.SoftProofing));
+  FGamutAction = Add(View, N_("Gamut warning"), "Ctrl+Shift+Y", ProofToggle(Colour.GamutWarning));
+  FBlackPointAction = Add(View, N_("Black Point Compensation"), "", [this](bool On) {
     Colour.BlackPointCompensation = On;
     Colour.MakeCMSTransforms();
     ColourChanged();
@@ -898,10 +882,10 @@ void TMainFormWiring::BuildMenus() {
   }
   FBlackPointAction->setChecked(true);
 
-  Add(Image, "Snapshot processed image as reference", "", [this](bool) { SnapshotReference(); });
-  Add(Image, "Swap work and reference images", "Alt+=", [this](bool) { SwapReference(); });
+  Add(Image, N_("Snapshot processed image as reference"), "", [this](bool) { SnapshotReference(); });
+  Add(Image, N_("Swap work and reference images"), "Alt+=", [this](bool) { SwapReference(); });
   Image->addSeparator();
-  Add(Image, "Export image profile...", "", [this](bool) {
+  Add(Image, N_("Export image profile..."), "", [this](bool) {
     if (FSession.ImageProfileData.size == 0 || FSession.ImageProfileData.data == nullptr) {
       FForm.ShowPopupNotification(_("No image profile loaded, can't export."));
       return;

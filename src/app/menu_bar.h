@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "widgets/guarded.h"
+#include "platform/qt/qt_translate.h"
 #include "platform/translate.h"
 
 namespace kromel {
@@ -28,21 +29,10 @@ inline QMenu* FindOrAddMenu(QMenuBar* Bar, const char* Title) {
       Before = A;
   }
   if (English == "Help") Before = nullptr;
-  auto* Menu = new QMenu(QString::fromStdString(_(Title)), Bar);
+  auto* Menu = new QMenu(Bar);
+  SetTranslatedText(Menu->menuAction(), Title);
   Bar->insertMenu(Before, Menu);
   return Menu;
-}
-
-// The property holding a menu item's English text: the language switch
-// translates every item that has it.
-inline constexpr const char* SourceTextProperty = "KromelSourceText";
-// The same for a combo box's items, kept in each item's data.
-inline constexpr int SourceTextRole = Qt::UserRole + 90;
-
-// Gives A the translated Text and keeps the English for the language switch.
-inline void SetTranslatedText(QAction* A, const char* Text) {
-  A->setText(QString::fromStdString(_(Text)));
-  A->setProperty(SourceTextProperty, QString::fromUtf8(Text));
 }
 
 // A menu item with a shortcut (none when empty) whose handler runs guarded;

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
+#include <cstdlib>
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -44,6 +46,38 @@ std::vector<std::string> WindowFiles(const std::vector<std::string>& Args) {
     Files.push_back(A);
   }
   return Files;
+}
+
+bool WindowRunsCommandLine(const std::vector<std::string>& Args) {
+  for (size_t I = 1; I < Args.size(); ++I) {
+    std::string A = Args[I];
+    std::transform(A.begin(), A.end(), A.begin(), [](unsigned char C) { return char(std::toupper(C)); });
+    if (A == "/QUIT" || A == "-QUIT") return false;
+  }
+  const char* X = std::getenv("DISPLAY");
+  const char* Wayland = std::getenv("WAYLAND_DISPLAY");
+  return (X != nullptr && *X != '\0') || (Wayland != nullptr && *Wayland != '\0');
+}
+
+int RunWindowWithCommandLine(int Argc, char** Argv, const std::vector<std::string>& Args) {
+  QApplication App(Argc, Argv);
+  QApplication::setApplicationName("Kromel");
+  InstallWidgetServices();
+  int Status = 0;
+  {
+    TKromelMainForm Form;
+    if (QScreen* S = QGuiApplication::primaryScreen()) {
+      const QRect A = S->availableGeometry();
+      Form.resize(std::min(1280, A.width()), std::min(800, A.height() - 40));
+    }
+    Form.show();
+    int RunStatus = 0;
+    QTimer::singleShot(0, &Form, [&] { RunStatus = Form.RunCommandLine(Args); });
+    Status = QApplication::exec();
+    if (Status == 0) Status = RunStatus;
+  }
+  UninstallWidgetServices();
+  return Status;
 }
 
 int RunWindow(int Argc, char** Argv, const std::vector<std::string>& Files) {

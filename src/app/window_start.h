@@ -17,4 +17,11 @@ std::vector<std::string> WindowFiles(const std::vector<std::string>& Args);
 // program's exit status.
 int RunWindow(int Argc, char** Argv, const std::vector<std::string>& Files);
 
+// Options or actions without "/QUIT" on a machine with a display: the
+// window runs them (headless runs are for "/QUIT" or no display).
+bool WindowRunsCommandLine(const std::vector<std::string>& Args);
+// Opens the main window and runs the command line Args in it once it is
+// shown; the program's exit status when the window closes.
+int RunWindowWithCommandLine(int Argc, char** Argv, const std::vector<std::string>& Args);
+
 }  // namespace kromel

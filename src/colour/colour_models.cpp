@@ -54,7 +54,9 @@ void LXYForward(typename M::T R, typename M::T G, typename M::T B, typename M::T
   V3 = 100 * Y;
 }
 
-template <class M>
+// Clamp false: the inverse without the final clamp (the limit is the
+// callers'), as for every "Unlimited" inverse below.
+template <class M, bool Clamp = true>
 void LXYInverse(typename M::T V1, typename M::T V2, typename M::T V3, typename M::T& R,
                 typename M::T& G, typename M::T& B) {
   using T = typename M::T;
@@ -66,7 +68,7 @@ void LXYInverse(typename M::T V1, typename M::T V2, typename M::T V3, typename M
   B = J + (H - Y + Yl) - K;
   G = J + Yl - K;
   R = J + (X * static_cast<T>(1.1547005) + Yl) - K;
-  FinalClamp(R, G, B);
+  if (Clamp) FinalClamp(R, G, B);
   M::Encode(R, G, B);
 }
 
@@ -81,7 +83,7 @@ void MXYForward(T R, T G, T B, T& V1, T& V2, T& V3) {
   V3 = Compress<T>(98 * Y);
 }
 
-template <class T>
+template <class T, bool Clamp = true>
 void MXYInverse(T V1, T V2, T V3, T& R, T& G, T& B) {
   if (V1 < 0) {  // below black
     R = G = B = 0;
@@ -89,7 +91,7 @@ void MXYInverse(T V1, T V2, T V3, T& R, T& G, T& B) {
   }
   const T N = V1 / static_cast<T>(NormScale);
   SphereSolve<T>(N, Expand(V2) / 112, Expand(V3) / 98, R, G, B);
-  FinalClamp(R, G, B);
+  if (Clamp) FinalClamp(R, G, B);
 }
 
 // MABe -----------------------------------------------------------------------
@@ -115,7 +117,7 @@ void MABeForward(T R, T G, T B, T& V1, T& V2, T& V3) {
   V1 = static_cast<T>(NormScale) * N;
 }
 
-template <class T>
+template <class T, bool Clamp = true>
 void MABeInverse(T V1, T V2, T V3, T& R, T& G, T& B) {
   if (V1 < 0) {  // below black
     R = G = B = 0;
@@ -123,12 +125,16 @@ void MABeInverse(T V1, T V2, T V3, T& R, T& G, T& B) {
   }
   const T N = V1 / static_cast<T>(NormScale);
   auto Tangent = [N](T V) {
-    const T Tn = static_cast<T>(std::tan(static_cast<double>(V) * Pi * 0.25 / 90)) * N;
+    const double Angle = static_cast<double>(V) * Pi * 0.25 / 90;
+    // Unclamped callers go beyond the gamut limit: past a right angle the
+    // tangent would turn round.
+    if (!Clamp && std::fabs(Angle) >= Pi / 2) return static_cast<T>(Angle < 0 ? -1000 : 1000);
+    const T Tn = static_cast<T>(std::tan(Angle)) * N;
     return std::clamp(Tn, static_cast<T>(-1000), static_cast<T>(1000));
   };
   const T F = MABeFactor(N);
   SphereSolve<T>(N, Tangent(V2) * F, Tangent(V3) * F, R, G, B);
-  FinalClamp(R, G, B);
+  if (Clamp) FinalClamp(R, G, B);
 }
 
 // MXYe -----------------------------------------------------------------------
@@ -151,7 +157,7 @@ void MXYeForward(T R, T G, T B, T& V1, T& V2, T& V3) {
   V3 = Compress<T>(70 * Y / D);
 }
 
-template <class T>
+template <class T, bool Clamp = true>
 void MXYeInverse(T V1, T V2, T V3, T& R, T& G, T& B) {
   if (V1 < 0) {  // below black
     R = G = B = 0;
@@ -160,7 +166,7 @@ void MXYeInverse(T V1, T V2, T V3, T& R, T& G, T& B) {
   const T N = V1 / static_cast<T>(NormScale);
   const T D = MXYeDivisor(N);
   SphereSolve<T>(N, Expand(V2) / 70 * D, Expand(V3) / 70 * D, R, G, B);
-  FinalClamp(R, G, B);
+  if (Clamp) FinalClamp(R, G, B);
 }
 
 // SXYe -----------------------------------------------------------------------
@@ -181,6 +187,12 @@ TRGBToVariableSingleProc const ModelForwards[ColorModelCount] = {
     RGBtoHSPneXYSingle,  RGBtoHSP2XYSingle, RGBtoHSPeXYSingle, RGBtoHSP3ModelSingle,
     RGBtoHSPIttenSingle, RGBtoYUVSingle,    RGBtoCMYKModel,    RGBtoRGBWModel};
 
+TVariableToRGBSingleProc const ModelUnlimitedInverses[ColorModelCount] = {
+    LABModeltoRGBUnlimited, LABntoRGBUnlimited,     LXYtoRGBUnlimited,     MXYtoRGBUnlimited,
+    MABetoRGBUnlimited,     MXYetoRGBUnlimited,     SXYtoRGBUnlimited,     HSPnXYtoRGBUnlimited,
+    HSPneXYtoRGBUnlimited,  HSP2XYtoRGBUnlimited,   HSPeXYtoRGBUnlimited,  HSP3ModeltoRGBUnlimited,
+    HSPIttentoRGBUnlimited, YUVtoRGBUnlimited,      CMYKModeltoRGBUnlimited, RGBWModeltoRGBUnlimited};
+
 const float ModelScales[ColorModelCount] = {1.24f, 1.24f, 1.05f, 1.05f, 1.0f, 1.0f, 1.05f, 1.0f,
                                             1.0f,  1.0f,  1.0f,  1.0f,  1.0f, 1.0f, 0.92f, 0.92f};
 
@@ -189,7 +201,9 @@ const char* const ModelNames[ColorModelCount] = {
     "HSPne", "HSP",  "HSPe", "HSP3", "HSP Itten", "YUV",  "CMYK", "RGBW"};
 
 const TColorModelRecord ModelRecords[ColorModelCount] = {
-#define KROMEL_MODEL_RECORD(M) {static_cast<TColorModel>(M), ModelForwards[M], ModelInverses[M], ModelScales[M]}
+#define KROMEL_MODEL_RECORD(M) \
+  {static_cast<TColorModel>(M), ModelForwards[M], ModelInverses[M], ModelScales[M], \
+   ModelUnlimitedInverses[M]}
     KROMEL_MODEL_RECORD(0),  KROMEL_MODEL_RECORD(1),  KROMEL_MODEL_RECORD(2),
     KROMEL_MODEL_RECORD(3),  KROMEL_MODEL_RECORD(4),  KROMEL_MODEL_RECORD(5),
     KROMEL_MODEL_RECORD(6),  KROMEL_MODEL_RECORD(7),  KROMEL_MODEL_RECORD(8),
@@ -208,6 +222,13 @@ const TColorModelRecord& CurrentColorModel() {
 
 const TColorModelRecord& ColorModelRecord(int Model) {
   return Model >= 0 && Model < ColorModelCount ? ModelRecords[Model] : ModelRecords[cmHSPe];
+}
+
+const TColorModelRecord* ColorModelRecordOf(TRGBToVariableSingleProc Forward,
+                                            TVariableToRGBSingleProc Inverse) {
+  for (const TColorModelRecord& R : ModelRecords)
+    if (R.Forward == Forward && R.Inverse == Inverse) return &R;
+  return nullptr;
 }
 
 std::string ColorModelDisplayName(int Model) {
@@ -284,14 +305,27 @@ void RGBtoLABnSingle(float R, float G, float B, float& V1, float& V2, float& V3)
   V3 = Bv;
 }
 
-void LABntoRGBSingle(float V1, float V2, float V3, float& R, float& G, float& B) {
-  float A = V2, Bv = V3;
+namespace {
+
+// Lab of a LABn value.
+void LABnToLab(float V2, float V3, float& A, float& Bv) {
+  A = V2;
+  Bv = V3;
   if (Bv < 0) {
     A = A - 0.5f * Bv;
     Bv = Bv * 1.1f;
   }
   if (A < 0) A = A * 0.95f;
-  LABtoRGBSingle(V1, Expand(A), Expand(Bv), R, G, B);
+  A = Expand(A);
+  Bv = Expand(Bv);
+}
+
+}  // namespace
+
+void LABntoRGBSingle(float V1, float V2, float V3, float& R, float& G, float& B) {
+  float A, Bv;
+  LABnToLab(V2, V3, A, Bv);
+  LABtoRGBSingle(V1, A, Bv, R, G, B);
 }
 
 // LXY, MXY, MABe, MXYe -----------------------------------------------------------
@@ -356,7 +390,10 @@ void RGBtoSXYSingle(float R, float G, float B, float& V1, float& V2, float& V3) 
   if (V1 < 0) V1 = 0;
 }
 
-void SXYtoRGBSingle(float V1, float V2, float V3, float& R, float& G, float& B) {
+namespace {
+
+template <bool Clamp>
+void SXYInverse(float V1, float V2, float V3, float& R, float& G, float& B) {
   const float M = LStarToLinear(V1);
   const float E = SXYDivisor(M);
   const float X = Expand(V2) / 100 * E;
@@ -368,8 +405,14 @@ void SXYtoRGBSingle(float V1, float V2, float V3, float& R, float& G, float& B) 
   B = J + (H - Y + M) - K / 3;
   G = J + M - Third * X;
   R = J + (K + M) - Third * X;
-  FinalClamp(R, G, B);
+  if (Clamp) FinalClamp(R, G, B);
   LinearToGammaSRGBRGB(R, G, B);
+}
+
+}  // namespace
+
+void SXYtoRGBSingle(float V1, float V2, float V3, float& R, float& G, float& B) {
+  SXYInverse<true>(V1, V2, V3, R, G, B);
 }
 
 void RGBtoSXYPolarSingle(float R, float G, float B, float& H, float& C, float& S) {
@@ -404,6 +447,12 @@ void RGBtoCMYKModel(float R, float G, float B, float& V1, float& V2, float& V3) 
 }
 
 void CMYKModeltoRGB(float V1, float V2, float V3, float& R, float& G, float& B) {
+  CMYKModeltoRGBUnlimited(V1, V2, V3, R, G, B);
+  for (float* Ch : {&R, &G, &B})
+    if (*Ch < 0) *Ch = 0;
+}
+
+void CMYKModeltoRGBUnlimited(float V1, float V2, float V3, float& R, float& G, float& B) {
   constexpr float S = OppS<float>;
   const float D = V2 / 100 / S;
   float M = D, C = 0;
@@ -421,8 +470,6 @@ void CMYKModeltoRGB(float V1, float V2, float V3, float& R, float& G, float& B) 
   R = (1 - C) * V1 / 100;
   G = (1 - M) * V1 / 100;
   B = (1 - Yel) * V1 / 100;
-  for (float* Ch : {&R, &G, &B})
-    if (*Ch < 0) *Ch = 0;
 }
 
 void RGBtoRGBWModel(float R, float G, float B, float& V1, float& V2, float& V3) {
@@ -440,6 +487,11 @@ void RGBtoRGBWModel(float R, float G, float B, float& V1, float& V2, float& V3) 
 }
 
 void RGBWModeltoRGB(float V1, float V2, float V3, float& R, float& G, float& B) {
+  RGBWModeltoRGBUnlimited(V1, V2, V3, R, G, B);
+  FinalClamp(R, G, B);
+}
+
+void RGBWModeltoRGBUnlimited(float V1, float V2, float V3, float& R, float& G, float& B) {
   constexpr float S = OppS<float>;
   float Rc = 0;
   const float D = V2 / 100 / S;
@@ -458,7 +510,6 @@ void RGBWModeltoRGB(float V1, float V2, float V3, float& R, float& G, float& B) 
   R = 1 - W * (1 - Rc);
   G = 1 - W * (1 - Gr);
   B = 1 - W * (1 - Bl);
-  FinalClamp(R, G, B);
 }
 
 void RGBtoCMYKSingle(float R, float G, float B, float& C, float& M, float& Y, float& K) {
@@ -530,6 +581,38 @@ bool TimeModelConversion(TRGBToVariableRec* Lut, std::size_t Count) {
                       .count();
   DebugShowMessage("ConvLUT calc time: " + std::to_string(Ms));
   return true;
+}
+
+// Inverses without limit or clamp -------------------------------------------
+
+void LABModeltoRGBUnlimited(float V1, float V2, float V3, float& R, float& G, float& B) {
+  LABtoRGBUnlimited(V1, V2, V3 / 0.92f, R, G, B);
+}
+
+void LABntoRGBUnlimited(float V1, float V2, float V3, float& R, float& G, float& B) {
+  float A, Bv;
+  LABnToLab(V2, V3, A, Bv);
+  LABtoRGBUnlimited(V1, A, Bv, R, G, B);
+}
+
+void LXYtoRGBUnlimited(float V1, float V2, float V3, float& R, float& G, float& B) {
+  LXYInverse<TSingleMaths, false>(V1, V2, V3, R, G, B);
+}
+
+void MXYtoRGBUnlimited(float V1, float V2, float V3, float& R, float& G, float& B) {
+  MXYInverse<float, false>(V1, V2, V3, R, G, B);
+}
+
+void MABetoRGBUnlimited(float V1, float V2, float V3, float& R, float& G, float& B) {
+  MABeInverse<float, false>(V1, V2, V3, R, G, B);
+}
+
+void MXYetoRGBUnlimited(float V1, float V2, float V3, float& R, float& G, float& B) {
+  MXYeInverse<float, false>(V1, V2, V3, R, G, B);
+}
+
+void SXYtoRGBUnlimited(float V1, float V2, float V3, float& R, float& G, float& B) {
+  SXYInverse<false>(V1, V2, V3, R, G, B);
 }
 
 // Double pairs -----------------------------------------------------------------

@@ -39,11 +39,15 @@ constexpr const char* ColorModelItems =
 std::string ColorModelDisplayName(int Model);
 
 // One model's conversion pair and the extent of its chroma plane.
+// Unlimited is the inverse without the gamut limit and the final clamp: the
+// same colour inside the RGB cube, and outside it a triple that leaves 0..1,
+// so a caller can tell how far a chroma change may go.
 struct TColorModelRecord {
   TColorModel Model;
   TRGBToVariableSingleProc Forward;
   TVariableToRGBSingleProc Inverse;
   float Scale;
+  TVariableToRGBSingleProc Unlimited;
 };
 
 // The selected model: one of sixteen constant records, published by
@@ -53,6 +57,10 @@ const TColorModelRecord& CurrentColorModel();
 // The record of one model without installing it; a value outside 0..15
 // gives the cmHSPe record.
 const TColorModelRecord& ColorModelRecord(int Model);
+
+// The record whose pair this is; nullptr for a pair of no model.
+const TColorModelRecord* ColorModelRecordOf(TRGBToVariableSingleProc Forward,
+                                            TVariableToRGBSingleProc Inverse);
 
 // Single fields of the selected model, each read from the current record.
 struct TCurrentForward {
@@ -120,6 +128,18 @@ void CMYKModeltoRGB(float V1, float V2, float V3, float& R, float& G, float& B);
 // RGBW: brightness from the minimum.
 void RGBtoRGBWModel(float R, float G, float B, float& V1, float& V2, float& V3);
 void RGBWModeltoRGB(float V1, float V2, float V3, float& R, float& G, float& B);
+
+// The inverses of this unit without gamut limit and final clamp (the
+// records' Unlimited).
+void LABModeltoRGBUnlimited(float V1, float V2, float V3, float& R, float& G, float& B);
+void LABntoRGBUnlimited(float V1, float V2, float V3, float& R, float& G, float& B);
+void LXYtoRGBUnlimited(float V1, float V2, float V3, float& R, float& G, float& B);
+void MXYtoRGBUnlimited(float V1, float V2, float V3, float& R, float& G, float& B);
+void MABetoRGBUnlimited(float V1, float V2, float V3, float& R, float& G, float& B);
+void MXYetoRGBUnlimited(float V1, float V2, float V3, float& R, float& G, float& B);
+void SXYtoRGBUnlimited(float V1, float V2, float V3, float& R, float& G, float& B);
+void CMYKModeltoRGBUnlimited(float V1, float V2, float V3, float& R, float& G, float& B);
+void RGBWModeltoRGBUnlimited(float V1, float V2, float V3, float& R, float& G, float& B);
 
 // Readout CMYK, 0..1 each (not a working model).
 void RGBtoCMYKSingle(float R, float G, float B, float& C, float& M, float& Y, float& K);

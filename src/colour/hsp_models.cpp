@@ -171,12 +171,12 @@ inline void WrapOnce(T& H) {
   if (H > 1) H -= 1;
 }
 
-// Core, clip to 0..1, encode.
+// Core, clip to 0..1 (unless Clip is false), encode.
 template <class M>
 void Solve(typename M::T H, typename M::T S, typename M::T Lum, THue Form, typename M::T& R,
-           typename M::T& G, typename M::T& B) {
+           typename M::T& G, typename M::T& B, bool Clip = true) {
   Core(H, S, Lum, Form, R, G, B);
-  FinalClamp(R, G, B);
+  if (Clip) FinalClamp(R, G, B);
   M::Encode(R, G, B);
 }
 
@@ -192,7 +192,7 @@ void PolarInverse(typename M::T H, typename M::T S, typename M::T Lum, bool Squa
 // Cartesian inverse of HSPn (plain) and HSP (squared), after any limit.
 template <class M>
 void HSPXYInverse(typename M::T P, typename M::T X, typename M::T Y, bool Squared, typename M::T& R,
-                  typename M::T& G, typename M::T& B) {
+                  typename M::T& G, typename M::T& B, bool Clip = true) {
   using T = typename M::T;
   const T Lum = M::LStarToLum(P);
   const T Xs = X / 100, Ys = Y / 100;
@@ -201,14 +201,14 @@ void HSPXYInverse(typename M::T P, typename M::T X, typename M::T Y, bool Square
   WrapOnce(H);
   T S = std::sqrt(Xs * Xs + Ys * Ys);
   if (Squared) S = std::sqrt(S);
-  Solve<M>(H, S, Lum, THue::Linear, R, G, B);
+  Solve<M>(H, S, Lum, THue::Linear, R, G, B, Clip);
 }
 
 // Inverse of HSP3 and HSP Itten from the compass angle Bc (fraction of a
 // turn, from +Y towards +X) and the radius C, after any limit.
 template <class M>
 void HSP3Inverse(typename M::T P, typename M::T Bc, typename M::T C, bool Itten, typename M::T& R,
-                 typename M::T& G, typename M::T& B) {
+                 typename M::T& G, typename M::T& B, bool Clip = true) {
   using T = typename M::T;
   T H = Itten ? 1 - Bc + static_cast<T>(1.0 / 12) + static_cast<T>(0.25)
               : 1 - Bc + static_cast<T>(0.125);
@@ -216,7 +216,7 @@ void HSP3Inverse(typename M::T P, typename M::T Bc, typename M::T C, bool Itten,
   const T Lum = M::LStarToLum(P);
   WrapOnce(H);
   const T S = std::sqrt(std::max(C, static_cast<T>(0)));
-  Solve<M>(H, S, Lum, Itten ? THue::Itten : THue::SquareRoot, R, G, B);
+  Solve<M>(H, S, Lum, Itten ? THue::Itten : THue::SquareRoot, R, G, B, Clip);
 }
 
 template <class T>
@@ -224,12 +224,13 @@ inline T CompassTurn(T X, T Y) {
   return static_cast<T>(std::atan2(static_cast<double>(X), static_cast<double>(Y)) / TwoPi);
 }
 
-// The two-pass solve of the extended models: the dark-half solution, and
-// when LightPass the complement of the light-half one where it is valid.
+// The two-pass solve of the extended models: the dark-half solution
+// (clipped when Clip), and when LightPass the complement of the light-half
+// one where it is valid.
 void ExtendedSolve(float Lum, float H, float S, bool LightPass, bool EncodeResult, float& R,
-                   float& G, float& B) {
+                   float& G, float& B, bool Clip = true) {
   Core(H, S, Lum, THue::Linear, R, G, B);
-  FinalClamp(R, G, B);
+  if (Clip) FinalClamp(R, G, B);
   if (LightPass) {
     float H2 = H + 0.5f;
     if (H2 >= 1) H2 -= 1;
@@ -244,7 +245,8 @@ void ExtendedSolve(float Lum, float H, float S, bool LightPass, bool EncodeResul
   if (EncodeResult) LinearToGammaSRGBRGB(R, G, B);
 }
 
-void ExtendedXYInverse(float P, float X, float Y, bool Squared, float& R, float& G, float& B) {
+void ExtendedXYInverse(float P, float X, float Y, bool Squared, float& R, float& G, float& B,
+                       bool Clip = true) {
   R = G = B = 0;
   if (Squared && P < 0) return;  // HSPe: below black stays black
   if (P > 100) P = 100;
@@ -258,7 +260,7 @@ void ExtendedXYInverse(float P, float X, float Y, bool Squared, float& R, float&
   float S = std::sqrt(Xs * Xs + Ys * Ys);
   if (Squared) S = std::sqrt(S);
   if (S > 1) S = 1;
-  ExtendedSolve(Lum, H, S, P > 0, P >= 0, R, G, B);
+  ExtendedSolve(Lum, H, S, P > 0, P >= 0, R, G, B, Clip);
 }
 
 constexpr TForwardForm PlainForm{};
@@ -272,11 +274,11 @@ const TColorSpaceGamut* LimitTable(bool Switch, TGamutTable Table) {
 
 // The Cartesian inverse of HSP3 / HSP Itten, limited by Table when given.
 void HSP3XYInverseLimited(float P, float X, float Y, const TColorSpaceGamut* Table, bool Itten,
-                          float& R, float& G, float& B) {
+                          float& R, float& G, float& B, bool Clip = true) {
   float Bc = CompassTurn(X, Y);
   float C = std::sqrt(X * X + Y * Y);
   if (Table != nullptr) ClampChromaToGamut(Bc, C, P, *Table);
-  HSP3Inverse<TSingleMaths>(P, Bc, C, Itten, R, G, B);
+  HSP3Inverse<TSingleMaths>(P, Bc, C, Itten, R, G, B, Clip);
 }
 
 }  // namespace
@@ -383,6 +385,30 @@ void RGBtoHSPIttenSingle(float R, float G, float B, float& P, float& X, float& Y
 void HSPIttentoRGBSingle(float P, float X, float Y, float& R, float& G, float& B) {
   HSP3XYInverseLimited(P, X, Y, LimitTable(UseHSPIttenGamut, TGamutTable::HSPItten), true, R,
                        G, B);
+}
+
+void HSPnXYtoRGBUnlimited(float P, float X, float Y, float& R, float& G, float& B) {
+  HSPXYInverse<TSingleMaths>(P, X, Y, false, R, G, B, false);
+}
+
+void HSP2XYtoRGBUnlimited(float P, float X, float Y, float& R, float& G, float& B) {
+  HSPXYInverse<TSingleMaths>(P, X, Y, true, R, G, B, false);
+}
+
+void HSPneXYtoRGBUnlimited(float P, float X, float Y, float& R, float& G, float& B) {
+  ExtendedXYInverse(P, X, Y, false, R, G, B, false);
+}
+
+void HSPeXYtoRGBUnlimited(float P, float X, float Y, float& R, float& G, float& B) {
+  ExtendedXYInverse(P, X, Y, true, R, G, B, false);
+}
+
+void HSP3ModeltoRGBUnlimited(float P, float X, float Y, float& R, float& G, float& B) {
+  HSP3XYInverseLimited(P, X, Y, nullptr, false, R, G, B, false);
+}
+
+void HSPIttentoRGBUnlimited(float P, float X, float Y, float& R, float& G, float& B) {
+  HSP3XYInverseLimited(P, X, Y, nullptr, true, R, G, B, false);
 }
 
 void RGBtoHSPnXYDouble(double R, double G, double B, double& P, double& X, double& Y) {

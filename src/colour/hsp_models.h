@@ -47,6 +47,15 @@ void HSP3ModeltoRGBSingle(float P, float X, float Y, float& R, float& G, float& 
 void RGBtoHSPIttenSingle(float R, float G, float B, float& P, float& X, float& Y);
 void HSPIttentoRGBSingle(float P, float X, float Y, float& R, float& G, float& B);
 
+// The working inverses without gamut limit and final clip: outside the RGB
+// cube a channel leaves 0..1. The extended ones keep their saturation cap.
+void HSPnXYtoRGBUnlimited(float P, float X, float Y, float& R, float& G, float& B);
+void HSP2XYtoRGBUnlimited(float P, float X, float Y, float& R, float& G, float& B);
+void HSPneXYtoRGBUnlimited(float P, float X, float Y, float& R, float& G, float& B);
+void HSPeXYtoRGBUnlimited(float P, float X, float Y, float& R, float& G, float& B);
+void HSP3ModeltoRGBUnlimited(float P, float X, float Y, float& R, float& G, float& B);
+void HSPIttentoRGBUnlimited(float P, float X, float Y, float& R, float& G, float& B);
+
 // The HSPn, HSP3 and Itten pairs in double precision with the sRGB and L*
 // steps by formula and no gamut limit: what their gamut tables measure.
 void RGBtoHSPnXYDouble(double R, double G, double B, double& P, double& X, double& Y);

@@ -298,6 +298,15 @@ void YUVtoRGBSingle(float Y, float V, float W, float& R, float& G, float& B) {
   B = Clamp01(B);
 }
 
+void YUVtoRGBUnlimited(float Y, float V, float W, float& R, float& G, float& B) {
+  Y = Y / 100;
+  V = V / 160;
+  W = W / 225;
+  R = Y + 1.13983f * V;
+  G = Y + 0.39465f * W - 0.5806f * V;
+  B = Y - 2.03211f * W;
+}
+
 uint32_t HSLToColorInt(int32_t H, int32_t S, int32_t L) {
   int64_t R, G, B;
   IntegerHSL(H, S, L, R, G, B);

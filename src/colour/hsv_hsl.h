@@ -51,6 +51,8 @@ void HSLLabtoRGB(float& R, float& G, float& B, float L, float A, float Bv);
 // corrects the chroma so that no channel falls below 0 with Y unchanged.
 void RGBtoYUVSingle(float R, float G, float B, float& Y, float& V, float& W);
 void YUVtoRGBSingle(float Y, float V, float W, float& R, float& G, float& B);
+// The plain inverse matrix, without the limit and the clamp.
+void YUVtoRGBUnlimited(float Y, float V, float W, float& R, float& G, float& B);
 
 // Integer HSL, each 0..255; black when the largest channel is 0 or below.
 uint32_t HSLToColorInt(int32_t H, int32_t S, int32_t L);

@@ -1,5 +1,5 @@
 // Building blocks shared by the working colour models, written once for the
-// Single routines (table-driven sRGB and L* steps) and for the Double ones
+// Single routines (table-driven sRGB steps) and for the Double ones
 // (the same steps by formula, as the gamut table builder needs them).
 // Internal to the colour library.
 #pragma once
@@ -13,8 +13,10 @@ struct TSingleMaths {
   using T = float;
   static void Decode(float& R, float& G, float& B) { GammaSRGBToLinearRGB(R, G, B); }
   static void Encode(float& R, float& G, float& B) { LinearToGammaSRGBRGB(R, G, B); }
-  // L* of a luminance on the 0..1 scale.
-  static float LStar(float Lum) { return LinearToGammaLStarFast(Lum); }
+  // L* of a luminance on the 0..1 scale, by the formula: the table's step
+  // (1/16384 of luminance) would move dark and light saturated colours by
+  // more than half a code value on their way there and back.
+  static float LStar(float Lum) { return LinearToGammaLStar(Lum); }
   static float LStarToLum(float P) { return LStarToLinear(P); }
 };
 

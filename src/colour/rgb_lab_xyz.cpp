@@ -128,9 +128,10 @@ void RGBtoLABSingle(float R, float G, float B, float& L, float& A, float& Bv) {
   Bv = S(200.0 * (FY - LabF(Z / 1.088754)));
 }
 
-void LABtoRGBSingle(float L, float A, float B, float& R, float& G, float& Bv) {
-  if (UseLABGamut)
-    if (const TColorSpaceGamut* T = GamutTable(TGamutTable::LAB)) ClampABToGamut(L, A, B, *T);
+namespace {
+
+// Lab to encoded sRGB by the formulas, neither limited nor clamped.
+void LABtoEncodedRGB(float L, float A, float B, float& R, float& G, float& Bv) {
   if (L > 100) L = 100;
   const float FY = S((L + 16.0) / 116.0);
   const float FX = S(A / 500.0 + FY);
@@ -142,10 +143,22 @@ void LABtoRGBSingle(float L, float A, float B, float& R, float& G, float& Bv) {
   G = S(-0.9692660 * X + 1.8760108 * Y + 0.0415560 * Z);
   Bv = S(0.0556434 * X - 0.2040259 * Y + 1.0572252 * Z);
   LinearToGammaSRGBRGB(R, G, Bv);
+}
+
+}  // namespace
+
+void LABtoRGBSingle(float L, float A, float B, float& R, float& G, float& Bv) {
+  if (UseLABGamut)
+    if (const TColorSpaceGamut* T = GamutTable(TGamutTable::LAB)) ClampABToGamut(L, A, B, *T);
+  LABtoEncodedRGB(L, A, B, R, G, Bv);
   for (float* C : {&R, &G, &Bv}) {
     if (*C > 1) *C = 1;
     if (*C < 0) *C = 0;
   }
+}
+
+void LABtoRGBUnlimited(float L, float A, float B, float& R, float& G, float& Bv) {
+  LABtoEncodedRGB(L, A, B, R, G, Bv);
 }
 
 void RGBtoLChSingle(float R, float G, float B, float& L, float& C, float& H) {

@@ -25,6 +25,9 @@ void RGBtoLABSingle(float R, float G, float B, float& L, float& A, float& Bv);
 // Its inverse, limited to the LAB gamut table (when present and switched
 // on) and to 0..1.
 void LABtoRGBSingle(float L, float A, float B, float& R, float& G, float& Bv);
+// The same without the gamut limit and the clamp: outside the cube a
+// channel leaves 0..1.
+void LABtoRGBUnlimited(float L, float A, float B, float& R, float& G, float& Bv);
 // H in turns, 0 <= H < 1, from +a towards +b.
 void RGBtoLChSingle(float R, float G, float B, float& L, float& C, float& H);
 void LChtoRGBSingle(float L, float C, float H, float& R, float& G, float& B);

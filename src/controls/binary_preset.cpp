@@ -27,7 +27,7 @@ void ShowFormatted(const char* Text, const std::string& Argument) {
   PlatformShowMessage(Message);
 }
 
-void ShowNotAPreset() { ShowFormatted("Error: not a %s preset.", ProgramTitle); }
+void ShowNotAPreset() { ShowFormatted(N_("Error: not a %s preset."), ProgramTitle); }
 
 // ---------------------------------------------------------------------------
 // Value changes of the migrations. Isolated parameters (the kept mask) are
@@ -472,7 +472,7 @@ bool LoadPresetFromStream(TKromelPreset& Preset, TControllersArray& Controllers,
     const int64_t Start = Stream.Position();
     char Magic[4];
     if (!ReadChunkTag(Stream, Magic)) {
-      ShowFormatted("Can not load preset: file %s is empty", SourceName);
+      ShowFormatted(N_("Can not load preset: file %s is empty"), SourceName);
       return Quit();
     }
     if (std::memcmp(Magic, PresetStreamMagic, 4) != 0) {

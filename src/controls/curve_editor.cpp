@@ -240,8 +240,8 @@ void TCurveEditor::MouseDown(TEditButton Button, uint32_t Shift, int32_t X, int3
   FDragOffsetY = 0;
   Focused = true;
   TEnvelopeDots& C = *CurrentDots;
-  if (Shift & EditShift::Shift) {
-    if (Shift & EditShift::Ctrl) {
+  if (Shift & modShift) {
+    if (Shift & modCtrl) {
       C.SplineType = C.SplineType == stAkima ? stPhotoshopSpline : stAkima;
       C.CalcSpline();
       Invalidate();
@@ -319,7 +319,7 @@ void TCurveEditor::MouseMove(uint32_t Shift, int32_t X, int32_t Y) {
   }
   C.Dot(Index).X = CX;
   C.Dot(Index).Y = CY;
-  if (Shift & EditShift::Alt) {
+  if (Shift & modAlt) {
     C.StretchFrom(FBackup[size_t(FCurrentEnvelope)].get(), Index);
     // The stretch may squeeze dots onto one X or past the value range.
     KeepDotsAscending(C);
@@ -377,19 +377,19 @@ void TCurveEditor::StartDragDot(int32_t Index, int32_t CursorX, int32_t CursorY)
 bool TCurveEditor::KeyDown(uint16_t& Key, uint32_t) {
   TEnvelopeDots& C = *CurrentDots;
   switch (Key) {
-    case EditKey::Down: MoveActiveDot(0, -KeyStep); break;
-    case EditKey::Up: MoveActiveDot(0, KeyStep); break;
-    case EditKey::Left: MoveActiveDot(-KeyStep, 0); break;
-    case EditKey::Right: MoveActiveDot(KeyStep, 0); break;
-    case EditKey::Add:
+    case vk::Down: MoveActiveDot(0, -KeyStep); break;
+    case vk::Up: MoveActiveDot(0, KeyStep); break;
+    case vk::Left: MoveActiveDot(-KeyStep, 0); break;
+    case vk::Right: MoveActiveDot(KeyStep, 0); break;
+    case vk::Add:
       C.SelectedDot = std::min(C.SelectedDot + 1, Count() - 1);
       Invalidate();
       break;
-    case EditKey::Subtract:
+    case vk::Subtract:
       C.SelectedDot = std::max(C.SelectedDot - 1, 0);
       Invalidate();
       break;
-    case EditKey::Return: {
+    case vk::Return: {
       if (C.SelectedDot < 0) C.SelectedDot = 0;
       UpdateValueEdits();
       PositionEdit.Visible = !PositionEdit.Visible;
@@ -464,20 +464,20 @@ void TCurveEditor::EditKeyDown(bool Position, uint16_t& Key) {
   TCurveValueEdit& E = Position ? PositionEdit : ValueEdit;
   TEnvelopeDots& C = *CurrentDots;
   switch (Key) {
-    case EditKey::Up:
-    case EditKey::Down: {
-      const int32_t V = std::clamp(StrToIntLeading(E.Text) + (Key == EditKey::Up ? 1 : -1), 0, 255);
+    case vk::Up:
+    case vk::Down: {
+      const int32_t V = std::clamp(StrToIntLeading(E.Text) + (Key == vk::Up ? 1 : -1), 0, 255);
       SetEditText(Position, std::to_string(V));
       break;
     }
-    case EditKey::Add:
-    case EditKey::Subtract:
-      C.SelectedDot = Key == EditKey::Add ? std::min(C.SelectedDot + 1, Count() - 1)
+    case vk::Add:
+    case vk::Subtract:
+      C.SelectedDot = Key == vk::Add ? std::min(C.SelectedDot + 1, Count() - 1)
                                           : std::max(C.SelectedDot - 1, 0);
       UpdateValueEdits();
       Invalidate();
       break;
-    case EditKey::Return:
+    case vk::Return:
       PositionEdit.Visible = ValueEdit.Visible = false;
       PositionEdit.Enabled = ValueEdit.Enabled = false;
       if (OnFocusBox) OnFocusBox();
@@ -571,7 +571,7 @@ void TCurveEditor::SetAmplitude(int32_t Position) {
 void TCurveEditor::DrawGraph(TCanvas& Canvas) {
   const int32_t L = GraphLeft, T = GraphTop, W = GraphWidth, H = GraphHeight;
   if (W < 1 || H < 1) return;
-  const int32_t BW = Canvas.Bitmap().Width(), BH = Canvas.Bitmap().Height();
+  const int32_t BW = Canvas.Width(), BH = Canvas.Height();
   Canvas.Pen = {Color, 1, psSolid};
   Canvas.Brush = {Color, bsSolid};
   Canvas.FillRect(0, 0, BW, BH);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/ab_grid_maths.h"
 #include "foundation/number_format.h"
@@ -256,16 +257,16 @@ void TDotGridEditor::Pick(uint32_t Shift, bool FromMove) {
     SaveDotsSnapshot();
     MoveSelection = true;
   }
-  if (!(Shift & EditShift::Alt)) Dragging = true;
-  BrightnessDrag = (Shift & EditShift::Shift) && Dragging;
+  if (!(Shift & modAlt)) Dragging = true;
+  BrightnessDrag = (Shift & modShift) && Dragging;
   LastDragY = DownY;
-  if (Shift & EditShift::Double) {
+  if (Shift & modDouble) {
     if (FromMove) {
-      if ((Shift & EditShift::Shift) && MoveSelection) {
+      if ((Shift & modShift) && MoveSelection) {
         G.ResetSelected(true, true);
       } else {
         TDotPoint& D = Current();
-        if (!(Shift & EditShift::Shift)) {
+        if (!(Shift & modShift)) {
           D.X = G.DefaultDots[size_t(C)][size_t(R)].X;
           D.Y = G.DefaultDots[size_t(C)][size_t(R)].Y;
         }
@@ -275,7 +276,7 @@ void TDotGridEditor::Pick(uint32_t Shift, bool FromMove) {
       if (IsCentre(R)) G.CurCol = 0;
       TDotPoint& D = Current();
       const TDotPoint& E = G.DefaultDots[size_t(G.CurCol)][size_t(G.CurRow)];
-      if (!(Shift & EditShift::Shift)) {
+      if (!(Shift & modShift)) {
         D.X = E.X;
         D.Y = E.Y;
       }
@@ -313,25 +314,25 @@ void TDotGridEditor::MouseDown(TEditButton Button, uint32_t Shift, int32_t X, in
         MarqueeLeft = MarqueeRight = X;
         MarqueeTop = MarqueeBottom = Y;
       }
-    } else if ((Shift & EditShift::Shift) && (Shift & EditShift::Alt) &&
-               (Shift & EditShift::Ctrl)) {
+    } else if ((Shift & modShift) && (Shift & modAlt) &&
+               (Shift & modCtrl)) {
       G.PinSelected();
       G.InterpolateUntouchedDots();
       Fire(OnChange);
       Fire(OnChangeEnd);
       return;
-    } else if (Shift & EditShift::Ctrl) {
+    } else if (Shift & modCtrl) {
       Current().Selected = !Current().Selected;
       PendingPick = false;
-    } else if (Button == TEditButton::Right || (Shift & EditShift::Meta)) {
+    } else if (Button == TEditButton::Right || (Shift & modMeta)) {
       const int32_t C = G.CurCol, R = G.CurRow;
       TDotPoint& D = Current();
       const TDotPoint& E = G.DefaultDots[size_t(C)][size_t(R)];
       if (D.Selected)
-        G.ResetSelected((Shift & EditShift::Shift) != 0, G.AllPinned);
+        G.ResetSelected((Shift & modShift) != 0, G.AllPinned);
       else
         D.Pinned = E.Pinned;
-      if (!(Shift & EditShift::Shift)) {
+      if (!(Shift & modShift)) {
         if (IsCentre(R))
           G.ResetCentreDots();
         else
@@ -339,7 +340,7 @@ void TDotGridEditor::MouseDown(TEditButton Button, uint32_t Shift, int32_t X, in
       }
       G.InterpolateUntouchedDots();
       Fire(OnChange);
-      if (Dragging || BrightnessDrag || (Shift & EditShift::Ctrl) || Button == TEditButton::Right)
+      if (Dragging || BrightnessDrag || (Shift & modCtrl) || Button == TEditButton::Right)
         Fire(OnChangeEnd);
       Dragging = BrightnessDrag = false;
       Repaint();
@@ -420,7 +421,7 @@ void TDotGridEditor::MouseUp(TEditButton Button, uint32_t Shift, int32_t X, int3
     MarqueeActive = false;
     if (MarqueeLeft > MarqueeRight) std::swap(MarqueeLeft, MarqueeRight);
     if (MarqueeTop < MarqueeBottom) std::swap(MarqueeTop, MarqueeBottom);
-    if (!(Shift & (EditShift::Shift | EditShift::Ctrl))) Grid->DeselectAll();
+    if (!(Shift & (modShift | modCtrl))) Grid->DeselectAll();
     SelectDotsInRect(MarqueeLeft, MarqueeTop, MarqueeRight, MarqueeBottom);
     Fire(OnSelectDots);
     Repaint();
@@ -470,23 +471,32 @@ void TDotGridEditor::MoveSelectedDots() {
       D.Z = Sat(int64_t(P.Z) + SD.Z - SP.Z);
       ClampDot(D);
     }
+  // The selected dots that were not pins are let go together and spread
+  // once; those the spreading puts more than 4 away get their place back
+  // as pins.
+  struct TLetGo {
+    int32_t C, R, X, Y, Z;
+  };
+  std::vector<TLetGo> LetGo;
   for (int32_t C = 0; C < N; ++C)
     for (int32_t R = 0; R < M; ++R) {
       if (C == PC && R == PR) continue;
       TDotPoint& D = G.Dots[size_t(C)][size_t(R)];
       if (!D.Selected || S.Dots[size_t(C)][size_t(R)].Pinned) continue;
-      const int32_t X = D.X, Y = D.Y, Z = D.Z;
+      LetGo.push_back({C, R, D.X, D.Y, D.Z});
       D.Pinned = false;
-      G.InterpolateUntouchedDots();
-      TDotPoint& E = G.Dots[size_t(C)][size_t(R)];
-      if (std::abs(int64_t(E.X) - X) + std::abs(int64_t(E.Y) - Y) + std::abs(int64_t(E.Z) - Z) >
-          4) {
-        E.X = X;
-        E.Y = Y;
-        E.Z = Z;
-        E.Pinned = true;
-      }
     }
+  if (LetGo.empty()) return;
+  G.InterpolateUntouchedDots();
+  for (const TLetGo& L : LetGo) {
+    TDotPoint& E = G.Dots[size_t(L.C)][size_t(L.R)];
+    if (std::abs(int64_t(E.X) - L.X) + std::abs(int64_t(E.Y) - L.Y) + std::abs(int64_t(E.Z) - L.Z) > 4) {
+      E.X = L.X;
+      E.Y = L.Y;
+      E.Z = L.Z;
+      E.Pinned = true;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -495,17 +505,17 @@ void TDotGridEditor::MoveSelectedDots() {
 bool TDotGridEditor::KeyDown(uint16_t& Key, uint32_t Shift) {
   T2DEnvelopeDots& G = *Grid;
   const bool Arrow =
-      Key == EditKey::Left || Key == EditKey::Right || Key == EditKey::Up || Key == EditKey::Down;
-  if (Shift & (EditShift::Alt | EditShift::Shift)) {
+      Key == vk::Left || Key == vk::Right || Key == vk::Up || Key == vk::Down;
+  if (Shift & (modAlt | modShift)) {
     if (!Arrow || G.Cols() < 1 || G.Rows() < 1) return true;
     if (!HasCurrent()) G.CurCol = G.CurRow = 0;
     const int32_t N = G.Cols(), M = G.Rows();
     int32_t C = G.CurCol, R = G.CurRow;
-    if (Key == EditKey::Right)
+    if (Key == vk::Right)
       ++C;
-    else if (Key == EditKey::Left)
+    else if (Key == vk::Left)
       --C;
-    else if (Key == EditKey::Up)
+    else if (Key == vk::Up)
       ++R;
     else
       --R;
@@ -513,31 +523,31 @@ bool TDotGridEditor::KeyDown(uint16_t& Key, uint32_t Shift) {
     if (C < 0) C = G.Circular ? N - 1 : 0;
     G.CurCol = C;
     G.CurRow = std::clamp(R, 0, M - 1);
-    if (!(Shift & EditShift::Ctrl)) G.DeselectAll();
+    if (!(Shift & modCtrl)) G.DeselectAll();
     Current().Selected = true;
     Fire(OnSelectDots);
     Repaint();
     return true;
   }
-  const int32_t Step = (Shift & EditShift::Ctrl) ? 1 : 10;
+  const int32_t Step = (Shift & modCtrl) ? 1 : 10;
   switch (Key) {
-    case EditKey::Back: G.ToggleSelectedFlag(); break;
-    case EditKey::PageUp: MoveCurrentDotBy(0, 0, Step); break;
-    case EditKey::PageDown: MoveCurrentDotBy(0, 0, -Step); break;
-    case EditKey::Left: MoveCurrentDotBy(-Step, 0, 0); break;
-    case EditKey::Right: MoveCurrentDotBy(Step, 0, 0); break;
-    case EditKey::Up: MoveCurrentDotBy(0, Step, 0); break;
-    case EditKey::Down: MoveCurrentDotBy(0, -Step, 0); break;
-    case EditKey::Delete:
+    case vk::Back: G.ToggleSelectedFlag(); break;
+    case vk::PageUp: MoveCurrentDotBy(0, 0, Step); break;
+    case vk::PageDown: MoveCurrentDotBy(0, 0, -Step); break;
+    case vk::Left: MoveCurrentDotBy(-Step, 0, 0); break;
+    case vk::Right: MoveCurrentDotBy(Step, 0, 0); break;
+    case vk::Up: MoveCurrentDotBy(0, Step, 0); break;
+    case vk::Down: MoveCurrentDotBy(0, -Step, 0); break;
+    case vk::Delete:
       G.UnPinSelected();
       Fire(OnChange);
       Fire(OnChangeEnd);
       break;
-    case EditKey::Add:
-      if (!(Shift & EditShift::Ctrl)) MoveCurrentDotBy(0, 0, 10);
+    case vk::Add:
+      if (!(Shift & modCtrl)) MoveCurrentDotBy(0, 0, 10);
       break;
-    case EditKey::Subtract:
-      if (!(Shift & EditShift::Ctrl)) MoveCurrentDotBy(0, 0, -10);
+    case vk::Subtract:
+      if (!(Shift & modCtrl)) MoveCurrentDotBy(0, 0, -10);
       break;
     default: break;
   }
@@ -833,7 +843,7 @@ void TDotGridEditor::Paint(TCanvas& Canvas) {
     G.InterpolateUntouchedDots();
     G.NeedsInterpolation = false;
   }
-  const int32_t BW = Canvas.Bitmap().Width(), BH = Canvas.Bitmap().Height();
+  const int32_t BW = Canvas.Width(), BH = Canvas.Height();
   const auto Map = [&](int64_t X, int64_t Y) { return Calibrate(Sat(X), Sat(Y), true); };
   const auto Line = [&](TPoint A, TPoint B) {
     Canvas.MoveTo(A.X, A.Y);

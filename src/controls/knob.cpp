@@ -68,17 +68,12 @@ void TKnobControl::MouseUp(TPressButton Button, int32_t X, int32_t Y) {
   }
 }
 
-void TKnobControl::MouseWheel(int32_t Delta) {
-  if (Delta > 0) SetNormalizedValue(GetNormalizedValue() + 0.005f);
-  if (Delta < 0) SetNormalizedValue(GetNormalizedValue() - 0.005f);
-}
-
 bool TKnobControl::KeyDown(uint16_t Key) {
-  if (Key == vkDown) {
+  if (Key == vk::Down) {
     SetValue(Value > INT32_MIN ? Value - 1 : Value);
     return true;
   }
-  if (Key == vkUp) {
+  if (Key == vk::Up) {
     SetValue(Value < INT32_MAX ? Value + 1 : Value);
     return true;
   }

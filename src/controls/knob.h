@@ -49,7 +49,6 @@ public:
   bool MouseDown(TPressButton Button, TModifiers Shift, int32_t X, int32_t Y);
   void MouseMove(int32_t X, int32_t Y);
   void MouseUp(TPressButton Button, int32_t X, int32_t Y);
-  void MouseWheel(int32_t Delta);
   bool KeyDown(uint16_t Key);
 
   // The pointer strokes for a knob of Width x Height; Focused and Enabled

@@ -8,10 +8,6 @@
 
 namespace kromel {
 
-namespace {
-
-}  // namespace
-
 TLabelBoxControl::TLabelBoxControl(std::string Name, std::string Caption)
     : TRangedValueControl(std::move(Name), std::move(Caption)) {}
 
@@ -37,12 +33,13 @@ bool TLabelBoxControl::MouseDown(TPressButton Button, TModifiers Shift, int32_t 
   Dragging = true;
   Moved = false;
   FineDrag = (Shift & modShift) != 0;
-  const float Travel = std::nearbyint(static_cast<float>(DragSpeed()) * GetNormalizedValue());
-  const int32_t T = static_cast<int32_t>(Travel);
+  const double Travel = std::nearbyint(static_cast<float>(DragSpeed()) * GetNormalizedValue());
+  const int64_t T = static_cast<int64_t>(std::clamp(Travel, -1.0e12, 1.0e12));
+  const auto Origin = [](int64_t V) { return static_cast<int32_t>(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX)); };
   switch (ChangeDirection) {
-    case cdVertical: DragOrigin = -Y - T; break;
-    case cdHorizontal: DragOrigin = X - T; break;
-    case cdHorizontalInverted: DragOrigin = -X - T; break;
+    case cdVertical: DragOrigin = Origin(-int64_t(Y) - T); break;
+    case cdHorizontal: DragOrigin = Origin(int64_t(X) - T); break;
+    case cdHorizontalInverted: DragOrigin = Origin(-int64_t(X) - T); break;
     case cdVerticalInverted: break;
   }
   ValueChanged = false;
@@ -92,17 +89,12 @@ void TLabelBoxControl::DblClick() {
   if (OnChangeEnd) OnChangeEnd(this);
 }
 
-void TLabelBoxControl::MouseWheel(int32_t Delta) {
-  if (Delta > 0) SetNormalizedValue(GetNormalizedValue() + 0.005f);
-  if (Delta < 0) SetNormalizedValue(GetNormalizedValue() - 0.005f);
-}
-
 bool TLabelBoxControl::KeyDown(uint16_t Key) {
-  if (Key == vkUp) {
+  if (Key == vk::Up) {
     SetValue(Value + (Value < INT32_MAX ? 1 : 0));
     return true;
   }
-  if (Key == vkDown) {
+  if (Key == vk::Down) {
     SetValue(Value - (Value > INT32_MIN ? 1 : 0));
     return true;
   }

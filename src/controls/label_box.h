@@ -46,8 +46,6 @@ public:
   void MouseMove(int32_t X, int32_t Y);
   void MouseUp(TPressButton Button, int32_t X, int32_t Y);
   void DblClick();
-  // One wheel notch: half a percent of the range up (Delta > 0) or down.
-  void MouseWheel(int32_t Delta);
   // Up and Down step the value by one; true when the key was used.
   bool KeyDown(uint16_t Key);
 

@@ -1,6 +1,7 @@
 // The main window's value controls as the form resource defines them, in
 // the order the window binds them to the preset.
 #include "controls/main_controls.h"
+#include "platform/translate.h"
 
 namespace kromel {
 
@@ -52,17 +53,17 @@ constexpr TControlDef Wheel(const char* Name, int32_t Number, const char* Parame
 }
 
 const char* const LogCurves =
-    "Off;LogC;ACEScc;ACEScct;BMD Film;BMDFilm 4K;BMDFilm 4.6K;VisionLOG;Cinestyle;SLog;SLog2;SLog3;"
-    "RedLog;RedLogFilm;Red LOG3G10;DJI Inspire Log;DJI D-Log Ph3;DJI D-Log Ph4Pro;Cineon;V-Log;"
-    "Canon Log;Canon Log 2;Canon Log 3;Linear;PQ";
+    N_("Off;LogC;ACEScc;ACEScct;BMD Film;BMDFilm 4K;BMDFilm 4.6K;VisionLOG;Cinestyle;SLog;SLog2;SLog3;"
+       "RedLog;RedLogFilm;Red LOG3G10;DJI Inspire Log;DJI D-Log Ph3;DJI D-Log Ph4Pro;Cineon;V-Log;"
+       "Canon Log;Canon Log 2;Canon Log 3;Linear;PQ");
 const char* const InputLogCurves =
-    "Off;LogC;ACEScc;ACEScct;BMD Film;BMDFilm 4K;BMDFilm 4.6K;VisionLOG;Cinestyle;SLog;SLog2;SLog3;"
-    "RedLog;RedLogFilm;Red LOG3G10;DJI Inspire Log;DJI D-Log Ph3;DJI D-Log Ph4Pro;Cineon;V-Log;"
-    "Canon Log;Canon Log 2;Canon Log 3;Linear;PQ;Custom;Load Custom 1DLUT";
+    N_("Off;LogC;ACEScc;ACEScct;BMD Film;BMDFilm 4K;BMDFilm 4.6K;VisionLOG;Cinestyle;SLog;SLog2;SLog3;"
+       "RedLog;RedLogFilm;Red LOG3G10;DJI Inspire Log;DJI D-Log Ph3;DJI D-Log Ph4Pro;Cineon;V-Log;"
+       "Canon Log;Canon Log 2;Canon Log 3;Linear;PQ;Custom;Load Custom 1DLUT");
 const char* const MaskChannels =
-    "Red;Green;Blue;CMYK Cyan;CMYK Magenta;CMYK Yellow;CMYK K;RGBW White;Luminance;Hue;Saturation;"
-    "Warmth;LAB AB distance;LAB LAB distance;HSPe AB distance;A HSP sat;A HSP phase;RGB distance;"
-    "Difference;Color difference;HSP;LCH;3D HSL";
+    N_("Red;Green;Blue;CMYK Cyan;CMYK Magenta;CMYK Yellow;CMYK K;RGBW White;Luminance;Hue;Saturation;"
+       "Warmth;LAB AB distance;LAB LAB distance;HSPe AB distance;A HSP sat;A HSP phase;RGB distance;"
+       "Difference;Color difference;HSP;LCH;3D HSL");
 const char* const ColorModels =
     "LAB;LABn;LXY;MXY;MABe;MXYe;SXYe;HSPn;HSPne;HSP;HSPe;HSP3;HSP Itten;YUV;CMYK;RGBW";
 
@@ -88,10 +89,10 @@ const std::vector<TRadioGroupDef>& MainRadioGroupTable() {
   // Only "[x21]Channels" is given; the other page switches take free numbers.
   static const std::vector<TRadioGroupDef> Groups = {
       {Pages,
-       {"[x21]Channels", "[x116]Volume", "[x117]A/B", "[x118]C/L", "[x119]Curves",
-        "[x120]2DCurves", "[x121]Mask"}},
-      {SatLum, {"[x11]Luminance", "[x12]Sat/Luma", "[x91]Luma/Sat", "[x66]Sat/Sat"}},
-      {MRGB, {"[x13]Master", "[x14]Red", "Green", "Blue"}},
+       {N_("[x21]Channels"), N_("[x116]Volume"), N_("[x117]A/B"), N_("[x118]C/L"),
+        N_("[x119]Curves"), N_("[x120]2DCurves"), N_("[x121]Mask")}},
+      {SatLum, {N_("[x11]Luminance"), N_("[x12]Sat/Luma"), N_("[x91]Luma/Sat"), N_("[x66]Sat/Sat")}},
+      {MRGB, {N_("[x13]Master"), N_("[x14]Red"), N_("Green"), N_("Blue")}},
   };
   return Groups;
 }
@@ -130,9 +131,9 @@ const std::vector<TControlDef>& MainControlTable() {
       Captioned("ChannelMixerBlueOffsetLabelBox", 69, 1, -10000, 10000, 0, 0.0001f, "ChannelMixer",
                 "OffsetB"),
       Switch("ChannelMixerAutoGammaGlyphSwitch", 71, 1, true, "ChannelMixer", "AutoGamma"),
-      Selector("ChannelMixerLumaModeComboBox", 53, 1, "Gamma;Multiply;Add", 3, 1, "ChannelMixer",
+      Selector("ChannelMixerLumaModeComboBox", 53, 1, N_("Gamma;Multiply;Add"), 3, 1, "ChannelMixer",
                "LumaMode"),
-      Selector("ChannelMixerModeComboBox", 76, 1, "RGB Matrix;Camera calibration", 2, 0,
+      Selector("ChannelMixerModeComboBox", 76, 1, N_("RGB Matrix;Camera calibration"), 2, 0,
                "ChannelMixer", "CameraCalibration"),
       Switch("ChannelMixerClipProtectGlyphSwitch", 58, 1, false, "ChannelMixer", "ClipProtect"),
       Switch("ChannelMixerClipMaskGlyphSwitch", 79, 1, false, "ChannelMixer", "NegativeMasking"),
@@ -143,8 +144,8 @@ const std::vector<TControlDef>& MainControlTable() {
       Captioned("VolumeDarkenGlyphScrollBar", 19, 2, 0, 200, 100, 1, "Volume", "Darken"),
       Captioned("VolumeGammaGlyphScrollBar", 20, 2, 50, 400, 240, 0.01f, "Volume", "Gamma"),
       Captioned("VolumeChangeLimitGlyphScrollBar", 108, 2, 0, 100, 100, 0.01f, "Volume", "Limit"),
-      Selector("VolumeLumaModeComboBox", 32, 2, "Add;Multiply;Gamma", 3, 2, "Volume", "LumaMode"),
-      Selector("VolumeModeComboBox", 72, 1, "Single;Shadows-Highlights;Darkest;Lightest", 4, 0,
+      Selector("VolumeLumaModeComboBox", 32, 2, N_("Add;Multiply;Gamma"), 3, 2, "Volume", "LumaMode"),
+      Selector("VolumeModeComboBox", 72, 1, N_("Single;Shadows-Highlights;Darkest;Lightest"), 4, 0,
                "Volume", "Mode"),
       }),
       OnPage(TPageId::Basic, {
@@ -154,7 +155,7 @@ const std::vector<TControlDef>& MainControlTable() {
       Captioned("LogRecoveryGlyphScrollBar", 26, 1, 0, 100, 100, 1, "Clipping", "HighlightRecovery"),
       Captioned("ColorRecoveryGlyphScrollBar", 52, 1, 0, 100, 0, 1, "Clipping", "ColorRecovery"),
       Selector("OutputLogComboBox", 73, 1, LogCurves, 25, 0, "LogEncoder", "OutputLog"),
-      Selector("FilmCurveComboBoxController", 105, 1, "Off;ACR2012;Exp+1;Exp+2", 4, 0, "FilmCurve",
+      Selector("FilmCurveComboBoxController", 105, 1, N_("Off;ACR2012;Exp+1;Exp+2"), 4, 0, "FilmCurve",
                "FilmCurve"),
       Captioned("TransformWhiteBalanceKnob", 1, 1, -1000, 1000, 0, 1, "Basic", "Temperature"),
       Captioned("TransformTintKnob", 2, 1, -1000, 1000, 0, 1, "Basic", "Tint"),
@@ -173,7 +174,7 @@ const std::vector<TControlDef>& MainControlTable() {
       Switch("AffectHighlightsCheckBox", 8, 0, true, "ABGrid", "AffectHighlights"),
       Switch("AffectShadowsCheckBox", 7, 0, true, "ABGrid", "AffectShadows"),
       Switch("DoubleCheckBox", 9, 0, false, "ABGrid", "Double"),
-      Selector("ABLumaModeComboBox", 33, 0, "Gamma;Multiply;Add;Compress", 4, 0, "ABGrid",
+      Selector("ABLumaModeComboBox", 33, 0, N_("Gamma;Multiply;Add;Compress"), 4, 0, "ABGrid",
                "LumaMode"),
       }),
       OnPage(TPageId::CLGrid, {
@@ -187,9 +188,9 @@ const std::vector<TControlDef>& MainControlTable() {
       ButtonSwitch(SatLum, 1, "SatLumSatLumaSwitch", "ModelCurves", "SatLumaCurveEnabled"),
       ButtonSwitch(SatLum, 3, "SatLumSaturationSwitch", "ModelCurves", "SaturationCurveEnabled"),
       Selector("CurvesMasterModeGlyphSwitch", 39, 0,
-               "Normal;Uniform;Color;CMYK;CMYK2;RGBW;RGBW2;3-Way;S/M/H", 9, 0, "Curves",
+               N_("Normal;Uniform;Color;CMYK;CMYK2;RGBW;RGBW2;3-Way;S/M/H"), 9, 0, "Curves",
                "CurveMode"),
-      Selector("CurvesMasterBeforeAfterGlyphSwitch", 43, 0, "Before;After", 2, 0, "Curves",
+      Selector("CurvesMasterBeforeAfterGlyphSwitch", 43, 0, N_("Before;After"), 2, 0, "Curves",
                "MasterBefore"),
       ButtonSwitch(MRGB, 0, "CurvesMRGBMasterSwitch", "Curves", "MasterEnabled"),
       ButtonSwitch(MRGB, 1, "CurvesMRGBRGBSwitch", "Curves", "RGBEnabled"),
@@ -220,7 +221,7 @@ const std::vector<TControlDef>& MainControlTable() {
       Switch("MaskPreviewGlyphSwitch", 48, 0, false, "Mask", "Preview"),
       Switch("MaskInvertGlyphSwitch", 38, 0, false, "Mask", "Invert"),
       Plate("ToolsMask1ColorShape", 9879270, "Mask", "ReferenceColor"),
-      Selector("MaskMethodComboBox", 42, 0, "Fade;Limit;Fit", 3, 0, "Mask", "MaskMethod"),
+      Selector("MaskMethodComboBox", 42, 0, N_("Fade;Limit;Fit"), 3, 0, "Mask", "MaskMethod"),
       }),
       OnPage(TPageId::Mask, {
       // External LUT and master panel. The master's switch and amounts take
@@ -228,12 +229,12 @@ const std::vector<TControlDef>& MainControlTable() {
       // free ones.
       Switch("ExternalLUTGlyphSwitch", 122, 0, false, "ExternalLUT", "ExtLUTSwitch"),
       Captioned("ExtLutBlendScrollBar", 123, 1, -200, 200, 100, 1, "ExternalLUT", "Blend"),
-      Selector("UtilityLUTModeComboBox", 124, 1, "Input;After WB;Middle;Output;Mask;Masked alt.", 6,
+      Selector("UtilityLUTModeComboBox", 124, 1, N_("Input;After WB;Middle;Output;Mask;Masked alt."), 6,
                0, nullptr, "ExternalLUTPosition"),
       Switch("MasterGlyphSwitch", 47, 0, false, "Master", "MasterSwitch"),
       Selector("LutModeComboBox", 126, 0,
-               "Normal;Lighten;Darken;Less Sat;More Sat;Multiply;Screen;Overlay;Soft Light;"
-               "Linear Light;LL Difference",
+               N_("Normal;Lighten;Darken;Less Sat;More Sat;Multiply;Screen;Overlay;Soft Light;"
+                  "Linear Light;LL Difference"),
                11, 0, "Master", "BlendingMode"),
       Selector("MasterColorModelComboBox", 127, 0, "LAB;SXY;HSP;YUV", 4, 0, "Master", "ColorModel"),
       Captioned("GrandMasterOpacityScrollBar", 46, 0, -200, 200, 100, 1, "Master", "Blend"),
@@ -246,8 +247,8 @@ const std::vector<TControlDef>& MainControlTable() {
       // Window-wide selectors.
       Selector("ColorModelComboBox", 6, 0, ColorModels, 16, 10, nullptr, "ColorModel"),
       Selector("MaskDestinationComboBox", 40, 0,
-               "All;Channel mixer;CM+Vol;CM-CL;CM-Curves;Curves;All except ExtLUT;To Image Input;"
-               "To Image Output",
+               N_("All;Channel mixer;CM+Vol;CM-CL;CM-Curves;Curves;All except ExtLUT;To Image Input;"
+                  "To Image Output"),
                9, 0, nullptr, "MaskDestination"),
       }),
       OnPage(TPageId::Window, {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "controls/ranged_value_control.h"
 #include "foundation/number_format.h"
 
 namespace kromel {
@@ -233,15 +234,15 @@ bool TColorWheelControl::KeyDown(uint16_t Key, TModifiers Shift) {
   const bool Ctrl = CtrlHeld(Shift);
   const int32_t Step = Ctrl || (Shift & modShift) != 0 ? 1 : 10;
   switch (Key) {
-    case vkLeft: MoveDotBy(-Step, 0, 0); return true;
-    case vkUp: MoveDotBy(0, Step, 0); return true;
-    case vkRight: MoveDotBy(Step, 0, 0); return true;
-    case vkDown: MoveDotBy(0, -Step, 0); return true;
-    case vkAdd:
+    case vk::Left: MoveDotBy(-Step, 0, 0); return true;
+    case vk::Up: MoveDotBy(0, Step, 0); return true;
+    case vk::Right: MoveDotBy(Step, 0, 0); return true;
+    case vk::Down: MoveDotBy(0, -Step, 0); return true;
+    case vk::Add:
       if (Ctrl) return false;
       MoveDotBy(0, 0, Step);
       return true;
-    case vkSubtract:
+    case vk::Subtract:
       if (Ctrl) return false;
       MoveDotBy(0, 0, -Step);
       return true;
@@ -354,15 +355,11 @@ void TMultiRangeControl::SetDotPosition(int32_t Index, int32_t Value) {
 
 float TMultiRangeControl::GetDotPositionS(int32_t Index) const {
   if (Max <= Min) return 0;
-  return static_cast<float>(static_cast<double>(GetDotPosition(Index) - Min) / (Max - Min));
+  return static_cast<float>(NormalizedInRange(GetDotPosition(Index), Min, Max));
 }
 
 bool TMultiRangeControl::PositionOfS(float Value, int32_t& P) const {
-  const float V = Reverse ? 1.0f - Value : Value;
-  const float T = static_cast<float>(Max - Min) * V + 0.5f;
-  if (std::isnan(T)) return false;
-  P = Min + static_cast<int32_t>(std::clamp(T, -1.0f, static_cast<float>(Max - Min) + 1.0f));
-  return true;
+  return PositionInRange(Reverse ? 1.0 - Value : Value, Min, Max, P);
 }
 
 void TMultiRangeControl::SetDotPositionS(int32_t Index, float Value) {
@@ -385,7 +382,7 @@ void TMultiRangeControl::SetDotCount(int32_t Value) {
 
 float TMultiRangeControl::GetControllerValueS() {
   if (Max == Min) return 0;
-  const float V = static_cast<float>(static_cast<double>(GetDotPosition(0) - Min) / (Max - Min));
+  const float V = static_cast<float>(NormalizedInRange(GetDotPosition(0), Min, Max));
   return Reverse ? 1.0f - V : V;
 }
 
@@ -481,12 +478,12 @@ void TMultiRangeControl::MouseMove(int32_t X, int32_t Y) {
   const int64_t Range = static_cast<int64_t>(Max) - Min;
   int64_t P;
   if (Vertical)
-    P = Min + (static_cast<int64_t>(Y) - GrabOffset - Rail.Top) * Range / TrackLength;
+    P = Min + PixelSpan(static_cast<int64_t>(Y) - GrabOffset - Rail.Top) * Range / TrackLength;
   else if (FineDrag)
-    P = StartPosition + ((static_cast<int64_t>(X) - GrabOffset - Rail.Left) * Range / TrackLength) / 10;
+    P = StartPosition + (PixelSpan(static_cast<int64_t>(X) - GrabOffset - Rail.Left) * Range / TrackLength) / 10;
   else
-    P = Min + (static_cast<int64_t>(X) - static_cast<int64_t>(PickedDot) * ThumbWidth - GrabOffset -
-               Rail.Left) *
+    P = Min + PixelSpan(static_cast<int64_t>(X) - static_cast<int64_t>(PickedDot) * ThumbWidth - GrabOffset -
+                        Rail.Left) *
                   Range / TrackLength;
   SetDotPosition(PickedDot, static_cast<int32_t>(std::clamp<int64_t>(P, INT32_MIN, INT32_MAX)));
 }

@@ -1,6 +1,8 @@
 #include "controls/preview_layout.h"
 
 #include <algorithm>
+
+#include "platform/translate.h"
 #include <cmath>
 
 #include "images/image64.h"
@@ -8,9 +10,9 @@
 namespace kromel {
 
 TPreviewLayout::TPreviewLayout() {
-  MainZoom.Caption = "After";
-  BeforeZoom.Caption = "Before";
-  ReferenceZoom.Caption = "Reference";
+  MainZoom.Caption = N_("After");
+  BeforeZoom.Caption = N_("Before");
+  ReferenceZoom.Caption = N_("Reference");
   // After and Before move together; every view change ends in OnChange.
   MainZoom.OnChange = [this](TViewZoom&) {
     if (OnVisiblePartNeeded) OnVisiblePartNeeded();

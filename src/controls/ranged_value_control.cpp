@@ -1,6 +1,7 @@
 #include "controls/ranged_value_control.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 
 namespace kromel {
@@ -15,6 +16,19 @@ int32_t ScaleToRange(int32_t Lo, int32_t Hi, float X) {
 }
 
 }  // namespace
+
+double NormalizedInRange(int64_t P, int32_t Min, int32_t Max) {
+  if (Min == Max) return 0;
+  return static_cast<double>(P - Min) / (static_cast<double>(Max) - Min);
+}
+
+bool PositionInRange(double X, int32_t Min, int32_t Max, int32_t& P) {
+  const double Range = static_cast<double>(Max) - Min;
+  const double T = std::trunc(Range * X + 0.5);
+  if (std::isnan(T)) return false;
+  P = static_cast<int32_t>(Min + static_cast<int64_t>(std::clamp(T, 0.0, std::max(Range, 0.0))));
+  return true;
+}
 
 void TRangedValueControl::SetValue(int32_t V) {
   if (Min == Max) return;
@@ -41,9 +55,7 @@ void TRangedValueControl::SetMax(int32_t V) {
 }
 
 float TRangedValueControl::GetNormalizedValue() const {
-  if (Min == Max) return 0;
-  return static_cast<float>(static_cast<double>(static_cast<int64_t>(Value) - Min) /
-                            static_cast<double>(static_cast<int64_t>(Max) - Min));
+  return static_cast<float>(NormalizedInRange(Value, Min, Max));
 }
 
 void TRangedValueControl::SetNormalizedValue(float X) {
@@ -57,6 +69,13 @@ void TRangedValueControl::SetNormalizedValueSilent(float X) {
   if (V == Value) return;
   Value = V;
   Invalidated();
+}
+
+void TRangedValueControl::MouseWheel(int32_t Delta) {
+  // Each step rounds on its own; 200 steps cover any range.
+  const int32_t Steps = std::clamp(Wheel.Add(Delta), -200, 200);
+  for (int32_t I = 0; I < std::abs(Steps); ++I)
+    SetNormalizedValue(GetNormalizedValue() + (Steps > 0 ? 0.005f : -0.005f));
 }
 
 int32_t TRangedValueControl::GetControllerValue() {

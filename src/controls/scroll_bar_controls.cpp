@@ -43,18 +43,13 @@ void TScrollBarControl::SetMax(int32_t Value) {
 
 float TScrollBarControl::GetControllerValueS() {
   if (Min == Max) return 0;
-  const float V = static_cast<float>(Position - Min) / static_cast<float>(Max - Min);
+  const float V = static_cast<float>(NormalizedInRange(Position, Min, Max));
   return Reverse ? 1.0f - V : V;
 }
 
 bool TScrollBarControl::PositionOfS(float X, int32_t& P) const {
-  const float Y = Reverse ? 1.0f - X : X;
-  const float T = static_cast<float>(Max - Min) * Y + 0.5f;
-  if (std::isnan(T)) return false;
   // Out-of-range values end at the ends, as SetPosition limits them.
-  const float Span = static_cast<float>(Max - Min) + 1.0f;
-  P = Min + static_cast<int32_t>(std::clamp(T, 0.0f, Span));
-  return true;
+  return PositionInRange(Reverse ? 1.0 - X : X, Min, Max, P);
 }
 
 void TScrollBarControl::SetSPosition(float X) {
@@ -180,9 +175,9 @@ void TScrollBarControl::MouseMove(int32_t X, int32_t Y) {
   const int64_t M = Vertical ? Y : X;
   const int64_t Range = static_cast<int64_t>(Max) - Min;
   if (FineDrag)
-    SetPosition64(DragStartPosition + (Range * (M - DragOffset) / Span) / 10);
+    SetPosition64(DragStartPosition + (Range * PixelSpan(M - DragOffset) / Span) / 10);
   else
-    SetPosition64(Min + Range * (M - DragOffset - (Vertical ? L.Rail.Top : L.Rail.Left)) / Span);
+    SetPosition64(Min + Range * PixelSpan(M - DragOffset - (Vertical ? L.Rail.Top : L.Rail.Left)) / Span);
 }
 
 void TScrollBarControl::MouseUp() {
@@ -192,9 +187,8 @@ void TScrollBarControl::MouseUp() {
 }
 
 void TScrollBarControl::MouseWheel(int32_t Delta) {
-  if (Delta == 0) return;
-  const int32_t Step = (Delta > 0) != Reverse ? 1 : -1;
-  SetPosition64(static_cast<int64_t>(Position) + Step);
+  const int64_t Steps = Wheel.Add(Delta);
+  if (Steps != 0) SetPosition64(static_cast<int64_t>(Position) + (Reverse ? -Steps : Steps));
 }
 
 bool TScrollBarControl::DblClick() {
@@ -361,20 +355,20 @@ void TCaptionedScrollBarControl::EditChange(const std::string& Text) {
 }
 
 bool TCaptionedScrollBarControl::EditKeyDown(uint16_t Key, TModifiers Shift) {
-  if (Key == vkReturn || Key == vkTab) {
+  if (Key == vk::Return || Key == vk::Tab) {
     EditDone();
     return true;
   }
-  if (Key == vkEscape) {
+  if (Key == vk::Escape) {
     SetValue(SavedValue);
     EditDone();
     return true;
   }
   const int64_t Step = CtrlHeld(Shift) ? 10 : 1;
   int64_t P = ScrollBar.Position;
-  if (Key == vkDown)
+  if (Key == vk::Down)
     P -= Step;
-  else if (Key == vkUp)
+  else if (Key == vk::Up)
     P += Step;
   else
     return false;

@@ -2,6 +2,7 @@
 // Max, optionally shown mirrored) and of the captioned scroll bar that wraps
 // one and shows its value times a scale.
 #pragma once
+#include <algorithm>
 #include <string>
 
 #include "controls/control_input.h"
@@ -31,11 +32,10 @@ public:
 
   void SetPosition(int32_t Value);
   void SetPositionSilent(int32_t Value);
-  int32_t GetDisplayPosition() const { return Reverse ? Max + Min - Position : Position; }
-  void SetDisplayPosition(int32_t Value) { SetPosition(Reverse ? Max + Min - Value : Value); }
-  void SetDisplayPositionSilent(int32_t Value) {
-    SetPositionSilent(Reverse ? Max + Min - Value : Value);
-  }
+  // The shown value: Max + Min - Position when Reverse.
+  int32_t GetDisplayPosition() const { return Shown(Position); }
+  void SetDisplayPosition(int32_t Value) { SetPosition(Shown(Value)); }
+  void SetDisplayPositionSilent(int32_t Value) { SetPositionSilent(Shown(Value)); }
   void ResetToDefault() { SetDisplayPosition(DefaultValue); }
   void SetMin(int32_t Value);
   void SetMax(int32_t Value);
@@ -85,7 +85,8 @@ public:
   bool MouseDown(TPressButton Button, TModifiers Shift, int32_t X, int32_t Y);
   void MouseMove(int32_t X, int32_t Y);
   void MouseUp();
-  // One notch raises (Delta > 0) or lowers the shown value by one.
+  // Each wheel step (a notch of 120, or smaller deltas that add up to one)
+  // raises (Delta > 0) or lowers the shown value by one.
   void MouseWheel(int32_t Delta);
   // True when the pop-up editor is to open; otherwise the shown value
   // toggles between the two defaults.
@@ -94,6 +95,13 @@ public:
   int32_t ThumbImageIndex(int32_t Count);
 
 private:
+  TWheelSteps Wheel;
+  // A position mirrored when Reverse (the mirror of a shown value is its
+  // position), limited to the range.
+  int32_t Shown(int64_t Value) const {
+    const int64_t V = Reverse ? int64_t(Max) + Min - Value : Value;
+    return static_cast<int32_t>(std::clamp<int64_t>(V, Min, std::max(Min, Max)));
+  }
   // The position of a normalised shown value; false for a NaN.
   bool PositionOfS(float X, int32_t& P) const;
   // SetPosition of a 64-bit result, limited to the range first.

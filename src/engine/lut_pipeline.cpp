@@ -52,6 +52,8 @@ void TLutPipeline::SetLutSize(int32_t N) {
     ++FGeneration;
   }
   LutSize = N;
+  // The readouts keep the last published stages (of the old size) until
+  // the next run: cleared stages would read as black.
   Calculator.SetSize(N);
   MainLut.SetSize(N);
   MainLut.SetDefault();
@@ -152,6 +154,7 @@ void TLutPipeline::RequestMaskUpdate() {
   }
   ApplyRunOptions();
   ApplyPending(P, Preset, Settings);
+  FReadouts.Publish(Calculator, TStageReadouts::MaskStages);
 }
 
 bool TLutPipeline::CalcLutTransform(T3DLut& ALut) {
@@ -166,6 +169,7 @@ bool TLutPipeline::CalcLutTransform(T3DLut& ALut) {
       C.LutStep[4].get(), C.LutStep[5].get(), C.LutMaskSource.get(), C.LutMaskKey.get(),
       C.LutMask.get(), LutSize, Settings, PreviewMode, EditedGrid);
   CalcSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+  FReadouts.Publish(C);
   return Done;
 }
 
@@ -291,6 +295,9 @@ TLutPipeline::TRunResult TLutPipeline::RunSnapshot() {
     ++FAbandonedRuns;
   }
   FAbandoned = Abandoned;
+  // Done or failed, what the run left in the stages is what they hold
+  // until the next run; an abandoned run has a newer one coming.
+  if (!Abandoned) FReadouts.Publish(C);
   {
     std::lock_guard<std::mutex> Slot(FSlotLock);
     if (!FSpare) FSpare = std::move(S);

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "engine/preset_calculator.h"
+#include "engine/stage_readouts.h"
 #include "lut/lut.h"
 
 namespace kromel {
@@ -44,6 +45,9 @@ class TLutCalculationHost {
 // therefore never waits for a run, and a run whose snapshot has been
 // replaced stops at the next stage. Stage invalidations and mask requests
 // made while a run holds the stages travel with the next snapshot.
+// Whoever calculates into the stages under the run lock publishes the ones
+// the readouts use before letting go (Readouts), so StageColour never
+// waits; a run that is abandoned leaves that to the newer run.
 class TLutPipeline : public TLutCalculationHost {
  public:
   explicit TLutPipeline(TKromelPreset& Preset);
@@ -64,11 +68,20 @@ class TLutPipeline : public TLutCalculationHost {
   float CLAxisScale = 1;
   int32_t PreviewLightness = 50;
 
+  // The read stages as last published (see TStageReadouts).
+  const TStageReadouts& Readouts() const { return FReadouts; }
+  // Colour through the last published stage LUT Stage (any thread, never
+  // waits); see TStageReadouts::StageColour.
+  uint32_t StageColour(int32_t Stage, uint32_t Colour) const {
+    return FReadouts.StageColour(Stage, Colour);
+  }
+
   double CalcSeconds = 0;  // summed time of the runs
   int32_t CalcCount = 0;   // runs that gave a result
 
   // The stages and the main LUT at LutSize (all recomputed); a snapshot
-  // posted before is dropped. Waits for a run under way.
+  // posted before is dropped. Waits for a run under way. The readouts stay
+  // as the last run published them.
   void SetLutSize(int32_t N);
 
   // Copies the run-time options into the preset's units.
@@ -122,6 +135,7 @@ class TLutPipeline : public TLutCalculationHost {
   // The body of a run over Calculator.Preset (the run lock held).
   bool Calculate(int32_t Size, TColorModelPreferences& S, TShowMaskType Mode,
                  const T2DEnvelopeDots* Grid);
+  TStageReadouts FReadouts;
   std::mutex FSlotLock;  // guards the three below; held for pointer moves only
   std::unique_ptr<TSnapshot> FPosted;
   std::unique_ptr<TSnapshot> FSpare;

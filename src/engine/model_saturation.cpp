@@ -5,7 +5,6 @@
 #include <exception>
 
 #include "colour/colour_models.h"
-#include "colour/hsp_models.h"
 #include "colour/log_gamma.h"
 #include "engine/lut_procedures.h"
 #include "foundation/messages.h"
@@ -15,54 +14,114 @@ namespace kromel {
 
 namespace {
 
-constexpr float WR = 0.2126f, WG = 0.7152f, WB = 0.0722f;
-// Distance from the cube's surface (in encoded RGB) from which on the
-// model's own result has its full weight.
-constexpr float ModelBand = 0.5f;
+// Near the surface of the RGB cube the model's result is bent inside: a
+// channel within KneeWidth of 0 or 1 by the soft limit below; a chroma
+// path that would leave the cube by more than Overshoot by a knee on the
+// chroma factor, which keeps the factor as it is up to KneeShare of the
+// way to that point.
+constexpr float KneeWidth = 0.15f;
+constexpr float KneeShare = 0.9f;
+constexpr float Overshoot = 0.1f;
+constexpr int32_t EdgeSteps = 16;
 
-struct TModelPair {
-  TRGBToVariableSingleProc Forward;
-  TVariableToRGBSingleProc Inverse;
-};
-
-// Near the surface of the RGB cube a model's scaled chroma leaves its gamut
-// and comes back limited at constant lightness (gamut tables, clamping),
-// which near the cusps moves neighbouring nodes far apart. So the model's
-// result (L, s A, s B) is blended with the same colour scaled by s in
-// encoded RGB away from the model's grey of lightness L (each channel then
-// clamped), the model's weight growing smoothly with the distance of that
-// encoded result from the cube's surface.
-void ScaleChroma(const TModelPair& M, float s, float& L, float& A, float& B) {
-  float C[3], Grey[3], Encoded[3], Own[3];
-  M.Inverse(L, A, B, C[0], C[1], C[2]);
-  M.Inverse(L, 0, 0, Grey[0], Grey[1], Grey[2]);
-  float Margin = 1;
-  for (int32_t I = 0; I < 3; ++I) {
-    Encoded[I] = Grey[I] + s * (C[I] - Grey[I]);
-    Margin = std::min({Margin, Encoded[I], 1 - Encoded[I]});
-  }
-  float W = std::clamp(Margin / ModelBand, 0.0f, 1.0f);
-  W = W * W * (3 - 2 * W);
-  M.Inverse(L, s * A, s * B, Own[0], Own[1], Own[2]);
-  for (int32_t I = 0; I < 3; ++I)
-    C[I] = W * Own[I] + (1 - W) * std::clamp(Encoded[I], 0.0f, 1.0f);
-  M.Forward(C[0], C[1], C[2], L, A, B);
+// One channel of the model's result E brought into 0..1 when it comes
+// within the knee width of 0 or 1: unchanged while it keeps a distance
+// from the face that shrinks with the input channel U's own distance, then
+// bending towards the face (continuous in value and slope) and never
+// crossing it. A channel the input has on a face stays there.
+float SoftLimit(float E, float U) {
+  auto Below = [](float E, float U) {
+    constexpr float W = KneeWidth;
+    const float T = U > 0 ? U * W / (U + W) : 0;
+    if (E >= T) return E;
+    return T > 0 ? T * std::exp(E / T - 1) : 0.0f;
+  };
+  if (E < 0.5f) return Below(E, U);
+  return 1 - Below(1 - E, 1 - U);
 }
 
-// The HSP models solve for the requested luminance, so their saturation
-// near 1 crowds very different colours together where the gamut is thin in
-// luminance: below the yellow and cyan cusps (the extended measure), and
-// about dark blue. Scaling that measure pulls neighbouring nodes far apart.
-// There the chroma is scaled by the measure's factor Gain in encoded RGB,
-// away from the grey of the same luminance, each channel then clamped.
-void ScaleEncodedChroma(const TModelPair& M, float Gain, float& L, float& A, float& B) {
-  float C[3];
-  M.Inverse(L, A, B, C[0], C[1], C[2]);
-  const float Grey = LinearToGammaSRGB(WR * GammaSRGBToLinear(C[0]) +
-                                       WG * GammaSRGBToLinear(C[1]) +
-                                       WB * GammaSRGBToLinear(C[2]));
-  for (float& V : C) V = std::clamp(Grey + Gain * (V - Grey), 0.0f, 1.0f);
-  M.Forward(C[0], C[1], C[2], L, A, B);
+// The chroma path of one colour: the model's inverse, without its limits,
+// of (L, f A, f B) for the factor f.
+struct TChromaPath {
+  TVariableToRGBSingleProc Inverse;
+  float L, A, B;
+  void At(float f, float C[3]) const { Inverse(L, f * A, f * B, C[0], C[1], C[2]); }
+  // How far the path's colour at f lies outside the cube (negative inside).
+  float Beyond(float f) const {
+    float C[3];
+    At(f, C);
+    return std::max({-C[0], -C[1], -C[2], C[0] - 1, C[1] - 1, C[2] - 1});
+  }
+};
+
+// The factor that replaces s > 1 on Path: s while s stays within the knee
+// share of the way to where the path leaves the cube by more than the soft
+// limit takes back, then bending smoothly (continuous in value and slope)
+// towards that factor, never reaching it.
+float KneedFactor(const TChromaPath& Path, float s) {
+  constexpr float Knee = KneeShare;
+  if (!(Path.Beyond(1) < Overshoot)) return 1;
+  float Out = 1 + (s - 1) / Knee;
+  if (Path.Beyond(Out) <= Overshoot) return s;
+  float In = 1;
+  for (int32_t I = 0; I < EdgeSteps; ++I) {
+    const float Mid = 0.5f * (In + Out);
+    (Path.Beyond(Mid) <= Overshoot ? In : Out) = Mid;
+  }
+  const float Edge = 0.5f * (In + Out) - 1;
+  const float x = (s - 1) / Edge;
+  if (x <= Knee) return s;
+  const float y = (x - Knee) / (1 - Knee);
+  return 1 + Edge * (Knee + (1 - Knee) * y / (1 + y));
+}
+
+// The model's result for the node (L, A, B) at the chroma factor s, in
+// encoded RGB; Bent when it is not the model's own (L, s A, s B).
+void Saturated(const TColorModelRecord& Model, float L, float A, float B, float s, float Out[3],
+               bool& Bent) {
+  const TChromaPath Path{Model.Unlimited, L, A, B};
+  Bent = false;
+  if (s < 1) {
+    // Towards the grey: only a few paths bulge out of the cube on the way,
+    // by less than 0.02; those are clamped, so that 0 still gives the grey.
+    Path.At(s, Out);
+    for (int32_t I = 0; I < 3; ++I) {
+      const float V = std::clamp(Out[I], 0.0f, 1.0f);
+      Bent = Bent || V != Out[I];
+      Out[I] = V;
+    }
+    return;
+  }
+  const float f = KneedFactor(Path, s);
+  float In[3];
+  Path.At(1, In);
+  Path.At(f, Out);
+  Bent = f != s;
+  for (int32_t I = 0; I < 3; ++I) {
+    const float V = SoftLimit(Out[I], In[I]);
+    Bent = Bent || V != Out[I];
+    Out[I] = V;
+  }
+}
+
+// The extended measure of HSPe and HSPne, 1 - (1 - largest)/(1 - smallest)
+// in the light half, calls every colour with a channel at 1 fully saturated
+// and grows ever faster towards white, so there neighbouring colours get
+// very different saturations. For pale colours their result hands over to
+// the one of the model with the plain measure (same hue and lightness), by
+// the smallest linear channel of the node.
+const TColorModelRecord* PlainPartner(const TColorModelRecord& Model) {
+  if (Model.Model == cmHSPe) return &ColorModelRecord(cmHSP);
+  if (Model.Model == cmHSPne) return &ColorModelRecord(cmHSPn);
+  return nullptr;
+}
+constexpr float PlainFrom = 0.3f, PlainFull = 0.8f;
+
+float HandOver(const float In[3]) {
+  float M = 1;
+  for (int32_t I = 0; I < 3; ++I) M = std::min(M, GammaSRGBToLinear(In[I]));
+  const float W = std::clamp((M - PlainFrom) / (PlainFull - PlainFrom), 0.0f, 1.0f);
+  return W * W * (3 - 2 * W);
 }
 
 }  // namespace
@@ -77,28 +136,36 @@ void TModelSaturationAdjustments::Process(T3DLut* Src, T3DLut* Dst,
   if (Dst->ColorSpace != lcsCustomColorspace) return;
   const float s = 2 * Saturation->Limited();
   if (s == 1) return;
-  const TModelPair M{WorkingForward(Dst->ColorModelPreferences),
-                     WorkingInverse(Dst->ColorModelPreferences)};
-  const bool HSPModel = M.Forward == &RGBtoHSPeXYSingle || M.Forward == &RGBtoHSPneXYSingle ||
-                        M.Forward == &RGBtoHSPnXYSingle || M.Forward == &RGBtoHSP2XYSingle ||
-                        M.Forward == &RGBtoHSP3ModelSingle || M.Forward == &RGBtoHSPIttenSingle;
-  // These clamp each channel on the way back and stay smooth as they are.
-  const bool Unlimited = M.Forward == &RGBtoCMYKModel || M.Forward == &RGBtoRGBWModel;
-  // The radius of HSPn and HSPne is the saturation, of the others its square.
-  const bool Plain = M.Forward == &RGBtoHSPneXYSingle || M.Forward == &RGBtoHSPnXYSingle;
-  const float Gain = Plain ? s : std::sqrt(std::max(s, 0.0f));
+  const TRGBToVariableSingleProc Forward = WorkingForward(Dst->ColorModelPreferences);
+  const TColorModelRecord* Model =
+      ColorModelRecordOf(Forward, WorkingInverse(Dst->ColorModelPreferences));
+  const TColorModelRecord* Plain = Model != nullptr ? PlainPartner(*Model) : nullptr;
   ParallelForNodes(Dst->Count, [&](int32_t Begin, int32_t End) {
     int32_t k = Begin;
     try {
       for (; k < End; ++k) {
-        if (Unlimited) {
-          Dst->G[k] *= s;
-          Dst->B[k] *= s;
-        } else if (HSPModel) {
-          ScaleEncodedChroma(M, Gain, Dst->R[k], Dst->G[k], Dst->B[k]);
-        } else {
-          ScaleChroma(M, s, Dst->R[k], Dst->G[k], Dst->B[k]);
+        const float L = Dst->R[k], A = Dst->G[k], B = Dst->B[k];
+        Dst->G[k] = s * A;
+        Dst->B[k] = s * B;
+        if (Model == nullptr) continue;
+        float Out[3];
+        bool Bent;
+        Saturated(*Model, L, A, B, s, Out, Bent);
+        if (Plain != nullptr) {
+          float In[3], P[3];
+          Model->Unlimited(L, A, B, In[0], In[1], In[2]);
+          const float W = HandOver(In);
+          if (W > 0) {
+            Plain->Forward(In[0], In[1], In[2], P[0], P[1], P[2]);
+            bool PlainBent;
+            Saturated(*Plain, P[0], P[1], P[2], s, P, PlainBent);
+            for (int32_t I = 0; I < 3; ++I)
+              Out[I] = LinearToGammaSRGB((1 - W) * GammaSRGBToLinear(Out[I]) +
+                                         W * GammaSRGBToLinear(P[I]));
+            Bent = true;
+          }
         }
+        if (Bent) Forward(Out[0], Out[1], Out[2], Dst->R[k], Dst->G[k], Dst->B[k]);
       }
     } catch (const std::exception&) {
       const int32_t NR = Dst->NLRH > 0 ? Dst->NLRH : 1;

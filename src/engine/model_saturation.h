@@ -12,10 +12,9 @@ public:
   TControlledParameterSingle* Saturation;  // 0.5: unchanged
 
   // Dst in the working model (state 3), its second and third components
-  // times 2 * Saturation, handed over near the surface of the RGB cube to
-  // the same scaling in encoded RGB so that no neighbouring nodes tear
-  // apart; the HSP models scale chroma in encoded RGB about the grey of
-  // equal luminance throughout.
+  // times 2 * Saturation wherever the model's result stays inside the RGB
+  // cube; near the cube's surface the result bends smoothly inside instead
+  // of being clipped there by the model's inverse.
   void Process(T3DLut* Src, T3DLut* Dst, const TColorModelPreferences& Settings) override;
 };
 

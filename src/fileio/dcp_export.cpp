@@ -115,8 +115,6 @@ void FillLookTable(TDNGHSVTable& Table, const T3DLut& L, const TDNGCameraProfile
 bool WriteFilesTogether(const std::vector<std::pair<std::string, std::string>>& Files) {
   std::vector<std::unique_ptr<TSafeFileWriter>> Writers;
   for (const auto& [Name, Bytes] : Files) {
-    const std::string Folder = ExtractFilePathW(Name);
-    if (Folder.size() > 1 && !DirectoryExistsW(Folder)) ForceFoldersW(Folder);
     auto W = std::make_unique<TSafeFileWriter>(Name);
     if (!W->Opened()) {
       ErrorMessageProc("Failed to create file " + Name +
@@ -151,6 +149,27 @@ std::unique_ptr<TDNGHVTable> ACR3Curve() {
 
 std::string DCPOutputFileName(const std::string& FileName, const std::string& CameraModel) {
   return ExtractFilePathW(FileName) + WithoutPathSeparators(CameraModel) + " " + ExtractFileNameW(FileName);
+}
+
+namespace {
+
+// The profile, Lightroom preset and Camera Raw preset, in writing order.
+std::vector<std::string> ExportNames(const std::string& FileName, const std::string& CameraModel,
+                                     const std::string& PresetsFolder, const std::string& ProfileName) {
+  std::string Folder = PresetsFolder.empty() ? ExtractFilePathW(FileName) : PresetsFolder;
+  IncludeTrailingSlash(Folder);
+  const std::string PresetBase = Folder + WithoutPathSeparators(ProfileName);
+  return {DCPOutputFileName(FileName, CameraModel), PresetBase + ".lrtemplate", PresetBase + ".xmp"};
+}
+
+}  // namespace
+
+std::vector<std::string> DCPExportFileNames(const std::string& BaseDCP, const std::string& FileName,
+                                            const std::string& PresetsFolder,
+                                            const std::string& ProfileName) {
+  TDNGCameraProfile Base;
+  if (!Base.LoadFromFile(BaseDCP)) return {FileName};
+  return ExportNames(FileName, Base.UniqueCameraModel, PresetsFolder, ProfileName);
 }
 
 bool Save3DLutDCP(const T3DLut& Lut, const std::string& BaseDCP, const std::string& FileName,
@@ -241,16 +260,14 @@ bool Save3DLutDCP(const T3DLut& Lut, const std::string& BaseDCP, const std::stri
   // Stage 4: the files, only now that every stage has succeeded.
   try {
     P.ProfileCopyright = "Kromel";
-    const std::string OutName = DCPOutputFileName(FileName, P.UniqueCameraModel);
-    std::string Folder = PresetsFolder.empty() ? ExtractFilePathW(FileName) : PresetsFolder;
-    IncludeTrailingSlash(Folder);
-    const std::string PresetBase = Folder + WithoutPathSeparators(ProfileName);
+    const std::vector<std::string> Names =
+        ExportNames(FileName, P.UniqueCameraModel, PresetsFolder, ProfileName);
+    const std::string &OutName = Names[0], &LRName = Names[1], &XMPName = Names[2];
     std::string DCP = P.SaveToBytes();
     if (DCP.empty()) {
       ErrorMessageProc("Failed to save file " + OutName);
       return false;
     }
-    const std::string LRName = PresetBase + ".lrtemplate", XMPName = PresetBase + ".xmp";
     const bool Result = WriteFilesTogether(
         {{OutName, std::move(DCP)},
          {LRName, LRTemplateCurvesText(LRName, C1, PR, PG, PB,

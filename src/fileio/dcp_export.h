@@ -3,6 +3,7 @@
 // rendered back into LUTs; curve dots re-encoded between transfer curves.
 #pragma once
 #include <string>
+#include <vector>
 
 #include <lcms2.h>
 
@@ -22,12 +23,21 @@ constexpr int32_t DCPLookVals = 64;
 // "_"), a blank and the file name without its folder.
 std::string DCPOutputFileName(const std::string& FileName, const std::string& CameraModel);
 
+// The files Save3DLutDCP writes with these arguments: the profile named
+// after the base's camera (DCPOutputFileName), then the ".lrtemplate" and
+// ".xmp" presets. Only the profile's name, FileName, when the base cannot
+// be read (nothing is written then).
+std::vector<std::string> DCPExportFileNames(const std::string& BaseDCP, const std::string& FileName,
+                                            const std::string& PresetsFolder,
+                                            const std::string& ProfileName);
+
 // Writes Lut (left as it is; a clamped copy is used) as a profile on the
 // base file: the per-channel curves go to "<profile>.lrtemplate" and
 // "<profile>.xmp" in PresetsFolder (the DCP's folder when empty), the
 // overall curve into the tone curve, the rest into a 180 x 16 x 64 look
 // table. Source names the LUT's RGB space (null: Melissa RGB already).
-// False, nothing written, when the base cannot be read or any stage fails.
+// False, nothing written, when the base cannot be read, any stage fails or
+// a file's folder does not exist.
 bool Save3DLutDCP(const T3DLut& Lut, const std::string& BaseDCP, const std::string& FileName,
                   const std::string& PresetsFolder, const std::string& ProfileName,
                   bool DropHueSatMaps, bool IgnoreBaseLookTable, bool IgnoreBaseToneCurve,

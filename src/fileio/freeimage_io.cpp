@@ -128,8 +128,8 @@ long TFreeImageSource::TellProc(fi_handle Handle) {
   return long(static_cast<TFreeImageSource*>(Handle)->FPos);
 }
 
-TFreeBitmapPtr TFreeImageSource::Load(const std::string& NameForFormat) {
-  if (FFile == nullptr && FData == nullptr) return {};
+FREE_IMAGE_FORMAT TFreeImageSource::CheckedFormat(const std::string& NameForFormat) {
+  if (FFile == nullptr && FData == nullptr) return FIF_UNKNOWN;
   InstallFreeImageMessageLog();
   FreeImageIO IO = SourceIO();
   Rewind();
@@ -142,7 +142,7 @@ TFreeBitmapPtr TFreeImageSource::Load(const std::string& NameForFormat) {
   }
   if (Fif == FIF_UNKNOWN && !NameForFormat.empty())
     Fif = FreeImage_GetFIFFromFilename(NameForFormat.c_str());
-  if (Fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(Fif)) return {};
+  if (Fif == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(Fif)) return FIF_UNKNOWN;
   const TReadAt Read = [this](int64_t Pos, void* Buffer, int64_t Count) {
     return ReadAt(Pos, Buffer, Count);
   };
@@ -150,13 +150,30 @@ TFreeBitmapPtr TFreeImageSource::Load(const std::string& NameForFormat) {
       (Fif == FIF_EXR && !ExrDataComplete(Read, FSize)) ||
       (Fif == FIF_GIF && !GifFrameSizePlausible(Read, FSize))) {
     if (DebugLogEnabled()) DebugLogAdd("Image data incomplete", 0);
-    return {};
+    return FIF_UNKNOWN;
   }
+  return Fif;
+}
+
+TFreeBitmapPtr TFreeImageSource::HeaderOf(FREE_IMAGE_FORMAT Fif) {
+  if (!FreeImage_FIFSupportsNoPixels(Fif)) return {};
+  FreeImageIO IO = SourceIO();
+  Rewind();
+  return TFreeBitmapPtr(FreeImage_LoadFromHandle(Fif, &IO, this, FIF_LOAD_NOPIXELS));
+}
+
+TFreeBitmapPtr TFreeImageSource::LoadHeader(const std::string& NameForFormat) {
+  const FREE_IMAGE_FORMAT Fif = CheckedFormat(NameForFormat);
+  return Fif == FIF_UNKNOWN ? TFreeBitmapPtr() : HeaderOf(Fif);
+}
+
+TFreeBitmapPtr TFreeImageSource::Load(const std::string& NameForFormat) {
+  const FREE_IMAGE_FORMAT Fif = CheckedFormat(NameForFormat);
+  if (Fif == FIF_UNKNOWN) return {};
   // Decoders allocate the whole picture before they read its data: a small
   // file claiming a huge picture is refused on its header.
   if (FreeImage_FIFSupportsNoPixels(Fif)) {
-    Rewind();
-    TFreeBitmapPtr Header(FreeImage_LoadFromHandle(Fif, &IO, this, FIF_LOAD_NOPIXELS));
+    const TFreeBitmapPtr Header = HeaderOf(Fif);
     if (!Header || !PlausiblePictureSize(FreeImage_GetWidth(Header.get()),
                                          FreeImage_GetHeight(Header.get()),
                                          FreeImage_GetBPP(Header.get()), FSize)) {
@@ -164,6 +181,7 @@ TFreeBitmapPtr TFreeImageSource::Load(const std::string& NameForFormat) {
       return {};
     }
   }
+  FreeImageIO IO = SourceIO();
   Rewind();
   TFreeBitmapPtr Bitmap(FreeImage_LoadFromHandle(Fif, &IO, this, 0));
   // Formats without a header-only read are held to the same bound once

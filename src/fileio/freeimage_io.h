@@ -38,6 +38,10 @@ public:
   // is no readable format, decoding fails, the data ran out, or the picture
   // is narrower or lower than 2 pixels.
   TFreeBitmapPtr Load(const std::string& NameForFormat);
+  // The picture's header alone (no pixels), format detected and data checked
+  // as Load does; null when the checks refuse the data or the format has no
+  // header-only read. Every look at a picture file goes through Load or this.
+  TFreeBitmapPtr LoadHeader(const std::string& NameForFormat);
 
   // FreeImage's callbacks.
   static unsigned ReadProc(void* Buffer, unsigned Size, unsigned Count, fi_handle Handle);
@@ -52,6 +56,10 @@ public:
 
 private:
   void Rewind();
+  // The format to decode with, FIF_UNKNOWN when there is none or the data
+  // fails the format's completeness check.
+  FREE_IMAGE_FORMAT CheckedFormat(const std::string& NameForFormat);
+  TFreeBitmapPtr HeaderOf(FREE_IMAGE_FORMAT Fif);
 
   std::FILE* FFile = nullptr;
   const uint8_t* FData = nullptr;

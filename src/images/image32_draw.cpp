@@ -79,10 +79,13 @@ std::vector<std::string> CrPieces(const std::string& Text) {
   return Out;
 }
 
-// The canvas font's rendered line, without the control characters.
+// The canvas font's rendered line at the canvas's scale, without the
+// control characters.
 bool RenderCanvasText(const TCanvas& Canvas, std::string Text, TTextCoverage& Out) {
   std::erase_if(Text, [](char C) { return C == '\r' || C == '\n'; });
-  return RenderTextLine(Text, Canvas.Font.Name, Canvas.Font.Size, Canvas.Font.Style, Out);
+  const int32_t Size = Canvas.Scale == 1.0 ? Canvas.Font.Size
+                                           : int32_t(std::nearbyint(Canvas.Font.Size * Canvas.Scale));
+  return RenderTextLine(Text, Canvas.Font.Name, Size, Canvas.Font.Style, Out);
 }
 
 void MeasureCanvasText(const TCanvas& Canvas, std::string Text, int32_t& W, int32_t& H) {
@@ -90,25 +93,27 @@ void MeasureCanvasText(const TCanvas& Canvas, std::string Text, int32_t& W, int3
   MeasureTextLine(Text, Canvas.Font.Name, Canvas.Font.Size, Canvas.Font.Style, W, H);
 }
 
-// Draws a line of text in the font colour over the canvas's pixels.
+// Draws a line of text in the font colour over the canvas's pixels; the
+// text's box starts at unit (X, Y) and is rendered at the bitmap's density.
 void TextOut(TCanvas& Canvas, int32_t X, int32_t Y, const std::string& Text) {
   TTextCoverage C;
   if (!RenderCanvasText(Canvas, Text, C)) return;
   const TColor Ink = Canvas.Font.Color;
+  const int64_t BX = Canvas.ToBitmap(X), BY = Canvas.ToBitmap(Y);
   for (int32_t R = 0; R < C.Height; ++R)
     for (int32_t K = 0; K < C.Width; ++K) {
       const uint32_t A = C.At(K, R);
-      const int64_t PX = int64_t(X) + K, PY = int64_t(Y) + R;
+      const int64_t PX = BX + K, PY = BY + R;
       if (A == 0 || PX < 0 || PY < 0 || PX >= Canvas.Bitmap().Width() ||
           PY >= Canvas.Bitmap().Height())
         continue;
-      const TColor Old = Canvas.Pixel(int32_t(PX), int32_t(PY));
+      const TColor Old = Canvas.BitmapPixel(int32_t(PX), int32_t(PY));
       TColor New = 0;
       for (int Shift = 0; Shift < 24; Shift += 8) {
         const uint32_t V = (((Old >> Shift) & 0xFF) * (255 - A) + ((Ink >> Shift) & 0xFF) * A + 127) / 255;
         New |= V << Shift;
       }
-      Canvas.SetPixel(int32_t(PX), int32_t(PY), New);
+      Canvas.SetBitmapPixel(int32_t(PX), int32_t(PY), New);
     }
 }
 

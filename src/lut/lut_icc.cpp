@@ -127,12 +127,12 @@ bool ICCTo3DLUT(const std::string& FileName, T3DLut& Lut, cmsHPROFILE Working, b
   if (FileName.empty()) return false;
   try {
     if (!FileExists(FileName)) {
-      ShowIf(ShowMessages, "Can't load profile from %s: File not found", FileName);
+      ShowIf(ShowMessages, N_("Can't load profile from %s: File not found"), FileName);
       return false;
     }
     std::string Bytes;
     if (!LoadFileToString(FileName, Bytes)) {
-      ShowIf(ShowMessages, "Can't load profile from %s: File can not be opened", FileName);
+      ShowIf(ShowMessages, N_("Can't load profile from %s: File can not be opened"), FileName);
       return false;
     }
     TMemoryStream Stream(Bytes);
@@ -159,17 +159,17 @@ bool ICCTo3DLUTFromStream(TByteStream& Stream, const std::string& FileName, T3DL
         Profile.reset(OpenProfileFromBytes(Bytes.data(), Bytes.size()));
     }
     if (!Profile) {
-      ShowIf(ShowMessages, "Can't load profile from %s: File corrupt?", FileName);
+      ShowIf(ShowMessages, N_("Can't load profile from %s: File corrupt?"), FileName);
       return false;
     }
     const cmsProfileClassSignature Class = cmsGetDeviceClass(Profile.get());
     const bool Abstract = Class == cmsSigAbstractClass;
     if (!Abstract && Class != cmsSigInputClass) {
-      ShowIf(ShowMessages, "Can't load profile from %s: not Abstract or Input class!", FileName);
+      ShowIf(ShowMessages, N_("Can't load profile from %s: not Abstract or Input class!"), FileName);
       return false;
     }
     if (!Lab || Working == nullptr) {
-      ShowIf(ShowMessages, "Can't create transform from profile %s: Wrong profile type?", FileName);
+      ShowIf(ShowMessages, N_("Can't create transform from profile %s: Wrong profile type?"), FileName);
       return false;
     }
     TTransformPtr T1, T2;
@@ -177,14 +177,14 @@ bool ICCTo3DLUTFromStream(TByteStream& Stream, const std::string& FileName, T3DL
       T1.reset(cmsCreateTransform(Working, TYPE_RGBA_16, Lab.get(), TYPE_Lab_16,
                                   INTENT_ABSOLUTE_COLORIMETRIC, SamplingFlags));
       if (!T1) {
-        ShowIf(ShowMessages, "Can't create transform from profile %s: Wrong profile type?",
+        ShowIf(ShowMessages, N_("Can't create transform from profile %s: Wrong profile type?"),
                FileName);
         return false;
       }
       T2.reset(cmsCreateTransform(Lab.get(), TYPE_Lab_16, Profile.get(), TYPE_Lab_16,
                                   INTENT_ABSOLUTE_COLORIMETRIC, SamplingFlags));
       if (!T2) {
-        ShowIf(ShowMessages, "Can't create transform 2 from profile %s: Wrong profile type?",
+        ShowIf(ShowMessages, N_("Can't create transform 2 from profile %s: Wrong profile type?"),
                FileName);
         return false;
       }
@@ -192,7 +192,7 @@ bool ICCTo3DLUTFromStream(TByteStream& Stream, const std::string& FileName, T3DL
       T1.reset(cmsCreateTransform(Profile.get(), TYPE_RGBA_16, Working, TYPE_RGBA_16,
                                   INTENT_PERCEPTUAL, SamplingFlags));
       if (!T1) {
-        ShowIf(ShowMessages, "Can't create transform from profile %s: Wrong profile type?",
+        ShowIf(ShowMessages, N_("Can't create transform from profile %s: Wrong profile type?"),
                FileName);
         return false;
       }
@@ -209,7 +209,7 @@ bool ICCTo3DLUTFromStream(TByteStream& Stream, const std::string& FileName, T3DL
       TTransformPtr T3(cmsCreateTransform(Lab.get(), TYPE_Lab_16, Working, TYPE_RGBA_16,
                                           INTENT_ABSOLUTE_COLORIMETRIC, SamplingFlags));
       if (!T3) {
-        ShowIf(ShowMessages, "Can't create transform 3 from profile %s: Wrong profile type?",
+        ShowIf(ShowMessages, N_("Can't create transform 3 from profile %s: Wrong profile type?"),
                FileName);
         return false;
       }

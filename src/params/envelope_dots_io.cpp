@@ -45,9 +45,14 @@ void TEnvelopeDots::Draw(TCanvas* Canvas, int32_t Left, int32_t Top, int32_t Wid
 
   Canvas->Pen.Color = CurveColor;
   if (Smooth != 0 || Circular) {
-    for (int32_t Px = 0; Px <= Width; ++Px)
-      Canvas->LineTo(SatInt32(int64_t(Left) + Px),
-                     PY(GetValue(static_cast<int32_t>(int64_t(Px) * EnvelopeMaxX / Width))));
+    // One point per pixel of the canvas's bitmap, which may be denser than
+    // the units.
+    const int64_t BL = Canvas->ToBitmap(Left), BW = std::max(Canvas->ToBitmapLength(Width), 1);
+    const int64_t BBase = Canvas->ToBitmap(SatInt32(Base)), BH = Canvas->ToBitmapLength(Height);
+    for (int64_t Px = 0; Px <= BW; ++Px) {
+      const int64_t V = GetValue(static_cast<int32_t>(Px * EnvelopeMaxX / BW));
+      Canvas->LineToBitmap(SatInt32(BL + Px), SatInt32(BBase - BH * V / Range));
+    }
   } else {
     for (int32_t I = 0; I < N; ++I)
       Canvas->LineTo(PX(Dot(I).X), SatInt32(int64_t(PY(Dot(I).Y)) + 1));

@@ -1,6 +1,7 @@
 #include "platform/canvas.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace kromel {
@@ -8,6 +9,8 @@ namespace kromel {
 void TCanvas::MoveTo(int32_t X, int32_t Y) {
   FPenX = X;
   FPenY = Y;
+  FBitmapX = ToBitmap(X);
+  FBitmapY = ToBitmap(Y);
   FDotPhase = 0;
 }
 
@@ -41,40 +44,72 @@ bool ClipSegment(double& X0, double& Y0, double& X1, double& Y1, double LoX, dou
 
 }  // namespace
 
+void TCanvas::MoveToBitmap(int32_t X, int32_t Y) {
+  FPenX = Scale == 1.0 ? X : int32_t(std::nearbyint(X / Scale));
+  FPenY = Scale == 1.0 ? Y : int32_t(std::nearbyint(Y / Scale));
+  FBitmapX = X;
+  FBitmapY = Y;
+  FDotPhase = 0;
+}
+
+int64_t TCanvas::DotStep() const {
+  return Scale == 1.0 ? 1 : std::max<int64_t>(1, int64_t(std::nearbyint(Scale)));
+}
+
 void TCanvas::LineTo(int32_t X, int32_t Y) {
-  const int32_t Margin = std::max(Pen.Width, 1) + 1;
-  double FX0 = FPenX, FY0 = FPenY, FX1 = X, FY1 = Y;
+  // The end pixel left out is the end unit: its last DotStep points.
+  Stroke(ToBitmap(X), ToBitmap(Y), DotStep());
+  FPenX = X;
+  FPenY = Y;
+}
+
+void TCanvas::LineToBitmap(int32_t X, int32_t Y) {
+  Stroke(X, Y, 1);
+  FPenX = Scale == 1.0 ? X : int32_t(std::nearbyint(X / Scale));
+  FPenY = Scale == 1.0 ? Y : int32_t(std::nearbyint(Y / Scale));
+}
+
+void TCanvas::Stroke(int32_t X, int32_t Y, int64_t LeaveOut) {
+  // The pen in bitmap pixels; a point is offset into the middle of the
+  // pen's square, as a unit point covers its own bitmap pixels.
+  const int32_t UnitPen = std::max(Pen.Width, 1);
+  const int32_t BitmapPen = ToBitmapLength(UnitPen);
+  const int64_t Offset = (BitmapPen - 1) / 2 - int64_t(ToBitmap((UnitPen - 1) / 2));
+  const int64_t Step = DotStep();
+  const int32_t Margin = BitmapPen + 1;
+  const double EX = double(X + Offset), EY = double(Y + Offset);
+  double FX0 = double(FBitmapX + Offset), FY0 = double(FBitmapY + Offset), FX1 = EX, FY1 = EY;
+  FBitmapX = X;
+  FBitmapY = Y;
   const bool Visible = ClipSegment(FX0, FY0, FX1, FY1, -Margin, -Margin,
                                    double(FBitmap.Width()) + Margin,
                                    double(FBitmap.Height()) + Margin);
-  if (Visible) {
-    // The end pixel is left out only when the end point itself was reached.
-    const bool EndInside = FX1 == X && FY1 == Y;
-    int64_t X0 = static_cast<int64_t>(FX0), Y0 = static_cast<int64_t>(FY0);
-    const int64_t X1 = static_cast<int64_t>(FX1), Y1 = static_cast<int64_t>(FY1);
-    const int64_t DX = std::llabs(X1 - X0), DY = -std::llabs(Y1 - Y0);
-    const int64_t SX = X0 < X1 ? 1 : -1, SY = Y0 < Y1 ? 1 : -1;
-    int64_t Err = DX + DY;
-    for (;;) {
-      const bool AtEnd = X0 == X1 && Y0 == Y1;
-      if (AtEnd && EndInside) break;
-      if (Pen.Style != psDot || FDotPhase % 2 == 0)
-        PenDot(static_cast<int32_t>(X0), static_cast<int32_t>(Y0));
-      ++FDotPhase;
-      if (AtEnd) break;
-      const int64_t E2 = 2 * Err;
-      if (E2 >= DY) {
-        Err += DY;
-        X0 += SX;
-      }
-      if (E2 <= DX) {
-        Err += DX;
-        Y0 += SY;
-      }
+  if (!Visible) return;
+  // The end pixel is left out only when the end point itself was reached.
+  const bool EndInside = FX1 == EX && FY1 == EY;
+  int64_t X0 = static_cast<int64_t>(FX0), Y0 = static_cast<int64_t>(FY0);
+  const int64_t X1 = static_cast<int64_t>(FX1), Y1 = static_cast<int64_t>(FY1);
+  const int64_t DX = std::llabs(X1 - X0), DY = -std::llabs(Y1 - Y0);
+  const int64_t SX = X0 < X1 ? 1 : -1, SY = Y0 < Y1 ? 1 : -1;
+  int64_t Err = DX + DY;
+  for (;;) {
+    const int64_t Left = std::max(std::llabs(X1 - X0), std::llabs(Y1 - Y0));
+    if (EndInside && Left < LeaveOut) break;
+    // Dots one unit long, a unit apart: one pen square at each dot's start.
+    if (Pen.Style != psDot || FDotPhase % (2 * Step) == 0)
+      PenDot(static_cast<int32_t>(X0), static_cast<int32_t>(Y0), BitmapPen);
+    ++FDotPhase;
+    if (Left == 0) break;
+    const int64_t E2 = 2 * Err;
+    if (E2 >= DY) {
+      Err += DY;
+      X0 += SX;
+    }
+    if (E2 <= DX) {
+      Err += DX;
+      Y0 += SY;
     }
   }
-  FPenX = X;
-  FPenY = Y;
 }
 
 void TCanvas::Rectangle(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
@@ -82,7 +117,7 @@ void TCanvas::Rectangle(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom
   if (Bottom < Top) std::swap(Top, Bottom);
   if (Right - Left < 1 || Bottom - Top < 1) return;
   if (Brush.Style != bsClear) Span(Left, Top, Right, Bottom, Brush.Color);
-  const int32_t SavedX = FPenX, SavedY = FPenY;
+  const int32_t SavedX = FPenX, SavedY = FPenY, SavedBX = FBitmapX, SavedBY = FBitmapY;
   MoveTo(Left, Top);
   LineTo(Right - 1, Top);
   LineTo(Right - 1, Bottom - 1);
@@ -90,13 +125,42 @@ void TCanvas::Rectangle(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom
   LineTo(Left, Top);
   FPenX = SavedX;
   FPenY = SavedY;
+  FBitmapX = SavedBX;
+  FBitmapY = SavedBY;
 }
 
 void TCanvas::FillRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
   Span(Left, Top, Right, Bottom, Brush.Color);
 }
 
-TColor TCanvas::Pixel(int32_t X, int32_t Y) const {
+int32_t TCanvas::ToBitmap(int32_t V) const {
+  if (Scale == 1.0) return V;
+  return static_cast<int32_t>(std::clamp(std::nearbyint(double(V) * Scale), -2e9, 2e9));
+}
+
+int32_t TCanvas::ToBitmapLength(int32_t V) const {
+  if (Scale == 1.0 || V < 1) return V;
+  return std::max(1, ToBitmap(V));
+}
+
+int32_t TCanvas::Width() const {
+  return Scale == 1.0 ? FBitmap.Width() : int32_t(std::nearbyint(FBitmap.Width() / Scale));
+}
+
+int32_t TCanvas::Height() const {
+  return Scale == 1.0 ? FBitmap.Height() : int32_t(std::nearbyint(FBitmap.Height() / Scale));
+}
+
+TColor TCanvas::Pixel(int32_t X, int32_t Y) const { return BitmapPixel(ToBitmap(X), ToBitmap(Y)); }
+
+void TCanvas::SetPixel(int32_t X, int32_t Y, TColor Color) {
+  if (Scale == 1.0)
+    SetBitmapPixel(X, Y, Color);
+  else
+    Span(X, Y, X + 1, Y + 1, Color);
+}
+
+TColor TCanvas::BitmapPixel(int32_t X, int32_t Y) const {
   if (X < 0 || X >= FBitmap.Width()) return 0;
   const uint8_t* Line = FBitmap.ScanLine(Y);
   if (Line == nullptr) return 0;
@@ -113,7 +177,7 @@ TColor TCanvas::Pixel(int32_t X, int32_t Y) const {
   }
 }
 
-void TCanvas::SetPixel(int32_t X, int32_t Y, TColor Color) {
+void TCanvas::SetBitmapPixel(int32_t X, int32_t Y, TColor Color) {
   if (X < 0 || X >= FBitmap.Width()) return;
   uint8_t* Line = FBitmap.ScanLine(Y);
   if (Line == nullptr) return;
@@ -138,18 +202,18 @@ void TCanvas::SetPixel(int32_t X, int32_t Y, TColor Color) {
   }
 }
 
-void TCanvas::PenDot(int32_t X, int32_t Y) {
-  const int32_t W = std::max(Pen.Width, 1);
+void TCanvas::PenDot(int32_t X, int32_t Y, int32_t W) {
   const int32_t Low = (W - 1) / 2;
   for (int32_t DY = 0; DY < W; ++DY)
-    for (int32_t DX = 0; DX < W; ++DX) SetPixel(X - Low + DX, Y - Low + DY, Pen.Color);
+    for (int32_t DX = 0; DX < W; ++DX) SetBitmapPixel(X - Low + DX, Y - Low + DY, Pen.Color);
 }
 
 void TCanvas::Span(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, TColor Color) {
-  const int32_t L = std::max(Left, 0), T = std::max(Top, 0);
-  const int32_t R = std::min(Right, FBitmap.Width()), B = std::min(Bottom, FBitmap.Height());
+  const int32_t L = std::max(ToBitmap(Left), 0), T = std::max(ToBitmap(Top), 0);
+  const int32_t R = std::min(ToBitmap(Right), FBitmap.Width());
+  const int32_t B = std::min(ToBitmap(Bottom), FBitmap.Height());
   for (int32_t Y = T; Y < B; ++Y)
-    for (int32_t X = L; X < R; ++X) SetPixel(X, Y, Color);
+    for (int32_t X = L; X < R; ++X) SetBitmapPixel(X, Y, Color);
 }
 
 }  // namespace kromel

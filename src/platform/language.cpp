@@ -22,6 +22,7 @@ struct TLanguageState {
   std::mutex Lock;
   std::string Folder;
   std::string Code;
+  std::string Catalogue;
 };
 
 TLanguageState& State() {
@@ -145,12 +146,12 @@ bool SelectLanguage(const std::string& Code) {
   else
     Names.push_back(FolderName(Code));
   auto Catalogue = std::make_shared<TCatalogue>();
-  bool Found = false;
+  std::string Found;
   for (const std::string& N : Names) {
     if (Folder.empty()) break;
     *Catalogue = ReadMessageCatalogue(CataloguePath(Folder, N));
     if (!Catalogue->empty()) {
-      Found = true;
+      Found = N;
       break;
     }
   }
@@ -160,13 +161,19 @@ bool SelectLanguage(const std::string& Code) {
   }
   std::lock_guard<std::mutex> G(State().Lock);
   State().Code = Code;
+  State().Catalogue = Found;
   GSelected = true;
-  return Found;
+  return !Found.empty();
 }
 
 std::string CurrentLanguage() {
   std::lock_guard<std::mutex> G(State().Lock);
   return State().Code;
+}
+
+std::string SelectedCatalogue() {
+  std::lock_guard<std::mutex> G(State().Lock);
+  return State().Catalogue;
 }
 
 bool LanguageSelected() { return GSelected.load(); }

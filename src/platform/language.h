@@ -25,6 +25,9 @@ std::string CatalogueFolder();
 bool SelectLanguage(const std::string& Code);
 // The code last selected ("" before the first switch and for Auto).
 std::string CurrentLanguage();
+// The folder name of the catalogue in use ("fr", "ru_RU"); "" when the
+// texts are English.
+std::string SelectedCatalogue();
 // True once a language was selected.
 bool LanguageSelected();
 

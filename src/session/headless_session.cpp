@@ -51,7 +51,28 @@ std::string MissingFileText(const std::string& FileName) {
   return _("File not found: ") + FileName;
 }
 
-THeadlessSession::THeadlessSession() { Chart.Init(); }
+THeadlessSession::THeadlessSession()
+    : FOwnRoot(std::make_unique<TSessionRoot>()), Root(*FOwnRoot) {
+  Chart.Init();
+}
+
+THeadlessSession::THeadlessSession(TSessionRoot& Shown) : FInWindow(true), Root(Shown) {
+  Chart.Init();
+}
+
+int THeadlessSession::RunOnShownRoot(const std::vector<std::string>& Args) {
+  if (!Session || !Presets || !Files) return 1;
+  TCommandLinePasses Passes(Args);
+  Passes.ProcessSettings(*this);
+  if (FInputLog >= 0) SetKnob("InputLogComboBox", FInputLog, _("Set LOG decoding"));
+  if (!FSaveTo.empty()) {
+    Presets->DefaultLutFileName = FSaveTo;
+    Presets->SaveToGiven = true;
+  }
+  Passes.ProcessLoading(*this);
+  Passes.ProcessOperations(*this);
+  return Failed ? 1 : 0;
+}
 
 THeadlessSession::~THeadlessSession() = default;
 
@@ -60,7 +81,12 @@ void THeadlessSession::Fail(const std::string& Text) {
   ShowMessage(Text);
 }
 
-void THeadlessSession::ShowMessage(const std::string& Text) { WriteStderrLine(Text); }
+void THeadlessSession::ShowMessage(const std::string& Text) {
+  if (FInWindow)
+    PlatformShowMessage(Text);
+  else
+    WriteStderrLine(Text);
+}
 
 void THeadlessSession::ShowHelp(const std::string& Text) {
   std::fputs(Text.c_str(), stdout);
@@ -177,28 +203,38 @@ void THeadlessSession::LoadAnyFile(const std::string& FileName) {
 }
 
 void THeadlessSession::AssignProfile(const std::string& FileName) {
+  NoteInput(FileName, _("assigned profile"));
   if (!FileExists(FileName)) return Fail(MissingFileText(FileName));
   if (!Session->AssignProfileFromFile(FileName, true))
     Fail(_("Failed to assign profile from ") + FileName);
 }
 
 void THeadlessSession::SetBaseProfile(const std::string& FileName) {
+  NoteInput(FileName, _("base profile"));
   if (!FileExists(FileName)) return Fail(_("Base profile ") + FileName + _(" not found"));
-  Settings.Main.ICCBaseProfile = FileName;
   // An ICC export of this run is an input profile on it.
   Settings.Main.ICCBaseProfile = FileName;
 }
 
 void THeadlessSession::ExportLut(const std::string& FileName) {
   if (FileName.empty()) return Fail(_("Export LUT: no file name given"));
-  if (!MayWrite(FileName, _("LUT export"))) return;
+  // The export's base profile is read too; a DCP export writes its profile
+  // under the camera's name and two presets beside it.
+  const TKromelSession::TLutExportFiles Files = Session->LutExportFiles(FileName);
+  for (const std::string& Read : Files.Reads) NoteInput(Read, _("base profile"));
+  for (const std::string& Written : Files.Writes)
+    if (!MayWrite(Written, _("LUT export"))) return;
   bool Saved;
   {
     TTerminalProgress Progress(_("Exporting LUT ") + FileName);
     Saved = Session->SaveLut(FileName);
     if (!Saved) Progress.SetFailed();
   }
-  if (!Saved) Fail(_("Failed to export LUT to ") + FileName);
+  if (!Saved) return Fail(_("Failed to export LUT to ") + FileName);
+  if (Files.Writes.size() == 1 && Files.Writes[0] == FileName) return;
+  std::string Text = _("LUT export ") + FileName + _(" wrote:");
+  for (const std::string& Written : Files.Writes) Text += "\n  " + Written;
+  ShowMessage(Text);
 }
 
 void THeadlessSession::SaveProcessedImage(const std::string& FileName) {

@@ -28,16 +28,28 @@ std::string MissingFileText(const std::string& FileName);
 class THeadlessSession : public TCommandLineHost {
 public:
   THeadlessSession();
+  // The command line over a root that is built and shown already (the
+  // window's): messages go to the window's boxes.
+  explicit THeadlessSession(TSessionRoot& Shown);
   ~THeadlessSession() override;
 
   // Loads the settings store, runs the three passes over Args (Args[0] the
   // program path) and saves the store; the exit status: 0 when every file,
   // argument and action succeeded, else 1.
   int Run(const std::vector<std::string>& Args);
+  // The three passes over the shown root (the settings pass sets the
+  // preferences the caller keeps for this run only); the exit status as
+  // Run's.
+  int RunOnShownRoot(const std::vector<std::string>& Args);
 
+ private:
+  std::unique_ptr<TSessionRoot> FOwnRoot;
+  bool FInWindow = false;
+
+ public:
   // Everything the run works on, built by the composition root; the names
   // below are its parts.
-  TSessionRoot Root;
+  TSessionRoot& Root;
   TSessionSettings& Settings = Root.Settings;
   // The settings store (the user's when null at Run).
   std::shared_ptr<TSettingsFile>& SettingsFile = Root.SettingsFile;

@@ -1,26 +1,27 @@
 // The main window's keyboard map without widgets: which commands a key press
 // runs (tools, pages and page switches, the space bar, the mask preview and
 // the hidden chords), the keypad keys that act like their main-keyboard
-// twins, and the chart measurement dump file. Keys are the widget set's
-// virtual key codes (letters and digits as their upper-case ASCII codes).
+// twins, and the chart measurement dump file. Keys and modifiers are those
+// of controls/control_input.h.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "controls/control_input.h"
+
 namespace kromel {
 
-namespace vk {
-constexpr uint16_t Shift = 16, Alt = 18, Space = 32, LeftShift = 160, Slash = 191;
-constexpr uint16_t Key0 = 48, Key1 = 49, Key7 = 55, Key8 = 56, Key9 = 57;
-}  // namespace vk
-
-// The modifiers held; Meta is the Command key.
+// The modifiers held; Ctrl is the Control key, Meta the Command key.
 struct TKeyModifiers {
   bool Shift = false;
   bool Alt = false;
   bool Ctrl = false;
   bool Meta = false;
+
+  static TKeyModifiers Of(TModifiers M) {
+    return {(M & modShift) != 0, (M & modAlt) != 0, (M & modCtrl) != 0, (M & modMeta) != 0};
+  }
 };
 
 enum class TKeyCommand {

@@ -39,13 +39,13 @@ void CheckFolders() {
   const std::string Temp = TempFolder();
   if (!DirectoryExists(Temp))
     PlatformShowMessage(WithPath(
-        "Warning! Temp folder (%s) does not exists. This may cause problems using the program. "
-        "Please create this directory or change the folder in system preferences (Windows only)",
+        N_("Warning! Temp folder (%s) does not exists. This may cause problems using the program. "
+           "Please create this directory or change the folder in system preferences (Windows only)"),
         Temp));
   else if (!ReadableWritable(Temp))
     PlatformShowMessage(WithPath(
-        "Warning! Temp folder (%s) does not have permissions for writing or reading. This may "
-        "cause problems using the program. Please set the permissions for this folder.",
+        N_("Warning! Temp folder (%s) does not have permissions for writing or reading. This may "
+           "cause problems using the program. Please set the permissions for this folder."),
         Temp));
   std::string Config = ConfigFolder();
   if (!Config.empty() && Config.back() != '/') Config += '/';
@@ -53,13 +53,13 @@ void CheckFolders() {
   if (!DirectoryExists(Config) && !std::filesystem::create_directories(Config, Ignored) &&
       !DirectoryExists(Config))
     PlatformShowMessage(WithPath(
-        "Warning! Failed to create the directory for storing the config file (%s). Please set "
-        "the permissions for the user folder in order to save your preferences.",
+        N_("Warning! Failed to create the directory for storing the config file (%s). Please set "
+           "the permissions for the user folder in order to save your preferences."),
         Config));
   else if (!ReadableWritable(Config))
     PlatformShowMessage(WithPath(
-        "Warning! Config file (%s) does not have permissions for writing or reading. This may "
-        "cause problems using the program. Please set the permissions for this file.",
+        N_("Warning! Config file (%s) does not have permissions for writing or reading. This may "
+           "cause problems using the program. Please set the permissions for this file."),
         Config));
 }
 
@@ -278,6 +278,7 @@ void TKromelSession::ProcessImageStart() {
 
 void TKromelSession::InvalidateLutStages(int32_t Level) {
   if (!Ready) return;
+  InvalidatedFrom = std::min(InvalidatedFrom, Level);
   FPipeline->InvalidateLutStages(Level);
   if (Level <= 3) Dirty.ABDistributionDirty = Dirty.CLDistributionDirty = true;
   if (Level <= 4) Dirty.CurvesHistogramsDirty = true;

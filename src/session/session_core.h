@@ -9,7 +9,8 @@
 // Threads: the preset, the controls and every field here belong to the main
 // thread. UpdateImage posts a snapshot of the preset to the pipeline; the
 // calculator thread calculates the latest snapshot and publishes each
-// finished LUT into a guarded copy that the renderer reads. An edit
+// finished LUT into a guarded copy that the renderer reads, and the stage
+// LUTs the picker and the tools read beside it (StageColour). An edit
 // therefore never waits for a calculation, and a calculation whose
 // snapshot was replaced stops at its next stage. SourceImage and WorkImage,
 // which the renderer reads, change only while the renderer is blocked.
@@ -227,6 +228,13 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
 
   // ---- pipeline
   int32_t LutSize() const { return FPipeline->LutSize; }
+  // Colour (BGRA) through stage LUT Stage (1, 2, 3, 5, 6 mask source, 7
+  // mask key) as the calculator last published it, alpha kept; Colour itself
+  // for another stage or before there is one. Any thread; never waits for a
+  // calculation.
+  uint32_t StageColour(int32_t Stage, uint32_t Colour) const {
+    return FPipeline->StageColour(Stage, Colour);
+  }
   // A consistent copy of the main LUT (any thread).
   bool CopyMainLut(T3DLut& Lut) override;
   void UpdateImage(bool ShowResult, bool Sync);
@@ -241,6 +249,10 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   void LUTCalculationFinished(bool Succeeded) override;
   void ProcessImageStart();
   void InvalidateLutStages(int32_t Level) override;
+  // The lowest level invalidated since it was last set to NotInvalidated
+  // (tests of the edit path read it).
+  static constexpr int32_t NotInvalidated = 99;
+  int32_t InvalidatedFrom = NotInvalidated;
   void MaskChanged();
   bool UpdateMaskKeyLut(T3DLut& Lut);
   // Refuses sizes outside 2..256 (message, LUT kept); 2..4 are reported and
@@ -306,6 +318,14 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   // ---- export (session_export.cpp)
   // Writes the LUT compiled at GetExportLutSize by the file's extension.
   bool SaveLut(const std::string& FileName);
+  // The files SaveLut(FileName) would read (the base profile of an ICC or
+  // DCP export) and write (a DCP export writes its profile under another
+  // name, and two presets).
+  struct TLutExportFiles {
+    std::vector<std::string> Reads;
+    std::vector<std::string> Writes;
+  };
+  TLutExportFiles LutExportFiles(const std::string& FileName) const;
   // Writes Image processed by the current LUT by extension: TIFF and PNG
   // 16-bit with the alpha channel (unless the preferences say not to),
   // JPEG at the preferences' quality; other names are refused.

@@ -12,6 +12,7 @@
 #include "fileio/curves_rawtherapee.h"
 #include "fileio/curves_xmp.h"
 #include "fileio/dcp_export.h"
+#include "fileio/file_extension.h"
 #include "fileio/lut_image_files.h"
 #include "foundation/paths.h"
 #include "lut/lut_icc_export.h"
@@ -40,6 +41,18 @@ std::string WithoutExtension(const std::string& FileName) {
 }
 
 }  // namespace
+
+TKromelSession::TLutExportFiles TKromelSession::LutExportFiles(const std::string& FileName) const {
+  const std::string Ext = UpperFileExtension(FileName);
+  const std::string& IccBase = Settings.Main.ICCBaseProfile;
+  const std::string& DcpBase = Settings.Main.DCPBaseProfile;
+  if ((Ext == ".ICC" || Ext == ".ICM") && !IccBase.empty()) return {{IccBase}, {FileName}};
+  if (Ext == ".DCP" && !DcpBase.empty())
+    return {{DcpBase},
+            DCPExportFileNames(DcpBase, FileName, Settings.Main.DCPLightroomCurvesFolder,
+                               WithoutExtension(FileName))};
+  return {{}, {FileName}};
+}
 
 bool TKromelSession::SaveLutInOtherFormat(const std::string& FileName, const std::string& Ext,
                                           bool& Saved) {

@@ -83,13 +83,13 @@ TLoadOutcome TSessionFiles::LoadAnyFile(const std::string& FileName, bool WarnEx
       if (Presets.Load3DL(Name)) return TLoadOutcome::Loaded;
       [[fallthrough]];
     case TFileAction::ExternalLut:
-      return Through(Loaders.ExternalLut, Name, "External LUTs can't be loaded here: ");
+      return Through(Loaders.ExternalLut, Name, N_("External LUTs can't be loaded here: "));
     case TFileAction::ColorChart:
-      return Through(Loaders.ColorChart, Name, "Color charts can't be loaded here: ");
+      return Through(Loaders.ColorChart, Name, N_("Color charts can't be loaded here: "));
     case TFileAction::BatchPreset:
-      return Through(Loaders.BatchPreset, Name, "Batch presets can't be loaded here: ");
+      return Through(Loaders.BatchPreset, Name, N_("Batch presets can't be loaded here: "));
     case TFileAction::Swatches:
-      return Through(Loaders.Swatches, Name, "Color swatches can't be loaded here: ");
+      return Through(Loaders.Swatches, Name, N_("Color swatches can't be loaded here: "));
     case TFileAction::ChannelMixerPreset: {
       const bool Loaded =
           Presets.ApplyEdit(_("Load channel mixer preset"), 1, [&](TKromelPreset& P) {

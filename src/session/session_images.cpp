@@ -79,10 +79,9 @@ struct TDecodedPicture {
 // The file's picture is narrower or lower than 2 pixels (read from its
 // header only).
 bool PictureBelowTwoPixels(const std::string& FileName) {
-  FREE_IMAGE_FORMAT Fif = FreeImage_GetFileType(FileName.c_str(), 0);
-  if (Fif == FIF_UNKNOWN) Fif = FreeImage_GetFIFFromFilename(FileName.c_str());
-  if (Fif == FIF_UNKNOWN || !FreeImage_FIFSupportsNoPixels(Fif)) return false;
-  const TFreeBitmapPtr Header(FreeImage_Load(Fif, FileName.c_str(), FIF_LOAD_NOPIXELS));
+  TFreeImageSource Source;
+  if (!Source.OpenFile(FileName)) return false;
+  const TFreeBitmapPtr Header = Source.LoadHeader(FileName);
   return Header && (FreeImage_GetWidth(Header.get()) < 2 || FreeImage_GetHeight(Header.get()) < 2);
 }
 

@@ -102,6 +102,17 @@ bool TSessionPresets::SavePresetToFile(const std::string& FileName, bool WithEmb
                                 WithEmbeddedPreset);
 }
 
+bool TSessionPresets::SavePresetAs(const std::string& FileName) {
+  const bool Text = UpperFileExtension(FileName) == ".LUX";
+  const bool Ok = Text ? kromel::SavePresetToFile(*Session.Preset, FileName)
+                       : SavePresetToFile(FileName, true);
+  if (Ok) {
+    Session.PresetUnmodified = true;
+    Session.Notify([](TSessionView& V) { V.UpdateCaption(); });
+  }
+  return Ok;
+}
+
 bool TSessionPresets::LoadPreset(const std::string& FileName) {
   if (!FileExists(FileName)) {
     PlatformShowMessage(_("File not found: ") + FileName);
@@ -351,7 +362,7 @@ bool TSessionPresets::MoveStep(bool Forward) {
     return Moved = Forward ? List.Redo(S, Caption) : List.Undo(S, Caption);
   });
   if (Done) {
-    ShowPopupNotification(Format(Forward ? "Redo %s" : "Undo %s", Caption));
+    ShowPopupNotification(Format(Forward ? N_("Redo %s") : N_("Undo %s"), Caption));
     MarkModified();
   }
   else if (!Moved)

@@ -70,6 +70,10 @@ class TSessionPresets {
   bool SavePresetToStream(TByteStream& Stream, bool WithEmbeddedPreset);
   // The binary preset through the safe writer.
   bool SavePresetToFile(const std::string& FileName, bool WithEmbeddedPreset);
+  // "Save preset as...": by the name's extension, ".lux" as text, any other
+  // in the binary form that keeps the window's controls too; the preset is
+  // then unmodified.
+  bool SavePresetAs(const std::string& FileName);
   // ".luc": records "Load preset: " + name.
   bool LoadPreset(const std::string& FileName);
   // ".lux", whole or page preset: records "Load preset: " + name.

@@ -39,6 +39,9 @@ void TSessionRoot::Build(TSessionView* View, TPresetRefreshView* PresetView, int
   Presets->InitDefaultPreset();
   BindControlsToEditPath(*Presets);
   PageContext.reset(new TPageContext{*Session, *Presets, Tools, Picker});
+  PageContext->StageColour = [S = Session.get()](int32_t Stage, uint32_t Colour) {
+    return S->StageColour(Stage, Colour);
+  };
   Pages = std::make_unique<TPageSet>(*PageContext);
   CopyRecent(Settings.Recent.Images, Session->RecentImages);
   CopyRecent(Settings.Recent.Presets, Session->RecentPresets);

@@ -146,10 +146,10 @@ uint8_t DragPreviewModeOfPress(const TToolState& State, bool Alt, bool Shift, bo
 
 TColourReplaceMode ColourReplaceMode(int32_t TatType) {
   switch (TatType) {
-    case 0: return {true, true, true, true, "Color Replace in Exact mode"};
-    case 1: return {true, true, true, false, "Color Replace in Color mode"};
-    case 2: return {true, true, false, false, "Color Replace in Hue mode"};
-    case 3: return {true, false, false, true, "Color Replace in Luminance mode"};
+    case 0: return {true, true, true, true, N_("Color Replace in Exact mode")};
+    case 1: return {true, true, true, false, N_("Color Replace in Color mode")};
+    case 2: return {true, true, false, false, N_("Color Replace in Hue mode")};
+    case 3: return {true, false, false, true, N_("Color Replace in Luminance mode")};
     default: return {};
   }
 }

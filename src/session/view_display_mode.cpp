@@ -3,20 +3,21 @@
 #include <cstddef>
 
 #include "images/image32_display_mode.h"
+#include "platform/translate.h"
 
 namespace kromel {
 
 const std::array<TSeparateChannelItem, 9>& SeparateChannelItems() {
   static const std::array<TSeparateChannelItem, 9> Items = {{
-      {"SingleChannelRGB", "RGB Composite", "Ctrl+2", dmComposite},
-      {"SingleChannelRed", "Red", "Ctrl+3", dmRed},
-      {"SingleChannelGreen", "Green", "Ctrl+4", dmGreen},
-      {"SingleChannelBlue", "Blue", "Ctrl+5", dmBlue},
-      {"SingleChannelAlpha", "Alpha channel", "Ctrl+6", dmAlpha},
-      {"SingleChannelGrayscale", "Grayscale", "Ctrl+7", dmLuminance},
-      {"SingleChannelBlacksWhites", "Blacks / Whites", "Ctrl+8", dmExtremes},
-      {"SingleChannelCMYKBlack", "CMYK Black", "Ctrl+Shift+9", dmMaxChannel},
-      {"SingleChannelFalsecolors", "False colors", "Ctrl+9", dmFalseColor},
+      {"SingleChannelRGB", N_("RGB Composite"), "Ctrl+2", dmComposite},
+      {"SingleChannelRed", N_("Red"), "Ctrl+3", dmRed},
+      {"SingleChannelGreen", N_("Green"), "Ctrl+4", dmGreen},
+      {"SingleChannelBlue", N_("Blue"), "Ctrl+5", dmBlue},
+      {"SingleChannelAlpha", N_("Alpha channel"), "Ctrl+6", dmAlpha},
+      {"SingleChannelGrayscale", N_("Grayscale"), "Ctrl+7", dmLuminance},
+      {"SingleChannelBlacksWhites", N_("Blacks / Whites"), "Ctrl+8", dmExtremes},
+      {"SingleChannelCMYKBlack", N_("CMYK Black"), "Ctrl+Shift+9", dmMaxChannel},
+      {"SingleChannelFalsecolors", N_("False colors"), "Ctrl+9", dmFalseColor},
   }};
   return Items;
 }

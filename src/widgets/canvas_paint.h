@@ -1,6 +1,6 @@
 // Drawing on a widget-set canvas over an image: Image's pixels go into a
-// raw bitmap, Fn draws with the canvas's pen, brush and font, and the result
-// comes back opaque.
+// raw bitmap, Fn draws with the canvas's pen, brush and font in units of
+// Scale pixels (a widget's PaintScale), and the result comes back opaque.
 #pragma once
 #include "images/image32.h"
 #include "platform/canvas.h"
@@ -8,11 +8,12 @@
 namespace kromel {
 
 template <class F>
-void PaintOnCanvas(TImage32& Image, F Fn) {
+void PaintOnCanvas(TImage32& Image, F Fn, double Scale = 1.0) {
   if (!HasArea(Image)) return;
   TRawBitmap Bitmap(Image.Width, Image.Height, pf32bit);
   Image.CopyTo(Bitmap);
   TCanvas Canvas(Bitmap);
+  Canvas.Scale = Scale;
   Fn(Canvas);
   Image.CopyFrom(Bitmap);
   Image.SetAlpha(255);

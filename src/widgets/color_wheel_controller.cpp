@@ -35,28 +35,29 @@ void TColorWheelController::focusOutEvent(QFocusEvent*) { update(); }
 
 void TColorWheelController::Paint(TImage32& Canvas) {
   TColorWheelControl& W = Wheel();
-  const int32_t Wd = Canvas.Width, H = Canvas.Height;
+  const TPaintScale S = PaintScale();
+  const int32_t Wd = width(), H = height(), One = S.Length(1);
   if (Background.Empty())
     Canvas.Fill(0xFFF0E8);
   else
-    Canvas.DrawImage(Background.Image, 0, 0);
-  for (const auto& [A, B] : W.RulerLines()) DrawStroke(Canvas, A.X, A.Y, B.X, B.Y, 1, 0x606060);
+    DrawPicture(Canvas, Background, 0, 0, S, false);
+  for (const auto& [A, B] : W.RulerLines()) DrawStroke(Canvas, S(A.X), S(A.Y), S(B.X), S(B.Y), One, 0x606060);
   const TPoint P = W.Calibrate(W.Dot->X, W.Dot->Y, true);
-  FillBox(Canvas, P.X - 5, P.Y - 5, P.X + 5, P.Y + 5, static_cast<TColor>(W.DotFillColor()));
-  FrameBox(Canvas, P.X - 5, P.Y - 5, P.X + 5, P.Y + 5, static_cast<TColor>(W.CursorColor));
-  FrameBox(Canvas, P.X - 9, P.Y - 9, P.X + 9, P.Y + 9, hasFocus() ? 0xFFFFFF : 0x808080);
+  FillBox(Canvas, S(P.X - 5), S(P.Y - 5), S(P.X + 5), S(P.Y + 5), static_cast<TColor>(W.DotFillColor()));
+  FrameBox(Canvas, S(P.X - 5), S(P.Y - 5), S(P.X + 5), S(P.Y + 5), static_cast<TColor>(W.CursorColor), One);
+  FrameBox(Canvas, S(P.X - 9), S(P.Y - 9), S(P.X + 9), S(P.Y + 9), hasFocus() ? 0xFFFFFF : 0x808080, One);
   TFont Font;
   Font.Size = 12;
   Font.Color = 0xFFFFFF;
   if (W.EditingBrightness) {
     const int32_t TY = P.Y + 10 > H - 10 ? P.Y - 22 : P.Y + 10;
-    DrawTextBox(Canvas, std::to_string(W.Dot->Brightness), Font, 0x404040, P.X - 10, TY, 30, 14, 0);
+    DrawTextBox(Canvas, std::to_string(W.Dot->Brightness), Font, 0x404040, P.X - 10, TY, 30, 14, 0, S);
   }
   if (!W.Caption.empty()) {
-    FillBox(Canvas, 0, H - 15, Wd, H, 0);
-    DrawTextBox(Canvas, W.Caption, Font, 0, 0, H - 15, Wd, 15, 2);
+    FillBox(Canvas, 0, S(H - 15), Canvas.Width, Canvas.Height, 0);
+    DrawTextBox(Canvas, W.Caption, Font, 0, 0, H - 15, Wd, 15, 2, S);
   }
-  FrameBox(Canvas, 0, 0, Wd, H, hasFocus() ? 0xFFFFFF : 0);
+  FrameBox(Canvas, 0, 0, Canvas.Width, Canvas.Height, hasFocus() ? 0xFFFFFF : 0, One);
 }
 
 void TColorWheelController::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {

@@ -1,5 +1,6 @@
 #include "widgets/cursors.h"
 
+#include <QGuiApplication>
 #include <QPixmap>
 #include <QWidget>
 #include <array>
@@ -53,13 +54,17 @@ std::array<std::optional<QCursor>, CustomCursorCount + 1>& Loaded() {
 const TCursorInfo* CursorTable() { return GCursors; }
 
 bool LoadCursors() {
+  // The highest ratio of the screens; a denser picture is shown reduced on
+  // an ordinary screen, never the other way.
+  const int32_t Ratio = QGuiApplication::instance() != nullptr && qGuiApp->devicePixelRatio() > 1.0 ? 2 : 1;
   for (const TCursorInfo& C : GCursors) {
-    const QPixmap Picture(QStringLiteral(":/cursors/") + QString::fromLatin1(C.Name) +
-                          QStringLiteral(".png"));
-    if (Picture.isNull() || Picture.width() != C.Width || Picture.height() != C.Height) {
+    QPixmap Picture(QStringLiteral(":/cursors/") + QString::fromLatin1(C.Name) +
+                    (Ratio == 2 ? QStringLiteral("@2x.png") : QStringLiteral(".png")));
+    if (Picture.isNull() || Picture.width() != C.Width * Ratio || Picture.height() != C.Height * Ratio) {
       PlatformShowMessage("Exception in reading cursors");
       return false;
     }
+    Picture.setDevicePixelRatio(Ratio);
     Loaded()[size_t(C.Index)] = QCursor(Picture, C.HotX, C.HotY);
   }
   return true;

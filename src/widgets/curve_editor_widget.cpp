@@ -98,6 +98,7 @@ void TCurveEditorWidget::SyncEdits() {
 void TCurveEditorWidget::Paint(TImage32& Canvas) {
   TRawBitmap Bitmap(Canvas.Width, Canvas.Height, pf32bit);
   TCanvas C(Bitmap);
+  C.Scale = PaintScale().Ratio;
   Model.DrawGraph(C);
   Canvas.CopyFrom(Bitmap);
 }
@@ -157,7 +158,7 @@ bool TCurveEditorWidget::eventFilter(QObject* Watched, QEvent* Event) {
     return TVelWidget::eventFilter(Watched, Event);
   if (Event->type() == QEvent::KeyPress) {
     auto* K = static_cast<QKeyEvent*>(Event);
-    uint16_t Key = PadKey(VirtualKeyOf(K->key()));
+    uint16_t Key = PadKey(VirtualKeyOf(*K));
     if (Key == 0) return false;
     Model.EditKeyDown(Position, Key);
     SyncEdits();

@@ -1,6 +1,7 @@
 #include "widgets/dot_grid_editor_widget.h"
 
 #include <QCursor>
+#include <QKeyEvent>
 
 #include "platform/canvas.h"
 #include "widgets/editor_input_map.h"
@@ -39,6 +40,7 @@ void TDotGridEditorWidget::BeginDotDrag(int32_t X, int32_t Y) {
 void TDotGridEditorWidget::Paint(TImage32& Canvas) {
   TRawBitmap Bitmap(Canvas.Width, Canvas.Height, pf32bit);
   TCanvas C(Bitmap);
+  C.Scale = PaintScale().Ratio;
   Model.Paint(C);
   Canvas.CopyFrom(Bitmap);
 }
@@ -60,6 +62,20 @@ void TDotGridEditorWidget::MouseUp(TMouseButton Button, TShiftState Shift, int32
 void TDotGridEditorWidget::KeyDown(uint16_t& Key, TShiftState Shift) {
   uint16_t K = PadKey(Key);
   if (Model.KeyDown(K, Shift)) Key = 0;
+}
+
+bool TDotGridEditorWidget::event(QEvent* Event) {
+  if (Event->type() == QEvent::ShortcutOverride) {
+    const auto* K = static_cast<QKeyEvent*>(Event);
+    const uint16_t Key = VirtualKeyOf(*K);
+    const bool Step = Key == vk::Left || Key == vk::Right || Key == vk::Up || Key == vk::Down ||
+                      Key == vk::PageUp || Key == vk::PageDown;
+    if (Step && (ShiftStateOf(K->modifiers(), Qt::NoButton) & ssCtrl) != 0) {
+      Event->accept();
+      return true;
+    }
+  }
+  return TVelWidget::event(Event);
 }
 
 void TDotGridEditorWidget::resizeEvent(QResizeEvent*) { Model.SetSize(width(), height()); }

@@ -31,6 +31,9 @@ protected:
   void resizeEvent(QResizeEvent* Event) override;
   void focusInEvent(QFocusEvent* Event) override;
   void focusOutEvent(QFocusEvent* Event) override;
+  // While focused the editor keeps its Ctrl steps (Ctrl+arrows, Ctrl+Page Up
+  // and Page Down) from the window's shortcuts on the same keys.
+  bool event(QEvent* Event) override;
 };
 
 }  // namespace kromel

@@ -23,14 +23,25 @@ void DrawFrame3D(TCanvas& Canvas, const TRect& R, TColor TopLeft, TColor BottomR
   Canvas.Pen = Saved;
 }
 
-void DrawFrame3D(TImage32& Image, const TRect& R, TColor TopLeft, TColor BottomRight) {
+void DrawFrame3D(TImage32& Image, const TRect& R, TColor TopLeft, TColor BottomRight,
+                 const TPaintScale& S) {
   if (R.Right <= R.Left || R.Bottom <= R.Top) return;
   const uint32_t TL = ColorToBGRA(TopLeft) | 0xFF000000u;
   const uint32_t BR = ColorToBGRA(BottomRight) | 0xFF000000u;
-  Image.DrawLine(R.Left, R.Top, R.Right - 1, R.Top, TL);
-  Image.DrawLine(R.Left, R.Top, R.Left, R.Bottom - 1, TL);
-  Image.DrawLine(R.Right - 1, R.Top + 1, R.Right - 1, R.Bottom - 1, BR);
-  Image.DrawLine(R.Left + 1, R.Bottom - 1, R.Right - 1, R.Bottom - 1, BR);
+  if (S.IsUnit()) {
+    Image.DrawLine(R.Left, R.Top, R.Right - 1, R.Top, TL);
+    Image.DrawLine(R.Left, R.Top, R.Left, R.Bottom - 1, TL);
+    Image.DrawLine(R.Right - 1, R.Top + 1, R.Right - 1, R.Bottom - 1, BR);
+    Image.DrawLine(R.Left + 1, R.Bottom - 1, R.Right - 1, R.Bottom - 1, BR);
+    return;
+  }
+  // Each edge is the band of its logical pixels.
+  const TRect D = S(R);
+  const int32_t L1 = S(R.Left + 1), T1 = S(R.Top + 1), R1 = S(R.Right - 1), B1 = S(R.Bottom - 1);
+  FillRect32(Image, D.Left, D.Top, D.Right, T1, TL);
+  FillRect32(Image, D.Left, D.Top, L1, D.Bottom, TL);
+  FillRect32(Image, R1, T1, D.Right, D.Bottom, BR);
+  FillRect32(Image, L1, B1, D.Right, D.Bottom, BR);
 }
 
 void TileOnCanvas(const TImage32& Image, TCanvas& Canvas) {
@@ -57,10 +68,12 @@ void FillRect32(TImage32& Image, int32_t Left, int32_t Top, int32_t Right, int32
 }
 
 void DrawTextBox(TImage32& Image, const std::string& Text, const TFont& Font, TColor Back,
-                 int32_t X, int32_t Y, int32_t Width, int32_t Height, int32_t Alignment) {
+                 int32_t X, int32_t Y, int32_t Width, int32_t Height, int32_t Alignment,
+                 const TPaintScale& S) {
   if (Width <= 0 || Height <= 0 || Text.empty()) return;
-  TRawBitmap Bitmap(Width, Height, pf32bit);
+  TRawBitmap Bitmap(S.Length(Width), S.Length(Height), pf32bit);
   TCanvas Canvas(Bitmap);
+  Canvas.Scale = S.Ratio;
   Canvas.Font = Font;
   Canvas.Brush.Color = Back;
   Canvas.FillRect(0, 0, Width, Height);
@@ -68,7 +81,7 @@ void DrawTextBox(TImage32& Image, const std::string& Text, const TFont& Font, TC
   TImage32 Box;
   Box.CopyFrom(Bitmap);
   Box.SetAlpha(255);
-  Image.DrawImage(Box, X, Y);
+  Image.DrawImage(Box, S(X), S(Y));
   Box.Dispose();
 }
 

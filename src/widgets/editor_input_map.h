@@ -15,10 +15,10 @@ inline TMouseButton MouseButtonOf(TEditButton B) {
   return B == TEditButton::Right ? mbRight : B == TEditButton::Middle ? mbMiddle : mbLeft;
 }
 
-// The plus and minus keys stand for the numeric pad's.
+// The main keyboard's plus and minus keys stand for the numeric pad's.
 inline uint16_t PadKey(uint16_t Key) {
-  if (Key == 187) return EditKey::Add;
-  if (Key == 189) return EditKey::Subtract;
+  if (Key == vk::OemPlus) return vk::Add;
+  if (Key == vk::OemMinus) return vk::Subtract;
   return Key;
 }
 

@@ -1,5 +1,6 @@
 #include "widgets/glyph_scroll_bar.h"
 
+#include <QResizeEvent>
 #include <algorithm>
 
 #include "widgets/draw_helpers.h"
@@ -25,7 +26,7 @@ void TGlyphScrollBar::Init() {
 }
 
 int32_t TGlyphScrollBar::ThumbLength() const {
-  if (!PicThumb.Empty()) return Kind == sbVertical ? PicThumb.Image.Height : PicThumb.Image.Width;
+  if (!PicThumb.Empty()) return Kind == sbVertical ? PicThumb.Height() : PicThumb.Width();
   return std::max(std::min(width(), height()) * 4 / 5 / 2 * 2, 2);
 }
 
@@ -51,31 +52,28 @@ int32_t TGlyphScrollBar::ThumbOffset() const {
 }
 
 void TGlyphScrollBar::Paint(TImage32& Canvas) {
+  const TPaintScale P = PaintScale();
   const TScrollBarLayout L = Layout();
-  if (PicRail.Empty())
-    Canvas.Fill(Color());
-  else {
-    Canvas.Fill(0);
-    Canvas.DrawImage(PicRail.Image, 0, 0);
-  }
+  Canvas.Fill(Color());
+  if (!PicRail.Empty()) DrawPicture(Canvas, PicRail, 0, 0, P, false);
   const TScrollBarControl& M = ScrollBar();
   if (M.Button1Down || M.Button2Down) {
     const TRect& B = M.Button1Down ? L.Button1 : L.Button2;
-    FrameBox(Canvas, B.Left, B.Top, B.Right, B.Bottom, 0);
-    DrawFrame3D(Canvas, TRect{B.Left + 1, B.Top + 1, B.Right - 1, B.Bottom - 1}, 0xE0E0E0, 0x202020);
-    DrawFrame3D(Canvas, TRect{B.Left + 2, B.Top + 2, B.Right - 2, B.Bottom - 2}, 0xB0B0B0, 0x505050);
-    FillBox(Canvas, B.Left + 3, B.Top + 3, B.Right - 3, B.Bottom - 3, Color());
+    FrameBox(Canvas, P(B.Left), P(B.Top), P(B.Right), P(B.Bottom), 0, P.Length(1));
+    DrawFrame3D(Canvas, TRect{B.Left + 1, B.Top + 1, B.Right - 1, B.Bottom - 1}, 0xE0E0E0, 0x202020, P);
+    DrawFrame3D(Canvas, TRect{B.Left + 2, B.Top + 2, B.Right - 2, B.Bottom - 2}, 0xB0B0B0, 0x505050, P);
+    FillBox(Canvas, P(B.Left + 3), P(B.Top + 3), P(B.Right - 3), P(B.Bottom - 3), Color());
   }
   if (!isEnabled()) return;  // a disabled bar shows no thumb
   if (PicThumb.Empty()) {
     if (Kind == sbVertical)
-      FillBox(Canvas, 1, L.Thumb.Top, Canvas.Width - 1, L.Thumb.Bottom, 0xC0C0C0);
+      FillBox(Canvas, P(1), P(L.Thumb.Top), P(width() - 1), P(L.Thumb.Bottom), 0xC0C0C0);
     else
-      FillBox(Canvas, L.Thumb.Left, 1, L.Thumb.Right, Canvas.Height - 1, 0xC0C0C0);
+      FillBox(Canvas, P(L.Thumb.Left), P(1), P(L.Thumb.Right), P(height() - 1), 0xC0C0C0);
     return;
   }
   // The thumb's transparent pixels keep the rail.
-  DrawImageBlended(Canvas, PicThumb.Image, L.Thumb.Left, L.Thumb.Top);
+  DrawPicture(Canvas, PicThumb, L.Thumb.Left, L.Thumb.Top, P, true);
 }
 
 void TGlyphScrollBar::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
@@ -135,6 +133,11 @@ bool TGlyphScrollBar::MouseWheel(TShiftState, int32_t WheelDelta, int32_t, int32
   ScrollBar().MouseWheel(WheelDelta);
   update();
   return true;
+}
+
+void TGlyphScrollBar::resizeEvent(QResizeEvent* Event) {
+  if (FSkinner && Event->size() != Event->oldSize()) FSkinner->StyleControl(this, true, SkinnerBackground);
+  TControlWidget::resizeEvent(Event);
 }
 
 void TGlyphScrollBar::KeyDown(uint16_t& Key, TShiftState) {

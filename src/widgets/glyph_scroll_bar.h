@@ -2,9 +2,12 @@
 // rendered by the skinner, the thumb placed by the model's layout. Its
 // model is a TScrollBarControl, which does the drag maths.
 #pragma once
+#include <QPointer>
+
 #include "controls/scroll_bar_controls.h"
 #include "widgets/control_widget.h"
 #include "widgets/glyph_picture.h"
+#include "widgets/gui_skinner.h"
 
 namespace kromel {
 
@@ -28,6 +31,10 @@ public:
   TColor GradientColor2 = 0x1FFFFFFF;
   TGlyphPicture PicRail;
   TGlyphPicture PicThumb;
+  // The skinner that drew the pictures; it draws them again when the bar
+  // changes size.
+  TGUISkinner* GUISkinner() const { return FSkinner; }
+  void SetGUISkinner(TGUISkinner* Skinner) { FSkinner = Skinner; }
   // The pop-up editor, made at the first double click and kept.
   TPopupEdit* PopupEdit = nullptr;
 
@@ -47,10 +54,13 @@ protected:
   void DblClick() override;
   bool MouseWheel(TShiftState Shift, int32_t WheelDelta, int32_t X, int32_t Y) override;
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
+  void resizeEvent(QResizeEvent* Event) override;
 
 private:
   void Init();
   void SyncModel() const;
+
+  QPointer<TGUISkinner> FSkinner;
 };
 
 }  // namespace kromel

@@ -21,8 +21,8 @@ public:
 
 protected:
   void keyPressEvent(QKeyEvent* E) override {
-    const uint16_t Key = VirtualKeyOf(E->key());
-    const bool Ends = Key == vkReturn || Key == vkTab || Key == vkEscape;
+    const uint16_t Key = VirtualKeyOf(*E);
+    const bool Ends = Key == vk::Return || Key == vk::Tab || Key == vk::Escape;
     if (Key != 0 && FModel.EditKeyDown(Key, ShiftStateOf(E->modifiers(), Qt::NoButton))) {
       if (Ends) FDone();
       return;

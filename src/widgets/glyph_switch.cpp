@@ -19,8 +19,18 @@ TGlyphSwitch::TGlyphSwitch(std::unique_ptr<TSwitchControl> Model, QWidget* Paren
   };
 }
 
+TGlyphSwitch::TGlyphSwitch(TSwitchControl& Model, QWidget* Parent)
+    : TControlWidget(Model, Parent), FModelChange(Model.OnChange), FOwnsModel(false) {
+  Switch().OnChange = [this](void* Sender) {
+    update();
+    if (FModelChange) FModelChange(Sender);
+    if (OnChange) OnChange(this);
+  };
+}
+
 TGlyphSwitch::~TGlyphSwitch() {
   if (FSkinner) FSkinner->Unsubscribe(this);
+  if (!FOwnsModel) Switch().OnChange = FModelChange;
 }
 
 void TGlyphSwitch::SetKind(TSwitchKind Value) {
@@ -53,19 +63,37 @@ int32_t TGlyphSwitch::CurrentFrame() const {
 }
 
 void TGlyphSwitch::Paint(TImage32& Canvas) {
+  const TPaintScale P = PaintScale();
   const bool On = isEnabled() && Switch().State;
   if (FullSizeBackgroundList != nullptr && FullSizeBackgroundList->size() > 1) {
     const size_t Index = StateOrder == 0 ? size_t(FPressed) + 2 * size_t(On) : 2 * size_t(FPressed) + size_t(On);
     Canvas.Fill(Color());
     if (Index < FullSizeBackgroundList->size()) {
       const QPoint At = mapTo(window(), QPoint(0, 0));
-      Canvas.DrawImage((*FullSizeBackgroundList)[Index], -At.x(), -At.y());
+      const TImage32& Back = (*FullSizeBackgroundList)[Index];
+      if (P.IsUnit()) {
+        Canvas.DrawImage(Back, -At.x(), -At.y());
+      } else {
+        // The window picture is drawn at one pixel per logical pixel.
+        TImage32 Part;
+        if (Part.Alloc(width(), height())) {
+          Part.Fill(Color());
+          Part.DrawImage(Back, -At.x(), -At.y());
+          TGlyphPicture Own;
+          Own.Take(Part);
+          DrawPicture(Canvas, Own, 0, 0, P, false);
+        }
+      }
     }
     return;
   }
-  // Pictures of another size are dropped so that the skinner draws them anew.
-  const TImage32& Off = OffGlyph().Image;
-  if (!OffGlyph().Empty() && (Off.Width != width() || Off.Height != height() * FrameCount()))
+  // Pictures of another size, or drawn by the skinner for another screen,
+  // are dropped so that the skinner draws them anew.
+  const TGlyphPicture& Off = OffGlyph();
+  const bool Fits = Off.Ratio == P.Ratio ? Off.Image.Width == P.Length(width()) &&
+                                               Off.Image.Height == P.Length(height()) * FrameCount()
+                                         : Off.Width() == width() && Off.Height() == height() * FrameCount();
+  if (!Off.Empty() && (!Fits || (FSkinner && Off.Ratio != P.Ratio)))
     for (auto& G : Glyphs) G.Clear();
   // A radio group's reset empties the on picture only; the skinner draws it again.
   if ((OffGlyph().Empty() || OnGlyph().Empty()) && FSkinner) {
@@ -79,13 +107,25 @@ void TGlyphSwitch::Paint(TImage32& Canvas) {
   if (Kind() == skSelector && Switch().SelectorPosition >= FrameCount())
     Switch().SelectorPosition = FrameCount() - 1;
   const TGlyphState S = CurrentState();
-  const TImage32& Pic = Glyphs[S].Empty() ? OffGlyph().Image : Glyphs[S].Image;
+  const TGlyphPicture& G = Glyphs[S].Empty() ? OffGlyph() : Glyphs[S];
+  const TImage32& Pic = G.Image;
   Canvas.Fill(Color());
   if (!HasArea(Pic)) return;
   const int32_t H = std::max(Pic.Height / FrameCount(), 1);
   const int32_t Frame = CurrentFrame();
-  for (int32_t Y = 0; Y < std::min(H, Canvas.Height); ++Y) {
-    if (Frame * H + Y >= Pic.Height) break;
+  const int32_t Rows = std::min(H, Pic.Height - Frame * H);
+  if (Rows <= 0) return;
+  if (G.Ratio != P.Ratio) {
+    // A picture of another density: its frame, resampled smoothly.
+    TImage32 Part;
+    if (!Part.Alloc(Pic.Width, Rows)) return;
+    for (int32_t Y = 0; Y < Rows; ++Y) std::copy_n(Pic.Row(Frame * H + Y), Pic.Width, Part.Row(Y));
+    TGlyphPicture Own;
+    Own.Take(Part, G.Ratio);
+    DrawPicture(Canvas, Own, 0, 0, P, false);
+    return;
+  }
+  for (int32_t Y = 0; Y < std::min(Rows, Canvas.Height); ++Y) {
     const TVPixel32* Src = Pic.Row(Frame * H + Y);
     std::copy_n(Src, std::min(Pic.Width, Canvas.Width), Canvas.Row(Y));
   }

@@ -29,6 +29,10 @@ public:
   explicit TGlyphSwitch(QWidget* Parent = nullptr, TSwitchKind Kind = skTumbler);
   // A switch over a given model (a combo box's TComboControl).
   TGlyphSwitch(std::unique_ptr<TSwitchControl> Model, QWidget* Parent);
+  // A switch over a model owned elsewhere (one of the window's bound
+  // controls): the model's own change handler keeps running, and gets
+  // back its place when the widget goes.
+  TGlyphSwitch(TSwitchControl& Model, QWidget* Parent);
   ~TGlyphSwitch() override;
 
   TSwitchControl& Switch() const { return static_cast<TSwitchControl&>(Controller()); }
@@ -58,6 +62,13 @@ public:
   int32_t StateOrder = 0;
 
   bool Pressed() const { return FPressed; }
+
+ private:
+  // The bound model's own change handler (a model owned elsewhere).
+  TNotifyEvent FModelChange;
+  bool FOwnsModel = true;
+
+ public:
   bool Hover() const { return FHover; }
   // The picture index the switch shows now.
   TGlyphState CurrentState() const;

@@ -34,11 +34,12 @@ int32_t TGraphBox::ColumnOfSample(int64_t I) const {
 }
 
 void TGraphBox::Paint(TImage32& Image) {
-  const int32_t W = Image.Width, H = Image.Height;
+  const TPaintScale Scale = PaintScale();
+  const int32_t W = width(), H = height();
   const bool WithBackground = !Background.Empty();
   if (WithBackground) {
     Image.Fill(Color());
-    Image.DrawImage(Background.Image, 0, 0);
+    DrawPicture(Image, Background, 0, 0, Scale, false);
     Image.SetAlpha(255);
   }
   PaintOnCanvas(Image, [&](TCanvas& C) {
@@ -87,47 +88,55 @@ void TGraphBox::Paint(TImage32& Image) {
       CanvasLine(C, 2, LevelLine, W - 3, LevelLine);
     }
     if (X <= 0) return;
+    // The waves per column of the canvas's bitmap, heights in its pixels.
+    const int32_t BX = C.ToBitmapLength(X), Left = C.ToBitmap(2), Base = C.ToBitmap(Y0);
+    const int32_t Low = Base - C.ToBitmap(H - 2), High = Base - C.ToBitmap(2);
+    const float Ratio = float(C.Scale);
     auto Usable = [](const TSample32* S) { return S != nullptr && S->HoldsData() && S->Count >= 3; };
     auto Value = [&](const TSample32& S, int32_t I) {
-      const int64_t K = (S.Count - 3) * I / X;
-      const float F = S.Data[K] * SampleScale * A;
+      const int64_t K = (S.Count - 3) * I / BX;
+      const float F = C.Scale == 1.0 ? S.Data[K] * SampleScale * A : S.Data[K] * SampleScale * A * Ratio;
       float V = std::isnan(F) ? 0.0f : std::nearbyint(F);
-      // Keep Y0 - V within 2 .. H - 2.
-      V = std::clamp(V, float(Y0 - (H - 2)), float(Y0 - 2));
+      // Keep Base - V within 2 .. H - 2.
+      V = std::clamp(V, float(Low), float(High));
       return int32_t(V);
     };
     const bool First = Usable(Samples), Second = Usable(Samples2);
+    auto Line = [&](int32_t Column, int32_t Y1, int32_t Y2) {
+      C.MoveToBitmap(Left + Column, Y1);
+      C.LineToBitmap(Left + Column, Y2);
+    };
     if (First) {
       C.Pen.Color = WaveColor;
-      for (int32_t I = 0; I <= X; ++I) {
+      for (int32_t I = 0; I <= BX; ++I) {
         const int32_t V = Value(*Samples, I);
         if (I == 0)
-          C.MoveTo(I + 2, Y0 - V);
+          C.MoveToBitmap(Left + I, Base - V);
         else
-          C.LineTo(I + 2, Y0 - V);
+          C.LineToBitmap(Left + I, Base - V);
         if (Symmetric) {
-          C.LineTo(I + 2, Bipolar ? Y0 + V : Y0);
-          C.MoveTo(I + 2, Y0 - V);
+          C.LineToBitmap(Left + I, Bipolar ? Base + V : Base);
+          C.MoveToBitmap(Left + I, Base - V);
         }
       }
     }
     if (Second && Symmetric)
-      for (int32_t I = 0; I <= X; ++I) {
+      for (int32_t I = 0; I <= BX; ++I) {
         const int32_t V2 = Value(*Samples2, I);
         C.Pen.Color = Wave2Color;
         if (Bipolar) {
-          CanvasLine(C, I + 2, Y0 - V2, I + 2, Y0 + V2);
+          Line(I, Base - V2, Base + V2);
         } else if (!First) {
-          CanvasLine(C, I + 2, Y0 - V2, I + 2, Y0);
+          Line(I, Base - V2, Base);
         } else {
           const int32_t V1 = Value(*Samples, I);
-          C.MoveTo(I + 2, Y0 - V2);
-          if (V2 > V1) C.LineTo(I + 2, Y0 - V1);
+          C.MoveToBitmap(Left + I, Base - V2);
+          if (V2 > V1) C.LineToBitmap(Left + I, Base - V1);
           C.Pen.Color = BothWavesColor;
-          C.LineTo(I + 2, Y0);
+          C.LineToBitmap(Left + I, Base);
         }
       }
-  });
+  }, Scale.Ratio);
   if (OnPaint) OnPaint(this);
 }
 

@@ -27,8 +27,6 @@ void SizeImage(TImage32& I, int32_t W, int32_t H) {
   if (I.Pixels == nullptr || I.Width != W || I.Height != H) I.SetSize(W, H);
 }
 
-QRect QRectOf(const TRect& R) { return QRect(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top); }
-
 }  // namespace
 
 TImageWithZoom::TImageWithZoom(QWidget* Parent) : TVelWidget(Parent) {
@@ -127,7 +125,9 @@ void TImageWithZoom::SetBackgroundColor(TColor Value) {
 }
 
 void TImageWithZoom::Arrange() {
-  Layout.ArrangeViewports(width(), height());
+  const TPaintScale S = PaintScale();
+  FRatio = S.Ratio;
+  Layout.ArrangeViewports(S.Cover(width()), S.Cover(height()));
   if (const TViewPort* P = Layout.ReferenceZoom.ViewPort)
     SizeImage(FReference, std::max(P->Width, 1), std::max(P->Height, 1));
   update();
@@ -255,6 +255,22 @@ void TImageWithZoom::InvalidateBefore() {
   update();
 }
 
+void TImageWithZoom::ZoomAt(int32_t X, int32_t Y, float Factor) {
+  const TPoint P = X < 0 ? TPoint{X, Y} : DevicePoint(X, Y);
+  Layout.ZoomAt(P.X, P.Y, Factor);
+}
+
+uint32_t TImageWithZoom::GetColorAt(int32_t X, int32_t Y, int32_t Radius, bool& IsReference) const {
+  const TPoint P = DevicePoint(X, Y);
+  return Layout.GetColorAt(P.X, P.Y, Radius, IsReference);
+}
+
+QPointF TImageWithZoom::Logical(int32_t X, int32_t Y) const { return QPointF(X / FRatio, Y / FRatio); }
+
+QRectF TImageWithZoom::Logical(const TRect& R) const {
+  return QRectF(Logical(R.Left, R.Top), Logical(R.Right, R.Bottom));
+}
+
 const TImage32* TImageWithZoom::PaneOf(const TViewZoom* Zoom) {
   if (Zoom == &Layout.MainZoom) return &FAfter;
   if (Zoom == &Layout.BeforeZoom) return &FBefore;
@@ -264,24 +280,33 @@ const TImage32* TImageWithZoom::PaneOf(const TViewZoom* Zoom) {
 
 void TImageWithZoom::paintEvent(QPaintEvent*) {
   try {
+    // A move to a screen of another density arranges the panes anew.
+    if (devicePixelRatioF() != FRatio) {
+      Arrange();
+      MakeVisiblePartBitmaps();
+      MakeReferenceBitmaps();
+    }
     QPainter Painter(this);
     const QColor Back = QColorOf(FBackground);
+    // The panes are blitted pixel for pixel: their device rectangles in
+    // logical coordinates.
+    auto Pane = [&](const TImage32& Image) { return QImageOver(Image, false, FRatio); };
     TViewPort* Active = Layout.ActivePort();
     if (Layout.Panning() && Active && Active->Zoom && !Active->Zoom->IsEmpty()) {
       // A stretched blit of the whole picture follows the pan at once; the
       // panes are rebuilt when it ends.
       if (!FFullBeforeReady) MakeFullBefore();
       const TRect O = Active->Zoom->GetImageOrigin();
-      const QRect D(O.Left + Active->Left, O.Top + Active->Top, O.Right - O.Left, O.Bottom - O.Top);
-      const QRect Clip = QRectOf(Active->ClipRect);
+      const QRectF D = Logical(TRect{O.Left + Active->Left, O.Top + Active->Top, O.Right + Active->Left,
+                                     O.Bottom + Active->Top});
+      const QRectF Clip = Logical(Active->ClipRect);
       Painter.setClipRect(Clip);
       Painter.fillRect(Clip, Back);
       const bool Reference = Active->Zoom == &Layout.ReferenceZoom;
       if (!Reference && HasArea(FFullBefore))
         Painter.drawImage(D, QImageOver(FFullBefore));
       else if (Reference && HasArea(FReference))
-        Painter.drawImage(QRect(Active->Left, Active->Top, Active->Width, Active->Height),
-                          QImageOver(FReference));
+        Painter.drawImage(Logical(Active->Left, Active->Top), Pane(FReference));
       Painter.setClipping(false);
       return;
     }
@@ -299,34 +324,33 @@ void TImageWithZoom::paintEvent(QPaintEvent*) {
     for (TViewPort* P : {&Layout.ViewPort1, &Layout.ViewPort2}) {
       if (!P->Visible || !P->Zoom || P->Zoom->IsEmpty()) continue;
       P->Zoom->Render();
-      const TImage32* Pane = PaneOf(P->Zoom);
-      const QRect Clip = QRectOf(P->ClipRect);
+      const TImage32* Image = PaneOf(P->Zoom);
+      const QRectF Clip = Logical(P->ClipRect);
       Painter.setClipRect(Clip);
       Painter.fillRect(Clip, Back);
-      if (Pane && HasArea(*Pane)) Painter.drawImage(P->Left, P->Top, QImageOver(*Pane));
+      if (Image && HasArea(*Image)) Painter.drawImage(Logical(P->Left, P->Top), Pane(*Image));
       Painter.setPen(QColorOf(TextColor));
       if (P->Zoom == &Layout.ReferenceZoom && !(FReferenceSource && HasArea(*FReferenceSource)))
-        Painter.drawText(QRect(P->Left, P->Top, P->Width, P->Height), Qt::AlignCenter,
-                         QString::fromStdString(_("No reference image loaded")));
+        Painter.drawText(Logical(TRect{P->Left, P->Top, P->Left + P->Width, P->Top + P->Height}),
+                         Qt::AlignCenter, QString::fromStdString(_("No reference image loaded")));
       Painter.setClipping(false);
-      Painter.drawText(P->ClipRect.Left + 3, P->ClipRect.Top + 3 + 10,
-                       QString::fromStdString(_(P->Zoom->Caption.c_str())));
+      Painter.drawText(Clip.topLeft() + QPointF(3, 3 + 10), QString::fromStdString(_(P->Zoom->Caption.c_str())));
     }
     if (Layout.Divider.Right > 0) {
-      const TRect& Dv = Layout.Divider;
-      Painter.fillRect(QRect(Dv.Left - 1, Dv.Top - 1, Dv.Right - Dv.Left + 2, Dv.Bottom - Dv.Top + 2),
-                       QColor(0x80, 0x80, 0x80));
+      const QRectF Dv = Logical(Layout.Divider);
+      Painter.fillRect(Dv.adjusted(-1, -1, 1, 1), QColor(0x80, 0x80, 0x80));
     }
     if (SelectionEnabled && Layout.Selecting()) {
       const TRect S = Layout.SelectionRect();
+      const QPointF A = Logical(S.Left, S.Top), B = Logical(S.Right, S.Bottom);
       QPen Pen(QColor(0x7F, 0x7F, 0x7F));
       Pen.setStyle(Qt::DotLine);
       Painter.setPen(Pen);
       Painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-      Painter.drawLine(S.Left, S.Top, S.Right, S.Top);
-      Painter.drawLine(S.Right, S.Top, S.Right, S.Bottom);
-      Painter.drawLine(S.Right, S.Bottom, S.Left, S.Bottom);
-      Painter.drawLine(S.Left, S.Bottom, S.Left, S.Top);
+      Painter.drawLine(QPointF(A.x(), A.y()), QPointF(B.x(), A.y()));
+      Painter.drawLine(QPointF(B.x(), A.y()), QPointF(B.x(), B.y()));
+      Painter.drawLine(QPointF(B.x(), B.y()), QPointF(A.x(), B.y()));
+      Painter.drawLine(QPointF(A.x(), B.y()), QPointF(A.x(), A.y()));
     }
   } catch (...) {
     ErrorMessageProc("Exception in TImageWithZoom.Paint");
@@ -341,8 +365,9 @@ void TImageWithZoom::resizeEvent(QResizeEvent*) {
 
 void TImageWithZoom::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   const bool WasBefore = Layout.ShowBefore;
+  const TPoint D = DevicePoint(X, Y);
   const TPreviewPress Press = Layout.MouseDown(Button == mbRight, HasPopupMenu, IsSpaceKeyDown(),
-                                               SelectionEnabled, X, Y);
+                                               SelectionEnabled, D.X, D.Y);
   if (WasBefore) update();
   switch (Press) {
     case TPreviewPress::Popup:
@@ -360,7 +385,8 @@ void TImageWithZoom::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X
 
 void TImageWithZoom::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   try {
-    const bool Marquee = Layout.MouseMove(X, Y);
+    const TPoint D = DevicePoint(X, Y);
+    const bool Marquee = Layout.MouseMove(D.X, D.Y);
     if (Marquee || Layout.Panning()) update();
     if (Marquee) return;
   } catch (...) {
@@ -370,7 +396,8 @@ void TImageWithZoom::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 }
 
 void TImageWithZoom::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  if (Layout.MouseUp(X, Y)) {
+  const TPoint D = DevicePoint(X, Y);
+  if (Layout.MouseUp(D.X, D.Y)) {
     update();
     if (OnSelection) OnSelection();
     return;
@@ -381,7 +408,7 @@ void TImageWithZoom::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, 
 
 bool TImageWithZoom::MouseWheel(TShiftState, int32_t WheelDelta, int32_t X, int32_t Y) {
   if (WheelDelta == 0) return false;
-  Layout.ZoomAt(X, Y, WheelDelta > 0 ? ZoomInFactor : ZoomOutFactor);
+  ZoomAt(X, Y, WheelDelta > 0 ? ZoomInFactor : ZoomOutFactor);
   return true;
 }
 

@@ -3,6 +3,11 @@
 // split. The geometry, hit tests, pan and zoom live in TPreviewLayout; this
 // widget keeps the viewport-size buffers, paints them and routes the mouse.
 //
+// The layout and the pane buffers work in device pixels (the widget's size
+// times its device pixel ratio), so at 100 % one image pixel is one pixel of
+// the screen. The widget's own methods and events take logical positions
+// and map them; a caller of Layout passes device pixels (DevicePoint).
+//
 // The visible part of the source is box-averaged to the viewport's size into
 // VisiblePart; the main window hands that to rendering and gives the result
 // back with SetResult. Main thread only.
@@ -70,14 +75,16 @@ public:
   void SetShowBefore(bool Value);
   void SetCompareSwap(bool Value);
 
-  // Zoom commands of the main window.
+  // Zoom commands of the main window; X < 0 zooms about the view's centre.
   void ZoomFit() { Layout.ZoomFit(); }
   void Zoom100() { Layout.Zoom100(); }
-  void ZoomAt(int32_t X, int32_t Y, float Factor) { Layout.ZoomAt(X, Y, Factor); }
+  void ZoomAt(int32_t X, int32_t Y, float Factor);
 
-  uint32_t GetColorAt(int32_t X, int32_t Y, int32_t Radius, bool& IsReference) const {
-    return Layout.GetColorAt(X, Y, Radius, IsReference);
-  }
+  // The averaged colour under logical (X, Y), Radius in device pixels.
+  uint32_t GetColorAt(int32_t X, int32_t Y, int32_t Radius, bool& IsReference) const;
+  // The layout's point (device pixels) under logical (X, Y); see
+  // TVelWidget::DevicePoint.
+  TPoint LayoutPoint(int32_t X, int32_t Y) const { return DevicePoint(X, Y); }
 
   // The pane pictures (tests and the main window's display modes).
   const TImage32& AfterPane() const { return FAfter; }
@@ -95,6 +102,9 @@ protected:
 
 private:
   void Arrange();
+  // Logical coordinates of a device position or rectangle, for the painter.
+  QPointF Logical(int32_t X, int32_t Y) const;
+  QRectF Logical(const TRect& R) const;
   void MakeFullBefore();
   void MakeVisiblePartBitmaps();
   void MakeReferenceBitmaps();
@@ -111,6 +121,8 @@ private:
   TImage32 FFullBefore;
   bool FFullBeforeReady = false;
   TColor FBackground = 0;
+  // The device pixel ratio the layout was arranged for.
+  double FRatio = 1.0;
 };
 
 }  // namespace kromel

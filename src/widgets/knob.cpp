@@ -21,16 +21,19 @@ void TKnob::Init() {
 
 void TKnob::Paint(TImage32& Canvas) {
   Canvas.Fill(Color());
-  if (Glyph.Image.Height < 2) return;
-  DrawImageBlended(Canvas, Glyph.Image, 0, 0);
+  if (Glyph.Height() < 2) return;
+  const TPaintScale P = PaintScale();
+  DrawPicture(Canvas, Glyph, 0, 0, P, true);
   const TKnobControl& K = Knob();
   if (K.Min == K.Max) return;
+  // The pointer's geometry follows the buffer's size; its pens the ratio.
   const TKnobStrokes S = K.Strokes(Canvas.Width, Canvas.Height, hasFocus(), isEnabled());
   for (const TKnobStroke& T : S) {
     const TStrokeMode M = T.Mode == TKnobPenMode::Mask    ? TStrokeMode::Mask
                           : T.Mode == TKnobPenMode::Merge ? TStrokeMode::Merge
                                                           : TStrokeMode::Copy;
-    DrawStroke(Canvas, T.From.X, T.From.Y, T.To.X, T.To.Y, T.PenWidth, static_cast<TColor>(T.Color), M);
+    DrawStroke(Canvas, T.From.X, T.From.Y, T.To.X, T.To.Y, P.Length(T.PenWidth), static_cast<TColor>(T.Color),
+               M);
   }
 }
 

@@ -32,16 +32,17 @@ void TLabelBox::SetCaption(const std::string& Text) {
 }
 
 void TLabelBox::Paint(TImage32& Canvas) {
-  if (Glyph.Image.Height < 2)
+  const TPaintScale S = PaintScale();
+  if (Glyph.Height() < 2)
     Canvas.Fill(Color());
   else
-    Canvas.DrawImage(Glyph.Image, 0, 0);
+    DrawPicture(Canvas, Glyph, 0, 0, S, false);
   std::string Text = Caption;
   for (char& C : Text)
     if (C == '\r') C = '\n';
   TFont F = Font;
   F.Color = FontColor();
-  DrawTextBox(Canvas, Text, F, Color(), 0, 0, Canvas.Width, Canvas.Height, Alignment);
+  DrawTextBox(Canvas, Text, F, Color(), 0, 0, width(), height(), Alignment, S);
 }
 
 void TLabelBox::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {

@@ -1,6 +1,7 @@
 #include "widgets/light_check.h"
 
 #include "widgets/draw_helpers.h"
+#include "widgets/glyph_picture.h"
 #include "widgets/vel_panel.h"
 
 namespace kromel {
@@ -87,7 +88,20 @@ void TLightCheck::KeyDown(uint16_t& Key, TShiftState) {
 
 void TLightCheck::Paint(TImage32& Canvas) {
   Canvas.Fill(Color());
-  DrawLed(Canvas, height() / 2 - 5, FChecked ? FOnColor : FOffColor);
+  const TPaintScale S = PaintScale();
+  const TColor Light = FChecked ? FOnColor : FOffColor;
+  if (S.IsUnit()) {
+    DrawLed(Canvas, height() / 2 - 5, Light);
+    return;
+  }
+  // The light's pixel art over the control's colour, resampled smoothly.
+  TImage32 Led;
+  if (!Led.Alloc(12, 12)) return;
+  Led.Fill(Color());
+  DrawLed(Led, 0, Light);
+  TGlyphPicture Picture;
+  Picture.Take(Led);
+  DrawPicture(Canvas, Picture, 0, height() / 2 - 5, S, false);
 }
 
 TLightCheckBox::TLightCheckBox(QWidget* Parent) : TLightCheck(Parent) {}
@@ -112,7 +126,7 @@ void TLightCheckBox::Paint(TImage32& Canvas) {
   F.Color = FontColor();
   // The text box is one line high, its top at (Height - font height - 1) div 2.
   const int32_t Top = (height() - FontSize - 1) / 2;
-  DrawTextBox(Canvas, FCaption, F, Color(), 14, Top, width() - 14, FontSize + 4, 0);
+  DrawTextBox(Canvas, FCaption, F, Color(), 14, Top, width() - 14, FontSize + 4, 0, PaintScale());
 }
 
 }  // namespace kromel

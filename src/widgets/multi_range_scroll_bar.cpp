@@ -25,17 +25,18 @@ void TMultiRangeScrollBar::SyncModel() {
   TMultiRangeControl& M = Bar();
   M.Width = width();
   M.Height = height();
-  M.ThumbPictureWidth = PicThumb.Empty() ? 0 : PicThumb.Image.Width;
-  M.ThumbPictureHeight = PicThumb.Empty() ? 0 : PicThumb.Image.Height;
+  M.ThumbPictureWidth = PicThumb.Empty() ? 0 : PicThumb.Width();
+  M.ThumbPictureHeight = PicThumb.Empty() ? 0 : PicThumb.Height();
 }
 
 void TMultiRangeScrollBar::Paint(TImage32& Canvas) {
   SyncModel();
+  const TPaintScale S = PaintScale();
   TMultiRangeControl& M = Bar();
   if (PicRail.Empty())
     Canvas.Fill(BackgroundColor);
   else
-    Canvas.DrawImage(PicRail.Image, 0, 0);
+    DrawPicture(Canvas, PicRail, 0, 0, S, false);
   if (!isEnabled()) return;
   const int32_t N = M.UsableDots();
   for (int32_t I = 0; I < N; ++I) {
@@ -44,7 +45,7 @@ void TMultiRangeScrollBar::Paint(TImage32& Canvas) {
     const int32_t C = M.DotColors[static_cast<size_t>(I)];
     if (C == -1) continue;
     if (!PicThumb.Empty()) {
-      DrawImageBlended(Canvas, PicThumb.Image, T.Left, T.Top);
+      DrawPicture(Canvas, PicThumb, T.Left, T.Top, S, true);
       continue;
     }
     const int32_t Side = I == 0 ? -1 : (I == N - 1 && N > 1) ? 1 : 0;
@@ -64,7 +65,8 @@ void TMultiRangeScrollBar::Paint(TImage32& Canvas) {
       P[1] = {Mid + H / 2 + 1, T.Bottom};
       P[2] = {Mid, T.Top + 3};
     }
-    FillTriangle(Canvas, P, 0x404040, static_cast<TColor>(C));
+    for (TPoint& Q : P) Q = S(Q);
+    FillTriangle(Canvas, P, 0x404040, static_cast<TColor>(C), S.Length(1));
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "platform/qt/qt_translate.h"
 #include "widgets/canvas_paint.h"
 
 namespace kromel {
@@ -33,8 +34,8 @@ bool NonModalMessagesSuppressed(const std::string& ProgramPath) {
   return ProgramPath.find("vudovoz.exe") != std::string::npos;
 }
 
-TNonModalMessageForm::TNonModalMessageForm() : CloseButton("Close") {
-  setWindowTitle("Messages");
+TNonModalMessageForm::TNonModalMessageForm() : CloseButton(TranslatedText("Close")) {
+  SetTranslatedTitle(this, "Messages");
   Memo1.setReadOnly(true);
   auto* L = new QVBoxLayout(this);
   L->addWidget(&Memo1);
@@ -72,9 +73,11 @@ TEQFrequencyPlot::TEQFrequencyPlot(QWidget* Parent) : TVelWidget(Parent) { SetCo
 
 void TEQFrequencyPlot::Paint(TImage32& Image) {
   Image.Fill(Color());
+  // The plot is drawn in the buffer's own pixels, at any density.
   const int32_t W = Image.Width, H = Image.Height;
   const float Low = std::max(LowFrequency, 1.0f), High = std::max(HighFrequency, Low * 2);
   PaintOnCanvas(Image, [&](TCanvas& C) {
+    C.Pen.Width = PaintScale().Length(1);
     // Decade lines on the logarithmic frequency axis.
     C.Pen.Color = 0x404040;
     for (float F = std::pow(10.0f, std::ceil(std::log10(Low))); F <= High; F *= 10) {
@@ -103,7 +106,7 @@ void TEQFrequencyPlot::Paint(TImage32& Image) {
 }
 
 TSampleModalDlg::TSampleModalDlg(QWidget* Owner) : QDialog(Owner) {
-  setWindowTitle("Samples");
+  SetTranslatedTitle(this, "Samples");
   auto* L = new QVBoxLayout(this);
   GraphBox1 = new TGraphBox(this);
   GraphBox1->setMinimumSize(400, 200);
@@ -113,8 +116,10 @@ TSampleModalDlg::TSampleModalDlg(QWidget* Owner) : QDialog(Owner) {
   L->addWidget(EQFrequencyPlot1, 1);
   auto* Row = new QHBoxLayout();
   Row->addStretch();
-  OKBtn = new QPushButton("OK", this);
-  CancelBtn = new QPushButton("Cancel", this);
+  OKBtn = new QPushButton(this);
+  SetTranslatedText(OKBtn, "OK");
+  CancelBtn = new QPushButton(this);
+  SetTranslatedText(CancelBtn, "Cancel");
   Row->addWidget(OKBtn);
   Row->addWidget(CancelBtn);
   L->addLayout(Row);

@@ -29,10 +29,14 @@ void DrawSignalPathBlock(TCanvas& C, int32_t Col, int32_t Row, const std::string
   FrameRect(C, Col * 45 + 17, Row * 30 - 12, Col * 45 + 53, Row * 30 + 16);
   C.Brush.Style = bsClear;
   C.Font.Color = TextColor;
-  C.Font.Size = 10;
-  // Centred by the caption's own width (no trailing space).
+  // Centred by the caption's own width (no trailing space); a caption wider
+  // than the 32 pixels inside the frame (a translated one) takes a smaller
+  // size, down to 7.
   int32_t W = 0, H = 0;
-  MeasureTextLine(Caption, C.Font.Name, C.Font.Size, C.Font.Style, W, H);
+  for (C.Font.Size = 10;; --C.Font.Size) {
+    MeasureTextLine(Caption, C.Font.Name, C.Font.Size, C.Font.Style, W, H);
+    if (W <= 32 || C.Font.Size <= 7) break;
+  }
   if (W <= 0 || H <= 0) return;
   DrawTextLines(C, Caption, Col * 45 + 35 - W / 2 - 1, Row * 30 + 2 - H / 2 - 1, W, H, 0);
 }

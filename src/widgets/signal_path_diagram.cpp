@@ -21,12 +21,12 @@ void TSignalPathDiagram::SetLayout(TSignalPathLayout Layout) {
   update();
 }
 
-void TSignalPathDiagram::DrawLayout(const TSignalPathLayout& Layout, TImage32& Canvas) {
+void TSignalPathDiagram::DrawLayout(const TSignalPathLayout& Layout, TImage32& Canvas, double Scale) {
   Canvas.Fill(SignalPathBackground);
   PaintOnCanvas(Canvas, [&](TCanvas& C) {
     C.Pen.Color = SignalPathFramePen;
     C.Brush.Style = bsClear;
-    C.Rectangle(0, 0, Canvas.Width, Canvas.Height);
+    C.Rectangle(0, 0, C.Width(), C.Height());
     // The stage names fit their 36-pixel boxes in the narrow face.
     C.Font.Name = "Liberation Sans Narrow";
     for (const TSignalPathItem& I : Layout.Items) {
@@ -37,9 +37,9 @@ void TSignalPathDiagram::DrawLayout(const TSignalPathLayout& Layout, TImage32& C
       else
         DrawSignalPathBlock(C, I.Col, I.Row, I.Caption, I.Fill, I.TextColor());
     }
-  });
+  }, Scale);
 }
 
-void TSignalPathDiagram::Paint(TImage32& Canvas) { DrawLayout(FLayout, Canvas); }
+void TSignalPathDiagram::Paint(TImage32& Canvas) { DrawLayout(FLayout, Canvas, PaintScale().Ratio); }
 
 }  // namespace kromel

@@ -15,8 +15,9 @@ public:
   void SetLayout(TSignalPathLayout Layout);
   const TSignalPathLayout& Layout() const { return FLayout; }
 
-  // Draws Layout into Canvas (its whole area): background, frame, items.
-  static void DrawLayout(const TSignalPathLayout& Layout, TImage32& Canvas);
+  // Draws Layout into Canvas (its whole area, Scale pixels per logical
+  // pixel): background, frame, items.
+  static void DrawLayout(const TSignalPathLayout& Layout, TImage32& Canvas, double Scale = 1.0);
 
 protected:
   void Paint(TImage32& Canvas) override;

@@ -65,15 +65,17 @@ void FillBox(TImage32& Image, int32_t Left, int32_t Top, int32_t Right, int32_t 
   FillRect32(Image, Left, Top, Right, Bottom, BGRAOf(Color));
 }
 
-void FrameBox(TImage32& Image, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, TColor Color) {
+void FrameBox(TImage32& Image, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, TColor Color,
+              int32_t Width) {
   if (Right <= Left || Bottom <= Top) return;
-  FillBox(Image, Left, Top, Right, Top + 1, Color);
-  FillBox(Image, Left, Bottom - 1, Right, Bottom, Color);
-  FillBox(Image, Left, Top, Left + 1, Bottom, Color);
-  FillBox(Image, Right - 1, Top, Right, Bottom, Color);
+  const int32_t W = std::max(Width, 1);
+  FillBox(Image, Left, Top, Right, Top + W, Color);
+  FillBox(Image, Left, Bottom - W, Right, Bottom, Color);
+  FillBox(Image, Left, Top, Left + W, Bottom, Color);
+  FillBox(Image, Right - W, Top, Right, Bottom, Color);
 }
 
-void FillTriangle(TImage32& Image, const TPoint (&P)[3], TColor Fill, TColor Outline) {
+void FillTriangle(TImage32& Image, const TPoint (&P)[3], TColor Fill, TColor Outline, int32_t Width) {
   const int32_t Y0 = std::max(std::min({P[0].Y, P[1].Y, P[2].Y}), 0);
   const int32_t Y1 = std::min(std::max({P[0].Y, P[1].Y, P[2].Y}), Image.Height - 1);
   const int32_t X0 = std::max(std::min({P[0].X, P[1].X, P[2].X}), 0);
@@ -88,7 +90,7 @@ void FillTriangle(TImage32& Image, const TPoint (&P)[3], TColor Fill, TColor Out
       if ((A >= 0 && B >= 0 && C >= 0) || (A <= 0 && B <= 0 && C <= 0)) Image.Row(Y)[X].Value = V;
     }
   for (int32_t I = 0; I < 3; ++I)
-    DrawStroke(Image, P[I].X, P[I].Y, P[(I + 1) % 3].X, P[(I + 1) % 3].Y, 1, Outline);
+    DrawStroke(Image, P[I].X, P[I].Y, P[(I + 1) % 3].X, P[(I + 1) % 3].Y, Width, Outline);
 }
 
 void DrawImageBlended(TImage32& Image, const TImage32& Source, int32_t X0, int32_t Y0) {

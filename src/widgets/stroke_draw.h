@@ -18,10 +18,11 @@ void DrawStroke(TImage32& Image, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
                 TColor Color, TStrokeMode Mode = TStrokeMode::Copy);
 // Left..Right-1 x Top..Bottom-1.
 void FillBox(TImage32& Image, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, TColor Color);
-// One-pixel outline of Left..Right-1 x Top..Bottom-1.
-void FrameBox(TImage32& Image, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, TColor Color);
-// A filled triangle with a one-pixel outline.
-void FillTriangle(TImage32& Image, const TPoint (&P)[3], TColor Fill, TColor Outline);
+// Outline of Left..Right-1 x Top..Bottom-1, Width pixels thick inwards.
+void FrameBox(TImage32& Image, int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, TColor Color,
+              int32_t Width = 1);
+// A filled triangle with an outline Width pixels thick.
+void FillTriangle(TImage32& Image, const TPoint (&P)[3], TColor Fill, TColor Outline, int32_t Width = 1);
 // Source drawn at (X, Y) with its alpha (0 transparent, 255 opaque).
 void DrawImageBlended(TImage32& Image, const TImage32& Source, int32_t X, int32_t Y);
 

@@ -89,6 +89,31 @@ void FrameLines(TImage64& I, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, con
   DrawLine(I, X2, Y1, X2, Y2, C);
 }
 
+// A line between logical points, as wide as a logical pixel at Scale.
+void ScaledLine(TImage64& I, const TPaintScale& S, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
+                const TPixel64& C) {
+  const int32_t T = S.Length(1);
+  for (int32_t DY = 0; DY < T; ++DY)
+    for (int32_t DX = 0; DX < T; ++DX) DrawLine(I, S(X1) + DX, S(Y1) + DY, S(X2) + DX, S(Y2) + DY, C);
+}
+
+// Pixel art (hex glyphs, icon masks) drawn by Fn at one pixel per logical
+// pixel onto Layer, which is the logical size at Scale: directly at unit
+// scale, else through a logical-size layer resampled smoothly.
+template <class F>
+void DrawPixelArt(TImage64& Layer, const TPaintScale& S, int32_t Width, int32_t Height, F Fn) {
+  if (S.IsUnit()) {
+    Fn(Layer);
+    return;
+  }
+  TImage64 Art, Up;
+  if (!Art.Alloc(Width, Height)) return;
+  Art.Fill(TPixel64{});
+  Fn(Art);
+  ResampleSmooth(Art, Up, Layer.Width, Layer.Height);
+  DrawImageMax(Layer, 0, 0, Up);
+}
+
 }  // namespace
 
 const TStylePalette& StylePalette(TStyleType Style) { return GPalettes[std::min<int>(Style, 3)]; }
@@ -131,7 +156,14 @@ void TStyleGui::SetStyleType(TStyleType Value) {
     FStyleType = Value > stBlue ? stBlue : Value;
     FPalette = StylePalette(FStyleType);
     BackgroundColor = FPalette.BackgroundColor;
-    if (!Loading && parentWidget() != nullptr) UpdateGui(parentWidget()->window(), true, BackgroundColor);
+    if (Loading) return;
+    // The switches' pictures are of the old palette: their next paint asks
+    // for new ones.
+    for (TGlyphSwitch* S : FSubscribers) {
+      for (TGlyphPicture& G : S->Glyphs) G.Clear();
+      S->update();
+    }
+    if (parentWidget() != nullptr) UpdateGui(parentWidget()->window(), true, BackgroundColor);
   });
 }
 
@@ -247,8 +279,9 @@ void TStyleGui::UpdateGui(QWidget* Container, bool KeepExisting, TColor Color) {
 }
 
 void TStyleGui::DrawSwitchFrame(TGlyphSwitch& S, int32_t State, int32_t Frame, bool WithArrows,
-                                TImage64& B, TImage64& C) {
-  const int32_t W = B.Width, H = B.Height;
+                                const TPaintScale& Scale, TImage64& B, TImage64& C) {
+  // W x H the picture's pixels; LW x LH the switch's logical size.
+  const int32_t W = B.Width, H = B.Height, LW = S.width(), LH = S.height();
   const bool On = (State & 1) != 0, Pressed = State == 2 || State == 3, Active = State >= 2;
   const TSwitchKind Kind = S.Kind();
   const TStylePalette& P = FPalette;
@@ -261,11 +294,12 @@ void TStyleGui::DrawSwitchFrame(TGlyphSwitch& S, int32_t State, int32_t Frame, b
       TImage64 E;
       if (E.Alloc(W, H)) {
         if (Active) {
-          DrawGradientBorder(E, 0, 0, W, H, 10, SkinPixel(0x101010, true), SkinPixel(0, true));
+          DrawGradientBorder(E, 0, 0, W, H, Scale.Length(10), SkinPixel(0x101010, true), SkinPixel(0, true));
           DrawImageBlendedAdd(B, 0, 0, E);
         }
         if (Pressed) {
-          DrawGradientBorder(E, 0, 0, W, H, 7, SkinPixel(0xFFFFFF, true), SkinPixel(0xA0A0A0, true));
+          DrawGradientBorder(E, 0, 0, W, H, Scale.Length(7), SkinPixel(0xFFFFFF, true),
+                             SkinPixel(0xA0A0A0, true));
           DrawImageMultiplied(B, 0, 0, E);
         }
       }
@@ -286,29 +320,34 @@ void TStyleGui::DrawSwitchFrame(TGlyphSwitch& S, int32_t State, int32_t Frame, b
   TRawBitmap Mask;
   if (HasIcon) S.IconGlyph.Image.CopyTo(Mask);
   const TPixel64 Clear{};
-  const int32_t CapX = WithArrows ? 4 : W / 2;
+  const int32_t CapX = WithArrows ? 4 : LW / 2;
   const int32_t Align = WithArrows ? 0 : 2;
-  const int32_t FontSize = H <= 24 ? 12 : 13;
+  const int32_t FontSize = LH <= 24 ? 12 : 13;
+  auto Icon = [&](int32_t X, int32_t Y, const TPixel64& Dark, const TPixel64& Light) {
+    DrawPixelArt(C, Scale, LW, LH, [&](TImage64& L) { DrawBitmap(L, X, Y, Mask, Dark, Light); });
+  };
 
   auto DrawCaption = [&](const std::string& T, const TPixel64& Colour) {
     Guard("Exception in DrawGlyphSwitch-DrawText", [&] {
       std::string Rest = T;
       if (Rest.size() >= 4 && Rest[0] == '>') {
         const TPixel64 Mark = SkinPixel(0x909090, true);
-        DrawLine(C, W - 8, H - 4, W - 5, H - 4, Mark);
-        DrawLine(C, W - 5, H - 7, W - 5, H - 4, Mark);
-        DrawLine(C, W - 5, H - 7, W - 8, H - 4, Mark);
+        ScaledLine(C, Scale, LW - 8, LH - 4, LW - 5, LH - 4, Mark);
+        ScaledLine(C, Scale, LW - 5, LH - 7, LW - 5, LH - 4, Mark);
+        ScaledLine(C, Scale, LW - 5, LH - 7, LW - 8, LH - 4, Mark);
         Rest.erase(0, 1);
       }
       if (Rest == "X") {
-        DrawLine(C, 3, 3, W - 4, H - 4, Colour);
-        DrawLine(C, 3, H - 4, W - 4, 3, Colour);
+        ScaledLine(C, Scale, 3, 3, LW - 4, LH - 4, Colour);
+        ScaledLine(C, Scale, 3, LH - 4, LW - 4, 3, Colour);
       } else if (!Rest.empty() && Rest[0] == '#') {
         const int32_t GW = Rest.rfind("###", 0) == 0 ? 48 : Rest.rfind("##", 0) == 0 ? 32 : 16;
         const int32_t Rows = int32_t(Rest.size()) / (GW / 2);
-        DrawHexGlyph(C, CapX, (H - Rows - 1) / 2, GW, Rest, Colour, true);
+        DrawPixelArt(C, Scale, LW, LH, [&](TImage64& L) {
+          DrawHexGlyph(L, CapX, (LH - Rows - 1) / 2, GW, Rest, Colour, true);
+        });
       } else {
-        DrawText(C, CapX, H / 2, Rest, FontSize, FontStyle, Colour, Align);
+        DrawText(C, Scale(CapX), H / 2, Rest, Scale(FontSize), FontStyle, Colour, Align);
       }
     });
   };
@@ -318,10 +357,10 @@ void TStyleGui::DrawSwitchFrame(TGlyphSwitch& S, int32_t State, int32_t Frame, b
       C.Fill(SkinPixel(P.GlowColor & 0xFFFFFF, false));
       const TPixel64 Glow = SkinPixel(P.GlowColor, false);
       if (HasIcon)
-        DrawBitmap(C, 0, 0, Mask, Clear, Glow);
+        Icon(0, 0, Clear, Glow);
       else
         DrawCaption(Text, Glow);
-      C.GaussianBlur(4.0f);
+      C.GaussianBlur(float(4.0 * Scale.Ratio));
       C.ScaleAlpha(4.0f);
       DrawImageBlended(B, 0, 0, C);
     }
@@ -335,25 +374,40 @@ void TStyleGui::DrawSwitchFrame(TGlyphSwitch& S, int32_t State, int32_t Frame, b
 
   Guard("Exception in TStyleGui.DrawGlyphSwitch 2", [&] {
     if (HasIcon)
-      DrawBitmap(C, W / 2, H / 2, Mask, Cap, Clear);
+      Icon(LW / 2, LH / 2, Cap, Clear);
     else if (!Text.empty())
       DrawCaption(Text, Cap);
     else if (On)
-      FillRect(C, 1, 0, W - 1, H / 2, Cap);
+      FillRect(C, Scale(1), 0, W - Scale(1), H / 2, Cap);
     else
-      FillRect(C, 1, H / 2, W - 1, H / 2 + 5, Cap);
-    if (WithArrows)
-      for (int32_t K = 0; K <= 4; ++K) {
-        DrawLine(C, W - K - 10, H / 2 - 6 + K, W + K - 10, H / 2 - 6 + K, Cap);
-        DrawLine(C, W - K - 10, H / 2 + 6 - K, W + K - 10, H / 2 + 6 - K, Cap);
-      }
+      FillRect(C, Scale(1), H / 2, W - Scale(1), H / 2 + Scale(5), Cap);
+    if (WithArrows) {
+      // Two arrow heads of five rows, K pixels either side of their axis on
+      // row K from the tip, drawn row by row of the picture.
+      const int32_t Axis = LW - 10;
+      auto Head = [&](int32_t Tip, int32_t Dir) {
+        const int32_t First = Dir > 0 ? Scale(Tip) : Scale(Tip - 4);
+        const int32_t Last = Dir > 0 ? Scale(Tip + 5) : Scale(Tip + 1);
+        for (int32_t Y = First; Y < Last; ++Y) {
+          const double Row = Dir > 0 ? (Y - First + 0.5) / Scale.Ratio - 0.5 : (Last - 1 - Y + 0.5) / Scale.Ratio - 0.5;
+          const double K = std::clamp(std::nearbyint(Row), 0.0, 4.0);
+          DrawLine(C, int32_t(std::nearbyint((Axis - K) * Scale.Ratio)), Y,
+                   int32_t(std::nearbyint((Axis + K + 1) * Scale.Ratio)) - 1, Y, Cap);
+        }
+      };
+      Head(LH / 2 - 6, 1);
+      Head(LH / 2 + 6, -1);
+    }
   });
 
   Guard("Exception in TStyleGui.DrawGlyphSwitch 3", [&] {
     DrawImageBlended(B, 0, 0, C);
     if (Kind != skTumblerWithoutButton) {
-      FrameLines(B, 0, 0, W - 1, H - 1, SkinPixel(P.FrameOuterColor, false));
-      FrameLines(B, 1, 1, W - 2, H - 2, SkinPixel(P.FrameInnerColor, false));
+      const int32_t T = Scale.Length(1);
+      for (int32_t I = 0; I < T; ++I) {
+        FrameLines(B, I, I, W - 1 - I, H - 1 - I, SkinPixel(P.FrameOuterColor, false));
+        FrameLines(B, T + I, T + I, W - 1 - T - I, H - 1 - T - I, SkinPixel(P.FrameInnerColor, false));
+      }
     }
   });
 }
@@ -363,7 +417,9 @@ void TStyleGui::DrawGlyphSwitch(TGlyphSwitch& S, bool KeepExisting, bool WithArr
   Guard("Exception in TStyleGui.DrawGlyphSwitch, name=" + S.Switch().Name +
             " Width=" + std::to_string(S.width()),
         [&] {
-          const int32_t W = S.width(), H = S.height(), N = S.FrameCount();
+          // The pictures at the density of the switch's screen.
+          const TPaintScale Scale = S.PaintScale();
+          const int32_t W = Scale.Length(S.width()), H = Scale.Length(S.height()), N = S.FrameCount();
           if (W <= 0 || H <= 0) return;
           TImage64 B, C;
           B.Init();
@@ -379,7 +435,7 @@ void TStyleGui::DrawGlyphSwitch(TGlyphSwitch& S, bool KeepExisting, bool WithArr
             for (int32_t J = 0; J < N; ++J) {
               B.Fill(TPixel64{});
               C.Fill(TPixel64{});
-              DrawSwitchFrame(S, State, J, WithArrows, B, C);
+              DrawSwitchFrame(S, State, J, WithArrows, Scale, B, C);
               Guard("Exception in TStyleGui.DrawGlyphSwitch 4", [&] {
                 TImage32 Frame;
                 ToImage32(B, Frame);
@@ -389,7 +445,7 @@ void TStyleGui::DrawGlyphSwitch(TGlyphSwitch& S, bool KeepExisting, bool WithArr
             }
             // The pictures are 24-bit: opaque.
             Picture.SetAlpha(255);
-            S.Glyphs[State].Take(Picture);
+            S.Glyphs[State].Take(Picture, Scale.Ratio);
           }
           B.Dispose();
           C.Dispose();
@@ -399,8 +455,12 @@ void TStyleGui::DrawGlyphSwitch(TGlyphSwitch& S, bool KeepExisting, bool WithArr
 
 void TStyleGui::DrawGlyphScrollBar(TGlyphScrollBar& SB, bool) {
   const std::string Name = SB.ScrollBar().Name;
+  SB.SetGUISkinner(this);
   SB.HasButtons = false;
-  const int32_t W = SB.width(), H = SB.height();
+  // W x H and the drawing in logical pixels, the pictures at the density of
+  // the bar's screen.
+  const TPaintScale S = SB.PaintScale();
+  const int32_t W = SB.width(), H = SB.height(), One = S.Length(1);
   if (W <= 0 || H <= 0) return;
   const int32_t T = std::max(std::min(W, H) * 4 / 5, 2) / 2 * 2;
   TColor Ground = BackgroundColor;
@@ -412,42 +472,56 @@ void TStyleGui::DrawGlyphScrollBar(TGlyphScrollBar& SB, bool) {
   const TStylePalette& P = FPalette;
   Guard("Exception in TStyleGui.DrawGlyphScrollBar 1, name=" + Name, [&] {
     TImage64 R;
-    if (!R.Alloc(W, H)) return;
+    if (!R.Alloc(S.Length(W), S.Length(H))) return;
     R.Fill(SkinPixel(Ground, true));
     const TPixel64 Inner = SkinPixel(P.FrameInnerColor, false), Outer = SkinPixel(P.FrameOuterColor, false);
+    // Lines and outlines one logical pixel wide.
+    using TLine = void (*)(TImage64&, int32_t, int32_t, int32_t, int32_t, const TPixel64&);
+    auto VLine = [&](TLine Line, int32_t X, int32_t Y1, int32_t Y2, const TPixel64& C) {
+      for (int32_t I = 0; I < One; ++I) Line(R, S(X) + I, S(Y1), S(X) + I, S(Y2) + One - 1, C);
+    };
+    auto HLine = [&](TLine Line, int32_t X1, int32_t X2, int32_t Y, const TPixel64& C) {
+      for (int32_t I = 0; I < One; ++I) Line(R, S(X1), S(Y) + I, S(X2) + One - 1, S(Y) + I, C);
+    };
+    auto Rounded = [&](int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t Radius, const TPixel64& C) {
+      for (int32_t I = 0; I < One; ++I)
+        DrawRectangleRounded(R, S(X1) + I, S(Y1) + I, S(X2) + One - 1 - I, S(Y2) + One - 1 - I,
+                             std::max(S(Radius) - I, 0), C);
+    };
     if (SB.Kind == sbVertical) {
       const int32_t X0 = W / 2 - 3;
-      DrawRectangleRounded(R, X0, 2, W - 7, H - 2, T / 4, Inner);
-      DrawRectangleRounded(R, X0 + 1, 3, W - 8, H - 3, T / 4, Outer);
-      DrawLineAdd(R, X0 + 2, 4, X0 + 2, H - 4, SkinPixel(0x303030, false));
-      DrawLineAdd(R, W - 6, 4, W - 6, H - 4, SkinPixel(0x505050, false));
+      Rounded(X0, 2, W - 7, H - 2, T / 4, Inner);
+      Rounded(X0 + 1, 3, W - 8, H - 3, T / 4, Outer);
+      VLine(DrawLineAdd, X0 + 2, 4, H - 4, SkinPixel(0x303030, false));
+      VLine(DrawLineAdd, W - 6, 4, H - 4, SkinPixel(0x505050, false));
     } else {
       const int32_t Y0 = H / 2 - 3;
-      DrawRectangleRounded(R, 2, Y0, W - 2, H - 7, H / 8, Inner);
-      DrawRectangleRounded(R, 3, Y0 + 1, W - 3, H - 8, H / 8, Outer);
-      DrawLineAdd(R, 4, Y0 + 2, W - 4, Y0 + 2, SkinPixel(0x303030, false));
-      DrawLineAdd(R, 4, H - 6, W - 4, H - 6, SkinPixel(0x505050, false));
+      Rounded(2, Y0, W - 2, H - 7, H / 8, Inner);
+      Rounded(3, Y0 + 1, W - 3, H - 8, H / 8, Outer);
+      HLine(DrawLineAdd, 4, W - 4, Y0 + 2, SkinPixel(0x303030, false));
+      HLine(DrawLineAdd, 4, W - 4, H - 6, SkinPixel(0x505050, false));
       if (SB.GradientColor1 != clNone)
-        DrawGradientLine(R, 4, H / 2, W - 4, H / 2, SkinPixel(SB.GradientColor1, true),
-                         SkinPixel(SB.GradientColor2, true));
+        for (int32_t I = 0; I < One; ++I)
+          DrawGradientLine(R, S(4), S(H / 2) + I, S(W - 4) + One - 1, S(H / 2) + I,
+                           SkinPixel(SB.GradientColor1, true), SkinPixel(SB.GradientColor2, true));
       const TPixel64 Tick = SkinPixel(P.TickColor, false);
       for (int32_t I = 0; I <= 10; ++I) {
         const int32_t X = (W - T) * I / 10 + T / 2;
-        DrawLine(R, X, I % 5 == 0 ? 0 : 1, X, 2, Tick);
+        VLine(DrawLine, X, I % 5 == 0 ? 0 : 1, 2, Tick);
       }
     }
     R.SetAlpha(65535);
     TImage32 Rail;
     ToImage32(R, Rail);
-    SB.PicRail.Take(Rail);
+    SB.PicRail.Take(Rail, S.Ratio);
     R.Dispose();
   });
   TImage64 Th;
-  const int32_t TW = SB.Kind == sbVertical ? W : T, TH = SB.Kind == sbVertical ? T : H;
+  const int32_t TW = S.Length(SB.Kind == sbVertical ? W : T), TH = S.Length(SB.Kind == sbVertical ? T : H);
   Guard("Exception in TStyleGui.DrawGlyphScrollBar 2, name=" + Name, [&] {
     if (!Th.Alloc(TW, TH)) return;
     Th.Fill(TPixel64{});
-    FillCircle(Th, TW / 2, TH / 2, 5 * T / 12, SkinPixel(0xFFFFFF, true));
+    FillCircle(Th, TW / 2, TH / 2, S(5 * T / 12), SkinPixel(0xFFFFFF, true));
     TImage64 G;
     if (G.Alloc(TW, TH)) {
       if (TH > 1)
@@ -460,10 +534,10 @@ void TStyleGui::DrawGlyphScrollBar(TGlyphScrollBar& SB, bool) {
   });
   Guard("Exception in TStyleGui.DrawGlyphScrollBar 3, name=" + Name, [&] {
     if (Th.Pixels == nullptr) return;
-    DrawOutline(Th, SkinPixel(P.ThumbOutlineColor, false));
+    for (int32_t I = 0; I < One; ++I) DrawOutline(Th, SkinPixel(P.ThumbOutlineColor, false));
     TImage32 Thumb;
     ToImage32(Th, Thumb);
-    SB.PicThumb.Take(Thumb);
+    SB.PicThumb.Take(Thumb, S.Ratio);
     SB.update();
   });
   Th.Dispose();

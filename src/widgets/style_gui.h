@@ -1,6 +1,6 @@
 // The style skinner: one of four palettes, the restyling of a whole form by
 // control class, and the procedural pictures of glyph switches and glyph
-// scroll bars in palette colours. Colours are 0xAABBGGRR (red lowest, the
+// scroll bars in palette colours, drawn at the screen's device pixel ratio. Colours are 0xAABBGGRR (red lowest, the
 // top byte an opacity only the picture renderer reads).
 #pragma once
 #include <string>
@@ -8,6 +8,7 @@
 
 #include "images/image64.h"
 #include "widgets/gui_skinner.h"
+#include "widgets/paint_scale.h"
 
 namespace kromel {
 
@@ -76,8 +77,10 @@ protected:
 
 private:
   void Subscribe(TGlyphSwitch& Switch);
+  // One frame into B (face) and C (caption layer), both the switch's size
+  // at Scale.
   void DrawSwitchFrame(TGlyphSwitch& Switch, int32_t State, int32_t Frame, bool WithArrows,
-                       TImage64& B, TImage64& C);
+                       const TPaintScale& Scale, TImage64& B, TImage64& C);
 
   TStyleType FStyleType = stBlack;
   TStylePalette FPalette{};

@@ -32,13 +32,15 @@ TTriangleShape::TTriangleShape(QWidget* Parent) : TVelWidget(Parent) {}
 
 void TTriangleShape::Paint(TImage32& Canvas) {
   Canvas.Fill(Color());
-  const int32_t W = Canvas.Width, H = Canvas.Height;
-  if (W < 1 || H < 3) return;
+  // Drawn row by row of the buffer, so the edges are as fine as the screen.
+  const TPaintScale S = PaintScale();
+  const int32_t W = Canvas.Width, H = Canvas.Height, Two = S.Length(2);
+  if (W < 1 || H < Two + 1) return;
   const uint32_t Fill = ColorToBGRA(FillColor) | 0xFF000000u;
   // Up: apex at the top centre, base on row H - 2; otherwise the apex at
   // row H - 2 and the base on row 0.
   const bool Up = Direction == tdUp;
-  const int32_t Base = Up ? H - 2 : 0, Apex = Up ? 0 : H - 2;
+  const int32_t Base = Up ? H - Two : 0, Apex = Up ? 0 : H - Two;
   const double Rows = double(std::abs(Base - Apex));
   for (int32_t Y = std::min(Base, Apex); Y <= std::max(Base, Apex); ++Y) {
     const double T = Rows > 0 ? double(std::abs(Y - Apex)) / Rows : 1.0;
@@ -189,7 +191,7 @@ void TQuickStartTipWindow::RestartFade() {
 void TQuickStartTipWindow::Paint(TImage32& Canvas) {
   // The box frame around the whole window.
   Canvas.Fill(Color());
-  DrawFrame3D(Canvas, TRect{0, 0, Canvas.Width, Canvas.Height}, 0x808080, 0x808080);
+  DrawFrame3D(Canvas, TRect{0, 0, width(), height()}, 0x808080, 0x808080, PaintScale());
 }
 
 void TQuickStartTipWindow::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {

@@ -4,6 +4,7 @@
 #include <QActionGroup>
 
 #include "analysis/colour_readouts.h"
+#include "platform/qt/qt_translate.h"
 #include "widgets/draw_helpers.h"
 #include "widgets/qt_dialogs.h"
 #include "widgets/stroke_draw.h"
@@ -25,10 +26,15 @@ TVelColorPlate::TVelColorPlate(TColorPlateControl& Model, QWidget* Parent)
     : TControlWidget(Model, Parent) {}
 
 void TVelColorPlate::Paint(TImage32& Canvas) {
-  const auto R = TColorPlateControl::Rects(Canvas.Width, Canvas.Height, Bevel);
-  FillBox(Canvas, R.Fill.Left, R.Fill.Top, R.Fill.Right, R.Fill.Bottom, static_cast<TColor>(Plate().Color));
+  const TPaintScale S = PaintScale();
+  const auto R = TColorPlateControl::Rects(width(), height(), Bevel);
+  const TRect Fill = S(R.Fill);
+  FillBox(Canvas, Fill.Left, Fill.Top, Fill.Right, Fill.Bottom, static_cast<TColor>(Plate().Color));
   if (Bevel > 0)
-    for (const TRect& F : R.Frame) FillBox(Canvas, F.Left, F.Top, F.Right, F.Bottom, BevelColor);
+    for (const TRect& Frame : R.Frame) {
+      const TRect F = S(Frame);
+      FillBox(Canvas, F.Left, F.Top, F.Right, F.Bottom, BevelColor);
+    }
 }
 
 void TVelColorPlate::DblClick() {
@@ -63,12 +69,13 @@ int32_t TVelColorWatch::PlateAt(int32_t X, int32_t Y) const {
 
 void TVelColorWatch::Paint(TImage32& Canvas) {
   Canvas.Fill(Color());
+  const TPaintScale P = PaintScale();
   const TColorWatchLayout L = Watch.ArrangeControls();
   TFont Font;
   Font.Size = 11;
   Font.Color = 0xC0C0C0;
   auto Text = [&](const std::string& S, const TBounds& B, TColor Back) {
-    DrawTextBox(Canvas, S, Font, Back, B.Left, std::max(B.Top, 0), B.Width, B.Height, 0);
+    DrawTextBox(Canvas, S, Font, Back, B.Left, std::max(B.Top, 0), B.Width, B.Height, 0, P);
   };
   if (L.TextVisible) {
     Text(Watch.TitlesText, L.TitleBox, Color());
@@ -79,8 +86,9 @@ void TVelColorWatch::Paint(TImage32& Canvas) {
   // The plates over the text boxes, so a long readout never hides one.
   auto Plate = [&](const TBounds& B, int32_t Which) {
     const TColor C = static_cast<TColor>(Watch.PlateColor(Which));
-    FillBox(Canvas, B.Left, B.Top, B.Left + B.Width, B.Top + B.Height, C);
-    if (L.PlateOutline) FrameBox(Canvas, B.Left, B.Top, B.Left + B.Width, B.Top + B.Height, 0x808080);
+    FillBox(Canvas, P(B.Left), P(B.Top), P(B.Left + B.Width), P(B.Top + B.Height), C);
+    if (L.PlateOutline)
+      FrameBox(Canvas, P(B.Left), P(B.Top), P(B.Left + B.Width), P(B.Top + B.Height), 0x808080, P.Length(1));
   };
   Plate(L.Plate1, 1);
   if (L.Plate2Visible) Plate(L.Plate2, 2);
@@ -120,7 +128,7 @@ void TVelColorWatch::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   TVelWidget::MouseMove(Shift, X, Y);
   if (CaptureControl != nullptr && PlateAt(X, Y) != 0) {
     const QPoint G = mapToGlobal(QPoint(X, Y));
-    CaptureControl->ForwardMouseMove(G.x(), G.y());
+    CaptureControl->ForwardMouseMove(G.x(), G.y(), Shift);
   }
 }
 
@@ -133,7 +141,7 @@ void TVelColorWatch::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, 
     const QPoint G = mapToGlobal(QPoint(X, Y));
     TVelWidget* C = CaptureControl;
     CaptureControl = nullptr;
-    C->ForwardLButtonUp(G.x(), G.y());
+    C->ForwardLButtonUp(G.x(), G.y(), Shift);
   }
   if (L.TextVisible && In(L.CloseBox)) {
     if (OnDeleteColorWatch) OnDeleteColorWatch(this);
@@ -158,7 +166,7 @@ void TVelColorWatch::PopUpFormatMenu(int32_t X, int32_t Y) {
     Group.addAction(A);
   }
   Menu.addSeparator();
-  QAction* Deltas = Menu.addAction("Show Deltas");
+  QAction* Deltas = Menu.addAction(TranslatedText("Show Deltas"));
   Deltas->setCheckable(true);
   Deltas->setChecked(Watch.ShowDeltas);
   Deltas->setData(16);

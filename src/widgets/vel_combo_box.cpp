@@ -10,6 +10,9 @@ TVelComboBoxController::TVelComboBoxController(QWidget* Parent, std::string Name
     : TGlyphSwitch(std::make_unique<TComboControl>(std::move(Name), std::move(Items), ModesCount),
                    Parent) {}
 
+TVelComboBoxController::TVelComboBoxController(TComboControl& Model, QWidget* Parent)
+    : TGlyphSwitch(Model, Parent) {}
+
 void TVelComboBoxController::SetCaption(const std::string& Value) {
   if (Value == Caption()) return;
   TGlyphSwitch::SetCaption(Value);

@@ -12,6 +12,8 @@ class TVelComboBoxController : public TGlyphSwitch {
 public:
   explicit TVelComboBoxController(QWidget* Parent = nullptr, std::string Name = {},
                                   std::string Items = {}, int32_t ModesCount = 2);
+  // Over one of the window's bound selectors.
+  TVelComboBoxController(TComboControl& Model, QWidget* Parent);
 
   TComboControl& Combo() const { return static_cast<TComboControl&>(Controller()); }
   int32_t ItemsCount() const { return Combo().ItemsCount(); }

@@ -40,24 +40,25 @@ void TVelImage::SetCaption(const std::string& Value) {
 }
 
 void TVelImage::Paint(TImage32& Canvas) {
-  const int32_t W = Canvas.Width, H = Canvas.Height, B = FBevel;
-  const TImage32& Pic = FBackground.Image;
-  const int32_t PW = HasArea(Pic) ? Pic.Width : 0, PH = HasArea(Pic) ? Pic.Height : 0;
-  if (PW > 0) Canvas.DrawImage(Pic, B, B);
+  const TPaintScale S = PaintScale();
+  const int32_t W = width(), H = height(), B = FBevel;
+  const int32_t PW = FBackground.Empty() ? 0 : FBackground.Width();
+  const int32_t PH = FBackground.Empty() ? 0 : FBackground.Height();
+  if (PW > 0) DrawPicture(Canvas, FBackground, B, B, S, false);
   const uint32_t Fill = ColorToBGRA(Color()) | 0xFF000000u;
-  FillRect32(Canvas, PW + B, 0, W - B, H - B, Fill);
-  FillRect32(Canvas, 0, PH + B, PW + B, H - B, Fill);
+  FillRect32(Canvas, S(PW + B), 0, S(W - B), S(H - B), Fill);
+  FillRect32(Canvas, 0, S(PH + B), S(PW + B), S(H - B), Fill);
   if (!FCaption.empty()) {
     TFont F = Font;
     F.Color = FontColor();
-    DrawTextBox(Canvas, FCaption, F, Color(), 1, H - 18, W - 3, 18, 2);
+    DrawTextBox(Canvas, FCaption, F, Color(), 1, H - 18, W - 3, 18, 2, S);
   }
   if (B > 0) {
     const uint32_t Frame = ColorToBGRA(FBevelColor) | 0xFF000000u;
-    FillRect32(Canvas, 0, 0, W, B, Frame);
-    FillRect32(Canvas, 0, 0, B, H, Frame);
-    FillRect32(Canvas, W - B, 0, W, H, Frame);
-    FillRect32(Canvas, 0, H - B, W, H, Frame);
+    FillRect32(Canvas, 0, 0, S(W), S(B), Frame);
+    FillRect32(Canvas, 0, 0, S(B), S(H), Frame);
+    FillRect32(Canvas, S(W - B), 0, S(W), S(H), Frame);
+    FillRect32(Canvas, 0, S(H - B), S(W), S(H), Frame);
   }
   if (OnPaint) OnPaint(this, Canvas);
 }
@@ -114,7 +115,7 @@ TDragImage::TDragImage(QWidget* Parent) : TVelWidget(Parent) {}
 
 void TDragImage::Paint(TImage32& Canvas) {
   Canvas.Fill(Color());
-  if (!Picture.Empty()) Canvas.DrawImage(Picture.Image, 0, 0);
+  DrawPicture(Canvas, Picture, 0, 0, PaintScale(), false);
 }
 
 void TDragImage::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {

@@ -29,6 +29,7 @@ public:
   TFont Font;
 
   // Called after the control has painted itself, with its picture.
+  // Canvas is the widget's buffer, at its PaintScale.
   std::function<void(TVelImage* Sender, TImage32& Canvas)> OnPaint;
 
 protected:

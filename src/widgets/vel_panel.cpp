@@ -26,7 +26,7 @@ void TVelPanel::SetBackground(const TImage32& Picture) {
 }
 
 void TVelPanel::Paint(TImage32& Image) {
-  const int32_t W = Image.Width, H = Image.Height;
+  const int32_t W = width(), H = height();
   PaintOnCanvas(Image, [&](TCanvas& C) {
     C.Pen.Color = BevelColor1;
     CanvasLine(C, -1, 0, W, 0);
@@ -41,7 +41,7 @@ void TVelPanel::Paint(TImage32& Image) {
     C.Brush.Color = Color();
     C.Brush.Style = bsSolid;
     if (W > 4 && H > 4) C.FillRect(2, 2, W - 2, H - 2);
-  });
+  }, PaintScale().Ratio);
 }
 
 // ---------------------------------------------------------------------------
@@ -71,7 +71,7 @@ void TVelBevel::SetFlat(bool V) {
 
 void TVelBevel::Paint(TImage32& Image) {
   Image.Fill(Color());
-  const int32_t W = Image.Width, H = Image.Height;
+  const int32_t W = width(), H = height();
   const TColor First = FStyle == bsRaised ? clBtnHighlightColor : clBtnShadowColor;
   const TColor Second = FStyle == bsRaised ? clBtnShadowColor : clBtnHighlightColor;
   PaintOnCanvas(Image, [&](TCanvas& C) {
@@ -113,7 +113,7 @@ void TVelBevel::Paint(TImage32& Image) {
         break;
       case bsSpacer: break;
     }
-  });
+  }, PaintScale().Ratio);
 }
 
 // ---------------------------------------------------------------------------
@@ -130,9 +130,9 @@ TVelScrollBox::TVelScrollBox(QWidget* Parent) : QScrollArea(Parent) {
 }
 
 void TVelScrollBox::keyPressEvent(QKeyEvent* E) {
-  uint16_t Key = VirtualKeyOf(E->key());
+  uint16_t Key = VirtualKeyOf(*E);
   if (OnKeyDown && Key != 0) OnKeyDown(this, Key, ShiftStateOf(E->modifiers(), Qt::NoButton));
-  if (Key == 0 && VirtualKeyOf(E->key()) != 0)
+  if (Key == 0 && VirtualKeyOf(*E) != 0)
     E->accept();
   else
     QScrollArea::keyPressEvent(E);
@@ -146,7 +146,7 @@ void TCheckBoxCaption::Paint(TImage32& Image) {
   TFont F;
   F.Size = std::clamp(height() * 3 / 5, 8, 12);
   F.Color = FontColor();
-  DrawTextBox(Image, Text, F, Color(), 3, 0, std::max(width() - 3, 1), height(), 0);
+  DrawTextBox(Image, Text, F, Color(), 3, 0, std::max(width() - 3, 1), height(), 0, PaintScale());
 }
 
 void TCheckBoxCaption::MouseUp(TMouseButton B, TShiftState S, int32_t X, int32_t Y) {

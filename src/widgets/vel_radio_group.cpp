@@ -201,7 +201,7 @@ void TVelRadioGroup::Paint(TImage32& Canvas) {
     F.Size = 10;
     F.Color = FontColor();
     const int32_t Top = std::max(15, height() - 14);
-    DrawTextBox(Canvas, Group().Caption, F, Color(), 0, Top, width(), height() - Top, 2);
+    DrawTextBox(Canvas, Group().Caption, F, Color(), 0, Top, width(), height() - Top, 2, PaintScale());
   }
 }
 

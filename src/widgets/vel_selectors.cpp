@@ -7,13 +7,14 @@
 
 #include "fileio/file_dialogs.h"
 #include "platform/message_sink.h"
+#include "platform/qt/qt_translate.h"
 #include "platform/translate.h"
 #include "widgets/qt_dialogs.h"
 
 namespace kromel {
 
 std::string FileSelectorLabel(const std::string& FileName, int32_t Width) {
-  if (FileName.empty()) return "<Empty>";
+  if (FileName.empty()) return _("<Empty>");
   const size_t Slash = FileName.find_last_of('/');
   std::string Name = Slash == std::string::npos ? FileName : FileName.substr(Slash + 1);
   const size_t Keep = size_t(std::max(Width / 8, 0));
@@ -84,7 +85,7 @@ void TVelSettingsDirectorySelector::SetFontColor(TColor Value) {
 
 void TVelSettingsDirectorySelector::ShowDirectory() {
   if (FDirectory.empty()) {
-    FLabel->setText("<Empty>");
+    FLabel->setText(TranslatedText("<Empty>"));
     return;
   }
   const QString Full = QString::fromStdString(FDirectory);

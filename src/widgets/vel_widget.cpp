@@ -1,7 +1,6 @@
 #include "widgets/vel_widget.h"
 
 #include <QEnterEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -10,6 +9,7 @@
 #include <QScreen>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 
 namespace kromel {
 
@@ -41,7 +41,7 @@ TShiftState ShiftStateOf(Qt::KeyboardModifiers M, Qt::MouseButtons B) {
   TShiftState S = 0;
   if (M & Qt::ShiftModifier) S |= ssShift;
   if (M & Qt::AltModifier) S |= ssAlt;
-  if (M & Qt::ControlModifier) S |= ssMeta;
+  if (M & Qt::ControlModifier) S |= ssCtrl | ssMeta;
   if (M & Qt::MetaModifier) S |= ssCtrl;
   if (B & Qt::LeftButton) S |= ssLeft;
   if (B & Qt::RightButton) S |= ssRight;
@@ -49,32 +49,42 @@ TShiftState ShiftStateOf(Qt::KeyboardModifiers M, Qt::MouseButtons B) {
   return S;
 }
 
-uint16_t VirtualKeyOf(int K) {
+uint16_t VirtualKeyOf(const QKeyEvent& E) {
+  const int K = E.key();
+  const bool Pad = (E.modifiers() & Qt::KeypadModifier) != 0;
   if (K >= Qt::Key_A && K <= Qt::Key_Z) return uint16_t('A' + (K - Qt::Key_A));
-  if (K >= Qt::Key_0 && K <= Qt::Key_9) return uint16_t('0' + (K - Qt::Key_0));
-  if (K >= Qt::Key_F1 && K <= Qt::Key_F12) return uint16_t(112 + (K - Qt::Key_F1));
+  if (K >= Qt::Key_0 && K <= Qt::Key_9) return uint16_t((Pad ? vk::Numpad0 : vk::Key0) + (K - Qt::Key_0));
+  if (K >= Qt::Key_F1 && K <= Qt::Key_F12) return uint16_t(vk::F1 + (K - Qt::Key_F1));
+  static const char Shifted[] = ")!@#$%^&*(";
+  for (int D = 0; D < 10; ++D)
+    if (K == Shifted[D]) return uint16_t(vk::Key0 + D);
   switch (K) {
-    case Qt::Key_Backspace: return 8;
-    case Qt::Key_Tab: return 9;
+    case Qt::Key_Backspace: return vk::Back;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return vk::Tab;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_Plus: return 187;
-    case Qt::Key_Minus: return 189;
+    case Qt::Key_Enter: return vk::Return;
+    case Qt::Key_Shift: return vk::Shift;
+    case Qt::Key_Control: return vk::Control;
+    case Qt::Key_Alt: return vk::Alt;
+    case Qt::Key_Escape: return vk::Escape;
+    case Qt::Key_Space: return vk::Space;
+    case Qt::Key_PageUp: return vk::PageUp;
+    case Qt::Key_PageDown: return vk::PageDown;
+    case Qt::Key_End: return vk::End;
+    case Qt::Key_Home: return vk::Home;
+    case Qt::Key_Left: return vk::Left;
+    case Qt::Key_Up: return vk::Up;
+    case Qt::Key_Right: return vk::Right;
+    case Qt::Key_Down: return vk::Down;
+    case Qt::Key_Insert: return vk::Insert;
+    case Qt::Key_Delete: return vk::Delete;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: return Pad ? vk::Add : vk::OemPlus;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore: return Pad ? vk::Subtract : vk::OemMinus;
+    case Qt::Key_Slash:
+    case Qt::Key_Question: return vk::Slash;
     default: return 0;
   }
 }
@@ -85,10 +95,12 @@ TColor ColorOfQColor(const QColor& C) {
   return TColor(C.red()) | TColor(C.green()) << 8 | TColor(C.blue()) << 16;
 }
 
-QImage QImageOver(const TImage32& Image, bool WithAlpha) {
+QImage QImageOver(const TImage32& Image, bool WithAlpha, double Ratio) {
   if (!HasArea(Image)) return {};
-  return QImage(reinterpret_cast<const uchar*>(Image.Pixels), Image.Width, Image.Height,
-                qsizetype(Image.Width) * 4, WithAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  QImage Out(reinterpret_cast<const uchar*>(Image.Pixels), Image.Width, Image.Height,
+             qsizetype(Image.Width) * 4, WithAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  Out.setDevicePixelRatio(Ratio);
+  return Out;
 }
 
 void Image32FromQImage(const QImage& Source, TImage32& Target) {
@@ -127,7 +139,8 @@ void TVelWidget::SetFontColor(TColor Value) {
 void TVelWidget::SetFontLight(bool Value) { FFontLight = Value; }
 
 void TVelWidget::PaintToBuffer() {
-  const int32_t W = std::max(width(), 1), H = std::max(height(), 1);
+  const TPaintScale S = PaintScale();
+  const int32_t W = S.Cover(std::max(width(), 1)), H = S.Cover(std::max(height(), 1));
   if (FBuffer.Pixels == nullptr || FBuffer.Width != W || FBuffer.Height != H) {
     FBuffer.Dispose();
     if (!FBuffer.Alloc(W, H)) return;
@@ -143,7 +156,7 @@ void TVelWidget::paintEvent(QPaintEvent*) {
   PaintToBuffer();
   if (FBuffer.Pixels == nullptr) return;
   QPainter Painter(this);
-  Painter.drawImage(0, 0, QImageOver(FBuffer));
+  Painter.drawImage(0, 0, QImageOver(FBuffer, false, PaintScale().Ratio));
 }
 
 void TVelWidget::ShowValueHint(const std::string& Text) {
@@ -162,15 +175,21 @@ void TVelWidget::HideValueHint() {
   if (QLabel* W = HintWindow()) W->hide();
 }
 
-void TVelWidget::ForwardMouseMove(int32_t ScreenX, int32_t ScreenY) {
-  const QPoint P = mapFromGlobal(QPoint(ScreenX, ScreenY));
-  MouseMove(ShiftStateOf(QGuiApplication::queryKeyboardModifiers(), QGuiApplication::mouseButtons()),
-            P.x(), P.y());
+TPoint TVelWidget::DevicePoint(int32_t X, int32_t Y) const {
+  const double R = devicePixelRatioF();
+  const QPointF P = FEventPosition.toPoint() == QPoint(X, Y) ? FEventPosition : QPointF(X, Y);
+  auto Device = [R](double V) { return int32_t(std::clamp(std::floor(V * R), -2e9, 2e9)); };
+  return {Device(P.x()), Device(P.y())};
 }
 
-void TVelWidget::ForwardLButtonUp(int32_t ScreenX, int32_t ScreenY) {
+void TVelWidget::ForwardMouseMove(int32_t ScreenX, int32_t ScreenY, TShiftState Shift) {
   const QPoint P = mapFromGlobal(QPoint(ScreenX, ScreenY));
-  MouseUp(mbLeft, ShiftStateOf(QGuiApplication::queryKeyboardModifiers(), Qt::NoButton), P.x(), P.y());
+  MouseMove(Shift, P.x(), P.y());
+}
+
+void TVelWidget::ForwardLButtonUp(int32_t ScreenX, int32_t ScreenY, TShiftState Shift) {
+  const QPoint P = mapFromGlobal(QPoint(ScreenX, ScreenY));
+  MouseUp(mbLeft, Shift & ~TShiftState(ssLeft), P.x(), P.y());
 }
 
 void TVelWidget::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
@@ -204,29 +223,34 @@ void TVelWidget::MouseLeave() {
 }
 
 void TVelWidget::mousePressEvent(QMouseEvent* E) {
-  const QPoint P = E->position().toPoint();
+  FEventPosition = E->position();
+  const QPoint P = FEventPosition.toPoint();
   MouseDown(ButtonOf(E->button()), ShiftStateOf(E->modifiers(), E->buttons()), P.x(), P.y());
 }
 
 void TVelWidget::mouseMoveEvent(QMouseEvent* E) {
-  const QPoint P = E->position().toPoint();
+  FEventPosition = E->position();
+  const QPoint P = FEventPosition.toPoint();
   MouseMove(ShiftStateOf(E->modifiers(), E->buttons()), P.x(), P.y());
 }
 
 void TVelWidget::mouseReleaseEvent(QMouseEvent* E) {
-  const QPoint P = E->position().toPoint();
+  FEventPosition = E->position();
+  const QPoint P = FEventPosition.toPoint();
   MouseUp(ButtonOf(E->button()), ShiftStateOf(E->modifiers(), E->buttons()), P.x(), P.y());
 }
 
 void TVelWidget::mouseDoubleClickEvent(QMouseEvent* E) {
-  const QPoint P = E->position().toPoint();
+  FEventPosition = E->position();
+  const QPoint P = FEventPosition.toPoint();
   MouseDown(ButtonOf(E->button()), ShiftStateOf(E->modifiers(), E->buttons()) | ssDouble, P.x(),
             P.y());
   DblClick();
 }
 
 void TVelWidget::wheelEvent(QWheelEvent* E) {
-  const QPoint P = E->position().toPoint();
+  FEventPosition = E->position();
+  const QPoint P = FEventPosition.toPoint();
   if (MouseWheel(ShiftStateOf(E->modifiers(), E->buttons()), E->angleDelta().y(), P.x(), P.y()))
     E->accept();
   else
@@ -234,18 +258,18 @@ void TVelWidget::wheelEvent(QWheelEvent* E) {
 }
 
 void TVelWidget::keyPressEvent(QKeyEvent* E) {
-  uint16_t Key = VirtualKeyOf(E->key());
+  uint16_t Key = VirtualKeyOf(*E);
   if (Key != 0) KeyDown(Key, ShiftStateOf(E->modifiers(), Qt::NoButton));
-  if (Key == 0 && VirtualKeyOf(E->key()) != 0)
+  if (Key == 0 && VirtualKeyOf(*E) != 0)
     E->accept();
   else
     QWidget::keyPressEvent(E);
 }
 
 void TVelWidget::keyReleaseEvent(QKeyEvent* E) {
-  uint16_t Key = VirtualKeyOf(E->key());
+  uint16_t Key = VirtualKeyOf(*E);
   if (Key != 0) KeyUp(Key, ShiftStateOf(E->modifiers(), Qt::NoButton));
-  if (Key == 0 && VirtualKeyOf(E->key()) != 0)
+  if (Key == 0 && VirtualKeyOf(*E) != 0)
     E->accept();
   else
     QWidget::keyReleaseEvent(E);

@@ -1,6 +1,8 @@
 // The base of our own widgets: a QWidget that paints itself into a TImage32
-// of its own size with the images drawing layer and blits that buffer through
-// a QImage over its pixels (no copy per paint), and hands mouse, wheel, key
+// of its own size times the screen's device pixel ratio with the images
+// drawing layer and blits that buffer through a QImage over its pixels (no
+// copy per paint). Sizes, models and mouse positions stay in logical pixels;
+// Paint maps them into the buffer through PaintScale. It hands mouse, wheel, key
 // and enter/leave events to virtual handlers in widget-set terms. The
 // properties the skinner sets are virtual methods here, never looked up by
 // name.
@@ -10,31 +12,39 @@
 #include <functional>
 #include <string>
 
+#include "controls/control_input.h"
 #include "images/image32.h"
 #include "platform/raw_bitmap.h"
+#include "widgets/paint_scale.h"
+
+class QKeyEvent;
 
 namespace kromel {
 
 enum TMouseButton : int32_t { mbLeft = 0, mbRight = 1, mbMiddle = 2 };
 
-// Shift-state bits. Command (ssMeta) is the Ctrl key on this platform and
-// Option (ssAlt) the Alt key; the Super key stands for the Mac's Control.
+// Shift-state bits, those of controls/control_input.h. The Ctrl key is both
+// the Command key (ssMeta) and the Control key (ssCtrl); Alt is Option; the
+// Super key, where the desktop lets it through, is the Control key alone.
 enum TShiftBit : uint32_t {
-  ssShift = 1,
-  ssAlt = 2,
-  ssCtrl = 4,
+  ssShift = modShift,
+  ssAlt = modAlt,
+  ssCtrl = modCtrl,
   ssLeft = 8,
   ssRight = 16,
   ssMiddle = 32,
-  ssDouble = 64,
-  ssMeta = 128
+  ssDouble = modDouble,
+  ssMeta = modMeta
 };
 using TShiftState = uint32_t;
 
-// The shift state of Qt's modifiers and held buttons.
+// The shift state of Qt's modifiers and held buttons: the program's one
+// reading of modifiers, always those an event carries.
 TShiftState ShiftStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons);
-// The widget-set virtual key of a Qt key (VK_LEFT 37 ...); 0 when none.
-uint16_t VirtualKeyOf(int QtKey);
+// The virtual key (controls/control_input.h) of a key event; 0 when none.
+// The numeric pad's digits, + and - have their own codes; shifted digits
+// are read as their digit keys (US layout).
+uint16_t VirtualKeyOf(const QKeyEvent& Event);
 
 using TNotifyHandler = std::function<void(QWidget* Sender)>;
 using TMouseHandler =
@@ -87,22 +97,27 @@ public:
   // The hint shown below the control while the pointer rests on it.
   std::string Hint;
 
-  // The control's picture of its current size (empty before the first paint).
+  // The control's picture of its current size in device pixels (empty
+  // before the first paint).
   const TImage32& Buffer() const { return FBuffer; }
   // Paints into the buffer now, without the screen.
   void PaintToBuffer();
+  // Device pixels per logical pixel of the screen the widget is on, as its
+  // buffer is painted.
+  TPaintScale PaintScale() const { return {devicePixelRatioF()}; }
 
   // The value hint window: at most 300 pixels wide, right below the control.
   void ShowValueHint(const std::string& Text);
   void HideValueHint();
 
-  // A mouse position given on the screen (as forwarded by a capture owner).
-  void ForwardMouseMove(int32_t ScreenX, int32_t ScreenY);
-  void ForwardLButtonUp(int32_t ScreenX, int32_t ScreenY);
+  // A mouse position given on the screen (as forwarded by a capture owner,
+  // with the shift state of the owner's event).
+  void ForwardMouseMove(int32_t ScreenX, int32_t ScreenY, TShiftState Shift);
+  void ForwardLButtonUp(int32_t ScreenX, int32_t ScreenY, TShiftState Shift);
 
 protected:
-  // Draws the control into Canvas (the widget's size). The default fills
-  // it with Color.
+  // Draws the control into Canvas (the widget's size in device pixels,
+  // PaintScale's Ratio per logical pixel). The default fills it with Color.
   virtual void Paint(TImage32& Canvas);
 
   // Event handlers in client coordinates.
@@ -130,16 +145,25 @@ protected:
   void leaveEvent(QEvent* Event) override;
   void hideEvent(QHideEvent* Event) override;
 
+  // The device pixel under logical (X, Y): from the exact position of the
+  // mouse event being handled when (X, Y) is its rounded position (a dense
+  // screen reports positions between logical pixels), else (X, Y) times the
+  // ratio.
+  TPoint DevicePoint(int32_t X, int32_t Y) const;
+
 private:
   TImage32 FBuffer;
+  // The logical position of the mouse event being handled.
+  QPointF FEventPosition{-1e9, -1e9};
   TColor FColor = 0xF0F0F0;
   TColor FFontColor = 0;
   bool FFontLight = false;
 };
 
 // A QImage that shares Image's pixels (B, G, R, A bytes as Format_RGB32 or
-// ARGB32); valid while Image keeps them.
-QImage QImageOver(const TImage32& Image, bool WithAlpha = false);
+// ARGB32), Ratio device pixels per logical pixel; valid while Image keeps
+// them.
+QImage QImageOver(const TImage32& Image, bool WithAlpha = false, double Ratio = 1.0);
 // A copy of a QImage as a new TImage32 (caller disposes).
 void Image32FromQImage(const QImage& Source, TImage32& Target);
 

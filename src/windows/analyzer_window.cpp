@@ -30,6 +30,7 @@
 #include "images/owned_image.h"
 #include "analysis/image_histograms.h"
 #include "platform/message_sink.h"
+#include "platform/qt/qt_translate.h"
 #include "platform/translate.h"
 #include "session/session_root.h"
 #include "widgets/vel_widget.h"
@@ -81,7 +82,7 @@ void PaintSwatch(QLabel* Label, const char* Name, uint32_t Color, uint32_t Secon
 }  // namespace
 
 TAnalyzerWindow::TAnalyzerWindow(TSessionRoot& Root, QWidget* Parent)
-    : TKromelWindow(Root, "Analyzer", "Analyzer", Parent, Qt::Tool), FSession(*Root.Session) {
+    : TKromelWindow(Root, N_("Analyzer"), "Analyzer", Parent, Qt::Tool), FSession(*Root.Session) {
   setObjectName("AnalyzerWindow");
   // The panels scroll when the window is shorter than they are.
   auto* Outer = new QVBoxLayout(this);
@@ -96,28 +97,30 @@ TAnalyzerWindow::TAnalyzerWindow(TSessionRoot& Root, QWidget* Parent)
   auto* Layout = new QVBoxLayout(Content);
   auto* Switches = new QGridLayout();
   auto Check = [this](const char* Text, bool On) {
-    auto* C = new QCheckBox(QString::fromStdString(_(Text)), this);
+    auto* C = new QCheckBox(this);
+    SetTranslatedText(C, Text);
     C->setChecked(On);
     ConnectGuarded(C, &QCheckBox::toggled, "AnalyzerSwitchClick", [this] { SettingsChanged(); });
     return C;
   };
   auto Combo = [this](std::initializer_list<const char*> Items) {
     auto* C = new QComboBox(this);
-    for (const char* I : Items) C->addItem(QString::fromStdString(_(I)));
+    for (const char* I : Items) AddTranslatedItem(C, I);
     ConnectGuarded(C, &QComboBox::currentIndexChanged, "AnalyzerModeRadioGroupChange",
                    [this] { SettingsChanged(); });
     return C;
   };
-  HistogramCheck = Check("Histogram", true);
-  WaveformCheck = Check("Waveform", true);
-  VectorscopeCheck = Check("Vectorscope", true);
-  AveragesCheck = Check("Averages", true);
-  ParadeCheck = Check("Parade", false);
-  HistogramKindCombo = Combo({"RGB", "Saturation", "Luminance", "Saturation by luminance", "Hue"});
-  SourceCombo = Combo({"Image", "Ref."});
-  MaskCombo = Combo({"Full", "Inside", "Outside"});
-  SwatchesCheck = Check("Color Swatches", false);
-  StatisticsCheck = Check("3DLUT Statistics", false);
+  HistogramCheck = Check(N_("Histogram"), true);
+  WaveformCheck = Check(N_("Waveform"), true);
+  VectorscopeCheck = Check(N_("Vectorscope"), true);
+  AveragesCheck = Check(N_("Averages"), true);
+  ParadeCheck = Check(N_("Parade"), false);
+  HistogramKindCombo =
+      Combo({N_("RGB"), N_("Saturation"), N_("Luminance"), N_("Saturation by luminance"), N_("Hue")});
+  SourceCombo = Combo({N_("Image"), N_("Ref.")});
+  MaskCombo = Combo({N_("Full"), N_("Inside"), N_("Outside")});
+  SwatchesCheck = Check(N_("Color Swatches"), false);
+  StatisticsCheck = Check(N_("3DLUT Statistics"), false);
   Switches->addWidget(HistogramCheck, 0, 0);
   Switches->addWidget(HistogramKindCombo, 0, 1);
   Switches->addWidget(WaveformCheck, 1, 0);
@@ -170,17 +173,18 @@ TAnalyzerWindow::TAnalyzerWindow(TSessionRoot& Root, QWidget* Parent)
     auto* L = new QLabel(FStatisticsPanel);
     L->setObjectName(Name);
     L->setFixedSize(24, 14);
-    L->setToolTip(QString::fromStdString(_(Hint)));
+    SetTranslatedToolTip(L, Hint);
     Row->addWidget(L);
-    auto* Caption = new QLabel(QString::fromStdString(_(Hint)), FStatisticsPanel);
+    auto* Caption = new QLabel(FStatisticsPanel);
+    SetTranslatedText(Caption, Hint);
     Caption->setFont(Small);
     Row->addWidget(Caption);
     return L;
   };
   auto* Shapes = new QHBoxLayout();
-  FMaxAmplShape = Shape("AnalyzerStatisticsMaxAmplColor", "Max. amplification", Shapes);
+  FMaxAmplShape = Shape("AnalyzerStatisticsMaxAmplColor", N_("Max. amplification"), Shapes);
   Shapes->addSpacing(8);
-  FCastShape = Shape("AnalyzerStatisticsCastColorShape", "Cast", Shapes);
+  FCastShape = Shape("AnalyzerStatisticsCastColorShape", N_("Cast"), Shapes);
   Shapes->addStretch(1);
   auto* Variability = new QHBoxLayout();
   FVariabilityShape = new QLabel(FStatisticsPanel);
@@ -202,7 +206,8 @@ TAnalyzerWindow::TAnalyzerWindow(TSessionRoot& Root, QWidget* Parent)
   // Five swatches high; more scroll.
   FSwatchScroll->setFixedHeight(4 * SwatchStep + SwatchHeight + 2 * FSwatchScroll->frameWidth());
   FSwatchPanel = new QWidget();
-  FNoSwatchesLabel = new QLabel(QString::fromStdString(_("No color swatches")), FSwatchPanel);
+  FNoSwatchesLabel = new QLabel(FSwatchPanel);
+  SetTranslatedText(FNoSwatchesLabel, "No color swatches");
   FNoSwatchesLabel->setGeometry(4, 0, 240, SwatchCaptionHeight);
   FSwatchScroll->setWidget(FSwatchPanel);
   FSwatchScroll->setVisible(false);
@@ -272,27 +277,27 @@ void TAnalyzerWindow::contextMenuEvent(QContextMenuEvent* Event) {
                      [Text, Fn] { Guarded(Text, Fn); });
   };
   const char* const Filter = "Color palette (*.aco)|*.aco|*.*|*.*";
-  Item("Load color swatches...", [this] {
+  Item(N_("Load color swatches..."), [this] {
     const std::string F = NewOpenFileDialog("*.aco|*.aco|*.*|*.*", {});
     if (!F.empty()) LoadColorSwatches(F);
   });
-  Item("Save color swatches...", [this, Filter] {
+  Item(N_("Save color swatches..."), [this, Filter] {
     std::string FilterName;
     const std::string F = NewSaveFileDialog(Filter, {}, "swatches.aco", -1, FilterName);
     if (!F.empty()) SaveColorSwatches(F, true);
   });
-  Item("Save only reference color swatches...", [this, Filter] {
+  Item(N_("Save only reference color swatches..."), [this, Filter] {
     std::string FilterName;
     const std::string F = NewSaveFileDialog(Filter, {}, "reference swatches.aco", -1, FilterName);
     if (!F.empty()) SaveColorSwatches(F, false);
   });
-  Item("Add custom color to swatches", [this] {
+  Item(N_("Add custom color to swatches"), [this] {
     TColor C = 0x808080;
     if (ColorDialogHook() && ColorDialogHook()(C)) AddColorSwatch(C, false);
   });
-  Item("Swap Local and Global swatches", [this] { SwapSwatchKinds(); });
-  Item("Sort swatches by luminance", [this] { SortSwatchesByLuminance(); });
-  Item("Clear all color swatches", [this] { ClearColorSwatches(); });
+  Item(N_("Swap Local and Global swatches"), [this] { SwapSwatchKinds(); });
+  Item(N_("Sort swatches by luminance"), [this] { SortSwatchesByLuminance(); });
+  Item(N_("Clear all color swatches"), [this] { ClearColorSwatches(); });
   Menu.exec(Event->globalPos());
 }
 
@@ -302,6 +307,22 @@ void TAnalyzerWindow::keyPressEvent(QKeyEvent* Event) {
     return;
   }
   TKromelWindow::keyPressEvent(Event);
+}
+
+void TAnalyzerWindow::PaintAverages(const TAnalyzerResults& Res) {
+  PaintSwatch(FAverageLabels[0], N_("Darkest"), Res.MinColor, 0);
+  PaintSwatch(FAverageLabels[1], N_("Average"), Res.AverageColor, AverageGrey(Res.AverageColor));
+  PaintSwatch(FAverageLabels[2], N_("Lightest"), Res.MaxColor, 0xFFFFFF);
+}
+
+void TAnalyzerWindow::Retranslate() {
+  TKromelWindow::Retranslate();
+  // The texts composed with values; the statistics report comes with the
+  // next computation, asked for once the switch is over.
+  if (FShown.Generation != 0) PaintAverages(FShown);
+  UpdateVariability();
+  if (isVisible() && StatisticsCheck->isChecked())
+    QMetaObject::invokeMethod(this, [this] { SettingsChanged(); }, Qt::QueuedConnection);
 }
 
 void TAnalyzerWindow::showEvent(QShowEvent* Event) {
@@ -378,11 +399,7 @@ void TAnalyzerWindow::UpdateAnalyzerWindow() {
   }
   try {
     for (QLabel* L : FAverageLabels) L->setVisible(S.Averages);
-    if (Fresh && S.Averages) {
-      PaintSwatch(FAverageLabels[0], "Darkest", Res.MinColor, 0);
-      PaintSwatch(FAverageLabels[1], "Average", Res.AverageColor, AverageGrey(Res.AverageColor));
-      PaintSwatch(FAverageLabels[2], "Lightest", Res.MaxColor, 0xFFFFFF);
-    }
+    if (Fresh && S.Averages) PaintAverages(Res);
   } catch (...) {
     ErrorMessageProc("Exception in UpdateAnalyzerWindow 3");
   }

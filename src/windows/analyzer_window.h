@@ -101,6 +101,8 @@ public:
 
   // ---- TSessionView
   void UpdateAnalyzerWindow() override;
+  // ---- TKromelWindow: the texts composed with values too.
+  void Retranslate() override;
 
 protected:
   void showEvent(QShowEvent* Event) override;
@@ -140,6 +142,8 @@ private:
   void DrawHistogram(const TAnalyzerSettings& S);
   void DrawVectorscopeMarks(const TAnalyzerSettings& S);
   void DrawStatistics(const TAnalyzerSettings& S);
+  // The darkest, average and lightest colours with their tooltips.
+  void PaintAverages(const TAnalyzerResults& Res);
   void UpdateVariability();
   const T3DLut* MainLut() const { return MainLutSource ? MainLutSource() : nullptr; }
   // The watches follow the list: count, kind, colours, places.

@@ -2,7 +2,7 @@
 
 #include <QEvent>
 
-#include "platform/translate.h"
+#include "platform/qt/qt_translate.h"
 #include "session/session_root.h"
 #include "windows/control_persistence.h"
 
@@ -10,8 +10,8 @@ namespace kromel {
 
 TKromelWindow::TKromelWindow(TSessionRoot& Root, const char* Title, std::string PlacementKey,
                              QWidget* Parent, Qt::WindowFlags Flags)
-    : QDialog(Parent, Flags), FRoot(Root), FTitle(Title), FPlacementKey(std::move(PlacementKey)) {
-  setWindowTitle(QString::fromStdString(_(FTitle)));
+    : QDialog(Parent, Flags), FRoot(Root), FPlacementKey(std::move(PlacementKey)) {
+  SetTranslatedTitle(this, Title);
   FSession = Root.Session.get();
   if (FSession != nullptr) FSession->Subscribe(this);
 }
@@ -30,7 +30,7 @@ TWindowPlacement* TKromelWindow::StoredPlacement() const {
   return nullptr;
 }
 
-void TKromelWindow::Retranslate() { setWindowTitle(QString::fromStdString(_(FTitle))); }
+void TKromelWindow::Retranslate() { RetranslateWindow(this); }
 
 void TKromelWindow::StorePlacement() {
   TWindowPlacement* Stored = StoredPlacement();

@@ -55,8 +55,9 @@ class TKromelWindow : public QDialog, public TSessionView {
     });
   }
 
-  // The texts again in the current language (on QEvent::LanguageChange);
-  // the base sets the title. An override calls it.
+  // The texts again in the current language (on QEvent::LanguageChange):
+  // the base sets every text kept by the translation helpers (the title
+  // among them); an override adds the texts composed in code and calls it.
   virtual void Retranslate();
 
  protected:
@@ -76,7 +77,6 @@ class TKromelWindow : public QDialog, public TSessionView {
   void StorePlacement();
   TSessionRoot& FRoot;
   TKromelSession* FSession = nullptr;
-  const char* FTitle;
   std::string FPlacementKey;
   bool FPlaced = false;
 };

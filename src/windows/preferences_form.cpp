@@ -3,7 +3,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
 #include <QTabWidget>
@@ -11,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/qt/qt_translate.h"
 #include "platform/translate.h"
 
 namespace kromel {
@@ -28,44 +31,46 @@ struct TPreferenceControl {
   int32_t Max = 0;                 // a slider's top (integer without items)
 };
 
-const char* const TabCaptions[] = {"General", "3DLUT", "Color chart", "RAW"};
+const char* const TabCaptions[] = {N_("General"), N_("3DLUT"), N_("Color chart"), N_("RAW")};
 
 const std::vector<TPreferenceControl>& Table() {
   static const std::vector<TPreferenceControl> T = {
-      {0, "LanguageComboBox", "Language", &TPreferences::Language,
-       {"Auto", "English", "Spanish", "Russian", "French", "Simplified Chinese", "Traditional Chinese"}},
-      {0, "BackgroundColorComboBox", "Preview background", &TPreferences::BackgroundColor,
-       {"Black", "Gray 20%", "Gray 40%", "Gray 50%", "Gray 60%", "Gray 80%", "White"}},
-      {0, "ConfirmExitCheckBox", "Confirm exit", &TPreferences::ConfirmExit, {}},
-      {0, "WarnAboutLogLoadingCheckBox", "Warn about LOG decoding when loading images",
+      {0, "LanguageComboBox", N_("Language"), &TPreferences::Language,
+       {N_("Auto"), N_("English"), N_("Spanish"), N_("Russian"), N_("French"), N_("Simplified Chinese"),
+        N_("Traditional Chinese")}},
+      {0, "BackgroundColorComboBox", N_("Preview background"), &TPreferences::BackgroundColor,
+       {N_("Black"), N_("Gray 20%"), N_("Gray 40%"), N_("Gray 50%"), N_("Gray 60%"), N_("Gray 80%"),
+        N_("White")}},
+      {0, "ConfirmExitCheckBox", N_("Confirm exit"), &TPreferences::ConfirmExit, {}},
+      {0, "WarnAboutLogLoadingCheckBox", N_("Warn about LOG decoding when loading images"),
        &TPreferences::WarnAboutLogLoading, {}},
-      {0, "OpenCLEnableCheckBox", "Use OpenCL", &TPreferences::OpenCLEnable, {}},
-      {0, "SaveBackupFilesCheckBox", "Save backup files", &TPreferences::SaveBackupFiles, {}},
-      {0, "AddPlusSymbolToImageFilenamesCheckBox", "Add \"+\" to processed image file names",
+      {0, "OpenCLEnableCheckBox", N_("Use OpenCL"), &TPreferences::OpenCLEnable, {}},
+      {0, "SaveBackupFilesCheckBox", N_("Save backup files"), &TPreferences::SaveBackupFiles, {}},
+      {0, "AddPlusSymbolToImageFilenamesCheckBox", N_("Add \"+\" to processed image file names"),
        &TPreferences::AddPlusSymbolToImageFilenames, {}},
-      {1, "LUTSizeComboBox", "Working 3DLUT size", &TPreferences::LUTSize, LUTSizeItems},
-      {1, "DefaultGridSizeComboBox", "Default A/B grid", &TPreferences::DefaultGridSize, DefaultGridSizeItems},
-      {1, "AlwaysSave64CheckBox", "Always save 3DLUT with size 64", &TPreferences::AlwaysSave64, {}},
-      {1, "DontSavePresetsToLUTsCheckBox", "Don't save presets into LUT files",
+      {1, "LUTSizeComboBox", N_("Working 3DLUT size"), &TPreferences::LUTSize, LUTSizeItems},
+      {1, "DefaultGridSizeComboBox", N_("Default A/B grid"), &TPreferences::DefaultGridSize, DefaultGridSizeItems},
+      {1, "AlwaysSave64CheckBox", N_("Always save 3DLUT with size 64"), &TPreferences::AlwaysSave64, {}},
+      {1, "DontSavePresetsToLUTsCheckBox", N_("Don't save presets into LUT files"),
        &TPreferences::DontSavePresetsToLUTs, {}},
-      {1, "SaveAlphaChannelCheckBox", "Save alpha channel", &TPreferences::SaveAlphaChannel, {}},
-      {1, "JPEGQualityComboBox", "JPEG quality", &TPreferences::JPEGQuality, {"50", "75", "95", "100"}},
-      {1, "CMSIntentComboBox", "Rendering intent", &TPreferences::CMSIntent,
-       {"Perceptual", "Relative colorimetric", "Saturation", "Absolute colorimetric"}},
-      {1, "LutSaveDirectory", "Folder for saved LUTs", &TPreferences::LutSaveDirectory, {}},
-      {2, "ChartTetrahedralizationCheckBox", "Tetrahedral chart matching",
+      {1, "SaveAlphaChannelCheckBox", N_("Save alpha channel"), &TPreferences::SaveAlphaChannel, {}},
+      {1, "JPEGQualityComboBox", N_("JPEG quality"), &TPreferences::JPEGQuality, {"50", "75", "95", "100"}},
+      {1, "CMSIntentComboBox", N_("Rendering intent"), &TPreferences::CMSIntent,
+       {N_("Perceptual"), N_("Relative colorimetric"), N_("Saturation"), N_("Absolute colorimetric")}},
+      {1, "LutSaveDirectory", N_("Folder for saved LUTs"), &TPreferences::LutSaveDirectory, {}},
+      {2, "ChartTetrahedralizationCheckBox", N_("Tetrahedral chart matching"),
        &TPreferences::ChartTetrahedralization, {}},
-      {2, "ChartIgnoreLowSaturatedPatchesCheckBox", "Ignore low saturated patches",
+      {2, "ChartIgnoreLowSaturatedPatchesCheckBox", N_("Ignore low saturated patches"),
        &TPreferences::ChartIgnoreLowSaturatedPatches, {}},
-      {2, "ChartBlackWhiteInterpolationCheckBox", "Interpolate black and white",
+      {2, "ChartBlackWhiteInterpolationCheckBox", N_("Interpolate black and white"),
        &TPreferences::ChartBlackWhiteInterpolation, {}},
-      {2, "LUTExtrapolationLimitTrackBar", "LUT extrapolation limit", &TPreferences::LUTExtrapolationLimit, {}, 10},
-      {3, "LoadWhiteBalanceFromRawCheckBox", "White balance from the RAW file",
+      {2, "LUTExtrapolationLimitTrackBar", N_("LUT extrapolation limit"), &TPreferences::LUTExtrapolationLimit, {}, 10},
+      {3, "LoadWhiteBalanceFromRawCheckBox", N_("White balance from the RAW file"),
        &TPreferences::LoadWhiteBalanceFromRaw, {}},
-      {3, "LoadColorMatrixFromRawCheckBox", "Color matrix from the RAW file",
+      {3, "LoadColorMatrixFromRawCheckBox", N_("Color matrix from the RAW file"),
        &TPreferences::LoadColorMatrixFromRaw, {}},
-      {3, "LibrawUniWBCheckBox", "Uni white balance", &TPreferences::LibrawUniWB, {}},
-      {3, "OpenEXRinSRGBCheckBox", "OpenEXR images in sRGB", &TPreferences::OpenEXRinSRGB, {}},
+      {3, "LibrawUniWBCheckBox", N_("Uni white balance"), &TPreferences::LibrawUniWB, {}},
+      {3, "OpenEXRinSRGBCheckBox", N_("OpenEXR images in sRGB"), &TPreferences::OpenEXRinSRGB, {}},
   };
   return T;
 }
@@ -73,7 +78,7 @@ const std::vector<TPreferenceControl>& Table() {
 }  // namespace
 
 TKromelPreferencesForm::TKromelPreferencesForm(TSessionRoot& Root, QWidget* Parent)
-    : TKromelWindow(Root, "Preferences", {}, Parent) {
+    : TKromelWindow(Root, N_("Preferences"), {}, Parent) {
   setObjectName("KromelPreferencesForm");
   auto* Layout = new QVBoxLayout(this);
   auto* Tabs = new QTabWidget(this);
@@ -83,19 +88,20 @@ TKromelPreferencesForm::TKromelPreferencesForm(TSessionRoot& Root, QWidget* Pare
     auto* Page = new QWidget();
     Page->setObjectName(QString("TabSheet%1").arg(Forms.size() + 1));
     auto* Form = new QFormLayout(Page);
-    Tabs->addTab(Page, QString::fromStdString(_(Caption)));
+    SetTranslatedTabText(Tabs, Tabs->addTab(Page, QString()), Caption);
     Forms.push_back(Form);
   }
   for (const TPreferenceControl& C : Table()) {
     QWidget* Page = Tabs->widget(C.Tab);
-    const QString Caption = QString::fromStdString(_(C.Caption));
     QWidget* W = nullptr;
     if (!C.Items.empty()) {
       auto* Box = new QComboBox(Page);
-      for (const std::string& I : C.Items) Box->addItem(QString::fromStdString(_(I.c_str())));
+      for (const std::string& I : C.Items) AddTranslatedItem(Box, I.c_str());
       W = Box;
     } else if (std::holds_alternative<bool TPreferences::*>(C.Member)) {
-      W = new QCheckBox(Caption, Page);
+      auto* Check = new QCheckBox(Page);
+      SetTranslatedText(Check, C.Caption);
+      W = Check;
     } else if (std::holds_alternative<std::string TPreferences::*>(C.Member)) {
       W = new QLineEdit(Page);
     } else {
@@ -104,10 +110,13 @@ TKromelPreferencesForm::TKromelPreferencesForm(TSessionRoot& Root, QWidget* Pare
       W = Slider;
     }
     W->setObjectName(C.Name);
-    if (qobject_cast<QCheckBox*>(W))
+    if (qobject_cast<QCheckBox*>(W)) {
       Forms[size_t(C.Tab)]->addRow(W);
-    else
-      Forms[size_t(C.Tab)]->addRow(Caption, W);
+    } else {
+      auto* Label = new QLabel(Page);
+      SetTranslatedText(Label, C.Caption);
+      Forms[size_t(C.Tab)]->addRow(Label, W);
+    }
   }
   Layout->addWidget(Tabs);
   auto* Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -133,7 +142,7 @@ void TKromelPreferencesForm::FromPreferences(const TPreferences& P) {
       Check->setChecked(P.*std::get<bool TPreferences::*>(C.Member));
       // "/LUTSIZE:" renames the export size box.
       if (std::string(C.Name) == "AlwaysSave64CheckBox")
-        Check->setText(QString::fromStdString(_(P.AlwaysSave64Caption.c_str())));
+        SetTranslatedText(Check, P.AlwaysSave64Caption.c_str());
     } else if (auto* Edit = qobject_cast<QLineEdit*>(W))
       Edit->setText(QString::fromStdString(P.*std::get<std::string TPreferences::*>(C.Member)));
     else if (auto* Slider = qobject_cast<QSlider*>(W))

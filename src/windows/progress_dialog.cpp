@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/translate.h"
+#include "platform/qt/qt_translate.h"
 #include "session/window_shell.h"
 
 namespace kromel {
@@ -35,7 +35,8 @@ TProgressDialog::TProgressDialog(QWidget* Parent, std::chrono::milliseconds Dela
   FBar = new QProgressBar(this);
   FBar->setRange(0, BarSteps);
   FBar->setTextVisible(false);
-  FCancel = new QPushButton(QString::fromStdString(_("Cancel")), this);
+  FCancel = new QPushButton(this);
+  SetTranslatedText(FCancel, "Cancel");
   FCancel->setObjectName("ProgressCancelButton");
   FCancel->setAutoDefault(false);
   QObject::connect(FCancel, &QPushButton::clicked, this, [this] {
@@ -152,7 +153,7 @@ void TProgressDialog::reject() {
 
 void TProgressDialog::changeEvent(QEvent* Event) {
   QDialog::changeEvent(Event);
-  if (Event->type() == QEvent::LanguageChange) FCancel->setText(QString::fromStdString(_("Cancel")));
+  if (Event->type() == QEvent::LanguageChange) RetranslateWindow(this);
 }
 
 }  // namespace kromel

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 #include "engine/kromel_preset.h"
 #include "fileio/image_files.h"
@@ -11,6 +12,7 @@
 #include "foundation/files.h"
 #include "lut/lut_file_cube.h"
 #include "platform/settings_store.h"
+#include "session/session_profiles.h"
 #include "support/test_support.h"
 
 namespace kromel {
@@ -76,6 +78,16 @@ protected:
     TRegDataType Type;
     std::string Data;
     return F.GetValue("Software\\Kromel\\", Name, Type, Data) ? Data : "(none)";
+  }
+
+  // The ProPhoto RGB working profile as the file Name; its full path.
+  std::string WriteProPhotoProfile(const std::string& Name) {
+    FIICCPROFILE P = WorkingProfileData(TWorkingProfile::ProPhotoRGB);
+    EXPECT_NE(P.data, nullptr);
+    const auto* Bytes = static_cast<const uint8_t*>(P.data);
+    testing::WriteBytes(Dir.File(Name), std::vector<uint8_t>(Bytes, Bytes + P.size));
+    FreeICCProfileData(P);
+    return Dir.File(Name);
   }
 
   static TImage64 Load(const std::string& FileName) {
@@ -167,6 +179,135 @@ TEST_F(CommandLineTruth, OutputOntoAnInputIsRefused) {
     EXPECT_EQ(ReadBytes(Ref), PhotoBytes);
     EXPECT_EQ(ReadBytes(Look), LookBytes);
   }
+}
+
+// Every regular file of Dir with a checksum of its bytes, but the run's log.
+std::map<std::string, size_t> FilesWithChecksums(const fs::path& Dir) {
+  std::map<std::string, size_t> Files;
+  for (const auto& E : fs::directory_iterator(Dir))
+    if (E.is_regular_file() && E.path().filename() != "log.txt")
+      Files[E.path().filename().string()] = std::hash<std::string>()(ReadText(E.path().string()));
+  return Files;
+}
+
+// Every file an export writes is checked against every file the run read:
+// the presets a DCP export writes beside its profile, the profile it names
+// after the base's camera, and the profiles given to AssignProfile and
+// SetBaseProfile. A refused run writes nothing and changes no file.
+TEST_F(CommandLineTruth, NoExportReplacesAFileTheRunRead) {
+  const std::string Base = Dir.File("base.dcp");
+  fs::copy_file(fs::path(KROMEL_FUZZ_CORPUS) / "dcp_profile" / "full.dcp", Base);
+  StoreSetting("DCPBaseProfile", TRegDataType::String, Base);
+  // Curve presets, a profile to assign and one to build on (a LUT-based
+  // profile: the program's own), as the program writes them.
+  const std::string Assigned = WriteProPhotoProfile("pro.icc");
+  ASSERT_EQ(Kromel({Photo, Look, "-ACTION:EXPORTLUT:" + Dir.File("x.lrtemplate"),
+                    "-ACTION:EXPORTLUT:" + Dir.File("y.xmp"),
+                    "-ACTION:EXPORTLUT:" + Dir.File("onbase.icc"), "-QUIT"}),
+            0)
+      << Output();
+  // The stored base, named as the profile of an export to "look.dcp".
+  fs::copy_file(Base, Dir.File("Maker Cam look.dcp"));
+  struct TCase {
+    std::vector<std::string> Args;
+    std::string StoredBase;
+    std::string Message;
+  };
+  const TCase Cases[] = {
+      {{Dir.File("x.lrtemplate"), "-ACTION:EXPORTLUT:" + Dir.File("x.dcp")}, Base,
+       Dir.File("x.lrtemplate") + " is the loaded input file"},
+      {{Dir.File("y.xmp"), "-ACTION:EXPORTLUT:" + Dir.File("y.dcp")}, Base,
+       Dir.File("y.xmp") + " is the loaded input file"},
+      {{"-ACTION:EXPORTLUT:" + Dir.File("look.dcp")}, Dir.File("Maker Cam look.dcp"),
+       Dir.File("Maker Cam look.dcp") + " is the loaded base profile"},
+      {{"/Action:AssignProfile:" + Assigned, "-ACTION:EXPORTLUT:" + Assigned}, Base,
+       Assigned + " is the loaded assigned profile"},
+      {{"/Action:SetBaseProfile:" + Dir.File("onbase.icc"),
+        "-ACTION:EXPORTLUT:" + Dir.File("onbase.icc")},
+       Base, Dir.File("onbase.icc") + " is the loaded base profile"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Args.back());
+    StoreSetting("DCPBaseProfile", TRegDataType::String, C.StoredBase);
+    const auto Before = FilesWithChecksums(Dir.Path);
+    std::vector<std::string> Args = {Photo};
+    Args.insert(Args.end(), C.Args.begin(), C.Args.end());
+    Args.push_back("-QUIT");
+    EXPECT_EQ(Kromel(Args), 1) << Output();
+    EXPECT_NE(Output().find("LUT export refused: " + C.Message), std::string::npos) << Output();
+    EXPECT_EQ(FilesWithChecksums(Dir.Path), Before);
+  }
+}
+
+// A DCP export says which files it wrote; like every other export it
+// refuses a folder that does not exist, for its profile or its presets,
+// and makes none.
+TEST_F(CommandLineTruth, DcpExportNamesItsFilesAndNeedsTheirFolders) {
+  const std::string Base = Dir.File("base.dcp");
+  fs::copy_file(fs::path(KROMEL_FUZZ_CORPUS) / "dcp_profile" / "full.dcp", Base);
+  StoreSetting("DCPBaseProfile", TRegDataType::String, Base);
+  ASSERT_EQ(Kromel({Photo, "-ACTION:EXPORTLUT:" + Dir.File("look.dcp"), "-QUIT"}), 0) << Output();
+  for (const char* F : {"Maker Cam look.dcp", "look.lrtemplate", "look.xmp"}) {
+    EXPECT_TRUE(Exists(F)) << F;
+    EXPECT_NE(Output().find("\n  " + Dir.File(F) + "\n"), std::string::npos) << Output();
+  }
+  struct TCase {
+    std::string Export;
+    std::string PresetsFolder;
+  };
+  const TCase Cases[] = {
+      {Dir.File("none/p.cube"), ""},
+      {Dir.File("none/p.dcp"), ""},
+      {Dir.File("p.dcp"), Dir.File("none/presets")},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Export + " " + C.PresetsFolder);
+    StoreSetting("DCPLightroomCurvesFolder", TRegDataType::String, C.PresetsFolder);
+    const auto Before = FilesWithChecksums(Dir.Path);
+    EXPECT_EQ(Kromel({Photo, "-ACTION:EXPORTLUT:" + C.Export, "-QUIT"}), 1) << Output();
+    EXPECT_NE(Output().find("Failed to export LUT to " + C.Export), std::string::npos) << Output();
+    EXPECT_FALSE(Exists("none"));
+    EXPECT_EQ(FilesWithChecksums(Dir.Path), Before);
+  }
+}
+
+// "SetBaseProfile" serves the run's ICC exports only: the export on it is
+// an input profile, the stored base stays as it was and the next run's
+// export is abstract again. A base needs a LUT-based profile: a
+// matrix-shaper one is refused. The README says both.
+TEST_F(CommandLineTruth, IccBaseHoldsForTheRunAndNeedsALutProfile) {
+  const auto DeviceClass = [&](const char* Name) {
+    const std::vector<uint8_t> B = ReadBytes(Dir.File(Name));
+    return B.size() < 16 ? std::string() : std::string(B.begin() + 12, B.begin() + 16);
+  };
+  ASSERT_EQ(Kromel({Photo, "-ACTION:EXPORTLUT:" + Dir.File("base.icc"), "-QUIT"}), 0) << Output();
+  const std::string Stored = StoredSetting("ICCBaseProfile");
+  ASSERT_EQ(Kromel({Photo, "/Action:SetBaseProfile:" + Dir.File("base.icc"),
+                    "-ACTION:EXPORTLUT:" + Dir.File("on.icc"), "-QUIT"}),
+            0)
+      << Output();
+  EXPECT_EQ(StoredSetting("ICCBaseProfile"), Stored);
+  ASSERT_EQ(Kromel({Photo, "-ACTION:EXPORTLUT:" + Dir.File("after.icc"), "-QUIT"}), 0) << Output();
+  EXPECT_EQ(DeviceClass("base.icc"), "abst");
+  EXPECT_EQ(DeviceClass("on.icc"), "scnr");
+  EXPECT_EQ(DeviceClass("after.icc"), "abst");
+
+  const std::string Shaper = WriteProPhotoProfile("shaper.icc");  // a matrix-shaper profile
+  EXPECT_EQ(Kromel({Photo, "/Action:SetBaseProfile:" + Shaper, "-ACTION:EXPORTLUT:" + Dir.File("no.icc"),
+                    "-QUIT"}),
+            1);
+  EXPECT_NE(Output().find("Invalid A2B0 record of base profile " + Shaper), std::string::npos) << Output();
+  EXPECT_FALSE(Exists("no.icc"));
+
+  // The README's words, its lines joined.
+  std::string Readme;
+  for (const char C : ReadText(KROMEL_README)) {
+    if (C != ' ' && C != '\n') Readme += C;
+    else if (!Readme.empty() && Readme.back() != ' ') Readme += ' ';
+  }
+  EXPECT_NE(Readme.find("`SetBaseProfile`) hold for the run only"), std::string::npos);
+  EXPECT_NE(Readme.find("a matrix-shaper profile is refused with \"Invalid A2B0 record of base profile\""),
+            std::string::npos);
 }
 
 // After a failed load of an image, preset or LUT the run's exports and

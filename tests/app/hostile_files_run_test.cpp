@@ -1,7 +1,8 @@
-// Runs the built program on the hostile files of the fuzz corpora as a user
-// would: each given as the image, the preset, the reference image and the
-// external LUT. Every run ends quickly without a signal, writes nothing
-// into its folder, and a failed run says why.
+// Runs the built program on every file of the fuzz corpora as a user would:
+// each given as the image, the preset, the file it is, the reference image
+// and the external LUT. Every run ends quickly without a signal, writes
+// nothing into its folder but the LogC copy of an image, and a failed run
+// says why.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -29,38 +30,53 @@ namespace fs = std::filesystem;
 using testing::ReadText;
 using testing::TTestTempDir;
 
-// A corpus and the extensions its files take as image, preset and LUT.
-struct TCorpus {
-  const char* Name;
+// The extensions a corpus's files take as image, preset and external LUT,
+// the one they are opened by as what they are (none: null), and how many
+// files one run takes. Files that may decode as pictures get a run each,
+// so each is the image of its run.
+struct TRoles {
   const char* Image;
   const char* Preset;
   const char* Lut;
+  const char* Own;
+  size_t PerRun;
 };
 
-const TCorpus Corpora[] = {
-    {"image_file", ".tif", ".luc", ".cube"},   {"raw_file", ".dng", ".lux", ".cube"},
-    {"lut_image", ".png", ".luc", ".cube"},    {"lut_cube", ".png", ".cube", ".cube"},
-    {"lut_3dl", ".tif", ".3dl", ".3dl"},       {"lut1d", ".png", ".cube", ".cube"},
-    {"cube1d", ".png", ".cube", ".cube"},      {"icc_lut", ".jpg", ".luc", ".icc"},
-    {"preset_stream", ".png", ".luc", ".cube"}, {"text_preset", ".png", ".lux", ".cube"},
-    {"acv_curves", ".png", ".luc", ".cube"},   {"lrtemplate_curves", ".png", ".lux", ".3dl"},
-    {"json_curves", ".png", ".lux", ".cube"},  {"colour_chart", ".png", ".lux", ".3dl"},
-    {"dcp_profile", ".tif", ".luc", ".dcp"},   {"dng_xml", ".png", ".lux", ".xml"},
+const TRoles OtherCorpora = {".png", ".luc", ".cube", nullptr, 16};
+const std::map<std::string, TRoles> Roles = {
+    {"image_file", {".tif", ".luc", ".cube", nullptr, 1}},
+    {"raw_file", {".dng", ".lux", ".cube", nullptr, 1}},
+    {"lut_image", {".png", ".luc", ".cube", nullptr, 1}},
+    {"lut_cube", {".png", ".cube", ".cube", nullptr, 16}},
+    {"lut_3dl", {".tif", ".3dl", ".3dl", nullptr, 16}},
+    {"lut1d", {".png", ".cube", ".cube", nullptr, 16}},
+    {"cube1d", {".png", ".cube", ".cube", nullptr, 16}},
+    {"icc_lut", {".jpg", ".luc", ".icc", nullptr, 16}},
+    {"text_preset", {".png", ".lux", ".cube", nullptr, 16}},
+    {"acv_curves", {".png", ".luc", ".cube", ".acv", 16}},
+    {"lrtemplate_curves", {".png", ".lux", ".3dl", ".lrtemplate", 16}},
+    {"json_curves", {".png", ".lux", ".cube", ".json", 16}},
+    {"copreset_curves", {".png", ".lux", ".cube", ".copreset", 16}},
+    {"rtc_curve", {".png", ".lux", ".cube", ".rtc", 16}},
+    {"aco_swatches", {".png", ".luc", ".cube", ".aco", 16}},
+    {"channel_mixer_preset", {".png", ".luc", ".cube", ".cha", 16}},
+    {"colour_chart", {".png", ".lux", ".3dl", ".cie", 16}},
+    {"dcp_profile", {".tif", ".luc", ".dcp", nullptr, 16}},
+    {"dng_xml", {".png", ".lux", ".xml", nullptr, 16}},
+    {"parameters_xml", {".png", ".lux", ".cube", nullptr, 16}},
 };
-// Files taken from each corpus, spread over its sorted names.
-constexpr size_t PerCorpus = 3;
-constexpr auto TimeLimit = std::chrono::seconds(10);
+// A run of N files is stopped after the start-up's limit and N times each
+// file's.
+constexpr auto TimeLimitToStart = std::chrono::seconds(10);
+constexpr auto TimeLimitPerFile = std::chrono::seconds(5);
 constexpr size_t RunsAtOnce = 2;
 
-std::vector<fs::path> Pick(const fs::path& Dir) {
+std::vector<fs::path> FilesOf(const fs::path& Dir) {
   std::vector<fs::path> All;
   for (const auto& E : fs::directory_iterator(Dir))
     if (E.is_regular_file()) All.push_back(E.path());
   std::sort(All.begin(), All.end());
-  if (All.size() <= PerCorpus) return All;
-  std::vector<fs::path> Some;
-  for (size_t I = 0; I < PerCorpus; ++I) Some.push_back(All[I * (All.size() - 1) / (PerCorpus - 1)]);
-  return Some;
+  return All;
 }
 
 // Names, sizes and times of everything below Dir.
@@ -75,6 +91,9 @@ struct TRun {
   std::string What;
   fs::path Folder;
   std::vector<std::string> Args;
+  // Files the run may add to its folder: the LogC copies of its images.
+  std::vector<std::string> MayWrite;
+  std::chrono::steady_clock::duration Limit{};
   std::string Out;  // standard output and error
   pid_t Pid = 0;
   std::chrono::steady_clock::time_point Start;
@@ -119,7 +138,7 @@ protected:
     int Status = 0;
     bool Hung = false;
     while (waitpid(R.Pid, &Status, WNOHANG) == 0) {
-      if (std::chrono::steady_clock::now() - R.Start > TimeLimit) {
+      if (std::chrono::steady_clock::now() - R.Start > R.Limit) {
         kill(R.Pid, SIGKILL);
         waitpid(R.Pid, &Status, 0);
         Hung = true;
@@ -128,7 +147,8 @@ protected:
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const std::string Text = ReadText(R.Out);
-    ASSERT_FALSE(Hung) << R.What << ": still running after " << TimeLimit.count() << " s";
+    ASSERT_FALSE(Hung) << R.What << ": still running after "
+                       << std::chrono::duration_cast<std::chrono::seconds>(R.Limit).count() << " s";
     ASSERT_TRUE(WIFEXITED(Status)) << R.What << ": killed by signal " << WTERMSIG(Status) << "\n"
                                    << Text;
     const int Code = WEXITSTATUS(Status);
@@ -137,7 +157,9 @@ protected:
     // Sanitized builds report a fault and exit with a status instead of a signal.
     for (const char* Fault : {"Sanitizer", "runtime error:"})
       EXPECT_EQ(Text.find(Fault), std::string::npos) << R.What << "\n" << Text;
-    EXPECT_EQ(Listing(R.Folder), R.Before) << R.What << ": files written\n" << Text;
+    auto After = Listing(R.Folder);
+    for (const std::string& Name : R.MayWrite) After.erase((R.Folder / Name).string());
+    EXPECT_EQ(After, R.Before) << R.What << ": files written\n" << Text;
     // The run keeps its settings there (the other run may be writing its
     // temporary copy) and writes nothing else.
     const fs::path Settings = fs::path(Dir.File("home")) / ".config" / "kromel" / "settings.xml";
@@ -151,46 +173,67 @@ protected:
   }
 };
 
-TEST_F(HostileFilesRun, EveryRoleEndsQuicklyWithMessageAndNoFile) {
-  // Two folders, one per run at a time, each with its photograph and the
-  // hostile file under every name it is given by.
+// Every file of every corpus, each under every name it is given by: as the
+// image (until one loads), the preset, the file it is, the reference image
+// and the external LUT.
+TEST_F(HostileFilesRun, EveryFileInEveryRoleEndsQuicklyWithMessageAndNoFile) {
   const fs::path Photo = fs::path(KROMEL_FUZZ_CORPUS) / "image_file" / "rgb8.png";
   ASSERT_TRUE(fs::exists(Photo));
   std::vector<TRun> Runs;
-  size_t Files = 0;
-  for (const TCorpus& C : Corpora) {
-    const fs::path Corpus = fs::path(KROMEL_FUZZ_CORPUS) / C.Name;
-    ASSERT_TRUE(fs::is_directory(Corpus)) << Corpus;
-    for (const fs::path& F : Pick(Corpus)) {
-      const fs::path Folder = Dir.File("run" + std::to_string(Files++));
-      fs::create_directories(Folder);
-      fs::copy_file(Photo, Folder / "photo.png");
-      std::string Image = "hostile" + std::string(C.Image);
-      if (std::string(C.Name) == "image_file" && F.has_extension()) Image = "hostile" + F.extension().string();
-      const std::string Preset = "hostile" + std::string(C.Preset);
-      const std::string Lut = "hostile_lut" + std::string(C.Lut);
-      for (const std::string& Name : {Image, Preset, Lut})
-        fs::copy_file(F, Folder / Name, fs::copy_options::overwrite_existing);
-      const std::string What = std::string(C.Name) + "/" + F.filename().string();
-      const auto Add = [&](const std::string& Role, std::vector<std::string> Args) {
-        TRun R;
-        R.What = What + " as " + Role;
-        R.Folder = Folder;
-        R.Args = std::move(Args);
-        R.Out = Dir.File("out" + std::to_string(Runs.size()) + ".txt");
-        Runs.push_back(std::move(R));
-      };
-      Add("image and preset", {Image, Preset, "-QUIT"});
-      Add("reference and external LUT", {"photo.png", Image, "-ACTION:LOADEXTLUT:" + Lut, "-QUIT"});
+  size_t Files = 0, Corpora = 0;
+  std::vector<fs::path> Folders;
+  for (const auto& E : fs::directory_iterator(KROMEL_FUZZ_CORPUS))
+    if (E.is_directory()) Folders.push_back(E.path());
+  std::sort(Folders.begin(), Folders.end());
+  for (const fs::path& Corpus : Folders) {
+    ++Corpora;
+    const std::string Name = Corpus.filename().string();
+    const auto It = Roles.find(Name);
+    const TRoles& R = It == Roles.end() ? OtherCorpora : It->second;
+    const std::vector<fs::path> All = FilesOf(Corpus);
+    for (size_t First = 0; First < All.size(); First += R.PerRun) {
+      TRun Run;
+      Run.Folder = Dir.File("run" + std::to_string(Runs.size()));
+      fs::create_directories(Run.Folder);
+      fs::copy_file(Photo, Run.Folder / "photo.png");
+      std::vector<std::string> Images, Presets, Own, Luts;
+      for (size_t I = First; I < std::min(All.size(), First + R.PerRun); ++I, ++Files) {
+        const fs::path& F = All[I];
+        const std::string Stem = "hostile" + std::to_string(I - First);
+        const std::string ImageExt =
+            Name == "image_file" && F.has_extension() ? F.extension().string() : R.Image;
+        Images.push_back(Stem + ImageExt);
+        Presets.push_back(Stem + R.Preset);
+        if (R.Own != nullptr) Own.push_back(Stem + R.Own);
+        Luts.push_back(Stem + "_lut" + R.Lut);
+        const std::string OwnName = Stem + (R.Own != nullptr ? R.Own : R.Preset);
+        for (const std::string& Copy : {Images.back(), Presets.back(), Luts.back(), OwnName})
+          fs::copy_file(F, Run.Folder / Copy, fs::copy_options::overwrite_existing);
+        Run.MayWrite.push_back(Stem + "_LogC.tif");
+        Run.What += (Run.What.empty() ? Name + "/" : ", ") + F.filename().string();
+      }
+      // The photograph becomes the image when none of the files did; the
+      // files then come again as reference images.
+      Run.Args = Images;
+      Run.Args.insert(Run.Args.end(), Presets.begin(), Presets.end());
+      Run.Args.insert(Run.Args.end(), Own.begin(), Own.end());
+      Run.Args.push_back("photo.png");
+      Run.Args.insert(Run.Args.end(), Images.begin(), Images.end());
+      for (const std::string& Lut : Luts) Run.Args.push_back("-ACTION:LOADEXTLUT:" + Lut);
+      Run.Args.push_back("-QUIT");
+      Run.Limit = TimeLimitToStart + TimeLimitPerFile * Images.size();
+      Run.Out = Dir.File("out" + std::to_string(Runs.size()) + ".txt");
+      Runs.push_back(std::move(Run));
     }
   }
-  // Never two runs in one folder at once: each run's folder check is its own.
+  // A few runs at a time, each in a folder of its own.
   for (size_t First = 0; First < Runs.size(); First += RunsAtOnce) {
     const size_t End = std::min(Runs.size(), First + RunsAtOnce);
     for (size_t I = First; I < End; ++I) Start(Runs[I]);
     for (size_t I = First; I < End; ++I) Finish(Runs[I]);
   }
-  EXPECT_GE(Files, 30u);
+  EXPECT_GE(Corpora, 30u);
+  EXPECT_GE(Files, 500u);
 }
 
 }  // namespace

@@ -5,13 +5,16 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "engine/kromel_preset.h"
 #include "fileio/image_files.h"
 #include "fileio/image_save.h"
 #include "platform/main_thread.h"
+#include "platform/message_sink.h"
 #include "platform/prompt.h"
 #include "app/test_photo.h"
 #include "support/qt_test_support.h"
@@ -172,6 +175,24 @@ TEST_F(MainForm, ExportsAndSavesFromTheWindow) {
   ASSERT_NE(Progress, nullptr);
   EXPECT_EQ(Progress->parentWidget(), F.get());
   EXPECT_FALSE(Progress->isVisible());
+}
+
+// Hostile OpenEXR files are refused with a message and the photograph
+// stays: their headers once kept the window's image probe busy for good.
+TEST_F(MainForm, HostileOpenExrFilesAreRefusedAndThePhotographStays) {
+  auto F = Open();
+  for (const char* Name : {"exr_channel_list_hides_attribute", "exr_long_name_hides_attribute",
+                           "exr_multipart_huge_attribute", "exr_header_slice_repeated"}) {
+    SCOPED_TRACE(Name);
+    const std::string File = Dir.File(std::string(Name) + ".exr");
+    std::filesystem::copy_file(std::filesystem::path(KROMEL_FUZZ_CORPUS) / "image_file" / Name, File);
+    DefaultHeadlessSink().Clear();
+    EXPECT_FALSE(F->LoadAnyFile(File));
+    const std::vector<std::string> Shown = DefaultHeadlessSink().Messages();
+    EXPECT_NE(std::find(Shown.begin(), Shown.end(), "Can't load file " + File), Shown.end());
+    EXPECT_EQ(F->Session().ImageFileName, Photo);
+    EXPECT_EQ(F->Session().Image.Width, 900);
+  }
 }
 
 }  // namespace

@@ -79,6 +79,36 @@ TEST(ColorModels, EveryModelRoundTripsTheCube) {
   SetColorModel(cmHSPe);
 }
 
+// On the 65-level grid (its surface whole, every fourth level inside) each
+// model brings every colour back within 0.1/255, so an untouched grade stays
+// the identity; the dark and light saturated edges of the HSP models were
+// 1.4/255 off ((0, 0, 1/64) came back as 0.0110) while their lightness went
+// through the L* table. Inside the cube the inverse without limit or clamp
+// is the installed one.
+TEST(ColorModels, RoundTripsOnTheFineGridAndTheUnlimitedInverses) {
+  for (int Model = 0; Model < ColorModelCount; ++Model) {
+    const TColorModelRecord& M = ColorModelRecord(Model);
+    float Worst = 0, Apart = 0;
+    for (int I = 0; I <= 64; ++I)
+      for (int J = 0; J <= 64; ++J)
+        for (int K = 0; K <= 64; ++K) {
+          const bool Surface = std::min({I, J, K}) == 0 || std::max({I, J, K}) == 64;
+          if (!Surface && (I % 4 != 0 || J % 4 != 0 || K % 4 != 0)) continue;
+          const float C[3] = {I / 64.0f, J / 64.0f, K / 64.0f};
+          float V[3], Back[3], Open[3];
+          M.Forward(C[0], C[1], C[2], V[0], V[1], V[2]);
+          M.Inverse(V[0], V[1], V[2], Back[0], Back[1], Back[2]);
+          M.Unlimited(V[0], V[1], V[2], Open[0], Open[1], Open[2]);
+          for (int c = 0; c < 3; ++c) {
+            Worst = std::max(Worst, std::fabs(Back[c] - C[c]));
+            Apart = std::max(Apart, std::fabs(Back[c] - Open[c]));
+          }
+        }
+    EXPECT_LE(Worst, 0.1f / 255) << ColorModelDisplayName(Model);
+    EXPECT_LE(Apart, 1e-4f) << ColorModelDisplayName(Model);
+  }
+}
+
 // A stage that pushes shadows below black must not brighten them.
 TEST(ColorModels, NegativeLightnessIsBlack) {
   const TModelCase* Cases[] = {&ModelCases[cmMXY], &ModelCases[cmMABe], &ModelCases[cmMXYe],

@@ -123,16 +123,16 @@ TEST(ColorWheel, KeysSubValuesRandomAndRulers) {
   MainWheel(W);
   int Step = 0;
   W.OnChangeStep = [&](void*) { ++Step; };
-  W.KeyDown(vkRight, 0);
-  W.KeyDown(vkUp, modShift);
-  W.KeyDown(vkAdd, modCtrl);  // keypad + with Ctrl: nothing
-  W.KeyDown(vkAdd, modShift);
-  EXPECT_FALSE(W.KeyDown(vkLeft, modAlt));
+  W.KeyDown(vk::Right, 0);
+  W.KeyDown(vk::Up, modShift);
+  W.KeyDown(vk::Add, modCtrl);  // keypad + with Ctrl: nothing
+  W.KeyDown(vk::Add, modShift);
+  EXPECT_FALSE(W.KeyDown(vk::Left, modAlt));
   EXPECT_EQ(W.Dot->X, 10);
   EXPECT_EQ(W.Dot->Y, 1);
   EXPECT_EQ(W.Dot->Brightness, 1);
   EXPECT_EQ(Step, 3);
-  for (int I = 0; I < 30; ++I) W.KeyDown(vkDown, 0);
+  for (int I = 0; I < 30; ++I) W.KeyDown(vk::Down, 0);
   EXPECT_EQ(W.Dot->Y, -100);
 
   W.SetSubControllerValueS(2, 0.5f);

@@ -271,9 +271,9 @@ TEST_F(CurveEditorTest, KeysAndWheelKeepTheCurveRange) {
     int32_t Y, ExpectedY;
   };
   const TCase Cases[] = {
-      {false, EditKey::Up, 32740, 32767},    {false, EditKey::Down, 30, 0},
-      {true, EditKey::Down, -32740, -32767}, {true, EditKey::Down, -100, -150},
-      {true, EditKey::Up, -100, -50},
+      {false, vk::Up, 32740, 32767},    {false, vk::Down, 30, 0},
+      {true, vk::Down, -32740, -32767}, {true, vk::Down, -100, -150},
+      {true, vk::Up, -100, -50},
   };
   for (const TCase& C : Cases) {
     Editor.SetBipolar(C.Bipolar);
@@ -287,20 +287,20 @@ TEST_F(CurveEditorTest, KeysAndWheelKeepTheCurveRange) {
   // Left stops 10 units right of the previous dot.
   SetDots({{100, 0}, {130, 5}, {16384, 0}});
   Curve().SelectedDot = 1;
-  uint16_t Key = EditKey::Left;
+  uint16_t Key = vk::Left;
   Editor.KeyDown(Key, 0);
   EXPECT_EQ(Curve().Dot(1).X, 110);
   // Neighbours closer than twice the gap: the dot stays between them.
   SetDots({{100, 0}, {105, 5}, {108, 0}});
   Curve().SelectedDot = 1;
-  Key = EditKey::Right;
+  Key = vk::Right;
   Editor.KeyDown(Key, 0);
   EXPECT_GT(Curve().Dot(1).X, 100);
   EXPECT_LT(Curve().Dot(1).X, 108);
   // Keypad + and - walk the selection inside the curve.
-  Key = EditKey::Add;
+  Key = vk::Add;
   Editor.KeyDown(Key, 0);
-  Key = EditKey::Add;
+  Key = vk::Add;
   Editor.KeyDown(Key, 0);
   EXPECT_EQ(Curve().SelectedDot, 2);
   Key = 'A';
@@ -320,7 +320,7 @@ TEST_F(CurveEditorTest, ValueEditsShowAndSetTheSelectedDot) {
   Editor.SetBipolar(false);
   SetDots({{0, 0}, {8192, 16384}, {10000, 20000}, {16384, 32767}});
   Curve().SelectedDot = 1;
-  uint16_t Key = EditKey::Return;
+  uint16_t Key = vk::Return;
   Editor.KeyDown(Key, 0);
   EXPECT_TRUE(Editor.PositionEdit.Visible);
   EXPECT_TRUE(Editor.ValueEdit.Enabled);
@@ -334,7 +334,7 @@ TEST_F(CurveEditorTest, ValueEditsShowAndSetTheSelectedDot) {
   Editor.SetEditText(false, "999");
   EXPECT_EQ(Curve().Dot(1).Y, 32767);
   Editor.SetEditText(false, "200");
-  Key = EditKey::Down;
+  Key = vk::Down;
   Editor.EditKeyDown(false, Key);
   EXPECT_EQ(Key, 0);
   EXPECT_EQ(Editor.ValueEdit.Text, "199");
@@ -343,7 +343,7 @@ TEST_F(CurveEditorTest, ValueEditsShowAndSetTheSelectedDot) {
   Curve().SelectedDot = 3;
   Editor.SetEditText(true, "255");
   EXPECT_EQ(Curve().Dot(3).X, 16384);
-  Key = EditKey::Return;
+  Key = vk::Return;
   Editor.EditKeyDown(true, Key);
   EXPECT_FALSE(Editor.PositionEdit.Visible);
   // Nothing selected: empty, disabled edits that change nothing.
@@ -396,10 +396,10 @@ TEST_F(CurveEditorTest, RandomInputKeepsTheCurveSound) {
     const auto Uniform = [&](int32_t Lo, int32_t Hi) {
       return std::uniform_int_distribution<int32_t>(Lo, Hi)(Random);
     };
-    const uint16_t Keys[] = {EditKey::Up,  EditKey::Down,     EditKey::Left,  EditKey::Right,
-                             EditKey::Add, EditKey::Subtract, EditKey::Return};
+    const uint16_t Keys[] = {vk::Up,  vk::Down,     vk::Left,  vk::Right,
+                             vk::Add, vk::Subtract, vk::Return};
     const uint32_t Shifts[] = {
-        0, 0, 0, EditShift::Alt, EditShift::Shift, EditShift::Shift | EditShift::Ctrl};
+        0, 0, 0, modAlt, modShift, modShift | modCtrl};
     const int32_t Floor = Bipolar ? -EnvelopeMaxY : 0;
     for (int32_t Step = 0; Step < 10000; ++Step) {
       const int32_t X = Uniform(-400, 600), Y = Uniform(-500, 700);

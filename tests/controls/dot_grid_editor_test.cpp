@@ -155,27 +155,27 @@ TEST_F(DotGridEditorTest, MouseGestures) {
   EXPECT_EQ(Dot(2, 2).Y, 30);
   // Double click returns it to its default place with Z 0.
   Dot(2, 2).Z = 40;
-  Editor.MouseDown(TEditButton::Left, EditShift::Double, At(2, 2).X, At(2, 2).Y);
+  Editor.MouseDown(TEditButton::Left, modDouble, At(2, 2).X, At(2, 2).Y);
   EXPECT_EQ(Dot(2, 2).X, 0);
   EXPECT_EQ(Dot(2, 2).Y, 0);
   EXPECT_EQ(Dot(2, 2).Z, 0);
   Editor.MouseUp(TEditButton::Left, 0, 0, 0);
   // Brightness drag: 200 pixels up ends at 128.
-  Editor.MouseDown(TEditButton::Left, EditShift::Shift, 104, 103);
-  Editor.MouseMove(EditShift::Shift, 104, 103);
+  Editor.MouseDown(TEditButton::Left, modShift, 104, 103);
+  Editor.MouseMove(modShift, 104, 103);
   EXPECT_TRUE(Editor.BrightnessDrag);
-  Editor.MouseMove(EditShift::Shift, 104, -97);
+  Editor.MouseMove(modShift, 104, -97);
   EXPECT_EQ(Dot(2, 2).Z, 128);
   Editor.MouseUp(TEditButton::Left, 0, 104, -97);
   EXPECT_TRUE(Editor.LastDragWasBrightness);
   // Ctrl toggles only the selection; Shift+Alt+Ctrl pins the selection.
   Events.clear();
-  Editor.MouseDown(TEditButton::Left, EditShift::Ctrl, At(1, 1).X, At(1, 1).Y);
+  Editor.MouseDown(TEditButton::Left, modCtrl, At(1, 1).X, At(1, 1).Y);
   EXPECT_TRUE(Dot(1, 1).Selected);
   EXPECT_FALSE(Dot(1, 1).Pinned);
   Editor.MouseUp(TEditButton::Left, 0, 0, 0);
   Events.clear();
-  Editor.MouseDown(TEditButton::Left, EditShift::Shift | EditShift::Alt | EditShift::Ctrl,
+  Editor.MouseDown(TEditButton::Left, modShift | modAlt | modCtrl,
                    At(1, 1).X, At(1, 1).Y);
   EXPECT_EQ(Events, "CE");
   EXPECT_TRUE(Dot(1, 1).Pinned);
@@ -200,7 +200,7 @@ TEST_F(DotGridEditorTest, MouseGestures) {
   EXPECT_EQ(Editor.Grid->GetSelectedCount(), 4);
   Editor.MouseDown(TEditButton::Left, 0, 230, 230);
   Editor.MouseMove(0, 150, 150);
-  Editor.MouseUp(TEditButton::Left, EditShift::Shift, 150, 150);
+  Editor.MouseUp(TEditButton::Left, modShift, 150, 150);
   EXPECT_TRUE(Dot(0, 4).Selected);
   EXPECT_TRUE(Dot(4, 0).Selected);
   EXPECT_EQ(Editor.Grid->GetSelectedCount(), 8);
@@ -245,52 +245,52 @@ TEST_F(DotGridEditorTest, KeyStepsAndNavigation) {
   Dot(2, 2).Selected = true;
   Current(2, 2);
   Events.clear();
-  Key(EditKey::Right);
+  Key(vk::Right);
   EXPECT_EQ(Dot(2, 2).X, 10);
   EXPECT_TRUE(Dot(2, 2).Pinned);
   EXPECT_EQ(Events, "TC");
-  Key(EditKey::Down, EditShift::Ctrl);
+  Key(vk::Down, modCtrl);
   EXPECT_EQ(Dot(2, 2).Y, -1);
-  Key(EditKey::PageUp);
+  Key(vk::PageUp);
   EXPECT_EQ(Dot(2, 2).Z, 10);
-  Key(EditKey::Add, EditShift::Ctrl);
+  Key(vk::Add, modCtrl);
   EXPECT_EQ(Dot(2, 2).Z, 10);
-  Key(EditKey::Add);
+  Key(vk::Add);
   EXPECT_EQ(Dot(2, 2).Z, 20);
-  Key(EditKey::Back);
+  Key(vk::Back);
   EXPECT_TRUE(Dot(2, 2).Excluded);
   // Rotated: Right moves along the diagonal.
   Editor.SetRotated(true);
-  Key(EditKey::Right);
+  Key(vk::Right);
   EXPECT_EQ(Dot(2, 2).X, 20);
   EXPECT_EQ(Dot(2, 2).Y, -11);
   Editor.SetRotated(false);
   // Nothing selected: the current dot moves and stays in the range.
   Editor.Grid->DeselectAll();
   Current(4, 4);
-  Key(EditKey::Right);
-  Key(EditKey::Up);
+  Key(vk::Right);
+  Key(vk::Up);
   EXPECT_EQ(Dot(4, 4).X, 100);
   EXPECT_EQ(Dot(4, 4).Y, 100);
-  Key(EditKey::Delete);
+  Key(vk::Delete);
   // Navigation: Alt+Right on the last column stays in a rectangular grid...
-  Key(EditKey::Right, EditShift::Alt);
+  Key(vk::Right, modAlt);
   EXPECT_EQ(Editor.Grid->CurCol, 4);
   EXPECT_TRUE(Dot(4, 4).Selected);
-  Key(EditKey::Up, EditShift::Shift);
+  Key(vk::Up, modShift);
   EXPECT_EQ(Editor.Grid->CurRow, 4);
   // ...and wraps to column 0 in a circular one.
   Build(true, 8, 4);
   Current(7, 2);
-  Key(EditKey::Right, EditShift::Alt);
+  Key(vk::Right, modAlt);
   EXPECT_EQ(Editor.Grid->CurCol, 0);
-  Key(EditKey::Left, EditShift::Alt | EditShift::Ctrl);
+  Key(vk::Left, modAlt | modCtrl);
   EXPECT_EQ(Editor.Grid->CurCol, 7);
   EXPECT_EQ(Editor.Grid->GetSelectedCount(), 2);
   // A selected centre dot carries every column's centre dot.
   Editor.Grid->DeselectAll();
   Dot(3, 0).Selected = true;
-  Key(EditKey::Left);
+  Key(vk::Left);
   for (int32_t C = 0; C < 8; ++C) EXPECT_EQ(Dot(C, 0).X, -10) << C;
 }
 
@@ -410,11 +410,11 @@ TEST_F(DotGridEditorTest, RandomInputKeepsTheGridSound) {
     bool Circular, Rotated;
     int32_t Cols, Rows;
   };
-  const uint16_t Keys[] = {EditKey::Left,   EditKey::Right,    EditKey::Up,  EditKey::Down,
-                           EditKey::PageUp, EditKey::PageDown, EditKey::Add, EditKey::Subtract,
-                           EditKey::Back,   EditKey::Delete};
-  const uint32_t Mods[] = {EditShift::Shift, EditShift::Alt, EditShift::Ctrl, EditShift::Meta,
-                           EditShift::Double};
+  const uint16_t Keys[] = {vk::Left,   vk::Right,    vk::Up,  vk::Down,
+                           vk::PageUp, vk::PageDown, vk::Add, vk::Subtract,
+                           vk::Back,   vk::Delete};
+  const uint32_t Mods[] = {modShift, modAlt, modCtrl, modMeta,
+                           modDouble};
   TRawBitmap Bitmap(208, 208, pf32bit);
   TCanvas Canvas(Bitmap);
   int32_t Seed = 4820;

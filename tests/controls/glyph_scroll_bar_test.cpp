@@ -40,6 +40,75 @@ TEST(GlyphScrollBar, ShownValueNormalisationAndRange) {
   EXPECT_EQ(M.Position, -5);
 }
 
+// Ranges as wide as 32 bits: positions, shown values and drags computed in
+// 64 bits and double, never wrapping.
+TEST(GlyphScrollBar, RangesAsWideAsThirtyTwoBits) {
+  struct TCase {
+    int32_t Min, Max;
+    bool Reverse;
+    float S;
+    int32_t Position;
+  };
+  for (const TCase& C : {TCase{0, INT32_MAX, false, 1.0f, INT32_MAX},
+                         TCase{0, INT32_MAX, false, 0.5f, 1073741824},
+                         TCase{0, INT32_MAX, true, 1.0f, 0},
+                         TCase{INT32_MIN, INT32_MAX, false, 1.0f, INT32_MAX},
+                         TCase{INT32_MIN, INT32_MAX, false, 0.0f, INT32_MIN},
+                         TCase{INT32_MIN, INT32_MAX, true, 1.0f, INT32_MIN},
+                         TCase{INT32_MIN, INT32_MAX, false, 2.0f, INT32_MAX},
+                         TCase{INT32_MIN, INT32_MAX, false, -1.0f, INT32_MIN}}) {
+    SCOPED_TRACE(::testing::Message() << C.Min << ".." << C.Max << " reverse " << C.Reverse << " at " << C.S);
+    TScrollBarControl B;
+    B.SetMax(C.Max);
+    B.SetMin(C.Min);
+    B.Reverse = C.Reverse;
+    B.SetPosition(C.Min == 0 ? 7 : 0);
+    B.SetSPosition(C.S);
+    EXPECT_EQ(B.Position, C.Position);
+    EXPECT_EQ(B.GetControllerValueS(), std::clamp(C.S, 0.0f, 1.0f));
+  }
+  // Shown values mirror over the whole range.
+  TScrollBarControl R;
+  R.SetMax(INT32_MAX);
+  R.SetMin(INT32_MIN);
+  R.Reverse = true;
+  R.SetDisplayPosition(INT32_MIN);
+  EXPECT_EQ(R.Position, INT32_MAX);
+  EXPECT_EQ(R.GetDisplayPosition(), INT32_MIN);
+  R.SetDisplayPosition(-5);
+  EXPECT_EQ(R.Position, 4);
+  // A drag to the end of the track reaches the end of the range.
+  Shape(R, 200, 48, false);
+  R.Reverse = false;
+  R.SetPosition(INT32_MIN);
+  R.MouseDown(TPressButton::Left, 0, 10, 8);
+  R.MouseMove(INT32_MAX, 8);
+  EXPECT_EQ(R.Position, INT32_MAX);
+  R.MouseMove(INT32_MIN, 8);
+  EXPECT_EQ(R.Position, INT32_MIN);
+  R.MouseUp();
+}
+
+// A wheel notch is 120: smaller deltas of a smooth-scrolling wheel add up
+// to one step, a larger one makes several, a turn back drops the rest.
+TEST(GlyphScrollBar, WheelStepsAreNotchesOf120) {
+  TScrollBarControl B;
+  B.SetPosition(50);
+  for (int I = 0; I < 8; ++I) B.MouseWheel(15);
+  EXPECT_EQ(B.Position, 51);
+  B.MouseWheel(240);
+  EXPECT_EQ(B.Position, 53);
+  // Half a notch up, then a notch down in two halves: one step down.
+  B.MouseWheel(60);
+  B.MouseWheel(-60);
+  EXPECT_EQ(B.Position, 53);
+  B.MouseWheel(-60);
+  EXPECT_EQ(B.Position, 52);
+  B.Reverse = true;
+  B.MouseWheel(120);
+  EXPECT_EQ(B.Position, 51);
+}
+
 TEST(GlyphScrollBar, LayoutOfBothOrientations) {
   TScrollBarControl H;
   Shape(H, 200, 20, true);
@@ -280,9 +349,9 @@ TEST(CaptionedScrollBar, TypingEscapeAndCaptionDrag) {
   EXPECT_FLOAT_EQ(P->Value, 200.0f / 350.0f);
   S.EditChange("x");  // not a number: nothing moves
   EXPECT_EQ(S.GetValue(), 250);
-  S.EditKeyDown(vkUp, modCtrl);
+  S.EditKeyDown(vk::Up, modCtrl);
   EXPECT_EQ(S.GetValue(), 260);
-  S.EditKeyDown(vkEscape, 0);
+  S.EditKeyDown(vk::Escape, 0);
   EXPECT_FALSE(S.Editing);
   EXPECT_EQ(S.GetValue(), 240);
   EXPECT_EQ(S.EditText, "2.40");

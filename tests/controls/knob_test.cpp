@@ -49,8 +49,16 @@ TEST(Knob, WheelCtrlClickKeysAndControllerValues) {
   EXPECT_EQ(K.Value, 52);  // 51.5 to even
   K.MouseWheel(-120);
   EXPECT_EQ(K.Value, 52);  // the same tie again
-  K.KeyDown(vkDown);
+  K.KeyDown(vk::Down);
   EXPECT_EQ(K.Value, 51);
+  // A smooth-scrolling wheel: eight deltas of 15 make one notch (one
+  // position of 0..200); three notches at once are three steps.
+  TKnobControl S;
+  S.SetValue(100);
+  for (int I = 0; I < 8; ++I) S.MouseWheel(15);
+  EXPECT_EQ(S.Value, 101);
+  S.MouseWheel(360);
+  EXPECT_EQ(S.Value, 104);
 
   K.DefaultValue = 30;
   K.KnobDefaultValue2 = 70;

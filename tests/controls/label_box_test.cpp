@@ -114,8 +114,14 @@ TEST(LabelBox, PressReleaseResetAndWheel) {
   EXPECT_EQ(W.Value, 52);  // 51.5 -> 52
   W.MouseWheel(-120);
   EXPECT_EQ(W.Value, 52);  // 51.5 -> 52
-  W.KeyDown(vkDown);
+  W.KeyDown(vk::Down);
   EXPECT_EQ(W.Value, 51);
+  // A smooth-scrolling wheel's notch comes as eight deltas of 15: one step
+  // (one position of 0..200).
+  TLabelBoxControl S;
+  S.SetValue(100);
+  for (int I = 0; I < 8; ++I) S.MouseWheel(-15);
+  EXPECT_EQ(S.Value, 99);
 
   // A locked box reports and wants its hint but does not drag.
   TLabelBoxControl L;

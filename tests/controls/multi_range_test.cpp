@@ -160,5 +160,30 @@ TEST(MultiRange, DragCtrlClickAndRelease) {
   EXPECT_FALSE(E.Dragging);
 }
 
+TEST(MultiRange, RangesAsWideAsThirtyTwoBits) {
+  TMultiRangeControl B;
+  B.SetDotCount(1);
+  B.SetMax(INT32_MAX);
+  B.SetMin(INT32_MIN);
+  B.Width = 329;
+  B.Height = 21;
+  B.ThumbSize = 16;
+  B.SetDotPositionS(0, 1.0f);
+  EXPECT_EQ(B.GetDotPosition(0), INT32_MAX);
+  EXPECT_EQ(B.GetDotPositionS(0), 1.0f);
+  B.SetDotPositionS(0, 0.0f);
+  EXPECT_EQ(B.GetDotPosition(0), INT32_MIN);
+  EXPECT_EQ(B.GetControllerValueS(), 0.0f);
+  B.SetDotPositionS(0, 0.5f);
+  EXPECT_EQ(B.GetDotPosition(0), 0);
+  // A drag far past the end stops at the end.
+  B.SetDotPosition(0, INT32_MIN);
+  B.MouseDown(TPressButton::Left, 0, 8, 10);
+  ASSERT_TRUE(B.Dragging);
+  B.MouseMove(INT32_MAX, 10);
+  EXPECT_EQ(B.GetDotPosition(0), INT32_MAX);
+  B.MouseUp();
+}
+
 }  // namespace
 }  // namespace kromel

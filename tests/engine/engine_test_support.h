@@ -6,12 +6,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <mutex>
 
 #include "colour/log_curves.h"
 #include "colour/lut_color_space.h"
 #include "engine/log_decoder.h"
+#include "engine/kromel_preset.h"
+#include "engine/lut_pipeline.h"
 #include "engine/lut_procedures.h"
+#include "engine/preset_calculator.h"
 #include "lut/lut.h"
+#include "lut/lut_apply.h"
 #include "support/test_support.h"
 
 namespace kromel::testing {
@@ -40,6 +45,19 @@ inline void SetNode(T3DLut& Lut, int32_t k, float R, float G, float B) {
   Lut.B[k] = B;
 }
 
+// Colour (BGRA) through the calculator's stage LUT Stage (0..5, 6 mask
+// source, 7 mask key) read under its run lock, alpha kept; Colour itself
+// without that LUT: the lookup the published stages must match.
+inline uint32_t LockedStageColour(TKromelPresetCalculator& Calc, int32_t Stage, uint32_t Colour) {
+  std::lock_guard<TPresetLock> Run(Calc.PresetLock);
+  const T3DLut* L = Stage >= 0 && Stage < 6 ? Calc.LutStep[Stage].get()
+                    : Stage == 6            ? Calc.LutMaskSource.get()
+                    : Stage == 7            ? Calc.LutMaskKey.get()
+                                            : nullptr;
+  if (L == nullptr || L->Count <= 0) return Colour;
+  return (ProcessColorBGRA32InGammaProfile(*L, Colour) & 0x00FFFFFFu) | (Colour & 0xFF000000u);
+}
+
 class EngineTest : public TCaptureTest {
 protected:
   TColorModelPreferences Prefs;  // sRGB, no hue twist
@@ -60,6 +78,14 @@ protected:
     MakeIdentity(Identity, Lut.Size);
     return MaxDifference(Lut, Identity);
   }
+};
+
+// A preset and the pipeline that calculates it.
+class PipelineTest : public EngineTest {
+ protected:
+  TKromelPreset Preset;
+  TLutPipeline Pipeline{Preset};
+  TKromelPresetCalculator& Calc = Pipeline.Calculator;
 };
 
 }  // namespace kromel::testing

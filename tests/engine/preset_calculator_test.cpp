@@ -11,20 +11,15 @@
 namespace kromel {
 namespace {
 
-using testing::EngineTest;
 using testing::MakeIdentity;
 using testing::MaxDifference;
 
 // A preset as the window leaves it at start-up: the defaults plus the
 // values the controls push (the log decoder's MaxColor is white).
-class PresetCalculatorTest : public EngineTest {
+class PresetCalculatorTest : public testing::PipelineTest {
  protected:
-  TKromelPreset Preset;
-  TLutPipeline Pipeline{Preset};
-  TKromelPresetCalculator& Calc = Pipeline.Calculator;
-
   void SetUp() override {
-    EngineTest::SetUp();
+    PipelineTest::SetUp();
     Preset.LogDecoder->MaxColor->SetValue(MaxColorWhite);
     Pipeline.SetLutSize(17);
   }
@@ -56,6 +51,18 @@ TEST_F(PresetCalculatorTest, DefaultPresetGivesTheIdentityThroughTheWorkingModel
     EXPECT_LT(FromIdentity(Stage(2)), 0.006f) << N;
     std::printf("identity error at %d: %g\n", N, FromIdentity(Pipeline.MainLut));
   }
+  EXPECT_TRUE(Silent()) << ::testing::PrintToString(Messages());
+}
+
+// An untouched grade leaves the image as it is: at 65 levels every node of
+// the default preset's LUT is within 0.5/255 of the identity (41 nodes were
+// off by up to 1.4/255 at the dark saturated edge, (0, 0, 1/63) giving
+// 0.0110, while the working model's lightness went through the L* table).
+TEST_F(PresetCalculatorTest, DefaultPresetIsTheIdentityAtEveryNode) {
+  Pipeline.SetLutSize(65);
+  ASSERT_TRUE(Pipeline.CalcLut());
+  ASSERT_EQ(Pipeline.MainLut.Size, 65);
+  EXPECT_LE(FromIdentity(Pipeline.MainLut), 0.5f / 255);
   EXPECT_TRUE(Silent()) << ::testing::PrintToString(Messages());
 }
 

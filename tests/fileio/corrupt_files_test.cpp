@@ -3,6 +3,7 @@
 #include <cstring>
 #include <random>
 
+#include "fileio/freeimage_io.h"
 #include "fileio/image_file_checks.h"
 #include "fileio/image_files.h"
 #include "fileio_test_support.h"
@@ -360,6 +361,33 @@ TEST(ExrChecks, HeadersOfMultiPartAndDeepFilesMustFitTheData) {
     return true;
   };
   EXPECT_FALSE(ExrDataComplete(Read, int64_t(B.size())));
+}
+
+// The header-only read checks the data as the whole load does: an OpenEXR
+// file repeating the first 105 bytes of its header, or one whose header
+// hides a huge attribute, kept the decoder's header-only read busy for good.
+TEST_F(CorruptFilesTest, HeaderReadRefusesWhatTheLoadRefuses) {
+  const std::vector<uint8_t> Good = ReadBytes(Suite->File("good.exr"));
+  ASSERT_GT(Good.size(), 105u);
+  std::vector<uint8_t> Repeated(Good.begin(), Good.begin() + 105);
+  Repeated.insert(Repeated.end(), Good.begin(), Good.end());
+  const std::vector<TExrAttribute> Huge = {{"compression", "opaque", 0x7ffeffffu, "x"}};
+  const std::vector<uint8_t> Hidden = ExrFile(0x1000, {Huge}, true);
+  const std::vector<uint8_t>* Hostile[] = {&Repeated, &Hidden};
+  for (const std::vector<uint8_t>* Bytes : Hostile) {
+    TFreeImageSource Source;
+    Source.OpenMemory(Bytes->data(), int64_t(Bytes->size()));
+    EXPECT_FALSE(Source.LoadHeader("x.exr")) << Bytes->size();
+    EXPECT_FALSE(Source.Load("x.exr")) << Bytes->size();
+  }
+  // A whole file gives its size without pixels.
+  TFreeImageSource Source;
+  ASSERT_TRUE(Source.OpenFile(Suite->File("good.exr")));
+  const TFreeBitmapPtr Header = Source.LoadHeader("");
+  ASSERT_TRUE(Header);
+  EXPECT_EQ(FreeImage_GetWidth(Header.get()), 40u);
+  EXPECT_EQ(FreeImage_GetHeight(Header.get()), 30u);
+  EXPECT_FALSE(FreeImage_HasPixels(Header.get()));
 }
 
 // A GIF with a global colour table, a looping extension and one frame

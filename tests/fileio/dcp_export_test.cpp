@@ -95,6 +95,7 @@ TEST_F(DCPExport, CallersLutKeptAndPresetNamesEscaped) {
   Lut.R[Lut.Count - 1] = 1.25f;
   Lut.B[3] = -0.5f;
   const std::string Presets = Dir.File("presets");
+  ASSERT_TRUE(CreateFolder(Presets));
   const std::string Name = "A/B \"Look\" <1>";
   ASSERT_TRUE(Save3DLutDCP(Lut, BaseFile, Dir.File("x.dcp"), Presets, Name, true, true, true, false, nullptr));
   EXPECT_EQ(Lut.R[Lut.Count - 1], 1.25f);
@@ -153,6 +154,27 @@ TEST_F(DCPExport, FailedWritesLeaveNoFile) {
   EXPECT_TRUE(Back.LoadFromFile(DCP));
   EXPECT_TRUE(FileExists(LR));
   EXPECT_TRUE(FileExists(XMP));
+}
+
+// The names given before the export are the files it writes; a folder that
+// does not exist is refused, never made.
+TEST_F(DCPExport, WritesTheFilesItNamesIntoExistingFoldersOnly) {
+  T3DLut Lut;
+  Identity(Lut, 5);
+  const std::string Presets = Dir.File("presets");
+  ASSERT_TRUE(CreateFolder(Presets));
+  const std::vector<std::string> Names = DCPExportFileNames(BaseFile, Dir.File("w.dcp"), Presets, "W");
+  EXPECT_EQ(Names, (std::vector<std::string>{Dir.File("Cam w.dcp"), Presets + "/W.lrtemplate",
+                                             Presets + "/W.xmp"}));
+  ASSERT_TRUE(Save3DLutDCP(Lut, BaseFile, Dir.File("w.dcp"), Presets, "W", false, false, false, false, nullptr));
+  for (const std::string& F : Names) EXPECT_TRUE(FileExists(F)) << F;
+  EXPECT_EQ(DCPExportFileNames(Dir.File("none.dcp"), Dir.File("w.dcp"), "", "W"),
+            std::vector<std::string>{Dir.File("w.dcp")});
+  const std::string Missing = Dir.File("missing");
+  EXPECT_FALSE(Save3DLutDCP(Lut, BaseFile, Missing + "/v.dcp", "", "V", false, false, false, false, nullptr));
+  EXPECT_FALSE(Save3DLutDCP(Lut, BaseFile, Dir.File("v.dcp"), Missing + "/presets", "V", false, false, false, false, nullptr));
+  EXPECT_FALSE(DirectoryExistsW(Missing));
+  EXPECT_FALSE(FileExists(Dir.File("Cam v.dcp")));
 }
 
 // A profile file of which no tag can be read does not replace the LUT.

@@ -146,4 +146,42 @@ TEST_F(Image32DrawTest, TextLinesOnACanvasAndInAnImage) {
   EXPECT_EQ(RampCanvas.Pixel(3, 1), 0xFFFFFFu);
 }
 
+// Text on a canvas of scale 2: 10-unit type rendered 20 pixels high at the
+// unit position, in the bitmap's own pixels (not doubled).
+TEST_F(Image32DrawTest, TextOnAScaledCanvasIsRenderedAtItsDensity) {
+  TRawBitmap B1(60, 20, pf32bit), B2(120, 40, pf32bit);
+  TCanvas C1(B1), C2(B2);
+  C2.Scale = 2;
+  struct TInk {
+    int32_t Top = -1, Bottom = -1, Left = 1 << 30;
+  };
+  auto InkOf = [](TCanvas& C) {
+    TInk I;
+    for (int32_t Y = 0; Y < C.Bitmap().Height(); ++Y)
+      for (int32_t X = 0; X < C.Bitmap().Width(); ++X)
+        if (C.BitmapPixel(X, Y) != 0xFFFFFF) {
+          if (I.Top < 0) I.Top = Y;
+          I.Bottom = Y;
+          I.Left = std::min(I.Left, X);
+        }
+    return I;
+  };
+  for (TCanvas* C : {&C1, &C2}) {
+    C->Brush.Color = 0xFFFFFF;
+    C->FillRect(0, 0, C->Width(), C->Height());
+    C->Font.Size = 10;
+    DrawTextLines(*C, "Hg", 4, 2, 40, 16, 0);
+  }
+  const TInk I1 = InkOf(C1), I2 = InkOf(C2);
+  ASSERT_GE(I1.Top, 0);
+  EXPECT_NEAR(I2.Bottom - I2.Top + 1, 2 * (I1.Bottom - I1.Top + 1), 2);
+  EXPECT_NEAR(I2.Left, 2 * I1.Left, 2);
+  EXPECT_NEAR(I2.Top, 2 * I1.Top, 2);
+  bool Doubled = true;
+  for (int32_t Y = 0; Y + 1 < 40; Y += 2)
+    for (int32_t X = 0; X + 1 < 120; X += 2)
+      Doubled &= C2.BitmapPixel(X + 1, Y) == C2.BitmapPixel(X, Y) && C2.BitmapPixel(X, Y + 1) == C2.BitmapPixel(X, Y);
+  EXPECT_FALSE(Doubled);
+}
+
 }  // namespace

@@ -91,5 +91,82 @@ TEST(Canvas, RectanglesAndFills) {
   EXPECT_EQ(C.Pixel(1, 1), 0xFF00u);
 }
 
+// A canvas of scale 2 draws every unit as its 2 x 2 pixels: axis-aligned
+// shapes come out as the scale-1 drawing doubled.
+TEST(Canvas, ScaledUnitsCoverTheirPixels) {
+  const struct {
+    const char* Name;
+    void (*Draw)(TCanvas&);
+  } Cases[] = {
+      {"line", [](TCanvas& C) { C.MoveTo(2, 3), C.LineTo(12, 3), C.LineTo(12, 9); }},
+      {"line back", [](TCanvas& C) { C.MoveTo(12, 9), C.LineTo(2, 9), C.LineTo(2, 1); }},
+      {"pen 2", [](TCanvas& C) { C.Pen.Width = 2, C.MoveTo(5, 5), C.LineTo(9, 5); }},
+      {"pen 3", [](TCanvas& C) { C.Pen.Width = 3, C.MoveTo(5, 5), C.LineTo(5, 11); }},
+      {"dots", [](TCanvas& C) { C.Pen.Style = psDot, C.MoveTo(0, 4), C.LineTo(15, 4); }},
+      {"rectangle", [](TCanvas& C) { C.Brush.Color = 0xFF00, C.Rectangle(1, 1, 7, 6); }},
+      {"fill", [](TCanvas& C) { C.Brush.Color = 0xFF00, C.FillRect(-3, 4, 5, 30); }},
+      {"pixel", [](TCanvas& C) { C.SetPixel(3, 4, 0xFF0000), C.SetPixel(19, 19, 0xFF0000); }},
+      {"clipped", [](TCanvas& C) { C.MoveTo(-2000000000, 7), C.LineTo(2000000000, 7); }},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TRawBitmap One(20, 20, pf32bit), Two(40, 40, pf32bit);
+    TCanvas C1(One), C2(Two);
+    C2.Scale = 2;
+    for (TCanvas* C : {&C1, &C2}) {
+      C->Pen.Color = 0xFF;
+      Case.Draw(*C);
+    }
+    EXPECT_EQ(C2.Width(), 20);
+    int32_t Wrong = 0;
+    for (int32_t Y = 0; Y < 40; ++Y)
+      for (int32_t X = 0; X < 40; ++X) Wrong += C2.BitmapPixel(X, Y) != C1.Pixel(X / 2, Y / 2);
+    EXPECT_EQ(Wrong, 0);
+    EXPECT_EQ(C2.PenX(), C1.PenX());
+  }
+}
+
+// Lines at a slant and curves sampled per pixel are drawn at the bitmap's
+// own density: not the scale-1 drawing doubled.
+TEST(Canvas, ScaledSlantsAndCurvesUseEveryPixel) {
+  auto Doubled = [](TCanvas& C2) {
+    for (int32_t Y = 0; Y + 1 < C2.Bitmap().Height(); Y += 2)
+      for (int32_t X = 0; X + 1 < C2.Bitmap().Width(); X += 2) {
+        const TColor P = C2.BitmapPixel(X, Y);
+        if (C2.BitmapPixel(X + 1, Y) != P || C2.BitmapPixel(X, Y + 1) != P || C2.BitmapPixel(X + 1, Y + 1) != P)
+          return false;
+      }
+    return true;
+  };
+  TRawBitmap B(40, 40, pf32bit);
+  TCanvas C(B);
+  C.Scale = 2;
+  C.Pen.Color = 0xFF;
+  // A slant from unit (1, 1) to (16, 6): each column of pixels holds the
+  // line two pixels thick, within a pixel of the ideal line.
+  C.MoveTo(1, 1);
+  C.LineTo(16, 6);
+  EXPECT_FALSE(Doubled(C));
+  for (int32_t X = 2; X < 32; ++X) {
+    const double Ideal = 2 + (X - 2) * 10.0 / 30.0;
+    int32_t Ink = 0;
+    for (int32_t Y = 0; Y < 40; ++Y)
+      if (C.BitmapPixel(X, Y) == 0xFF) {
+        ++Ink;
+        EXPECT_LE(std::abs(Y - Ideal), 2.0) << X << ", " << Y;
+      }
+    EXPECT_GE(Ink, 2) << X;
+  }
+  // A curve through bitmap points: one point per pixel, each drawn.
+  TRawBitmap D(40, 40, pf32bit);
+  TCanvas Curve(D);
+  Curve.Scale = 2;
+  Curve.Pen.Color = 0xFF;
+  Curve.MoveToBitmap(0, 20);
+  for (int32_t X = 1; X < 40; ++X) Curve.LineToBitmap(X, 20 + (X % 3));
+  EXPECT_FALSE(Doubled(Curve));
+  EXPECT_EQ(Curve.PenX(), 20);  // the pen position in units
+}
+
 }  // namespace
 }  // namespace kromel

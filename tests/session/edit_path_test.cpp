@@ -12,6 +12,7 @@
 #include "controls/switch_controls.h"
 #include "engine/kromel_preset.h"
 #include "session/bound_controls.h"
+#include "foundation/files.h"
 #include "session/session_root.h"
 #include "session_test_support.h"
 
@@ -140,6 +141,25 @@ TEST_F(EditPath, EveryTableRowWithAWidgetOfItsOwnNamesTheRightPage) {
   EXPECT_EQ(Row("TransformExposureKnob"), TPageId::Basic);
   EXPECT_EQ(Row("DoubleCheckBox"), TPageId::ABGrid);
   EXPECT_EQ(Row("MasterGlyphSwitch"), TPageId::Mask);
+}
+
+TEST_F(EditPath, SavePresetAsWritesTheFormOfItsExtensionAndClearsTheMark) {
+  ASSERT_TRUE(P().ApplyEdit("Warmer", 1, [](TKromelPreset& K) {
+    K.Basic->Temperature->SetValue(0.7f);
+    return true;
+  }));
+  for (const char* Name : {"look.lux", "look.LUX", "look.luc", "look"}) {
+    SCOPED_TRACE(Name);
+    S().PresetUnmodified = false;
+    ASSERT_TRUE(P().SavePresetAs(File(Name)));
+    EXPECT_TRUE(S().PresetUnmodified);
+    std::string Bytes;
+    ASSERT_TRUE(LoadFileToString(File(Name), Bytes));
+    const bool Text = std::string(Name).find(".lux") != std::string::npos ||
+                      std::string(Name).find(".LUX") != std::string::npos;
+    // The text form starts with an element; the binary form with its magic.
+    EXPECT_EQ(Bytes.rfind("<", 0) == 0, Text) << Bytes.substr(0, 8);
+  }
 }
 
 // A page that only counts what reaches it.

@@ -6,7 +6,9 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <vector>
 
+#include "engine/engine_test_support.h"
 #include "fileio/image_save.h"
 #include "platform/main_thread.h"
 #include "session/session_presets.h"
@@ -167,6 +169,73 @@ TEST_F(SessionTest, EditsDuringA65LevelRunNeverWaitForIt) {
   auto Single = S.CompileLut(65, false);
   ASSERT_TRUE(Single);
   EXPECT_LT(MaxLutDifference(Final, *Single), 1e-5f);
+  S.Close();
+}
+
+// A 65-level run is held inside its stages on the calculator thread: the
+// stage colours a press and the picker look up come at once and are those
+// of the run before; once the runs are over they are the new preset's.
+TEST_F(SessionTest, StageColoursDuringA65LevelRunAreThoseOfTheRunBefore) {
+  TKromelSession S(nullptr, nullptr, 65);
+  std::mutex Lock;
+  std::condition_variable Changed;
+  bool Armed = false, Held = false, Looked = false, LookedWhileHeld = false;
+  S.Pipeline().StageHook = [&](int32_t Block) {
+    std::unique_lock<std::mutex> G(Lock);
+    if (Block != 4 || !Armed) return;
+    Armed = false;
+    Held = true;
+    Changed.notify_all();
+    // Bounded, so a lookup that waits shows as a failed check, not a hang.
+    Changed.wait_for(G, std::chrono::seconds(20), [&] { return Looked; });
+    LookedWhileHeld = Looked;
+    Held = false;
+  };
+  S.Show();
+  S.UpdateImage(true, true);
+  TKromelPresetCalculator& Calc = S.Pipeline().Calculator;
+  const int32_t Stages[] = {1, 2, 3, 5, 6, 7};
+  const uint32_t Colours[] = {0xFF000000u, 0xFFFFFFFFu, 0xFF8A6A4Cu, 0x80C03020u, 0xFF2040E0u};
+  using TTable = std::vector<uint32_t>;
+  auto LookUp = [&] {
+    TTable T;
+    for (const int32_t St : Stages)
+      for (const uint32_t C : Colours) T.push_back(S.StageColour(St, C));
+    return T;
+  };
+  auto Locked = [&] {
+    TTable T;
+    for (const int32_t St : Stages)
+      for (const uint32_t C : Colours) T.push_back(testing::LockedStageColour(Calc, St, C));
+    return T;
+  };
+  const TTable Before = LookUp();
+  EXPECT_EQ(Before, Locked());
+  {
+    std::lock_guard<std::mutex> G(Lock);
+    Armed = true;
+  }
+  session_test::MakeNonTrivial(S, 0.3f, 0.7f);
+  S.UpdateImage(true, false);
+  {
+    std::unique_lock<std::mutex> G(Lock);
+    ASSERT_TRUE(Changed.wait_for(G, std::chrono::seconds(20), [&] { return Held; }));
+  }
+  const TTable During = LookUp();
+  {
+    std::lock_guard<std::mutex> G(Lock);
+    Looked = true;
+  }
+  Changed.notify_all();
+  EXPECT_EQ(During, Before);
+  S.UpdateImage(true, true);
+  {
+    std::lock_guard<std::mutex> G(Lock);
+    EXPECT_TRUE(LookedWhileHeld);
+  }
+  const TTable After = LookUp();
+  EXPECT_EQ(After, Locked());
+  EXPECT_NE(After, Before);
   S.Close();
 }
 

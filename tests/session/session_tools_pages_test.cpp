@@ -250,31 +250,16 @@ TEST_F(PageTools, MixerClicksKeepThePickedColourInOneStepEach) {
   for (int32_t Code : {ToolMovePoint, ToolMarquee, ToolChartGrid})
     EXPECT_FALSE(ChannelMixerToolClick(P, Code, R, G, B, false, NoRules));
   EXPECT_EQ(Steps(), Steps0);
-  // (code, Alt, rules, change of row 0's red coefficient; NaN: not looked at)
-  const struct {
-    int32_t Code;
-    bool Alt;
-    int32_t Rules[3];
-    double RedChange;
-  } Cases[] = {{ToolMoveFour, false, {0, 0, 0}, NAN}, {ToolPullIn, false, {1, 0, 0}, -0.01},
-               {ToolPushOut, false, {1, 0, 0}, 0.01},  {ToolPullIn, true, {1, 0, 0}, 0.01},
-               {ToolPushOut, true, {1, 0, 0}, -0.01},  {ToolPullIn, false, {0, 0, 0}, NAN}};
+  // One click: one step; the picked colour and every row's sum stay.
   int32_t N = 0;
-  for (const auto& C : Cases) {
-    SCOPED_TRACE(::testing::Message() << "code " << C.Code << " alt " << C.Alt);
-    TChannelMixerParams M0;
+  const auto Click = [&](int32_t Code, bool Alt, const int32_t (&Rules)[3], TChannelMixerParams& M0,
+                         TChannelMixerParams& M1) {
     S.Preset->ChannelMixer->GetMatrix(M0);
-    ASSERT_TRUE(ChannelMixerToolClick(P, C.Code, R, G, B, C.Alt, C.Rules));
+    ASSERT_TRUE(ChannelMixerToolClick(P, Code, R, G, B, Alt, Rules));
     EXPECT_EQ(Steps(), Steps0 + ++N);
     EXPECT_NE(P.UndoCaption.find("Channel mixer hue rotate"), std::string::npos);
     EXPECT_EQ(S.Preset->ChannelMixer->Enabled->Value, 1);
-    TChannelMixerParams M1;
     S.Preset->ChannelMixer->GetMatrix(M1);
-    bool Changed = false;
-    for (int32_t K = 0; K < 9; ++K) Changed |= std::fabs(M1.Matrix[K] - M0.Matrix[K]) > 1e-6;
-    EXPECT_TRUE(Changed);
-    // The mixer keeps its matrix as grid dots: a little rounding.
-    if (!std::isnan(C.RedChange)) EXPECT_NEAR(M1.Matrix[0] - M0.Matrix[0], C.RedChange, 1e-3);
     float R0 = R, G0 = G, B0 = B, R1 = R, G1 = G, B1 = B;
     ChannelMixerApplyToColor(M0, R0, G0, B0);
     ChannelMixerApplyToColor(M1, R1, G1, B1);
@@ -284,6 +269,34 @@ TEST_F(PageTools, MixerClicksKeepThePickedColourInOneStepEach) {
     for (int32_t Row = 0; Row < 3; ++Row)
       EXPECT_NEAR(M1.Matrix[3 * Row] + M1.Matrix[3 * Row + 1] + M1.Matrix[3 * Row + 2],
                   M0.Matrix[3 * Row] + M0.Matrix[3 * Row + 1] + M0.Matrix[3 * Row + 2], 1e-3);
+  };
+  // The four-dot shuffle draws each row's middle coefficient at random:
+  // only what holds for every draw is checked, and the identity is put back
+  // before the steps below (from some drawn matrices a step of 0.01 stays
+  // within one unit of the grid that stores it).
+  TChannelMixerParams M0, M1;
+  {
+    SCOPED_TRACE("shuffle");
+    Click(ToolMoveFour, false, NoRules, M0, M1);
+  }
+  S.Preset->ChannelMixer->SetMatrix(Before);
+  // (code, Alt, rules, change of row 0's red coefficient; NaN: not looked at)
+  const struct {
+    int32_t Code;
+    bool Alt;
+    int32_t Rules[3];
+    double RedChange;
+  } Cases[] = {{ToolPullIn, false, {1, 0, 0}, -0.01}, {ToolPushOut, false, {1, 0, 0}, 0.01},
+               {ToolPullIn, true, {1, 0, 0}, 0.01},   {ToolPushOut, true, {1, 0, 0}, -0.01},
+               {ToolPullIn, false, {0, 0, 0}, NAN}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(::testing::Message() << "code " << C.Code << " alt " << C.Alt);
+    Click(C.Code, C.Alt, C.Rules, M0, M1);
+    bool Changed = false;
+    for (int32_t K = 0; K < 9; ++K) Changed |= std::fabs(M1.Matrix[K] - M0.Matrix[K]) > 1e-6;
+    EXPECT_TRUE(Changed);
+    // The mixer keeps its matrix as grid dots: a little rounding.
+    if (!std::isnan(C.RedChange)) EXPECT_NEAR(M1.Matrix[0] - M0.Matrix[0], C.RedChange, 1e-3);
   }
   // The picked colour as the mixer sees it: the image profile's decoding
   // with auto gamma, the mixer's gamma without.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -124,6 +125,36 @@ TEST_F(ControlBase, MouseEventsReachTheHandlersInOrderWithTheirModifiers) {
   const auto Move = std::find(C.Calls.begin(), C.Calls.end(), Expected[1]);
   const auto Up = std::find(C.Calls.begin(), C.Calls.end(), Expected[2]);
   EXPECT_TRUE(Down < Move && Move < Up);
+}
+
+// The program's one reading of Qt's modifiers and keys (the window's key
+// map reads them through the same two functions).
+TEST_F(ControlBase, OneReadingOfModifiersAndKeys) {
+  struct TModCase {
+    Qt::KeyboardModifiers Mods;
+    TShiftState Shift;
+  };
+  for (const TModCase& C : {TModCase{Qt::ControlModifier, ssCtrl | ssMeta}, TModCase{Qt::MetaModifier, ssCtrl},
+                            TModCase{Qt::AltModifier, ssAlt}, TModCase{Qt::ShiftModifier, ssShift},
+                            TModCase{Qt::KeypadModifier, 0}})
+    EXPECT_EQ(ShiftStateOf(C.Mods, Qt::NoButton), C.Shift) << int(C.Mods);
+  EXPECT_EQ(ShiftStateOf(Qt::NoModifier, Qt::LeftButton | Qt::RightButton), TShiftState(ssLeft | ssRight));
+  struct TKeyCase {
+    int Key;
+    Qt::KeyboardModifiers Mods;
+    uint16_t Code;
+  };
+  for (const TKeyCase& C : {TKeyCase{Qt::Key_Q, {}, 'Q'}, TKeyCase{Qt::Key_3, {}, '3'},
+                            TKeyCase{Qt::Key_3, Qt::KeypadModifier, 99}, TKeyCase{Qt::Key_NumberSign, {}, '3'},
+                            TKeyCase{Qt::Key_Equal, {}, 187}, TKeyCase{Qt::Key_Plus, Qt::ShiftModifier, 187},
+                            TKeyCase{Qt::Key_Plus, Qt::KeypadModifier, 107}, TKeyCase{Qt::Key_Minus, {}, 189},
+                            TKeyCase{Qt::Key_Minus, Qt::KeypadModifier, 109}, TKeyCase{Qt::Key_Slash, {}, 191},
+                            TKeyCase{Qt::Key_Question, Qt::ShiftModifier, 191}, TKeyCase{Qt::Key_F3, {}, 114},
+                            TKeyCase{Qt::Key_Enter, Qt::KeypadModifier, 13}, TKeyCase{Qt::Key_PageDown, {}, 34},
+                            TKeyCase{Qt::Key_Control, Qt::ControlModifier, 17}, TKeyCase{Qt::Key_Meta, {}, 0}}) {
+    const QKeyEvent E(QEvent::KeyPress, C.Key, C.Mods);
+    EXPECT_EQ(VirtualKeyOf(E), C.Code) << C.Key;
+  }
 }
 
 TEST_F(ControlBase, ASwitchTogglesOnClickAndTheScrollBarTakesKeysAndTheWheel) {

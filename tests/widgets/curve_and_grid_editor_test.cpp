@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QTest>
 #include <random>
@@ -144,6 +145,91 @@ TEST_F(Editors, DotGridPictures) {
     const TPoint Q = W.Model.CalibrateDot(A, true);
     EXPECT_EQ(Shot.pixel(Q.X - 5 - 4, Q.Y) & 0xFFFFFF, 0xFFFFFFu);
   }
+}
+
+// The Ctrl key is the Control key of the editors' gestures (and the Command
+// key): Ctrl-click toggles a grid dot's selection, Ctrl+arrows step by 1,
+// Shift+Ctrl-click switches a curve's spline kind. Super is Control alone.
+TEST_F(Editors, CtrlRunsTheEditorsControlGestures) {
+  QWidget Window;
+  auto* Grid = new TDotGridEditorWidget(&Window);
+  auto* Other = new QWidget(&Window);
+  Other->setFocusPolicy(Qt::StrongFocus);
+  Other->setGeometry(220, 0, 40, 40);
+  TDotGridEditor& M = Grid->Model;
+  M.SetMinX(-1000);
+  M.SetMaxX(1000);
+  M.SetMinY(-1000);
+  M.SetMaxY(1000);
+  M.SetMargin(4);
+  M.SetGridSize(5, 5);
+  M.CreateGrid();
+  Grid->setGeometry(0, 0, 208, 208);
+  // The window's own Ctrl+Page Up (the page switch).
+  int32_t Switched = 0;
+  auto* PageUp = new QAction(&Window);
+  PageUp->setShortcut(QKeySequence("Ctrl+PgUp"));
+  QObject::connect(PageUp, &QAction::triggered, [&] { ++Switched; });
+  Window.addAction(PageUp);
+  Window.resize(260, 210);
+  Window.show();
+  Window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Window));
+
+  TDotPoint& D = M.Grid->Dots[2][2];
+  const TPoint P = M.CalibrateDot(D, true);
+  QTest::mousePress(Grid, Qt::LeftButton, {}, QPoint(P.X, P.Y));
+  QTest::mouseMove(Grid, QPoint(P.X + 15, P.Y - 10));
+  QTest::mouseRelease(Grid, Qt::LeftButton, {}, QPoint(P.X + 15, P.Y - 10));
+  const int32_t X = D.X, Y = D.Y;
+  ASSERT_GT(X, 100);
+  ASSERT_GT(Y, 50);
+  ASSERT_TRUE(D.Selected);
+  const TPoint Q = M.CalibrateDot(D, true);
+  QTest::mouseClick(Grid, Qt::LeftButton, Qt::ControlModifier, QPoint(Q.X, Q.Y));
+  EXPECT_FALSE(D.Selected);
+  EXPECT_EQ(D.X, X);  // not reset to its default
+  EXPECT_EQ(D.Y, Y);
+  QTest::mouseClick(Grid, Qt::LeftButton, Qt::MetaModifier, QPoint(Q.X, Q.Y));
+  EXPECT_TRUE(D.Selected);
+  EXPECT_EQ(D.X, X);
+  // Keys: Ctrl steps by 1; the main keyboard's = / + key is the pad's +;
+  // Ctrl+Page Up belongs to the focused editor, elsewhere to the window.
+  Grid->setFocus();
+  QTest::keyClick(Grid, Qt::Key_Right, Qt::ControlModifier);
+  EXPECT_EQ(D.X, X + 1);
+  QTest::keyClick(Grid, Qt::Key_Right);
+  EXPECT_EQ(D.X, X + 11);
+  QTest::keyClick(Grid, Qt::Key_Equal);
+  EXPECT_EQ(D.Z, 10);
+  QTest::keyClick(Grid, Qt::Key_Plus, Qt::KeypadModifier);
+  EXPECT_EQ(D.Z, 20);
+  QTest::keyClick(Grid, Qt::Key_PageUp, Qt::ControlModifier);
+  EXPECT_EQ(D.Z, 21);
+  EXPECT_EQ(Switched, 0);
+  Other->setFocus();
+  QTest::keyClick(Other, Qt::Key_PageUp, Qt::ControlModifier);
+  EXPECT_EQ(Switched, 1);
+  EXPECT_EQ(D.Z, 21);
+
+  TCurveEditorWidget Curve;
+  Curve.Model.SetBipolar(false);
+  Curve.resize(260, 220);
+  Curve.show();
+  TEnvelopeDots& C = *Curve.Model.CurrentDots;
+  C.NumDots = 3;
+  C.Dot(0) = {0, 0, 0};
+  C.Dot(1) = {8192, 20000, 0};
+  C.Dot(2) = {16384, 32767, 0};
+  C.CalcSpline();
+  const TSplineType Kind = C.SplineType;
+  const QPoint Between(Curve.Model.CurveToPixelX(4000), Curve.Model.CurveToPixelY(1000));
+  QTest::mouseClick(&Curve, Qt::LeftButton, Qt::ShiftModifier | Qt::ControlModifier, Between);
+  EXPECT_NE(C.SplineType, Kind);
+  EXPECT_EQ(C.Dot(0).Flags, 0);
+  QTest::mouseClick(&Curve, Qt::LeftButton, Qt::ShiftModifier, Between);
+  EXPECT_EQ(C.Dot(0).Flags & 1, 1);
+  EXPECT_NE(C.SplineType, Kind);
 }
 
 // Random presses, drags, releases, wheel steps and keys through Qt on both

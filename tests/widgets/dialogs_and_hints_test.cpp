@@ -63,16 +63,21 @@ TEST_F(Services, ValueHintsSitRightBelowTheControlAndStayNarrow) {
   EXPECT_EQ(VisibleHint(), nullptr);
 }
 
-// Records forwarded positions.
+// Records forwarded positions and shift states.
 class TCaptureTarget : public TControlWidget {
 public:
   TCaptureTarget() : TControlWidget(std::make_unique<TController>()) {}
   std::vector<QPoint> Moves, Ups;
+  std::vector<TShiftState> Shifts;
 
 protected:
-  void MouseMove(TShiftState, int32_t X, int32_t Y) override { Moves.emplace_back(X, Y); }
-  void MouseUp(TMouseButton B, TShiftState, int32_t X, int32_t Y) override {
+  void MouseMove(TShiftState S, int32_t X, int32_t Y) override {
+    Moves.emplace_back(X, Y);
+    Shifts.push_back(S);
+  }
+  void MouseUp(TMouseButton B, TShiftState S, int32_t X, int32_t Y) override {
     if (B == mbLeft) Ups.emplace_back(X, Y);
+    Shifts.push_back(S);
   }
 };
 
@@ -84,10 +89,12 @@ TEST_F(Services, ForwardedCaptureMessagesArriveInClientCoordinates) {
   T->setGeometry(40, 50, 100, 100);
   Form.show();
   const QPoint Origin = T->mapToGlobal(QPoint(0, 0));
-  T->ForwardMouseMove(Origin.x() + 7, Origin.y() + 9);
-  T->ForwardLButtonUp(Origin.x() - 3, Origin.y() + 200);
+  // The shift state is the forwarding event's; the release holds no button.
+  T->ForwardMouseMove(Origin.x() + 7, Origin.y() + 9, ssShift | ssLeft);
+  T->ForwardLButtonUp(Origin.x() - 3, Origin.y() + 200, ssAlt | ssLeft);
   EXPECT_EQ(T->Moves, (std::vector<QPoint>{QPoint(7, 9)}));
   EXPECT_EQ(T->Ups, (std::vector<QPoint>{QPoint(-3, 200)}));
+  EXPECT_EQ(T->Shifts, (std::vector<TShiftState>{ssShift | ssLeft, ssAlt}));
 }
 
 TEST_F(Services, ShiftCommandRightClickOnTheSkinnerRestylesTheForm) {

@@ -222,6 +222,35 @@ TEST_F(SmallControls, SignalPathBoxesAndLinksFallOnTheGrid) {
   testing::SaveScreenshotImage(QImageOver(Picture).copy(), Suite, "signal_path");
 }
 
+TEST_F(SmallControls, SignalPathCaptionsStayInsideTheirBox) {
+  // The diagram's font; the translated captions are the widest.
+  const char* const Captions[] = {"Curves", "Courbes", "Кривые", "Мастер", "Объём", "LUText"};
+  TRawBitmap Bitmap(300, 60, pf32bit);
+  TCanvas C(Bitmap);
+  constexpr TColor Ground = 0x383838;
+  C.Brush.Color = Ground;
+  C.FillRect(0, 0, 300, 60);
+  C.Font.Name = "Liberation Sans Narrow";
+  for (int32_t Col = 0; Col < 6; ++Col) DrawSignalPathBlock(C, Col, 1, Captions[Col], 0x90A0C0, 0xFFFFFF);
+  // Box Col spans x Col * 45 + 17 .. + 52 and y 18..45: the caption is drawn
+  // inside it, never on its frame or in the gap to the next box.
+  for (int32_t Col = 0; Col < 6; ++Col) {
+    bool Drawn = false;
+    for (int32_t Y = 19; Y < 45; ++Y) {
+      for (int32_t X = Col * 45 + 18; X < Col * 45 + 52; ++X) Drawn |= C.Pixel(X, Y) != Ground;
+      EXPECT_EQ(C.Pixel(Col * 45 + 17, Y), 0x90A0C0u) << Captions[Col] << " over the left frame at y " << Y;
+      EXPECT_EQ(C.Pixel(Col * 45 + 52, Y), 0x90A0C0u) << Captions[Col] << " over the right frame at y " << Y;
+      for (int32_t X = Col * 45 + 53; X < Col * 45 + 62; ++X)
+        EXPECT_EQ(C.Pixel(X, Y), Ground) << Captions[Col] << " beside its box at " << X << "," << Y;
+    }
+    EXPECT_TRUE(Drawn) << Captions[Col];
+  }
+  TImage32 Picture;
+  Picture.CopyFrom(Bitmap);
+  Picture.SetAlpha(255);
+  testing::SaveScreenshotImage(QImageOver(Picture).copy(), Suite, "signal_path_translated_captions");
+}
+
 TEST_F(SmallControls, GraphBoxPlotsSamples) {
   TGraphBox G;
   G.resize(120, 100);

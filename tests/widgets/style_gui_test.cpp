@@ -7,6 +7,7 @@
 #include "platform/message_sink.h"
 #include "support/qt_test_support.h"
 #include "widgets/control_widget.h"
+#include "widgets/glyph_scroll_bar_with_caption.h"
 #include "widgets/sample_form.h"
 
 namespace kromel {
@@ -94,6 +95,59 @@ TEST_F(Skinner, SwitchingPalettesTwiceReturnsTheSamePixels) {
   EXPECT_EQ(White.pixel(395, 5) | 0xFF000000u, Rgb(0xF8F8F8));
   F.Skin->SetStyleType(stBlack);
   EXPECT_EQ(testing::GrabWidget(F.Form), First);
+}
+
+// A run-time style switch gives the switches pictures in the new palette:
+// the switched form looks as one styled in that palette from the start.
+TEST_F(Skinner, AStyleSwitchRepaintsTheSwitches) {
+  testing::TSampleForm Switched(stBlack);
+  Switched.Style();
+  testing::GrabWidget(Switched.Form);
+  Switched.Skin->SetStyleType(stWhite);
+  const QImage Shot = testing::GrabWidget(Switched.Form);
+  testing::SaveScreenshotImage(Shot, "skinner", "switched_to_white");
+  testing::TSampleForm White(stWhite);
+  White.Style();
+  const QImage Expected = testing::GrabWidget(White.Form);
+  for (TGlyphSwitch* S : {Switched.Tumbler, Switched.Button, Switched.Selector, Switched.Combo}) {
+    const QRect R(S->mapTo(&Switched.Form, QPoint(0, 0)), S->size());
+    EXPECT_EQ(Shot.copy(R), Expected.copy(R)) << S->Caption();
+  }
+  // The button's face is the white style's, not the black one's.
+  EXPECT_EQ(PixelOf(Shot, Switched.Button, 40, 3), PixelOf(Expected, White.Button, 40, 3));
+}
+
+// A skinned bar that grows (a window's layout, a captioned bar's) gets a
+// rail of its new size: nothing of it is left unpainted.
+TEST_F(Skinner, AGrowingScrollBarGetsARailOfItsNewSize) {
+  QWidget Form;
+  Form.resize(400, 100);
+  auto* Skin = new TStyleGui(&Form);
+  Skin->SetStyleType(stBlack);
+  auto* Bar = new TGlyphScrollBar(&Form, sbHorizontal);
+  Bar->setGeometry(10, 10, 80, 20);
+  auto* Captioned = new TGlyphScrollBarWithCaption(&Form);
+  Captioned->setGeometry(10, 50, 200, 20);
+  Form.show();
+  Skin->UpdateGui(&Form, true, SkinnerBackground);
+  Bar->resize(160, 20);
+  Captioned->resize(380, 20);
+  auto* Reference = new TGlyphScrollBar(&Form, sbHorizontal);
+  Reference->setGeometry(10, 75, 160, 20);
+  Skin->StyleControl(Reference, true, SkinnerBackground);
+  for (TGlyphScrollBar* B : {Bar, Captioned->ScrollBar}) {
+    SCOPED_TRACE(B == Bar ? "bar" : "captioned bar");
+    EXPECT_EQ(B->PicRail.Image.Width, B->width());
+    B->PaintToBuffer();
+    const TImage32& Pic = B->Buffer();
+    ASSERT_EQ(Pic.Width, B->width());
+    EXPECT_NE(BGRAToColor(Pic.GetPixel(B->width() - 40, 10)), 0u);
+  }
+  Reference->PaintToBuffer();
+  Bar->PaintToBuffer();
+  EXPECT_EQ(BGRAToColor(Bar->Buffer().GetPixel(120, 10)), BGRAToColor(Reference->Buffer().GetPixel(120, 10)));
+  EXPECT_EQ(BGRAToColor(Bar->Buffer().GetPixel(120, 10)), StylePalette(stBlack).FrameOuterColor & 0xFFFFFF);
+  testing::SaveScreenshot(Form, "skinner", "grown_scroll_bars");
 }
 
 TEST_F(Skinner, SelectorFramesShowTheirItems) {

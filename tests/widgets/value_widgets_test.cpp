@@ -166,6 +166,14 @@ TEST_F(ValueWidgets, GlyphScrollBarDragFineDragAndPopupEdit) {
   Bar->setFocus();  // the edit loses the focus: closed, one step
   EXPECT_FALSE(Bar->PopupEdit->isVisible());
   EXPECT_EQ(Steps(), BeforeClose + 1);
+
+  // A smooth-scrolling wheel sends a notch as eight deltas of 15: one step.
+  for (int I = 0; I < 8; ++I) {
+    QWheelEvent Wheel(QPointF(50, 10), Bar->mapToGlobal(QPointF(50, 10)), QPoint(0, 2), QPoint(0, 15),
+                      Qt::NoButton, Qt::NoModifier, Qt::ScrollUpdate, false);
+    QApplication::sendEvent(Bar, &Wheel);
+  }
+  EXPECT_EQ(Model.Position, 41);
 }
 
 TEST_F(ValueWidgets, KnobDragWritesItsParameterOnceAStep) {

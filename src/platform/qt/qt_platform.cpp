@@ -4,9 +4,12 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QPointer>
 #include <QPushButton>
+#include <atomic>
 
 #include "platform/main_thread.h"
 #include "platform/ui_state.h"
@@ -33,6 +36,50 @@ T OnMain(F Fn) {
   T Result{};
   RunOnMainThreadBlocking([&] { Result = Fn(); });
   return Result;
+}
+
+// The modifiers of the last input event the application delivered, so
+// that a key-state test agrees with the event being handled (the window
+// system's state may already be a later one). A modifier key's own press
+// and release count as held and let go.
+std::atomic<int> GModifiers{0};
+
+class TModifierWatch : public QObject {
+public:
+  using QObject::QObject;
+
+protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    switch (Event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease: {
+        const auto* K = static_cast<QKeyEvent*>(Event);
+        int M = int(K->modifiers());
+        const int Own = K->key() == Qt::Key_Shift     ? int(Qt::ShiftModifier)
+                        : K->key() == Qt::Key_Control ? int(Qt::ControlModifier)
+                        : K->key() == Qt::Key_Alt     ? int(Qt::AltModifier)
+                        : K->key() == Qt::Key_Meta    ? int(Qt::MetaModifier)
+                                                      : 0;
+        M = Event->type() == QEvent::KeyPress ? M | Own : M & ~Own;
+        GModifiers = M;
+        break;
+      }
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+        GModifiers = int(static_cast<QInputEvent*>(Event)->modifiers());
+        break;
+      default: break;
+    }
+    return QObject::eventFilter(Watched, Event);
+  }
+};
+
+QPointer<TModifierWatch>& ModifierWatch() {
+  static QPointer<TModifierWatch> W;
+  return W;
 }
 
 QMessageBox::Icon IconOf(TMsgDlgType Type) {
@@ -62,6 +109,11 @@ void InstallQtPlatform(const TQtPlatformOptions& Options) {
       QMetaObject::invokeMethod(App, [] { DrainMainThreadCalls(); }, Qt::QueuedConnection);
   });
   SetKeyStateQuery(&QtKeyState);
+  if (ModifierWatch().isNull()) {
+    GModifiers = 0;
+    ModifierWatch() = new TModifierWatch(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(ModifierWatch());
+  }
   if (Options.ModalDialogs) {
     SetMessageSink(&QtSink());
     SetPrompt(&QtPrompt());
@@ -73,13 +125,14 @@ void InstallQtPlatform(const TQtPlatformOptions& Options) {
 void UninstallQtPlatform() {
   SetMainThreadWakeup({});
   SetKeyStateQuery({});
+  delete ModifierWatch().data();
   if (&MessageSink() == &QtSink()) SetMessageSink(nullptr);
   if (&Prompt() == &QtPrompt()) SetPrompt(nullptr);
 }
 
 int16_t QtKeyState(int32_t VirtualKey) {
   if (QGuiApplication::instance() == nullptr) return 0;
-  const Qt::KeyboardModifiers M = QGuiApplication::queryKeyboardModifiers();
+  const Qt::KeyboardModifiers M(GModifiers.load());
   constexpr int16_t Down = int16_t(0x8000);
   switch (VirtualKey) {
     case 16: return (M & Qt::ShiftModifier) ? Down : 0;

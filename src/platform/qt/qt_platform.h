@@ -1,6 +1,7 @@
 // The Qt backend of the platform services: calls queued for the main thread
-// are drained from the Qt event loop, key states come from Qt's keyboard
-// modifiers (Command is Ctrl on this platform, Option is Alt), and message
+// are drained from the Qt event loop, key states are the modifiers of the
+// input event being delivered (Command is Ctrl on this platform, Option is
+// Alt), and message
 // boxes and prompts become modal Qt dialogs. Needs a QApplication.
 #pragma once
 #include <cstdint>
@@ -25,8 +26,9 @@ TQtPlatformOptions DefaultQtPlatformOptions();
 void InstallQtPlatform(const TQtPlatformOptions& Options = DefaultQtPlatformOptions());
 void UninstallQtPlatform();
 
-// The key state of a widget-set virtual key from Qt's modifiers: bit 15 while
-// down, plus bit 7 for Alt (18). Shift 16, Ctrl 17, Alt 18, Command 91/92.
+// The key state of a widget-set virtual key from the modifiers of the last
+// input event the application delivered: bit 15 while down, plus bit 7 for
+// Alt (18). Shift 16, Ctrl 17, Alt 18, Command 91/92 (the Ctrl key).
 int16_t QtKeyState(int32_t VirtualKey);
 
 // Message boxes as modal Qt boxes; from another thread the box is shown on

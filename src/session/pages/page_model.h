@@ -43,8 +43,9 @@ struct TPageContext {
   TSessionPresets& Presets;
   TToolState& Tools;
   TPickerState& Picker;
-  // The colour through the stage (0..5; 6 mask source, 7 mask key) of the
-  // last published calculation; the colour itself while there is none.
+  // The colour through the stage (1, 2, 3 or 5; 6 mask source, 7 mask key)
+  // of the last published calculation; the colour itself while there is
+  // none. Never waits for a calculation under way.
   std::function<uint32_t(int32_t Stage, uint32_t Colour)> StageColour;
   // The image's colour space (the view's colour management).
   std::function<int32_t()> ImageColorSpace;

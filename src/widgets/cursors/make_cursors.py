@@ -1,9 +1,14 @@
 #!/usr/bin/env python3
 """Draws the tool cursors as PNG files (black ink with a white rim).
 
+Each cursor is drawn twice: NAME.png for ordinary screens and NAME@2x.png,
+the same drawing at twice the density for screens of device pixel ratio 2
+(lines, circles and the rim drawn at the finer pixels, not doubled).
 Run from this folder; the PNGs are committed, so the build does not run it.
-Sizes and hot spots must match the table in widgets/cursors.cpp.
+Sizes and hot spots (in logical pixels) must match the table in
+widgets/cursors.cpp.
 """
+import math
 import struct
 import zlib
 
@@ -18,15 +23,38 @@ FONT = {  # 3 x 5 letters, rows top-down
 
 
 class Pic:
-    def __init__(self, w, h):
-        self.w, self.h = w, h
-        self.ink = [[0] * w for _ in range(h)]   # 1 black, 2 white fill
+    def __init__(self, w, h, s=1):
+        self.w, self.h, self.s = w, h, s
+        # Pixels at the drawing's density; coordinates below are logical.
+        self.pw, self.ph = w * s, h * s
+        self.ink = [[0] * self.pw for _ in range(self.ph)]   # 1 black, 2 white fill
+
+    def dot(self, px, py, v=1):
+        if 0 <= px < self.pw and 0 <= py < self.ph:
+            self.ink[py][px] = v
 
     def put(self, x, y, v=1):
-        if 0 <= x < self.w and 0 <= y < self.h:
-            self.ink[y][x] = v
+        for py in range(y * self.s, (y + 1) * self.s):
+            for px in range(x * self.s, (x + 1) * self.s):
+                self.dot(px, py, v)
+
+    def centres(self):
+        """Each pixel and its centre in logical coordinates."""
+        s = self.s
+        for py in range(self.ph):
+            for px in range(self.pw):
+                yield px, py, (px + 0.5) / s - 0.5, (py + 0.5) / s - 0.5
 
     def line(self, x0, y0, x1, y1, v=1):
+        if self.s > 1:
+            # Pixels within half a logical pixel of the segment.
+            dx, dy = x1 - x0, y1 - y0
+            n = dx * dx + dy * dy
+            for px, py, x, y in self.centres():
+                t = 0 if n == 0 else max(0.0, min(1.0, ((x - x0) * dx + (y - y0) * dy) / n))
+                if (x - x0 - t * dx) ** 2 + (y - y0 - t * dy) ** 2 <= 0.3:
+                    self.dot(px, py, v)
+            return
         dx, dy = abs(x1 - x0), -abs(y1 - y0)
         sx, sy = (1 if x0 < x1 else -1), (1 if y0 < y1 else -1)
         err = dx + dy
@@ -53,20 +81,24 @@ class Pic:
                 self.put(x1, y)
 
     def circle(self, cx, cy, r, v=1):
-        for y in range(self.h):
-            for x in range(self.w):
-                d = ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5
-                if abs(d - r) < 0.5:
-                    self.put(x, y, v)
+        for px, py, x, y in self.centres():
+            d = ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5
+            if abs(d - r) < 0.5:
+                self.dot(px, py, v)
 
     def disc(self, cx, cy, r, v=1):
-        for y in range(self.h):
-            for x in range(self.w):
-                if (x - cx) ** 2 + (y - cy) ** 2 <= r * r:
-                    self.put(x, y, v)
+        for px, py, x, y in self.centres():
+            if (x - cx) ** 2 + (y - cy) ** 2 <= r * r:
+                self.dot(px, py, v)
 
     def arc(self, cx, cy, r, a0, a1):
-        import math
+        if self.s > 1:
+            for px, py, x, y in self.centres():
+                d = ((x - cx) ** 2 + (y - cy) ** 2) ** 0.5
+                a = math.degrees(math.atan2(cy - y, x - cx)) % 360
+                if abs(d - r) < 0.5 and a0 - 1 <= a <= a1 + 1:
+                    self.dot(px, py)
+            return
         for k in range(200):
             a = math.radians(a0 + (a1 - a0) * k / 199)
             self.put(round(cx + r * math.cos(a)), round(cy - r * math.sin(a)))
@@ -107,11 +139,12 @@ class Pic:
             self.line(x1, y1 - 3 * dy, x1, y1)
 
     def rgba(self):
-        """Black ink, white fill, and a white rim around both."""
+        """Black ink, white fill, and a white rim (a logical pixel) around both."""
         out = []
-        for y in range(self.h):
+        s = self.s
+        for y in range(self.ph):
             row = []
-            for x in range(self.w):
+            for x in range(self.pw):
                 v = self.ink[y][x]
                 if v == 1:
                     row.append((0, 0, 0, 255))
@@ -119,8 +152,8 @@ class Pic:
                     row.append((255, 255, 255, 255))
                 else:
                     near = any(self.ink[yy][xx] == 1
-                               for yy in range(max(y - 1, 0), min(y + 2, self.h))
-                               for xx in range(max(x - 1, 0), min(x + 2, self.w)))
+                               for yy in range(max(y - s, 0), min(y + s + 1, self.ph))
+                               for xx in range(max(x - s, 0), min(x + s + 1, self.pw)))
                     row.append((255, 255, 255, 255) if near else (0, 0, 0, 0))
             out.append(row)
         return out
@@ -134,7 +167,7 @@ def write_png(name, pic):
         return (struct.pack('>I', len(data)) + tag + data +
                 struct.pack('>I', zlib.crc32(tag + data) & 0xFFFFFFFF))
     png = (b'\x89PNG\r\n\x1a\n' +
-           chunk(b'IHDR', struct.pack('>IIBBBBB', pic.w, pic.h, 8, 6, 0, 0, 0)) +
+           chunk(b'IHDR', struct.pack('>IIBBBBB', pic.pw, pic.ph, 8, 6, 0, 0, 0)) +
            chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b''))
     with open(name + '.png', 'wb') as f:
         f.write(png)
@@ -241,11 +274,11 @@ def alpha_marquee(p, sign):
         p.minus(27, 5)
 
 
-def main():
+def draw(scale):
     made = {}
 
     def new(name, w=32, h=32):
-        made[name] = Pic(w, h)
+        made[name] = Pic(w, h, scale)
         return made[name]
 
     p = new('3')
@@ -276,8 +309,13 @@ def main():
     alpha_marquee(new('AlphaMarquee'), '')
     alpha_marquee(new('AlphaMarqueePlus'), '+')
     alpha_marquee(new('AlphaMarqueeMinus'), '-')
-    for name, pic in made.items():
-        write_png(name, pic)
+    return made
+
+
+def main():
+    for scale, suffix in ((1, ''), (2, '@2x')):
+        for name, pic in draw(scale).items():
+            write_png(name + suffix, pic)
 
 
 if __name__ == '__main__':

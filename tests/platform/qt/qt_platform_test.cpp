@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -185,6 +186,35 @@ TEST_F(QtPlatform, ModifierKeysAnswerTheWidgetSetKeyQueries) {
     QTest::keyRelease(&Window, C.Key, Qt::NoModifier);
     EXPECT_EQ(GetKeyState(16) | GetKeyState(17) | GetKeyState(18), 0);
   }
+}
+
+// The key state is that of the input event being delivered, whether or not
+// the window system has seen it (a queued or synthesised event, a window
+// system already a key further): a handler reads the modifiers of its own
+// event.
+TEST_F(QtPlatform, KeyStatesFollowTheEventBeingDelivered) {
+  class TProbe : public QWindow {
+  public:
+    int16_t Shift = 0, Ctrl = 0, Command = 0;
+
+  protected:
+    void mousePressEvent(QMouseEvent*) override {
+      Shift = GetKeyState(16);
+      Ctrl = GetKeyState(17);
+      Command = GetKeyState(91);
+    }
+  };
+  TProbe Probe;
+  const QPointF At(5, 5);
+  QMouseEvent Press(QEvent::MouseButtonPress, At, At, Qt::LeftButton, Qt::LeftButton,
+                    Qt::ShiftModifier | Qt::ControlModifier);
+  QCoreApplication::sendEvent(&Probe, &Press);
+  EXPECT_NE(Probe.Shift & 0x8000, 0);
+  EXPECT_NE(Probe.Ctrl & 0x8000, 0);
+  EXPECT_NE(Probe.Command & 0x8000, 0);
+  QMouseEvent Release(QEvent::MouseButtonRelease, At, At, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&Probe, &Release);
+  EXPECT_EQ(GetKeyState(16) | GetKeyState(17) | GetKeyState(91), 0);
 }
 
 }  // namespace

@@ -1,0 +1,264 @@
+// The control binder and the page registry in the window: a bound widget's
+// gesture is one undo step on the edit path, and a page added by one
+// registry row takes the preview's presses on its turn.
+#include "widgets/control_binder.h"
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QTest>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/pages/page_registry.h"
+#include "app/pages/page_view.h"
+#include "controls/main_controls.h"
+#include "engine/kromel_preset.h"
+#include "foundation/files.h"
+#include "platform/main_thread.h"
+#include "platform/prompt.h"
+#include "session/bound_controls.h"
+#include "session/session_presets.h"
+#include "support/temp_dir.h"
+#include "test_photo.h"
+#include "widgets/color_wheel_controller.h"
+#include "widgets/glyph_scroll_bar.h"
+#include "widgets/glyph_scroll_bar_with_caption.h"
+#include "widgets/multi_range_scroll_bar.h"
+#include "widgets/vel_color_controls.h"
+#include "widgets/vel_combo_box.h"
+
+namespace kromel {
+namespace {
+
+class ControlBinder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::EnsureQtApplication();
+    testing::WriteTestPhoto(Photo);
+    DefaultHeadlessPrompt().Clear();
+  }
+  std::unique_ptr<TKromelMainForm> Open() {
+    return testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
+  }
+  void Settle(TKromelMainForm& F) {
+    F.Session().UpdateImage(true, true);
+    testing::WaitUntil([] { return DrainMainThreadCalls() == 0; });
+  }
+
+  testing::TTestTempDir Dir{"kromel_control_binder"};
+  std::string Photo = Dir.File("photo.png");
+};
+
+// The parameter's text form: any change of its value changes it.
+std::string ParameterText(TKromelPreset& P, const TControlDef& Def) {
+  std::string Text;
+  if (TControlledParameter* Param = FindPresetParameter(P, Def.Section, Def.Parameter))
+    Param->SaveToXML(Text);
+  return Text;
+}
+
+void Drag(QWidget& W, QPoint From, QPoint To) {
+  testing::SendMouse(W, QEvent::MouseButtonPress, From, Qt::LeftButton, Qt::LeftButton);
+  const QPoint Mid = (From + To) / 2;
+  testing::SendMouse(W, QEvent::MouseMove, Mid, Qt::NoButton, Qt::LeftButton);
+  testing::SendMouse(W, QEvent::MouseMove, To, Qt::NoButton, Qt::LeftButton);
+  testing::SendMouse(W, QEvent::MouseButtonRelease, To, Qt::LeftButton, Qt::NoButton);
+}
+
+// The user's gesture on a bound widget of each kind.
+void Gesture(const TControlDef& Def, QWidget& W) {
+  switch (Def.Kind) {
+    case TControlKind::CaptionedBar: {
+      auto& C = static_cast<TGlyphScrollBarWithCaption&>(W);
+      TGlyphScrollBar& Bar = *C.ScrollBar;
+      const int32_t At = Bar.ThumbOffset() + Bar.ThumbLength() / 2;
+      const int32_t To = At > Bar.width() / 2 ? At - Bar.width() / 4 : At + Bar.width() / 4;
+      Drag(Bar, QPoint(At, Bar.height() / 2), QPoint(To, Bar.height() / 2));
+      break;
+    }
+    case TControlKind::Bar: {
+      auto& Bar = static_cast<TGlyphScrollBar&>(W);
+      const int32_t At = Bar.ThumbOffset() + Bar.ThumbLength() / 2;
+      const int32_t To = At > Bar.width() / 2 ? At - Bar.width() / 4 : At + Bar.width() / 4;
+      Drag(Bar, QPoint(At, Bar.height() / 2), QPoint(To, Bar.height() / 2));
+      break;
+    }
+    case TControlKind::Switch:
+      testing::Click(W, QPoint(W.width() / 2, W.height() / 2));
+      break;
+    case TControlKind::Selector: {
+      // The arrow keys step through the items; at the last one Up steps back.
+      auto& Combo = static_cast<TVelComboBoxController&>(W);
+      const bool Last = Combo.Switch().SelectorPosition >= Combo.ItemsCount() - 1;
+      QTest::keyClick(&W, Last ? Qt::Key_Up : Qt::Key_Down);
+      break;
+    }
+    case TControlKind::ColorPlate: {
+      ColorDialogHook() = [](TColor& C) {
+        C = C == 0x204060 ? 0x604020 : 0x204060;
+        return true;
+      };
+      QTest::mouseDClick(&W, Qt::LeftButton, Qt::NoModifier, QPoint(W.width() / 2, W.height() / 2));
+      ColorDialogHook() = nullptr;
+      break;
+    }
+    case TControlKind::ColorWheel: {
+      const QPoint Centre(W.width() / 2, W.height() / 2);
+      Drag(W, Centre, Centre + QPoint(W.width() / 6, -W.height() / 8));
+      break;
+    }
+    case TControlKind::MultiRange: {
+      auto& R = static_cast<TMultiRangeScrollBar&>(W);
+      TRect Thumb{}, Rail{};
+      R.Bar().UpdateThumbSize(1, Thumb, Rail);
+      const int32_t X = (Thumb.Left + Thumb.Right) / 2;
+      Drag(W, QPoint(X, W.height() / 2), QPoint(X + W.width() / 8, W.height() / 2));
+      break;
+    }
+    case TControlKind::ButtonSwitch:
+      break;
+  }
+}
+
+QSize SizeOf(TControlKind Kind) {
+  switch (Kind) {
+    case TControlKind::CaptionedBar: return {380, 22};
+    case TControlKind::Bar: return {240, 16};
+    case TControlKind::Switch: return {40, 22};
+    case TControlKind::Selector: return {140, 22};
+    case TControlKind::ColorPlate: return {40, 24};
+    case TControlKind::ColorWheel: return {140, 140};
+    case TControlKind::MultiRange: return {300, 24};
+    default: return {40, 22};
+  }
+}
+
+TEST_F(ControlBinder, EveryBoundWidgetIsOneNamedStepFromItsLevel) {
+  auto F = Open();
+  TKromelSession& S = F->Session();
+  TSessionPresets& P = F->Presets();
+  TControlBinder Binder(S);
+  QWidget Host;
+  Host.resize(420, 200);
+  Host.show();
+  int32_t Tried = 0;
+  for (const TControlDef& Def : MainControlTable()) {
+    if (Def.Kind == TControlKind::ButtonSwitch || Def.Parameter == nullptr) {
+      EXPECT_EQ(Def.Kind == TControlKind::ButtonSwitch, Binder.Make(Def.Name, &Host) == nullptr);
+      continue;
+    }
+    SCOPED_TRACE(Def.Name);
+    QWidget* W = Binder.Make(Def.Name, &Host, "Caption");
+    ASSERT_NE(W, nullptr);
+    W->resize(SizeOf(Def.Kind));
+    W->show();
+    QCoreApplication::processEvents();
+    const std::string Before = ParameterText(*S.Preset, Def);
+    const int32_t Steps = P.CurrentUndoList().Count();
+    S.InvalidatedFrom = TKromelSession::NotInvalidated;
+    Gesture(Def, *W);
+    QCoreApplication::processEvents();
+    EXPECT_NE(ParameterText(*S.Preset, Def), Before);
+    ASSERT_EQ(P.CurrentUndoList().Count(), Steps + 1);
+    EXPECT_EQ(P.CurrentUndoList().GetUndoCaption(),
+              ControlStepName(Def, *S.Controls.Find(Def.Name)));
+    EXPECT_EQ(S.InvalidatedFrom, Def.Tag);
+    delete W;
+    ++Tried;
+  }
+  EXPECT_GT(Tried, 60);
+  F->Session().PresetUnmodified = true;
+}
+
+TEST_F(ControlBinder, ABasicPanelDragChangesThePreviewAndUndoPutsItBack) {
+  auto F = Open();
+  Settle(*F);
+  const TImage32& Shown = F->Preview().AfterPane();
+  const std::vector<TVPixel32> Plain(Shown.Pixels, Shown.Pixels + Shown.Size);
+  const auto Differs = [&] {
+    const TImage32& Now = F->Preview().AfterPane();
+    if (Now.Size != int64_t(Plain.size())) return true;
+    for (int64_t I = 0; I < Now.Size; ++I)
+      if (Now.Pixels[I].Value != Plain[size_t(I)].Value) return true;
+    return false;
+  };
+  TControlBinder Binder(F->Session());
+  QWidget Host;
+  Host.resize(420, 40);
+  // (Exposure acts only with log decoding on; temperature always.)
+  QWidget* W = Binder.Make("TransformWhiteBalanceKnob", &Host, "Temperature");
+  ASSERT_NE(W, nullptr);
+  W->resize(380, 22);
+  Host.show();
+  QCoreApplication::processEvents();
+  Gesture(*TControlBinder::Row("TransformWhiteBalanceKnob"), *W);
+  EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption().rfind("Change Temperature to ", 0), 0u);
+  EXPECT_TRUE(testing::WaitUntil(Differs));
+  F->Undo();
+  EXPECT_TRUE(testing::WaitUntil([&] { return !Differs(); }));
+  F->Session().PresetUnmodified = true;
+}
+
+// A page that counts the presses it gets.
+class TCountingPage : public TPageModel {
+ public:
+  using TPageModel::TPageModel;
+  static inline int32_t Presses = 0;
+  void ColourPress(const TColourPress&) override { ++Presses; }
+};
+
+TEST_F(ControlBinder, APageAddedByOneRegistryRowShowsAndTakesPressesOnItsTurn) {
+  std::vector<TPageRow>& Rows = PageRegistry();
+  Rows.push_back({TPageId::Window, "Test page", -1,
+                  [](TPageContext& C) { return std::make_unique<TCountingPage>(C); },
+                  [](TPageModel& M, const TPageRow& Row, QWidget* Parent) -> TPageView* {
+                    return new TCaptionPageView(M, Row.Caption, Parent);
+                  }});
+  struct TPop {
+    std::vector<TPageRow>& Rows;
+    ~TPop() { Rows.pop_back(); }
+  } Pop{Rows};
+  auto F = Open();
+  ASSERT_EQ(F->PageCount(), SelectorPageCount + 1);
+  ASSERT_NE(F->PageView(SelectorPageCount), nullptr);
+  EXPECT_FALSE(F->PageSwitch(SelectorPageCount));
+  TCountingPage::Presses = 0;
+  QWidget& Preview = F->Preview();
+  const QPoint Centre(Preview.width() / 2, Preview.height() / 2);
+  F->Wiring().SetTool(ToolMovePoint);
+  F->SelectPage(int32_t(TPageId::Volume));
+  testing::Click(Preview, Centre);
+  EXPECT_EQ(TCountingPage::Presses, 0);
+  F->SelectPage(SelectorPageCount);
+  testing::Click(Preview, Centre);
+  EXPECT_EQ(TCountingPage::Presses, 1);
+  // The next page from the test page wraps to the first.
+  F->NextPage(true);
+  EXPECT_EQ(F->CurrentPage(), 0);
+  F->Session().PresetUnmodified = true;
+}
+
+TEST(EditPathLayers, NoCodeAboveTheSessionRecordsStepsOrEditsThePresetAside) {
+  // The window, its widgets and its windows change the preset only through
+  // the session's edit path.
+  const std::filesystem::path Src(KROMEL_SOURCE_DIR);
+  int32_t Read = 0;
+  for (const char* Folder : {"app", "widgets", "windows"}) {
+    if (!std::filesystem::exists(Src / Folder)) continue;
+    for (const auto& E : std::filesystem::recursive_directory_iterator(Src / Folder)) {
+      const std::string Ext = E.path().extension().string();
+      if (Ext != ".cpp" && Ext != ".h") continue;
+      std::string Text;
+      ASSERT_TRUE(LoadFileToString(E.path().string(), Text));
+      ++Read;
+      for (const char* Banned : {"AddUndoStep(", "EditPreset("})
+        EXPECT_EQ(Text.find(Banned), std::string::npos) << E.path() << " calls " << Banned;
+    }
+  }
+  EXPECT_GT(Read, 20);
+}
+
+}  // namespace
+}  // namespace kromel
