@@ -59,28 +59,12 @@ bool WindowRunsCommandLine(const std::vector<std::string>& Args) {
   return (X != nullptr && *X != '\0') || (Wayland != nullptr && *Wayland != '\0');
 }
 
-int RunWindowWithCommandLine(int Argc, char** Argv, const std::vector<std::string>& Args) {
-  QApplication App(Argc, Argv);
-  QApplication::setApplicationName("Kromel");
-  InstallWidgetServices();
-  int Status = 0;
-  {
-    TKromelMainForm Form;
-    if (QScreen* S = QGuiApplication::primaryScreen()) {
-      const QRect A = S->availableGeometry();
-      Form.resize(std::min(1280, A.width()), std::min(800, A.height() - 40));
-    }
-    Form.show();
-    int RunStatus = 0;
-    QTimer::singleShot(0, &Form, [&] { RunStatus = Form.RunCommandLine(Args); });
-    Status = QApplication::exec();
-    if (Status == 0) Status = RunStatus;
-  }
-  UninstallWidgetServices();
-  return Status;
-}
+namespace {
 
-int RunWindow(int Argc, char** Argv, const std::vector<std::string>& Files) {
+// The window with Files opened, then the command line Args run in it when
+// Args is not empty; the exit status.
+int RunMainWindow(int Argc, char** Argv, const std::vector<std::string>& Files,
+                  const std::vector<std::string>& Args) {
   QApplication App(Argc, Argv);
   QApplication::setApplicationName("Kromel");
   InstallWidgetServices();
@@ -93,10 +77,23 @@ int RunWindow(int Argc, char** Argv, const std::vector<std::string>& Files) {
       Form.resize(std::min(1280, A.width()), std::min(800, A.height() - 40));
     }
     Form.show();
+    int RunStatus = 0;
+    if (!Args.empty()) QTimer::singleShot(0, &Form, [&] { RunStatus = Form.RunCommandLine(Args); });
     Status = QApplication::exec();
+    if (Status == 0) Status = RunStatus;
   }
   UninstallWidgetServices();
   return Status;
+}
+
+}  // namespace
+
+int RunWindowWithCommandLine(int Argc, char** Argv, const std::vector<std::string>& Args) {
+  return RunMainWindow(Argc, Argv, {}, Args);
+}
+
+int RunWindow(int Argc, char** Argv, const std::vector<std::string>& Files) {
+  return RunMainWindow(Argc, Argv, Files, {});
 }
 
 }  // namespace kromel

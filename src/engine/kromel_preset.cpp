@@ -1,6 +1,7 @@
 #include "engine/kromel_preset.h"
 
 #include "engine/mask_slot.h"
+#include "engine/preset_xml.h"
 #include "foundation/error_sink.h"
 #include "foundation/files.h"
 #include "platform/message_sink.h"
@@ -89,32 +90,16 @@ bool TKromelPreset::LoadFromXML(const std::string& Text) {
 
 namespace {
 
-// Whether Text is one whole preset element: the root start tag first (after
-// blanks), every section closed, and nothing but blanks after the root's end.
-// Damaged is set for a text that starts as a preset but is not whole.
-bool IsWholePresetText(const std::string& Text, bool& Damaged) {
-  Damaged = false;
-  const std::string Root = std::string(SectionStart) + "\"KromelPreset\">";
-  const size_t First = Text.find_first_not_of(" \t\r\n");
-  if (First == std::string::npos || Text.compare(First, Root.size(), Root) != 0) return false;
-  Damaged = true;
-  int32_t Depth = 0;
-  size_t End = std::string::npos;
-  for (size_t At = Text.find('<', First); At != std::string::npos; At = Text.find('<', At + 1)) {
-    if (Text.compare(At, 13, SectionStart) == 0) {
-      if (Depth == 0 && At != First) return false;  // a second root
-      ++Depth;
-    } else if (Text.compare(At, 6, SectionEnd) == 0) {
-      if (--Depth < 0) return false;
-      if (Depth == 0) End = At + 6;
-    } else if (Depth == 0) {
-      return false;  // an element after the root
-    }
+// Message with each "%s" replaced by the next of Values.
+std::string Filled(std::string Message, std::initializer_list<std::string> Values) {
+  size_t From = 0;
+  for (const std::string& V : Values) {
+    const size_t At = Message.find("%s", From);
+    if (At == std::string::npos) break;
+    Message.replace(At, 2, V);
+    From = At + V.size();
   }
-  if (Depth != 0 || End == std::string::npos) return false;
-  if (Text.find_first_not_of(" \t\r\n", End) != std::string::npos) return false;
-  Damaged = false;
-  return true;
+  return Message;
 }
 
 }  // namespace
@@ -122,24 +107,36 @@ bool IsWholePresetText(const std::string& Text, bool& Damaged) {
 bool LoadPresetFromFile(TKromelPreset& Preset, const std::string& FileName) {
   std::string Text;
   if (!LoadFileToString(FileName, Text)) return false;
-  // All or nothing: a text that is no preset, or one cut short or with a
-  // section that cannot be read, changes nothing.
-  bool Damaged = false;
-  bool Whole = IsWholePresetText(Text, Damaged);
-  if (Whole) {
+  // All or nothing: a text that is no preset, is not well-formed XML or has
+  // a section that cannot be read changes nothing.
+  const TPresetXml Xml = ReadPresetXml(Text, Preset);
+  // A text that does not start with a tag is not taken for a damaged preset.
+  const size_t First = Text.find_first_not_of(" \t\r\n");
+  std::string Refusal;
+  if (!Xml.WellFormed && First != std::string::npos && Text[First] == '<') {
+    Refusal = Filled(_("Error: the preset file %s is damaged at line %s (%s); nothing was loaded."),
+                     {FileName, std::to_string(Xml.ErrorLine), Xml.Error});
+  } else if (!Xml.IsPreset) {
+    Refusal = Filled(_("Error: %s is not a preset file."), {FileName});
+  } else {
     TKromelPreset Scratch;
-    Whole = Scratch.LoadFromXML(Text);
-    Damaged = !Whole;
+    if (!Scratch.LoadFromXML(Xml.Text))
+      Refusal = Filled(_("Error: the preset file %s is damaged; nothing was loaded."), {FileName});
   }
-  if (!Whole) {
-    std::string Message = Damaged ? _("Error: the preset file %s is damaged; nothing was loaded.")
-                                  : _("Error: %s is not a preset file.");
-    const size_t At = Message.find("%s");
-    if (At != std::string::npos) Message.replace(At, 2, FileName);
-    PlatformShowMessage(Message);
+  if (!Refusal.empty()) {
+    PlatformShowMessage(Refusal);
     return false;
   }
-  Preset.LoadFromXML(Text);
+  Preset.LoadFromXML(Xml.Text);
+  if (!Xml.NotNumbers.empty()) {
+    std::string Message =
+        Filled(_("Warning: values in the preset file %s are not numbers; their defaults are used:"),
+               {FileName});
+    for (const TPresetNotANumber& V : Xml.NotNumbers)
+      Message += "\n" + Filled(_("line %s: %s in section %s is \"%s\""),
+                                {std::to_string(V.Line), V.Name, V.Section, V.Value});
+    PlatformShowMessage(Message);
+  }
   return true;
 }
 

@@ -23,7 +23,18 @@ struct TDepthGuard {
 // double quote, line feed, "&", apostrophe or "<".
 std::string ScalarValueText(const std::string& Text) { return GetQuotedValueAfter(Text, ">"); }
 
+bool HoldsNumber(const std::string& Value) {
+  size_t P = Value.find_first_not_of(" \t");
+  if (P != std::string::npos && (Value[P] == '+' || Value[P] == '-')) ++P;
+  if (P != std::string::npos && P < Value.size() && Value[P] == '.') ++P;
+  return P != std::string::npos && P < Value.size() && Value[P] >= '0' && Value[P] <= '9';
+}
+
 }  // namespace
+
+bool ScalarElementHoldsNumber(const std::string& Text) {
+  return !Text.empty() && HoldsNumber(ScalarValueText(Text));
+}
 
 bool IsStartTagAt(const std::string& Text, size_t At, const std::string& Tag) {
   if (Tag.empty() || At >= Text.size() || Text[At] != '<') return false;
@@ -151,7 +162,10 @@ float TControlledParameterSingle::Limit(float X) const {
 bool TControlledParameterSingle::LoadFromXML(const std::string& Text) {
   // Kept within the range: a number beyond it (an infinity above all) would
   // spread through the adjustments.
-  SetValue(Limit(StrToFloatLeading(ScalarValueText(Text))));
+  const float X = Text.empty() || ScalarElementHoldsNumber(Text)
+                      ? StrToFloatLeading(ScalarValueText(Text))
+                      : DefaultValue;
+  SetValue(Limit(X));
   NotifyLoaded();
   return true;
 }
@@ -159,6 +173,7 @@ bool TControlledParameterSingle::LoadFromXML(const std::string& Text) {
 TControlledParameterInteger::TControlledParameterInteger(TParameterList* List,
                                                          const std::string& Name, int32_t V)
     : TControlledParameter(List, Name) {
+  DefaultValue = V;
   SetValue(V);
 }
 
@@ -173,7 +188,10 @@ void TControlledParameterInteger::SaveToXML(std::string& Text) {
 }
 
 bool TControlledParameterInteger::LoadFromXML(const std::string& Text) {
-  SetValue(Limit(StrToIntLeading(ScalarValueText(Text))));
+  const int32_t X = Text.empty() || ScalarElementHoldsNumber(Text)
+                        ? StrToIntLeading(ScalarValueText(Text))
+                        : DefaultValue;
+  SetValue(Limit(X));
   NotifyLoaded();
   return true;
 }

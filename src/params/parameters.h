@@ -99,6 +99,8 @@ public:
   // Stores X when it differs; never notifies.
   void SetValueSilent(float X);
   void SaveToXML(std::string& Text) override;
+  // A value that is not a number ("nan", "inf", "abc", empty) reads as
+  // DefaultValue; an absent element as 0.
   bool LoadFromXML(const std::string& Text) override;
 };
 
@@ -107,6 +109,8 @@ public:
   TControlledParameterInteger(TParameterList* List, const std::string& Name, int32_t Value);
 
   int32_t Value = 0;
+  // The value it was created with.
+  int32_t DefaultValue = 0;
   // The range of the control bound to it (a switch 0..1, a selector 0..its
   // positions - 1); the loaders keep the value in it and the units read it
   // limited to it.
@@ -124,6 +128,8 @@ public:
   bool GetAsBoolean() const { return Value > 0; }
   void SetAsBoolean(bool B) { SetValue(B ? 1 : 0); }
   void SaveToXML(std::string& Text) override;
+  // A value that is not a number reads as DefaultValue; an absent element
+  // as 0.
   bool LoadFromXML(const std::string& Text) override;
 };
 
@@ -158,6 +164,12 @@ std::string ElementAt(const std::string& Text, size_t At, const std::string& Tag
 // The first element of Text whose start tag is exactly Tag (attributes may
 // follow it); empty when there is none.
 std::string GetParameterElement(const std::string& Text, const std::string& Tag);
+
+// Whether the value of a scalar element (the text after its first ">" up to
+// the first double quote, line feed, "&", apostrophe or "<") begins with a
+// number: "nan", "inf", "abc" and an empty value do not. False for an empty
+// Text (no element).
+bool ScalarElementHoldsNumber(const std::string& Text);
 
 // The six-decimal text of a Single as the text form writes it ("0.500000",
 // "-0.250000"), "." whatever the locale.

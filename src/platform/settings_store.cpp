@@ -14,6 +14,7 @@
 #include "platform/folders.h"
 #include "platform/message_sink.h"
 #include "platform/safe_file_writer.h"
+#include "platform/xml_text.h"
 
 namespace kromel {
 
@@ -80,38 +81,8 @@ bool ParseBool(const std::string& S, bool& V) {
   return true;
 }
 
-// True when XML 1.0 can carry Text as it is: well-formed UTF-8 without
-// control characters other than tab, line feed and carriage return, and
-// without U+FFFE and U+FFFF.
-bool XmlCarries(const std::string& Text) {
-  const auto* P = reinterpret_cast<const unsigned char*>(Text.data());
-  const size_t N = Text.size();
-  for (size_t I = 0; I < N;) {
-    const unsigned char C = P[I];
-    if (C < 0x80) {
-      if (C < 0x20 && C != '\t' && C != '\n' && C != '\r') return false;
-      ++I;
-      continue;
-    }
-    int Len = 0;
-    uint32_t Code = 0;
-    if (C >= 0xC2 && C <= 0xDF) Len = 2, Code = C & 0x1F;
-    else if (C >= 0xE0 && C <= 0xEF) Len = 3, Code = C & 0x0F;
-    else if (C >= 0xF0 && C <= 0xF4) Len = 4, Code = C & 0x07;
-    else return false;
-    if (I + Len > N) return false;
-    for (int K = 1; K < Len; ++K) {
-      if ((P[I + K] & 0xC0) != 0x80) return false;
-      Code = (Code << 6) | (P[I + K] & 0x3F);
-    }
-    const uint32_t Least = Len == 2 ? 0x80 : (Len == 3 ? 0x800 : 0x10000);
-    if (Code < Least || Code > 0x10FFFF || (Code >= 0xD800 && Code <= 0xDFFF) || Code == 0xFFFE ||
-        Code == 0xFFFF)
-      return false;
-    I += Len;
-  }
-  return true;
-}
+// True when XML 1.0 can carry Text as it is.
+bool XmlCarries(const std::string& Text) { return FirstByteXmlCannotCarry(Text) == std::string::npos; }
 
 // Attribute Name holds Text; text XML cannot carry goes as hexadecimal
 // bytes in Name + "-hex" instead.

@@ -40,6 +40,7 @@ void THeadlessSession::CurvesExtractMaster() { MasterCurveToRGB(*Presets); }
 
 void THeadlessSession::ProcessImageWithLut() {
   if (!ImageLoaded()) return Fail(_("No image to process with the LUT"));
+  if (!LutNotBlack(_("Processing image with the LUT"), Session->ImageFileName)) return;
   TTerminalProgress Progress(_("Processing image with the LUT"));
   if (!Presets->ProcessImageWithLutAndReset()) {
     Progress.SetFailed();
@@ -48,7 +49,8 @@ void THeadlessSession::ProcessImageWithLut() {
 }
 
 void THeadlessSession::OpenMatchDialog() {
-  ShowMessage(_("MatchDialog: the Match colors dialog needs the main window; skipped."));
+  Fail(_("MatchDialog: the Match colors dialog needs the main window; it is not available "
+         "without the window."));
 }
 
 void THeadlessSession::SelectChart(int32_t Index) {

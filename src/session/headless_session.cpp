@@ -143,6 +143,7 @@ bool THeadlessSession::MayWrite(const std::string& FileName, const std::string& 
     Fail(What + _(" skipped because a file given on the command line failed to load: ") + FileName);
     return false;
   }
+  if (!LutNotBlack(What, FileName)) return false;
   for (const auto& [Input, Role] : FInputs) {
     std::error_code Ec;
     if (std::filesystem::equivalent(FileName, Input, Ec)) {
@@ -152,6 +153,19 @@ bool THeadlessSession::MayWrite(const std::string& FileName, const std::string& 
     }
   }
   return true;
+}
+
+bool THeadlessSession::LutNotBlack(const std::string& What, const std::string& FileName) {
+  if ((Session->Preset->LogDecoder->MaxColor->Value & 0xFFFFFF) != 0) return true;
+  // A small LUT tells: a black maximum colour after a LOG decoding is not
+  // black everywhere.
+  const std::unique_ptr<T3DLUTWithStatistics> Lut = Session->CompileLut(9, false);
+  if (!Lut) return true;  // the output reports its own failure
+  for (int32_t K = 0; K < Lut->Count; ++K)
+    if (Lut->R[K] != 0 || Lut->G[K] != 0 || Lut->B[K] != 0) return true;
+  Fail(What + _(" refused: the preset's maximum colour (MaxColor) is black, so every colour "
+                "would come out black: ") + FileName);
+  return false;
 }
 
 void THeadlessSession::LoadReferencePicture(const std::string& FileName) {

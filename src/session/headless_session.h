@@ -119,8 +119,12 @@ private:
   std::vector<std::pair<std::string, std::string>> FInputs;
   void NoteInput(const std::string& FileName, const std::string& Role);
   // False, with the reason, when an output to FileName must not be written:
-  // a load failed, or FileName is one of this run's input files.
+  // a load failed, the LUT is black for a black maximum colour, or FileName
+  // is one of this run's input files.
   bool MayWrite(const std::string& FileName, const std::string& What);
+  // False, with the reason, when the preset's maximum colour (MaxColor) is
+  // black and so every node of its LUT: What (on FileName) is refused.
+  bool LutNotBlack(const std::string& What, const std::string& FileName);
   void Fail(const std::string& Text);
   // In plug-in mode: the preset file for the plug-in.
   void ApplyToPlugin();

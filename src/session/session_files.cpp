@@ -46,14 +46,14 @@ TLoadOutcome TSessionFiles::Through(const std::function<bool(const std::string&)
   return Loader(FileName) ? TLoadOutcome::Loaded : TLoadOutcome::Failed;
 }
 
-TLoadOutcome TSessionFiles::LoadCurves(int32_t Switch,
+TLoadOutcome TSessionFiles::LoadCurves(std::initializer_list<int32_t> Switches,
                                        const std::string& Step,
                                        const std::function<bool(TRGBCurvesAdjustments&)>& Read) {
   const bool Done = Presets.ApplyEdit(Step, 0, [&](TKromelPreset& P) {
     if (!Read(*P.RGBCurves)) return false;
-    if (Switch >= 0) {
+    if (Switches.size() > 0) {
       if (TRadioGroupControl* Group = Session.Controls.FindGroup("CurvesMRGBRadioGroup"))
-        Group->SetButtonSwitchState(Switch, true);
+        for (int32_t Switch : Switches) Group->SetButtonSwitchState(Switch, true);
       if (TRadioGroupControl* Pages = Session.Controls.FindGroup("PagesRadioGroup"))
         Pages->SetButtonSwitchState(4, true);
     }
@@ -107,7 +107,7 @@ TLoadOutcome TSessionFiles::LoadAnyFile(const std::string& FileName, bool WarnEx
       const TImageProfile Space = ImageColorSpaceFromDescription(Session.ImageProfileDescription);
       std::string Step = _("Load curves from %s");
       Step.replace(Step.find("%s"), 2, Name);
-      return LoadCurves(-1, Step, [&](TRGBCurvesAdjustments& C) {
+      return LoadCurves({}, Step, [&](TRGBCurvesAdjustments& C) {
         if (!LoadLRTemplateCurves(Name, &C.Master->Curve, &C.Red->Curve, &C.Green->Curve,
                                   &C.Blue->Curve))
           return false;
@@ -117,20 +117,20 @@ TLoadOutcome TSessionFiles::LoadAnyFile(const std::string& FileName, bool WarnEx
       });
     }
     case TFileAction::RawTherapeeCurve:
-      return LoadCurves(0, _("Load curves"), [&](TRGBCurvesAdjustments& C) {
+      return LoadCurves({0}, _("Load curves"), [&](TRGBCurvesAdjustments& C) {
         return LoadRTCCurve(Name, C.Master->Curve);
       });
     case TFileAction::JsonCurves:
-      return LoadCurves(1, _("Load curves"), [&](TRGBCurvesAdjustments& C) {
+      return LoadCurves({1}, _("Load curves"), [&](TRGBCurvesAdjustments& C) {
         return LoadJSONCurves(Name, C.Red->Curve, C.Green->Curve, C.Blue->Curve);
       });
     case TFileAction::PhotoshopCurves:
-      return LoadCurves(-1, _("Load curves"), [&](TRGBCurvesAdjustments& C) {
+      return LoadCurves({0, 1}, _("Load curves"), [&](TRGBCurvesAdjustments& C) {
         return LoadACVCurves(Name, &C.Master->Curve, &C.Red->Curve, &C.Green->Curve,
                              &C.Blue->Curve);
       });
     case TFileAction::CaptureOneCurves:
-      return LoadCurves(-1, _("Load Capture One Curves"), [&](TRGBCurvesAdjustments& C) {
+      return LoadCurves({0, 1}, _("Load Capture One Curves"), [&](TRGBCurvesAdjustments& C) {
         return LoadCaptureOneCurves(Name, &C.Master->Curve, &C.Red->Curve, &C.Green->Curve,
                                     &C.Blue->Curve, nullptr);
       });

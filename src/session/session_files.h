@@ -5,6 +5,7 @@
 // a clear message.
 #pragma once
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "session/session_core.h"
@@ -37,9 +38,10 @@ class TSessionFiles {
  private:
   TLoadOutcome Through(const std::function<bool(const std::string&)>& Loader,
                        const std::string& FileName, const char* What);
-  // Curves read by Read into the curves unit; Switch: the switch of
-  // CurvesMRGBRadioGroup to turn on (the curves page too), none when < 0.
-  TLoadOutcome LoadCurves(int32_t Switch, const std::string& Step,
+  // Curves read by Read into the curves unit; every load of a curve file
+  // goes through here. Switches: those of CurvesMRGBRadioGroup to turn on,
+  // and with any of them the curves page.
+  TLoadOutcome LoadCurves(std::initializer_list<int32_t> Switches, const std::string& Step,
                           const std::function<bool(TRGBCurvesAdjustments&)>& Read);
 };
 

@@ -1,9 +1,11 @@
 #include "session/session_settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <variant>
 
+#include "colour/colour_models.h"
 #include "foundation/error_sink.h"
 #include "foundation/number_format.h"
 
@@ -78,6 +80,33 @@ const TPreferenceValue PreferenceValues[] = {
     {"DontSavePresetsToLUTs", &TPreferences::DontSavePresetsToLUTs},
     {"ModalPluginMode", &TPreferences::ModalPluginMode},
 };
+
+// The selectors whose stored item index is kept within their items (-1:
+// none chosen, where allowed): an index beyond them, in a file edited by
+// hand or written by another version, would size the LUT, the grid or the
+// JPEG quality by no item.
+struct TSelectorRange {
+  int32_t TPreferences::*Member;
+  int32_t Min, Max;
+};
+
+const TSelectorRange SelectorRanges[] = {
+    {&TPreferences::LUTSize, 0, static_cast<int32_t>(LUTSizeItems.size()) - 1},
+    {&TPreferences::DefaultGridSize, 0, static_cast<int32_t>(DefaultGridSizeItems.size()) - 1},
+    {&TPreferences::JPEGQuality, 0, 3},
+    {&TPreferences::CMSIntent, 0, 3},
+    {&TPreferences::BackgroundColor, 0, 6},
+    {&TPreferences::CurvesAutoBW, 0, 1},
+    {&TPreferences::DefaultColorModel, -1, ColorModelCount - 1},
+    {&TPreferences::LibRawColor, 0, 5},
+    {&TPreferences::LibrawHighlights, 0, 9},
+    {&TPreferences::LibrawDemosaic, 0, 10},
+    {&TPreferences::LibrawDenoise, 0, 2},
+};
+
+void ClampSelectors(TPreferences& P) {
+  for (const TSelectorRange& S : SelectorRanges) P.*S.Member = std::clamp(P.*S.Member, S.Min, S.Max);
+}
 
 constexpr const char* PasswordValue = "PersonalAccountPassword";
 
@@ -232,7 +261,7 @@ void LoadSessionSettings(TSessionSettings& S, bool ReadViewState,
   }
   try {
     TRegistry R(File);
-    if (!R.OpenKey(SettingsKey, true)) return;
+    if (!R.OpenKey(SettingsKey, true)) return ClampSelectors(P);
     int32_t Version = SettingsVersion;
     ReadValue(R, "SettingsVersion", [&] { Version = R.ReadInteger("SettingsVersion"); },
               [&] { Version = 0; });
@@ -270,6 +299,7 @@ void LoadSessionSettings(TSessionSettings& S, bool ReadViewState,
   } catch (...) {
     ErrorMessageProc("Exception while reading settings");
   }
+  ClampSelectors(P);
 }
 
 void SaveSessionSettings(TSessionSettings& S, std::shared_ptr<TSettingsFile> File) {

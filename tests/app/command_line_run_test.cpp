@@ -43,6 +43,8 @@ protected:
       }
     ASSERT_TRUE(SaveImage64ToFile8bit(Img, Photo, EmptyICCProfile()));
     TKromelPreset Preset;
+    // White, as the window's colour plate sets it (black would blacken all).
+    Preset.LogDecoder->MaxColor->SetValue(MaxColorWhite);
     Preset.Basic->Exposure->SetValue(0.7f);
     Preset.Basic->Temperature->SetValue(20.0f);
     ASSERT_TRUE(SavePresetToFile(Preset, Look));
@@ -128,8 +130,13 @@ TEST_F(CommandLineRun, BinaryPresetInLutsOutMatchingFfmpeg) {
 TEST_F(CommandLineRun, ExportedLutsMatchTheProcessedImageInFfmpeg) {
   const std::string Out = Dir.File("out.png");
   ASSERT_EQ(Kromel({Photo, Look, "/LUTSIZE:25", "-ACTION:EXPORTLUT:" + Dir.File("look.cube"),
-                    "-ACTION:EXPORTLUT:" + Dir.File("look.3dl"),
                     "/Action:ExportLut:" + Dir.File("look.csp"), "/Save:" + Out, "-QUIT"}),
+            0)
+      << ReadText(Log);
+  // ffmpeg reads 3DL files of 17 points only.
+  const std::string Out17 = Dir.File("out17.png");
+  ASSERT_EQ(Kromel({Photo, Look, "/LUTSIZE:17", "-ACTION:EXPORTLUT:" + Dir.File("look.3dl"),
+                    "/Save:" + Out17, "-QUIT"}),
             0)
       << ReadText(Log);
   for (const char* F : {"look.cube", "look.3dl", "look.csp"})
@@ -139,7 +146,8 @@ TEST_F(CommandLineRun, ExportedLutsMatchTheProcessedImageInFfmpeg) {
   ASSERT_EQ(Ours.size(), 48u * 32u * 3u);
   EXPECT_GT(ChangedValues(Ours, Source), 100) << "the preset's grading is not in the saved image";
   if (!ProgramAvailable("ffmpeg")) GTEST_SKIP() << "ffmpeg not installed";
-  ExpectFfmpegMatches(Dir, Photo, Ours, {"look.cube", "look.3dl", "look.csp"});
+  ExpectFfmpegMatches(Dir, Photo, Ours, {"look.cube", "look.csp"});
+  ExpectFfmpegMatches(Dir, Photo, Rgb16(Out17), {"look.3dl"});
 }
 
 TEST_F(CommandLineRun, FailuresGiveStatusAndMessage) {
@@ -235,8 +243,7 @@ TEST_F(CommandLineRun, ProcessImageWithLutBakesAndResets) {
 }
 
 // Every action that can't do its work says why on standard error, gives a
-// non-zero status and still honours -QUIT; the window-only dialog is only
-// reported.
+// non-zero status and still honours -QUIT; the window-only dialog too.
 TEST_F(CommandLineRun, FailedActionsReportAndFail) {
   const std::string Bad = Dir.File("bad.cube");
   ASSERT_TRUE(SaveStringToFile(Bad, "LUT_3D_SIZE 5\n0.1 0.2 0.3\n", nullptr));
@@ -256,7 +263,7 @@ TEST_F(CommandLineRun, FailedActionsReportAndFail) {
       {{Photo, "/CHARTMATCHMODE:12"}, true, "Invalid chart match mode: 12"},
       {{Photo, "/CHARTXY:1,2,3,4,5,6,7,8"}, true, "Chart matching needs"},
       {{Photo, "-ACTION:SETCHARTEXPOSURESHIFT"}, true, "needs the main window"},
-      {{Photo, "-ACTION:MATCHDIALOG"}, false, "needs the main window"},
+      {{Photo, "-ACTION:MATCHDIALOG"}, true, "needs the main window"},
   };
   for (const TCase& C : Cases) {
     std::vector<std::string> Args = C.Args;

@@ -482,6 +482,7 @@ TEST_F(CommandLineTruth, ReadmeCommandLineSectionHolds) {
   TImage64 Img = Load(Photo);
   ASSERT_TRUE(SaveImage64ToFile8bit(Img, Dir.File("photo.jpg"), EmptyICCProfile()));
   TKromelPreset Preset;
+  Preset.LogDecoder->MaxColor->SetValue(MaxColorWhite);
   Preset.Basic->Exposure->SetValue(0.6f);
   ASSERT_TRUE(SavePresetToFile(Preset, Dir.File("look.lux")));
   std::vector<std::string> Args;

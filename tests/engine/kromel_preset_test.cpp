@@ -281,22 +281,26 @@ TEST_F(KromelPresetTest, DamagedOrForeignFilesChangeNothingAndSaySo) {
   const size_t Curve = BadCurve.find("points=\"3\"");
   ASSERT_NE(Curve, std::string::npos);
   BadCurve.replace(Curve, 10, "points=\"999\"");
+  const auto LastLine = [](const std::string& T) { return 1 + int(std::count(T.begin(), T.end(), '\n')); };
+  const std::string Damaged = "Error: the preset file %s is damaged; nothing was loaded.";
+  const std::string DamagedAt = "Error: the preset file %s is damaged at line ";
+  // Message: the whole message, or its start (up to the line number) when
+  // Line is given.
   const struct {
     const char* Name;
     std::string Text;
-    const char* Message;
+    std::string Message;
+    int Line;
   } Cases[] = {
-      {"empty", "", "Error: %s is not a preset file."},
-      {"binary garbage", Garbage, "Error: %s is not a preset file."},
+      {"empty", "", "Error: %s is not a preset file.", 0},
+      {"binary garbage", Garbage, "Error: %s is not a preset file.", 0},
       {"no root element", "<tab section=\"Basic\">\n<Exposure>0.700000</Exposure>\n</tab>\n",
-       "Error: %s is not a preset file."},
-      {"cut at half", Good.substr(0, Good.size() / 2),
-       "Error: the preset file %s is damaged; nothing was loaded."},
-      {"cut before the last line", Good.substr(0, Good.size() - 7),
-       "Error: the preset file %s is damaged; nothing was loaded."},
-      {"text after the root", Good + "<Exposure>1</Exposure>\n",
-       "Error: the preset file %s is damaged; nothing was loaded."},
-      {"curve of 999 dots", BadCurve, "Error: the preset file %s is damaged; nothing was loaded."},
+       "Error: %s is not a preset file.", 0},
+      {"cut at half", Good.substr(0, Good.size() / 2), DamagedAt, LastLine(Good.substr(0, Good.size() / 2))},
+      // The root left open: the last line that holds text.
+      {"cut before the last line", Good.substr(0, Good.size() - 7), DamagedAt, LastLine(Good) - 2},
+      {"text after the root", Good + "<Exposure>1</Exposure>\n", DamagedAt, LastLine(Good)},
+      {"curve of 999 dots", BadCurve, Damaged, 0},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -308,8 +312,9 @@ TEST_F(KromelPresetTest, DamagedOrForeignFilesChangeNothingAndSaySo) {
     EXPECT_TRUE(TextOf(Preset) == Before);
     std::string Want = C.Message;
     Want.replace(Want.find("%s"), 2, Name);
+    if (C.Line > 0) Want += std::to_string(C.Line) + " (";
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0], Want);
+    EXPECT_EQ(C.Line > 0 ? Messages()[0].substr(0, Want.size()) : Messages()[0], Want);
   }
   // The whole file, with blank lines and CR LF line ends, still loads.
   std::string Crlf;

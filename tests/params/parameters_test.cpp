@@ -98,6 +98,43 @@ TEST(ParameterText, ScalarElementsRoundTrip) {
   EXPECT_EQ(Int.Value, 123);
 }
 
+// Mended: a value that is not a number read as 0, the bottom of many a
+// control's range (a Tint of "nan" gave a strong cast). It reads as the
+// default; an absent element still reads as 0, and numbers in any form as
+// themselves.
+TEST(ParameterText, ValuesThatAreNotNumbersReadAsTheDefault) {
+  TControlledParameterSingle Tint(nullptr, "Tint", 0.5f);
+  Tint.SetRange(0, 1);
+  TControlledParameterInteger Mode(nullptr, "Mode", 3);
+  for (const char* Value : {"nan", "NaN", "inf", "-inf", "Infinity", "abc", "", " ", "-", ".", "+.", "e5"}) {
+    SCOPED_TRACE(std::string("\"") + Value + "\"");
+    Tint.SetValue(0.9f);
+    Mode.SetValue(7);
+    EXPECT_TRUE(Tint.LoadFromXML(std::string("<Tint>") + Value + "</Tint>\n"));
+    EXPECT_TRUE(Mode.LoadFromXML(std::string("<Mode>") + Value + "</Mode>\n"));
+    EXPECT_EQ(Tint.Value, 0.5f);
+    EXPECT_EQ(Mode.Value, 3);
+    EXPECT_FALSE(ScalarElementHoldsNumber(std::string("<Tint>") + Value + "</Tint>"));
+  }
+  const struct {
+    const char* Value;
+    float Single;
+    int32_t Integer;
+  } Numbers[] = {{"0.25", 0.25f, 0}, {".75", 0.75f, 0}, {"-.5", 0, 0}, {"+1", 1, 1},
+                 {" 0.125", 0.125f, 0}, {"1e39", 1, 1}, {"2abc", 1, 2}, {"1\\2", 1, 12}};
+  for (const auto& N : Numbers) {
+    SCOPED_TRACE(N.Value);
+    EXPECT_TRUE(Tint.LoadFromXML(std::string("<Tint>") + N.Value + "</Tint>\n"));
+    EXPECT_TRUE(Mode.LoadFromXML(std::string("<Mode>") + N.Value + "</Mode>\n"));
+    EXPECT_EQ(Tint.Value, N.Single);
+    EXPECT_EQ(Mode.Value, N.Integer);
+  }
+  EXPECT_TRUE(Tint.LoadFromXML(""));
+  EXPECT_TRUE(Mode.LoadFromXML(""));
+  EXPECT_EQ(Tint.Value, 0.0f);
+  EXPECT_EQ(Mode.Value, 0);
+}
+
 TEST(ParameterChangeRule, Table) {
   struct TCase {
     const char* Name;

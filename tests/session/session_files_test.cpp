@@ -397,5 +397,32 @@ TEST_F(SessionFilesTest, ExportedCurvesLoadBackUnchanged) {
   EXPECT_NE(kromel::testing::ReadText(File("c.xmp")).find("ToneCurvePV2012"), std::string::npos);
 }
 
+// Mended: Photoshop and Capture One curves loaded with the master and RGB
+// switches and the curves page off, so the LUT did not change. Each curve
+// file turns on what it holds.
+TEST_F(SessionFilesTest, CurveFilesTurnTheirCurvesOn) {
+  const struct {
+    const char* Name;
+    int32_t Master, RGB, Page;
+  } Cases[] = {{"c.acv", 1, 1, 1}, {"c.copreset", 1, 1, 1}, {"c.rtc", 1, 0, 1}, {"c.lrtemplate", 0, 0, 0}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TKromelSession S{nullptr, nullptr, 17};
+    S.Show();
+    TSessionPresets Presets(S);
+    Presets.InitDefaultPreset();
+    TSessionFiles Files(S, Presets);
+    TRGBCurvesAdjustments& Curves = *S.Preset->RGBCurves;
+    Curves.Master->Curve.AddDot(4000, 9000, 100);
+    Curves.Red->Curve.AddDot(8000, 3000, 100);
+    ASSERT_TRUE(S.SaveLut(File(C.Name)));
+    ASSERT_EQ(Curves.MasterEnabled->Value + Curves.RGBEnabled->Value + S.Preset->CurvesEnabled->Value, 0);
+    ASSERT_EQ(Files.LoadAnyFile(File(C.Name), false, false), TLoadOutcome::Loaded);
+    EXPECT_EQ(Curves.MasterEnabled->Value, C.Master);
+    EXPECT_EQ(Curves.RGBEnabled->Value, C.RGB);
+    EXPECT_EQ(S.Preset->CurvesEnabled->Value, C.Page);
+  }
+}
+
 }  // namespace
 }  // namespace kromel::session_test

@@ -252,6 +252,44 @@ TEST_F(SessionSettings, Migrations) {
   }
 }
 
+// Mended: a stored LUT size item beyond the list gave a 3-point LUT ("Size 3
+// is unusable"). Every selector's stored item is kept within its items.
+TEST_F(SessionSettings, StoredSelectorsStayWithinTheirItems) {
+  const struct {
+    const char* Name;
+    int32_t TPreferences::*Member;
+    int32_t Stored, Read;
+  } Cases[] = {
+      {"LUTSize", &TPreferences::LUTSize, 99, 11},
+      {"LUTSize", &TPreferences::LUTSize, -4, 0},
+      {"DefaultGridSize", &TPreferences::DefaultGridSize, 40, 13},
+      {"JPEGQuality", &TPreferences::JPEGQuality, 7, 3},
+      {"CMSIntent", &TPreferences::CMSIntent, -2, 0},
+      {"BackgroundColor", &TPreferences::BackgroundColor, 9, 6},
+      {"CurvesAutoBW", &TPreferences::CurvesAutoBW, 5, 1},
+      {"DefaultColorModel", &TPreferences::DefaultColorModel, 16, 15},
+      {"DefaultColorModel", &TPreferences::DefaultColorModel, -1, -1},  // none chosen
+      {"DefaultColorModel", &TPreferences::DefaultColorModel, -9, -1},
+      {"LibRawColor", &TPreferences::LibRawColor, 6, 5},
+      {"LibrawHighlights", &TPreferences::LibrawHighlights, 10, 9},
+      {"LibrawDemosaic", &TPreferences::LibrawDemosaic, 11, 10},
+      {"LibrawDenoise", &TPreferences::LibrawDenoise, -3, 0},
+      {"LUTSize", &TPreferences::LUTSize, 8, 8},  // within: as stored
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::string(C.Name) + " " + std::to_string(C.Stored));
+    Store([&](TRegistry& R) {
+      R.WriteInteger("SettingsVersion", SettingsVersion);
+      R.WriteInteger(C.Name, C.Stored);
+    });
+    TSessionSettings S;
+    LoadSessionSettings(S, true, Open());
+    EXPECT_EQ(S.Preferences.*C.Member, C.Read);
+    std::filesystem::remove(FileName);
+  }
+  EXPECT_TRUE(Silent());
+}
+
 TEST_F(SessionSettings, LegacyPasswordIsReadOnceAndRemoved) {
   Store([](TRegistry& R) {
     R.WriteInteger("SettingsVersion", 51);

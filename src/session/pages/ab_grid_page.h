@@ -7,17 +7,11 @@
 
 namespace kromel {
 
-class TABGridPage : public TPageModel {
+class TABGridPage : public TDraggingPage<TABGridDrag> {
  public:
-  using TPageModel::TPageModel;
+  using TDraggingPage::TDraggingPage;
   TToolPage ToolPage() const override { return TToolPage::ABGrid; }
   void ColourPress(const TColourPress& Press) override;
-  void ColourDrag(const TColourPress& Drag) override { FDrag.Move(Drag.X, Drag.Y); }
-  bool DragActive() const override { return FDrag.Active(); }
-  bool ColourRelease() override { return FDrag.End(); }
-
- private:
-  TABGridDrag FDrag;
 };
 
 }  // namespace kromel

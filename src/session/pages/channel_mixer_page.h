@@ -7,17 +7,11 @@
 
 namespace kromel {
 
-class TChannelMixerPage : public TPageModel {
+class TChannelMixerPage : public TDraggingPage<TMixerHueDrag> {
  public:
-  using TPageModel::TPageModel;
+  using TDraggingPage::TDraggingPage;
   TToolPage ToolPage() const override { return TToolPage::ChannelMixer; }
   void ColourPress(const TColourPress& Press) override;
-  void ColourDrag(const TColourPress& Drag) override { FDrag.Move(Drag.X, Drag.Y); }
-  bool DragActive() const override { return FDrag.Active(); }
-  bool ColourRelease() override { return FDrag.End(); }
-
- private:
-  TMixerHueDrag FDrag;
 };
 
 }  // namespace kromel

@@ -94,6 +94,19 @@ class TPageModel {
   TPageContext& Context;
 };
 
+// A page whose tools on the image drag with a TDrag (Move, Active, End).
+template <class TDrag>
+class TDraggingPage : public TPageModel {
+ public:
+  using TPageModel::TPageModel;
+  void ColourDrag(const TColourPress& Drag) override { FDrag.Move(Drag.X, Drag.Y); }
+  bool DragActive() const override { return FDrag.Active(); }
+  bool ColourRelease() override { return FDrag.End(); }
+
+ protected:
+  TDrag FDrag;
+};
+
 // The pages of the window in selector order, with the one on show.
 class TPageSet {
  public:
