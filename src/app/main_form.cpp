@@ -1,6 +1,6 @@
 #include "app/main_form.h"
-#include "app/control_persistence.h"
-#include "app/guarded.h"
+#include "windows/control_persistence.h"
+#include "widgets/guarded.h"
 #include "app/menu_bar.h"
 
 #include <QAction>
@@ -41,6 +41,7 @@
 #include "session/window_shell.h"
 #include "app/main_form_display.h"
 #include "widgets/image_with_zoom.h"
+#include "windows/progress_dialog.h"
 
 namespace kromel {
 
@@ -94,6 +95,7 @@ TKromelMainForm::TKromelMainForm(std::shared_ptr<TSettingsFile> SettingsFile, QW
   FSession = FRoot.Session.get();
   FPresets = FRoot.Presets.get();
   FFiles = FRoot.Files.get();
+  FSession->Progress = new TProgressDialog(this);
   FSession->ViewSourceFromWindow = true;
   FDisplay = std::make_unique<TMainFormDisplay>(*this);
   BuildForm();

@@ -1,6 +1,6 @@
 #include "app/main_form_display.h"
-#include "app/control_persistence.h"
-#include "app/guarded.h"
+#include "windows/control_persistence.h"
+#include "widgets/guarded.h"
 #include "app/menu_bar.h"
 
 #include <QAction>

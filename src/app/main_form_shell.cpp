@@ -1,5 +1,5 @@
 #include "app/main_form_shell.h"
-#include "app/guarded.h"
+#include "widgets/guarded.h"
 
 #include <FreeImage.h>
 #include <QAbstractButton>
@@ -21,7 +21,7 @@
 #include "app/main_form.h"
 #include "app/main_form_display.h"
 #include "app/menu_bar.h"
-#include "app/preferences_form.h"
+#include "windows/preferences_form.h"
 #include "engine/variable_blur.h"
 #include "fileio/file_dialogs.h"
 #include "foundation/date_time.h"
@@ -122,7 +122,7 @@ bool TMainFormShell::GoToHistoryStep(int32_t Index) {
 }
 
 bool TMainFormShell::ShowPreferences() {
-  TKromelPreferencesForm Dialog(&Form);
+  TKromelPreferencesForm Dialog(Form.Root(), &Form);
   TPreferences& P = Form.Session().Preferences();
   Dialog.FromPreferences(P);
   const bool Ok = RunPreferences ? RunPreferences(Dialog) : Dialog.exec() == QDialog::Accepted;

@@ -1,5 +1,5 @@
 #include "app/main_form_wiring.h"
-#include "app/guarded.h"
+#include "widgets/guarded.h"
 #include "app/menu_bar.h"
 #include "app/x11_monitor_profile.h"
 
@@ -23,7 +23,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/analyzer_window.h"
+#include "windows/analyzer_window.h"
 #include "app/main_form.h"
 #include "engine/kromel_preset.h"
 #include "colour/log_gamma.h"
@@ -135,7 +135,7 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
     Colour.ManageColorProfile(false, true);
     Colour.LoadInputProfile(FSession.ImageProfileData, FSession.ImageProfileSourceFile);
   });
-  FAnalyzer = new TAnalyzerWindow(FSession, &FForm);
+  FAnalyzer = new TAnalyzerWindow(FForm.Root(), &FForm);
   FAnalyzer->resize(300, 720);
   FAnalyzer->OnSwatchColorDown = [this](uint32_t C, bool Global, TMouseButton B, TShiftState S, int32_t X,
                                         int32_t Y) { SwatchColourDown(C, Global, B, S, X, Y); };

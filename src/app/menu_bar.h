@@ -7,7 +7,7 @@
 #include <QString>
 #include <type_traits>
 
-#include "app/guarded.h"
+#include "widgets/guarded.h"
 #include "platform/qt/qt_translate.h"
 #include "platform/translate.h"
 

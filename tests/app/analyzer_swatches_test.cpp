@@ -10,7 +10,7 @@
 #include <QScrollArea>
 
 #include "analysis/image_histograms.h"
-#include "app/analyzer_window.h"
+#include "windows/analyzer_window.h"
 #include "app/main_form.h"
 #include "app/main_form_wiring.h"
 #include "fileio/image_files.h"

@@ -14,16 +14,16 @@
 #include <QTabWidget>
 #include <filesystem>
 
-#include "app/analyzer_window.h"
 #include "app/main_form.h"
 #include "app/main_form_shell.h"
 #include "app/main_form_wiring.h"
-#include "app/preferences_form.h"
 #include "app/test_photo.h"
 #include "platform/language.h"
 #include "platform/qt/qt_translate.h"
 #include "platform/translate.h"
 #include "widgets/image_with_zoom.h"
+#include "windows/analyzer_window.h"
+#include "windows/preferences_form.h"
 #include "support/qt_test_support.h"
 #include "support/temp_dir.h"
 
@@ -128,7 +128,7 @@ TEST_F(LanguageChange, EveryWindowSetsItsTextsAgainFromTheirEnglish) {
 
   // A window opened in French, Qt's buttons included.
   {
-    TKromelPreferencesForm Prefs(F.get());
+    TKromelPreferencesForm Prefs(F->Root(), F.get());
     Prefs.FromPreferences(F->Session().Preferences());
     EXPECT_GT(CheckKeptTexts(Prefs, "fr"), 20);
     EXPECT_EQ(Prefs.windowTitle(), "Préférences");

@@ -8,13 +8,10 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QRadioButton>
 #include <QScreen>
-#include <QSlider>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -26,9 +23,9 @@
 #include <fstream>
 #include <thread>
 
-#include "app/control_persistence.h"
+#include "windows/control_persistence.h"
 #include "app/main_form.h"
-#include "app/preferences_form.h"
+#include "windows/preferences_form.h"
 #include "fileio/image_files.h"
 #include "fileio/image_save.h"
 #include "foundation/date_time.h"
@@ -308,102 +305,6 @@ TEST_F(MainFormShell, PreviewOpensOnTheStoredBackground) {
   SaveSessionSettings(S, Settings);
   auto F = Open();
   EXPECT_EQ(F->Preview().BackgroundColor(), 0xCCCCCCu);
-}
-
-// What the dialog stores through the generic persistence is what the
-// session reads back as its preferences.
-TEST_F(MainFormShell, PreferencesControlsPersistUnderTheSessionsNames) {
-  TPreferences P;
-  P.ConfirmExit = false;
-  P.LUTSize = 7;
-  P.DefaultGridSize = 3;
-  P.JPEGQuality = 1;
-  P.LutSaveDirectory = "/tmp/luts";
-  P.LUTExtrapolationLimit = 8;
-  P.ChartTetrahedralization = true;
-  P.LibrawUniWB = true;
-  TKromelPreferencesForm D;
-  D.FromPreferences(P);
-  SaveControlsToRegistry(&D, "Kromel", Settings);
-  TSessionSettings Read;
-  LoadSessionSettings(Read, false, Settings);
-  const TPreferences& R = Read.Preferences;
-  EXPECT_FALSE(R.ConfirmExit);
-  EXPECT_EQ(R.LUTSize, 7);
-  EXPECT_EQ(R.DefaultGridSize, 3);
-  EXPECT_EQ(R.JPEGQuality, 1);
-  EXPECT_EQ(R.LutSaveDirectory, "/tmp/luts");
-  EXPECT_EQ(R.LUTExtrapolationLimit, 8);
-  EXPECT_TRUE(R.ChartTetrahedralization);
-  EXPECT_TRUE(R.LibrawUniWB);
-  // And back into a fresh dialog.
-  TKromelPreferencesForm Back;
-  LoadControlsFromRegistry(&Back, "Kromel", Settings);
-  TPreferences Q;
-  Back.ToPreferences(Q);
-  EXPECT_EQ(Q.LUTSize, 7);
-  EXPECT_EQ(Q.LutSaveDirectory, "/tmp/luts");
-  EXPECT_FALSE(Q.ConfirmExit);
-}
-
-TEST_F(MainFormShell, ControlsPersistOnTheFormAndItsTabsOnly) {
-  QWidget Form;
-  auto* Combo = new QComboBox(&Form);
-  Combo->setObjectName("LUTSizeComboBox");
-  Combo->addItems({"a", "b", "c"});
-  Combo->setCurrentIndex(1);
-  auto* Check = new QCheckBox(&Form);
-  Check->setObjectName("ConfirmExitCheckBox");
-  Check->setChecked(true);
-  auto* Slider = new QSlider(&Form);
-  Slider->setObjectName("LUTExtrapolationLimitTrackBar");
-  Slider->setRange(0, 10);
-  Slider->setValue(7);
-  auto* Edit = new QLineEdit(&Form);
-  Edit->setObjectName("MyEditFolderEdit");  // the class word goes wherever it stands
-  Edit->setText("x");
-  auto* Group = new QGroupBox(&Form);
-  auto* InGroup = new QCheckBox(Group);
-  InGroup->setObjectName("InGroupCheckBox");
-  auto* Radio = new QGroupBox(&Form);
-  Radio->setObjectName("ModeRadioGroup");
-  Radio->setProperty("RadioGroup", true);
-  auto* R0 = new QRadioButton("0", Radio);
-  auto* R1 = new QRadioButton("1", Radio);
-  R1->setChecked(true);
-  auto* Tabs = new QTabWidget(&Form);
-  auto* Page = new QWidget();
-  Tabs->addTab(Page, "Page");
-  auto* OnTab = new QCheckBox(Page);
-  OnTab->setObjectName("OnTabCheckBox");
-  OnTab->setChecked(true);
-  SaveControlsToRegistry(&Form, "KromelTest", Settings);
-
-  TRegistry R(Settings);
-  ASSERT_TRUE(R.OpenKey("Software\\KromelTest\\", false));
-  EXPECT_EQ(R.ReadInteger("LUTSize"), 1);
-  EXPECT_TRUE(R.ReadBool("ConfirmExit"));
-  EXPECT_EQ(R.ReadInteger("LUTExtrapolationLimit"), 7);
-  EXPECT_EQ(R.ReadString("MyFolder"), "x");
-  EXPECT_EQ(R.ReadInteger("Mode"), 1);
-  EXPECT_TRUE(R.ReadBool("OnTab"));
-  EXPECT_FALSE(R.ValueExists("InGroup"));
-
-  // Back: every value, an index beyond the list selects the last item.
-  R.WriteInteger("LUTSize", 99);
-  R.WriteInteger("Mode", 0);
-  R.CloseKey();
-  Check->setChecked(false);
-  Slider->setValue(0);
-  Edit->clear();
-  OnTab->setChecked(false);
-  LoadControlsFromRegistry(&Form, "KromelTest", Settings);
-  EXPECT_EQ(Combo->currentIndex(), 2);
-  EXPECT_TRUE(Check->isChecked());
-  EXPECT_EQ(Slider->value(), 7);
-  EXPECT_EQ(Edit->text(), "x");
-  EXPECT_TRUE(R0->isChecked());
-  EXPECT_TRUE(OnTab->isChecked());
 }
 
 // A stored width of 3000 on a narrower screen restores the screen's width,

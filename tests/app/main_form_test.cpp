@@ -20,6 +20,7 @@
 #include "support/qt_test_support.h"
 #include "support/temp_dir.h"
 #include "widgets/image_with_zoom.h"
+#include "windows/progress_dialog.h"
 
 namespace kromel {
 namespace {
@@ -169,6 +170,11 @@ TEST_F(MainForm, ExportsAndSavesFromTheWindow) {
   EXPECT_TRUE(std::filesystem::file_size(Dir.File("graded.png")) > 1000);
   EXPECT_TRUE(F->LoadAnyFile(Dir.File("look.lux")));
   EXPECT_TRUE(F->LoadAnyFile(Dir.File("look.luc")));
+  // The jobs reported to the window's progress dialog, gone with them.
+  auto* Progress = dynamic_cast<TProgressDialog*>(F->Session().Progress);
+  ASSERT_NE(Progress, nullptr);
+  EXPECT_EQ(Progress->parentWidget(), F.get());
+  EXPECT_FALSE(Progress->isVisible());
 }
 
 // Hostile OpenEXR files are refused with a message and the photograph

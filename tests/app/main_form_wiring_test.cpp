@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/analyzer_window.h"
+#include "windows/analyzer_window.h"
 #include "app/main_form.h"
 #include "app/main_form_wiring.h"
 #include "colour/colour_models.h"

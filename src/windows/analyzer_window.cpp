@@ -1,8 +1,9 @@
-#include "app/analyzer_window.h"
+#include "windows/analyzer_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QScrollArea>
 #include <QTimer>
@@ -31,8 +32,9 @@
 #include "platform/message_sink.h"
 #include "platform/qt/qt_translate.h"
 #include "platform/translate.h"
+#include "session/session_root.h"
 #include "widgets/vel_widget.h"
-#include "app/guarded.h"
+#include "widgets/guarded.h"
 
 namespace kromel {
 
@@ -79,9 +81,8 @@ void PaintSwatch(QLabel* Label, const char* Name, uint32_t Color, uint32_t Secon
 
 }  // namespace
 
-TAnalyzerWindow::TAnalyzerWindow(TKromelSession& Session, QWidget* Parent)
-    : QWidget(Parent, Qt::Tool), FSession(Session) {
-  SetTranslatedTitle(this, "Analyzer");
+TAnalyzerWindow::TAnalyzerWindow(TSessionRoot& Root, QWidget* Parent)
+    : TKromelWindow(Root, N_("Analyzer"), "Analyzer", Parent, Qt::Tool), FSession(*Root.Session) {
   setObjectName("AnalyzerWindow");
   // The panels scroll when the window is shorter than they are.
   auto* Outer = new QVBoxLayout(this);
@@ -99,13 +100,14 @@ TAnalyzerWindow::TAnalyzerWindow(TKromelSession& Session, QWidget* Parent)
     auto* C = new QCheckBox(this);
     SetTranslatedText(C, Text);
     C->setChecked(On);
-    QObject::connect(C, &QCheckBox::toggled, this, [this](bool) { SettingsChanged(); });
+    ConnectGuarded(C, &QCheckBox::toggled, "AnalyzerSwitchClick", [this] { SettingsChanged(); });
     return C;
   };
   auto Combo = [this](std::initializer_list<const char*> Items) {
     auto* C = new QComboBox(this);
     for (const char* I : Items) AddTranslatedItem(C, I);
-    QObject::connect(C, &QComboBox::currentIndexChanged, this, [this](int) { SettingsChanged(); });
+    ConnectGuarded(C, &QComboBox::currentIndexChanged, "AnalyzerModeRadioGroupChange",
+                   [this] { SettingsChanged(); });
     return C;
   };
   HistogramCheck = Check(N_("Histogram"), true);
@@ -215,11 +217,10 @@ TAnalyzerWindow::TAnalyzerWindow(TKromelSession& Session, QWidget* Parent)
   Outer->addWidget(Scroll);
   // Never narrower than the panels with the scroll bar beside them.
   setMinimumWidth(Content->minimumSizeHint().width() + Scroll->verticalScrollBar()->sizeHint().width());
-  FSession.Subscribe(this);
 }
 
 TAnalyzerWindow::~TAnalyzerWindow() {
-  FSession.Unsubscribe(this);
+  EndSubscription();
   TAnalyzerSettings S = FSession.Analyzer.Settings();
   S.WindowVisible = false;
   FSession.Analyzer.SetSettings(S);
@@ -265,7 +266,7 @@ void TAnalyzerWindow::SetPickerColours(uint32_t ColourBefore, uint32_t ColourAft
 }
 
 void TAnalyzerWindow::resizeEvent(QResizeEvent* Event) {
-  QWidget::resizeEvent(Event);
+  TKromelWindow::resizeEvent(Event);
   ArrangeColorSwatches();
 }
 
@@ -300,16 +301,22 @@ void TAnalyzerWindow::contextMenuEvent(QContextMenuEvent* Event) {
   Menu.exec(Event->globalPos());
 }
 
+void TAnalyzerWindow::keyPressEvent(QKeyEvent* Event) {
+  if (Event->key() == Qt::Key_Escape) {
+    Event->ignore();
+    return;
+  }
+  TKromelWindow::keyPressEvent(Event);
+}
+
 void TAnalyzerWindow::PaintAverages(const TAnalyzerResults& Res) {
   PaintSwatch(FAverageLabels[0], N_("Darkest"), Res.MinColor, 0);
   PaintSwatch(FAverageLabels[1], N_("Average"), Res.AverageColor, AverageGrey(Res.AverageColor));
   PaintSwatch(FAverageLabels[2], N_("Lightest"), Res.MaxColor, 0xFFFFFF);
 }
 
-void TAnalyzerWindow::changeEvent(QEvent* Event) {
-  QWidget::changeEvent(Event);
-  if (Event->type() != QEvent::LanguageChange) return;
-  RetranslateWindow(this);
+void TAnalyzerWindow::Retranslate() {
+  TKromelWindow::Retranslate();
   // The texts composed with values; the statistics report comes with the
   // next computation, asked for once the switch is over.
   if (FShown.Generation != 0) PaintAverages(FShown);
@@ -319,12 +326,12 @@ void TAnalyzerWindow::changeEvent(QEvent* Event) {
 }
 
 void TAnalyzerWindow::showEvent(QShowEvent* Event) {
-  QWidget::showEvent(Event);
+  TKromelWindow::showEvent(Event);
   SettingsChanged();
 }
 
 void TAnalyzerWindow::hideEvent(QHideEvent* Event) {
-  QWidget::hideEvent(Event);
+  TKromelWindow::hideEvent(Event);
   FSession.Analyzer.SetSettings(SettingsOfControls());
 }
 

@@ -5,7 +5,6 @@
 // makes after each render. No widget is touched off the main thread.
 #pragma once
 #include <QImage>
-#include <QWidget>
 #include <array>
 #include <functional>
 #include <memory>
@@ -14,6 +13,7 @@
 #include "session/session_core.h"
 #include "session/session_swatches.h"
 #include "widgets/vel_widget.h"
+#include "windows/kromel_window.h"
 
 class QCheckBox;
 class QComboBox;
@@ -25,9 +25,10 @@ namespace kromel {
 class T3DLut;
 class TVelColorWatch;
 
-class TAnalyzerWindow : public QWidget, public TSessionView {
+class TAnalyzerWindow : public TKromelWindow {
 public:
-  TAnalyzerWindow(TKromelSession& Session, QWidget* Parent = nullptr);
+  // Root: its session built. Placed as "Analyzer".
+  explicit TAnalyzerWindow(TSessionRoot& Root, QWidget* Parent = nullptr);
   ~TAnalyzerWindow() override;
 
   // The window's switches as the analyzer's settings (main thread).
@@ -100,14 +101,16 @@ public:
 
   // ---- TSessionView
   void UpdateAnalyzerWindow() override;
+  // ---- TKromelWindow: the texts composed with values too.
+  void Retranslate() override;
 
 protected:
-  // QEvent::LanguageChange sets every text again.
-  void changeEvent(QEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
   void hideEvent(QHideEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
   void contextMenuEvent(QContextMenuEvent* Event) override;
+  // Escape leaves the window open (a tool window, not a dialog).
+  void keyPressEvent(QKeyEvent* Event) override;
 
 private:
   TKromelSession& FSession;

@@ -1,4 +1,4 @@
-#include "app/preferences_form.h"
+#include "windows/preferences_form.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -77,9 +77,9 @@ const std::vector<TPreferenceControl>& Table() {
 
 }  // namespace
 
-TKromelPreferencesForm::TKromelPreferencesForm(QWidget* Parent) : QDialog(Parent) {
+TKromelPreferencesForm::TKromelPreferencesForm(TSessionRoot& Root, QWidget* Parent)
+    : TKromelWindow(Root, N_("Preferences"), {}, Parent) {
   setObjectName("KromelPreferencesForm");
-  SetTranslatedTitle(this, "Preferences");
   auto* Layout = new QVBoxLayout(this);
   auto* Tabs = new QTabWidget(this);
   Tabs->setObjectName("PageControl1");
@@ -123,11 +123,6 @@ TKromelPreferencesForm::TKromelPreferencesForm(QWidget* Parent) : QDialog(Parent
   QObject::connect(Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   QObject::connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   Layout->addWidget(Buttons);
-}
-
-void TKromelPreferencesForm::changeEvent(QEvent* Event) {
-  QDialog::changeEvent(Event);
-  if (Event->type() == QEvent::LanguageChange) RetranslateWindow(this);
 }
 
 QWidget* TKromelPreferencesForm::Control(const std::string& ControlName) const {

@@ -1,4 +1,4 @@
-#include "app/control_persistence.h"
+#include "windows/control_persistence.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -3,16 +3,16 @@
 // store uses once the class words are dropped ("ConfirmExitCheckBox" is
 // stored as "ConfirmExit").
 #pragma once
-#include <QDialog>
 #include <string>
 
 #include "session/session_settings.h"
+#include "windows/kromel_window.h"
 
 namespace kromel {
 
-class TKromelPreferencesForm : public QDialog {
+class TKromelPreferencesForm : public TKromelWindow {
 public:
-  explicit TKromelPreferencesForm(QWidget* Parent = nullptr);
+  explicit TKromelPreferencesForm(TSessionRoot& Root, QWidget* Parent = nullptr);
 
   // The controls show P.
   void FromPreferences(const TPreferences& P);
@@ -20,10 +20,6 @@ public:
   void ToPreferences(TPreferences& P) const;
   // The control of a stored value name's control (for tests and callers).
   QWidget* Control(const std::string& ControlName) const;
-
-protected:
-  // QEvent::LanguageChange sets every text again.
-  void changeEvent(QEvent* Event) override;
 };
 
 }  // namespace kromel

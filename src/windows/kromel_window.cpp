@@ -1,0 +1,73 @@
+#include "windows/kromel_window.h"
+
+#include <QEvent>
+
+#include "platform/qt/qt_translate.h"
+#include "session/session_root.h"
+#include "windows/control_persistence.h"
+
+namespace kromel {
+
+TKromelWindow::TKromelWindow(TSessionRoot& Root, const char* Title, std::string PlacementKey,
+                             QWidget* Parent, Qt::WindowFlags Flags)
+    : QDialog(Parent, Flags), FRoot(Root), FPlacementKey(std::move(PlacementKey)) {
+  SetTranslatedTitle(this, Title);
+  FSession = Root.Session.get();
+  if (FSession != nullptr) FSession->Subscribe(this);
+}
+
+TKromelWindow::~TKromelWindow() { EndSubscription(); }
+
+void TKromelWindow::EndSubscription() {
+  if (FSession != nullptr) FSession->Unsubscribe(this);
+  FSession = nullptr;
+}
+
+TWindowPlacement* TKromelWindow::StoredPlacement() const {
+  if (FPlacementKey.empty()) return nullptr;  // "" is the main window's
+  for (size_t I = 0; I < WindowPlacementPrefixes.size(); ++I)
+    if (FPlacementKey == WindowPlacementPrefixes[I]) return &FRoot.Settings.Placements[I];
+  return nullptr;
+}
+
+void TKromelWindow::Retranslate() { RetranslateWindow(this); }
+
+void TKromelWindow::StorePlacement() {
+  TWindowPlacement* Stored = StoredPlacement();
+  if (Stored == nullptr || !FPlaced || !isVisible()) return;
+  *Stored = PlacementOf(*this);
+}
+
+void TKromelWindow::changeEvent(QEvent* Event) {
+  QDialog::changeEvent(Event);
+  if (Event->type() == QEvent::LanguageChange) Guard("Retranslate", [&] { Retranslate(); });
+}
+
+void TKromelWindow::showEvent(QShowEvent* Event) {
+  QDialog::showEvent(Event);
+  if (!FPlaced) {
+    Guard("LoadWindowPlacement", [&] {
+      const TWindowPlacement* Stored = StoredPlacement();
+      if (Stored != nullptr && Stored->Width > 0 && Stored->Height > 0) ApplyPlacement(*this, *Stored);
+    });
+    FPlaced = true;
+  }
+  StorePlacement();
+}
+
+void TKromelWindow::hideEvent(QHideEvent* Event) {
+  QDialog::hideEvent(Event);
+  if (TWindowPlacement* Stored = StoredPlacement(); Stored != nullptr && FPlaced) Stored->Visible = false;
+}
+
+void TKromelWindow::moveEvent(QMoveEvent* Event) {
+  QDialog::moveEvent(Event);
+  StorePlacement();
+}
+
+void TKromelWindow::resizeEvent(QResizeEvent* Event) {
+  QDialog::resizeEvent(Event);
+  StorePlacement();
+}
+
+}  // namespace kromel

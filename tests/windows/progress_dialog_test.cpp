@@ -1,0 +1,126 @@
+// The progress dialog of long jobs: shown only for a job that lasts, fed
+// from a worker thread without touching a widget there, and Cancel seen by
+// the job.
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "windows/progress_dialog.h"
+#include "window_test_support.h"
+
+namespace kromel::windows_test {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::WaitUntil;
+
+// A job on a thread of its own that steps until it is cancelled or has
+// made Steps steps; cancelled and joined at the latest when it goes.
+class TWorkerJob {
+ public:
+  TWorkerJob(TJobProgress& Progress, const char* Label, int Steps, std::chrono::milliseconds Pause)
+      : FProgress(Progress), FThread([=, this] {
+          TJobScope Job(&FProgress, Label);
+          for (int I = 0; I <= Steps && !Job.Cancelled(); ++I) {
+            Job.Step(double(I) / Steps);
+            std::this_thread::sleep_for(Pause);
+          }
+          SawCancel = Job.Cancelled();
+          Job.Succeed(!SawCancel);
+          Done = true;
+        }) {}
+  ~TWorkerJob() {
+    FProgress.Cancel();
+    FThread.join();
+  }
+  std::atomic<bool> Done{false};
+  std::atomic<bool> SawCancel{false};
+
+ private:
+  TJobProgress& FProgress;
+  std::thread FThread;
+};
+
+using ProgressDialog = WindowTest;
+
+TEST_F(ProgressDialog, AWorkerJobShowsAfterTheDelayAndSeesCancel) {
+  QWidget Window;
+  TProgressDialog D(&Window, 50ms);
+  {
+    TWorkerJob Job(D, "Compiling LUT", 2000, 1ms);
+    ASSERT_TRUE(WaitUntil([&] { return D.isVisible(); }));
+    EXPECT_FALSE(D.isModal());
+    EXPECT_EQ(D.LabelText()->text(), "Compiling LUT");
+    ASSERT_TRUE(WaitUntil([&] { return D.Bar()->value() >= 250; }));
+    testing::SaveScreenshot(D, "progress_dialog", "worker_job");
+    QTest::mouseClick(D.CancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(D.CancelButton()->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return Job.Done.load(); }));
+    EXPECT_TRUE(Job.SawCancel);
+    EXPECT_LT(D.Bar()->value(), D.Bar()->maximum());
+  }
+  EXPECT_TRUE(WaitUntil([&] { return !D.isVisible(); }));
+  EXPECT_EQ(D.TimesShown(), 1);
+
+  // The next job starts uncancelled, with Cancel to press again.
+  TWorkerJob Next(D, "Loading", 5000, 1ms);
+  ASSERT_TRUE(WaitUntil([&] { return D.isVisible(); }));
+  EXPECT_FALSE(D.Cancelled());
+  EXPECT_TRUE(D.CancelButton()->isEnabled());
+  EXPECT_EQ(D.LabelText()->text(), "Loading");
+}
+
+TEST_F(ProgressDialog, AShortJobShowsNothing) {
+  QWidget Window;
+  TProgressDialog D(&Window, 300ms);
+  {
+    TWorkerJob Job(D, "Loading", 10, 1ms);
+    ASSERT_TRUE(WaitUntil([&] { return Job.Done.load(); }));
+    EXPECT_FALSE(Job.SawCancel);
+  }
+  const auto Until = std::chrono::steady_clock::now() + 400ms;
+  WaitUntil([&] { return std::chrono::steady_clock::now() > Until; });
+  EXPECT_EQ(D.TimesShown(), 0);
+  EXPECT_FALSE(D.isVisible());
+}
+
+// A job on the main thread: its steps show the dialog modal and let it take
+// the click; a job inside it keeps the dialog until the outer one ends.
+TEST_F(ProgressDialog, AMainThreadJobIsCancelledFromItsOwnSteps) {
+  QWidget Window;
+  TProgressDialog D(&Window, 30ms);
+  bool WasModal = false;
+  QTimer Presser;
+  QObject::connect(&Presser, &QTimer::timeout, &D, [&] {
+    if (!D.isVisible() || !D.CancelButton()->isEnabled()) return;
+    WasModal = D.windowModality() == Qt::ApplicationModal;
+    QTest::mouseClick(D.CancelButton(), Qt::LeftButton);
+  });
+  Presser.start(5);
+  bool SawCancel = false;
+  {
+    TJobScope Outer(&D, "Exporting LUT");
+    {
+      TJobScope Inner(&D, "Compiling LUT");
+      const auto Limit = std::chrono::steady_clock::now() + 10s;
+      while (!Inner.Cancelled() && std::chrono::steady_clock::now() < Limit) {
+        Inner.Step(0.5);
+        std::this_thread::sleep_for(1ms);
+      }
+      SawCancel = Inner.Cancelled();
+    }
+    EXPECT_TRUE(D.isVisible());
+    EXPECT_TRUE(Outer.Cancelled());
+  }
+  EXPECT_TRUE(SawCancel);
+  EXPECT_TRUE(WasModal);
+  EXPECT_FALSE(D.isVisible());
+}
+
+}  // namespace
+}  // namespace kromel::windows_test
