@@ -32,23 +32,9 @@
 namespace kromel {
 namespace {
 
-class ControlBinder : public ::testing::Test {
+class ControlBinder : public testing::TPhotoWindowTest {
  protected:
-  void SetUp() override {
-    testing::EnsureQtApplication();
-    testing::WriteTestPhoto(Photo);
-    DefaultHeadlessPrompt().Clear();
-  }
-  std::unique_ptr<TKromelMainForm> Open() {
-    return testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
-  }
-  void Settle(TKromelMainForm& F) {
-    F.Session().UpdateImage(true, true);
-    testing::WaitUntil([] { return DrainMainThreadCalls() == 0; });
-  }
-
-  testing::TTestTempDir Dir{"kromel_control_binder"};
-  std::string Photo = Dir.File("photo.png");
+  ControlBinder() : TPhotoWindowTest("kromel_control_binder") {}
 };
 
 // The parameter's text form: any change of its value changes it.

@@ -35,33 +35,15 @@ float MaxDifference(const T3DLut& A, const T3DLut& B) {
   return D;
 }
 
-class MainForm : public ::testing::Test {
+class MainForm : public testing::TPhotoWindowTest {
 protected:
-  void SetUp() override {
-    testing::EnsureQtApplication();
-    testing::WriteTestPhoto(Photo);
-    DefaultHeadlessPrompt().Clear();
-  }
-
-  // A window on its own settings file, shown and showing Photo.
-  std::unique_ptr<TKromelMainForm> Open() {
-    return testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
-  }
+  MainForm() : TPhotoWindowTest("kromel_main_form") {}
 
   std::unique_ptr<T3DLut> MainLut(TKromelMainForm& F) {
     auto L = std::make_unique<T3DLut>();
     F.Session().CopyMainLut(*L);
     return L;
   }
-
-  // Waits for the calculation of the preset as it stands now.
-  void Settle(TKromelMainForm& F) {
-    F.Session().UpdateImage(true, true);
-    WaitUntil([] { return DrainMainThreadCalls() == 0; });
-  }
-
-  testing::TTestTempDir Dir{"kromel_main_form"};
-  std::string Photo = Dir.File("photo.png");
 };
 
 TEST_F(MainForm, OpensOnAPhotographAndShowsItGraded) {

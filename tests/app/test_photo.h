@@ -13,7 +13,10 @@
 #include "fileio/image_save.h"
 #include "images/sample.h"
 #include "images/image64.h"
+#include "platform/main_thread.h"
+#include "platform/prompt.h"
 #include "support/qt_test_support.h"
+#include "support/temp_dir.h"
 #include "widgets/image_with_zoom.h"
 
 namespace kromel::testing {
@@ -64,5 +67,28 @@ inline std::unique_ptr<TKromelMainForm> OpenWindowOn(const std::string& File,
   EXPECT_TRUE(WaitUntil([&] { return Form->ShownRenders() > 0 && Form->Preview().Layout.ResultReady; }));
   return Form;
 }
+
+// A test on the photograph, in windows on a settings file of its own.
+class TPhotoWindowTest : public ::testing::Test {
+ protected:
+  explicit TPhotoWindowTest(const char* DirName) : Dir(DirName) {}
+  void SetUp() override {
+    EnsureQtApplication();
+    WriteTestPhoto(Photo);
+    DefaultHeadlessPrompt().Clear();
+  }
+  // A window shown and showing Photo.
+  std::unique_ptr<TKromelMainForm> Open() {
+    return OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
+  }
+  // Waits for the calculation of the preset as it stands now.
+  void Settle(TKromelMainForm& F) {
+    F.Session().UpdateImage(true, true);
+    WaitUntil([] { return DrainMainThreadCalls() == 0; });
+  }
+
+  TTestTempDir Dir;
+  std::string Photo = Dir.File("photo.png");
+};
 
 }  // namespace kromel::testing
