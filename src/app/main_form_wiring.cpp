@@ -78,7 +78,8 @@ std::string ByteText(uint32_t C) {
 }  // namespace
 
 TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
-    : QObject(&Form), Tools(Form.Root().Tools), Picker(Form.Root().Picker), Reference(Form.Session()),
+    : QObject(&Form), Tools(Form.Root().Tools), Picker(Form.Root().Picker),
+      Colour(*Form.Root().ViewColour), Reference(*Form.Root().Reference),
       FForm(Form), FSession(Form.Session()), FPresets(Form.Presets()) {
   TPageContext& Context = Pages().Context;
   Context.ImageColorSpace = [this] { return this->Colour.GetImageColorSpace(); };

@@ -95,13 +95,13 @@ public:
   void SetShowBefore(bool Before);
 
   // ---- colour management of the view
-  TViewColourManagement Colour;
+  TViewColourManagement& Colour;  // the root's
   // Rebuilds the view after a colour management change.
   void ColourChanged();
   bool ExportImageProfile(const std::string& FileName);
 
   // ---- reference image
-  TSessionReference Reference;
+  TSessionReference& Reference;  // the root's
   bool LoadReference(const std::string& FileName);
   bool PasteReference(const TImage32& Clipboard);
   bool SnapshotReference();

@@ -18,6 +18,8 @@ TSessionRoot::~TSessionRoot() {
   Close();
   Pages.reset();
   PageContext.reset();
+  Reference.reset();
+  ViewColour.reset();
   Files.reset();
   Presets.reset();
   Session.reset();
@@ -31,9 +33,13 @@ void TSessionRoot::LoadSettings(bool ReadViewState) {
 void TSessionRoot::Build(TSessionView* View, TPresetRefreshView* PresetView, int32_t LutSize) {
   Pages.reset();
   PageContext.reset();
+  Reference.reset();
+  ViewColour.reset();
   Files.reset();
   Presets.reset();
   Session = std::make_unique<TKromelSession>(View, &Settings, LutSize);
+  Reference = std::make_unique<TSessionReference>(*Session);
+  ViewColour = std::make_unique<TViewColourManagement>();
   Presets = std::make_unique<TSessionPresets>(*Session, PresetView);
   Presets->Preferences = &Settings.Preferences;
   Presets->InitDefaultPreset();

@@ -12,6 +12,8 @@
 #include "session/pages/page_model.h"
 #include "session/session_files.h"
 #include "session/session_picker.h"
+#include "session/session_reference.h"
+#include "session/session_view_colour.h"
 #include "session/session_presets.h"
 #include "session/session_settings.h"
 
@@ -36,6 +38,10 @@ class TSessionRoot {
   // AddSelectorPages.
   TToolState Tools;
   TPickerState Picker;
+  // The reference image and the colour management of the view (built with
+  // the session).
+  std::unique_ptr<TSessionReference> Reference;
+  std::unique_ptr<TViewColourManagement> ViewColour;
   std::unique_ptr<TPageContext> PageContext;
   std::unique_ptr<TPageSet> Pages;
   // The seven pages of the selector, in its order.
