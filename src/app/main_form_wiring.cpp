@@ -16,12 +16,9 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
-#include <thread>
 
 #include "windows/analyzer_window.h"
 #include "app/main_form.h"
@@ -36,7 +33,6 @@
 #include "images/image32.h"
 #include "images/owned_image.h"
 #include "lut/lut.h"
-#include "lut/lut_apply.h"
 #include "platform/main_thread.h"
 #include "platform/message_sink.h"
 #include "platform/translate.h"
@@ -379,11 +375,6 @@ void TMainFormWiring::UpdateToolCursor() {
   if (Tools.MaskPicker) Image = 5;
   FPreviewCursor = IsSpaceKeyDown() ? 14 : Image;
   SetCursorIndex(FForm.Preview(), FPreviewCursor);
-}
-
-uint32_t TMainFormWiring::StageColour(int32_t Stage, uint32_t Colour, bool Wait) {
-  (void)Wait;  // the published stages never keep anybody waiting
-  return FSession.StageColour(Stage, Colour);
 }
 
 void TMainFormWiring::PreviewMouseDownEvent(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {

@@ -15,7 +15,6 @@
 #include "session/session_picker.h"
 #include "session/session_reference.h"
 #include "session/session_tools.h"
-#include "session/session_tools_drag.h"
 #include "session/session_view_colour.h"
 #include "controls/dot_grid_editor.h"
 #include "widgets/vel_widget.h"
@@ -139,11 +138,6 @@ private:
   void ColorSourceMouseUp();
   void SwatchColourUp();
   void BuildAnalyzerMenus();
-  // Colour through stage Stage (0..5; 6 mask source, 7 mask key) of the
-  // calculator; the colour itself while that stage does not exist.
-  // Wait false: a run that holds the stages is not waited for (the
-  // readouts take the colour itself until the next update).
-  uint32_t StageColour(int32_t Stage, uint32_t Colour, bool Wait = true);
   TPageSet& Pages();
   void RefreshMainLut();
 
