@@ -104,6 +104,7 @@ TKromelMainForm::TKromelMainForm(std::shared_ptr<TSettingsFile> SettingsFile, QW
   FDisplay->InstallToolsPage(FPages, 6);
   FBuilt = true;
   FWiring = std::make_unique<TMainFormWiring>(*this);
+  for (TPageView* Page : FPageViews) Page->AddMenus(menuBar());
   setAcceptDrops(true);
   resize(1280, 800);
   UpdateCaption();

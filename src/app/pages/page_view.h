@@ -7,6 +7,7 @@
 #include "session/session_core.h"
 
 class QLabel;
+class QMenuBar;
 
 namespace kromel {
 
@@ -20,6 +21,9 @@ class TPageView : public QWidget {
   virtual void PresetEdited(const TPresetEdit& Edit) { (void)Edit; }
   // Texts again in the current language.
   virtual void Retranslate() {}
+  // The page's items in the main window's menus (FindOrAddMenu), added
+  // once after the window's own.
+  virtual void AddMenus(QMenuBar* Bar) { (void)Bar; }
 
  protected:
   void changeEvent(QEvent* Event) override;
