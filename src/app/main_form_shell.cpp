@@ -129,9 +129,9 @@ bool TMainFormShell::ShowPreferences() {
   if (!Ok) return false;
   const TPreferences Before = P;
   Dialog.ToPreferences(P);
-  if (P.LUTSize != Before.LUTSize) Form.Session().SetLUTSize(P.WorkingLutSize());
-  if (P.BackgroundColor != Before.BackgroundColor) Form.ApplyPreviewBackground();
-  if (LanguageCodeOfItem(P.Language) != LanguageCodeOfItem(Before.Language)) SwitchLanguage();
+  const TPreferencesChange Change = Form.Root().PreferencesChanged(Before);
+  if (Change.Background) Form.ApplyPreviewBackground();
+  if (Change.Language) SwitchLanguage();
   return true;
 }
 

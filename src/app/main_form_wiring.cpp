@@ -680,8 +680,7 @@ bool TMainFormWiring::ExportImageProfile(const std::string& FileName) {
 // ---- reference
 
 void TMainFormWiring::ReferenceChanged() {
-  FLastRefPixels = FSession.ReferenceImage.Pixels;
-  FLastImageName = FSession.ImageFileName;
+  Reference.Remember();
   TImageWithZoom& P = FForm.Preview();
   P.SetReferenceImage(FSession.ReferenceImage.Pixels ? &FSession.ReferenceImage : nullptr);
   P.Layout.RefitViews(true, false);
@@ -742,22 +741,8 @@ void TMainFormWiring::ShowReference(bool Show) {
 
 // ---- session events
 
-void TMainFormWiring::SyncReferenceProfile() {
-  const void* Pixels = FSession.ReferenceImage.Pixels;
-  if (Pixels != nullptr) {
-    const bool NewWorkImage = FSession.ImageFileName != FLastImageName;
-    if (Pixels != FLastRefPixels) {
-      if (!NewWorkImage) Reference.TakeImageProfile();
-    } else if (NewWorkImage) {
-      Reference.ConvertImageProfile();
-    }
-  }
-  FLastRefPixels = FSession.ReferenceImage.Pixels;
-  FLastImageName = FSession.ImageFileName;
-}
-
 void TMainFormWiring::SourceImageChanged() {
-  Guarded("ConvertImageProfile", [&] { SyncReferenceProfile(); });
+  Guarded("ConvertImageProfile", [&] { Reference.FollowWorkImage(); });
   Guarded("LoadInputProfile", [&] {
     Colour.LoadInputProfile(FSession.ImageProfileData, FSession.ImageProfileSourceFile);
     FSession.SetAnalyzerReference(FSession.ReferenceImage.Pixels ? &FSession.ReferenceImage : nullptr);

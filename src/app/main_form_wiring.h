@@ -120,7 +120,6 @@ private:
   // Keeps the reference's profile record true after the session changed
   // the images: a new work image brings the reference into its profile; a
   // conversion of both leaves the reference in the image profile.
-  void SyncReferenceProfile();
   void PreviewMouseDownEvent(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   void PreviewMouseMoveEvent(TShiftState Shift, int32_t X, int32_t Y);
   void PreviewMouseUpEvent(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
@@ -170,8 +169,6 @@ private:
   std::vector<std::pair<TDotGridEditor*, TPickerAxes>> FPickerGrids;
   bool FPreviewMouseDown = false;
   int32_t FPreviewCursor = 0;
-  const void* FLastRefPixels = nullptr;
-  std::string FLastImageName;
 };
 
 }  // namespace kromel

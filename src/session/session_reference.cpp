@@ -171,4 +171,22 @@ bool TSessionReference::LoadAdjacent(bool Previous) {
   return false;
 }
 
+void TSessionReference::FollowWorkImage() {
+  const void* Pixels = FSession.ReferenceImage.Pixels;
+  if (Pixels != nullptr) {
+    const bool NewWorkImage = FSession.ImageFileName != FLastImageName;
+    if (Pixels != FLastPixels) {
+      if (!NewWorkImage) TakeImageProfile();
+    } else if (NewWorkImage) {
+      ConvertImageProfile();
+    }
+  }
+  Remember();
+}
+
+void TSessionReference::Remember() {
+  FLastPixels = FSession.ReferenceImage.Pixels;
+  FLastImageName = FSession.ImageFileName;
+}
+
 }  // namespace kromel

@@ -51,9 +51,17 @@ class TSessionReference {
   // The reference pixels are in the work image's profile now (converted
   // together with the work image): the profile record follows.
   void TakeImageProfile();
+  // After the work image changed: a reference kept from before is brought
+  // into the new work image's profile; a reference converted together with
+  // the work image takes its profile record.
+  void FollowWorkImage();
+  // The reference was replaced: what FollowWorkImage compares with.
+  void Remember();
 
  private:
   TKromelSession& FSession;
+  const void* FLastPixels = nullptr;
+  std::string FLastImageName;
 };
 
 }  // namespace kromel

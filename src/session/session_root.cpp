@@ -1,4 +1,6 @@
 #include "session/session_root.h"
+
+#include "platform/language.h"
 #include "session/bound_controls.h"
 
 #include "session/session_actions.h"
@@ -78,6 +80,15 @@ void TSessionRoot::AddSelectorPages() {
   for (auto Make : {MakeChannelMixerPage, MakeVolumePage, MakeABGridPage, MakeCLGridPage,
                     MakeCurvesPage, MakeCurves2DPage, MakeMaskPage})
     Pages->Add(Make(*PageContext));
+}
+
+TPreferencesChange TSessionRoot::PreferencesChanged(const TPreferences& Before) {
+  const TPreferences& P = Settings.Preferences;
+  if (Session && P.LUTSize != Before.LUTSize) Session->SetLUTSize(P.WorkingLutSize());
+  TPreferencesChange Change;
+  Change.Background = P.BackgroundColor != Before.BackgroundColor;
+  Change.Language = LanguageCodeOfItem(P.Language) != LanguageCodeOfItem(Before.Language);
+  return Change;
 }
 
 }  // namespace kromel

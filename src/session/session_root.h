@@ -19,6 +19,13 @@
 
 namespace kromel {
 
+// What the window must redo after the Preferences changed (the session's
+// own consequences are taken by TSessionRoot::PreferencesChanged).
+struct TPreferencesChange {
+  bool Background = false;
+  bool Language = false;
+};
+
 class TSessionRoot {
  public:
   TSessionRoot() = default;
@@ -62,6 +69,9 @@ class TSessionRoot {
   void Close();
   // Writes Settings to the store.
   void SaveSettings();
+  // The preferences were changed from Before: the working LUT size follows;
+  // the answer names what the window shows differently.
+  TPreferencesChange PreferencesChanged(const TPreferences& Before);
 };
 
 }  // namespace kromel

@@ -45,5 +45,25 @@ TEST_F(SessionTest, RootBuildsEveryPartOnTheOnePreferencesRecord) {
   Root.Close();  // once only
 }
 
+TEST_F(SessionTest, ChangedPreferencesResizeTheLutAndNameWhatTheWindowRedoes) {
+  TSessionRoot Root;
+  Root.SettingsFile = std::make_shared<TSettingsFile>(File("settings.xml"));
+  Root.LoadSettings(true);
+  Root.Settings.Preferences.LUTSize = 1;  // "9"
+  Root.Build();
+  TPreferences& P = Root.Settings.Preferences;
+  const TPreferences Before = P;
+  TPreferencesChange C = Root.PreferencesChanged(Before);
+  EXPECT_FALSE(C.Background || C.Language);
+  P.LUTSize = 0;
+  P.BackgroundColor = (Before.BackgroundColor + 1) % 7;
+  C = Root.PreferencesChanged(Before);
+  EXPECT_EQ(Root.Session->LutSize(), P.WorkingLutSize());
+  EXPECT_NE(Root.Session->LutSize(), 9);
+  EXPECT_TRUE(C.Background);
+  EXPECT_FALSE(C.Language);
+  Root.Close();
+}
+
 }  // namespace
 }  // namespace kromel

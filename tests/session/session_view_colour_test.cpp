@@ -363,6 +363,34 @@ TEST_F(ReferenceTest, NextAndPreviousReferenceInTheFolder) {
   EXPECT_EQ(R.FileName, A);
 }
 
+TEST_F(ReferenceTest, AKeptReferenceFollowsANewWorkImageIntoItsProfile) {
+  TKromelSession S;
+  TSessionReference R(S);
+  ASSERT_TRUE(S.LoadPicture(WritePicture("w.png", 150, nullptr), true, false, true));
+  ASSERT_TRUE(R.Load(WritePicture("r.png", 60, nullptr)));
+  R.Remember();
+  const TPixel64 R0 = S.ReferenceImage.Pixels[0];
+  // The same work image in another profile (assigned, not converted): the
+  // reference is untouched.
+  ASSERT_TRUE(S.SetWorkingProfile(TWorkingProfile::ProPhotoRGB, true));
+  R.FollowWorkImage();
+  EXPECT_EQ(S.ReferenceImage.Pixels[0].R, R0.R);
+  // A new work image: the kept reference is converted into its profile.
+  ASSERT_TRUE(S.SetWorkingProfile(TWorkingProfile::sRGB, true));
+  R.Remember();
+  ASSERT_TRUE(S.SetWorkingProfile(TWorkingProfile::ProPhotoRGB, true));
+  S.ImageFileName = File("other.png");
+  R.FollowWorkImage();
+  EXPECT_NE(S.ReferenceImage.Pixels[0].R, R0.R);
+  EXPECT_EQ(R.ProfileSourceFile, S.ImageProfileSourceFile);
+  EXPECT_EQ(R.ProfileData.size, S.ImageProfileData.size);
+  // Once followed, it is not converted again.
+  const TPixel64 R1 = S.ReferenceImage.Pixels[0];
+  R.FollowWorkImage();
+  EXPECT_EQ(S.ReferenceImage.Pixels[0].R, R1.R);
+  S.Close();
+}
+
 TEST_F(ReferenceTest, ConvertingCommitsBothImagesOrNeither) {
   TKromelSession S;
   TSessionReference R(S);
