@@ -250,7 +250,11 @@ void TColorMatrixModel::StepEdit(int32_t Side, int32_t Edit, int32_t Direction) 
 
 void TColorMatrixModel::Show() {
   SelectPrimaries(Output, Sides[Output].Primaries);
-  const bool None = StoredMatrix.Matrix[0] == 0 || ChannelMixerIsIdentity(StoredMatrix);
+  // The mixer's grid keeps the identity to about 1e-5.
+  bool Identity = true;
+  for (int i = 0; i < 9; ++i)
+    Identity = Identity && std::fabs(StoredMatrix.Matrix[i] - (i % 4 == 0 ? 1 : 0)) < 1e-4;
+  const bool None = StoredMatrix.Matrix[0] == 0 || Identity;
   if (None || !DeriveInputPrimaries()) SelectPrimaries(Input, Sides[Input].Primaries);
 }
 

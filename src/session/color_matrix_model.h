@@ -73,7 +73,7 @@ class TColorMatrixModel {
 
   std::array<TColorMatrixSide, 2> Sides;
   // The mixer matrix the dialog derives the input primaries from; cleared
-  // (first element 0) or the identity: none.
+  // (first element 0) or the identity (to 1e-4): none.
   TChannelMixerParams StoredMatrix;
 
   // Choosing a row of a side's primaries list: separators and "Custom" do
