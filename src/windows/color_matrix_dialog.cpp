@@ -127,8 +127,11 @@ TColorMatrixDialog::TColorMatrixDialog(TSessionRoot& Root, QWidget* Parent)
     });
     QObject::connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
+    auto* Left = new QVBoxLayout();
+    Left->addLayout(Grid);
+    Left->addStretch(1);
     auto* Top = new QHBoxLayout();
-    Top->addLayout(Grid);
+    Top->addLayout(Left);
     Top->addSpacing(12);
     Top->addWidget(Plot, 0, Qt::AlignTop);
     auto* Buttons = new QHBoxLayout();
