@@ -137,13 +137,10 @@ TEST_F(ColorMatrixModel, AutoRowsReadTheImageProfile) {
 }
 
 // Little CMS's transform between linear profiles of the same primaries and
-// whites gives the matrix the dialog builds.
+// whites gives the matrix the dialog builds: with AdobeRGB's own D65 white
+// as a relative transform, with the list's D50 as an absolute one that
+// adapts nothing (the dialog goes through XYZ as it is).
 TEST_F(ColorMatrixModel, SRGBToAdobeRGBAgreesWithLittleCMS) {
-  M.SelectPrimaries(In, SRGBRow);
-  M.SelectPrimaries(Out, AdobeRow);
-  M.SelectWhite(Out, D65);
-  TChannelMixerParams Ours;
-  ASSERT_TRUE(M.Transform(Ours));
   const auto Profile = [](const TColorMatrixSide& S) {
     const cmsCIExyY White{S.Value(meWhiteX), S.Value(meWhiteY), 1};
     const cmsCIExyYTRIPLE P{{S.Value(meRedX), S.Value(meRedY), 1},
@@ -155,19 +152,33 @@ TEST_F(ColorMatrixModel, SRGBToAdobeRGBAgreesWithLittleCMS) {
     cmsFreeToneCurve(Linear);
     return TProfilePtr(H);
   };
-  TProfilePtr From = Profile(M.Sides[In]), To = Profile(M.Sides[Out]);
-  ASSERT_TRUE(From && To);
-  TTransformPtr T(cmsCreateTransform(From.get(), TYPE_RGB_DBL, To.get(), TYPE_RGB_DBL,
-                                     INTENT_RELATIVE_COLORIMETRIC,
-                                     cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE));
-  ASSERT_TRUE(T);
-  for (int j = 0; j < 3; ++j) {
-    double Unit[3] = {0, 0, 0}, Result[3];
-    Unit[j] = 1;
-    cmsDoTransform(T.get(), Unit, Result, 1);
-    for (int r = 0; r < 3; ++r) EXPECT_NEAR(Ours.Matrix[3 * r + j], Result[r], 1e-4) << r << "," << j;
+  for (const bool OwnWhite : {true, false}) {
+    SCOPED_TRACE(OwnWhite ? "D65 to D65" : "D65 to D50");
+    M.SelectPrimaries(In, SRGBRow);
+    M.SelectPrimaries(Out, AdobeRow);
+    EXPECT_EQ(M.Sides[Out].White, D50);
+    if (OwnWhite) M.SelectWhite(Out, D65);
+    TChannelMixerParams Ours;
+    ASSERT_TRUE(M.Transform(Ours));
+    TProfilePtr From = Profile(M.Sides[In]), To = Profile(M.Sides[Out]);
+    ASSERT_TRUE(From && To);
+    const double Adaptation = cmsSetAdaptationState(0);
+    TTransformPtr T(cmsCreateTransform(From.get(), TYPE_RGB_DBL, To.get(), TYPE_RGB_DBL,
+                                       OwnWhite ? INTENT_RELATIVE_COLORIMETRIC : INTENT_ABSOLUTE_COLORIMETRIC,
+                                       cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE));
+    cmsSetAdaptationState(Adaptation);
+    ASSERT_TRUE(T);
+    for (int j = 0; j < 3; ++j) {
+      double Unit[3] = {0, 0, 0}, Result[3];
+      Unit[j] = 1;
+      cmsDoTransform(T.get(), Unit, Result, 1);
+      for (int r = 0; r < 3; ++r) EXPECT_NEAR(Ours.Matrix[3 * r + j], Result[r], 1e-4) << r << "," << j;
+    }
   }
-  // The familiar figures: sRGB red is 0.7152 AdobeRGB red.
+  // The familiar figure: sRGB red is 0.7152 AdobeRGB red.
+  M.SelectWhite(Out, D65);
+  TChannelMixerParams Ours;
+  ASSERT_TRUE(M.Transform(Ours));
   EXPECT_NEAR(Ours.Matrix[0], 0.7152, 2e-3);
 }
 
