@@ -5,13 +5,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTimer>
 #include <cmath>
-#include <functional>
 #include <string>
 
 #include "app/main_form.h"
@@ -23,24 +20,12 @@
 
 namespace kromel::testing {
 
-// Runs Fn on the shown modal dialog of type TDialog once the loop has it.
-template <class TDialog>
-void WhenDialogShown(std::function<void(TDialog&)> Fn) {
-  QTimer::singleShot(0, [Fn] {
-    for (QWidget* W : QApplication::topLevelWidgets())
-      if (auto* D = dynamic_cast<TDialog*>(W); D != nullptr && D->isVisible()) {
-        Fn(*D);
-        return;
-      }
-  });
-}
-
 inline void ShootColourDialogs(TKromelMainForm& F, const std::string& Suite, const std::string& Suffix) {
   TSessionRoot& Root = F.Root();
   TSessionPresets& Presets = *Root.Presets;
   const int32_t Steps = Presets.CurrentUndoList().Count();
 
-  WhenDialogShown<TColorMatrixDialog>([&](TColorMatrixDialog& D) {
+  WhenShown<TColorMatrixDialog>([&](TColorMatrixDialog& D) {
     D.PrimariesBox[1]->setCurrentIndex(6);
     emit D.PrimariesBox[1]->activated(6);
     SaveScreenshot(D, Suite, "color_matrix" + Suffix);
@@ -60,7 +45,7 @@ inline void ShootColourDialogs(TKromelMainForm& F, const std::string& Suite, con
     Root.Session->Controls.Find("ExternalLUTGlyphSwitch")->SetControllerValue(1);
     return true;
   });
-  WhenDialogShown<TLutSmoothingDialog>([&](TLutSmoothingDialog& D) {
+  WhenShown<TLutSmoothingDialog>([&](TLutSmoothingDialog& D) {
     D.IterationsBar->setValue(8);
     SaveScreenshot(D, Suite, "lut_smoothing" + Suffix);
     D.OkButton->click();

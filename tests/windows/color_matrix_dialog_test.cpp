@@ -1,11 +1,9 @@
 // The colour matrix dialog on the composition root: the lists fill the
 // edits and the plot, the arrows step, typing makes a side "Custom", and
 // mixers go through the dialog and back onto the channel mixer.
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QtTest/QTest>
 
 #include "engine/kromel_preset.h"
@@ -29,17 +27,6 @@ QStringList Texts(const TColorMatrixDialog& D, int Side) {
   QStringList L;
   for (const QLineEdit* E : D.Edits[size_t(Side)]) L << E->text();
   return L;
-}
-
-// Runs Fn on the shown modal dialog once the event loop has it.
-void WhenShown(std::function<void(TColorMatrixDialog&)> Fn) {
-  QTimer::singleShot(0, [Fn] {
-    for (QWidget* W : QApplication::topLevelWidgets())
-      if (auto* D = dynamic_cast<TColorMatrixDialog*>(W); D != nullptr && D->isVisible()) {
-        Fn(*D);
-        return;
-      }
-  });
 }
 
 using ColorMatrixDialog = WindowTest;
@@ -126,7 +113,7 @@ TEST_F(ColorMatrixDialog, MixersRoundTripThroughTheDialog) {
   ChannelMixerSetDefault(Identity);
   Mixer.SetMatrix(Identity);
   QString InputShown;
-  WhenShown([&](TColorMatrixDialog& D) {
+  testing::WhenShown<TColorMatrixDialog>([&](TColorMatrixDialog& D) {
     InputShown = D.PrimariesBox[In]->currentText();
     D.OkButton->click();
   });
@@ -140,7 +127,7 @@ TEST_F(ColorMatrixDialog, MixersRoundTripThroughTheDialog) {
   Mixer.SetMatrix(Cross);
   TChannelMixerParams Before;
   Mixer.GetMatrix(Before);
-  WhenShown([&](TColorMatrixDialog& D) {
+  testing::WhenShown<TColorMatrixDialog>([&](TColorMatrixDialog& D) {
     InputShown = D.PrimariesBox[In]->currentText();
     D.OkButton->click();
   });
@@ -153,7 +140,7 @@ TEST_F(ColorMatrixDialog, MixersRoundTripThroughTheDialog) {
     EXPECT_NEAR(After.Matrix[i], Before.Matrix[i], 3e-3) << i;
   }
   // Cancel changes nothing.
-  WhenShown([](TColorMatrixDialog& D) {
+  testing::WhenShown<TColorMatrixDialog>([](TColorMatrixDialog& D) {
     Choose(D.PrimariesBox[In], ProPhotoRow);
     D.CancelButton->click();
   });

@@ -1,11 +1,9 @@
 // The LUT smoothing dialog on the composition root: its controls smooth the
 // external LUT live; OK keeps it as one step, Cancel puts it back.
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QTimer>
 #include <cmath>
 
 #include "engine/kromel_preset.h"
@@ -106,12 +104,9 @@ TEST_F(LutSmoothingDialog, OkKeepsTheSmoothedLutAsOneStep) {
 
   LoadWavyLut();
   const int32_t Before = Steps();
-  QTimer::singleShot(0, [] {
-    for (QWidget* W : QApplication::topLevelWidgets())
-      if (auto* D = dynamic_cast<TLutSmoothingDialog*>(W); D != nullptr && D->isVisible()) {
-        D->IterationsBar->setValue(4);
-        D->OkButton->click();
-      }
+  testing::WhenShown<TLutSmoothingDialog>([](TLutSmoothingDialog& D) {
+    D.IterationsBar->setValue(4);
+    D.OkButton->click();
   });
   ASSERT_TRUE(RunLutSmoothingDialog(Root, nullptr));
   EXPECT_EQ(Steps(), Before + 1);
