@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/kromel_preset.h"
+#include "lut/lut_test_support.h"
 #include "lut/lut_smooth.h"
 #include "session/lut_smoothing_model.h"
 #include "session/session_root.h"
@@ -29,15 +30,9 @@ class LutSmoothingModel : public SessionTest {
     SessionTest::TearDown();
   }
   T3DLut& Ext() { return *Root.Session->Preset->ExternalLUT->ExternalLUT; }
-  // A 9-node LUT with a wavy cast, as a loaded external LUT.
-  void LoadWavyLut() {
-    ASSERT_TRUE(Ext().SetSize(9));
-    Ext().SetDefault();
-    for (int32_t i = 0; i < Ext().Count; ++i) {
-      Ext().R[i] += 0.04f * std::sin(float(i) * 1.7f);
-      Ext().G[i] += 0.03f * std::cos(float(i) * 0.9f);
-      Ext().B[i] = std::fabs(Ext().B[i] - 0.05f * std::sin(float(i) * 2.3f));
-    }
+  // A 9-node noisy LUT, as a loaded external LUT.
+  void LoadNoisyLut() {
+    test::MakeNoisyIdentity(Ext(), 9, 0.04f);
     ASSERT_TRUE(Original.CopyFrom(Ext()));
     // Kept as the current step of a preset just loaded.
     Root.Presets->AddUndoStep("Load External LUT");
@@ -68,7 +63,7 @@ TEST_F(LutSmoothingModel, AnEmptyLutIsRefused) {
 
 // Each method's pass, its amount and how often it runs.
 TEST_F(LutSmoothingModel, IterationsGiveTheMethodsAmountAndCount) {
-  LoadWavyLut();
+  LoadNoisyLut();
   TLutSmoothingModel M(*Root.Presets);
   ASSERT_TRUE(M.Begin());
   // Shown at once: "Smooth All", one iteration of amount 0.
@@ -114,7 +109,7 @@ TEST_F(LutSmoothingModel, IterationsGiveTheMethodsAmountAndCount) {
 }
 
 TEST_F(LutSmoothingModel, CancelLeavesTheLutAndOkIsOneStep) {
-  LoadWavyLut();
+  LoadNoisyLut();
   ASSERT_TRUE(Root.Session->PresetUnmodified);
   const int32_t Before = Steps();
   {

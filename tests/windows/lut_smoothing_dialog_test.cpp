@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/kromel_preset.h"
+#include "lut/lut_test_support.h"
 #include "lut/lut_smooth.h"
 #include "platform/message_sink.h"
 #include "windows/lut_smoothing_dialog.h"
@@ -30,13 +31,8 @@ class LutSmoothingDialog : public WindowTest {
     BuildRoot();
   }
   T3DLut& Ext() { return *Root.Session->Preset->ExternalLUT->ExternalLUT; }
-  void LoadWavyLut() {
-    ASSERT_TRUE(Ext().SetSize(9));
-    Ext().SetDefault();
-    for (int32_t i = 0; i < Ext().Count; ++i) {
-      Ext().R[i] += 0.04f * std::sin(float(i) * 1.7f);
-      Ext().G[i] += 0.03f * std::cos(float(i) * 0.9f);
-    }
+  void LoadNoisyLut() {
+    test::MakeNoisyIdentity(Ext(), 9, 0.04f);
     ASSERT_TRUE(Original.CopyFrom(Ext()));
     Root.Presets->AddUndoStep("Load External LUT");
   }
@@ -52,7 +48,7 @@ class LutSmoothingDialog : public WindowTest {
 };
 
 TEST_F(LutSmoothingDialog, ControlsSmoothLiveAndCancelPutsTheLutBack) {
-  LoadWavyLut();
+  LoadNoisyLut();
   const int32_t Before = Steps();
   TLutSmoothingDialog D(Root);
   EXPECT_EQ(D.windowTitle(), "3DLUT Smoothing");
@@ -102,7 +98,7 @@ TEST_F(LutSmoothingDialog, OkKeepsTheSmoothedLutAsOneStep) {
   EXPECT_FALSE(RunLutSmoothingDialog(Root, nullptr));
   EXPECT_EQ(Sink.Messages().size(), 1u);
 
-  LoadWavyLut();
+  LoadNoisyLut();
   const int32_t Before = Steps();
   testing::WhenShown<TLutSmoothingDialog>([](TLutSmoothingDialog& D) {
     D.IterationsBar->setValue(4);
