@@ -217,12 +217,16 @@ bool TColorMatrixDialog::eventFilter(QObject* Watched, QEvent* Event) {
 bool RunColorMatrixDialog(TSessionRoot& Root, QWidget* Parent, bool FromMixer,
                           TChannelMixerParams* Accepted) {
   if (Root.Presets == nullptr || Root.Session == nullptr) return false;
+  // The lists and edits of the last showing come back.
+  static std::array<TColorMatrixSide, 2> Sides;
   TColorMatrixDialog Dialog(Root, Parent);
+  Dialog.Model.Sides = Sides;
   ChannelMixerClear(Dialog.Model.StoredMatrix);
   if (FromMixer && Root.Session->Preset->ChannelMixer != nullptr)
     Root.Session->Preset->ChannelMixer->GetMatrix(Dialog.Model.StoredMatrix);
-  if (Dialog.exec() != QDialog::Accepted) return false;
-  return ApplyColorMatrix(*Root.Presets, Dialog.Model, Accepted);
+  const bool Ok = Dialog.exec() == QDialog::Accepted;
+  Sides = Dialog.Model.Sides;
+  return Ok && ApplyColorMatrix(*Root.Presets, Dialog.Model, Accepted);
 }
 
 }  // namespace kromel

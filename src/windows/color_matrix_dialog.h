@@ -41,7 +41,8 @@ class TColorMatrixDialog : public TKromelWindow {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 };
 
-// The dialog over Parent, modal. FromMixer (Shift held): it shows the input
+// The dialog over Parent, modal, with the lists and edits of its last
+// showing. FromMixer (Shift held): it shows the input
 // primaries the channel mixer stands for; else the lists' choices. After OK
 // the mixer becomes the transform from the input to the output space (one
 // undo step "Create color space transform matrix") and Accepted, when

@@ -141,9 +141,21 @@ void TLutSmoothingDialog::done(int Result) {
 
 bool RunLutSmoothingDialog(TSessionRoot& Root, QWidget* Parent) {
   if (Root.Presets == nullptr) return false;
+  // The choices of the last showing come back.
+  static int Method = 0, Iterations = 1;
+  static bool ProtectNeutrals = false, ProtectBlacks = false;
   TLutSmoothingDialog Dialog(Root, Parent);
+  Dialog.MethodBox->setCurrentIndex(Method);
+  Dialog.IterationsBar->setValue(Iterations);
+  Dialog.ProtectNeutralsCheck->setChecked(ProtectNeutrals);
+  Dialog.ProtectBlacksCheck->setChecked(ProtectBlacks);
   if (!Dialog.Begin()) return false;
-  return Dialog.exec() == QDialog::Accepted;
+  const bool Accepted = Dialog.exec() == QDialog::Accepted;
+  Method = Dialog.MethodBox->currentIndex();
+  Iterations = Dialog.IterationsBar->value();
+  ProtectNeutrals = Dialog.ProtectNeutralsCheck->isChecked();
+  ProtectBlacks = Dialog.ProtectBlacksCheck->isChecked();
+  return Accepted;
 }
 
 }  // namespace kromel

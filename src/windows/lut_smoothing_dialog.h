@@ -43,7 +43,7 @@ class TLutSmoothingDialog : public TKromelWindow {
 };
 
 // "Smooth Ext. LUT": the dialog over Parent, modal, on the preset's external
-// LUT. True when the smoothed LUT was kept (one undo step "Smooth Ext.
+// LUT, with the choices of its last showing. True when the smoothed LUT was kept (one undo step "Smooth Ext.
 // LUT"); false for Cancel (the LUT as it was) or an empty LUT (refused with
 // the message, no dialog).
 bool RunLutSmoothingDialog(TSessionRoot& Root, QWidget* Parent);

@@ -108,6 +108,18 @@ TEST_F(LutSmoothingDialog, OkKeepsTheSmoothedLutAsOneStep) {
   EXPECT_EQ(Steps(), Before + 1);
   EXPECT_EQ(Root.Presets->CurrentUndoList().GetUndoCaption(), "Smooth Ext. LUT");
   EXPECT_LE(FromPasses(4, Smooth, 0.3f), 1e-6f);
+  // Shown again: the last choices; Cancel keeps the kept LUT.
+  T3DLut Kept;
+  ASSERT_TRUE(Kept.CopyFrom(Ext()));
+  int Shown = 0;
+  testing::WhenShown<TLutSmoothingDialog>([&](TLutSmoothingDialog& D) {
+    Shown = D.IterationsBar->value();
+    D.CancelButton->click();
+  });
+  EXPECT_FALSE(RunLutSmoothingDialog(Root, nullptr));
+  EXPECT_EQ(Shown, 4);
+  EXPECT_EQ(MaxDifference(Ext(), Kept), 0.0f);
+  EXPECT_EQ(Steps(), Before + 1);
 }
 
 }  // namespace
