@@ -13,6 +13,7 @@
 #include "foundation/error_sink.h"
 #include "foundation/numeric.h"
 #include "lut/lut.h"
+#include "platform/translate.h"
 #include "lut/lut_color_space_convert.h"
 #include "lut/lut_edit.h"
 #include "lut/lut_levels.h"
@@ -395,8 +396,8 @@ void AlphaToRGB(T3DLut& Lut) {
 // --- The smoothing dialog ---
 
 const char* const SmoothingMethodCaptions[SmoothingMethodCount] = {
-    "Smooth All",     "Only tensions",        "Only noise",  "Only midtones",
-    "Only luminance", "Neutral to Saturated", "Hue/Lum SXY", "Hue/Lum HSL"};
+    N_("Smooth All"),     N_("Only tensions"),        N_("Only noise"),  N_("Only midtones"),
+    N_("Only luminance"), N_("Neutral to Saturated"), N_("Hue/Lum SXY"), N_("Hue/Lum HSL")};
 
 float SmoothingMethodAmount(int32_t Method, int32_t Iterations) {
   const float ByCount = static_cast<float>(Iterations - 1) / 10.0f;

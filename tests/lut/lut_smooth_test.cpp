@@ -14,6 +14,7 @@ namespace {
 using test::Hash01;
 using test::LutTest;
 using test::MakeIdentity;
+using test::MakeNoisyIdentity;
 using test::Node;
 
 class LutSmoothTest : public LutTest {};
@@ -25,16 +26,6 @@ void ExpectIdentity(const T3DLut& Lut, float Tolerance, const std::string& What)
     ASSERT_NEAR(Lut.R[i], Id.R[i], Tolerance) << What << " node " << i;
     ASSERT_NEAR(Lut.G[i], Id.G[i], Tolerance) << What << " node " << i;
     ASSERT_NEAR(Lut.B[i], Id.B[i], Tolerance) << What << " node " << i;
-  }
-}
-
-// An identity with a deterministic disturbance of up to +-Noise per value.
-void MakeNoisyIdentity(T3DLut& Lut, int32_t N, float Noise) {
-  MakeIdentity(Lut, N);
-  for (int32_t i = 0; i < Lut.Count; ++i) {
-    Lut.R[i] += (Hash01(3 * i) - 0.5f) * 2 * Noise;
-    Lut.G[i] += (Hash01(3 * i + 1) - 0.5f) * 2 * Noise;
-    Lut.B[i] += (Hash01(3 * i + 2) - 0.5f) * 2 * Noise;
   }
 }
 

@@ -63,6 +63,16 @@ inline void MakeRamp(T3DLut& Lut, int32_t N) {
   }
 }
 
+// An identity with a deterministic disturbance of up to +-Noise per value.
+inline void MakeNoisyIdentity(T3DLut& Lut, int32_t N, float Noise) {
+  MakeIdentity(Lut, N);
+  for (int32_t i = 0; i < Lut.Count; ++i) {
+    Lut.R[i] += (Hash01(3 * i) - 0.5f) * 2 * Noise;
+    Lut.G[i] += (Hash01(3 * i + 1) - 0.5f) * 2 * Noise;
+    Lut.B[i] += (Hash01(3 * i + 2) - 0.5f) * 2 * Noise;
+  }
+}
+
 // Index of node (b, g, r) in the planes.
 inline int64_t Node(const T3DLut& Lut, int32_t b, int32_t g, int32_t r) {
   return r + int64_t(Lut.NLRH) * (g + int64_t(Lut.NLGS) * b);

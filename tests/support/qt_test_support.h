@@ -2,8 +2,10 @@
 // CTest) and the screenshot helper that leaves pictures of what a test
 // built under <build folder>/screenshots/<suite>/<name>.png.
 #pragma once
+#include <QApplication>
 #include <QEvent>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -32,5 +34,18 @@ void SendMouse(QWidget& W, QEvent::Type Type, QPoint At, Qt::MouseButton Button,
                Qt::KeyboardModifiers Mods = Qt::NoModifier);
 // A left press and release at At.
 void Click(QWidget& W, QPoint At, Qt::KeyboardModifiers Mods = Qt::NoModifier);
+
+// Runs Fn on the first shown top-level window of type TWindow once the
+// event loop runs, as it does inside a modal dialog's exec().
+template <class TWindow>
+void WhenShown(std::function<void(TWindow&)> Fn) {
+  QTimer::singleShot(0, [Fn] {
+    for (QWidget* W : QApplication::topLevelWidgets())
+      if (auto* Window = dynamic_cast<TWindow*>(W); Window != nullptr && Window->isVisible()) {
+        Fn(*Window);
+        return;
+      }
+  });
+}
 
 }  // namespace kromel::testing

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "app/color_dialogs_shots.h"
 #include "app/main_form.h"
 #include "app/main_form_wiring.h"
 #include "fileio/image_files.h"
@@ -89,6 +90,11 @@ TEST_F(MainWindowDensity, At100PercentThePreviewShowsThePhotographPixelForPixel)
     EXPECT_EQ(W.Picker.PickerColor & 0xFFFFFFu, Source.pixel(Column, Row) & 0xFFFFFFu);
   }
   EXPECT_NE(Source.pixel(707, Row), Source.pixel(708, Row));
+}
+
+TEST_F(MainWindowDensity, ColourDialogsOverThePhotograph) {
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
+  testing::ShootColourDialogs(*F, "density", "_2x");
 }
 
 }  // namespace

@@ -1,0 +1,51 @@
+// The LUT smoothing dialog ("3DLUT Smoothing"): smooths the external LUT
+// with a chosen method and number of iterations, the result shown live in
+// the preview. The external LUT commands open it through
+// RunLutSmoothingDialog.
+#pragma once
+#include "session/lut_smoothing_model.h"
+#include "windows/kromel_window.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QScrollBar;
+
+namespace kromel {
+
+class TLutSmoothingDialog : public TKromelWindow {
+ public:
+  explicit TLutSmoothingDialog(TSessionRoot& Root, QWidget* Parent = nullptr);
+
+  TLutSmoothingModel Model;
+
+  QComboBox* MethodBox = nullptr;         // LutSmoothingMethodComboBox
+  QScrollBar* IterationsBar = nullptr;    // SmoothIterationsScrollBar
+  QLabel* IterationsValue = nullptr;
+  QCheckBox* ProtectNeutralsCheck = nullptr;  // ProtectNeutralsGlyphSwitch
+  QCheckBox* ProtectBlacksCheck = nullptr;    // ProtectBlacksGlyphSwitch
+  QCheckBox* ShowEffectCheck = nullptr;       // ShowEffectCheckBox
+  QPushButton* OkButton = nullptr;            // MatchOKButton
+  QPushButton* CancelButton = nullptr;        // MatchCancelButton
+
+  // Takes the external LUT as the source and shows its first smoothing;
+  // false (with the message) when the LUT is empty.
+  bool Begin();
+  // Closing keeps the smoothed LUT as one step (accepted) or puts the
+  // source back.
+  void done(int Result) override;
+
+ private:
+  // The model takes the controls' values and smooths again.
+  void Smooth();
+  void ShowIterations();
+};
+
+// "Smooth Ext. LUT": the dialog over Parent, modal, on the preset's external
+// LUT, with the choices of its last showing. True when the smoothed LUT was kept (one undo step "Smooth Ext.
+// LUT"); false for Cancel (the LUT as it was) or an empty LUT (refused with
+// the message, no dialog).
+bool RunLutSmoothingDialog(TSessionRoot& Root, QWidget* Parent);
+
+}  // namespace kromel

@@ -1,0 +1,58 @@
+// The colour matrix and LUT smoothing dialogs over the main window on the
+// photograph, opened through their entry functions as the channel mixer
+// page and the external LUT commands open them; each is written as a
+// screenshot and accepted.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <cmath>
+#include <string>
+
+#include "app/main_form.h"
+#include "controls/controller.h"
+#include "engine/kromel_preset.h"
+#include "support/qt_test_support.h"
+#include "windows/color_matrix_dialog.h"
+#include "windows/lut_smoothing_dialog.h"
+
+namespace kromel::testing {
+
+inline void ShootColourDialogs(TKromelMainForm& F, const std::string& Suite, const std::string& Suffix) {
+  TSessionRoot& Root = F.Root();
+  TSessionPresets& Presets = *Root.Presets;
+  const int32_t Steps = Presets.CurrentUndoList().Count();
+
+  WhenShown<TColorMatrixDialog>([&](TColorMatrixDialog& D) {
+    D.PrimariesBox[1]->setCurrentIndex(6);
+    emit D.PrimariesBox[1]->activated(6);
+    SaveScreenshot(D, Suite, "color_matrix" + Suffix);
+    D.OkButton->click();
+  });
+  TChannelMixerParams Accepted;
+  ASSERT_TRUE(RunColorMatrixDialog(Root, &F, false, &Accepted));
+  EXPECT_FALSE(ChannelMixerIsIdentity(Accepted));
+  EXPECT_EQ(Presets.CurrentUndoList().Count(), Steps + 1);
+
+  // A wavy external LUT, switched on.
+  Presets.ApplyEdit("Load External LUT", 0, [&](TKromelPreset& P) {
+    T3DLut& Ext = *P.ExternalLUT->ExternalLUT;
+    if (!Ext.SetSize(17)) return false;
+    Ext.SetDefault();
+    for (int32_t i = 0; i < Ext.Count; ++i) Ext.R[i] += 0.05f * std::sin(float(i) * 1.3f);
+    Root.Session->Controls.Find("ExternalLUTGlyphSwitch")->SetControllerValue(1);
+    return true;
+  });
+  WhenShown<TLutSmoothingDialog>([&](TLutSmoothingDialog& D) {
+    D.IterationsBar->setValue(8);
+    SaveScreenshot(D, Suite, "lut_smoothing" + Suffix);
+    D.OkButton->click();
+  });
+  ASSERT_TRUE(RunLutSmoothingDialog(Root, &F));
+  EXPECT_EQ(Presets.CurrentUndoList().Count(), Steps + 3);
+  EXPECT_EQ(Presets.CurrentUndoList().GetUndoCaption(), "Smooth Ext. LUT");
+}
+
+}  // namespace kromel::testing

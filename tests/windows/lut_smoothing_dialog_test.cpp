@@ -1,0 +1,126 @@
+// The LUT smoothing dialog on the composition root: its controls smooth the
+// external LUT live; OK keeps it as one step, Cancel puts it back.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <cmath>
+
+#include "engine/kromel_preset.h"
+#include "lut/lut_test_support.h"
+#include "lut/lut_smooth.h"
+#include "platform/message_sink.h"
+#include "windows/lut_smoothing_dialog.h"
+#include "window_test_support.h"
+
+namespace kromel::windows_test {
+namespace {
+
+float MaxDifference(const T3DLut& A, const T3DLut& B) {
+  if (A.Count != B.Count || A.R == nullptr || B.R == nullptr) return 1e9f;
+  float Max = 0;
+  for (int32_t i = 0; i < A.Count; ++i)
+    Max = std::max({Max, std::fabs(A.R[i] - B.R[i]), std::fabs(A.G[i] - B.G[i]), std::fabs(A.B[i] - B.B[i])});
+  return Max;
+}
+
+class LutSmoothingDialog : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    BuildRoot();
+  }
+  T3DLut& Ext() { return *Root.Session->Preset->ExternalLUT->ExternalLUT; }
+  void LoadNoisyLut() {
+    test::MakeNoisyIdentity(Ext(), 9, 0.04f);
+    ASSERT_TRUE(Original.CopyFrom(Ext()));
+    Root.Presets->AddUndoStep("Load External LUT");
+  }
+  // How far the external LUT is from n passes of Pass on the original.
+  float FromPasses(int32_t n, void (*Pass)(T3DLut&, float), float Amount) {
+    T3DLut L;
+    EXPECT_TRUE(L.CopyFrom(Original));
+    for (int32_t k = 0; k < n; ++k) Pass(L, Amount);
+    return MaxDifference(Ext(), L);
+  }
+  int32_t Steps() { return Root.Presets->CurrentUndoList().Count(); }
+  T3DLut Original;
+};
+
+TEST_F(LutSmoothingDialog, ControlsSmoothLiveAndCancelPutsTheLutBack) {
+  LoadNoisyLut();
+  const int32_t Before = Steps();
+  TLutSmoothingDialog D(Root);
+  EXPECT_EQ(D.windowTitle(), "3DLUT Smoothing");
+  EXPECT_EQ(D.MethodBox->count(), SmoothingMethodCount);
+  EXPECT_EQ(D.MethodBox->itemText(5), "Neutral to Saturated");
+  EXPECT_EQ(D.IterationsBar->minimum(), 1);
+  EXPECT_EQ(D.IterationsBar->maximum(), 20);
+  ASSERT_TRUE(D.Begin());
+  D.show();
+  EXPECT_TRUE(D.ShowEffectCheck->isChecked());
+  EXPECT_EQ(FromPasses(1, Smooth, 0), 0.0f);
+  // Iterations 20: twenty passes of 1.9.
+  D.IterationsBar->setValue(20);
+  EXPECT_EQ(D.Model.Runs(), 2);
+  EXPECT_LE(FromPasses(20, Smooth, 1.9f), 1e-6f);
+  // "Neutral to Saturated": 0.3 whatever the iterations.
+  D.MethodBox->setCurrentIndex(5);
+  emit D.MethodBox->activated(5);
+  EXPECT_LE(FromPasses(20, SmoothNeutralToSaturated, 0.3f), 1e-6f);
+  // "Hue/Lum SXY" and "Hue/Lum HSL": at least 0.3.
+  D.IterationsBar->setValue(1);
+  D.MethodBox->setCurrentIndex(6);
+  emit D.MethodBox->activated(6);
+  EXPECT_LE(FromPasses(1, SmoothHueLumSXY, 0.3f), 1e-6f);
+  D.MethodBox->setCurrentIndex(7);
+  emit D.MethodBox->activated(7);
+  EXPECT_LE(FromPasses(1, SmoothHueLumHSL, 0.3f), 1e-6f);
+  // A protection smooths again; "Show effect" shows the source as it is.
+  const int32_t Runs = D.Model.Runs();
+  D.ProtectNeutralsCheck->setChecked(true);
+  EXPECT_EQ(D.Model.Runs(), Runs + 1);
+  D.ShowEffectCheck->setChecked(false);
+  EXPECT_EQ(MaxDifference(Ext(), Original), 0.0f);
+  D.ShowEffectCheck->setChecked(true);
+  EXPECT_GT(MaxDifference(Ext(), Original), 1e-4f);
+  EXPECT_EQ(D.Model.Runs(), Runs + 1);
+  D.CancelButton->click();
+  EXPECT_FALSE(D.isVisible());
+  EXPECT_EQ(MaxDifference(Ext(), Original), 0.0f);
+  EXPECT_EQ(Steps(), Before);
+}
+
+TEST_F(LutSmoothingDialog, OkKeepsTheSmoothedLutAsOneStep) {
+  // An empty LUT: the message and no dialog.
+  THeadlessMessageSink& Sink = DefaultHeadlessSink();
+  Sink.Clear();
+  EXPECT_FALSE(RunLutSmoothingDialog(Root, nullptr));
+  EXPECT_EQ(Sink.Messages().size(), 1u);
+
+  LoadNoisyLut();
+  const int32_t Before = Steps();
+  testing::WhenShown<TLutSmoothingDialog>([](TLutSmoothingDialog& D) {
+    D.IterationsBar->setValue(4);
+    D.OkButton->click();
+  });
+  ASSERT_TRUE(RunLutSmoothingDialog(Root, nullptr));
+  EXPECT_EQ(Steps(), Before + 1);
+  EXPECT_EQ(Root.Presets->CurrentUndoList().GetUndoCaption(), "Smooth Ext. LUT");
+  EXPECT_LE(FromPasses(4, Smooth, 0.3f), 1e-6f);
+  // Shown again: the last choices; Cancel keeps the kept LUT.
+  T3DLut Kept;
+  ASSERT_TRUE(Kept.CopyFrom(Ext()));
+  int Shown = 0;
+  testing::WhenShown<TLutSmoothingDialog>([&](TLutSmoothingDialog& D) {
+    Shown = D.IterationsBar->value();
+    D.CancelButton->click();
+  });
+  EXPECT_FALSE(RunLutSmoothingDialog(Root, nullptr));
+  EXPECT_EQ(Shown, 4);
+  EXPECT_EQ(MaxDifference(Ext(), Kept), 0.0f);
+  EXPECT_EQ(Steps(), Before + 1);
+}
+
+}  // namespace
+}  // namespace kromel::windows_test
