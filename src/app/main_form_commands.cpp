@@ -87,9 +87,9 @@ TMainFormCommands::TMainFormCommands(TKromelMainForm& Form) : QObject(&Form), FF
   BuildWindowMenu();
   FForm.Shell().OnSelectTool = [this](int32_t Item, bool Next) { SelectToolKey(Item, Next); };
   SetUseAlpha(true);
-  // The View items follow changes made by the other items of the menu.
-  for (QMenu* Menu : FForm.menuBar()->findChildren<QMenu*>())
-    QObject::connect(Menu, &QMenu::triggered, this, [this] { SyncViewItems(); });
+  // The View items follow changes made by the other items of the menus.
+  for (QAction* A : FForm.menuBar()->findChildren<QAction*>())
+    QObject::connect(A, &QAction::triggered, this, [this] { SyncViewItems(); });
   SyncViewItems();
 }
 
