@@ -251,7 +251,7 @@ void TKromelMainForm::BuildMenus() {
     if (!F.empty()) SaveImageAs(F);
   });
   File->addSeparator();
-  Add(File, N_("Quit"), QKeySequence::Quit, [this] { close(); });
+  Add(File, N_("Quit"), QKeySequence::Quit, [this] { close(); })->setObjectName("Exit1");
 
   QMenu* Edit = AddTranslatedMenu(menuBar(), "&Edit");
   FUndo = Add(Edit, N_("Undo"), QKeySequence::Undo, [this] { Undo(); });

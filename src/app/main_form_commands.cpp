@@ -112,9 +112,7 @@ void TMainFormCommands::BuildFileMenu() {
   File->insertAction(First, New);
   File->insertSeparator(First);
   // The rest before the separator above "Quit".
-  QAction* Quit = nullptr;
-  for (QAction* A : File->actions())
-    if (A->shortcut() == QKeySequence(QKeySequence::Quit)) Quit = A;
+  QAction* Quit = FForm.findChild<QAction*>("Exit1");
   const QList<QAction*> Items = File->actions();
   const qsizetype At = Quit != nullptr ? Items.indexOf(Quit) : -1;
   QAction* Before = At > 0 && Items[At - 1]->isSeparator() ? Items[At - 1] : Quit;
@@ -122,6 +120,7 @@ void TMainFormCommands::BuildFileMenu() {
   Add(Own, "SaveImage1", N_("Save Image"), QKeySequence("Ctrl+S"), false, [this](bool) { SaveImage(); });
   Add(Own, "mnuCopyprocessedimage", N_("Copy processed image"), QKeySequence("Ctrl+C"), false,
       [this](bool) { CopyProcessedImage(); });
+  Own->addSeparator();
   Add(Own, "Pasteimage1", N_("Paste image"), QKeySequence("Ctrl+V"), false, [this](bool) { PasteImage(); });
   Add(Own, "FileInformation1", N_("File Information..."), QKeySequence("Ctrl+Alt+I"), false,
       [this](bool) { FileInformation(); });
@@ -129,9 +128,9 @@ void TMainFormCommands::BuildFileMenu() {
       [this](bool) { LoadAdjacentImage(false); });
   Add(Own, "MenuFileLoadPrevFile", N_("Load previous image in folder"), QKeySequence("Alt+Left"), false,
       [this](bool) { LoadAdjacentImage(true); });
+  Own->addSeparator();
   Add(Own, "MenuFileBatchprocessing", N_("Batch processing..."), QKeySequence("Ctrl+B"), false,
       [this](bool) { NotAvailableYet(_("Batch processing")); });
-  File->insertSeparator(Before);
   for (QAction* A : Own->actions()) File->insertAction(Before, A);
 }
 
