@@ -431,6 +431,7 @@ void TMainFormCommands::BuildViewMenu() {
   const qsizetype At = Items.indexOf(After);
   QAction* Before = At >= 0 && At + 1 < Items.size() ? Items[At + 1] : nullptr;
   QMenu* Own = new QMenu(View);
+  Own->addSeparator();
   FCompare = Add(Own, "Compare1", N_("Compare"), QKeySequence("C"), true, [this](bool On) { SetCompare(On); });
   FVerticalItem = Add(Own, "Comparevertical1", N_("   Compare vertical"), QKeySequence("V"), true,
                       [this](bool) { ToggleCompareVertical(); });
