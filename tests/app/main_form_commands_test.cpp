@@ -22,6 +22,7 @@
 #include "fileio/file_dialogs.h"
 #include "platform/message_sink.h"
 #include "platform/prompt.h"
+#include "platform/ui_state.h"
 #include "session/session_presets.h"
 #include "session/session_tools.h"
 #include "support/qt_test_support.h"
@@ -133,6 +134,7 @@ TEST_F(MainFormCommands, KeyTableThroughTheWindow) {
       {"I: chart grid", Qt::Key_I, {}, Tool, ToolChartGrid},
       {"Ctrl+W is no tool key", Qt::Key_W, Qt::ControlModifier, Tool, ToolChartGrid},
       {"Alt+Q is no tool key", Qt::Key_Q, Qt::AltModifier, Tool, ToolChartGrid},
+      {"Super+E is no tool key", Qt::Key_E, Qt::MetaModifier, Tool, ToolChartGrid},
       {"Q", Qt::Key_Q, {}, Tool, ToolMovePoint},
       {"\\: before", Qt::Key_Backslash, {}, Mode, int64_t(TViewMode::Before)},
       {"\\: result", Qt::Key_Backslash, {}, Mode, int64_t(TViewMode::Result)},
@@ -156,6 +158,15 @@ TEST_F(MainFormCommands, KeyTableThroughTheWindow) {
   for (const auto& K : Keys) {
     QTest::keyClick(F.get(), K.Key, K.Mods);
     EXPECT_EQ(K.Read(), K.Expected) << K.What;
+  }
+  // While a modal dialog is open the compare keys do nothing.
+  {
+    TModalScope Modal;
+    for (Qt::Key K : {Qt::Key_C, Qt::Key_V, Qt::Key_X}) {
+      QTest::keyClick(F.get(), K);
+      EXPECT_EQ(W.ViewMode(), TViewMode::Result) << K;
+    }
+    EXPECT_FALSE(Item(W, "Compare1")->isChecked());
   }
   // Ctrl+= zooms in (fewer image pixels to a screen pixel), Ctrl+- back
   // out; Ctrl with the keypad's + as well.
