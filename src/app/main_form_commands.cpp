@@ -293,19 +293,27 @@ void TMainFormCommands::BuildImageMenu() {
 
 bool TMainFormCommands::ReferenceMode() const { return FForm.ViewMode() == TViewMode::Reference; }
 
-void TMainFormCommands::ImageEdited() {
+bool TMainFormCommands::EditImage(const std::function<void(TKromelSession&)>& Edit) {
+  TKromelSession& S = FForm.Session();
+  if (S.Image.IsEmpty()) return false;
+  Edit(S);
   // The preview holds the image itself: it takes the new pixels and size.
   FForm.SourceImageChanged();
   FForm.UndoCaptionChanged();
+  return true;
+}
+
+void TMainFormCommands::ReferenceEdited() {
+  TImageWithZoom& P = FForm.Preview();
+  P.ReferenceChanged();
+  P.Layout.RefitViews(true, false);
+  P.update();
 }
 
 void TMainFormCommands::Turn(bool Clockwise) {
   TKromelSession& S = FForm.Session();
   if (ReferenceMode()) {
-    TurnReferenceImage(S, Clockwise);
-    FForm.Preview().ReferenceChanged();
-    FForm.Preview().Layout.RefitViews(true, false);
-    FForm.Preview().update();
+    if (TurnReferenceImage(S, Clockwise)) ReferenceEdited();
     return;
   }
   if (S.Image.IsEmpty()) return;
@@ -313,21 +321,15 @@ void TMainFormCommands::Turn(bool Clockwise) {
 }
 
 void TMainFormCommands::Flip(bool Vertical) {
-  TKromelSession& S = FForm.Session();
-  if (S.Image.IsEmpty()) return;
-  S.FlipImage(Vertical);
-  ImageEdited();
+  EditImage([Vertical](TKromelSession& S) { S.FlipImage(Vertical); });
 }
 
 bool TMainFormCommands::ResizeTo50() {
-  TKromelSession& S = FForm.Session();
-  if (S.Image.IsEmpty()) return false;
-  if (!PlatformAskOkCancel(_("Confirmation"),
+  if (FForm.Session().Image.IsEmpty() ||
+      !PlatformAskOkCancel(_("Confirmation"),
                            _("Are you sure you want to reduce image size? This is not undoable!")))
     return false;
-  S.HalveImage();
-  ImageEdited();
-  return true;
+  return EditImage([](TKromelSession& S) { S.HalveImage(); });
 }
 
 void TMainFormCommands::SetUseAlpha(bool On) {
@@ -348,17 +350,11 @@ void TMainFormCommands::SetUseAlpha(bool On) {
 }
 
 void TMainFormCommands::FillAlphaChannel() {
-  TKromelSession& S = FForm.Session();
-  if (S.Image.IsEmpty()) return;
-  S.FillAlphaChannel();
-  ImageEdited();
+  EditImage([](TKromelSession& S) { S.FillAlphaChannel(); });
 }
 
 void TMainFormCommands::FillTransparentAreas() {
-  TKromelSession& S = FForm.Session();
-  if (S.Image.IsEmpty()) return;
-  S.FillTransparentWithWhite();
-  ImageEdited();
+  EditImage([](TKromelSession& S) { S.FillTransparentWithWhite(); });
 }
 
 bool TMainFormCommands::ProcessImageWithLut() {
@@ -370,10 +366,7 @@ bool TMainFormCommands::ProcessImageWithLut() {
 }
 
 void TMainFormCommands::SplitImage(bool Horizontally) {
-  TKromelSession& S = FForm.Session();
-  if (S.Image.IsEmpty()) return;
-  S.SplitImage(Horizontally);
-  ImageEdited();
+  EditImage([Horizontally](TKromelSession& S) { S.SplitImage(Horizontally); });
 }
 
 bool TMainFormCommands::CropToAlphaSelection() {
@@ -394,17 +387,12 @@ bool TMainFormCommands::CropToAlphaSelection() {
     TKromelSession::TRendererBlockGuard Block(S);
     Target.CropTo(Target, {R.Left, R.Top}, {R.Right + 1, R.Bottom + 1});
   }
-  FForm.Preview().ReferenceChanged();
-  FForm.Preview().Layout.RefitViews(true, false);
-  FForm.Preview().update();
+  ReferenceEdited();
   return true;
 }
 
 void TMainFormCommands::CropCenterPart() {
-  TKromelSession& S = FForm.Session();
-  if (S.Image.IsEmpty()) return;
-  S.CropCenterPart();
-  ImageEdited();
+  EditImage([](TKromelSession& S) { S.CropCenterPart(); });
 }
 
 bool TMainFormCommands::ConvertProfile(TWorkingProfile Which, bool AssignOnly) {

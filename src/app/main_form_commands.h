@@ -18,6 +18,7 @@ class QMenu;
 namespace kromel {
 
 class TKromelMainForm;
+class TKromelSession;
 enum class TWorkingProfile : int32_t;
 
 class TMainFormCommands : public QObject {
@@ -92,7 +93,11 @@ private:
   void BuildImageMenu();
   void BuildViewMenu();
   void BuildWindowMenu();
-  void ImageEdited();
+  // Runs Edit on the session when there is an image, then refreshes the
+  // preview; false without an image.
+  bool EditImage(const std::function<void(TKromelSession&)>& Edit);
+  // The reference's pixels or size changed.
+  void ReferenceEdited();
   QAction* Add(QMenu* Menu, const char* Name, const char* Text, const QKeySequence& Key, bool Checkable,
                std::function<void(bool)> Fn);
 

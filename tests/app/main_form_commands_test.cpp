@@ -182,6 +182,9 @@ TEST_F(MainFormCommands, KeyTableThroughTheWindow) {
   Dialogs.Answers = {Dir.File("saved.tif"), Dir.File("saved.luc")};
   QTest::keyClick(F.get(), Qt::Key_S, Qt::ControlModifier);
   EXPECT_TRUE(std::filesystem::exists(Dir.File("saved.tif")));
+  // The save's progress window may have taken the focus for a moment.
+  F->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(F.get()));
   QTest::keyClick(F.get(), Qt::Key_S, Qt::ControlModifier | Qt::AltModifier);
   EXPECT_TRUE(std::filesystem::exists(Dir.File("saved.luc")));
   // The key was found in the menus where the user looks for it.
