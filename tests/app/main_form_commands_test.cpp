@@ -14,6 +14,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 #include "app/main_form.h"
 #include "app/main_form_wiring.h"
@@ -351,6 +352,56 @@ TEST_F(MainFormCommands, MenuWalkOnThePhotograph) {
   EXPECT_EQ(Pixel(5, 5).R, 200 << 8);
   EXPECT_EQ(S.ImageFileName, " *** Image from clipboard ***");
   S.PresetUnmodified = true;
+}
+
+// Every command a user looks for is in a menu, with the key it is known by.
+TEST_F(MainFormCommands, EveryCommandIsInTheMenusWithItsKey) {
+  auto F = Open();
+  std::map<std::string, QKeySequence> Found;
+  for (QAction* A : F->menuBar()->findChildren<QAction*>())
+    if (!A->text().isEmpty()) Found[A->text().remove('&').toStdString()] = A->shortcut();
+  const struct {
+    const char* Caption;
+    const char* Key;
+  } Commands[] = {
+      {"New preset (Reset all)", "Ctrl+N"}, {"Open image...", "Ctrl+O"}, {"Open preset...", ""},
+      {"Save preset as...", "Ctrl+Alt+S"}, {"Save Image", "Ctrl+S"}, {"Save image as...", "Ctrl+Shift+S"},
+      {"Export 3DLUT...", "Ctrl+E"}, {"Copy processed image", "Ctrl+C"}, {"Paste image", "Ctrl+V"},
+      {"File Information...", "Ctrl+Alt+I"}, {"Load next image in folder", "Alt+Right"},
+      {"Load previous image in folder", "Alt+Left"}, {"Batch processing...", "Ctrl+B"},
+      {"Version 1", "Ctrl+Alt+1"}, {"Version 2", "Ctrl+Alt+2"}, {"Version 3", "Ctrl+Alt+3"},
+      {"From version 1", ""}, {"From version 2", ""}, {"From Version 3", ""},
+      {"Turn CW", "Ctrl+]"}, {"Turn CCW", "Ctrl+["}, {"Flip Vertical", ""}, {"Flip Horizontal", ""},
+      {"Resize image to 50%", ""}, {"Use Alpha Channel", ""}, {"Fill Alpha Channel", ""},
+      {"Fill transparent areas with white", ""}, {"Process image with current LUT and reset settings", ""},
+      {"Split image to image and reference vertically", ""},
+      {"Split image to image and reference horizontally", ""}, {"Crop to alpha channel selection", ""},
+      {"Crop center part on image and reference", ""}, {"Convert to profile", ""},
+      {"Assign color profile", ""}, {"Zoom to fit", "Ctrl+0"}, {"Zoom 100%", "Ctrl+1"},
+      {"Zoom in", "Ctrl+="}, {"Zoom out", "Ctrl+-"}, {"Zoom reference in", "Ctrl+Shift+="},
+      {"Zoom reference out", "Ctrl+Shift+-"}, {"Zoom reference full", "Ctrl+Shift+0"},
+      {"Before", "\\"}, {"Show Reference", "="}, {"Show mask preview", ""}, {"Compare", "C"},
+      {"   Compare vertical", "V"}, {"   Split compare", "X"}, {"   Swap Before/After", "A"},
+      {"Show clip warnings", "J"}, {"Update histograms", "F5"}, {"Color plane", "F6"},
+      {"Switch picker format", "M"}, {"Analyzer window", "F7"}, {"  Histogram", "F8"},
+      {"  Waveform", "F9"}, {"  Vectorscope", "F10"}, {"  Averages", "F11"}, {"  Color Swatches", "F12"},
+      {"  Color sort", "Alt+F11"}, {"  Color circle", "Alt+F12"}, {"  3DLUT Curves", ""},
+      {"  3DLUT Statistics", ""}, {"  Gradient Analyzer", ""}, {"Look manager", "F3"},
+      {"Separate image window", "F4"}, {"Next tab", "Ctrl+PgDown"}, {"Prev. tab", "Ctrl+PgUp"},
+  };
+  for (const auto& C : Commands) {
+    const auto It = Found.find(C.Caption);
+    ASSERT_NE(It, Found.end()) << C.Caption;
+    if (*C.Key != '\0') EXPECT_EQ(It->second, QKeySequence(QString::fromLatin1(C.Key))) << C.Caption;
+  }
+  // No two items share a key (Qt would run neither).
+  std::map<QString, std::string> Keys;
+  for (QAction* A : F->menuBar()->findChildren<QAction*>())
+    for (const QKeySequence& K : A->shortcuts()) {
+      const auto [It, New] = Keys.emplace(K.toString(), A->text().toStdString());
+      EXPECT_TRUE(New) << K.toString().toStdString() << ": " << It->second << " and " << A->text().toStdString();
+    }
+  F->Session().PresetUnmodified = true;
 }
 
 // "Open preset..." offers the presets LUT files carry and loads them as
