@@ -470,8 +470,12 @@ void TMainFormWiring::PreviewSelection() {
   } else if (Code == ToolAlphaMarquee) {
     // The rectangle's image pixels become opaque (Alt: transparent); a
     // rectangle under 5 pixels takes the whole image. Shift adds to the
-    // selection, otherwise the rest becomes transparent.
-    TImage64& I = FSession.Image;
+    // selection, otherwise the rest becomes transparent. A rectangle
+    // begun on the reference's pane edits the reference.
+    int32_t Sx = -1, Sy = -1;
+    const bool OnReference = P.Layout.PaneAt(R.Left, R.Top, Sx, Sy) == IWZViewport::vpReference &&
+                             !FSession.ReferenceImage.IsEmpty();
+    TImage64& I = OnReference ? FSession.ReferenceImage : FSession.Image;
     if (I.IsEmpty()) return;
     int32_t X1 = 0, Y1 = 0, X2 = I.Width, Y2 = I.Height;
     if (!AlphaRectIsWholeImage(W, H)) {
@@ -485,6 +489,7 @@ void TMainFormWiring::PreviewSelection() {
       Y2 = std::clamp(By + 1, 0, I.Height);
     }
     if (!AlphaMarqueeEdit(FPresets, I, X1, Y1, X2, Y2, IsAltKeyDown(), IsShiftKeyDown())) return;
+    if (OnReference) ReferenceChanged();
     auto* UseAlpha = FForm.findChild<QAction*>("MenuImageUseAlphaChannel");
     if (UseAlpha != nullptr && !UseAlpha->isChecked()) {
       PlatformShowMessage(

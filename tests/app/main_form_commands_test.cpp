@@ -404,6 +404,37 @@ TEST_F(MainFormCommands, EveryCommandIsInTheMenusWithItsKey) {
   F->Session().PresetUnmodified = true;
 }
 
+// The alpha marquee begun on the reference's pane edits the reference, as
+// one undo step; the work image keeps its alpha.
+TEST_F(MainFormCommands, AlphaMarqueeOnTheReferenceEditsTheReference) {
+  auto F = Open();
+  const std::string Second = Dir.File("second.png");
+  testing::WriteTestPhoto(Second, {true, false});
+  TMainFormWiring& W = F->Wiring();
+  ASSERT_TRUE(W.LoadReference(Second));
+  W.ShowReference(true);
+  W.SetTool(ToolAlphaMarquee);
+  TImageWithZoom& P = F->Preview();
+  const QPoint Mid(P.width() / 2, P.height() / 2);
+  const int32_t Steps = F->Presets().CurrentUndoList().Count();
+  using testing::SendMouse;
+  const QPoint To = Mid + QPoint(60, 40);
+  SendMouse(P, QEvent::MouseButtonPress, Mid, Qt::LeftButton, Qt::LeftButton);
+  for (int I = 1; I <= 8; ++I) SendMouse(P, QEvent::MouseMove, Mid + (To - Mid) * I / 8, Qt::NoButton, Qt::LeftButton);
+  SendMouse(P, QEvent::MouseButtonRelease, To, Qt::LeftButton, Qt::NoButton);
+  auto OpaqueOf = [](const TImage64& I) {
+    int64_t N = 0;
+    for (int64_t K = 0; K < I.Size; ++K) N += I.Pixels[K].A == 65535;
+    return N;
+  };
+  const TImage64& Ref = F->Session().ReferenceImage;
+  EXPECT_GT(OpaqueOf(Ref), 0);
+  EXPECT_LT(OpaqueOf(Ref), Ref.Size / 4);
+  EXPECT_EQ(OpaqueOf(F->Session().Image), F->Session().Image.Size);
+  EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
+  F->Session().PresetUnmodified = true;
+}
+
 // "Open preset..." offers the presets LUT files carry and loads them as
 // presets, not as the external LUT.
 TEST_F(MainFormCommands, OpenPresetTakesThePresetOfALutFile) {
