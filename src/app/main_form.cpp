@@ -281,7 +281,7 @@ void TKromelMainForm::BuildMenus() {
   Add(View, N_("Zoom to fit"), QKeySequence("Ctrl+0"), [this] { FPreview->ZoomFit(); });
   Add(View, N_("Zoom 100%"), QKeySequence("Ctrl+1"), [this] { FPreview->Zoom100(); });
   Add(View, N_("Zoom in"), QKeySequence("Ctrl+="), [this] { FPreview->ZoomAt(-1, -1, 1.33333f); })
-      ->setShortcuts({QKeySequence("Ctrl+="), QKeySequence("Ctrl++"), QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Plus)});
+      ->setShortcuts({QKeySequence("Ctrl+="), QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Plus)});
   Add(View, N_("Zoom out"), QKeySequence("Ctrl+-"), [this] { FPreview->ZoomAt(-1, -1, 0.750002f); })
       ->setShortcuts({QKeySequence("Ctrl+-"), QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Minus)});
   FDisplay->BuildViewMenu(View);

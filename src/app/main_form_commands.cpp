@@ -428,8 +428,8 @@ void TMainFormCommands::BuildViewMenu() {
   FSwap = Add(Own, "ViewSwapBeforeAfter1", N_("   Swap Before/After"), QKeySequence("A"), true,
               [this](bool On) { SetSwapBeforeAfter(On); });
   Own->addSeparator();
-  FMaskPreview = Add(Own, "Showmaskpreview1", N_("Show mask preview"), QKeySequence(Qt::KeypadModifier | Qt::Key_Slash),
-                     true, [this](bool On) { SetMaskPreview(On); });
+  FMaskPreview = Add(Own, "Showmaskpreview1", N_("Show mask preview"),
+                     QKeySequence(Qt::KeypadModifier | Qt::Key_Slash), true, [this](bool On) { SetMaskPreview(On); });
   Own->addSeparator();
   FZoomReference[0] = Add(Own, "Zoomreferencein1", N_("Zoom reference in"), QKeySequence("Ctrl+Shift+="), false,
                           [this](bool) { ZoomReference(1.33333f); });
@@ -437,6 +437,10 @@ void TMainFormCommands::BuildViewMenu() {
                           [this](bool) { ZoomReference(0.7500018f); });
   FZoomReference[2] = Add(Own, "Zoomreferencefull1", N_("Zoom reference full"), QKeySequence("Ctrl+Shift+0"),
                           false, [this](bool) { ZoomReferenceFull(); });
+  // The shifted keys as the keyboard may also report them.
+  FZoomReference[0]->setShortcuts({QKeySequence("Ctrl+Shift+="), QKeySequence("Ctrl+Shift++")});
+  FZoomReference[1]->setShortcuts({QKeySequence("Ctrl+Shift+-"), QKeySequence("Ctrl+Shift+_")});
+  FZoomReference[2]->setShortcuts({QKeySequence("Ctrl+Shift+0"), QKeySequence("Ctrl+Shift+)")});
   Own->addSeparator();
   Add(Own, "Updatehistograms1", N_("Update histograms"), QKeySequence("F5"), false,
       [this](bool) { UpdateHistograms(); });
