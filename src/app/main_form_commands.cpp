@@ -87,6 +87,8 @@ TMainFormCommands::TMainFormCommands(TKromelMainForm& Form) : QObject(&Form), FF
   BuildWindowMenu();
   FForm.Shell().OnSelectTool = [this](int32_t Item, bool Next) { SelectToolKey(Item, Next); };
   SetUseAlpha(true);
+  // The tools bar's glyphs take the colour of its text, in every palette.
+  if (auto* Bar = FForm.findChild<QToolBar*>("ToolsPanel")) Bar->installEventFilter(this);
   // The View items follow changes made by the other items of the menus.
   for (QAction* A : FForm.menuBar()->findChildren<QAction*>())
     QObject::connect(A, &QAction::triggered, this, [this] { SyncViewItems(); });
@@ -617,6 +619,18 @@ void TMainFormCommands::NotAvailableYet(const std::string& What) {
   std::string Name = What;
   while (!Name.empty() && Name.front() == ' ') Name.erase(Name.begin());
   PlatformShowMessage(Name + ": " + _("this window is not available in this version yet."));
+}
+
+// ---------------------------------------------------------------- glyphs
+
+bool TMainFormCommands::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() == QEvent::PaletteChange || Event->type() == QEvent::StyleChange)
+    if (auto* Bar = qobject_cast<QToolBar*>(Watched)) {
+      const QColor Ink = Bar->palette().color(QPalette::ButtonText);
+      for (QAction* A : Bar->actions())
+        if (A->data().isValid()) A->setIcon(ToolGlyphIcon(A->data().toInt(), Ink));
+    }
+  return false;
 }
 
 // ---------------------------------------------------------------- keys

@@ -87,6 +87,10 @@ public:
   // The View items follow the view mode; "\" sits on the item it changes to.
   void SyncViewItems();
 
+protected:
+  // The tools bar's palette changed: its glyphs follow.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
 private:
   void BuildFileMenu();
   void BuildEditMenu();

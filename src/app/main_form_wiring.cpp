@@ -180,21 +180,22 @@ void TMainFormWiring::BuildToolBar() {
   FToolGroup->setExclusive(true);
   const struct {
     int32_t Code;
-    const char* Text;
     const char* Hint;
-  } Items[] = {{ToolMovePoint, "1", N_("Move single point")},
-               {ToolMoveFour, "4", N_("Move four points around current color")},
-               {ToolPullIn, "In", N_("Pull points into current color")},
-               {ToolPushOut, "Out", N_("Push points away from current color")},
-               {ToolMarquee, "[ ]", N_("Select grid points by marquee selection over image")},
-               {ToolAddSwatch, "+", N_("Add color to color swatches palette")},
-               {ToolZoomIn, "Z+", N_("Zoom in")},
-               {ToolZoomOut, "Z-", N_("Zoom out")},
-               {ToolZoomWindow, "Z[]", N_("Zoom window")},
-               {ToolAlphaMarquee, "A[]", N_("Alpha channel marquee selection")},
-               {ToolChartGrid, "#", N_("Color chart grid tool")}};
+  } Items[] = {{ToolMovePoint, N_("Move single point")},
+               {ToolMoveFour, N_("Move four points around current color")},
+               {ToolPullIn, N_("Pull points into current color")},
+               {ToolPushOut, N_("Push points away from current color")},
+               {ToolMarquee, N_("Select grid points by marquee selection over image")},
+               {ToolAddSwatch, N_("Add color to color swatches palette")},
+               {ToolZoomIn, N_("Zoom in")},
+               {ToolZoomOut, N_("Zoom out")},
+               {ToolZoomWindow, N_("Zoom window")},
+               {ToolAlphaMarquee, N_("Alpha channel marquee selection")},
+               {ToolChartGrid, N_("Color chart grid tool")}};
   for (const auto& I : Items) {
-    QAction* A = FToolBar->addAction(QString::fromStdString(I.Text));
+    // The glyph shows; the hint is its name too (menus of the bar, screen readers).
+    QAction* A = FToolBar->addAction(QString());
+    SetTranslatedText(A, I.Hint);
     SetTranslatedToolTip(A, I.Hint);
     A->setCheckable(true);
     A->setData(I.Code);

@@ -470,6 +470,16 @@ TEST_F(MainFormCommands, ToolsBarShowsGlyphsWithHints) {
     EXPECT_EQ(Dense.size(), QSize(40, 40)) << A->toolTip().toStdString();
   }
   EXPECT_EQ(Glyphs, 11);
+  // A dark palette: the glyphs turn light.
+  QPalette Dark = Bar->palette();
+  Dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+  Bar->setPalette(Dark);
+  const QImage Glyph = Bar->actions()[0]->icon().pixmap(QSize(20, 20), 1.0).toImage();
+  int32_t Light = 0;
+  for (int Y = 0; Y < Glyph.height(); ++Y)
+    for (int X = 0; X < Glyph.width(); ++X) Light += qAlpha(Glyph.pixel(X, Y)) > 128 && qRed(Glyph.pixel(X, Y)) > 200;
+  EXPECT_GT(Light, 10);
+  Bar->setPalette(QPalette());
   testing::SaveScreenshot(*Bar, "main_window", "tools_bar");
   const QImage Bar1 = testing::GrabWidget(*Bar);
   testing::SaveScreenshotImage(Bar1.scaled(Bar1.size() * 2), "main_window", "tools_bar_x2_view");
