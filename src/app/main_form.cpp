@@ -72,7 +72,6 @@ const char* const OpenPresetFilter =
 const char* const LutFilter =
     "CUBE|*.cube|3DL|*.3dl|Cinespace|*.csp|Hald image PNG|*.png|Hald image TIFF|*.tif|"
     "ICC profile|*.icc;*.icm|DNG camera profile|*.dcp";
-const char* const SaveImageFilter = "TIFF 16-bit|*.tif|PNG|*.png|JPEG|*.jpg";
 
 
 // A wait cursor for the scope of a long command.
@@ -245,11 +244,7 @@ void TKromelMainForm::BuildMenus() {
     const std::string F = NewSaveFileDialog(LutFilter, {}, FPresets->PresetName + ".cube", -1, FilterName);
     if (!F.empty()) ExportLut(F);
   });
-  FSaveImage = Add(File, N_("Save image as..."), QKeySequence("Ctrl+Shift+S"), [this] {
-    std::string FilterName;
-    const std::string F = NewSaveFileDialog(SaveImageFilter, {}, "processed.tif", -1, FilterName);
-    if (!F.empty()) SaveImageAs(F);
-  });
+  FSaveImage = Add(File, N_("Save image as..."), QKeySequence("Ctrl+Shift+S"), [this] { FCommands->AskAndSaveImage(); });
   File->addSeparator();
   Add(File, N_("Quit"), QKeySequence::Quit, [this] { close(); })->setObjectName("Exit1");
 

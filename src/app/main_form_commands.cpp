@@ -159,16 +159,17 @@ std::string TMainFormCommands::ProposedImageName() const {
 }
 
 bool TMainFormCommands::SaveImage() {
+  if (FLastSavedImage.empty()) return AskAndSaveImage();
+  return FForm.Session().Image.IsEmpty() ? false : FForm.SaveImageAs(FLastSavedImage);
+}
+
+bool TMainFormCommands::AskAndSaveImage() {
   if (FForm.Session().Image.IsEmpty()) return false;
-  std::string F = FLastSavedImage;
-  if (F.empty()) {
-    const std::string Proposal = ProposedImageName();
-    std::string FilterName;
-    F = NewSaveFileDialog(SaveImageFilter, std::filesystem::path(Proposal).parent_path().string(),
-                          std::filesystem::path(Proposal).filename().string(), -1, FilterName);
-    if (F.empty()) return false;
-  }
-  if (!FForm.SaveImageAs(F)) return false;
+  const std::filesystem::path Proposal(ProposedImageName());
+  std::string FilterName;
+  const std::string F = NewSaveFileDialog(SaveImageFilter, Proposal.parent_path().string(),
+                                          Proposal.filename().string(), -1, FilterName);
+  if (F.empty() || !FForm.SaveImageAs(F)) return false;
   FLastSavedImage = F;
   return true;
 }

@@ -31,6 +31,9 @@ public:
   // Saves the processed image under the name last saved to; asks for one
   // (the image's name, with "+" when the preferences say so) the first time.
   bool SaveImage();
+  // "Save image as...": asks, proposing the last name saved to or the
+  // image's own with "+" (as the preferences say) in its folder.
+  bool AskAndSaveImage();
   // The processed image, full size, on the clipboard.
   bool CopyProcessedImage();
   void FileInformation();

@@ -40,6 +40,7 @@ using testing::WaitUntil;
 struct TDialogScript {
   std::deque<std::string> Answers;
   std::vector<std::string> Filters;
+  std::vector<std::string> Proposals;  // folder / name the dialog opened with
 };
 
 class TScriptedDialog : public TFileDialog {
@@ -47,6 +48,7 @@ public:
   TScriptedDialog(TFileDialogKind Kind, TDialogScript& Script) : TFileDialog(Kind), FScript(Script) {}
   bool Execute() override {
     FScript.Filters.push_back(Filter);
+    FScript.Proposals.push_back((std::filesystem::path(InitialDir) / FileName).string());
     if (FScript.Answers.empty()) return false;
     FileName = FScript.Answers.front();
     FScript.Answers.pop_front();
@@ -224,8 +226,12 @@ TEST_F(MainFormCommands, MenuWalkOnThePhotograph) {
          Prompted(TPromptAnswer::OK);
        },
        [&] { return LastStep(W) == "Start new preset" && W.Presets().PresetName == "Empty preset"; }},
+      // The first time it asks, proposing the photograph's name with "+".
       {"SaveImage1", [&] { Dialogs.Answers = {Dir.File("out.tif")}; },
-       [&] { return std::filesystem::exists(Dir.File("out.tif")); }},
+       [&] {
+         return std::filesystem::exists(Dir.File("out.tif")) && !Dialogs.Proposals.empty() &&
+                Dialogs.Proposals.back() == Dir.File("photo+.tif");
+       }},
       {"SaveImage1", [&] { std::filesystem::remove(Dir.File("out.tif")); },
        // The second time without a dialog, to the same name.
        [&] { return std::filesystem::exists(Dir.File("out.tif")) && Dialogs.Filters.size() == 1; }},
