@@ -27,6 +27,7 @@
 #include <cctype>
 #include <filesystem>
 
+#include "app/main_form_commands.h"
 #include "app/main_form_shell.h"
 #include "session/headless_session.h"
 #include "app/pages/page_registry.h"
@@ -38,6 +39,7 @@
 #include "platform/message_sink.h"
 #include "platform/prompt.h"
 #include "platform/translate.h"
+#include "session/window_commands.h"
 #include "session/window_shell.h"
 #include "app/main_form_display.h"
 #include "widgets/image_with_zoom.h"
@@ -56,14 +58,20 @@ public:
   QSize minimumSizeHint() const override { return sizeHint(); }
 };
 
+#define KROMEL_RAW_MASKS                                                                             \
+  "*.3fr;*.ari;*.arw;*.crw;*.cr2;*.cr3;*.dcr;*.dng;*.eip;*.fff;*.iiq;*.mef;*.mos;*.mrw;*.mxf;*.nef;" \
+  "*.orf;*.pef;*.r3d;*.raf;*.rw2;*.srw;*.x3f"
 const char* const ImageFilter =
-    "Images|*.jpg;*.jpeg;*.png;*.tif;*.tiff;*.bmp;*.exr;*.dng;*.cr2;*.cr3;*.nef;*.arw;*.raf;*.orf;"
-    "*.rw2|All files|*";
+    "All images (*.jpg;*.jpeg;*.tif;*.tiff;*.png;*.bmp;*.exr;" KROMEL_RAW_MASKS
+    ")|*.jpg;*.jpeg;*.tif;*.tiff;*.png;*.bmp;*.exr;" KROMEL_RAW_MASKS "|RAW files (" KROMEL_RAW_MASKS
+    ")|" KROMEL_RAW_MASKS "|*.*|*";
+#undef KROMEL_RAW_MASKS
 const char* const PresetFilter = "Presets|*.luc|Text presets|*.lux|All files|*";
+const char* const OpenPresetFilter =
+    "Kromel Pro presets (*.luc;*.lux;*.3dl;*.cube)|*.luc;*.lux;*.3dl;*.cube|All files (*.*)|*";
 const char* const LutFilter =
     "CUBE|*.cube|3DL|*.3dl|Cinespace|*.csp|Hald image PNG|*.png|Hald image TIFF|*.tif|"
     "ICC profile|*.icc;*.icm|DNG camera profile|*.dcp";
-const char* const SaveImageFilter = "TIFF 16-bit|*.tif|PNG|*.png|JPEG|*.jpg";
 
 
 // A wait cursor for the scope of a long command.
@@ -104,6 +112,7 @@ TKromelMainForm::TKromelMainForm(std::shared_ptr<TSettingsFile> SettingsFile, QW
   FDisplay->InstallToolsPage(FPages, 6);
   FBuilt = true;
   FWiring = std::make_unique<TMainFormWiring>(*this);
+  FCommands = new TMainFormCommands(*this);
   for (TPageView* Page : FPageViews) Page->AddMenus(menuBar());
   setAcceptDrops(true);
   resize(1280, 800);
@@ -199,8 +208,8 @@ void TKromelMainForm::BuildMenus() {
     if (!F.empty()) LoadAnyFile(F);
   });
   Add(File, N_("Open preset..."), QKeySequence("Ctrl+Shift+O"), [this] {
-    const std::string F = NewOpenFileDialog(PresetFilter, {});
-    if (!F.empty()) LoadAnyFile(F);
+    const std::string F = NewOpenFileDialog(OpenPresetFilter, {});
+    if (!F.empty()) OpenPreset(F);
   });
   Add(File, N_("Load external 3DLUT..."), QKeySequence("Ctrl+L"), [this] {
     const std::string F = NewOpenFileDialog(
@@ -225,7 +234,7 @@ void TKromelMainForm::BuildMenus() {
   Recent(N_("Recent presets"), FSession->RecentPresets);
   Recent(N_("Recent external LUTs"), FSession->RecentExternalLuts);
   File->addSeparator();
-  Add(File, N_("Save preset as..."), QKeySequence::Save, [this] {
+  Add(File, N_("Save preset as..."), QKeySequence("Ctrl+Alt+S"), [this] {
     std::string FilterName;
     const std::string F = NewSaveFileDialog(PresetFilter, {}, FPresets->PresetName + ".luc", -1, FilterName);
     if (!F.empty()) SavePresetAs(F);
@@ -235,13 +244,9 @@ void TKromelMainForm::BuildMenus() {
     const std::string F = NewSaveFileDialog(LutFilter, {}, FPresets->PresetName + ".cube", -1, FilterName);
     if (!F.empty()) ExportLut(F);
   });
-  FSaveImage = Add(File, N_("Save image as..."), QKeySequence("Ctrl+Shift+S"), [this] {
-    std::string FilterName;
-    const std::string F = NewSaveFileDialog(SaveImageFilter, {}, "processed.tif", -1, FilterName);
-    if (!F.empty()) SaveImageAs(F);
-  });
+  FSaveImage = Add(File, N_("Save image as..."), QKeySequence("Ctrl+Shift+S"), [this] { FCommands->AskAndSaveImage(); });
   File->addSeparator();
-  Add(File, N_("Quit"), QKeySequence::Quit, [this] { close(); });
+  Add(File, N_("Quit"), QKeySequence::Quit, [this] { close(); })->setObjectName("Exit1");
 
   QMenu* Edit = AddTranslatedMenu(menuBar(), "&Edit");
   FUndo = Add(Edit, N_("Undo"), QKeySequence::Undo, [this] { Undo(); });
@@ -252,16 +257,16 @@ void TKromelMainForm::BuildMenus() {
     const char* Text;
     const char* Key;
     TViewMode Mode;
-  } Modes[] = {{N_("Result"), "F9", TViewMode::Result},
-               {N_("Before"), "F10", TViewMode::Before},
-               {N_("Reference"), "F11", TViewMode::Reference},
-               {N_("Compare side by side"), "Ctrl+F9", TViewMode::CompareSideBySide},
-               {N_("Compare stacked"), "Ctrl+F10", TViewMode::CompareStacked},
-               {N_("Compare split"), "Ctrl+F11", TViewMode::CompareSplit}};
+  } Modes[] = {{N_("Result"), "", TViewMode::Result},
+               {N_("Before"), "\\", TViewMode::Before},
+               {N_("Reference"), "", TViewMode::Reference},
+               {N_("Compare side by side"), "", TViewMode::CompareSideBySide},
+               {N_("Compare stacked"), "", TViewMode::CompareStacked},
+               {N_("Compare split"), "", TViewMode::CompareSplit}};
   auto* ModeGroup = new QActionGroup(this);
   for (const auto& M : Modes) {
     const TViewMode Mode = M.Mode;
-    QAction* A = Add(View, M.Text, QKeySequence(M.Key), [this, Mode] { SetViewMode(Mode); });
+    QAction* A = Add(View, M.Text, QKeySequence(QString::fromLatin1(M.Key)), [this, Mode] { SetViewMode(Mode); });
     A->setCheckable(true);
     A->setChecked(Mode == FViewMode);
     ModeGroup->addAction(A);
@@ -270,8 +275,10 @@ void TKromelMainForm::BuildMenus() {
   View->addSeparator();
   Add(View, N_("Zoom to fit"), QKeySequence("Ctrl+0"), [this] { FPreview->ZoomFit(); });
   Add(View, N_("Zoom 100%"), QKeySequence("Ctrl+1"), [this] { FPreview->Zoom100(); });
-  Add(View, N_("Zoom in"), QKeySequence::ZoomIn, [this] { FPreview->ZoomAt(-1, -1, 1.33333f); });
-  Add(View, N_("Zoom out"), QKeySequence::ZoomOut, [this] { FPreview->ZoomAt(-1, -1, 0.750002f); });
+  Add(View, N_("Zoom in"), QKeySequence("Ctrl+="), [this] { FPreview->ZoomAt(-1, -1, 1.33333f); })
+      ->setShortcuts({QKeySequence("Ctrl+="), QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Plus)});
+  Add(View, N_("Zoom out"), QKeySequence("Ctrl+-"), [this] { FPreview->ZoomAt(-1, -1, 0.750002f); })
+      ->setShortcuts({QKeySequence("Ctrl+-"), QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Minus)});
   FDisplay->BuildViewMenu(View);
 
   QMenu* Window = AddTranslatedMenu(menuBar(), "&Window");
@@ -338,6 +345,14 @@ bool TKromelMainForm::LoadAnyFile(const std::string& FileName) {
   UpdateCaption();
   RefreshMenus();
   return Outcome == TLoadOutcome::Loaded;
+}
+
+bool TKromelMainForm::OpenPreset(const std::string& FileName) {
+  TBusyCursor Busy;
+  const bool Ok = OpenPresetFile(*FPresets, FileName);
+  UpdateCaption();
+  RefreshMenus();
+  return Ok;
 }
 
 bool TKromelMainForm::SavePresetAs(const std::string& FileName) {

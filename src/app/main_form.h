@@ -24,6 +24,7 @@ class TImageWithZoom;
 class TMainFormShell;
 class TMainFormDisplay;
 class TMainFormWiring;
+class TMainFormCommands;
 
 // The view modes of the preview.
 enum class TViewMode { Result, Before, Reference, CompareSideBySide, CompareStacked, CompareSplit };
@@ -45,6 +46,8 @@ public:
   bool LoadAnyFile(const std::string& FileName);
 
   // ---- commands (menus and tests)
+  // "Open preset...": a .lux, a .luc or the preset a LUT file carries.
+  bool OpenPreset(const std::string& FileName);
   bool SavePresetAs(const std::string& FileName);
   bool ExportLut(const std::string& FileName);
   bool SaveImageAs(const std::string& FileName);
@@ -72,6 +75,12 @@ public:
   TMainFormDisplay& Display() { return *FDisplay; }
   // Tools on the image, picker, analyzer, view colour and reference.
   TMainFormWiring& Wiring() { return *FWiring; }
+  // The File, Edit, Image, View and Window commands and the tool keys.
+  TMainFormCommands& Commands() { return *FCommands; }
+  // The View menu's item of a view mode.
+  QAction* ViewAction(TViewMode Mode) const {
+    return size_t(Mode) < FViewActions.size() ? FViewActions[size_t(Mode)] : nullptr;
+  }
   // The page captions in selector order (the page registry's).
   static std::vector<const char*> PageCaptions();
   int32_t PageCount() const { return int32_t(FPageViews.size()); }
@@ -116,6 +125,7 @@ private:
 
   TImageWithZoom* FPreview = nullptr;
   TMainFormShell* FShell = nullptr;
+  TMainFormCommands* FCommands = nullptr;  // a child QObject
   QStackedWidget* FPages = nullptr;
   QButtonGroup* FPageButtons = nullptr;
   std::vector<QCheckBox*> FPageSwitches;  // null for a page without one

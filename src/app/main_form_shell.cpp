@@ -22,7 +22,6 @@
 #include "app/main_form_display.h"
 #include "app/menu_bar.h"
 #include "windows/preferences_form.h"
-#include "engine/variable_blur.h"
 #include "fileio/file_dialogs.h"
 #include "foundation/date_time.h"
 #include "foundation/debug_log.h"
@@ -33,6 +32,7 @@
 #include "platform/message_sink.h"
 #include "platform/translate.h"
 #include "session/session_plugin.h"
+#include "session/window_commands.h"
 #include "session/window_shell.h"
 #include "widgets/image_with_zoom.h"
 #include "widgets/style_gui.h"
@@ -211,13 +211,7 @@ void TMainFormShell::RunKeyAction(const TKeyAction& A) {
         if (QAction* Action = Form.findChild<QAction*>(Name)) Action->setVisible(true);
       break;
     case TKeyCommand::VariableBlur:
-      if (S.Image.Pixels != nullptr) {
-        {
-          TKromelSession::TRendererBlockGuard Block(S);
-          ProcessVariableBlur(S.Image, 5000, 2000, 300, 0);
-        }
-        S.SourceImageChanged();
-      }
+      VariableBlurEdit(Form.Presets());
       break;
     case TKeyCommand::ChartMeasurementDump: {
       std::vector<TChartMeasurement> Patches;

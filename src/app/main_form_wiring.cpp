@@ -23,6 +23,7 @@
 #include "windows/analyzer_window.h"
 #include "app/main_form.h"
 #include "engine/kromel_preset.h"
+#include "analysis/colour_readouts.h"
 #include "colour/log_gamma.h"
 #include "foundation/debug_log.h"
 #include "engine/mask_unit.h"
@@ -39,8 +40,10 @@
 #include "session/session_core.h"
 #include "session/session_presets.h"
 #include "session/pages/curves_page.h"
+#include "session/window_commands.h"
 #include "widgets/cursors.h"
 #include "widgets/image_with_zoom.h"
+#include "widgets/tool_glyphs.h"
 #include "widgets/vel_color_controls.h"
 
 namespace kromel {
@@ -62,13 +65,6 @@ void ArgbToBgra(uint8_t* Row, int32_t Count) {
     P[2] = R;
     P[3] = A;
   }
-}
-
-// The colour (BGRA) in the mask selector's model, for the readout.
-std::string ByteText(uint32_t C) {
-  char Buf[32];
-  std::snprintf(Buf, sizeof(Buf), "%u %u %u", (C >> 16) & 255u, (C >> 8) & 255u, C & 255u);
-  return Buf;
 }
 
 }  // namespace
@@ -179,27 +175,31 @@ void TMainFormWiring::BuildToolBar() {
   FToolBar = FForm.addToolBar(QString());
   SetTranslatedTitle(FToolBar, "Tools");
   FToolBar->setObjectName("ToolsPanel");
+  FToolBar->setIconSize(QSize(20, 20));
   FToolGroup = new QActionGroup(this);
   FToolGroup->setExclusive(true);
   const struct {
     int32_t Code;
-    const char* Text;
     const char* Hint;
-  } Items[] = {{ToolMovePoint, "1", N_("Move single point")},
-               {ToolMoveFour, "4", N_("Move four points around current color")},
-               {ToolPullIn, "In", N_("Pull points into current color")},
-               {ToolPushOut, "Out", N_("Push points away from current color")},
-               {ToolMarquee, "[ ]", N_("Select grid points by marquee selection over image")},
-               {ToolAddSwatch, "+", N_("Add color to color swatches palette")},
-               {ToolZoomIn, "Z+", N_("Zoom in")},
-               {ToolZoomOut, "Z-", N_("Zoom out")},
-               {ToolZoomWindow, "Z[]", N_("Zoom window")},
-               {ToolAlphaMarquee, "A[]", N_("Alpha channel marquee selection")},
-               {ToolChartGrid, "#", N_("Color chart grid tool")}};
+  } Items[] = {{ToolMovePoint, N_("Move single point")},
+               {ToolMoveFour, N_("Move four points around current color")},
+               {ToolPullIn, N_("Pull points into current color")},
+               {ToolPushOut, N_("Push points away from current color")},
+               {ToolMarquee, N_("Select grid points by marquee selection over image")},
+               {ToolAddSwatch, N_("Add color to color swatches palette")},
+               {ToolZoomIn, N_("Zoom in")},
+               {ToolZoomOut, N_("Zoom out")},
+               {ToolZoomWindow, N_("Zoom window")},
+               {ToolAlphaMarquee, N_("Alpha channel marquee selection")},
+               {ToolChartGrid, N_("Color chart grid tool")}};
   for (const auto& I : Items) {
-    QAction* A = FToolBar->addAction(QString::fromStdString(I.Text));
+    // The glyph shows; the hint is its name too (menus of the bar, screen readers).
+    QAction* A = FToolBar->addAction(QString());
+    SetTranslatedText(A, I.Hint);
     SetTranslatedToolTip(A, I.Hint);
     A->setCheckable(true);
+    A->setData(I.Code);
+    A->setIcon(ToolGlyphIcon(I.Code, FToolBar->palette().color(QPalette::ButtonText)));
     FToolGroup->addAction(A);
     const int32_t Code = I.Code;
     QObject::connect(A, &QAction::triggered, this,
@@ -471,8 +471,12 @@ void TMainFormWiring::PreviewSelection() {
   } else if (Code == ToolAlphaMarquee) {
     // The rectangle's image pixels become opaque (Alt: transparent); a
     // rectangle under 5 pixels takes the whole image. Shift adds to the
-    // selection, otherwise the rest becomes transparent.
-    TImage64& I = FSession.Image;
+    // selection, otherwise the rest becomes transparent. A rectangle
+    // begun on the reference's pane edits the reference.
+    int32_t Sx = -1, Sy = -1;
+    const bool OnReference = P.Layout.PaneAt(R.Left, R.Top, Sx, Sy) == IWZViewport::vpReference &&
+                             !FSession.ReferenceImage.IsEmpty();
+    TImage64& I = OnReference ? FSession.ReferenceImage : FSession.Image;
     if (I.IsEmpty()) return;
     int32_t X1 = 0, Y1 = 0, X2 = I.Width, Y2 = I.Height;
     if (!AlphaRectIsWholeImage(W, H)) {
@@ -485,20 +489,15 @@ void TMainFormWiring::PreviewSelection() {
       X2 = std::clamp(Bx + 1, 0, I.Width);
       Y2 = std::clamp(By + 1, 0, I.Height);
     }
-    const bool Alt = IsAltKeyDown(), Add = IsShiftKeyDown();
-    {
-      TKromelSession::TRendererBlockGuard Block(FSession);
-      for (int32_t Y = 0; Y < I.Height; ++Y)
-        for (int32_t X = 0; X < I.Width; ++X) {
-          const bool Inside = X >= X1 && X < X2 && Y >= Y1 && Y < Y2;
-          uint16_t& A = I.Pixels[size_t(Y) * size_t(I.Width) + size_t(X)].A;
-          if (Inside)
-            A = Alt ? 0 : 65535;
-          else if (!Add && !Alt)
-            A = 0;
-        }
+    if (!AlphaMarqueeEdit(FPresets, I, X1, Y1, X2, Y2, IsAltKeyDown(), IsShiftKeyDown())) return;
+    if (OnReference) ReferenceChanged();
+    auto* UseAlpha = FForm.findChild<QAction*>("MenuImageUseAlphaChannel");
+    if (UseAlpha != nullptr && !UseAlpha->isChecked()) {
+      PlatformShowMessage(
+          _("You are editing alpha channel, but alpha channel usage is disabled. It will be enabled now. "
+            "You can disable it again using Image - Use Alpha channel menu"));
+      UseAlpha->trigger();
     }
-    FSession.SourceImageChanged();
   }
 }
 
@@ -510,17 +509,14 @@ void TMainFormWiring::RefreshMainLut() {
 }
 
 std::string TMainFormWiring::PickerText() const {
-  std::string S = _("Before: ") + ByteText(Picker.PickerColor) + "   " + _("After: ") +
-                  ByteText(Picker.PickerColorAfter);
-  if (cmsHTRANSFORM T = Colour.RGB8ToLabTransform()) {
-    float Lab[3] = {0, 0, 0};
-    const uint32_t C = Picker.PickerColorAfter | 0xFF000000u;
-    cmsDoTransform(T, &C, Lab, 1);
-    char Buf[64];
-    std::snprintf(Buf, sizeof(Buf), "   Lab: %.1f %.1f %.1f", double(Lab[0]), double(Lab[1]), double(Lab[2]));
-    S += Buf;
-  }
-  return S;
+  // The BGRA values as 0xRRGGBB, in the chosen readout format.
+  auto Text = [this](uint32_t C) {
+    std::string T = ColorPickerText(int32_t(C & 0xFFFFFFu), PickerFormat, Colour.RGB8ToLabTransform(),
+                                    FSession.ImageGamma);
+    std::replace(T.begin(), T.end(), '\t', ' ');
+    return T;
+  };
+  return _("Before: ") + Text(Picker.PickerColor) + "    " + _("After: ") + Text(Picker.PickerColorAfter);
 }
 
 void TMainFormWiring::UpdatePicker() {
@@ -795,7 +791,8 @@ void TMainFormWiring::BuildMenus() {
   View->addSeparator();
   FShowReferenceAction = Add(View, N_("Show Reference"), "=", [this](bool On) { ShowReference(On); });
   FShowReferenceAction->setCheckable(true);
-  FAnalyzerAction = Add(View, N_("Analyzer window"), "Ctrl+Shift+A", [this](bool On) { ShowAnalyzer(On); });
+  FAnalyzerAction = Add(MenuOf("&Window"), N_("Analyzer window"), "F7", [this](bool On) { ShowAnalyzer(On); });
+  FAnalyzerAction->setObjectName("ViewAnalyzerwindow");
   FAnalyzerAction->setCheckable(true);
   QMenu* Cms = AddTranslatedMenu(View, "Color Management");
   auto* ModeGroup = new QActionGroup(this);

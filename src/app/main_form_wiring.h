@@ -72,8 +72,11 @@ public:
 
   // ---- picker (the root's)
   TPickerState& Picker;
-  // The readout line of the status bar.
+  // The readout line of the status bar, in readout format PickerFormat
+  // (0..14: RGB, RGB %, linear RGB, HSV, HSL, HSP, Lab, LCh, the working
+  // model's three pairs, XYZ, xyY, YUV, CMYK).
   std::string PickerText() const;
+  int32_t PickerFormat = 0;
   // Marker positions on the curve and mask editors (input scale
   // 0..16384, -1 hidden) for the picked colour.
   const TCurvesPickerMarkers& CurvesMarkers() const;

@@ -5,6 +5,9 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
 #include <cstdlib>
 #include <fstream>
 
@@ -95,6 +98,38 @@ TEST_F(MainWindowDensity, At100PercentThePreviewShowsThePhotographPixelForPixel)
 TEST_F(MainWindowDensity, ColourDialogsOverThePhotograph) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
   testing::ShootColourDialogs(*F, "density", "_2x");
+}
+
+// The tools bar draws its glyphs from the dense pictures: their strokes
+// are finer than a doubled 1x glyph.
+TEST_F(MainWindowDensity, ToolGlyphsUseTheDensePictures) {
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
+  auto* Bar = F->findChild<QToolBar*>("ToolsPanel");
+  ASSERT_NE(Bar, nullptr);
+  const QImage Shot = testing::GrabWidget(*Bar);
+  testing::SaveScreenshotImage(Shot, "density", "tools_bar_2x");
+  int32_t Glyphs = 0;
+  for (QAction* A : Bar->actions()) {
+    if (!A->data().isValid()) continue;
+    ++Glyphs;
+    const QPixmap P = A->icon().pixmap(QSize(20, 20), 2.0);
+    EXPECT_EQ(P.size(), QSize(40, 40));
+    EXPECT_EQ(P.devicePixelRatio(), 2.0);
+    // A 1x picture doubled has every pixel repeated in 2 x 2 blocks.
+    const QImage I = P.toImage();
+    bool Fine = false;
+    for (int Y = 0; Y + 1 < I.height() && !Fine; Y += 2)
+      for (int X = 0; X + 1 < I.width() && !Fine; X += 2)
+        Fine = I.pixel(X, Y) != I.pixel(X + 1, Y) || I.pixel(X, Y) != I.pixel(X, Y + 1);
+    EXPECT_TRUE(Fine) << A->toolTip().toStdString();
+  }
+  EXPECT_EQ(Glyphs, 11);
+  for (QAction* A : F->menuBar()->actions())
+    if (A->menu() != nullptr && (A->text() == "&View" || A->text() == "&Image")) {
+      A->menu()->adjustSize();
+      testing::SaveScreenshot(*A->menu(), "density", "menu_" + A->text().mid(1).toStdString() + "_2x");
+    }
+  F->Session().PresetUnmodified = true;
 }
 
 }  // namespace

@@ -1,0 +1,123 @@
+#include "session/window_commands.h"
+
+#include <utility>
+
+#include "engine/variable_blur.h"
+#include "fileio/file_extension.h"
+#include "fileio/image_files.h"
+#include "images/image32.h"
+#include "images/owned_image.h"
+#include "platform/message_sink.h"
+#include "platform/translate.h"
+#include "session/session_core.h"
+#include "session/session_presets.h"
+#include "session/session_profiles.h"
+
+namespace kromel {
+
+bool OpenPresetFile(TSessionPresets& Presets, const std::string& FileName) {
+  const std::string Ext = UpperFileExtension(FileName);
+  bool Ok = false;
+  if (Ext == ".LUX")
+    Ok = Presets.LoadPresetXML(FileName);
+  else if (Ext == ".LUC")
+    Ok = Presets.LoadPreset(FileName);
+  else if (!(Ok = Presets.Load3DL(FileName)))
+    Presets.ShowPopupNotification(_("No preset found in ") + FileName);
+  Presets.Session.RecentPresets.Add(FileName);
+  return Ok;
+}
+
+bool PasteWorkImage(TKromelSession& Session, const TImage32& Clipboard) {
+  if (Clipboard.Pixels == nullptr || Clipboard.Width <= 0 || Clipboard.Height <= 0) {
+    PlatformShowMessage(_("No image in clipboard"));
+    return false;
+  }
+  TOwnedImage<TImage64> Pasted;
+  if (!Pasted.Image.Alloc(Clipboard.Width, Clipboard.Height)) return false;
+  for (int64_t I = 0; I < int64_t(Clipboard.Size); ++I) {
+    const TBGRAPixel32& P = Clipboard.Pixels[I].BGRA;
+    Pasted.Image.Pixels[I].Init(uint16_t(P.R << 8), uint16_t(P.G << 8), uint16_t(P.B << 8), 65535);
+  }
+  {
+    TKromelSession::TRendererBlockGuard Block(Session);
+    std::swap(Session.Image, Pasted.Image);
+  }
+  Session.ImageFileName = " *** Image from clipboard ***";
+  Session.OriginalImageFileName.clear();
+  FreeICCProfileData(Session.ImageProfileData);
+  Session.ImageProfileData = WorkingProfileData(TWorkingProfile::sRGB);
+  Session.ImageProfileSourceFile.clear();
+  Session.LoadInputProfile();
+  Session.Dirty.SetAll(false);
+  Session.SourceImageChanged();
+  return true;
+}
+
+bool TurnReferenceImage(TKromelSession& Session, bool Clockwise) {
+  if (Session.ReferenceImage.IsEmpty()) return false;
+  {
+    TKromelSession::TRendererBlockGuard Block(Session);
+    if (Clockwise)
+      Session.ReferenceImage.RotateRight();
+    else
+      Session.ReferenceImage.RotateLeft();
+  }
+  Session.SourceImageChanged();
+  return true;
+}
+
+bool AlphaMarqueeEdit(TSessionPresets& Presets, TImage64& Target, int32_t X1, int32_t Y1, int32_t X2,
+                      int32_t Y2, bool Alt, bool Add) {
+  if (Target.IsEmpty()) return false;
+  TKromelSession& S = Presets.Session;
+  const bool Done = Presets.ApplyEdit(_("Alpha channel marquee selection"), TSessionPresets::NoInvalidation,
+                                      [&](TKromelPreset&) {
+                                        TKromelSession::TRendererBlockGuard Block(S);
+                                        if (!Add && !Alt) Target.SetAlpha(0);
+                                        Target.FillAlphaRect(X1, Y1, X2 - 1, Y2 - 1, Alt ? 0 : 65535);
+                                        return true;
+                                      });
+  if (Done) S.SourceImageChanged();
+  return Done;
+}
+
+bool VariableBlurEdit(TSessionPresets& Presets) {
+  TKromelSession& S = Presets.Session;
+  if (S.Image.IsEmpty()) return false;
+  const bool Done = Presets.ApplyEdit(_("Variable blur"), TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
+    TKromelSession::TRendererBlockGuard Block(S);
+    ProcessVariableBlur(S.Image, 5000, 2000, 300, 0);
+    return true;
+  });
+  if (Done) S.SourceImageChanged();
+  return Done;
+}
+
+void MarkPageBackgroundStale(TDistributionDirtyFlags& Dirty, TToolPage Page) {
+  switch (Page) {
+    case TToolPage::ABGrid: Dirty.ABDistributionDirty = true; break;
+    case TToolPage::CLGrid: Dirty.CLDistributionDirty = true; break;
+    case TToolPage::Curves: Dirty.CurvesHistogramsDirty = true; break;
+    case TToolPage::Curves2D: Dirty.Curves2DDistributionDirty = true; break;
+    case TToolPage::Mask:
+      Dirty.MaskHistogramDirty = true;
+      Dirty.SignalPathDirty = true;
+      break;
+    default: break;
+  }
+}
+
+int32_t SubToolCount(int32_t Item) {
+  if (Item == ToolPullIn) return 2;
+  if (Item == ToolZoomIn) return 3;
+  return 1;
+}
+
+int32_t ToolKeyCode(int32_t Current, int32_t Item, bool NextSubTool) {
+  int32_t Sub = Current >= 0 && Current % 32 == Item ? Current / 32 : 0;
+  if (NextSubTool) Sub = (Sub + 1) % SubToolCount(Item);
+  return ToolCode(Item, Sub);
+}
+
+}  // namespace kromel

@@ -1,0 +1,52 @@
+#include "session/window_commands.h"
+
+#include <gtest/gtest.h>
+
+#include "session/session_core.h"
+
+namespace kromel {
+namespace {
+
+// The tool keys: the item on the sub-tool it shows, Shift moves it on.
+TEST(WindowCommands, ToolKeysStepThroughTheSubTools) {
+  const struct {
+    int32_t Current, Item;
+    bool Next;
+    int32_t Code;
+  } Cases[] = {
+      {ToolMovePoint, ToolPullIn, false, ToolPullIn},   {ToolMovePoint, ToolPullIn, true, ToolPushOut},
+      {ToolPushOut, ToolPullIn, false, ToolPushOut},    {ToolPushOut, ToolPullIn, true, ToolPullIn},
+      {ToolZoomIn, 5, true, ToolZoomOut},               {ToolZoomOut, 5, true, ToolZoomWindow},
+      {ToolZoomWindow, 5, true, ToolZoomIn},            {ToolZoomWindow, 5, false, ToolZoomWindow},
+      {ToolMovePoint, ToolMovePoint, true, ToolMovePoint}, {-3, ToolChartGrid, false, ToolChartGrid},
+      {ToolZoomOut, ToolAlphaMarquee, true, ToolAlphaMarquee},
+  };
+  for (const auto& C : Cases)
+    EXPECT_EQ(ToolKeyCode(C.Current, C.Item, C.Next), C.Code) << C.Current << " " << C.Item << " " << C.Next;
+}
+
+TEST(WindowCommands, UpdateHistogramsRedrawsThePageShown) {
+  const struct {
+    TToolPage Page;
+    bool TDistributionDirtyFlags::*Flag;
+  } Cases[] = {{TToolPage::ABGrid, &TDistributionDirtyFlags::ABDistributionDirty},
+               {TToolPage::CLGrid, &TDistributionDirtyFlags::CLDistributionDirty},
+               {TToolPage::Curves, &TDistributionDirtyFlags::CurvesHistogramsDirty},
+               {TToolPage::Curves2D, &TDistributionDirtyFlags::Curves2DDistributionDirty},
+               {TToolPage::Mask, &TDistributionDirtyFlags::MaskHistogramDirty}};
+  for (const auto& C : Cases) {
+    TDistributionDirtyFlags D;
+    MarkPageBackgroundStale(D, C.Page);
+    EXPECT_TRUE(D.*C.Flag);
+    // Only that page's (and, for the mask, the signal path's).
+    int32_t Set = D.ABDistributionDirty + D.CLDistributionDirty + D.CurvesHistogramsDirty +
+                  D.Curves2DDistributionDirty + D.MaskHistogramDirty + D.SignalPathDirty;
+    EXPECT_EQ(Set, C.Page == TToolPage::Mask ? 2 : 1);
+  }
+  TDistributionDirtyFlags D;
+  MarkPageBackgroundStale(D, TToolPage::Other);
+  EXPECT_FALSE(D.ABDistributionDirty || D.SignalPathDirty);
+}
+
+}  // namespace
+}  // namespace kromel
