@@ -609,14 +609,14 @@ void TMainFormWiring::BuildAnalyzerMenus() {
   QMenu* Window = FindOrAddMenu(Bar, "&Window");
   Window->addSeparator();
   // The panel switches mirror the analyzer's check boxes.
-  auto Panel = [&](const char* Text, const char* Key, QCheckBox* Check) {
+  auto Panel = [&](const char* Text, const char* Key, QAbstractButton* Check) {
     QAction* A = Add(Window, Text, Key, [this, Check](bool On) {
       if (On) ShowAnalyzer(true);
       Check->setChecked(On);
     });
     A->setCheckable(true);
     A->setChecked(Check->isChecked());
-    QObject::connect(Check, &QCheckBox::toggled, A, [A](bool On) {
+    QObject::connect(Check, &QAbstractButton::toggled, A, [A](bool On) {
       const QSignalBlocker Block(A);
       A->setChecked(On);
     });
