@@ -113,8 +113,8 @@ TKromelWhatsNewForm::TKromelWhatsNewForm(TSessionRoot& Root, QWidget* Parent)
 void TKromelWhatsNewForm::resizeEvent(QResizeEvent* Event) {
   TKromelWindow::resizeEvent(Event);
   // The memo at the top; the button 30 pixels above the bottom edge.
-  const int ButtonHeight = CloseButton->sizeHint().height();
-  const int ButtonTop = height() - 30 - ButtonHeight / 2;
+  const int ButtonHeight = std::min(CloseButton->sizeHint().height(), 26);
+  const int ButtonTop = height() - 30;
   Memo1->setGeometry(0, 0, width(), std::max(20, ButtonTop - 8));
   const int W = std::max(90, CloseButton->sizeHint().width());
   CloseButton->setGeometry((width() - W) / 2, ButtonTop, W, ButtonHeight);
