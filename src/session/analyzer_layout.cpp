@@ -131,17 +131,20 @@ TAnalyzerLayout ArrangeAnalyzer(const TAnalyzerLayoutInput& In) {
     Y[Column] += GradientHeight;
   }
 
-  // The swatches below the first column.
+  // The swatches below the first column; the window is as high as its
+  // highest column, so no view of another column is cut off.
   const int32_t Limit = std::max(L.ContentTop, In.DesktopHeight - 80);
-  const int32_t H0 = std::min(std::max(Y[0], L.ContentTop), Limit);
+  const int32_t Others = std::max(Y[1], Y[2]);
+  const int32_t SwatchTop = std::min(std::max(Y[0], L.ContentTop), Limit);
+  const int32_t H0 = std::min(std::max({Y[0], Others, L.ContentTop}), Limit);
   if (On(TAnalyzerView::Swatches))
     Y[0] += In.SwatchRows * SwatchRowHeight + (In.SwatchCaption ? SwatchCaptionHeight : 0) + 10;
-  const int32_t H = std::min(std::max(Y[0], L.ContentTop), Limit);
+  const int32_t H = std::min(std::max({Y[0], Others, L.ContentTop}), Limit);
   L.MinHeight = H0 + 45;
   L.MaxHeight = H + 45;
   L.ClientHeight = In.AutoHeight ? H + 5 : In.ClientHeight;
-  At(TAnalyzerView::Swatches) = {0, H0, std::min(Client, AnalyzerMaxScope),
-                                 std::max(L.ClientHeight - H0, 30), On(TAnalyzerView::Swatches)};
+  At(TAnalyzerView::Swatches) = {0, SwatchTop, std::min(Client, AnalyzerMaxScope),
+                                 std::max(L.ClientHeight - SwatchTop, 30), On(TAnalyzerView::Swatches)};
   L.LayoutHeight = H;
   return L;
 }

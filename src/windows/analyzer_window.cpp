@@ -117,7 +117,10 @@ TAnalyzerWindow::TAnalyzerWindow(TSessionRoot& Root, QWidget* Parent)
       Swatches(Root.Swatches),
       FSession(*Root.Session) {
   setObjectName("AnalyzerWindow");
-  setStyleSheet("QDialog#AnalyzerWindow { background: #232323; }");
+  setStyleSheet(
+      "QDialog#AnalyzerWindow { background: #232323; } QLabel { color: #D0D0D0; }"
+      " QToolButton { background: #3A3A3A; color: #C8C8C8; border: 1px solid #555555; border-radius: 2px; }"
+      " QToolButton:checked { background: #5D6F92; color: white; border-color: #8090B0; }");
   setMinimumWidth(AnalyzerMinWidth);
   setMaximumWidth(AnalyzerMaxWidth);
   // The view switches, in the order of the layout's views.
@@ -236,9 +239,10 @@ TAnalyzerWindow::TAnalyzerWindow(TSessionRoot& Root, QWidget* Parent)
   FPanels[size_t(TAnalyzerView::Statistics)] = FStatisticsPanel;
   auto* Stats = new QVBoxLayout(FStatisticsPanel);
   Stats->setContentsMargins(2, 0, 0, 0);
-  Stats->setSpacing(3);
+  Stats->setSpacing(1);
+  // The report's lines are 10 pixels high.
   QFont Small = font();
-  Small.setPointSizeF(std::max(6.0, Small.pointSizeF() * 0.8));
+  Small.setPixelSize(10);
   auto Text = [&](const char* Name) {
     auto* L = new QLabel(FStatisticsPanel);
     L->setObjectName(Name);
@@ -274,11 +278,26 @@ TAnalyzerWindow::TAnalyzerWindow(TSessionRoot& Root, QWidget* Parent)
   Stats->addWidget(FStatisticsLabel);
   Stats->addLayout(Shapes);
   Stats->addLayout(Variability);
-  Stats->addStretch(1);
 
-  auto* Gradient = new QLabel(this);
+  // The gradient of the swatches with its six captions over its edge.
+  auto* Gradient = new QWidget(this);
   Gradient->setObjectName("GradientAnalyzerPanel");
   FPanels[size_t(TAnalyzerView::GradientAnalyzer)] = Gradient;
+  FGradientLabel = new QLabel(Gradient);
+  FGradientLabel->setObjectName("GradientAnalyzerImage");
+  FGradientLabel->setGeometry(0, 0, GradientAnalyzerWidth, GradientAnalyzerHeight);
+  FGradientLabel->setStyleSheet("background: black");
+  const char* const GradientNames[6] = {"GradientAnalyzerMinHueLabel", "GradientAnalyzerHueRangeLabel",
+                                        "GradientAnalyzerMaxHueLabel", "GradientAnalyzerMinSatLabel",
+                                        "GradientAnalyzerSatRangeLabel", "GradientAnalyzerMaxSatLabel"};
+  for (size_t I = 0; I < FGradientTexts.size(); ++I) {
+    auto* L = new QLabel(Gradient);
+    L->setObjectName(GradientNames[I]);
+    L->setFont(Small);
+    L->setStyleSheet("color: white; background: rgba(0, 0, 0, 150); padding: 0 2px");
+    L->move(2, 2 + int(I) * 19);
+    FGradientTexts[I] = L;
+  }
 
   // The swatches: one watch each, placed by the list's layout.
   FSwatchScroll = new QScrollArea(this);
@@ -289,6 +308,8 @@ TAnalyzerWindow::TAnalyzerWindow(TSessionRoot& Root, QWidget* Parent)
   FSwatchScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   FPanels[size_t(TAnalyzerView::Swatches)] = FSwatchScroll;
   FSwatchPanel = new QWidget();
+  FSwatchPanel->setObjectName("AnalyzerSwatchesContent");
+  FSwatchPanel->setStyleSheet("QWidget#AnalyzerSwatchesContent { background: #303030; }");
   FNoSwatchesLabel = new QLabel(FSwatchPanel);
   SetTranslatedText(FNoSwatchesLabel, "No color swatches");
   FNoSwatchesLabel->setGeometry(4, 0, 240, SwatchCaptionHeight);
@@ -439,7 +460,9 @@ void TAnalyzerWindow::SetPickerColours(uint32_t ColourBefore, uint32_t ColourAft
 void TAnalyzerWindow::resizeEvent(QResizeEvent* Event) {
   TKromelWindow::resizeEvent(Event);
   if (FArranging) return;
-  FAutoHeight = AnalyzerAutoHeight(height() + AnalyzerFrameHeight, FLayout.MaxHeight);
+  // Only a new height that is not the layout's own decides auto height.
+  if (Event->size().height() != Event->oldSize().height() && height() != FLayout.ClientHeight)
+    FAutoHeight = AnalyzerAutoHeight(height() + AnalyzerFrameHeight, FLayout.MaxHeight);
   const int32_t OldScope = FLayout.ScopeWidth;
   ArrangePanels();
   // A new scope width needs a new waveform.
@@ -561,6 +584,22 @@ void TAnalyzerWindow::DrawColorCircle() {
   FColorCircleLabel->setPixmap(QPixmap::fromImage(FColorCircle));
 }
 
+void TAnalyzerWindow::DrawGradient() {
+  if (!Switches[size_t(TAnalyzerView::GradientAnalyzer)]->isChecked()) return;
+  TImage32 Image;
+  TGradientAnalyzerLabels Labels;
+  BuildGradientAnalyzer(Swatches.Items, MainLut(), ShowBefore, SourceCombo->currentIndex() == 1, Image, Labels);
+  if (Image.Pixels == nullptr) return;
+  FGradient = QImageOver(Image).copy();
+  FGradientLabel->setPixmap(QPixmap::fromImage(FGradient));
+  const std::string* Texts[6] = {&Labels.MinHue, &Labels.HueRange, &Labels.MaxHue,
+                                 &Labels.MinSat, &Labels.SatRange, &Labels.MaxSat};
+  for (size_t I = 0; I < FGradientTexts.size(); ++I) {
+    FGradientTexts[I]->setText(QString::fromStdString(*Texts[I]));
+    FGradientTexts[I]->adjustSize();
+  }
+}
+
 void TAnalyzerWindow::DrawCurves() {
   if (!Switches[size_t(TAnalyzerView::LutCurves)]->isChecked()) return;
   TAnalyzerCurvesOptions O;
@@ -678,6 +717,7 @@ void TAnalyzerWindow::UpdateAnalyzerWindow() {
     if (Fresh) {
       DrawColorCircle();
       DrawCurves();
+      DrawGradient();
     }
   } catch (...) {
     ErrorMessageProc("Exception in UpdateAnalyzerWindow 3");
@@ -715,6 +755,7 @@ void TAnalyzerWindow::MainLutChanged() {
     UpdateVariability();
     DrawColorCircle();
     DrawCurves();
+    DrawGradient();
   } catch (...) {
     ErrorMessageProc("Exception in UpdateAnalyzerWindow 4");
   }
@@ -765,6 +806,10 @@ void TAnalyzerWindow::UpdateVariability() {
   if (L == nullptr) return;
   FVariabilityLabel->setText(QString::fromStdString(LutVariabilityText(*L, FPickerBefore)));
   PaintShape(FVariabilityShape, BGRAToColor(FPickerAfter));
+}
+
+std::string TAnalyzerWindow::GradientText(size_t Index) const {
+  return Index < FGradientTexts.size() ? FGradientTexts[Index]->text().toStdString() : std::string();
 }
 
 std::string TAnalyzerWindow::StatisticsText() const { return FStatisticsLabel->text().toStdString(); }
@@ -862,6 +907,7 @@ void TAnalyzerWindow::ArrangeColorSwatches() {
 void TAnalyzerWindow::SwatchesChanged() {
   SyncSwatches();
   ArrangePanels();
+  if (isVisible()) DrawGradient();
   if (FSession.UpdateLockCount == 0 && isVisible()) DrawVectorscopeMarks(FSession.Analyzer.Settings());
   if (OnSwatchesChanged) OnSwatchesChanged();
 }

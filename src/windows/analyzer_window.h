@@ -129,6 +129,8 @@ public:
   const QImage& ColorSortPicture() const { return FColorSort; }
   const QImage& ColorCirclePicture() const { return FColorCircle; }
   const QImage& CurvesPicture() const { return FCurves; }
+  const QImage& GradientPicture() const { return FGradient; }
+  std::string GradientText(size_t Index) const;
   const QImage& WaveformPicture() const { return FWaveform; }
   const QImage& VectorscopePicture() const { return FVectorscope; }
   // The vectorscope with the swatch and picker marks, before scaling.
@@ -171,7 +173,9 @@ private:
   TScopeLabel* FColorCircleLabel = nullptr;
   TScopeLabel* FCurvesLabel = nullptr;
   std::array<QLabel*, 3> FAverageLabels{};
-  QImage FHistogram, FWaveform, FVectorscope, FMarkedVectorscope, FColorSort, FColorCircle, FCurves;
+  QImage FHistogram, FWaveform, FVectorscope, FMarkedVectorscope, FColorSort, FColorCircle, FCurves, FGradient;
+  QLabel* FGradientLabel = nullptr;
+  std::array<QLabel*, 6> FGradientTexts{};
   QScrollArea* FSwatchScroll = nullptr;
   QWidget* FSwatchPanel = nullptr;
   QLabel* FNoSwatchesLabel = nullptr;
@@ -206,6 +210,7 @@ private:
   void BuildPopupMenu();
   void DrawColorCircle();
   void DrawCurves();
+  void DrawGradient();
   void PaintWaveformOverlay(class QPainter& P);
   void SortStripMouse(QMouseEvent* Event, int32_t Phase);
   void CircleMouse(QMouseEvent* Event, int32_t Phase);

@@ -42,6 +42,12 @@ TEST(AnalyzerLayout, ColumnsFollowTheWindowsWidth) {
   EXPECT_EQ(L.Panel(V::Vectorscope).Width, (1100 - 512) / 2);
   EXPECT_EQ(L.VectorscopeSize, 294);
   EXPECT_EQ(L.Panel(V::LutCurves).Top, 28);
+  // The window is as high as its highest column; the swatches stay below
+  // the first.
+  const TAnalyzerRect& Gradient = L.Panel(V::GradientAnalyzer);
+  EXPECT_EQ(Gradient.Left, 806);
+  EXPECT_GE(L.LayoutHeight, Gradient.Top + Gradient.Height);
+  EXPECT_EQ(L.Panel(V::Swatches).Top, L.Panel(V::Waveform).Top + 201 + 2);
 }
 
 TEST(AnalyzerLayout, OneColumnStacksTheViewsInTheirOrder) {

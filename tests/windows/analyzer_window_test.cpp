@@ -174,8 +174,20 @@ TEST_F(AnalyzerPanels, EachPanelIsTheAnalysisOfTheSamePixels) {
   ExpectSamePixels(A.CurvesPicture(), Curves.Image, "curves");
   BuildColorCircle(nullptr, 255, false, false, Circle.Image);
   ExpectSamePixels(A.ColorCirclePicture(), Circle.Image, "colour circle");
-  // A drag up on the circle with the right button raises... and down lowers
-  // the lightness; the plane item draws the hue / saturation plane.
+  // The gradient of the swatches, the local one drawn first while the
+  // reference is analysed.
+  A.AddColorSwatch(0x2060C0, false);
+  A.AddColorSwatch(0x3080E0, false);
+  A.AddColorSwatch(0x40A0E0, true);
+  A.AddColorSwatch(0x60C0F0, true);
+  TOwnedImage<TImage32> Gradient;
+  TGradientAnalyzerLabels Labels;
+  BuildGradientAnalyzer(Root.Swatches.Items, nullptr, false, true, Gradient.Image, Labels);
+  ExpectSamePixels(A.GradientPicture(), Gradient.Image, "gradient analyzer");
+  EXPECT_EQ(A.GradientText(0), Labels.MinHue);
+  EXPECT_EQ(A.GradientText(5), Labels.MaxSat);
+  EXPECT_EQ(Labels.MaxSat.rfind("Sat: ", 0), 0u);
+  // The plane item draws the hue / saturation plane at the lightness.
   A.SetCircleLightness(100);
   A.ColorPlaneItem->trigger();
   BuildColorCircle(nullptr, 100, true, false, Circle.Image);
