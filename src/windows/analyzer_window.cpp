@@ -240,9 +240,9 @@ TAnalyzerWindow::TAnalyzerWindow(TSessionRoot& Root, QWidget* Parent)
   auto* Stats = new QVBoxLayout(FStatisticsPanel);
   Stats->setContentsMargins(2, 0, 0, 0);
   Stats->setSpacing(1);
-  // The report's lines are 10 pixels high.
+  // The report's lines are 10 pixels high, cell included.
   QFont Small = font();
-  Small.setPixelSize(10);
+  Small.setPixelSize(9);
   auto Text = [&](const char* Name) {
     auto* L = new QLabel(FStatisticsPanel);
     L->setObjectName(Name);
@@ -275,9 +275,13 @@ TAnalyzerWindow::TAnalyzerWindow(TSessionRoot& Root, QWidget* Parent)
   FVariabilityShape->setFixedSize(24, 14);
   Variability->addWidget(FVariabilityShape);
   Variability->addWidget(FVariabilityLabel, 1);
+  // Ten lines of report, then the two rows of colours.
+  FStatisticsLabel->setFixedHeight(116);
+  FStatisticsLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Stats->addWidget(FStatisticsLabel);
   Stats->addLayout(Shapes);
   Stats->addLayout(Variability);
+  Stats->addStretch(1);
 
   // The gradient of the swatches with its six captions over its edge.
   auto* Gradient = new QWidget(this);

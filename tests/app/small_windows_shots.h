@@ -13,6 +13,8 @@
 #include "app/main_form_display.h"
 #include "app/main_form_shell.h"
 #include "app/main_form_wiring.h"
+#include "engine/kromel_preset.h"
+#include "widgets/image_with_zoom.h"
 #include "platform/main_thread.h"
 #include "support/qt_test_support.h"
 #include "windows/analyzer_window.h"
@@ -56,6 +58,11 @@ inline void ShootSmallWindows(TKromelMainForm& F, const std::string& Suffix) {
     SaveScreenshot(New, "small_windows", "whats_new_" + Suffix);
   };
   Shell.WhatsNew1Click();
+  for (const float V : {0.6f, 0.4f})
+    F.Presets().ApplyEdit(V > 0.5f ? "Raise exposure" : "Lower exposure", 1, [V](TKromelPreset& K) {
+      K.Basic->Exposure->SetValue(V);
+      return true;
+    });
   Shell.MenuWindowHistoryClick(true);
   QApplication::processEvents();
   SaveScreenshot(*Shell.HistoryForm(), "small_windows", "history_" + Suffix);
@@ -63,9 +70,12 @@ inline void ShootSmallWindows(TKromelMainForm& F, const std::string& Suffix) {
 
   F.Display().SetSeparateImageWindow(true);
   F.Display().ImageWindow()->resize(640, 440);
-  WaitUntil([&] { return F.Preview().width() == 640; });
+  WaitUntil([&] { return F.Preview().width() == 640 && F.Preview().AfterPane().Width > 500; });
+  const int64_t Renders = F.ShownRenders();
+  F.Session().UpdateImage(true, false);
+  WaitUntil([&] { return F.ShownRenders() > Renders; });
   QApplication::processEvents();
-  SaveScreenshot(*F.Display().ImageWindow(), "small_windows", "image_window_" + Suffix);
+  SaveScreenshotImage(GrabWidget(*F.Display().ImageWindow()), "small_windows", "image_window_" + Suffix);
   F.Display().SetSeparateImageWindow(false);
 }
 
