@@ -42,19 +42,26 @@ class TRenders : public TSessionView {
   int Count = 0;
 };
 
-using AnalyzerWindow = WindowTest;
+// The root built on the picture, its first render shown.
+class AnalyzerWindow : public WindowTest {
+ protected:
+  void ShowPicture() {
+    BuildRoot();
+    WritePicture(Picture);
+    TKromelSession& S = *Root.Session;
+    ASSERT_TRUE(S.LoadPicture(Picture, true, false, false));
+    TRenders Renders;
+    S.Subscribe(&Renders);
+    S.Show();
+    ASSERT_TRUE(testing::WaitUntil([&] { return Renders.Count > 0; }));
+    S.Unsubscribe(&Renders);
+  }
+  std::string Picture = Dir.File("picture.png");
+};
 
 TEST_F(AnalyzerWindow, ShowsTheScopesOfTheSessionOnTheRootAlone) {
-  BuildRoot();
-  const std::string Picture = Dir.File("picture.png");
-  WritePicture(Picture);
+  ShowPicture();
   TKromelSession& S = *Root.Session;
-  ASSERT_TRUE(S.LoadPicture(Picture, true, false, false));
-  TRenders Renders;
-  S.Subscribe(&Renders);
-  S.Show();
-  ASSERT_TRUE(testing::WaitUntil([&] { return Renders.Count > 0; }));
-  S.Unsubscribe(&Renders);
   Root.Settings.Placements[1] = {false, true, 30, 40, 400, 560};
   QRect Last;
   {
@@ -92,20 +99,12 @@ TEST_F(AnalyzerWindow, ShowsTheScopesOfTheSessionOnTheRootAlone) {
 
 // The analysed pixels of a picture file: the reference as the analyzer
 // keeps it (8 bits, at most 1024 wide).
-class AnalyzerPanels : public WindowTest {
+class AnalyzerPanels : public AnalyzerWindow {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
-    BuildRoot();
-    const std::string Picture = Dir.File("picture.png");
-    WritePicture(Picture);
+    AnalyzerWindow::SetUp();
+    ShowPicture();
     TKromelSession& S = *Root.Session;
-    ASSERT_TRUE(S.LoadPicture(Picture, true, false, false));
-    TRenders Renders;
-    S.Subscribe(&Renders);
-    S.Show();
-    ASSERT_TRUE(testing::WaitUntil([&] { return Renders.Count > 0; }));
-    S.Unsubscribe(&Renders);
     TOwnedImage<TImage64> Ref;
     ASSERT_TRUE(LoadImage64FromFile(Ref.Image, Picture, false, 1.0f));
     S.SetAnalyzerReference(&Ref.Image);

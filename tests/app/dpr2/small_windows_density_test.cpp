@@ -13,12 +13,7 @@ namespace {
 
 TEST(SmallWindowsDensity, PicturesOfEveryWindowAt2x) {
   testing::TTestTempDir Dir{"kromel_small_windows_density"};
-  if (QApplication::instance() == nullptr) {
-    const std::string Screen = Dir.File("screen.json");
-    std::ofstream(Screen) << R"({"screens": [{"name": "Dense", "x": 0, "y": 0, "width": 3200,)"
-                             R"( "height": 2400, "logicalDpi": 96, "logicalBaseDpi": 96}]})";
-    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + Screen).c_str(), 1);
-  }
+  testing::UseLargeOffscreenScreen(Dir, 2400);
   testing::EnsureQtApplication();
   ASSERT_EQ(qApp->devicePixelRatio(), 2.0) << "run with QT_SCALE_FACTOR=2";
   const std::string Photo = Dir.File("photo.png");
