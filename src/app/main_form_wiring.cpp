@@ -140,6 +140,15 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
     SwatchColourMove(C, S, X, Y);
   };
   FAnalyzer->OnSwatchColorUp = [this] { SwatchColourUp(); };
+  // A colour of the analyzer's sort strip or circle is a colour source too.
+  FAnalyzer->OnPanelColour = [this](uint32_t Color, int32_t Phase) {
+    if (Phase == 0)
+      SwatchColourDown(Color, FAnalyzer->SourceCombo->currentIndex() == 1, mbLeft, 0, 0, 0);
+    else if (Phase == 1)
+      SwatchColourMove(Color, 0, 0, 0);
+    else
+      SwatchColourUp();
+  };
   FAnalyzer->OnSwatchesChanged = [this] { UpdatePicker(); };
   FAnalyzer->MainLutSource = [this]() -> const T3DLut* {
     if (!FMainLut) RefreshMainLut();

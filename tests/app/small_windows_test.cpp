@@ -114,3 +114,36 @@ TEST_F(SmallWindows, PicturesOfEveryWindow) {
 
 }  // namespace
 }  // namespace kromel
+
+namespace kromel {
+namespace {
+
+TEST_F(SmallWindows, TheAnalyzersSortStripIsAColourSource) {
+  auto F = Open();
+  TMainFormWiring& W = F->Wiring();
+  TAnalyzerWindow& A = W.Analyzer();
+  W.ShowAnalyzer(true);
+  A.Switches[size_t(TAnalyzerView::ColorSort)]->setChecked(true);
+  const int64_t Gen = A.ShownGeneration();
+  A.SettingsChanged();
+  ASSERT_TRUE(WaitUntil([&] { return A.ShownGeneration() > Gen && !A.ColorSortPicture().isNull(); }));
+  QWidget* Strip = A.Panel(TAnalyzerView::ColorSort);
+  const QPoint At(Strip->width() / 3, 10);
+  testing::SendMouse(*Strip, QEvent::MouseButtonPress, At, Qt::LeftButton, Qt::LeftButton);
+  testing::SendMouse(*Strip, QEvent::MouseMove, At, Qt::NoButton, Qt::LeftButton);
+  testing::SendMouse(*Strip, QEvent::MouseButtonRelease, At, Qt::LeftButton, Qt::NoButton);
+  // The picked colour is the strip's colour under the pointer.
+  const QColor Shown = A.ColorSortPicture().pixelColor(At.x() * 256 / Strip->width(), 1);
+  const uint32_t Picked = F->Root().Picker.PickerColor;
+  EXPECT_EQ((Picked >> 16) & 255u, uint32_t(Shown.red()));
+  EXPECT_EQ((Picked >> 8) & 255u, uint32_t(Shown.green()));
+  EXPECT_EQ(Picked & 255u, uint32_t(Shown.blue()));
+  // A right click sorts by the other key.
+  const int32_t Key = F->Session().Analyzer.Settings().ColorSortKey;
+  testing::SendMouse(*Strip, QEvent::MouseButtonPress, At, Qt::RightButton, Qt::RightButton);
+  EXPECT_NE(F->Session().Analyzer.Settings().ColorSortKey, Key);
+  F->Session().PresetUnmodified = true;
+}
+
+}  // namespace
+}  // namespace kromel
