@@ -456,6 +456,8 @@ void TMainFormWiring::PreviewMouseMoveEvent(TShiftState Shift, int32_t X, int32_
       Picker.PickerColor = P.GetColorAt(X, Y, Radius, Unprocessed);
       Picker.PickerUnprocessed = Unprocessed || P.Layout.ShowBefore;
       Picker.PointerOverPreview = true;
+      // The waveform's cursor line follows the pointer across the preview.
+      if (FAnalyzer) FAnalyzer->SetPickerPosition(X, P.width());
       UpdatePicker();
     }
   });

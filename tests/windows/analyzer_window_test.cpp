@@ -231,6 +231,20 @@ TEST_F(AnalyzerPanels, ColumnsSwitchRowsAndTheDoubleWaveformFollowTheWidth) {
   EXPECT_TRUE(A.VectorscopeFlagA());
   testing::Click(*Scope, QPoint(20, 20));
   EXPECT_TRUE(A.VectorscopeFlagB());  // unchanged while A is on
+  // The picked colour's overlay: its three levels and, in white, the
+  // pointer's place across the preview (three lines in the parade).
+  A.SetParade(false);
+  auto WhiteIn = [&](int X) {
+    const QImage G = Wave->grab().toImage();
+    int N = 0;
+    for (int Y = 0; Y < G.height(); ++Y) N += (G.pixel(X, Y) & 0xFFFFFFu) == 0xFFFFFFu;
+    return N;
+  };
+  const int Column = 26 + (Wave->width() - 26) * 300 / 900;
+  const int WhiteBefore = WhiteIn(Column);
+  A.SetPickerColours(0xFF808080u, 0xFF808080u);
+  A.SetPickerPosition(300, 900);
+  EXPECT_GT(WhiteIn(Column), WhiteBefore + 50);
   // Unchecking every histogram kind checks RGB again.
   A.HistogramKindItems[0]->setChecked(false);
   A.SettingsChanged();
