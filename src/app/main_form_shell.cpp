@@ -76,6 +76,9 @@ TMainFormShell::TMainFormShell(TKromelMainForm& AForm) : QObject(&AForm), Form(A
   QObject::connect(Timer1, &QTimer::timeout, this, [this] { Guarded("Timer1Timer", [&] { Timer1Timer(); }); });
   Timer1->start();
   qApp->installEventFilter(this);
+  // The history window as it was, once the window is up.
+  if (Form.Session().SessionSettings().Main.WindowHistory)
+    QTimer::singleShot(0, this, [this] { Guarded("MenuWindowHistoryClick", [&] { MenuWindowHistoryClick(true); }); });
 }
 
 TMainFormShell::~TMainFormShell() {

@@ -103,7 +103,15 @@ TEST_F(SmallWindows, HistoryListsTheStepsAndGoesToOne) {
   EXPECT_EQ(List->item(List->count() - 1)->text(), "Exposure again");
   EXPECT_TRUE(H->close());
   EXPECT_FALSE(Item->isChecked());
+  // Shown when the window closes: shown again at the next start.
+  Item->trigger();
   F->Session().PresetUnmodified = true;
+  EXPECT_TRUE(F->close());
+  F.reset();
+  auto G = Open();
+  EXPECT_TRUE(WaitUntil([&] { return G->Shell().HistoryForm() != nullptr && G->Shell().HistoryForm()->isVisible(); }));
+  EXPECT_TRUE(MenuItemNamed(*G, "MenuWindowHistory")->isChecked());
+  G->Session().PresetUnmodified = true;
 }
 
 TEST_F(SmallWindows, PicturesOfEveryWindow) {
