@@ -205,12 +205,25 @@ TAnalyzerWindow::TAnalyzerWindow(TSessionRoot& Root, QWidget* Parent)
   FVectorscopeLabel = Picture(TAnalyzerView::Vectorscope, "AnalyzerVectorscopeImage");
   FVectorscopeLabel->setScaledContents(true);
   FVectorscopeLabel->OnMouse = [this](QMouseEvent* E, int32_t Phase) {
-    if (Phase != 0) return;
-    if (E->button() == Qt::RightButton)
-      FFlagA = !FFlagA;
-    else if (!FFlagA)
-      FFlagB = !FFlagB;
-    SettingsChanged();
+    const int X = E->position().toPoint().x();
+    if (Phase == 0) {
+      FScopeDragX = X;
+      if (E->button() == Qt::RightButton)
+        FFlagA = !FFlagA;
+      else if (!FFlagA)
+        FFlagB = !FFlagB;
+      SettingsChanged();
+      return;
+    }
+    // A sideways drag turns the cube view: the drag total / 200.
+    if (FScopeDragX < 0 || X == FScopeDragX) {
+      if (Phase == 2) FScopeDragX = -1;
+      return;
+    }
+    FVectorscopeDrag += X - FScopeDragX;
+    FScopeDragX = Phase == 2 ? -1 : X;
+    FSession.Analyzer.SetSettings(SettingsOfControls());
+    if (isVisible() && FSession.CalcAnalyzer(true)) UpdateAnalyzerWindow();
   };
   FColorSortLabel = Picture(TAnalyzerView::ColorSort, "AnalyzerColorSortImage");
   FColorSortLabel->setScaledContents(true);
@@ -426,6 +439,7 @@ TAnalyzerSettings TAnalyzerWindow::SettingsOfControls() const {
   S.VectorscopeMode = FFlagA ? 1 : 0;
   S.VectorscopeZoom = FFlagB ? 1 : 0;
   S.VectorscopeYUVCube = VectorscopeCubeItem->isChecked();
+  S.VectorscopeDrag = FVectorscopeDrag;
   S.ColorSortKey = FSession.Analyzer.Settings().ColorSortKey;
   S.AnalyzeReference = SourceCombo->currentIndex() == 1;
   S.ShowBefore = ShowBefore;

@@ -105,6 +105,8 @@ public:
   // The two vectorscope flags (right click: A; left click while A is off: B).
   bool VectorscopeFlagA() const { return FFlagA; }
   bool VectorscopeFlagB() const { return FFlagB; }
+  // The horizontal drag total on the vectorscope (its gain is total / 200).
+  int32_t VectorscopeDrag() const { return FVectorscopeDrag; }
   // Lightness of the colour plane / saturation of the colour circle.
   int32_t CircleLightness() const { return FCircleLightness; }
   void SetCircleLightness(int32_t Lightness);
@@ -163,6 +165,7 @@ private:
   bool FParade = false;
   bool FFlagA = false, FFlagB = false;
   int32_t FCircleLightness = 255;
+  int32_t FVectorscopeDrag = 0, FScopeDragX = -1;
   int32_t FCircleDragY = -1;
   int32_t FSwatchDrag = -1;
   int32_t FPickerX = -1, FPreviewWidth = 1;

@@ -231,6 +231,14 @@ TEST_F(AnalyzerPanels, ColumnsSwitchRowsAndTheDoubleWaveformFollowTheWidth) {
   EXPECT_TRUE(A.VectorscopeFlagA());
   testing::Click(*Scope, QPoint(20, 20));
   EXPECT_TRUE(A.VectorscopeFlagB());  // unchanged while A is on
+  // A sideways drag adds to the turn and recomputes the vectorscope.
+  const int64_t Gen = A.ShownGeneration();
+  testing::SendMouse(*Scope, QEvent::MouseButtonPress, QPoint(20, 20), Qt::LeftButton, Qt::LeftButton);
+  testing::SendMouse(*Scope, QEvent::MouseMove, QPoint(70, 20), Qt::NoButton, Qt::LeftButton);
+  testing::SendMouse(*Scope, QEvent::MouseButtonRelease, QPoint(90, 20), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(A.VectorscopeDrag(), 70);
+  EXPECT_EQ(Root.Session->Analyzer.Settings().VectorscopeDrag, 70);
+  EXPECT_GT(A.ShownGeneration(), Gen);
   // The picked colour's overlay: its three levels and, in white, the
   // pointer's place across the preview (three lines in the parade).
   A.SetParade(false);
