@@ -3,7 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QImage>
 #include <QMenu>
@@ -578,38 +578,28 @@ void TMainFormCommands::BuildWindowMenu() {
     const char* Name;
     const char* Text;
     const char* Key;
-    QCheckBox* Check;
-  } Panels[] = {{"MenuViewHistogram", N_("  Histogram"), "F8", An.HistogramCheck},
-                {"MenuViewWaveform", N_("  Waveform"), "F9", An.WaveformCheck},
-                {"MenuViewVectorscope", N_("  Vectorscope"), "F10", An.VectorscopeCheck},
-                {"MenuViewAverages", N_("  Averages"), "F11", An.AveragesCheck}};
+    TAnalyzerView View;
+  } Panels[] = {{"MenuViewHistogram", N_("  Histogram"), "F8", TAnalyzerView::Histogram},
+                {"MenuViewWaveform", N_("  Waveform"), "F9", TAnalyzerView::Waveform},
+                {"MenuViewVectorscope", N_("  Vectorscope"), "F10", TAnalyzerView::Vectorscope},
+                {"MenuViewAverages", N_("  Averages"), "F11", TAnalyzerView::Averages},
+                {"MenuViewColorSort", N_("  Color sort"), "Alt+F11", TAnalyzerView::ColorSort},
+                {"MenuViewColorCircle", N_("  Color circle"), "Alt+F12", TAnalyzerView::ColorCircle},
+                {"MenuViewLutCurves", N_("  3DLUT Curves"), "", TAnalyzerView::LutCurves},
+                {"MenuViewGradientAnalyzer", N_("  Gradient Analyzer"), "", TAnalyzerView::GradientAnalyzer}};
   for (const auto& P : Panels) {
-    QCheckBox* Check = P.Check;
+    QAbstractButton* Check = An.Switches[size_t(P.View)];
     if (Check == nullptr) continue;
     QAction* A = Add(Window, P.Name, P.Text, QKeySequence(QString::fromLatin1(P.Key)), true, [this, Check](bool On) {
       if (On) FForm.Wiring().ShowAnalyzer(true);
       Check->setChecked(On);
     });
     A->setChecked(Check->isChecked());
-    QObject::connect(Check, &QCheckBox::toggled, A, [A](bool On) {
+    QObject::connect(Check, &QAbstractButton::toggled, A, [A](bool On) {
       const QSignalBlocker Block(A);
       A->setChecked(On);
     });
     if (Swatches != nullptr) Window->insertAction(Swatches, A);
-  }
-  // Panels the analyzer does not draw yet.
-  const struct {
-    const char* Name;
-    const char* Text;
-    const char* Key;
-  } Later[] = {{"MenuViewColorSort", N_("  Color sort"), "Alt+F11"},
-               {"MenuViewColorCircle", N_("  Color circle"), "Alt+F12"},
-               {"MenuViewLutCurves", N_("  3DLUT Curves"), ""},
-               {"MenuViewGradientAnalyzer", N_("  Gradient Analyzer"), ""}};
-  for (const auto& P : Later) {
-    const char* Text = P.Text;
-    Add(Window, P.Name, Text, QKeySequence(QString::fromLatin1(P.Key)), false,
-        [this, Text](bool) { NotAvailableYet(_(Text)); });
   }
   Window->addSeparator();
   Add(Window, "MenuLookmanager", N_("Look manager"), QKeySequence("F3"), false,

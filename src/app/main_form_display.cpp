@@ -45,28 +45,6 @@ void CollectActions(QMenu* Menu, QList<QAction*>& Out) {
 
 }  // namespace
 
-TKromelImageWindowForm::TKromelImageWindowForm(QWidget* Parent) : QWidget(Parent, Qt::Window) {
-  setObjectName("KromelImageWindowForm");
-  SetTitle();
-  setMinimumSize(200, 200);
-  auto* Layout = new QVBoxLayout(this);
-  Layout->setContentsMargins(0, 0, 0, 0);
-}
-
-void TKromelImageWindowForm::SetTitle() {
-  setWindowTitle(QString::fromStdString(std::string(ProductName) + _(" image window")));
-}
-
-void TKromelImageWindowForm::changeEvent(QEvent* Event) {
-  QWidget::changeEvent(Event);
-  if (Event->type() == QEvent::LanguageChange) SetTitle();
-}
-
-void TKromelImageWindowForm::closeEvent(QCloseEvent* Event) {
-  if (OnClosed) OnClosed();
-  Event->accept();
-}
-
 TMainFormDisplay::TMainFormDisplay(TKromelMainForm& Form) : QObject(&Form), FForm(Form) {
   FHueDisc.Init();
   FThumbnail.Init();
@@ -85,8 +63,7 @@ TMainFormDisplay::~TMainFormDisplay() {
     if (FImageWindow != nullptr) {
       TImageWithZoom& Preview = FForm.Preview();
       if (Preview.parentWidget() == FImageWindow && FSplitter != nullptr) FSplitter->insertWidget(1, &Preview);
-      delete FImageWindow;
-      FImageWindow = nullptr;
+      delete FImageWindow.data();
     }
   });
   FHueDisc.Dispose();
@@ -219,7 +196,17 @@ void TMainFormDisplay::MenuViewSeparateimageWindowClick() {
     FSplitter = qobject_cast<QSplitter*>(Preview.parentWidget());
     if (FSplitter != nullptr) FSplitterSizes = FSplitter->sizes();
     if (FImageWindow == nullptr) {
-      FImageWindow = new TKromelImageWindowForm(&FForm);
+      FImageWindow = new TKromelImageWindowForm(FForm.Root(), &FForm);
+      // Closed for good while it shows the preview: the preview comes home.
+      FImageWindow->OnGiveBack = [this](QWidget* W) {
+        if (FSplitter != nullptr) FSplitter->insertWidget(1, W);
+        W->show();
+        if (FSeparateWindow != nullptr) {
+          const QSignalBlocker Block(FSeparateWindow);
+          FSeparateWindow->setChecked(false);
+        }
+        FForm.Session().SessionSettings().Main.SeparateImageWindow = false;
+      };
       // The main window's shortcuts work while the image window is active.
       QList<QAction*> Actions;
       for (QAction* Menu : FForm.menuBar()->actions())
@@ -230,7 +217,7 @@ void TMainFormDisplay::MenuViewSeparateimageWindowClick() {
         Guarded("FormHide", [&] { SetSeparateImageWindow(false); });
       };
     }
-    FImageWindow->layout()->addWidget(&Preview);
+    FImageWindow->Host(&Preview);
     Preview.show();
     if (Stored.Width > 0 && Stored.Height > 0) {
       ApplyPlacement(*FImageWindow, Stored);

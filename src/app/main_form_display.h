@@ -6,6 +6,7 @@
 #pragma once
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "images/image32.h"
 #include "session/harmony_page.h"
 #include "session/session_core.h"
+#include "windows/image_window.h"
 
 class QAction;
 class QLabel;
@@ -26,21 +28,6 @@ namespace kromel {
 class TKromelMainForm;
 class TSignalPathDiagram;
 class TVelImage;
-
-// The separate image window: it only hosts the preview. Closing it puts
-// the preview back into the main window.
-class TKromelImageWindowForm : public QWidget {
-public:
-  explicit TKromelImageWindowForm(QWidget* Parent);
-  std::function<void()> OnClosed;
-
-protected:
-  void changeEvent(QEvent* Event) override;
-  void closeEvent(QCloseEvent* Event) override;
-
-private:
-  void SetTitle();
-};
 
 class TMainFormDisplay : public QObject, public TSessionView {
 public:
@@ -101,7 +88,7 @@ private:
   std::array<QAction*, 9> FChannelItems{};
   QAction* FSeparateWindow = nullptr;
   QMenu* FChannelsMenu = nullptr;
-  TKromelImageWindowForm* FImageWindow = nullptr;
+  QPointer<TKromelImageWindowForm> FImageWindow;
   QSplitter* FSplitter = nullptr;
   QList<int> FSplitterSizes;
   TSignalPathDiagram* FDiagram = nullptr;

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTimer>
 #include <lcms2.h>
@@ -22,6 +23,8 @@
 #include "app/main_form_display.h"
 #include "app/menu_bar.h"
 #include "windows/preferences_form.h"
+#include "windows/small_windows.h"
+#include "foundation/numeric.h"
 #include "fileio/file_dialogs.h"
 #include "foundation/date_time.h"
 #include "foundation/debug_log.h"
@@ -73,6 +76,9 @@ TMainFormShell::TMainFormShell(TKromelMainForm& AForm) : QObject(&AForm), Form(A
   QObject::connect(Timer1, &QTimer::timeout, this, [this] { Guarded("Timer1Timer", [&] { Timer1Timer(); }); });
   Timer1->start();
   qApp->installEventFilter(this);
+  // The history window as it was, once the window is up.
+  if (Form.Session().SessionSettings().Main.WindowHistory)
+    QTimer::singleShot(0, this, [this] { Guarded("MenuWindowHistoryClick", [&] { MenuWindowHistoryClick(true); }); });
 }
 
 TMainFormShell::~TMainFormShell() {
@@ -97,9 +103,13 @@ void TMainFormShell::AddMenus() {
   QMenu* Window = FindMenu("&Window");
   Window->addSeparator();
   Add(Window, N_("Next window"), QKeySequence("Ctrl+Tab"), [this] { Nextwindow1Click(); });
+  FHistoryAction = Add(Window, N_("History"), QKeySequence("Ctrl+H"), [this](bool On) { MenuWindowHistoryClick(On); });
+  FHistoryAction->setObjectName("MenuWindowHistory");
+  FHistoryAction->setCheckable(true);
 
   QMenu* Help = FindMenu("&Help");
   Add(Help, N_("About Kromel Pro"), QKeySequence(), [this] { About1Click(); });
+  Add(Help, N_("What's New..."), QKeySequence(), [this] { WhatsNew1Click(); })->setObjectName("WhatsNew1");
 }
 
 void TMainFormShell::FillHistoryMenu(QMenu& Menu) {
@@ -324,13 +334,62 @@ std::string TMainFormShell::AboutText() const {
   T += "This software uses LibRaw under LGPL license, version " LIBRAW_VERSION_STR "\n";
   T += "This software uses Little CMS under the MIT license, version " +
        std::to_string(cmsGetEncodedCMMversion()) + "\n\n";
-  T += _("History size: ") + std::to_string(List.Count()) + _(" steps, ") +
-       std::to_string(List.GetTotalSize() / 1024) + " kb\n";
-  T += _("3DLUT calculations: ") + std::to_string(Form.Session().CalculationCount()) + "\n";
+  TKromelSession& S = Form.Session();
+  TAboutStatistics Stats;
+  Stats.MemoryBytes = int64_t(GetMemoryUsed());
+  Stats.HistorySteps = List.Count();
+  Stats.HistoryBytes = List.GetTotalSize();
+  Stats.CalcTimeTotal = S.CalcTimeTotal.load();
+  Stats.CalcCount = S.CalcCount.load();
+  Stats.MatchTimeTotal = S.MatchTimeTotal.load();
+  Stats.MatchCount = S.MatchCount.load();
+  Stats.LastChartMatchTime = S.LastChartMatchTime.load();
+  Stats.Tetrahedral = S.Preferences().ChartTetrahedralization;
+  T += AboutStatisticsText(Stats) + "\n";
+  T += _("3DLUT calculations: ") + std::to_string(S.CalculationCount()) + "\n";
   return T;
 }
 
-void TMainFormShell::About1Click() { PlatformShowMessage(AboutText()); }
+void TMainFormShell::About1Click() {
+  TKromelAboutForm About(Form.Root(), &Form);
+  About.SetText(AboutText());
+  // Each About box shows the average since the previous one.
+  Form.Session().CalcTimeTotal = 0;
+  Form.Session().CalcCount = 0;
+  if (RunAbout)
+    RunAbout(About);
+  else
+    About.exec();
+}
+
+void TMainFormShell::WhatsNew1Click() {
+  TKromelWhatsNewForm WhatsNew(Form.Root(), &Form);
+  WhatsNew.Memo1->setUpdatesEnabled(false);
+  WhatsNew.Memo1->setPlainText(QString::fromStdString(ReleaseNotesText()));
+  WhatsNew.Memo1->setUpdatesEnabled(true);
+  if (RunWhatsNew)
+    RunWhatsNew(WhatsNew);
+  else
+    WhatsNew.exec();
+}
+
+void TMainFormShell::MenuWindowHistoryClick(bool Visible) {
+  if (FHistoryForm == nullptr) {
+    FHistoryForm = new TKromelHistoryForm(Form.Root(), &Form);
+    FHistoryForm->OnStepChosen = [this] { Form.UndoCaptionChanged(); };
+    FHistoryForm->OnHidden = [this] {
+      const QSignalBlocker Block(FHistoryAction);
+      FHistoryAction->setChecked(false);
+      Form.Session().SessionSettings().Main.WindowHistory = false;
+    };
+  }
+  {
+    const QSignalBlocker Block(FHistoryAction);
+    FHistoryAction->setChecked(Visible);
+  }
+  FHistoryForm->setVisible(Visible);
+  Form.Session().SessionSettings().Main.WindowHistory = Visible;
+}
 
 void TMainFormShell::Nextwindow1Click() {
   const QWidgetList Forms = QApplication::topLevelWidgets();

@@ -12,15 +12,20 @@
 #include <string>
 
 #include "session/keyboard_map.h"
+#include "windows/small_windows.h"
 
+class QAction;
 class QKeyEvent;
 class QMenu;
 class QTimer;
 
 namespace kromel {
 
+class TKromelAboutForm;
+class TKromelHistoryForm;
 class TKromelMainForm;
 class TKromelPreferencesForm;
+class TKromelWhatsNewForm;
 class TStyleGui;
 
 class TMainFormShell : public QObject {
@@ -58,7 +63,16 @@ public:
 
   // ---- window commands
   std::string AboutText() const;
+  // Shows the About box modally; RunAbout replaces the modal run (tests).
+  // The calculation times start again from there.
   void About1Click();
+  std::function<void(TKromelAboutForm&)> RunAbout;
+  // Shows What's New modally; RunWhatsNew replaces the modal run (tests).
+  void WhatsNew1Click();
+  std::function<void(TKromelWhatsNewForm&)> RunWhatsNew;
+  // The history window shown or hidden (Window > "History").
+  void MenuWindowHistoryClick(bool Visible);
+  TKromelHistoryForm* HistoryForm() const { return FHistoryForm; }
   void Nextwindow1Click();
 
   // ---- history and preferences
@@ -93,6 +107,8 @@ private:
   const QKeyEvent* FLastKey = nullptr;
   int FLastKeyType = 0;
   QPointer<QWidget> FLastReceiver;
+  QPointer<TKromelHistoryForm> FHistoryForm;
+  QAction* FHistoryAction = nullptr;
 };
 
 }  // namespace kromel

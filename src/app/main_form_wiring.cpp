@@ -136,6 +136,15 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
     SwatchColourMove(C, S, X, Y);
   };
   FAnalyzer->OnSwatchColorUp = [this] { SwatchColourUp(); };
+  // A colour of the analyzer's sort strip or circle is a colour source too.
+  FAnalyzer->OnPanelColour = [this](uint32_t Color, int32_t Phase) {
+    if (Phase == 0)
+      SwatchColourDown(Color, FAnalyzer->SourceCombo->currentIndex() == 1, mbLeft, 0, 0, 0);
+    else if (Phase == 1)
+      SwatchColourMove(Color, 0, 0, 0);
+    else
+      SwatchColourUp();
+  };
   FAnalyzer->OnSwatchesChanged = [this] { UpdatePicker(); };
   FAnalyzer->MainLutSource = [this]() -> const T3DLut* {
     if (!FMainLut) RefreshMainLut();
@@ -447,6 +456,8 @@ void TMainFormWiring::PreviewMouseMoveEvent(TShiftState Shift, int32_t X, int32_
       Picker.PickerColor = P.GetColorAt(X, Y, Radius, Unprocessed);
       Picker.PickerUnprocessed = Unprocessed || P.Layout.ShowBefore;
       Picker.PointerOverPreview = true;
+      // The waveform's cursor line follows the pointer across the preview.
+      if (FAnalyzer) FAnalyzer->SetPickerPosition(X, P.width());
       UpdatePicker();
     }
   });
@@ -605,14 +616,14 @@ void TMainFormWiring::BuildAnalyzerMenus() {
   QMenu* Window = FindOrAddMenu(Bar, "&Window");
   Window->addSeparator();
   // The panel switches mirror the analyzer's check boxes.
-  auto Panel = [&](const char* Text, const char* Key, QCheckBox* Check) {
+  auto Panel = [&](const char* Text, const char* Key, QAbstractButton* Check) {
     QAction* A = Add(Window, Text, Key, [this, Check](bool On) {
       if (On) ShowAnalyzer(true);
       Check->setChecked(On);
     });
     A->setCheckable(true);
     A->setChecked(Check->isChecked());
-    QObject::connect(Check, &QCheckBox::toggled, A, [A](bool On) {
+    QObject::connect(Check, &QAbstractButton::toggled, A, [A](bool On) {
       const QSignalBlocker Block(A);
       A->setChecked(On);
     });

@@ -1,5 +1,7 @@
 #include "session/session_core.h"
 
+#include <chrono>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -199,8 +201,13 @@ bool TKromelSession::CalcLut() {
   // read here, so edits go on meanwhile.
   bool Done = false;
   if (Ready) {
+    const auto Start = std::chrono::steady_clock::now();
     Done = FPipeline->RunSnapshot() == TLutPipeline::TRunResult::Done;
-    if (Done) Publish();
+    if (Done) {
+      Publish();
+      CalcTimeTotal += std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Start).count();
+      ++CalcCount;
+    }
   }
   ++FCalcRuns;
   --FRunning;

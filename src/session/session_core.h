@@ -368,6 +368,11 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
 
   // ---- statistics
   int64_t CalculationCount() const { return FCalcRuns.load(); }
+  // Milliseconds spent in finished calculations and their count, since the
+  // About box last took them.
+  std::atomic<int64_t> CalcTimeTotal{0}, CalcCount{0};
+  // The matchings' times (ms) for the About box.
+  std::atomic<int64_t> MatchTimeTotal{0}, MatchCount{0}, LastChartMatchTime{0};
   int32_t MaxConcurrentCalculations() const { return FMaxConcurrent.load(); }
 
   // ---- TRendererHost

@@ -16,6 +16,7 @@
 #include "session/session_view_colour.h"
 #include "session/session_presets.h"
 #include "session/session_settings.h"
+#include "session/session_swatches.h"
 
 namespace kromel {
 
@@ -45,6 +46,8 @@ class TSessionRoot {
   // AddSelectorPages.
   TToolState Tools;
   TPickerState Picker;
+  // The colour swatches the analyzer window shows; they outlive it.
+  TSwatchList Swatches;
   // The reference image and the colour management of the view (built with
   // the session).
   std::unique_ptr<TSessionReference> Reference;

@@ -135,4 +135,26 @@ bool TSwatchList::Save(const std::string& FileName, bool IncludeLocal, TRecentFi
   return true;
 }
 
+int32_t TSwatchList::DragTo(int32_t Drag, int32_t Target) {
+  const int32_t Count = int32_t(Items.size());
+  if (Drag < 0 || Drag >= Count) return Drag;
+  Target = std::clamp(Target, 0, Count - 1);
+  const std::string Status = Items[size_t(Drag)].Status;
+  while (Target != Drag && Items[size_t(Target)].Status != Status) Target += Target < Drag ? 1 : -1;
+  // Swatch K changes places with the next one of its kind after it.
+  auto SwapWithNext = [&](int32_t K) {
+    if (Items[size_t(K)].Status != Status) return;
+    for (int32_t J = K + 1; J < Count; ++J)
+      if (Items[size_t(J)].Status == Status) {
+        std::swap(Items[size_t(K)], Items[size_t(J)]);
+        return;
+      }
+  };
+  if (Target > Drag)
+    for (int32_t K = Drag; K < Target; ++K) SwapWithNext(K);
+  else
+    for (int32_t K = Drag - 1; K >= Target; --K) SwapWithNext(K);
+  return Target;
+}
+
 }  // namespace kromel

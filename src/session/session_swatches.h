@@ -63,6 +63,11 @@ class TSwatchList {
   // Both kinds together by ascending brightness of Color1 (a bubble sort:
   // equal ones keep their order).
   void SortByLuminance();
+  // Drag reordering: the swatch at Drag goes to Target (brought back
+  // towards Drag onto a swatch of the same kind) by exchanges with the
+  // next swatch of its kind; the other kind keeps its places. Answers the
+  // index the dragged swatch has now.
+  int32_t DragTo(int32_t Drag, int32_t Target);
 
   // One pixel per chosen swatch in list order, B, G, R from Color1, alpha
   // 255 for local and 0 for global. False (Image empty) when none is chosen.

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/translate.h"
+#include <cstdio>
 
 namespace kromel {
 
@@ -105,6 +106,29 @@ TUpdateReply ParseUpdateReply(const std::string& Text) {
   R.NewVersion = V > 1.52001f;
   R.StoreCheckTime = V > 0.9f;
   return R;
+}
+
+namespace {
+std::string TwoDecimals(double V) {
+  char Buf[48];
+  std::snprintf(Buf, sizeof(Buf), "%.2f", V);
+  return Buf;
+}
+}  // namespace
+
+std::string AboutStatisticsText(const TAboutStatistics& S) {
+  std::string T = _("Memory usage: ") + std::to_string(S.MemoryBytes / 1048576) + " Mb, ";
+  T += _("History size: ") + std::to_string(S.HistorySteps) + _(" steps, ") +
+       std::to_string(S.HistoryBytes / 1024) + " kb\n";
+  T += _("Average 3DLUT calc time: ") +
+       TwoDecimals(double(S.CalcTimeTotal) / double(std::max<int64_t>(1, S.CalcCount))) + " ms\n";
+  T += _("Average Matching calc time: ") +
+       TwoDecimals(double(S.MatchTimeTotal) / double(std::max<int64_t>(1, S.MatchCount))) + " ms\n";
+  char Buf[48];
+  std::snprintf(Buf, sizeof(Buf), "%g", double(S.LastChartMatchTime) / 1000.0);
+  T += _("Last Color Chart matching time: ") + Buf + " s";
+  if (S.Tetrahedral) T += "ec";
+  return T;
 }
 
 }  // namespace kromel

@@ -63,4 +63,19 @@ struct TUpdateReply {
 };
 TUpdateReply ParseUpdateReply(const std::string& Text);
 
+// The About box's statistics since it was last shown.
+struct TAboutStatistics {
+  int64_t MemoryBytes = 0;
+  int32_t HistorySteps = 0;
+  int64_t HistoryBytes = 0;
+  int64_t CalcTimeTotal = 0, CalcCount = 0;    // ms, calculations
+  int64_t MatchTimeTotal = 0, MatchCount = 0;  // ms, matchings
+  int64_t LastChartMatchTime = 0;              // ms
+  bool Tetrahedral = false;                    // the chart matching's own unit
+};
+// "Memory usage: ", "History size: ", "Average 3DLUT calc time: ",
+// "Average Matching calc time: " and "Last Color Chart matching time: "
+// lines (translated).
+std::string AboutStatisticsText(const TAboutStatistics& S);
+
 }  // namespace kromel

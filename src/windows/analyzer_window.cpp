@@ -1,14 +1,14 @@
 #include "windows/analyzer_window.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QScrollArea>
-#include <QTimer>
 #include <QScrollBar>
-#include <QGridLayout>
+#include <QToolButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -32,6 +32,7 @@
 #include "platform/message_sink.h"
 #include "platform/qt/qt_translate.h"
 #include "platform/translate.h"
+#include "session/analyzer_panels.h"
 #include "session/session_root.h"
 #include "widgets/vel_widget.h"
 #include "widgets/guarded.h"
@@ -40,9 +41,7 @@ namespace kromel {
 
 namespace {
 
-constexpr int32_t HistogramWidth = 256, HistogramHeight = 100;
-constexpr int32_t WaveformWidth = 256, WaveformHeight = 201;
-constexpr int32_t VectorscopeShown = 256;
+constexpr int32_t HistogramWidth = 256, HistogramHeight = 200;
 
 QImage PictureOf(const std::vector<uint32_t>& Pixels, int32_t W, int32_t H) {
   if (W <= 0 || H <= 0 || Pixels.size() < size_t(W) * size_t(H)) return {};
@@ -72,94 +71,191 @@ void PaintShape(QLabel* Label, uint32_t Color) {
 }
 
 void PaintSwatch(QLabel* Label, const char* Name, uint32_t Color, uint32_t Second) {
-  QImage Plate(64, 24, QImage::Format_RGB32);
-  Plate.fill(QColorOf(Second));
-  QPainter(&Plate).fillRect(0, 0, 32, 24, QColorOf(Color));
+  const int W = Label->width(), H = Label->height();
+  QImage Plate(W, H, QImage::Format_RGB32);
+  Plate.fill(QColor(0x30, 0x30, 0x30));
+  QPainter P(&Plate);
+  P.fillRect(0, 0, H * 2, H, QColorOf(Color));
+  P.fillRect(H * 2, 0, H, H, QColorOf(Second));
+  P.setPen(QColor(0xD0, 0xD0, 0xD0));
+  P.drawText(QRect(H * 3 + 6, 0, W - H * 3 - 6, H), Qt::AlignVCenter | Qt::AlignLeft,
+             QString::fromStdString(_(Name) + std::string("  ") + ChannelsText(Color)));
+  P.end();
   Label->setPixmap(QPixmap::fromImage(Plate));
   Label->setToolTip(QString::fromStdString(_(Name) + std::string(": ") + ChannelsText(Color)));
 }
 
 }  // namespace
 
+// A picture panel that hands its mouse events and an overlay to the window.
+class TScopeLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  std::function<void(QMouseEvent*, int32_t Phase)> OnMouse;  // 0 press, 1 move, 2 release
+  std::function<void(QPainter&)> OnOverlay;
+
+ protected:
+  void mousePressEvent(QMouseEvent* E) override { Forward(E, 0); }
+  void mouseMoveEvent(QMouseEvent* E) override { Forward(E, 1); }
+  void mouseReleaseEvent(QMouseEvent* E) override { Forward(E, 2); }
+  void paintEvent(QPaintEvent* E) override {
+    QLabel::paintEvent(E);
+    if (OnOverlay) {
+      QPainter P(this);
+      OnOverlay(P);
+    }
+  }
+
+ private:
+  void Forward(QMouseEvent* E, int32_t Phase) {
+    if (OnMouse) Guarded("AnalyzerImageMouse", [&] { OnMouse(E, Phase); });
+  }
+};
+
 TAnalyzerWindow::TAnalyzerWindow(TSessionRoot& Root, QWidget* Parent)
-    : TKromelWindow(Root, N_("Analyzer"), "Analyzer", Parent, Qt::Tool), FSession(*Root.Session) {
+    : TKromelWindow(Root, N_("Analyzer"), "Analyzer", Parent, Qt::Tool),
+      Swatches(Root.Swatches),
+      FSession(*Root.Session) {
   setObjectName("AnalyzerWindow");
-  // The panels scroll when the window is shorter than they are.
-  auto* Outer = new QVBoxLayout(this);
-  Outer->setContentsMargins(0, 0, 0, 0);
-  auto* Scroll = new QScrollArea(this);
-  FPanelsScroll = Scroll;
-  Scroll->setObjectName("AnalyzerPanels");
-  Scroll->setWidgetResizable(true);
-  Scroll->setFrameShape(QFrame::NoFrame);
-  Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  auto* Content = new QWidget();
-  auto* Layout = new QVBoxLayout(Content);
-  auto* Switches = new QGridLayout();
-  auto Check = [this](const char* Text, bool On) {
-    auto* C = new QCheckBox(this);
-    SetTranslatedText(C, Text);
-    C->setChecked(On);
-    ConnectGuarded(C, &QCheckBox::toggled, "AnalyzerSwitchClick", [this] { SettingsChanged(); });
-    return C;
-  };
-  auto Combo = [this](std::initializer_list<const char*> Items) {
+  setStyleSheet(
+      "QDialog#AnalyzerWindow { background: #232323; } QLabel { color: #D0D0D0; }"
+      " QToolButton { background: #3A3A3A; color: #C8C8C8; border: 1px solid #555555; border-radius: 2px; }"
+      " QToolButton:checked { background: #5D6F92; color: white; border-color: #8090B0; }");
+  setMinimumWidth(AnalyzerMinWidth);
+  setMaximumWidth(AnalyzerMaxWidth);
+  // The view switches, in the order of the layout's views.
+  const struct {
+    const char* Caption;
+    const char* Hint;
+    const char* Name;
+    bool On;
+  } SwitchDefs[AnalyzerViewCount] = {
+      {N_("Hist"), N_("Switch Histogram on/off"), "HistogramGlyphSwitch", true},
+      {N_("Wave"), N_("Switch Waveform on/off"), "WaveformGlyphSwitch", true},
+      {N_("Vect"), N_("Switch Vectorscope on/off"), "VectorscopeGlyphSwitch", true},
+      {N_("Avg"), N_("Switch Averages on/off"), "AveragesGlyphSwitch", true},
+      {N_("Sort"), N_("Switch Color sort on/off"), "ColorSortGlyphSwitch", false},
+      {N_("Circ"), N_("Switch Color circle on/off"), "ColorCircleGlyphSwitch", false},
+      {N_("Curv"), N_("Switch 3DLUT curves analyzer on/off"), "LUTCurvesGlyphSwitch", false},
+      {N_("Stat"), N_("Switch 3DLUT statistics display on/off"), "StatGlyphSwitch", false},
+      {N_("Grad"), N_("Switch Gradient Analyzer on/off"), "GradientAnalyzerGlyphSwitch", false},
+      {N_("Swat"), N_("Switch Color swatches on/off"), "ColorSwatchesGlyphSwitch", false}};
+  for (size_t I = 0; I < AnalyzerViewCount; ++I) {
+    auto* B = new QToolButton(this);
+    B->setObjectName(SwitchDefs[I].Name);
+    SetTranslatedText(B, SwitchDefs[I].Caption);
+    SetTranslatedToolTip(B, SwitchDefs[I].Hint);
+    B->setCheckable(true);
+    B->setChecked(SwitchDefs[I].On);
+    B->setFixedSize(AnalyzerSwitchWidth, AnalyzerSwitchHeight);
+    ConnectGuarded(B, &QToolButton::toggled, "AnalyzerSwitchClick", [this] { SettingsChanged(); });
+    Switches[I] = B;
+  }
+  auto View = [this](TAnalyzerView V) { return Switches[size_t(V)]; };
+  HistogramCheck = View(TAnalyzerView::Histogram);
+  WaveformCheck = View(TAnalyzerView::Waveform);
+  VectorscopeCheck = View(TAnalyzerView::Vectorscope);
+  AveragesCheck = View(TAnalyzerView::Averages);
+  StatisticsCheck = View(TAnalyzerView::Statistics);
+  SwatchesCheck = View(TAnalyzerView::Swatches);
+  auto Combo = [this](const char* Name, std::initializer_list<std::pair<const char*, const char*>> Items) {
     auto* C = new QComboBox(this);
-    for (const char* I : Items) AddTranslatedItem(C, I);
+    C->setObjectName(Name);
+    int Index = 0;
+    for (const auto& [Text, Hint] : Items) {
+      AddTranslatedItem(C, Text);
+      C->setItemData(Index++, QString::fromStdString(_(Hint)), Qt::ToolTipRole);
+    }
     ConnectGuarded(C, &QComboBox::currentIndexChanged, "AnalyzerModeRadioGroupChange",
                    [this] { SettingsChanged(); });
     return C;
   };
-  HistogramCheck = Check(N_("Histogram"), true);
-  WaveformCheck = Check(N_("Waveform"), true);
-  VectorscopeCheck = Check(N_("Vectorscope"), true);
-  AveragesCheck = Check(N_("Averages"), true);
-  ParadeCheck = Check(N_("Parade"), false);
-  HistogramKindCombo =
-      Combo({N_("RGB"), N_("Saturation"), N_("Luminance"), N_("Saturation by luminance"), N_("Hue")});
-  SourceCombo = Combo({N_("Image"), N_("Ref.")});
-  MaskCombo = Combo({N_("Full"), N_("Inside"), N_("Outside")});
-  SwatchesCheck = Check(N_("Color Swatches"), false);
-  StatisticsCheck = Check(N_("3DLUT Statistics"), false);
-  Switches->addWidget(HistogramCheck, 0, 0);
-  Switches->addWidget(HistogramKindCombo, 0, 1);
-  Switches->addWidget(WaveformCheck, 1, 0);
-  Switches->addWidget(ParadeCheck, 1, 1);
-  Switches->addWidget(VectorscopeCheck, 2, 0);
-  Switches->addWidget(AveragesCheck, 2, 1);
-  Switches->addWidget(SourceCombo, 3, 0);
-  Switches->addWidget(MaskCombo, 3, 1);
-  Switches->addWidget(SwatchesCheck, 4, 0);
-  Switches->addWidget(StatisticsCheck, 4, 1);
-  Layout->addLayout(Switches);
-  auto Picture = [this](int W, int H) {
-    auto* L = new QLabel(this);
-    L->setFixedSize(W, H);
+  MaskCombo = Combo("AnalyzerModeRadioGroup",
+                    {{N_("Full"), N_("Analyze full image")},
+                     {N_("Inside"), N_("Analyze only the part of the image that is inside the mask")},
+                     {N_("Outside"), N_("Analyze only the part of the image that is outside the mask")}});
+  SourceCombo = Combo("AnalyzerSourceRadioGroup",
+                      {{N_("Work"), N_("Analyze source image")}, {N_("Ref."), N_("Analyze reference image")}});
+  MaskCombo->setGeometry(1, 1, 118, 24);
+  SourceCombo->setGeometry(121, 1, 116, 24);
+  PopupButton = new QToolButton(this);
+  PopupButton->setObjectName("AnalyzerPopupMenuGlyphSwitch");
+  PopupButton->setText(QString::fromUtf8("\u2630"));
+  PopupButton->setFixedSize(AnalyzerPopupWidth, AnalyzerSwitchHeight);
+  BuildPopupMenu();
+  ConnectGuarded(PopupButton, &QToolButton::clicked, "AnalyzerPopupMenuGlyphSwitchClick",
+                 [this] { PopupMenu->popup(PopupButton->mapToGlobal(QPoint(0, PopupButton->height()))); });
+
+  auto Picture = [this](TAnalyzerView V, const char* Name) {
+    auto* L = new TScopeLabel(this);
+    L->setObjectName(Name);
     L->setStyleSheet("background: #202020");
+    L->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    FPanels[size_t(V)] = L;
     return L;
   };
-  FHistogramLabel = Picture(HistogramWidth, HistogramHeight);
-  FWaveformLabel = Picture(WaveformWidth, WaveformHeight);
-  FVectorscopeLabel = Picture(VectorscopeShown, VectorscopeShown);
-  Layout->addWidget(FHistogramLabel);
-  Layout->addWidget(FWaveformLabel);
-  Layout->addWidget(FVectorscopeLabel);
-  auto* Row = new QHBoxLayout();
+  FHistogramLabel = Picture(TAnalyzerView::Histogram, "AnalyzerHistogramImage");
+  FHistogramLabel->setScaledContents(true);
+  FWaveformLabel = Picture(TAnalyzerView::Waveform, "AnalyzerWaveformImage");
+  FWaveformLabel->setCursor(Qt::PointingHandCursor);
+  FWaveformLabel->OnMouse = [this](QMouseEvent*, int32_t Phase) {
+    if (Phase == 0) SetParade(!FParade);
+  };
+  FWaveformLabel->OnOverlay = [this](QPainter& P) { PaintWaveformOverlay(P); };
+  FVectorscopeLabel = Picture(TAnalyzerView::Vectorscope, "AnalyzerVectorscopeImage");
+  FVectorscopeLabel->setScaledContents(true);
+  FVectorscopeLabel->OnMouse = [this](QMouseEvent* E, int32_t Phase) {
+    const int X = E->position().toPoint().x();
+    if (Phase == 0) {
+      FScopeDragX = X;
+      if (E->button() == Qt::RightButton)
+        FFlagA = !FFlagA;
+      else if (!FFlagA)
+        FFlagB = !FFlagB;
+      SettingsChanged();
+      return;
+    }
+    // A sideways drag turns the cube view: the drag total / 200.
+    if (FScopeDragX < 0 || X == FScopeDragX) {
+      if (Phase == 2) FScopeDragX = -1;
+      return;
+    }
+    FVectorscopeDrag += X - FScopeDragX;
+    FScopeDragX = Phase == 2 ? -1 : X;
+    FSession.Analyzer.SetSettings(SettingsOfControls());
+    if (isVisible() && FSession.CalcAnalyzer(true)) UpdateAnalyzerWindow();
+  };
+  FColorSortLabel = Picture(TAnalyzerView::ColorSort, "AnalyzerColorSortImage");
+  FColorSortLabel->setScaledContents(true);
+  FColorSortLabel->OnMouse = [this](QMouseEvent* E, int32_t Phase) { SortStripMouse(E, Phase); };
+  FColorCircleLabel = Picture(TAnalyzerView::ColorCircle, "AnalyzerColorCircleImage");
+  FColorCircleLabel->OnMouse = [this](QMouseEvent* E, int32_t Phase) { CircleMouse(E, Phase); };
+  FCurvesLabel = Picture(TAnalyzerView::LutCurves, "AnalyzerCurvesImage");
+
+  auto* Averages = new QWidget(this);
+  Averages->setObjectName("AnalyzerAveragesPanel");
+  FPanels[size_t(TAnalyzerView::Averages)] = Averages;
+  auto* Row = new QVBoxLayout(Averages);
+  Row->setContentsMargins(0, 2, 0, 0);
+  Row->setSpacing(2);
   for (auto& L : FAverageLabels) {
-    L = new QLabel(this);
-    L->setFixedSize(64, 24);
+    L = new QLabel(Averages);
+    L->setFixedSize(235, 30);
     Row->addWidget(L);
   }
-  Layout->addLayout(Row);
+  Row->addStretch(1);
 
   // The statistics: the report, its two colours and the variability line
   // with the picked colour.
   FStatisticsPanel = new QWidget(this);
+  FStatisticsPanel->setObjectName("AnalyzerLutStatisticsPanel");
+  FPanels[size_t(TAnalyzerView::Statistics)] = FStatisticsPanel;
   auto* Stats = new QVBoxLayout(FStatisticsPanel);
-  Stats->setContentsMargins(0, 0, 0, 0);
-  Stats->setSpacing(3);
+  Stats->setContentsMargins(2, 0, 0, 0);
+  Stats->setSpacing(1);
+  // The report's lines are 10 pixels high, cell included.
   QFont Small = font();
-  Small.setPointSizeF(std::max(6.0, Small.pointSizeF() * 0.8));
+  Small.setPixelSize(9);
   auto Text = [&](const char* Name) {
     auto* L = new QLabel(FStatisticsPanel);
     L->setObjectName(Name);
@@ -192,31 +288,131 @@ TAnalyzerWindow::TAnalyzerWindow(TSessionRoot& Root, QWidget* Parent)
   FVariabilityShape->setFixedSize(24, 14);
   Variability->addWidget(FVariabilityShape);
   Variability->addWidget(FVariabilityLabel, 1);
+  // Ten lines of report, then the two rows of colours.
+  FStatisticsLabel->setFixedHeight(116);
+  FStatisticsLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Stats->addWidget(FStatisticsLabel);
   Stats->addLayout(Shapes);
   Stats->addLayout(Variability);
-  FStatisticsPanel->setVisible(false);
-  Layout->addWidget(FStatisticsPanel);
+  Stats->addStretch(1);
+
+  // The gradient of the swatches with its six captions over its edge.
+  auto* Gradient = new QWidget(this);
+  Gradient->setObjectName("GradientAnalyzerPanel");
+  FPanels[size_t(TAnalyzerView::GradientAnalyzer)] = Gradient;
+  FGradientLabel = new QLabel(Gradient);
+  FGradientLabel->setObjectName("GradientAnalyzerImage");
+  FGradientLabel->setGeometry(0, 0, GradientAnalyzerWidth, GradientAnalyzerHeight);
+  FGradientLabel->setStyleSheet("background: black");
+  const char* const GradientNames[6] = {"GradientAnalyzerMinHueLabel", "GradientAnalyzerHueRangeLabel",
+                                        "GradientAnalyzerMaxHueLabel", "GradientAnalyzerMinSatLabel",
+                                        "GradientAnalyzerSatRangeLabel", "GradientAnalyzerMaxSatLabel"};
+  for (size_t I = 0; I < FGradientTexts.size(); ++I) {
+    auto* L = new QLabel(Gradient);
+    L->setObjectName(GradientNames[I]);
+    L->setFont(Small);
+    L->setStyleSheet("color: white; background: rgba(0, 0, 0, 150); padding: 0 2px");
+    L->move(2, 2 + int(I) * 19);
+    FGradientTexts[I] = L;
+  }
 
   // The swatches: one watch each, placed by the list's layout.
   FSwatchScroll = new QScrollArea(this);
   FSwatchScroll->setObjectName("AnalyzerSwatchesPanel");
   FSwatchScroll->setWidgetResizable(false);
+  FSwatchScroll->setFrameShape(QFrame::NoFrame);
+  FSwatchScroll->setStyleSheet("QScrollArea { background: #303030; }");
   FSwatchScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  // Five swatches high; more scroll.
-  FSwatchScroll->setFixedHeight(4 * SwatchStep + SwatchHeight + 2 * FSwatchScroll->frameWidth());
+  FPanels[size_t(TAnalyzerView::Swatches)] = FSwatchScroll;
   FSwatchPanel = new QWidget();
+  FSwatchPanel->setObjectName("AnalyzerSwatchesContent");
+  FSwatchPanel->setStyleSheet("QWidget#AnalyzerSwatchesContent { background: #303030; }");
   FNoSwatchesLabel = new QLabel(FSwatchPanel);
   SetTranslatedText(FNoSwatchesLabel, "No color swatches");
   FNoSwatchesLabel->setGeometry(4, 0, 240, SwatchCaptionHeight);
   FSwatchScroll->setWidget(FSwatchPanel);
-  FSwatchScroll->setVisible(false);
-  Layout->addWidget(FSwatchScroll);
-  Layout->addStretch(1);
-  Scroll->setWidget(Content);
-  Outer->addWidget(Scroll);
-  // Never narrower than the panels with the scroll bar beside them.
-  setMinimumWidth(Content->minimumSizeHint().width() + Scroll->verticalScrollBar()->sizeHint().width());
+  resize(653, 871);
+  SyncSwatches();
+}
+
+void TAnalyzerWindow::BuildPopupMenu() {
+  PopupMenu = new QMenu(this);
+  PopupMenu->setObjectName("AnalyzerPopupMenu");
+  auto Item = [this](const char* Text, const char* Name, bool Checkable, auto Fn) {
+    QAction* A = PopupMenu->addAction(QString());
+    SetTranslatedText(A, Text);
+    A->setObjectName(Name);
+    A->setCheckable(Checkable);
+    QObject::connect(A, &QAction::triggered, this, [Name, Fn] { Guarded(Name, Fn); });
+    return A;
+  };
+  const char* const Kinds[5][2] = {{N_("Histogram - RGB"), "AnalyzerHistogramRGB"},
+                                   {N_("Histogram - Saturation"), "AnalyzerHistogramSaturation"},
+                                   {N_("Histogram - Luminance"), "AnalyzerHistogramLuminance"},
+                                   {N_("Histogram - Saturation / Lum"), "AnalyzerHistogramSaturationLum"},
+                                   {N_("Histogram - Hue"), "AnalyzerHistogramHue"}};
+  for (size_t I = 0; I < 5; ++I) {
+    HistogramKindItems[I] = Item(Kinds[I][0], Kinds[I][1], true, [this, I] {
+      SetHistogramKind(THistogramKind(I));
+      if (!HistogramCheck->isChecked()) HistogramCheck->setChecked(true);
+    });
+  }
+  HistogramKindItems[0]->setChecked(true);
+  PopupMenu->addSeparator();
+  WaveformX2Item = Item(N_("Waveform / RGB Parade x2"), "AnalyzerWaveformRGBParadex21", true, [this] {
+    if (FSession.UpdateLockCount <= 0) SettingsChanged();
+  });
+  ColorPlaneItem = Item(N_("Color Circle / Color plane"), "ColorCirclePlane", true, [this] {
+    DrawColorCircle();
+  });
+  VectorscopeCubeItem = Item(N_("Vectorscope YUV / Cube"), "VectorscopeYUVCube1", true, [this] { SettingsChanged(); });
+  CurvesOppositeItem =
+      Item(N_("Curves grayscale / opposite colors"), "CurvesGrayscaleOppositeColors", true, [this] { DrawCurves(); });
+  CurvesNeutralItem = Item(N_("Curves - lock to neutral"), "CurvesLocktoNeutral", true, [this] { DrawCurves(); });
+  PopupMenu->addSeparator();
+  Item(N_("Add custom color to swatches..."), "Addcustomcolortoswatches1", false, [this] {
+    TColor C = 0x808080;
+    if (ColorDialogHook() && ColorDialogHook()(C)) AddColorSwatch(C, false);
+  });
+  Item(N_("Clear color swatches"), "MenuClearallSwatches1", false, [this] { ClearColorSwatches(); });
+  const char* const Filter = "Color palette (*.aco)|*.aco|*.*|*.*";
+  Item(N_("Load color swatches..."), "MenuLoadcolorswatches1", false, [this] {
+    const std::string F = NewOpenFileDialog("*.aco|*.aco|*.*|*.*", {});
+    if (!F.empty()) LoadColorSwatches(F);
+  });
+  Item(N_("Save color swatches..."), "MenuSavecolorswatches1", false, [this, Filter] {
+    std::string FilterName;
+    const std::string F = NewSaveFileDialog(Filter, {}, "swatches.aco", -1, FilterName);
+    if (!F.empty()) SaveColorSwatches(F, true);
+  });
+  Item(N_("Save only reference color swatches..."), "MenuSaveOnlyReferenceColorSwatches", false, [this, Filter] {
+    std::string FilterName;
+    const std::string F = NewSaveFileDialog(Filter, {}, "reference swatches.aco", -1, FilterName);
+    if (!F.empty()) SaveColorSwatches(F, false);
+  });
+  Item(N_("Swap Local and Global swatches"), "MenuSwapLocalandGlobalswatches", false, [this] { SwapSwatchKinds(); });
+  Item(N_("Sort swatches by luminance"), "Sortswatchesbyluminance1", false, [this] { SortSwatchesByLuminance(); });
+}
+
+void TAnalyzerWindow::SetHistogramKind(THistogramKind Kind) {
+  for (size_t I = 0; I < HistogramKindItems.size(); ++I) HistogramKindItems[I]->setChecked(I == size_t(Kind));
+  SettingsChanged();
+}
+
+void TAnalyzerWindow::SetParade(bool On) {
+  FParade = On;
+  SettingsChanged();
+}
+
+void TAnalyzerWindow::SetCircleLightness(int32_t Lightness) {
+  FCircleLightness = std::clamp(Lightness, 0, 255);
+  DrawColorCircle();
+}
+
+void TAnalyzerWindow::SetPickerPosition(int32_t X, int32_t PreviewWidth) {
+  FPickerX = X;
+  FPreviewWidth = std::max(PreviewWidth, 1);
+  FWaveformLabel->update();
 }
 
 TAnalyzerWindow::~TAnalyzerWindow() {
@@ -233,10 +429,18 @@ TAnalyzerSettings TAnalyzerWindow::SettingsOfControls() const {
   S.Waveform = WaveformCheck->isChecked();
   S.Vectorscope = VectorscopeCheck->isChecked();
   S.Averages = AveragesCheck->isChecked();
-  S.HistogramKind = THistogramKind(std::clamp(HistogramKindCombo->currentIndex(), 0, 4));
-  S.Parade = ParadeCheck->isChecked();
-  S.WaveformWidth = WaveformWidth;
-  S.WaveformHeight = WaveformHeight;
+  S.ColorSort = Switches[size_t(TAnalyzerView::ColorSort)]->isChecked();
+  S.HistogramKind = THistogramKind::RGB;
+  for (size_t I = 0; I < HistogramKindItems.size(); ++I)
+    if (HistogramKindItems[I]->isChecked()) S.HistogramKind = THistogramKind(I);
+  S.Parade = FParade;
+  S.WaveformWidth = std::max(FLayout.ScopeWidth, 64);
+  S.WaveformHeight = WaveformHeightOf(WaveformX2Item->isChecked());
+  S.VectorscopeMode = FFlagA ? 1 : 0;
+  S.VectorscopeZoom = FFlagB ? 1 : 0;
+  S.VectorscopeYUVCube = VectorscopeCubeItem->isChecked();
+  S.VectorscopeDrag = FVectorscopeDrag;
+  S.ColorSortKey = FSession.Analyzer.Settings().ColorSortKey;
   S.AnalyzeReference = SourceCombo->currentIndex() == 1;
   S.ShowBefore = ShowBefore;
   S.MaskMode = std::max(0, MaskCombo->currentIndex());
@@ -245,6 +449,10 @@ TAnalyzerSettings TAnalyzerWindow::SettingsOfControls() const {
 }
 
 void TAnalyzerWindow::SettingsChanged() {
+  // Unchecking every histogram kind checks "Histogram - RGB" again.
+  if (std::none_of(HistogramKindItems.begin(), HistogramKindItems.end(), [](QAction* A) { return A->isChecked(); }))
+    HistogramKindItems[0]->setChecked(true);
+  ArrangePanels();
   FSession.Analyzer.SetSettings(SettingsOfControls());
   if (!isVisible()) return;
   if (!FSession.CalcAnalyzer(false)) ErrorMessageProc("Exception in CalcAnalyzer");
@@ -263,42 +471,165 @@ void TAnalyzerWindow::SetPickerColours(uint32_t ColourBefore, uint32_t ColourAft
   DrawHistogram(S);
   DrawVectorscopeMarks(S);
   UpdateVariability();
+  DrawCurves();
+  FWaveformLabel->update();
 }
 
 void TAnalyzerWindow::resizeEvent(QResizeEvent* Event) {
   TKromelWindow::resizeEvent(Event);
+  if (FArranging) return;
+  // Only a new height that is not the layout's own decides auto height.
+  if (Event->size().height() != Event->oldSize().height() && height() != FLayout.ClientHeight)
+    FAutoHeight = AnalyzerAutoHeight(height() + AnalyzerFrameHeight, FLayout.MaxHeight);
+  const int32_t OldScope = FLayout.ScopeWidth;
+  ArrangePanels();
+  // A new scope width needs a new waveform.
+  if (OldScope != FLayout.ScopeWidth && isVisible()) SettingsChanged();
+}
+
+void TAnalyzerWindow::ArrangePanels() {
+  if (FArranging || FSwatchScroll == nullptr) return;
+  FArranging = true;
+  TAnalyzerLayoutInput In;
+  In.WindowWidth = width();
+  In.ClientWidth = width();
+  In.ClientHeight = height();
+  if (const QScreen* Screen = screen()) In.DesktopHeight = Screen->availableGeometry().height();
+  for (size_t I = 0; I < AnalyzerViewCount; ++I) In.On[I] = Switches[I]->isChecked();
+  In.WaveformHeight = WaveformHeightOf(WaveformX2Item->isChecked());
+  const TSwatchLayout Sw = kromel::ArrangeColorSwatches(Swatches.Items, std::min(width(), AnalyzerMaxScope));
+  In.SwatchRows = Sw.Rows;
+  In.SwatchCaption = Sw.Caption;
+  In.AutoHeight = FAutoHeight;
+  FLayout = ArrangeAnalyzer(In);
+  for (size_t I = 0; I < AnalyzerViewCount; ++I) {
+    const TAnalyzerPoint& P = FLayout.Switches[I];
+    Switches[I]->move(P.X, P.Y);
+    const TAnalyzerRect& R = FLayout.Panels[I];
+    FPanels[I]->setGeometry(R.Left, R.Top, R.Width, R.Height);
+    FPanels[I]->setVisible(R.Visible);
+  }
+  PopupButton->move(FLayout.PopupButton.X, FLayout.PopupButton.Y);
+  setMinimumHeight(FLayout.MinHeight - AnalyzerFrameHeight);
+  setMaximumHeight(std::max(FLayout.MaxHeight - AnalyzerFrameHeight, FLayout.MinHeight - AnalyzerFrameHeight));
+  if (FAutoHeight && height() != FLayout.ClientHeight) resize(width(), FLayout.ClientHeight);
   ArrangeColorSwatches();
+  FArranging = false;
 }
 
 void TAnalyzerWindow::contextMenuEvent(QContextMenuEvent* Event) {
-  QMenu Menu(this);
-  auto Item = [&](const char* Text, auto Fn) {
-    QObject::connect(Menu.addAction(QString::fromStdString(_(Text))), &QAction::triggered, this,
-                     [Text, Fn] { Guarded(Text, Fn); });
+  PopupMenu->exec(Event->globalPos());
+}
+
+void TAnalyzerWindow::PaintWaveformOverlay(QPainter& P) {
+  if (!FHasPicker || FWaveform.isNull()) return;
+  const int W = FWaveformLabel->width(), H = FWaveformLabel->height();
+  QPen Pen;
+  Pen.setStyle(Qt::DotLine);
+  const int32_t Channels[3] = {int32_t((FPickerAfter >> 16) & 255u), int32_t((FPickerAfter >> 8) & 255u),
+                               int32_t(FPickerAfter & 255u)};
+  const QColor Colours[3] = {QColor(255, 0, 0), QColor(0, 128, 0), QColor(0, 0, 255)};
+  P.setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+  for (int K = 0; K < 3; ++K) {
+    Pen.setColor(Colours[K]);
+    P.setPen(Pen);
+    const int Y = (255 - Channels[K]) * (H - 2) / 255;
+    P.drawLine(0, Y, W, Y);
+  }
+  if (FPickerX < 0) return;
+  Pen.setColor(Qt::white);
+  P.setPen(Pen);
+  const int X = (W - 26) * FPickerX / FPreviewWidth;
+  if (FParade) {
+    for (int K = 0; K < 3; ++K) {
+      const int Xk = 26 + X / 3 + K * (W - 26) / 3;
+      P.drawLine(Xk, 0, Xk, H);
+    }
+  } else {
+    P.drawLine(X + 26, 0, X + 26, H);
+  }
+}
+
+void TAnalyzerWindow::SortStripMouse(QMouseEvent* Event, int32_t Phase) {
+  if (Event->button() == Qt::RightButton || (Event->buttons() & Qt::RightButton)) {
+    if (Phase != 0) return;
+    TAnalyzerSettings S = FSession.Analyzer.Settings();
+    S.ColorSortKey = S.ColorSortKey == 0 ? 1 : 0;
+    FSession.Analyzer.SetSettings(S);
+    if (isVisible()) {
+      FSession.CalcAnalyzer(false);
+      UpdateAnalyzerWindow();
+    }
+    return;
+  }
+  if (FColorSort.isNull() || !OnPanelColour) return;
+  const int X = std::clamp(Event->position().toPoint().x() * FColorSort.width() / std::max(1, FColorSortLabel->width()),
+                           0, FColorSort.width() - 1);
+  OnPanelColour(ColorOfQColor(FColorSort.pixelColor(X, std::min(1, FColorSort.height() - 1))), Phase);
+}
+
+void TAnalyzerWindow::CircleMouse(QMouseEvent* Event, int32_t Phase) {
+  const QPoint At = Event->position().toPoint();
+  const bool Right = Event->button() == Qt::RightButton || (Event->buttons() & Qt::RightButton);
+  if (Phase == 0 && (Right || (Event->modifiers() & Qt::AltModifier))) {
+    FCircleDragY = At.y();
+    return;
+  }
+  auto Colour = [&] {
+    const QPoint P(std::clamp(At.x(), 0, std::max(0, FColorCircle.width() - 1)),
+                   std::clamp(At.y(), 0, std::max(0, FColorCircle.height() - 1)));
+    return ColorOfQColor(FColorCircle.pixelColor(P));
   };
-  const char* const Filter = "Color palette (*.aco)|*.aco|*.*|*.*";
-  Item(N_("Load color swatches..."), [this] {
-    const std::string F = NewOpenFileDialog("*.aco|*.aco|*.*|*.*", {});
-    if (!F.empty()) LoadColorSwatches(F);
-  });
-  Item(N_("Save color swatches..."), [this, Filter] {
-    std::string FilterName;
-    const std::string F = NewSaveFileDialog(Filter, {}, "swatches.aco", -1, FilterName);
-    if (!F.empty()) SaveColorSwatches(F, true);
-  });
-  Item(N_("Save only reference color swatches..."), [this, Filter] {
-    std::string FilterName;
-    const std::string F = NewSaveFileDialog(Filter, {}, "reference swatches.aco", -1, FilterName);
-    if (!F.empty()) SaveColorSwatches(F, false);
-  });
-  Item(N_("Add custom color to swatches"), [this] {
-    TColor C = 0x808080;
-    if (ColorDialogHook() && ColorDialogHook()(C)) AddColorSwatch(C, false);
-  });
-  Item(N_("Swap Local and Global swatches"), [this] { SwapSwatchKinds(); });
-  Item(N_("Sort swatches by luminance"), [this] { SortSwatchesByLuminance(); });
-  Item(N_("Clear all color swatches"), [this] { ClearColorSwatches(); });
-  Menu.exec(Event->globalPos());
+  if (Phase == 1 && FCircleDragY >= 0) {
+    FCircleLightness = std::clamp(FCircleLightness + FCircleDragY - At.y(), 0, 255);
+    FCircleDragY = At.y();
+    DrawColorCircle();
+    return;
+  }
+  if (Phase == 2 && FCircleDragY >= 0) {
+    FCircleDragY = -1;
+    return;
+  }
+  if (!FColorCircle.isNull() && OnPanelColour) OnPanelColour(Colour(), Phase);
+}
+
+void TAnalyzerWindow::DrawColorCircle() {
+  if (!Switches[size_t(TAnalyzerView::ColorCircle)]->isChecked()) return;
+  TImage32 Circle;
+  BuildColorCircle(MainLut(), FCircleLightness, ColorPlaneItem->isChecked(), ShowBefore, Circle);
+  if (Circle.Pixels == nullptr) return;
+  FColorCircle = QImageOver(Circle).copy();
+  FColorCircleLabel->setPixmap(QPixmap::fromImage(FColorCircle));
+}
+
+void TAnalyzerWindow::DrawGradient() {
+  if (!Switches[size_t(TAnalyzerView::GradientAnalyzer)]->isChecked()) return;
+  TImage32 Image;
+  TGradientAnalyzerLabels Labels;
+  BuildGradientAnalyzer(Swatches.Items, MainLut(), ShowBefore, SourceCombo->currentIndex() == 1, Image, Labels);
+  if (Image.Pixels == nullptr) return;
+  FGradient = QImageOver(Image).copy();
+  FGradientLabel->setPixmap(QPixmap::fromImage(FGradient));
+  const std::string* Texts[6] = {&Labels.MinHue, &Labels.HueRange, &Labels.MaxHue,
+                                 &Labels.MinSat, &Labels.SatRange, &Labels.MaxSat};
+  for (size_t I = 0; I < FGradientTexts.size(); ++I) {
+    FGradientTexts[I]->setText(QString::fromStdString(*Texts[I]));
+    FGradientTexts[I]->adjustSize();
+  }
+}
+
+void TAnalyzerWindow::DrawCurves() {
+  if (!Switches[size_t(TAnalyzerView::LutCurves)]->isChecked()) return;
+  TAnalyzerCurvesOptions O;
+  O.PickerColour = FHasPicker ? FPickerBefore : 0xFF808080u;
+  O.LockToNeutral = CurvesNeutralItem->isChecked();
+  O.OppositeColours = CurvesOppositeItem->isChecked();
+  O.ShowBefore = ShowBefore;
+  TImage32 Curves;
+  BuildAnalyzerCurves(MainLut(), O, Curves);
+  if (Curves.Pixels == nullptr) return;
+  FCurves = QImageOver(Curves).copy();
+  FCurvesLabel->setPixmap(QPixmap::fromImage(FCurves));
 }
 
 void TAnalyzerWindow::keyPressEvent(QKeyEvent* Event) {
@@ -390,16 +721,22 @@ void TAnalyzerWindow::UpdateAnalyzerWindow() {
     FVectorscopeLabel->setVisible(S.Vectorscope);
     if (Fresh && S.Vectorscope && Res.Vectorscope.size() == 512u * 512u) {
       FVectorscope = PictureOf(Res.Vectorscope, 512, 512);
-      QImage Shown = FVectorscope.scaled(VectorscopeShown, VectorscopeShown, Qt::IgnoreAspectRatio,
-                                         Qt::SmoothTransformation);
-      FVectorscopeLabel->setPixmap(QPixmap::fromImage(Shown));
+      FVectorscopeLabel->setPixmap(QPixmap::fromImage(FVectorscope));
+    }
+    if (Fresh && S.ColorSort && Res.ColorSort.size() == 256u * 50u) {
+      FColorSort = PictureOf(Res.ColorSort, 256, 50);
+      FColorSortLabel->setPixmap(QPixmap::fromImage(FColorSort));
     }
   } catch (...) {
     ErrorMessageProc("Exception in UpdateAnalyzerWindow 2");
   }
   try {
-    for (QLabel* L : FAverageLabels) L->setVisible(S.Averages);
     if (Fresh && S.Averages) PaintAverages(Res);
+    if (Fresh) {
+      DrawColorCircle();
+      DrawCurves();
+      DrawGradient();
+    }
   } catch (...) {
     ErrorMessageProc("Exception in UpdateAnalyzerWindow 3");
   }
@@ -434,6 +771,9 @@ void TAnalyzerWindow::MainLutChanged() {
     }
     FSwatchesStale = false;
     UpdateVariability();
+    DrawColorCircle();
+    DrawCurves();
+    DrawGradient();
   } catch (...) {
     ErrorMessageProc("Exception in UpdateAnalyzerWindow 4");
   }
@@ -463,8 +803,7 @@ void TAnalyzerWindow::DrawVectorscopeMarks(const TAnalyzerSettings& S) {
     if (FHasPicker) Mark(BGRAToColor(FPickerAfter), 0xFFFFFF);
     V.Image.CopyFrom(Bitmap);
     FMarkedVectorscope = QImageOver(V.Image).copy();
-    FVectorscopeLabel->setPixmap(QPixmap::fromImage(FMarkedVectorscope.scaled(
-        VectorscopeShown, VectorscopeShown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    FVectorscopeLabel->setPixmap(QPixmap::fromImage(FMarkedVectorscope));
   } catch (...) {
     ErrorMessageProc("Exception in DrawVectorscopeMarks");
   }
@@ -485,6 +824,10 @@ void TAnalyzerWindow::UpdateVariability() {
   if (L == nullptr) return;
   FVariabilityLabel->setText(QString::fromStdString(LutVariabilityText(*L, FPickerBefore)));
   PaintShape(FVariabilityShape, BGRAToColor(FPickerAfter));
+}
+
+std::string TAnalyzerWindow::GradientText(size_t Index) const {
+  return Index < FGradientTexts.size() ? FGradientTexts[Index]->text().toStdString() : std::string();
 }
 
 std::string TAnalyzerWindow::StatisticsText() const { return FStatisticsLabel->text().toStdString(); }
@@ -510,6 +853,8 @@ void TAnalyzerWindow::SyncSwatches() {
     W->setCursor(Qt::SplitHCursor);
     W->Watch.SetTextMode(Format);
     W->OnMouseDown = [this](QWidget* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+      // A press on a plate drags its colour, not the swatch.
+      FSwatchDrag = -1;
       const int32_t I = IndexOfSwatch(Sender);
       if (I < 0 || !OnSwatchColorDown) return;
       const TColorSwatch C = Swatches.Items[size_t(I)];
@@ -544,6 +889,7 @@ void TAnalyzerWindow::SyncSwatches() {
       const int32_t I = IndexOfSwatch(W);
       if (I >= 0) ToggleSwatchStatus(size_t(I));
     };
+    W->installEventFilter(this);
     W->show();
     FSwatchWatches.push_back(W);
   }
@@ -578,6 +924,8 @@ void TAnalyzerWindow::ArrangeColorSwatches() {
 
 void TAnalyzerWindow::SwatchesChanged() {
   SyncSwatches();
+  ArrangePanels();
+  if (isVisible()) DrawGradient();
   if (FSession.UpdateLockCount == 0 && isVisible()) DrawVectorscopeMarks(FSession.Analyzer.Settings());
   if (OnSwatchesChanged) OnSwatchesChanged();
 }
@@ -585,14 +933,9 @@ void TAnalyzerWindow::SwatchesChanged() {
 void TAnalyzerWindow::AddColorSwatch(uint32_t Color, bool Global) {
   Swatches.Add(Color, Global, MainLut());
   if (!SwatchesCheck->isChecked()) SwatchesCheck->setChecked(true);
-  FSwatchScroll->setVisible(true);
   SwatchesChanged();
   FSwatchScroll->verticalScrollBar()->setValue(FSwatchScroll->verticalScrollBar()->maximum());
   if (!FSwatchWatches.empty()) FSwatchScroll->ensureWidgetVisible(FSwatchWatches.back(), 0, 0);
-  // The window's panels scroll to the swatches once the layout has placed them.
-  QTimer::singleShot(0, this, [this] {
-    if (FSwatchScroll->isVisible()) FPanelsScroll->ensureWidgetVisible(FSwatchScroll, 0, 0);
-  });
 }
 
 void TAnalyzerWindow::ClearColorSwatches() {
@@ -640,13 +983,47 @@ bool TAnalyzerWindow::LoadColorSwatches(const std::string& FileName) {
     return false;
   }
   if (!SwatchesCheck->isChecked()) SwatchesCheck->setChecked(true);
-  FSwatchScroll->setVisible(true);
   SwatchesChanged();
   return true;
 }
 
 bool TAnalyzerWindow::SaveColorSwatches(const std::string& FileName, bool IncludeLocal) {
   return Swatches.Save(FileName, IncludeLocal, FSession.RecentSwatches);
+}
+
+bool TAnalyzerWindow::eventFilter(QObject* Watched, QEvent* Event) {
+  auto* W = qobject_cast<QWidget*>(Watched);
+  const int32_t Index = W != nullptr ? IndexOfSwatch(W) : -1;
+  if (Index < 0) return TKromelWindow::eventFilter(Watched, Event);
+  auto* Mouse = static_cast<QMouseEvent*>(Event);
+  switch (Event->type()) {
+    case QEvent::MouseButtonPress:
+      if (Mouse->button() == Qt::LeftButton) FSwatchDrag = Index;
+      break;
+    case QEvent::MouseMove: {
+      if (FSwatchDrag < 0 || FSwatchDrag >= int32_t(FSwatchWatches.size())) break;
+      Guarded("ColorSwatchMouseMove", [&] {
+        // The swatch under the point 10 pixels inside the dragged one's left
+        // edge, at the mouse's height.
+        const QWidget* Dragged = FSwatchWatches[size_t(FSwatchDrag)];
+        const QPoint At(Dragged->x() + 10, W->mapTo(FSwatchPanel, Mouse->position().toPoint()).y());
+        int32_t Target = -1;
+        for (size_t I = 0; I < FSwatchWatches.size(); ++I)
+          if (FSwatchWatches[I]->geometry().contains(At)) Target = int32_t(I);
+        if (Target < 0) Target = At.y() < Dragged->y() ? 0 : int32_t(FSwatchWatches.size()) - 1;
+        const int32_t Old = FSwatchDrag;
+        FSwatchDrag = Swatches.DragTo(FSwatchDrag, std::max(Target, 0));
+        if (FSwatchDrag != Old) SwatchesChanged();
+      });
+      break;
+    }
+    case QEvent::MouseButtonRelease:
+      FSwatchDrag = -1;
+      break;
+    default:
+      break;
+  }
+  return TKromelWindow::eventFilter(Watched, Event);
 }
 
 }  // namespace kromel

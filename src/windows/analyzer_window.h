@@ -1,5 +1,7 @@
-// The analyzer window: histograms, waveform, vectorscope and the darkest,
-// average and lightest colours of the analysed image. Its switches are read
+// The analyzer window: histograms, waveform, vectorscope, the darkest,
+// average and lightest colours, the sorted colour strip, the colour circle,
+// the LUT's curves and statistics, the gradient of the swatches and the
+// swatches themselves, placed by the analyzer layout. Its switches are read
 // on the main thread into the session's analyzer settings; the pictures
 // come from the session's last complete computation, which the renderer
 // makes after each render. No widget is touched off the main thread.
@@ -10,20 +12,25 @@
 #include <memory>
 #include <vector>
 
+#include "session/analyzer_layout.h"
 #include "session/session_core.h"
 #include "session/session_swatches.h"
 #include "widgets/vel_widget.h"
 #include "windows/kromel_window.h"
 
-class QCheckBox;
+class QAbstractButton;
+class QAction;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QScrollArea;
+class QToolButton;
 
 namespace kromel {
 
 class T3DLut;
 class TVelColorWatch;
+class TScopeLabel;
 
 class TAnalyzerWindow : public TKromelWindow {
 public:
@@ -41,8 +48,8 @@ public:
   // The same with the colour before the LUT (the variability line).
   void SetPickerColours(uint32_t ColourBefore, uint32_t ColourAfter);
 
-  // ---- colour swatches (the list is the model, the watches its view)
-  TSwatchList Swatches;
+  // ---- colour swatches (the root's list is the model, the watches its view)
+  TSwatchList& Swatches;
   // Adds a swatch (TColor); Color2 through the main LUT for a local one.
   // Shows the swatch panel and scrolls to the new swatch.
   void AddColorSwatch(uint32_t Color, bool Global);
@@ -72,23 +79,60 @@ public:
   // (at the next refresh while the window is hidden).
   void MainLutChanged();
 
-  // ---- switches (tests and the main window's menu)
-  QCheckBox* HistogramCheck = nullptr;
-  QCheckBox* WaveformCheck = nullptr;
-  QCheckBox* VectorscopeCheck = nullptr;
-  QCheckBox* AveragesCheck = nullptr;
-  QCheckBox* ParadeCheck = nullptr;
-  QComboBox* HistogramKindCombo = nullptr;
-  QComboBox* SourceCombo = nullptr;  // "Image", "Ref."
+  // ---- switches (tests and the main window's menu), by TAnalyzerView
+  std::array<QAbstractButton*, AnalyzerViewCount> Switches{};
+  QAbstractButton* HistogramCheck = nullptr;
+  QAbstractButton* WaveformCheck = nullptr;
+  QAbstractButton* VectorscopeCheck = nullptr;
+  QAbstractButton* AveragesCheck = nullptr;
+  QAbstractButton* SwatchesCheck = nullptr;    // "Swat"
+  QAbstractButton* StatisticsCheck = nullptr;  // "Stat"
+  QComboBox* SourceCombo = nullptr;  // "Work", "Ref."
   QComboBox* MaskCombo = nullptr;    // "Full", "Inside", "Outside"
-  QCheckBox* SwatchesCheck = nullptr;    // "Color Swatches"
-  QCheckBox* StatisticsCheck = nullptr;  // "3DLUT Statistics"
+  QToolButton* PopupButton = nullptr;
+  QMenu* PopupMenu = nullptr;
+  // The popup's items.
+  std::array<QAction*, 5> HistogramKindItems{};
+  QAction* WaveformX2Item = nullptr;       // "Waveform / RGB Parade x2"
+  QAction* ColorPlaneItem = nullptr;       // "Color Circle / Color plane"
+  QAction* VectorscopeCubeItem = nullptr;  // "Vectorscope YUV / Cube"
+  QAction* CurvesOppositeItem = nullptr;   // "Curves grayscale / opposite colors"
+  QAction* CurvesNeutralItem = nullptr;    // "Curves - lock to neutral"
+  void SetHistogramKind(THistogramKind Kind);
+  // The waveform shows the RGB parade (a click on it toggles this).
+  bool Parade() const { return FParade; }
+  void SetParade(bool On);
+  // The two vectorscope flags (right click: A; left click while A is off: B).
+  bool VectorscopeFlagA() const { return FFlagA; }
+  bool VectorscopeFlagB() const { return FFlagB; }
+  // The horizontal drag total on the vectorscope (its gain is total / 200).
+  int32_t VectorscopeDrag() const { return FVectorscopeDrag; }
+  // Lightness of the colour plane / saturation of the colour circle.
+  int32_t CircleLightness() const { return FCircleLightness; }
+  void SetCircleLightness(int32_t Lightness);
+  // Where the picked colour sits in the preview (the waveform's cursor line).
+  void SetPickerPosition(int32_t X, int32_t PreviewWidth);
+  // A colour picked from a panel (sort strip, circle): TColor; Phase 0
+  // press, 1 move, 2 release.
+  std::function<void(uint32_t Color, int32_t Phase)> OnPanelColour;
   bool ShowBefore = false;           // View > show before
   // View > "Swatches points": local swatches marked on the vectorscope.
   bool SwatchesOnVectorscope = false;
 
+  // The last layout and the panel widget of a view (tests).
+  const TAnalyzerLayout& Layout() const { return FLayout; }
+  QWidget* Panel(TAnalyzerView View) const { return FPanels[size_t(View)]; }
+  bool AutoHeight() const { return FAutoHeight; }
+  // Lays every panel out again (after a switch, a resize, the swatches).
+  void ArrangePanels();
+
   // The pictures shown (tests).
   const QImage& HistogramPicture() const { return FHistogram; }
+  const QImage& ColorSortPicture() const { return FColorSort; }
+  const QImage& ColorCirclePicture() const { return FColorCircle; }
+  const QImage& CurvesPicture() const { return FCurves; }
+  const QImage& GradientPicture() const { return FGradient; }
+  std::string GradientText(size_t Index) const;
   const QImage& WaveformPicture() const { return FWaveform; }
   const QImage& VectorscopePicture() const { return FVectorscope; }
   // The vectorscope with the swatch and picker marks, before scaling.
@@ -114,12 +158,27 @@ protected:
 
 private:
   TKromelSession& FSession;
-  QLabel* FHistogramLabel = nullptr;
-  QLabel* FWaveformLabel = nullptr;
-  QLabel* FVectorscopeLabel = nullptr;
+  std::array<QWidget*, AnalyzerViewCount> FPanels{};
+  TAnalyzerLayout FLayout;
+  bool FAutoHeight = true;
+  bool FArranging = false;
+  bool FParade = false;
+  bool FFlagA = false, FFlagB = false;
+  int32_t FCircleLightness = 255;
+  int32_t FVectorscopeDrag = 0, FScopeDragX = -1;
+  int32_t FCircleDragY = -1;
+  int32_t FSwatchDrag = -1;
+  int32_t FPickerX = -1, FPreviewWidth = 1;
+  TScopeLabel* FHistogramLabel = nullptr;
+  TScopeLabel* FWaveformLabel = nullptr;
+  TScopeLabel* FVectorscopeLabel = nullptr;
+  TScopeLabel* FColorSortLabel = nullptr;
+  TScopeLabel* FColorCircleLabel = nullptr;
+  TScopeLabel* FCurvesLabel = nullptr;
   std::array<QLabel*, 3> FAverageLabels{};
-  QImage FHistogram, FWaveform, FVectorscope, FMarkedVectorscope;
-  QScrollArea* FPanelsScroll = nullptr;  // the whole window's panels
+  QImage FHistogram, FWaveform, FVectorscope, FMarkedVectorscope, FColorSort, FColorCircle, FCurves, FGradient;
+  QLabel* FGradientLabel = nullptr;
+  std::array<QLabel*, 6> FGradientTexts{};
   QScrollArea* FSwatchScroll = nullptr;
   QWidget* FSwatchPanel = nullptr;
   QLabel* FNoSwatchesLabel = nullptr;
@@ -151,6 +210,14 @@ private:
   void ArrangeColorSwatches();
   int32_t IndexOfSwatch(const QWidget* Watch) const;
   void SwatchesChanged();
+  void BuildPopupMenu();
+  void DrawColorCircle();
+  void DrawCurves();
+  void DrawGradient();
+  void PaintWaveformOverlay(class QPainter& P);
+  void SortStripMouse(QMouseEvent* Event, int32_t Phase);
+  void CircleMouse(QMouseEvent* Event, int32_t Phase);
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 };
 
 }  // namespace kromel

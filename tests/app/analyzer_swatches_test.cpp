@@ -117,17 +117,13 @@ TEST_F(AnalyzerSwatches, PreviewPressesAddSwatchesThatActAsColourSources) {
   ASSERT_EQ(A.Swatches.Items.size(), 1u);
   EXPECT_TRUE(A.isVisible());
   EXPECT_TRUE(A.SwatchesCheck->isChecked());
-  // The window scrolls its panels to the new swatch.
+  // The swatch panel shows inside the window, below the scopes: the window
+  // is never shorter than them.
   auto* SwatchPanel = A.findChild<QScrollArea*>("AnalyzerSwatchesPanel");
   ASSERT_NE(SwatchPanel, nullptr);
-  auto* Panels = A.findChild<QScrollArea*>("AnalyzerPanels");
-  ASSERT_NE(Panels, nullptr);
-  A.resize(300, 600);  // shorter than the scopes and the swatches
-  EXPECT_TRUE(WaitUntil([&] {
-    const QWidget* View = Panels->viewport();
-    const QRect Shown(SwatchPanel->mapTo(View, QPoint(0, 0)), SwatchPanel->size());
-    return View->rect().intersects(Shown);
-  }));
+  A.resize(300, 600);
+  EXPECT_TRUE(SwatchPanel->isVisible());
+  EXPECT_TRUE(A.rect().intersects(SwatchPanel->geometry()));
   const uint32_t DiscColour = TColorOf(ColourAt(*F, Disc));
   EXPECT_EQ(A.Swatches.Items[0].Color1, DiscColour);
   EXPECT_EQ(A.Swatches.Items[0].Status, "L");

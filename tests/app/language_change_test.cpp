@@ -120,8 +120,8 @@ TEST_F(LanguageChange, EveryWindowSetsItsTextsAgainFromTheirEnglish) {
   ASSERT_NE(Tat, nullptr);
   EXPECT_EQ(Tat->itemData(1, Qt::ToolTipRole).toString(), "Réglage ciblé des courbes : gris");
   EXPECT_EQ(Analyzer.windowTitle(), "Analyseur");
-  EXPECT_EQ(Analyzer.HistogramCheck->text(), "Histogramme");
-  EXPECT_EQ(Analyzer.HistogramKindCombo->itemText(4), "Teinte");
+  EXPECT_EQ(Analyzer.HistogramCheck->toolTip(), "Activer/désactiver l'histogramme");
+  EXPECT_EQ(Analyzer.HistogramKindItems[4]->text(), "Histogramme - Teinte");
   // Composed texts follow too: the undo item and the caption.
   for (QAction* A : F->findChildren<QAction*>())
     if (A->property(SourceTextProperty).toString() == "Undo") EXPECT_TRUE(A->text().startsWith("Annuler"));
@@ -159,7 +159,7 @@ TEST_F(LanguageChange, EveryWindowSetsItsTextsAgainFromTheirEnglish) {
   ChooseLanguage(*F, 1);
   EXPECT_EQ(CheckKeptTexts(*F, "en") + CheckKeptTexts(Analyzer, "en"), English);
   EXPECT_EQ(Brush->toolTip(), "Reference color used for replace color tools");
-  EXPECT_EQ(Analyzer.HistogramCheck->text(), "Histogram");
+  EXPECT_EQ(Analyzer.HistogramCheck->toolTip(), "Switch Histogram on/off");
   EXPECT_EQ(Analyzer.windowTitle(), "Analyzer");
 }
 

@@ -4,7 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QImage>
 #include <QMenu>
@@ -113,7 +113,7 @@ TEST_F(MainFormCommands, KeyTableThroughTheWindow) {
   const TRead Swap = [&] { return int64_t(W.Preview().Layout.CompareSwap); };
   const TRead Mask = [&] { return int64_t(W.Commands().MaskPreview()); };
   const TRead Format = [&] { return int64_t(W.Wiring().PickerFormat); };
-  auto Check = [&](QCheckBox* C) { return TRead([C] { return int64_t(C->isChecked()); }); };
+  auto Check = [&](QAbstractButton* C) { return TRead([C] { return int64_t(C->isChecked()); }); };
   TAnalyzerWindow& A = W.Wiring().Analyzer();
   const TRead Zoomed = [&] { return int64_t(W.Preview().Layout.MainZoom.Zoom * 1000); };
   const struct {
@@ -303,7 +303,11 @@ TEST_F(MainFormCommands, MenuWalkOnThePhotograph) {
        [&] { return W.Wiring().Analyzer().AveragesCheck->isChecked() != Was; }},
       {"ViewAnalyzerwindow", [&] { Was = W.Wiring().Analyzer().isVisible(); },
        [&] { return W.Wiring().Analyzer().isVisible() != Was; }},
-      {"MenuViewColorSort", [] { DefaultHeadlessSink().Clear(); }, [&] { return Said("Color sort"); }},
+      {"MenuViewColorSort", [&] { Was = W.Wiring().Analyzer().Switches[size_t(TAnalyzerView::ColorSort)]->isChecked(); },
+       [&] { return W.Wiring().Analyzer().Switches[size_t(TAnalyzerView::ColorSort)]->isChecked() != Was; }},
+      {"MenuViewGradientAnalyzer",
+       [&] { Was = W.Wiring().Analyzer().Switches[size_t(TAnalyzerView::GradientAnalyzer)]->isChecked(); },
+       [&] { return W.Wiring().Analyzer().Switches[size_t(TAnalyzerView::GradientAnalyzer)]->isChecked() != Was; }},
       {"MenuLookmanager", nullptr, [&] { return Said("Look manager: "); }},
       // Profiles: convert changes the pixels, assign only the profile.
       {"Assigncolorprofile1", nullptr, nullptr},

@@ -12,6 +12,8 @@
 
 #include "app/main_form.h"
 #include "app/main_form_display.h"
+#include "app/main_form_wiring.h"
+#include "windows/analyzer_window.h"
 #include "fileio/image_files.h"
 #include "fileio/image_save.h"
 #include "lut/lut.h"
@@ -150,7 +152,7 @@ TEST_F(MainFormDisplay, TheSeparateImageWindowTakesThePreviewAndGivesItBack) {
   EXPECT_TRUE(Item->isChecked());
   EXPECT_EQ(F->Preview().parentWidget(), W);
   EXPECT_TRUE(W->isVisible());
-  EXPECT_EQ(W->windowTitle().toStdString(), "Kromel Pro image window");
+  EXPECT_EQ(W->windowTitle().toStdString(), "Image window");
   EXPECT_TRUE(F->Session().SessionSettings().Main.SeparateImageWindow);
   // The preview fills the image window and still renders there.
   W->resize(700, 500);
@@ -192,6 +194,56 @@ TEST_F(MainFormDisplay, TheSeparateImageWindowTakesThePreviewAndGivesItBack) {
   EXPECT_TRUE(ActionNamed(*G, "MenuViewSeparateimageWindow")->isChecked());
   EXPECT_EQ(G->Display().ImageWindow()->width(), 700);  // the bounds it had
   G->Session().PresetUnmodified = true;
+}
+
+// The image window and the analyzer free only what they own: the preview
+// and the swatches are the main window's and the root's.
+TEST_F(MainFormDisplay, ClosingTheImageWindowOrTheAnalyzerLeavesTheMainWindowWhole) {
+  auto F = Open();
+  QWidget* Home = F->Preview().parentWidget();
+  TMainFormDisplay& D = F->Display();
+  auto Whole = [&] {
+    // The preview is home, shown and still renders.
+    EXPECT_EQ(F->Preview().parentWidget(), Home);
+    EXPECT_TRUE(F->Preview().isVisible());
+    const int64_t Renders = F->ShownRenders();
+    F->Session().UpdateImage(true, false);
+    EXPECT_TRUE(WaitUntil([&] { return F->ShownRenders() > Renders; }));
+  };
+  // Open, move back, close for good.
+  D.SetSeparateImageWindow(true);
+  D.SetSeparateImageWindow(false);
+  delete D.ImageWindow();
+  EXPECT_EQ(D.ImageWindow(), nullptr);
+  Whole();
+  // Open, close for good while it hosts the preview, move back.
+  D.SetSeparateImageWindow(true);
+  ASSERT_EQ(F->Preview().parentWidget(), D.ImageWindow());
+  delete D.ImageWindow();
+  EXPECT_FALSE(D.SeparateImageWindow());
+  EXPECT_FALSE(ActionNamed(*F, "MenuViewSeparateimageWindow")->isChecked());
+  D.SetSeparateImageWindow(false);
+  Whole();
+  // And a new one takes it again.
+  D.SetSeparateImageWindow(true);
+  EXPECT_EQ(F->Preview().parentWidget(), D.ImageWindow());
+
+  // The analyzer closed while the preview is in the image window, then
+  // the preview moved back; and the other way round.
+  TAnalyzerWindow& A = F->Wiring().Analyzer();
+  F->Wiring().ShowAnalyzer(true);
+  A.AddColorSwatch(0x336699, false);
+  A.close();
+  D.SetSeparateImageWindow(false);
+  Whole();
+  D.SetSeparateImageWindow(true);
+  F->Wiring().ShowAnalyzer(true);
+  D.SetSeparateImageWindow(false);
+  A.close();
+  Whole();
+  ASSERT_EQ(F->Root().Swatches.Items.size(), 1u);
+  EXPECT_EQ(F->Root().Swatches.Items[0].Color1, 0x336699u);
+  F->Session().PresetUnmodified = true;
 }
 
 TEST_F(MainFormDisplay, TheToolsPageDrawsTheSignalPathAndTheExternalLut) {

@@ -505,8 +505,8 @@ TEST_F(MainFormWiring, AnalyzerBuffersStayCompleteWhileThePreviewRenders) {
   // thread changes the settings and reads the results.
   for (int32_t I = 0; I < 12; ++I) {
     F->SetPageSwitch(2, I % 2 == 0);
-    W.Analyzer().ParadeCheck->setChecked(I % 3 == 0);
-    W.Analyzer().HistogramKindCombo->setCurrentIndex(I % 5);
+    W.Analyzer().SetParade(I % 3 == 0);
+    W.Analyzer().SetHistogramKind(THistogramKind(I % 5));
     const TAnalyzerResults R = S.Analyzer.Results();
     EXPECT_TRUE(R.HistR.empty() || R.HistR.size() == 256u);
     EXPECT_EQ(R.Waveform.size(), size_t(R.WaveformWidth) * size_t(R.WaveformHeight));

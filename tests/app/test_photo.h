@@ -3,7 +3,10 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <array>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +58,16 @@ inline void WriteTestPhoto(const std::string& File, TTestPhoto Kind = {}) {
       I.Pixels[Y * 900 + X].Init(Kind.Cool ? B : R, G, Kind.Cool ? R : B, 65535);
     }
   ASSERT_TRUE(SaveImage64ToFile8bit(I, File, EmptyICCProfile()));
+}
+
+// Before the program's QApplication: an offscreen screen of 3200 x Height
+// pixels (the default 800 x 600 is too small at ratio 2). Config goes in Dir.
+inline void UseLargeOffscreenScreen(TTestTempDir& Dir, int Height) {
+  if (QApplication::instance() != nullptr) return;
+  const std::string Screen = Dir.File("screen.json");
+  std::ofstream(Screen) << R"({"screens": [{"name": "Dense", "x": 0, "y": 0, "width": 3200,)"
+                           R"( "height": )" << Height << R"(, "logicalDpi": 96, "logicalBaseDpi": 96}]})";
+  setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + Screen).c_str(), 1);
 }
 
 // A main window on Settings, W x H, shown and showing File's first frame.

@@ -111,6 +111,44 @@ TEST_F(SwatchTest, SwapSortAndDeleteTheRest) {
   EXPECT_FALSE(L.DeleteFrom(2));
 }
 
+TEST_F(SwatchTest, DraggingMovesASwatchOnlyAmongItsOwnKind) {
+  // Colour = position in the list at the start; "L" and "G" by the string.
+  auto Make = [](const char* Kinds) {
+    TSwatchList L;
+    for (uint32_t I = 0; Kinds[I] != 0; ++I) L.Items.push_back({I, I, std::string(1, Kinds[I])});
+    return L;
+  };
+  auto Order = [](const TSwatchList& L) {
+    std::string S;
+    for (const TColorSwatch& W : L.Items) S += W.Status + std::to_string(W.Color1);
+    return S;
+  };
+  const struct {
+    int32_t Drag, Target, Lands;
+    const char* After;
+  } Cases[] = {
+      {0, 2, 2, "L2G1L0G3L4"},   // down onto the next local
+      {0, 3, 2, "L2G1L0G3L4"},   // over a global: back to the last local before it
+      {0, 4, 4, "L2G1L4G3L0"},   // to the end, the globals where they were
+      {4, 0, 0, "L4G1L0G3L2"},   // up to the top
+      {4, 1, 2, "L0G1L4G3L2"},   // over a global going up: the next local after it
+      {1, 4, 3, "L0G3L2G1L4"},   // a global among the globals only
+      {2, 2, 2, "L0G1L2G3L4"},   // onto itself: nothing
+      {2, -5, 0, "L2G1L0G3L4"},  // above the list: the first place
+  };
+  for (const auto& C : Cases) {
+    TSwatchList L = Make("LGLGL");
+    EXPECT_EQ(L.DragTo(C.Drag, C.Target), C.Lands) << C.Drag << " to " << C.Target;
+    EXPECT_EQ(Order(L), C.After) << C.Drag << " to " << C.Target;
+  }
+  // One drag in steps ends where one jump ends.
+  TSwatchList Steps = Make("LGLGL");
+  int32_t D = 0;
+  for (int32_t T = 1; T <= 4; ++T) D = Steps.DragTo(D, T);
+  EXPECT_EQ(D, 4);
+  EXPECT_EQ(Order(Steps), "L2G1L4G3L0");
+}
+
 TEST_F(SwatchTest, LayoutStacksOneColumnWhenNarrowElseLocalLeftAndGlobalRight) {
   const struct {
     const char* Kinds;  // L / G in list order

@@ -110,3 +110,32 @@ TEST(WindowShell, ControlValueNames) {
 
 }  // namespace
 }  // namespace kromel
+
+namespace kromel {
+namespace {
+
+TEST(AboutStatistics, AveragesSinceTheLastShowingWithTwoDecimals) {
+  TAboutStatistics S;
+  S.MemoryBytes = 3 * 1048576 + 5;
+  S.HistorySteps = 4;
+  S.HistoryBytes = 4096;
+  S.CalcTimeTotal = 10;
+  S.CalcCount = 4;
+  S.MatchTimeTotal = 7;
+  S.MatchCount = 2;
+  S.LastChartMatchTime = 1500;
+  EXPECT_EQ(AboutStatisticsText(S),
+            "Memory usage: 3 Mb, History size: 4 steps, 4 kb\n"
+            "Average 3DLUT calc time: 2.50 ms\n"
+            "Average Matching calc time: 3.50 ms\n"
+            "Last Color Chart matching time: 1.5 s");
+  // Nothing calculated since: 0.00, not a division by zero.
+  S.CalcTimeTotal = S.CalcCount = 0;
+  S.Tetrahedral = true;
+  const std::string T = AboutStatisticsText(S);
+  EXPECT_NE(T.find("Average 3DLUT calc time: 0.00 ms"), std::string::npos);
+  EXPECT_EQ(T.substr(T.size() - 4), " sec");
+}
+
+}  // namespace
+}  // namespace kromel

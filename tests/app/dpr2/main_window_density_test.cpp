@@ -30,12 +30,7 @@ protected:
   void SetUp() override {
     // The offscreen screen is 800 x 600 pixels unless configured: at ratio
     // 2 too small for the window, whose placement keeps it on the screen.
-    if (QApplication::instance() == nullptr) {
-      const std::string Screen = Dir.File("screen.json");
-      std::ofstream(Screen) << R"({"screens": [{"name": "Dense", "x": 0, "y": 0, "width": 3200,)"
-                               R"( "height": 2000, "logicalDpi": 96, "logicalBaseDpi": 96}]})";
-      setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + Screen).c_str(), 1);
-    }
+    testing::UseLargeOffscreenScreen(Dir, 2000);
     testing::EnsureQtApplication();
     ASSERT_EQ(qApp->devicePixelRatio(), 2.0) << "run with QT_SCALE_FACTOR=2";
     testing::WriteTestPhoto(Photo);
