@@ -20,6 +20,7 @@
 #include "widgets/dot_grid_editor_widget.h"
 #include "widgets/glyph_scroll_bar.h"
 #include "widgets/glyph_switch.h"
+#include "widgets/style_gui.h"
 #include "widgets/label_box.h"
 #include "widgets/editor_input_map.h"
 
@@ -319,6 +320,15 @@ void TABGridView::resizeEvent(QResizeEvent*) { LayOut(); }
 void TABGridView::showEvent(QShowEvent* Event) {
   TPageView::showEvent(Event);
   LayOut();
+  // The window's style draws the page's switches and bars.
+  TStyleGui* Skin = nullptr;
+  for (QWidget* W : window()->findChildren<QWidget*>())
+    if ((Skin = dynamic_cast<TStyleGui*>(W)) != nullptr) break;
+  if (!FStyled && Skin != nullptr) {
+    for (QWidget* W : {FDouble, FAffectHighlights, FAffectShadows, FLumaMode, FBar})
+      if (W != nullptr) Skin->UpdateGui(W, false, Skin->BackgroundColor);
+    FStyled = true;
+  }
   RequestDistribution();
 }
 

@@ -81,6 +81,7 @@ class TABGridView : public TPageView {
   bool FWaitForStage = false;
   int32_t FSourceW = 0, FSourceH = 0;
   bool FShowingHueSat = false;
+  bool FStyled = false;
   // The label boxes' values at the press and after the last change.
   std::array<int32_t, 3> FLabelStart{}, FLabelLast{};
 };
