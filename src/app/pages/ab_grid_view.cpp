@@ -91,7 +91,7 @@ TABGridView::TABGridView(TABGridPage& Model, QWidget* Parent)
   // The structure row.
   FSize = new QComboBox(this);
   for (int32_t N : ABGridSizes) FSize->addItem(QString::number(N));
-  SetTranslatedToolTip(FSize, "A/B grid division");
+  SetTranslatedToolTip(FSize, N_("A/B grid division"));
   FShape = new QComboBox(this);
   FShape->addItem(QString::fromUtf8("\u25a6"));
   FShape->addItem(QString::fromUtf8("\u25ce"));
@@ -104,8 +104,7 @@ TABGridView::TABGridView(TABGridPage& Model, QWidget* Parent)
   QObject::connect(FShape, QOverload<int>::of(&QComboBox::activated), this, Resize);
   FDouble = Binder.Make("DoubleCheckBox", this);
   if (auto* D = dynamic_cast<TGlyphSwitch*>(FDouble)) D->SetCaption(_("Double"));
-  FDouble->setToolTip(QString::fromStdString(
-      _("Enable separate A/B grids for highlights (upper grid) and shadows (lower grid)")));
+  SetTranslatedToolTip(FDouble, N_("Enable separate A/B grids for highlights (upper grid) and shadows (lower grid)"));
   FPin = Button(this, N_("Pin All"),
                 N_("Pin all points on the grids. When all points are pinned, they don't follow "
                    "their neighbors, and each point can be moved individually"));
@@ -123,8 +122,7 @@ TABGridView::TABGridView(TABGridPage& Model, QWidget* Parent)
   QObject::connect(FTools[1], &QToolButton::clicked, this,
                    [this] { Guarded("ResetGridButtonClick", [&] { FPage.Reset(); }); });
   FLumaMode = Binder.Make("ABLumaModeComboBox", this);
-  FLumaMode->setToolTip(QString::fromStdString(
-      _("Mode of luminance curve applied when brightness changed on A/B grid")));
+  SetTranslatedToolTip(FLumaMode, N_("Mode of luminance curve applied when brightness changed on A/B grid"));
 
   // The grid boxes over the unit's two grids.
   TControlledParameterGrid* Grids[2] = {P.ABGrid->Highlights, P.ABGrid->Shadows};
@@ -164,18 +162,16 @@ TABGridView::TABGridView(TABGridPage& Model, QWidget* Parent)
   if (auto* Bar = S.Controls.Get<TScrollBarControl>("ShadowsHighlightsBalanceScrollBar")) {
     auto* W = new TGlyphScrollBar(*Bar, this, sbVertical);
     W->setObjectName("ShadowsHighlightsBalanceScrollBar");
-    W->setToolTip(QString::fromStdString(
-        _("Shadows/Highlight separation threshold slider. Alt-Click to visualize "
-          "shadows/highlights distribution.")));
+    SetTranslatedToolTip(W, N_("Shadows/Highlight separation threshold slider. Alt-Click to "
+                               "visualize shadows/highlights distribution."));
     FBar = W;
   }
   FAffectHighlights = Binder.Make("AffectHighlightsCheckBox", this);
   FAffectShadows = Binder.Make("AffectShadowsCheckBox", this);
   if (auto* D = dynamic_cast<TGlyphSwitch*>(FAffectHighlights)) D->SetCaption("H");
   if (auto* D = dynamic_cast<TGlyphSwitch*>(FAffectShadows)) D->SetCaption("S");
-  FAffectHighlights->setToolTip(
-      QString::fromStdString(_("Highlights: Turn on/off grid effect on highlights")));
-  FAffectShadows->setToolTip(QString::fromStdString(_("Shadows: Turn on/off grid effect on shadows")));
+  SetTranslatedToolTip(FAffectHighlights, N_("Highlights: Turn on/off grid effect on highlights"));
+  SetTranslatedToolTip(FAffectShadows, N_("Shadows: Turn on/off grid effect on shadows"));
   const char* CopyTexts[3] = {N_("Copy Down"), N_("Copy Up"), N_("Swap")};
   for (int32_t I = 0; I < 3; ++I) FCopy[size_t(I)] = Button(this, CopyTexts[I], nullptr);
   QObject::connect(FCopy[0], &QToolButton::clicked, this, [this] {
