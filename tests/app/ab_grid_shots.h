@@ -9,6 +9,7 @@
 #include "app/pages/ab_grid_view.h"
 #include "session/pages/ab_grid_page.h"
 #include "support/qt_test_support.h"
+#include "widgets/dot_grid_editor_widget.h"
 
 namespace kromel::testing {
 

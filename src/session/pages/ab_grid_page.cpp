@@ -200,6 +200,29 @@ bool TABGridPage::Edit(const std::string& Step, const std::function<bool(TKromel
 
 void TABGridPage::TakeSnapshot() { FSnapshot.Assign(Grid(ActiveBox)); }
 
+void TABGridPage::EditSelected(const std::string& Step, bool Spread, const TDotEdit& Fn) {
+  Edit(Step, [&](TKromelPreset&) {
+    T2DEnvelopeDots& G = Grid(ActiveBox);
+    EachSelected(G, FSnapshot, Fn);
+    CopySelectedCentre(G);
+    if (Spread) G.InterpolateUntouchedDots();
+    G.DoChange();
+    return true;
+  });
+}
+
+void TABGridPage::ResetDots(const std::string& Step, int32_t Target,
+                            const std::function<void(T2DEnvelopeDots&, bool)>& Fn) {
+  Edit(Step, [&](TKromelPreset&) {
+    const bool Own = Target >= 0 && Grid(Target).GetSelectedCount() > 0;
+    for (int32_t B = 0; B < 2; ++B)
+      if (!Own || B == Target) Fn(Grid(B), Own);
+    ApplyPinAll();
+    return true;
+  });
+  UpdateHueSat();
+}
+
 // ---- the boxes' events
 
 void TABGridPage::GridPressed(int32_t Box) { ActiveBox = Box == 1 ? 1 : 0; }
@@ -300,18 +323,13 @@ void TABGridPage::HueChange(int32_t Start, int32_t Value, bool Dragging) {
   if (Context.Session.UpdateLockCount > 0) return;
   if (!Dragging) TakeSnapshot();
   const double Delta = double(Value - Start) / 3600.0 * 2 * Pi;
-  Edit({}, [&](TKromelPreset&) {
-    T2DEnvelopeDots& G = Grid(ActiveBox);
-    EachSelected(G, FSnapshot, [&](int32_t, int32_t, TDotPoint& D, const TDotPoint& S0) {
-      const double R = std::hypot(double(S0.X), double(S0.Y));
-      const double A = std::atan2(-double(S0.X), double(S0.Y)) + Delta;
-      D.X = Rnd(-R * std::sin(A));
-      D.Y = Rnd(R * std::cos(A));
-      D.Pinned = true;
-    });
-    CopySelectedCentre(G);
-    G.DoChange();
-    return true;
+  // Unpinned dots stay where they are until the drag ends.
+  EditSelected({}, false, [&](int32_t, int32_t, TDotPoint& D, const TDotPoint& S0) {
+    const double R = std::hypot(double(S0.X), double(S0.Y));
+    const double A = std::atan2(-double(S0.X), double(S0.Y)) + Delta;
+    D.X = Rnd(-R * std::sin(A));
+    D.Y = Rnd(R * std::cos(A));
+    D.Pinned = true;
   });
 }
 
@@ -319,36 +337,24 @@ void TABGridPage::SatChange(int32_t Start, int32_t Value, bool Dragging) {
   if (Context.Session.UpdateLockCount > 0) return;
   Start = std::max(Start, 10);
   if (!Dragging) TakeSnapshot();
-  Edit({}, [&](TKromelPreset&) {
-    T2DEnvelopeDots& G = Grid(ActiveBox);
-    EachSelected(G, FSnapshot, [&](int32_t C, int32_t R, TDotPoint& D, const TDotPoint& S0) {
-      const double R0 = std::hypot(double(S0.X), double(S0.Y));
-      const double A = std::atan2(-double(S0.X), double(S0.Y));
-      const bool Current = C == G.CurCol && R == G.CurRow;
-      const double NewR = std::max(Current ? double(Value) : double(Value) / Start * R0, 0.0);
-      D.X = Rnd(-NewR * std::sin(A));
-      D.Y = Rnd(NewR * std::cos(A));
-      D.Pinned = true;
-    });
-    CopySelectedCentre(G);
-    G.InterpolateUntouchedDots();
-    G.DoChange();
-    return true;
+  const T2DEnvelopeDots& G = Grid(ActiveBox);
+  EditSelected({}, true, [&](int32_t C, int32_t R, TDotPoint& D, const TDotPoint& S0) {
+    const double R0 = std::hypot(double(S0.X), double(S0.Y));
+    const double A = std::atan2(-double(S0.X), double(S0.Y));
+    const bool Current = C == G.CurCol && R == G.CurRow;
+    const double NewR = std::max(Current ? double(Value) : double(Value) / Start * R0, 0.0);
+    D.X = Rnd(-NewR * std::sin(A));
+    D.Y = Rnd(NewR * std::cos(A));
+    D.Pinned = true;
   });
 }
 
 void TABGridPage::LumChange(int32_t Start, int32_t Value, bool Dragging) {
   if (Context.Session.UpdateLockCount > 0) return;
   if (!Dragging) TakeSnapshot();
-  Edit({}, [&](TKromelPreset&) {
-    T2DEnvelopeDots& G = Grid(ActiveBox);
-    EachSelected(G, FSnapshot, [&](int32_t, int32_t, TDotPoint& D, const TDotPoint& S0) {
-      D.Z = S0.Z + Value - Start;
-      D.Pinned = true;
-    });
-    G.InterpolateUntouchedDots();
-    G.DoChange();
-    return true;
+  EditSelected({}, true, [&](int32_t, int32_t, TDotPoint& D, const TDotPoint& S0) {
+    D.Z = S0.Z + Value - Start;
+    D.Pinned = true;
   });
 }
 
@@ -389,20 +395,13 @@ bool TABGridPage::TypeHue(const std::string& Text) {
   TakeSnapshot();
   const double A = (V - 45) / 360 * 2 * Pi;
   HueSat.HueDefault = Rnd(10 * V);
-  const std::string Step = _("Set Hue to ") + Fixed(V, 2);
-  Edit(Step, [&](TKromelPreset&) {
-    T2DEnvelopeDots& G = Grid(ActiveBox);
-    EachSelected(G, FSnapshot, [&](int32_t, int32_t, TDotPoint& D, const TDotPoint& S0) {
-      const double R = std::hypot(double(S0.X), double(S0.Y));
-      D.X = Rnd(-R * std::sin(A));
-      D.Y = Rnd(R * std::cos(A));
-      D.Pinned = true;
-    });
-    CopySelectedCentre(G);
-    G.InterpolateUntouchedDots();
-    G.DoChange();
-    return true;
-  });
+  EditSelected(_("Set Hue to ") + Fixed(V, 2), true,
+               [&](int32_t, int32_t, TDotPoint& D, const TDotPoint& S0) {
+                 const double R = std::hypot(double(S0.X), double(S0.Y));
+                 D.X = Rnd(-R * std::sin(A));
+                 D.Y = Rnd(R * std::cos(A));
+                 D.Pinned = true;
+               });
   return true;
 }
 
@@ -410,22 +409,16 @@ bool TABGridPage::TypeSat(const std::string& Text) {
   double V = 0;
   if (Text.empty() || Text == SatText() || !LeadingNumber(Text, V)) return false;
   TakeSnapshot();
-  const std::string Step = _("Set Saturation to ") + Fixed(V, 2);
-  Edit(Step, [&](TKromelPreset&) {
-    T2DEnvelopeDots& G = Grid(ActiveBox);
-    EachSelected(G, FSnapshot, [&](int32_t, int32_t, TDotPoint& D, const TDotPoint& S0) {
-      const double R0 = std::hypot(double(S0.X), double(S0.Y));
-      if (R0 > 0.001) {
-        D.X = Rnd(S0.X * 10 * V / R0);
-        D.Y = Rnd(S0.Y * 10 * V / R0);
-      }
-      D.Pinned = true;
-    });
-    CopySelectedCentre(G);
-    G.InterpolateUntouchedDots();
-    G.DoChange();
-    return true;
-  });
+  EditSelected(_("Set Saturation to ") + Fixed(V, 2), true,
+               [&](int32_t, int32_t, TDotPoint& D, const TDotPoint& S0) {
+                 const double R0 = std::hypot(double(S0.X), double(S0.Y));
+                 // A dot at the centre has no direction to go along.
+                 if (R0 > 0.001) {
+                   D.X = Rnd(S0.X * 10 * V / R0);
+                   D.Y = Rnd(S0.Y * 10 * V / R0);
+                 }
+                 D.Pinned = true;
+               });
   return true;
 }
 
@@ -434,59 +427,32 @@ bool TABGridPage::TypeLum(const std::string& Text) {
   double Number = 0;
   const int32_t V = LeadingNumber(Text, Number) ? std::clamp(Rnd(Number), -128, 128) : 0;
   TakeSnapshot();
-  Edit(_("Set Points Luminance to ") + Signed(V), [&](TKromelPreset&) {
-    T2DEnvelopeDots& G = Grid(ActiveBox);
-    EachSelected(G, FSnapshot, [&](int32_t, int32_t, TDotPoint& D, const TDotPoint&) {
-      D.Z = V;
-      D.Pinned = true;
-    });
-    CopySelectedCentre(G);
-    G.InterpolateUntouchedDots();
-    G.DoChange();
-    return true;
-  });
+  EditSelected(_("Set Points Luminance to ") + Signed(V), true,
+               [&](int32_t, int32_t, TDotPoint& D, const TDotPoint&) {
+                 D.Z = V;
+                 D.Pinned = true;
+               });
   return true;
 }
 
 void TABGridPage::ResetHue() {
   const bool Alt = (Keys() & modAlt) != 0;
-  Edit(_("Reset transform grid hue"), [&](TKromelPreset&) {
-    const bool Own = Grid(ActiveBox).GetSelectedCount() > 0;
-    for (int32_t B = 0; B < 2; ++B) {
-      if (Own && B != ActiveBox) continue;
-      if (Alt)
-        Grid(B).BlendAngleToDefault(Own, 0.1f);
-      else
-        Grid(B).ResetAngle(Own);
-    }
-    ApplyPinAll();
-    return true;
+  ResetDots(_("Reset transform grid hue"), ActiveBox, [Alt](T2DEnvelopeDots& G, bool Own) {
+    if (Alt)
+      G.BlendAngleToDefault(Own, 0.1f);
+    else
+      G.ResetAngle(Own);
   });
-  UpdateHueSat();
 }
 
 void TABGridPage::ResetSaturation() {
-  const int32_t Focus = FocusedBox ? FocusedBox() : -1;
-  Edit(_("Reset transform grid saturation"), [&](TKromelPreset&) {
-    const bool Own = Focus >= 0 && Grid(Focus).GetSelectedCount() > 0;
-    for (int32_t B = 0; B < 2; ++B)
-      if (!Own || B == Focus) Grid(B).ResetDistance(Own);
-    ApplyPinAll();
-    return true;
-  });
-  UpdateHueSat();
+  ResetDots(_("Reset transform grid saturation"), FocusedBox ? FocusedBox() : -1,
+            [](T2DEnvelopeDots& G, bool Own) { G.ResetDistance(Own); });
 }
 
 void TABGridPage::ResetLuminance() {
-  const int32_t Focus = FocusedBox ? FocusedBox() : -1;
-  Edit(_("Reset transform grid luminance"), [&](TKromelPreset&) {
-    const bool Own = Focus >= 0 && Grid(Focus).GetSelectedCount() > 0;
-    for (int32_t B = 0; B < 2; ++B)
-      if (!Own || B == Focus) Grid(B).ResetZ(Own);
-    ApplyPinAll();
-    return true;
-  });
-  UpdateHueSat();
+  ResetDots(_("Reset transform grid luminance"), FocusedBox ? FocusedBox() : -1,
+            [](T2DEnvelopeDots& G, bool Own) { G.ResetZ(Own); });
 }
 
 // ---- structure and switches

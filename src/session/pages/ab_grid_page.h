@@ -160,6 +160,15 @@ class TABGridPage : public TDraggingPage<TABGridDrag> {
   bool Edit(const std::string& Step, const std::function<bool(TKromelPreset&)>& Change,
             bool SwitchOn = true);
   void TakeSnapshot();
+  // Fn on every selected dot of the active grid with its snapshot dot, a
+  // selected centre copied to every sector, the other dots spread when
+  // Spread.
+  using TDotEdit = std::function<void(int32_t Col, int32_t Row, TDotPoint& Dot, const TDotPoint& Snap)>;
+  void EditSelected(const std::string& Step, bool Spread, const TDotEdit& Fn);
+  // Fn(grid, only its selected dots) on box Target's grid when it has
+  // selected dots, else on both grids whole; then Pin All again.
+  void ResetDots(const std::string& Step, int32_t Target,
+                 const std::function<void(T2DEnvelopeDots&, bool)>& Fn);
   // Re-applies the Pin All state (inside an edit).
   void ApplyPinAll();
   void CopyGrid(int32_t From, int32_t To, bool Shift, const char* Step, const char* BlendStep);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "app/ab_grid_shots.h"
 #include "app/main_form.h"
 #include "app/main_form_wiring.h"
 #include "fileio/image_files.h"
@@ -89,6 +90,18 @@ TEST_F(MainWindowDensity, At100PercentThePreviewShowsThePhotographPixelForPixel)
     EXPECT_EQ(W.Picker.PickerColor & 0xFFFFFFu, Source.pixel(Column, Row) & 0xFFFFFFu);
   }
   EXPECT_NE(Source.pixel(707, Row), Source.pixel(708, Row));
+}
+
+// The A/B page: its box paints at the screen's density, and the pictures
+// of its layouts.
+TEST_F(MainWindowDensity, ABGridPagePictures) {
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
+  TABGridView& V = testing::ABGridViewOf(*F);
+  ASSERT_TRUE(testing::WaitForABBackgrounds(V));
+  const QImage Shot = testing::GrabWidget(V.Box(0));
+  EXPECT_EQ(Shot.size(), V.Box(0).size() * 2);
+  testing::ShootABGridPage(*F, "ab_grid_view_2x");
+  F->Session().PresetUnmodified = true;
 }
 
 }  // namespace
