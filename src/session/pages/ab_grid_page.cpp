@@ -155,7 +155,10 @@ TABGridPage::TABGridPage(TPageContext& Context) : TDraggingPage(Context) {
   BindSwitches();
 }
 
-TABGridPage::~TABGridPage() = default;
+TABGridPage::~TABGridPage() {
+  // The controls outlive the page: their edit-path handlers come back.
+  for (auto& [Event, Handler] : FBoundHandlers) *Event = std::move(Handler);
+}
 
 void TABGridPage::ColourPress(const TColourPress& Press) {
   const int32_t Code = Context.Tools.Code();
@@ -660,78 +663,62 @@ void TABGridPage::Deselect() {
   UpdateHueSat();
 }
 
-// ---- the bound switches: their steps carry the page's names
+// ---- the bound switches: the edit path names their steps; the page adds
+// what follows them
 
 void TABGridPage::BindSwitches() {
   TMainWindowControls& C = Context.Session.Controls;
-  auto Quiet = [this](TController& Control) {
-    return Context.Session.UpdateLockCount > 0 || Control.ParameterEcho > 0;
-  };
+  auto Keep = [this](TNotifyEvent& Event) { FBoundHandlers.emplace_back(&Event, Event); };
   if (auto* S = C.Get<TSwitchControl>("DoubleCheckBox"))
-    S->OnChange = [this, S, Quiet](void*) {
+    Keep(S->OnChange), S->OnChange = [this, Step = S->OnChange](void* Sender) {
       Context.Session.Dirty.ABDistributionDirty = true;
-      if (!Quiet(*S)) DoubleClicked();
+      if (Step) Step(Sender);
       if (OnStructureChanged) OnStructureChanged();
     };
   for (const char* Name : {"AffectShadowsCheckBox", "AffectHighlightsCheckBox"})
     if (auto* S = C.Get<TSwitchControl>(Name)) {
       const bool Shadows = Name[6] == 'S';
-      S->OnChange = [this, S, Shadows, Quiet](void*) {
-        if (!Quiet(*S)) AffectClicked(Shadows);
+      Keep(S->OnChange);
+      S->OnChange = [this, S, Shadows, Step = S->OnChange](void* Sender) {
+        const TModifiers K = Keys();
+        const bool Quiet = Context.Session.UpdateLockCount > 0 || S->ParameterEcho > 0;
+        if (Quiet || ((K & modShift) == 0 && !CtrlHeld(K))) {
+          if (Step) Step(Sender);
+          if (!Quiet) Context.Session.Dirty.SignalPathDirty = true;
+          return;
+        }
+        AffectGrid(Shadows, (K & modShift) != 0);
       };
     }
-  if (auto* Bar = C.Get<TScrollBarControl>("ShadowsHighlightsBalanceScrollBar")) {
-    Bar->OnChange = [this, Bar](void*) {
-      if (Bar->ParameterEcho == 0) Context.Presets.ControlChanged(TSessionPresets::NoInvalidation);
-    };
-    Bar->OnChangeEnd = [this, Bar, Quiet](void*) {
-      if (!Quiet(*Bar)) BalanceChangeEnd();
-    };
-  }
-  if (auto* L = C.Get<TSwitchControl>("ABLumaModeComboBox"))
-    L->OnChange = [this, L, Quiet](void*) {
-      if (Quiet(*L)) return;
-      Context.Presets.ControlChanged(TSessionPresets::NoInvalidation);
-      Context.Presets.EndDrag(_("Switch A/B Luminance Mode"));
+  if (auto* Bar = C.Get<TScrollBarControl>("ShadowsHighlightsBalanceScrollBar"))
+    Keep(Bar->OnChangeEnd), Bar->OnChangeEnd = [this, Step = Bar->OnChangeEnd](void* Sender) {
+      if (Step) Step(Sender);
+      BalanceChangeEnd();
     };
 }
 
-void TABGridPage::DoubleClicked() {
-  Context.Presets.ControlChanged(TSessionPresets::NoInvalidation);
-  Context.Presets.EndDrag(Double() ? _("Switch Double Grid On") : _("Switch Double Grid Off"));
-}
-
-void TABGridPage::AffectClicked(bool Shadows) {
+void TABGridPage::AffectGrid(bool Shadows, bool Smooth) {
   TKromelSession& S = Context.Session;
   auto* Switch = S.Controls.Get<TSwitchControl>(Shadows ? "AffectShadowsCheckBox"
                                                         : "AffectHighlightsCheckBox");
-  const TModifiers K = Keys();
   const std::string Name = Shadows ? "Shadows" : "Highlights";
-  if ((K & modShift) != 0 || CtrlHeld(K)) {
-    const bool Smooth = (K & modShift) != 0;
-    Edit(Smooth ? _("Smooth Transform ") + Name : _("Reset Transform ") + Name,
-         [&](TKromelPreset&) {
-           // The switch stays as it was.
-           Switch->SetState(!Switch->State);
-           T2DEnvelopeDots& G = Grid(Shadows ? 1 : 0);
-           if (Smooth)
-             G.Smooth(true, true, true, false, false, false);
-           else
-             Rebuild(G);
-           G.DoChange();
-           return true;
-         }, false);
-    S.Dirty.CLDistributionDirty = S.Dirty.CurvesHistogramsDirty = S.Dirty.Curves2DDistributionDirty = true;
-    return;
-  }
-  Context.Presets.ControlChanged(TSessionPresets::NoInvalidation);
-  Context.Presets.EndDrag((Switch->State ? _("Turn on ") : _("Turn off ")) + Name);
-  S.Dirty.SignalPathDirty = true;
+  Edit(Smooth ? _("Smooth Transform ") + Name : _("Reset Transform ") + Name,
+       [&](TKromelPreset&) {
+         // The switch stays as it was.
+         Switch->SetState(!Switch->State);
+         T2DEnvelopeDots& G = Grid(Shadows ? 1 : 0);
+         if (Smooth)
+           G.Smooth(true, true, true, false, false, false);
+         else
+           Rebuild(G);
+         G.DoChange();
+         return true;
+       }, false);
+  S.Dirty.CLDistributionDirty = S.Dirty.CurvesHistogramsDirty = S.Dirty.Curves2DDistributionDirty = true;
 }
 
 void TABGridPage::BalanceChangeEnd() {
   Context.Session.Dirty.ABDistributionDirty = true;
-  Context.Presets.EndDrag(_("Set A/B grid Shadows/Highlights threshold"));
   if (OnStructureChanged) OnStructureChanged();
 }
 

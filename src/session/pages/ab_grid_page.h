@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "images/image32.h"
 #include "params/dot_grid.h"
@@ -154,6 +156,8 @@ class TABGridPage : public TDraggingPage<TABGridDrag> {
 
  private:
   T2DEnvelopeDots FSnapshot;
+  // The bound controls' handlers the page wraps, put back when it goes.
+  std::vector<std::pair<TNotifyEvent*, TNotifyEvent>> FBoundHandlers;
   TModifiers Keys() const { return KeyState ? KeyState() : 0; }
   // Runs Change on the grids through the edit path (drag step when Step is
   // empty); the A/B stage is switched on when SwitchOn.
@@ -173,8 +177,9 @@ class TABGridPage : public TDraggingPage<TABGridDrag> {
   void ApplyPinAll();
   void CopyGrid(int32_t From, int32_t To, bool Shift, const char* Step, const char* BlendStep);
   void BindSwitches();
-  void DoubleClicked();
-  void AffectClicked(bool Shadows);
+  // Shift or Command on an affected-range switch: the switch stays, its
+  // grid is smoothed or rebuilt.
+  void AffectGrid(bool Shadows, bool Smooth);
   void BalanceChangeEnd();
 };
 
