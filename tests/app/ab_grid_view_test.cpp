@@ -81,6 +81,13 @@ TEST_F(ABGridView, DraggingADotMovesItsHueInThePreviewAsOneUndoStep) {
   const TImage32 After = Shown(*F);
   auto Warm = [](const TBGRAPixel32& P) { return P.R > 180 && P.B < 90 && P.G > 90 && P.G < 150; };
   auto Blue = [](const TBGRAPixel32& P) { return P.B > 120 && P.R < 110 && P.G < 70; };
+  int32_t WarmCount = 0, BlueCount = 0;
+  for (int32_t I = 0; I < Before.Size; ++I) {
+    WarmCount += Warm(Before.Pixels[I].BGRA);
+    BlueCount += Blue(Before.Pixels[I].BGRA);
+  }
+  ASSERT_GT(WarmCount, 1000);
+  ASSERT_GT(BlueCount, 1000);
   EXPECT_GT(MaxDifference(Before, After, Warm), 12);
   EXPECT_LE(MaxDifference(Before, After, Blue), 1);
   testing::SaveScreenshot(*F, "ab_grid_view", "after_drag");

@@ -1,6 +1,7 @@
 #include "app/pages/ab_grid_view.h"
 
 #include <QApplication>
+#include <cmath>
 #include <QComboBox>
 #include <QImage>
 #include <QInputDialog>
@@ -87,6 +88,7 @@ TABGridView::TABGridView(TABGridPage& Model, QWidget* Parent)
   };
   FPage.OnStructureChanged = [this] { StructureChanged(); };
   FPage.OnHueSatChanged = [this] { ShowHueSat(); };
+  FPage.OnPickerMoved = [this] { ShowPicked(); };
 
   // The structure row.
   FSize = new QComboBox(this);
@@ -246,6 +248,18 @@ TABGridView::~TABGridView() {
   FPage.FocusedBox = nullptr;
   FPage.OnStructureChanged = nullptr;
   FPage.OnHueSatChanged = nullptr;
+  FPage.OnPickerMoved = nullptr;
+}
+
+void TABGridView::ShowPicked() {
+  const TPickerState& P = FPage.PageContext().Picker;
+  for (TDotGridEditorWidget* B : FBoxes) {
+    B->Model.PickerVisible = P.PointerOverPreview;
+    B->Model.PickerX = int32_t(std::lround(P.GridA * 10));
+    B->Model.PickerY = int32_t(std::lround(P.GridB * 10));
+    B->update();
+  }
+  FStrip->update();
 }
 
 void TABGridView::PresetEdited(const TPresetEdit& Edit) {

@@ -55,6 +55,8 @@ class TABGridView : public TPageView {
   void StructureChanged();
   void ShowHueSat();
   void ShowCaptions();
+  // The picked colour's ring on the grids and its lightness on the strip.
+  void ShowPicked();
   void CheckBackgrounds();
   void Delivered(const TABDistributionResult& Result);
   void EditLabel(int32_t Which);

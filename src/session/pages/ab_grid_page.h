@@ -67,6 +67,9 @@ class TABGridPage : public TDraggingPage<TABGridDrag> {
   TToolPage ToolPage() const override { return TToolPage::ABGrid; }
   void ColourPress(const TColourPress& Press) override;
   void PresetEdited(const TPresetEdit& Edit) override;
+  void PickerMoved() override {
+    if (OnPickerMoved) OnPickerMoved();
+  }
   TPageContext& PageContext() const { return Context; }
 
   // The modifier keys as a handler starts (the view supplies them).
@@ -76,6 +79,8 @@ class TABGridPage : public TDraggingPage<TABGridDrag> {
   std::function<void()> OnStructureChanged;
   // The hue/sat/lum boxes must show HueSat again.
   std::function<void()> OnHueSatChanged;
+  // The picked colour moved (its grid position is in the picker state).
+  std::function<void()> OnPickerMoved;
 
   // ---- grids: box 0 is the highlights grid (upper, or the only one), 1
   // the shadows grid
