@@ -121,6 +121,9 @@ TKromelMainForm::TKromelMainForm(std::shared_ptr<TSettingsFile> SettingsFile, QW
 }
 
 TKromelMainForm::~TKromelMainForm() {
+  // The pages' views go before the models and controls they show.
+  for (TPageView* Page : FPageViews) delete Page;
+  FPageViews.clear();
   delete FShell;
   FShell = nullptr;
   Guarded("FormDestroy", [&] {

@@ -447,8 +447,6 @@ void TMainFormCommands::BuildViewMenu() {
   Own->addSeparator();
   Add(Own, "Updatehistograms1", N_("Update histograms"), QKeySequence("F5"), false,
       [this](bool) { UpdateHistograms(); });
-  Add(Own, "Colorplane1", N_("Color plane"), QKeySequence("F6"), true, [this](bool On) { SetColorPlane(On); })
-      ->setChecked(FColorPlane);
   Add(Own, "Switchpickerformat1", N_("Switch picker format"), QKeySequence("M"), false,
       [this](bool) { NextPickerFormat(); });
   for (QAction* A : Own->actions()) View->insertAction(Before, A);
@@ -532,13 +530,6 @@ void TMainFormCommands::NextPickerFormat() {
   TMainFormWiring& W = FForm.Wiring();
   W.PickerFormat = (W.PickerFormat + 1) % TColorWatchModel::FormatCount;
   W.UpdatePicker();
-}
-
-void TMainFormCommands::SetColorPlane(bool On) {
-  FColorPlane = On;
-  TKromelSession& S = FForm.Session();
-  S.Dirty.ABDistributionDirty = S.Dirty.CLDistributionDirty = true;
-  FForm.SelectPage(FForm.CurrentPage());
 }
 
 void TMainFormCommands::SyncViewItems() {

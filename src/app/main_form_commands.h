@@ -78,8 +78,6 @@ public:
   void ZoomReferenceFull();
   void UpdateHistograms();
   void NextPickerFormat();
-  void SetColorPlane(bool On);
-  bool ColorPlane() const { return FColorPlane; }
 
   // ---- Window: a window that is not built yet says so.
   void NotAvailableYet(const std::string& What);
@@ -112,7 +110,6 @@ private:
   std::string FLastSavedImage;
   bool FVertical = false;
   bool FSplit = false;
-  bool FColorPlane = true;
   QAction* FCompare = nullptr;
   QAction* FVerticalItem = nullptr;
   QAction* FSplitItem = nullptr;

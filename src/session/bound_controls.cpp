@@ -9,6 +9,17 @@
 namespace kromel {
 
 std::string ControlStepName(const TControlDef& Def, TController& Control) {
+  const std::string Name = Def.Name;
+  if (auto* S = dynamic_cast<TSwitchControl*>(&Control)) {
+    if (Name == "DoubleCheckBox")
+      return S->State ? _("Switch Double Grid On") : _("Switch Double Grid Off");
+    if (Name == "AffectShadowsCheckBox" || Name == "AffectHighlightsCheckBox")
+      return (S->State ? _("Turn on ") : _("Turn off ")) +
+             (Name == "AffectShadowsCheckBox" ? "Shadows" : "Highlights");
+    if (Name == "ABLumaModeComboBox") return _("Switch A/B Luminance Mode");
+  }
+  if (Name == "ShadowsHighlightsBalanceScrollBar")
+    return _("Set A/B grid Shadows/Highlights threshold");
   if (auto* Bar = dynamic_cast<TCaptionedScrollBarControl*>(&Control)) {
     const std::string Caption = Bar->Caption.empty() ? std::string(Def.Name) : Bar->Caption;
     return _("Change ") + Caption + _(" to ") + Bar->ValueLabelText;

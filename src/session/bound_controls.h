@@ -13,7 +13,8 @@ namespace kromel {
 class TSessionPresets;
 
 // "Change " + caption + " to " + the value as shown, for a captioned bar
-// (its name while no page has given it a caption); "Set controller " + its
+// (its name while no page has given it a caption); the A/B page's switches,
+// balance bar and luminance mode by what they do; "Set controller " + its
 // number for any other control.
 std::string ControlStepName(const TControlDef& Def, TController& Control);
 

@@ -289,8 +289,6 @@ TEST_F(MainFormCommands, MenuWalkOnThePhotograph) {
          S.Dirty.ABDistributionDirty = false;
        },
        [&] { return S.Dirty.ABDistributionDirty; }},
-      {"Colorplane1", [&] { S.Dirty.CLDistributionDirty = false; },
-       [&] { return !W.Commands().ColorPlane() && S.Dirty.CLDistributionDirty; }},
       {"Switchpickerformat1", nullptr, [&] { return W.Wiring().PickerFormat == 1; }},
       // Window
       {"MenuViewHistogram", [&] { Was = W.Wiring().Analyzer().HistogramCheck->isChecked(); },

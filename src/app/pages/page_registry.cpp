@@ -1,5 +1,6 @@
 #include "app/pages/page_registry.h"
 
+#include "app/pages/ab_grid_view.h"
 #include "app/pages/page_view.h"
 #include "platform/translate.h"
 
@@ -17,7 +18,7 @@ std::vector<TPageRow>& PageRegistry() {
   static std::vector<TPageRow> Rows = {
       {TPageId::ChannelMixer, N_("Channels"), 0, MakeChannelMixerPage, CaptionView},
       {TPageId::Volume, N_("Volume"), 1, MakeVolumePage, CaptionView},
-      {TPageId::ABGrid, N_("A/B"), 2, MakeABGridPage, CaptionView},
+      {TPageId::ABGrid, N_("A/B"), 2, MakeABGridPage, MakeABGridView},
       {TPageId::CLGrid, N_("C/L"), 3, MakeCLGridPage, CaptionView},
       {TPageId::Curves, N_("Curves"), 4, MakeCurvesPage, CaptionView},
       {TPageId::Curves2D, N_("2DCurves"), 5, MakeCurves2DPage, CaptionView},

@@ -1,6 +1,164 @@
 #include "session/pages/ab_grid_page.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+
+#include "colour/colour_models.h"
+#include "engine/ab_grid.h"
+#include "engine/kromel_preset.h"
+#include "platform/translate.h"
+#include "session/session_core.h"
+#include "session/session_presets.h"
+#include "session/session_settings.h"
+
 namespace kromel {
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+
+int32_t Rnd(double V) {
+  if (!(V == V)) return 0;
+  return int32_t(std::nearbyint(std::clamp(V, -2147483647.0, 2147483647.0)));
+}
+
+// V with Decimals digits after ".".
+std::string Fixed(double V, int32_t Decimals) {
+  char Buf[64];
+  const auto R = std::to_chars(Buf, Buf + sizeof Buf, V, std::chars_format::fixed, Decimals);
+  return std::string(Buf, R.ptr);
+}
+
+std::string Signed(int32_t V) {
+  return (V > 0 ? "+" : V < 0 ? "-" : " ") + std::to_string(V < 0 ? -int64_t(V) : int64_t(V));
+}
+
+// The leading number of a typed text ("," as "."); false when there is none.
+bool LeadingNumber(const std::string& Text, double& V) {
+  std::string T = Text;
+  std::replace(T.begin(), T.end(), ',', '.');
+  size_t I = T.find_first_not_of(" \t");
+  if (I == std::string::npos) return false;
+  if (T[I] == '+') ++I;
+  const auto R = std::from_chars(T.data() + I, T.data() + T.size(), V);
+  return R.ec == std::errc() && std::isfinite(V);
+}
+
+void Rebuild(T2DEnvelopeDots& G) {
+  if (G.Circular)
+    G.InitializeCircular(true);
+  else
+    G.InitializeRectangular(true);
+  G.SavedSelection.assign(size_t(G.Cols()), std::vector<bool>(size_t(G.Rows()), false));
+}
+
+// On a circular grid a selected centre dot is every sector's centre.
+void CopySelectedCentre(T2DEnvelopeDots& G) {
+  if (!G.Circular || G.Rows() < 1) return;
+  for (int32_t C = 0; C < G.Cols(); ++C) {
+    const TDotPoint& S = G.Dots[size_t(C)][0];
+    if (!S.Selected) continue;
+    for (int32_t K = 0; K < G.Cols(); ++K) {
+      TDotPoint& D = G.Dots[size_t(K)][0];
+      D.X = S.X, D.Y = S.Y, D.Z = S.Z, D.Pinned = S.Pinned;
+    }
+    return;
+  }
+}
+
+// Every selected dot of G with its snapshot dot.
+template <class TFn>
+void EachSelected(T2DEnvelopeDots& G, const T2DEnvelopeDots& Snap, TFn Fn) {
+  const bool Same = Snap.Cols() == G.Cols() && Snap.Rows() == G.Rows();
+  for (int32_t C = 0; C < G.Cols(); ++C)
+    for (int32_t R = 0; R < G.Rows(); ++R) {
+      TDotPoint& D = G.Dots[size_t(C)][size_t(R)];
+      if (!D.Selected) continue;
+      Fn(C, R, D, Same ? Snap.Dots[size_t(C)][size_t(R)] : D);
+    }
+}
+
+bool HasCurrent(const T2DEnvelopeDots& G) {
+  return G.CurCol >= 0 && G.CurCol < G.Cols() && G.CurRow >= 0 && G.CurRow < G.Rows();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Free helpers
+
+TABGridLayout ABGridLayout(int32_t W, int32_t H, bool Double, bool Square, int32_t SwitchHeight) {
+  TABGridLayout L;
+  L.Double = Double;
+  int32_t W0 = W - 49, H0 = H - 57;
+  if (Double) {
+    L.Stacked = W - 11 < H - 57;
+    if (L.Stacked) {
+      H0 = (H - 81) / 2;
+    } else {
+      W0 = (W - 61) / 2;
+      H0 = H - 81;
+    }
+  }
+  W0 = std::max(W0, 0), H0 = std::max(H0, 0);
+  const int32_t Wd = Square ? std::min(W0, H0) : W0;
+  const int32_t Ht = Square ? std::min(W0, H0) : H0;
+  L.Box1 = {5, 27, Wd, Ht};
+  if (Double) {
+    if (L.Stacked) {
+      L.Box2 = {5, H0 + 51, Wd, Ht};
+    } else {
+      L.Box2 = {5, 27, Wd, Ht};
+      L.Box1 = {W0 + 55, 27, Wd, Ht};
+    }
+    L.SwitchTop = Ht + 27;
+  }
+  const int32_t Side = std::max(H - 104, 0);
+  L.Strip = {Wd + 6, 51, 22, Side};
+  L.Bar = {Wd + 28, 51, 17, Side};
+  L.AffectHighlights = {Wd + 6, 27, 39, SwitchHeight};
+  L.AffectShadows = {Wd + 6, H - SwitchHeight - 30, 39, SwitchHeight};
+  return L;
+}
+
+int32_t GridHue(int32_t X, int32_t Y) {
+  int32_t H = Rnd(450.0 - std::atan2(double(X), double(Y)) * 1800.0 / Pi);
+  if (H < 0) H += 3600;
+  return H;
+}
+
+int32_t GridDistance(int32_t X, int32_t Y) { return Rnd(std::hypot(double(X), double(Y))); }
+
+std::string HueCaption(int32_t Default, int32_t Value) {
+  const int32_t Shown = int32_t((int64_t(Value) + 7200) % 3600);
+  return _("Hue ") + Fixed(Default / 10.0, 1) + "->" + Fixed(Shown / 10.0, 1);
+}
+
+std::string SatCaption(int32_t Default, int32_t Value) {
+  return _("Sat ") + Fixed(Default / 10.0, 1) + "->" + Fixed(Value / 10.0, 1);
+}
+
+std::string LumCaption(int32_t Value) { return _("Lum ") + Signed(Value); }
+
+TABGridShape ABGridShapeOf(int32_t N, bool Circular, float Scale) {
+  if (Circular) return {N, std::min(N, 12), CircularGridRange(Scale)};
+  return {N + 1, N + 1, 1000};
+}
+
+// ---------------------------------------------------------------------------
+// The page
+
+TABGridPage::TABGridPage(TPageContext& Context) : TDraggingPage(Context) {
+  PinAllState = Grid(0).AllPinned;
+  BindSwitches();
+}
+
+TABGridPage::~TABGridPage() {
+  // The controls outlive the page: their edit-path handlers come back.
+  for (auto& [Event, Handler] : FBoundHandlers) *Event = std::move(Handler);
+}
 
 void TABGridPage::ColourPress(const TColourPress& Press) {
   const int32_t Code = Context.Tools.Code();
@@ -12,6 +170,556 @@ void TABGridPage::ColourPress(const TColourPress& Press) {
   else if (Code < 0)
     // Without a replace type this says "No tool selected".
     ABColourReplaceClick(Context.Presets, C1, Context.BrushColor, Context.Tools.ABTatType);
+}
+
+void TABGridPage::PresetEdited(const TPresetEdit& Edit) {
+  if (Edit.Kind == TPresetEditKind::DragStep) return;
+  if (Grid(0).AllPinned != PinAllState) PinAllState = Grid(0).AllPinned;
+  UpdateHueSat();
+}
+
+T2DEnvelopeDots& TABGridPage::Grid(int32_t Box) const {
+  TKromelPreset& P = *Context.Session.Preset;
+  return Box == 1 ? P.ABGrid->Shadows->Grid : P.ABGrid->Highlights->Grid;
+}
+
+bool TABGridPage::Double() const { return Context.Session.Preset->ABGrid->Double->Value != 0; }
+
+int32_t TABGridPage::Balance() const {
+  const auto* Bar = Context.Session.Controls.Get<TScrollBarControl>("ShadowsHighlightsBalanceScrollBar");
+  return Bar != nullptr ? Bar->GetDisplayPosition() : 0;
+}
+
+int32_t TABGridPage::Threshold() const { return (Balance() + 100) / 2; }
+
+bool TABGridPage::Edit(const std::string& Step, const std::function<bool(TKromelPreset&)>& Change,
+                       bool SwitchOn) {
+  return Context.Presets.ApplyEdit(Step, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+    if (!Change(P)) return false;
+    if (SwitchOn) P.ABGrid->Enabled->SetValue(1);
+    return true;
+  });
+}
+
+void TABGridPage::TakeSnapshot() { FSnapshot.Assign(Grid(ActiveBox)); }
+
+void TABGridPage::EditSelected(const std::string& Step, bool Spread, const TDotEdit& Fn) {
+  Edit(Step, [&](TKromelPreset&) {
+    T2DEnvelopeDots& G = Grid(ActiveBox);
+    EachSelected(G, FSnapshot, Fn);
+    CopySelectedCentre(G);
+    if (Spread) G.InterpolateUntouchedDots();
+    G.DoChange();
+    return true;
+  });
+}
+
+void TABGridPage::ResetDots(const std::string& Step, int32_t Target,
+                            const std::function<void(T2DEnvelopeDots&, bool)>& Fn) {
+  Edit(Step, [&](TKromelPreset&) {
+    const bool Own = Target >= 0 && Grid(Target).GetSelectedCount() > 0;
+    for (int32_t B = 0; B < 2; ++B)
+      if (!Own || B == Target) Fn(Grid(B), Own);
+    ApplyPinAll();
+    return true;
+  });
+  UpdateHueSat();
+}
+
+// ---- the boxes' events
+
+void TABGridPage::GridPressed(int32_t Box) { ActiveBox = Box == 1 ? 1 : 0; }
+
+void TABGridPage::GridChanged(int32_t Box) {
+  TKromelSession& S = Context.Session;
+  S.Dirty.CLDistributionDirty = S.Dirty.CurvesHistogramsDirty = S.Dirty.Curves2DDistributionDirty = true;
+  if (S.UpdateLockCount > 0) return;
+  ActiveBox = Box == 1 ? 1 : 0;
+  {
+    TKromelSession::TUpdateLock Lock(S);
+    S.Preset->ABGrid->Enabled->SetValue(1);
+  }
+  Context.Presets.ControlChanged(TSessionPresets::NoInvalidation);
+  UpdateHueSat();
+}
+
+std::string TABGridPage::GridMoveStepName(const T2DEnvelopeDots& G, bool BrightnessDrag) {
+  if (BrightnessDrag) return _("Transform Grid change brightness");
+  if (!HasCurrent(G)) return _("Transform Grid Move");
+  return _("A/B Grid: move point ") + std::to_string(G.CurCol) + "," + std::to_string(G.CurRow);
+}
+
+void TABGridPage::GridChangeEnd(int32_t Box, bool BrightnessDrag) {
+  Context.Presets.EndDrag(GridMoveStepName(Grid(Box), BrightnessDrag));
+}
+
+void TABGridPage::GridHover(int32_t X, int32_t Y) {
+  TPickerState& Pk = Context.Picker;
+  Pk.PointerOverPreview = false;
+  Pk.GridA = float(X) / 10;
+  Pk.GridB = float(Y) / 10;
+  Pk.GridL = 50;
+  float R = 0, G = 0, B = 0;
+  CurrentModelToRGB.load()(Pk.GridL, Pk.GridA, Pk.GridB, R, G, B);
+  auto C = [](float V) { return uint32_t(std::clamp(Rnd(V * 255.0), 0, 255)); };
+  Pk.PickerColor = C(B) | (C(G) << 8) | (C(R) << 16) | 0xFF000000u;
+}
+
+void TABGridPage::DrawGradient(TImage32& Strip) const {
+  const int32_t H = Strip.Height, W = Strip.Width;
+  // A strip under two rows has no lightness ramp to show.
+  if (Strip.Pixels == nullptr || H < 2 || W < 1) return;
+  const TPickerState& Pk = Context.Picker;
+  const float Pa = Pk.GridA, Pb = Pk.GridB;
+  const double Q = std::pow(4.0, Balance() / 100.0);
+  const bool Dbl = Double();
+  float X1 = Pa * 10, Y1 = Pb * 10, Z1 = 0, X2 = X1, Y2 = Y1, Z2 = 0;
+  if (!Pk.PickerUnprocessed) {
+    Grid(0).Interpolation(X1, Y1, Z1);
+    if (Dbl) Grid(1).Interpolation(X2, Y2, Z2);
+  }
+  const auto Inverse = CurrentModelToRGB.load();
+  auto Pixel = [&](float L, float A, float B) {
+    float R = 0, G = 0, Bl = 0;
+    Inverse(L, A, B, R, G, Bl);
+    auto C = [](float V) { return uint32_t(std::clamp(Rnd(V * 255.0), 0, 255)); };
+    return C(Bl) | (C(G) << 8) | (C(R) << 16) | 0xFF000000u;
+  };
+  for (int32_t Y = 0; Y < H; ++Y) {
+    const double T = 1.0 - double(Y) / (H - 1);
+    float Px = X1, Py = Y1;
+    if (Dbl) {
+      const double Wt = 0.5 + 0.5 * std::sin(0.5 * Pi * -std::cos(Pi * std::pow(T, Q)));
+      Px = float((1 - Wt) * X2 + Wt * X1);
+      Py = float((1 - Wt) * Y2 + Wt * Y1);
+    }
+    const uint32_t Left = Pixel(float(100 * T), Pa, Pb);
+    const uint32_t Right = Pixel(float(100 * T), Px / 10, Py / 10);
+    uint32_t* Row = reinterpret_cast<uint32_t*>(Strip.Pixels) + int64_t(Y) * W;
+    for (int32_t X = 0; X < W; ++X) Row[X] = X < W / 2 ? Left : Right;
+  }
+}
+
+// ---- hue, saturation and luminance
+
+void TABGridPage::UpdateHueSat() {
+  THueSat S;
+  T2DEnvelopeDots& G = Grid(ActiveBox);
+  if (!HasCurrent(G) && G.GetSelectedCount() > 0) G.FindFarthestSelected(G.CurCol, G.CurRow);
+  if (HasCurrent(G)) {
+    const TDotPoint& D = G.Dots[size_t(G.CurCol)][size_t(G.CurRow)];
+    const TDotPoint& E = G.DefaultDots[size_t(G.CurCol)][size_t(G.CurRow)];
+    S.Enabled = true;
+    S.HueDefault = GridHue(E.X, E.Y);
+    S.Hue = GridHue(D.X, D.Y);
+    S.SatDefault = GridDistance(E.X, E.Y);
+    S.Sat = GridDistance(D.X, D.Y);
+    S.Lum = D.Z;
+  }
+  HueSat = S;
+  if (OnHueSatChanged) OnHueSatChanged();
+}
+
+void TABGridPage::LabelPress() { TakeSnapshot(); }
+
+void TABGridPage::HueChange(int32_t Start, int32_t Value, bool Dragging) {
+  if (Context.Session.UpdateLockCount > 0) return;
+  if (!Dragging) TakeSnapshot();
+  const double Delta = double(Value - Start) / 3600.0 * 2 * Pi;
+  // Unpinned dots stay where they are until the drag ends.
+  EditSelected({}, false, [&](int32_t, int32_t, TDotPoint& D, const TDotPoint& S0) {
+    const double R = std::hypot(double(S0.X), double(S0.Y));
+    const double A = std::atan2(-double(S0.X), double(S0.Y)) + Delta;
+    D.X = Rnd(-R * std::sin(A));
+    D.Y = Rnd(R * std::cos(A));
+    D.Pinned = true;
+  });
+}
+
+void TABGridPage::SatChange(int32_t Start, int32_t Value, bool Dragging) {
+  if (Context.Session.UpdateLockCount > 0) return;
+  Start = std::max(Start, 10);
+  if (!Dragging) TakeSnapshot();
+  const T2DEnvelopeDots& G = Grid(ActiveBox);
+  EditSelected({}, true, [&](int32_t C, int32_t R, TDotPoint& D, const TDotPoint& S0) {
+    const double R0 = std::hypot(double(S0.X), double(S0.Y));
+    const double A = std::atan2(-double(S0.X), double(S0.Y));
+    const bool Current = C == G.CurCol && R == G.CurRow;
+    const double NewR = std::max(Current ? double(Value) : double(Value) / Start * R0, 0.0);
+    D.X = Rnd(-NewR * std::sin(A));
+    D.Y = Rnd(NewR * std::cos(A));
+    D.Pinned = true;
+  });
+}
+
+void TABGridPage::LumChange(int32_t Start, int32_t Value, bool Dragging) {
+  if (Context.Session.UpdateLockCount > 0) return;
+  if (!Dragging) TakeSnapshot();
+  EditSelected({}, true, [&](int32_t, int32_t, TDotPoint& D, const TDotPoint& S0) {
+    D.Z = S0.Z + Value - Start;
+    D.Pinned = true;
+  });
+}
+
+void TABGridPage::HueChangeEnd() {
+  {
+    TKromelSession::TUpdateLock Lock(Context.Session);
+    Grid(ActiveBox).FixGridSavingAngle();
+  }
+  Context.Presets.EndDrag(_("A/B Hue Rotate"));
+  UpdateHueSat();
+}
+
+void TABGridPage::SatChangeEnd() {
+  {
+    TKromelSession::TUpdateLock Lock(Context.Session);
+    Grid(ActiveBox).FixGridSavingAngle();
+  }
+  Context.Presets.EndDrag(_("A/B Saturation scale"));
+  UpdateHueSat();
+}
+
+void TABGridPage::LumChangeEnd() {
+  {
+    TKromelSession::TUpdateLock Lock(Context.Session);
+    Grid(ActiveBox).ClampZ();
+  }
+  Context.Presets.EndDrag(_("A/B Luminance change"));
+  UpdateHueSat();
+}
+
+std::string TABGridPage::HueText() const { return Fixed(HueSat.Hue / 10.0, 2); }
+std::string TABGridPage::SatText() const { return Fixed(HueSat.Sat / 10.0, 2); }
+std::string TABGridPage::LumText() const { return std::to_string(HueSat.Lum); }
+
+bool TABGridPage::TypeHue(const std::string& Text) {
+  double V = 0;
+  if (Text.empty() || Text == HueText() || !LeadingNumber(Text, V)) return false;
+  TakeSnapshot();
+  const double A = (V - 45) / 360 * 2 * Pi;
+  HueSat.HueDefault = Rnd(10 * V);
+  EditSelected(_("Set Hue to ") + Fixed(V, 2), true,
+               [&](int32_t, int32_t, TDotPoint& D, const TDotPoint& S0) {
+                 const double R = std::hypot(double(S0.X), double(S0.Y));
+                 D.X = Rnd(-R * std::sin(A));
+                 D.Y = Rnd(R * std::cos(A));
+                 D.Pinned = true;
+               });
+  return true;
+}
+
+bool TABGridPage::TypeSat(const std::string& Text) {
+  double V = 0;
+  if (Text.empty() || Text == SatText() || !LeadingNumber(Text, V)) return false;
+  TakeSnapshot();
+  EditSelected(_("Set Saturation to ") + Fixed(V, 2), true,
+               [&](int32_t, int32_t, TDotPoint& D, const TDotPoint& S0) {
+                 const double R0 = std::hypot(double(S0.X), double(S0.Y));
+                 // A dot at the centre has no direction to go along.
+                 if (R0 > 0.001) {
+                   D.X = Rnd(S0.X * 10 * V / R0);
+                   D.Y = Rnd(S0.Y * 10 * V / R0);
+                 }
+                 D.Pinned = true;
+               });
+  return true;
+}
+
+bool TABGridPage::TypeLum(const std::string& Text) {
+  if (Text.empty() || Text == LumText()) return false;
+  double Number = 0;
+  const int32_t V = LeadingNumber(Text, Number) ? std::clamp(Rnd(Number), -128, 128) : 0;
+  TakeSnapshot();
+  EditSelected(_("Set Points Luminance to ") + Signed(V), true,
+               [&](int32_t, int32_t, TDotPoint& D, const TDotPoint&) {
+                 D.Z = V;
+                 D.Pinned = true;
+               });
+  return true;
+}
+
+void TABGridPage::ResetHue() {
+  const bool Alt = (Keys() & modAlt) != 0;
+  ResetDots(_("Reset transform grid hue"), ActiveBox, [Alt](T2DEnvelopeDots& G, bool Own) {
+    if (Alt)
+      G.BlendAngleToDefault(Own, 0.1f);
+    else
+      G.ResetAngle(Own);
+  });
+}
+
+void TABGridPage::ResetSaturation() {
+  ResetDots(_("Reset transform grid saturation"), FocusedBox ? FocusedBox() : -1,
+            [](T2DEnvelopeDots& G, bool Own) { G.ResetDistance(Own); });
+}
+
+void TABGridPage::ResetLuminance() {
+  ResetDots(_("Reset transform grid luminance"), FocusedBox ? FocusedBox() : -1,
+            [](T2DEnvelopeDots& G, bool Own) { G.ResetZ(Own); });
+}
+
+// ---- structure and switches
+
+int32_t TABGridPage::GridSizeItem() const {
+  const T2DEnvelopeDots& G = Grid(0);
+  const int32_t N = G.Circular ? G.ColCount : G.ColCount - 1;
+  for (int32_t I = 0; I < 8; ++I)
+    if (ABGridSizes[I] == N) return I;
+  return -1;
+}
+
+bool TABGridPage::Circular() const { return Grid(0).Circular; }
+
+void TABGridPage::SwitchGridSize(int32_t Item, bool NewCircular) {
+  if (Item < 0 || Item >= 8) return;
+  const TABGridShape S = ABGridShapeOf(ABGridSizes[Item], NewCircular, ColorModelScale.load());
+  Context.Session.Dirty.ABDistributionDirty = true;
+  Edit(_("Switch grid size"), [&](TKromelPreset&) {
+    for (int32_t B = 0; B < 2; ++B) {
+      T2DEnvelopeDots& G = Grid(B);
+      const bool WasDefault = G.IsDefault();
+      G.Resize(S.Cols, S.Rows, NewCircular, S.Range);
+      G.Circular = NewCircular;
+      if (WasDefault) Rebuild(G);
+      G.DoChange();
+    }
+    ApplyPinAll();
+    return true;
+  }, false);
+  Context.Presets.ABGridShapeItem = NewCircular ? 1 : 0;
+  Context.Presets.GridSizeItem = Item;
+  if (OnStructureChanged) OnStructureChanged();
+}
+
+void TABGridPage::SetColorModel(int32_t Index) {
+  if (Index < 0 || Index > 15) return;
+  const auto Before = CurrentRGBToModel.load();
+  kromel::SetColorModel(Index);
+  const bool Changed = CurrentRGBToModel.load() != Before;
+  std::string Name = "?";
+  if (const auto* Combo = Context.Session.Controls.Get<TComboControl>("ColorModelComboBox"))
+    Name = Combo->GetItem(Index);
+  TKromelSession& S = Context.Session;
+  if (Changed)
+    S.Dirty.ABDistributionDirty = S.Dirty.CLDistributionDirty = S.Dirty.Curves2DDistributionDirty =
+        S.Dirty.CurvesHistogramsDirty = true;
+  Context.Presets.ApplyEdit(_("Set Color model to ") + Name, 0, [&](TKromelPreset& P) {
+    P.ColorModel->SetValue(Index);
+    if (Changed)
+      for (int32_t B = 0; B < 2; ++B) {
+        T2DEnvelopeDots& G = Grid(B);
+        if (!G.IsDefault()) continue;
+        if (G.Circular) {
+          const int32_t R = CircularGridRange(ColorModelScale.load());
+          G.SetRanges(-R, -R, R, R);
+        }
+        Rebuild(G);
+        G.DoChange();
+      }
+    ApplyPinAll();
+    return true;
+  });
+  if (OnStructureChanged) OnStructureChanged();
+}
+
+void TABGridPage::CopyGrid(int32_t From, int32_t To, bool Shift, const char* Step,
+                           const char* BlendStep) {
+  Edit(_(Shift ? BlendStep : Step), [&](TKromelPreset&) {
+    T2DEnvelopeDots& Target = Grid(To);
+    if (Shift)
+      Target.BlendWith(Grid(From), 0.05f);
+    else
+      Target.Assign(Grid(From));
+    Target.DoChange();
+    return true;
+  });
+  if (OnStructureChanged) OnStructureChanged();
+}
+
+void TABGridPage::CopyDown(bool Shift) {
+  CopyGrid(0, 1, Shift, N_("Copy A/B grid down"), N_("Pull A/B shadows grid to highlights grid"));
+}
+
+void TABGridPage::CopyUp(bool Shift) {
+  CopyGrid(1, 0, Shift, N_("Copy A/B grid up"), N_("Pull A/B Highlights grid to Shadows grid"));
+}
+
+void TABGridPage::Swap() {
+  Edit(_("Swap transform grids"), [&](TKromelPreset&) {
+    T2DEnvelopeDots Temp;
+    Temp.Assign(Grid(0));
+    Grid(0).Assign(Grid(1));
+    Grid(1).Assign(Temp);
+    Grid(0).DoChange();
+    Grid(1).DoChange();
+    return true;
+  });
+  if (OnStructureChanged) OnStructureChanged();
+}
+
+void TABGridPage::ApplyPinAll() {
+  if (Grid(0).AllPinned == PinAllState) return;
+  for (int32_t B = 0; B < 2; ++B) {
+    T2DEnvelopeDots& G = Grid(B);
+    if (PinAllState)
+      G.PinAll();
+    else
+      G.UnPinAll();
+    G.DoChange();
+  }
+}
+
+void TABGridPage::SetPinAll(bool On) {
+  PinAllState = On;
+  Edit(On ? _("Turn Pin All On") : _("Turn Pin All Off"), [&](TKromelPreset&) {
+    ApplyPinAll();
+    return true;
+  }, false);
+}
+
+void TABGridPage::Smooth() {
+  const TModifiers K = Keys();
+  if (CtrlHeld(K)) {
+    Edit(_("Smooth tensions"), [&](TKromelPreset&) {
+      Grid(ActiveBox).SmoothTensions(0);
+      Grid(ActiveBox).DoChange();
+      return true;
+    });
+    return;
+  }
+  const bool Several = Grid(ActiveBox).GetSelectedCount() > 1;
+  const bool BrightnessOnly = (K & modShift) != 0;
+  const std::string Step = BrightnessOnly ? _("Smooth A/B grid brightness")
+                           : Several      ? _("Smooth selected A/B grid points")
+                                          : _("Smooth A/B grid");
+  Edit(Step, [&](TKromelPreset&) {
+    for (int32_t B = 0; B < 2; ++B) {
+      if (Several && B != ActiveBox) continue;
+      Grid(B).Smooth(!BrightnessOnly, !BrightnessOnly, true, false, false, Several);
+      Grid(B).DoChange();
+    }
+    return true;
+  });
+  UpdateHueSat();
+}
+
+void TABGridPage::Reset() {
+  const TModifiers K = Keys();
+  const bool Alt = (K & modAlt) != 0, Shift = (K & modShift) != 0;
+  if (Alt) {
+    const bool Own = Grid(ActiveBox).GetSelectedCount() >= 2;
+    Edit(_("Restore transform grid"), [&](TKromelPreset&) {
+      for (int32_t B = 0; B < 2; ++B)
+        if (!Own || B == ActiveBox) Grid(B).BlendToDefault(!Own, Shift, 0.1f);
+      ApplyPinAll();
+      return true;
+    });
+  } else if (Shift) {
+    Edit(_("Reset transform grid brightness"), [&](TKromelPreset&) {
+      for (int32_t B = 0; B < 2; ++B) Grid(B).ResetZ(false);
+      ApplyPinAll();
+      return true;
+    });
+  } else {
+    const int32_t Focus = FocusedBox ? FocusedBox() : -1;
+    if (Focus >= 0 && Grid(Focus).GetSelectedCount() > 1) {
+      Edit(_("Reset grid points"), [&](TKromelPreset&) {
+        Grid(Focus).ResetSelected(false, PinAllState);
+        ApplyPinAll();
+        Grid(Focus).DoChange();
+        return true;
+      });
+    } else {
+      Edit(_("Reset A/B grid"), [&](TKromelPreset& P) {
+        for (int32_t B = 0; B < 2; ++B) {
+          Rebuild(Grid(B));
+          Grid(B).DoChange();
+        }
+        ApplyPinAll();
+        P.ABGrid->Enabled->SetValue(0);
+        return true;
+      }, false);
+    }
+  }
+  UpdateHueSat();
+}
+
+void TABGridPage::SelectAll() {
+  Grid(ActiveBox).SelectAll();
+  Grid(ActiveBox).DoChange();
+  UpdateHueSat();
+}
+
+void TABGridPage::InvertSelection() {
+  Grid(ActiveBox).InvertSelection();
+  Grid(ActiveBox).DoChange();
+  UpdateHueSat();
+}
+
+void TABGridPage::Deselect() {
+  Grid(ActiveBox).DeselectAll();
+  Grid(ActiveBox).CurCol = Grid(ActiveBox).CurRow = -1;
+  Grid(ActiveBox).DoChange();
+  UpdateHueSat();
+}
+
+// ---- the bound switches: the edit path names their steps; the page adds
+// what follows them
+
+void TABGridPage::BindSwitches() {
+  TMainWindowControls& C = Context.Session.Controls;
+  auto Keep = [this](TNotifyEvent& Event) { FBoundHandlers.emplace_back(&Event, Event); };
+  if (auto* S = C.Get<TSwitchControl>("DoubleCheckBox"))
+    Keep(S->OnChange), S->OnChange = [this, Step = S->OnChange](void* Sender) {
+      Context.Session.Dirty.ABDistributionDirty = true;
+      if (Step) Step(Sender);
+      if (OnStructureChanged) OnStructureChanged();
+    };
+  for (const char* Name : {"AffectShadowsCheckBox", "AffectHighlightsCheckBox"})
+    if (auto* S = C.Get<TSwitchControl>(Name)) {
+      const bool Shadows = Name[6] == 'S';
+      Keep(S->OnChange);
+      S->OnChange = [this, S, Shadows, Step = S->OnChange](void* Sender) {
+        const TModifiers K = Keys();
+        const bool Quiet = Context.Session.UpdateLockCount > 0 || S->ParameterEcho > 0;
+        if (Quiet || ((K & modShift) == 0 && !CtrlHeld(K))) {
+          if (Step) Step(Sender);
+          if (!Quiet) Context.Session.Dirty.SignalPathDirty = true;
+          return;
+        }
+        AffectGrid(Shadows, (K & modShift) != 0);
+      };
+    }
+  if (auto* Bar = C.Get<TScrollBarControl>("ShadowsHighlightsBalanceScrollBar"))
+    Keep(Bar->OnChangeEnd), Bar->OnChangeEnd = [this, Step = Bar->OnChangeEnd](void* Sender) {
+      if (Step) Step(Sender);
+      BalanceChangeEnd();
+    };
+}
+
+void TABGridPage::AffectGrid(bool Shadows, bool Smooth) {
+  TKromelSession& S = Context.Session;
+  auto* Switch = S.Controls.Get<TSwitchControl>(Shadows ? "AffectShadowsCheckBox"
+                                                        : "AffectHighlightsCheckBox");
+  const std::string Name = Shadows ? "Shadows" : "Highlights";
+  Edit(Smooth ? _("Smooth Transform ") + Name : _("Reset Transform ") + Name,
+       [&](TKromelPreset&) {
+         // The switch stays as it was.
+         Switch->SetState(!Switch->State);
+         T2DEnvelopeDots& G = Grid(Shadows ? 1 : 0);
+         if (Smooth)
+           G.Smooth(true, true, true, false, false, false);
+         else
+           Rebuild(G);
+         G.DoChange();
+         return true;
+       }, false);
+  S.Dirty.CLDistributionDirty = S.Dirty.CurvesHistogramsDirty = S.Dirty.Curves2DDistributionDirty = true;
+}
+
+void TABGridPage::BalanceChangeEnd() {
+  Context.Session.Dirty.ABDistributionDirty = true;
+  if (OnStructureChanged) OnStructureChanged();
 }
 
 std::unique_ptr<TPageModel> MakeABGridPage(TPageContext& Context) {

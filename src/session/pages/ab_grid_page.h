@@ -1,17 +1,191 @@
-// The A/B grid page's model: the tools on the image move, pull and push
-// the dots of the grid that holds the colour's lightness, and replace a
-// colour with the reference colour.
+// The A/B grid page's model: the two grids of the A/B unit (highlights,
+// the only one in single mode, and shadows) as the page's boxes edit them,
+// the page's layout, the gradient strip, the hue/saturation/luminance
+// boxes of the current dot, the grids' structure and switches, and the
+// tools on the image that move, pull and push the dots of the grid that
+// holds the colour's lightness.
+//
+// Every change goes through the session's edit path. The A/B stage is
+// recalculated by every run, so only the colour model invalidates stages.
 #pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "images/image32.h"
+#include "params/dot_grid.h"
 #include "session/pages/page_model.h"
 #include "session/session_tools_drag.h"
 
 namespace kromel {
 
+class TKromelPreset;
+
+// Where the page's parts go in a panel of W x H (box 2 is the shadows
+// grid; its width is 0 in single mode).
+struct TABGridRect {
+  int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+};
+struct TABGridLayout {
+  bool Double = false;
+  bool Stacked = false;
+  TABGridRect Box1, Box2;
+  // Top of the copy and swap buttons (double mode).
+  int32_t SwitchTop = 0;
+  TABGridRect Strip, Bar, AffectHighlights, AffectShadows;
+};
+TABGridLayout ABGridLayout(int32_t W, int32_t H, bool Double, bool Square,
+                           int32_t SwitchHeight = 20);
+
+// Hue of a grid point in tenths of a degree, 0..3599: 45 degrees minus
+// atan2(X, Y).
+int32_t GridHue(int32_t X, int32_t Y);
+// Distance from the centre in grid units.
+int32_t GridDistance(int32_t X, int32_t Y);
+// "Hue 45.0->315.0" (the value wrapped into 0..360), "Sat 0.0->12.5",
+// "Lum +5" / "Lum -5" / "Lum  0".
+std::string HueCaption(int32_t Default, int32_t Value);
+std::string SatCaption(int32_t Default, int32_t Value);
+std::string LumCaption(int32_t Value);
+
+// The grid sizes of the size selector.
+inline constexpr int32_t ABGridSizes[] = {4, 6, 8, 12, 16, 20, 24, 32};
+inline constexpr const char* ABGridSizeItems = "4;6;8;12;16;20;24;32";
+struct TABGridShape {
+  int32_t Cols = 0, Rows = 0, Range = 0;
+};
+// Division N: N + 1 columns and rows over -1000..1000, or, circular, N
+// sectors and at most 12 rings over round(1170 Scale).
+TABGridShape ABGridShapeOf(int32_t N, bool Circular, float Scale);
+
 class TABGridPage : public TDraggingPage<TABGridDrag> {
  public:
-  using TDraggingPage::TDraggingPage;
+  explicit TABGridPage(TPageContext& Context);
+  ~TABGridPage() override;
   TToolPage ToolPage() const override { return TToolPage::ABGrid; }
   void ColourPress(const TColourPress& Press) override;
+  void PresetEdited(const TPresetEdit& Edit) override;
+  void PickerMoved() override {
+    if (OnPickerMoved) OnPickerMoved();
+  }
+  TPageContext& PageContext() const { return Context; }
+
+  // The modifier keys as a handler starts (the view supplies them).
+  std::function<TModifiers()> KeyState;
+  // The page's grids changed in a way the boxes must show again (size,
+  // layout, double mode).
+  std::function<void()> OnStructureChanged;
+  // The hue/sat/lum boxes must show HueSat again.
+  std::function<void()> OnHueSatChanged;
+  // The picked colour moved (its grid position is in the picker state).
+  std::function<void()> OnPickerMoved;
+
+  // ---- grids: box 0 is the highlights grid (upper, or the only one), 1
+  // the shadows grid
+  T2DEnvelopeDots& Grid(int32_t Box) const;
+  bool Double() const;
+  // The box last pressed or dragged over.
+  int32_t ActiveBox = 0;
+  // The balance bar's shown position, -100..100.
+  int32_t Balance() const;
+  // (Balance + 100) div 2: the lightness that splits shadows from
+  // highlights.
+  int32_t Threshold() const;
+
+  // ---- the boxes' events
+  void GridPressed(int32_t Box);
+  // A dot moved (the box already changed the grid).
+  void GridChanged(int32_t Box);
+  // The drag ended: one step named after the dot. BrightnessDrag: the
+  // drag changed a dot's brightness.
+  void GridChangeEnd(int32_t Box, bool BrightnessDrag);
+  // The pointer over a box at grid point (X, Y): the picker reads that
+  // colour at lightness 50.
+  void GridHover(int32_t X, int32_t Y);
+  static std::string GridMoveStepName(const T2DEnvelopeDots& Grid, bool BrightnessDrag);
+  // The strip beside the grids: 22 x H, left half the picked colour's
+  // lightness ramp, right half where the grids take it. Nothing for a strip
+  // under 2 pixels high.
+  void DrawGradient(TImage32& Strip) const;
+
+  // ---- hue, saturation and luminance of the current dot
+  struct THueSat {
+    bool Enabled = false;
+    int32_t HueDefault = 0, Hue = 0, SatDefault = 0, Sat = 0, Lum = 0;
+  };
+  THueSat HueSat;
+  void UpdateHueSat();
+  // A press on one of the boxes: the active grid's snapshot.
+  void LabelPress();
+  // Live changes of a box from its start value (Dragging false: a key or
+  // reset, the snapshot is taken first).
+  void HueChange(int32_t Start, int32_t Value, bool Dragging);
+  void SatChange(int32_t Start, int32_t Value, bool Dragging);
+  void LumChange(int32_t Start, int32_t Value, bool Dragging);
+  void HueChangeEnd();
+  void SatChangeEnd();
+  void LumChangeEnd();
+  // The text a typed value opens with.
+  std::string HueText() const;
+  std::string SatText() const;
+  std::string LumText() const;
+  // A typed value; false (nothing recorded) for an empty or unchanged text.
+  bool TypeHue(const std::string& Text);
+  bool TypeSat(const std::string& Text);
+  bool TypeLum(const std::string& Text);
+  void ResetHue();
+  void ResetSaturation();
+  void ResetLuminance();
+  // The box with the keyboard focus (-1 none), for the resets that follow
+  // the focus.
+  std::function<int32_t()> FocusedBox;
+
+  // ---- structure and switches
+  int32_t GridSizeItem() const;
+  bool Circular() const;
+  void SwitchGridSize(int32_t Item, bool Circular);
+  void SetColorModel(int32_t Index);
+  void CopyDown(bool Shift);
+  void CopyUp(bool Shift);
+  void Swap();
+  bool PinAllState = false;
+  void SetPinAll(bool On);
+  void Smooth();
+  void Reset();
+  // Selection commands of the Edit menu on the active grid.
+  void SelectAll();
+  void InvertSelection();
+  void Deselect();
+
+ private:
+  T2DEnvelopeDots FSnapshot;
+  // The bound controls' handlers the page wraps, put back when it goes.
+  std::vector<std::pair<TNotifyEvent*, TNotifyEvent>> FBoundHandlers;
+  TModifiers Keys() const { return KeyState ? KeyState() : 0; }
+  // Runs Change on the grids through the edit path (drag step when Step is
+  // empty); the A/B stage is switched on when SwitchOn.
+  bool Edit(const std::string& Step, const std::function<bool(TKromelPreset&)>& Change,
+            bool SwitchOn = true);
+  void TakeSnapshot();
+  // Fn on every selected dot of the active grid with its snapshot dot, a
+  // selected centre copied to every sector, the other dots spread when
+  // Spread.
+  using TDotEdit = std::function<void(int32_t Col, int32_t Row, TDotPoint& Dot, const TDotPoint& Snap)>;
+  void EditSelected(const std::string& Step, bool Spread, const TDotEdit& Fn);
+  // Fn(grid, only its selected dots) on box Target's grid when it has
+  // selected dots, else on both grids whole; then Pin All again.
+  void ResetDots(const std::string& Step, int32_t Target,
+                 const std::function<void(T2DEnvelopeDots&, bool)>& Fn);
+  // Re-applies the Pin All state (inside an edit).
+  void ApplyPinAll();
+  void CopyGrid(int32_t From, int32_t To, bool Shift, const char* Step, const char* BlendStep);
+  void BindSwitches();
+  // Shift or Command on an affected-range switch: the switch stays, its
+  // grid is smoothed or rebuilt.
+  void AffectGrid(bool Shadows, bool Smooth);
+  void BalanceChangeEnd();
 };
 
 }  // namespace kromel

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "app/color_dialogs_shots.h"
+#include "app/ab_grid_shots.h"
 #include "app/main_form.h"
 #include "app/main_form_wiring.h"
 #include "fileio/image_files.h"
@@ -124,6 +125,18 @@ TEST_F(MainWindowDensity, ToolGlyphsUseTheDensePictures) {
       A->menu()->adjustSize();
       testing::SaveScreenshot(*A->menu(), "density", "menu_" + A->text().mid(1).toStdString() + "_2x");
     }
+  F->Session().PresetUnmodified = true;
+}
+
+// The A/B page: its box paints at the screen's density, and the pictures
+// of its layouts.
+TEST_F(MainWindowDensity, ABGridPagePictures) {
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
+  TABGridView& V = testing::ABGridViewOf(*F);
+  ASSERT_TRUE(testing::WaitForABBackgrounds(V));
+  const QImage Shot = testing::GrabWidget(V.Box(0));
+  EXPECT_EQ(Shot.size(), V.Box(0).size() * 2);
+  testing::ShootABGridPage(*F, "ab_grid_view_2x");
   F->Session().PresetUnmodified = true;
 }
 

@@ -1,0 +1,93 @@
+// The A/B grid page on screen: the highlights grid box (the only one in
+// single mode) and the shadows grid box, the gradient strip and the balance
+// bar beside them, the structure switches above and the hue, saturation
+// and luminance boxes below, all over the page's model.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "app/pages/page_view.h"
+#include "session/pages/ab_distribution.h"
+
+class QAction;
+class QComboBox;
+class QTimer;
+class QToolButton;
+
+namespace kromel {
+
+class TABGridPage;
+class TDotGridEditorWidget;
+class TLabelBox;
+struct TPageRow;
+
+class TABGridView : public TPageView {
+ public:
+  TABGridView(TABGridPage& Model, QWidget* Parent);
+  ~TABGridView() override;
+
+  void PresetEdited(const TPresetEdit& Edit) override;
+  void Retranslate() override;
+  void AddMenus(QMenuBar* Bar) override;
+
+  TABGridPage& Page() const { return FPage; }
+  // Box 0 the highlights grid, 1 the shadows grid.
+  TDotGridEditorWidget& Box(int32_t Index) const { return *FBoxes[size_t(Index)]; }
+  TLabelBox& HueBox() const { return *FLabels[0]; }
+  TLabelBox& SatBox() const { return *FLabels[1]; }
+  TLabelBox& LumBox() const { return *FLabels[2]; }
+  QWidget& Strip() const { return *FStrip; }
+  // The backgrounds' worker (tests wait on it).
+  TABDistributionJob& Distribution() { return FJob; }
+  // Asks for new backgrounds now (a newer request abandons an older one).
+  void RequestDistribution();
+  // The View menu's switches.
+  bool ColourPlane = true;
+  bool ColourDistribution = true;
+
+ protected:
+  void resizeEvent(QResizeEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
+
+ private:
+  void LayOut();
+  void StructureChanged();
+  void ShowHueSat();
+  void ShowCaptions();
+  // The picked colour's ring on the grids and its lightness on the strip.
+  void ShowPicked();
+  void CheckBackgrounds();
+  void Delivered(const TABDistributionResult& Result);
+  void EditLabel(int32_t Which);
+
+  TABGridPage& FPage;
+  std::array<TDotGridEditorWidget*, 2> FBoxes{};
+  std::array<TLabelBox*, 3> FLabels{};
+  QWidget* FStrip = nullptr;
+  QWidget* FBar = nullptr;
+  QWidget* FAffectHighlights = nullptr;
+  QWidget* FAffectShadows = nullptr;
+  QWidget* FDouble = nullptr;
+  QWidget* FLumaMode = nullptr;
+  QComboBox* FSize = nullptr;
+  QComboBox* FShape = nullptr;
+  QToolButton* FPin = nullptr;
+  std::array<QToolButton*, 3> FCopy{};    // down, up, swap
+  std::array<QToolButton*, 2> FTools{};   // smooth, reset
+  std::array<QToolButton*, 3> FResets{};  // hue, sat, lum
+  QTimer* FTimer = nullptr;
+  QAction* FPinAction = nullptr;
+  TABDistributionJob FJob;
+  uint64_t FStageGeneration = 0;
+  bool FWaitForStage = false;
+  int32_t FSourceW = 0, FSourceH = 0;
+  bool FShowingHueSat = false;
+  bool FStyled = false;
+  // The label boxes' values at the press and after the last change.
+  std::array<int32_t, 3> FLabelStart{}, FLabelLast{};
+};
+
+TPageView* MakeABGridView(TPageModel& Model, const TPageRow& Row, QWidget* Parent);
+
+}  // namespace kromel

@@ -1,0 +1,126 @@
+// The A/B page in the window on the photograph: a dot dragged on the grid
+// moves that hue in the preview, as one undo step that undo takes back bit
+// for bit; the backgrounds arrive from their worker.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <cmath>
+
+#include "app/ab_grid_shots.h"
+#include "fileio/image_files.h"
+#include "app/test_photo.h"
+#include "colour/colour_models.h"
+#include "engine/ab_grid.h"
+#include "engine/kromel_preset.h"
+#include "widgets/dot_grid_editor_widget.h"
+#include "widgets/label_box.h"
+
+namespace kromel {
+namespace {
+
+class ABGridView : public testing::TPhotoWindowTest {
+ protected:
+  ABGridView() : TPhotoWindowTest("kromel_ab_grid_view") {}
+  // The preview after the latest calculation has been shown.
+  TImage32 Shown(TKromelMainForm& F) {
+    Settle(F);
+    const int64_t Renders = F.ShownRenders();
+    F.Session().UpdateImage(true, false);
+    testing::WaitUntil([&] { return F.ShownRenders() > Renders; });
+    const TImage32& Pane = F.Preview().AfterPane();
+    TImage32 Copy;
+    Copy.Alloc(Pane.Width, Pane.Height);
+    Copy.Copy(Pane);
+    return Copy;
+  }
+};
+
+// Largest channel difference of the pixels for which Pick holds.
+template <class TPick>
+int32_t MaxDifference(const TImage32& A, const TImage32& B, TPick Pick) {
+  int32_t Max = 0;
+  for (int32_t I = 0; I < A.Size && I < B.Size; ++I) {
+    const TBGRAPixel32 P = A.Pixels[I].BGRA, Q = B.Pixels[I].BGRA;
+    if (!Pick(P)) continue;
+    Max = std::max({Max, std::abs(P.R - Q.R), std::abs(P.G - Q.G), std::abs(P.B - Q.B)});
+  }
+  return Max;
+}
+
+TEST_F(ABGridView, DraggingADotMovesItsHueInThePreviewAsOneUndoStep) {
+  auto F = Open();
+  ASSERT_EQ(F->CurrentPage(), 2);
+  TABGridView& V = testing::ABGridViewOf(*F);
+  ASSERT_TRUE(testing::WaitForABBackgrounds(V));
+  const TImage32 Before = Shown(*F);
+  ASSERT_GT(Before.Size, 1000);
+
+  // The dot nearest the warm disc's colour.
+  TDotGridEditorWidget& Box = V.Box(0);
+  T2DEnvelopeDots& G = V.Page().Grid(0);
+  float L = 0, A = 0, B = 0;
+  CurrentRGBToModel.load()(56000 / 65535.0f, 0.45f, 12000 / 65535.0f, L, A, B);
+  int32_t Col = -1, Row = -1;
+  G.GetDotAt(int32_t(std::lround(A * 10)), int32_t(std::lround(B * 10)), Col, Row);
+  ASSERT_GE(Col, 0);
+  const TPoint At = Box.Model.CalibrateDot(G.Dots[size_t(Col)][size_t(Row)], true);
+  const int32_t Steps = F->Presets().CurrentUndoList().Count();
+  testing::SendMouse(Box, QEvent::MouseButtonPress, QPoint(At.X, At.Y), Qt::LeftButton, Qt::LeftButton);
+  for (int32_t K = 1; K <= 6; ++K)
+    testing::SendMouse(Box, QEvent::MouseMove, QPoint(At.X - 8 * K, At.Y + 6 * K), Qt::NoButton,
+                       Qt::LeftButton);
+  testing::SendMouse(Box, QEvent::MouseButtonRelease, QPoint(At.X - 48, At.Y + 36), Qt::LeftButton,
+                     Qt::NoButton);
+  EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
+  EXPECT_EQ(F->Presets().UndoCaption.find("A/B Grid: move point " + std::to_string(Col) + "," +
+                                          std::to_string(Row)) != std::string::npos,
+            true)
+      << F->Presets().UndoCaption;
+  EXPECT_TRUE(F->PageSwitch(2));
+
+  const TImage32 After = Shown(*F);
+  auto Warm = [](const TBGRAPixel32& P) { return P.R > 180 && P.B < 90 && P.G > 90 && P.G < 150; };
+  auto Blue = [](const TBGRAPixel32& P) { return P.B > 120 && P.R < 110 && P.G < 70; };
+  int32_t WarmCount = 0, BlueCount = 0;
+  for (int32_t I = 0; I < Before.Size; ++I) {
+    WarmCount += Warm(Before.Pixels[I].BGRA);
+    BlueCount += Blue(Before.Pixels[I].BGRA);
+  }
+  ASSERT_GT(WarmCount, 1000);
+  ASSERT_GT(BlueCount, 1000);
+  EXPECT_GT(MaxDifference(Before, After, Warm), 12);
+  EXPECT_LE(MaxDifference(Before, After, Blue), 1);
+  testing::SaveScreenshot(*F, "ab_grid_view", "after_drag");
+
+  F->Undo();
+  const TImage32 Undone = Shown(*F);
+  ASSERT_EQ(Undone.Size, Before.Size);
+  EXPECT_EQ(MaxDifference(Before, Undone, [](const TBGRAPixel32&) { return true; }), 0);
+  F->Session().PresetUnmodified = true;
+}
+
+TEST_F(ABGridView, HueBoxFollowsTheCurrentDotAndTheBackgroundsShowThePhotograph) {
+  auto F = Open();
+  TABGridView& V = testing::ABGridViewOf(*F);
+  TABGridPage& Page = V.Page();
+  T2DEnvelopeDots& G = Page.Grid(0);
+  G.Dots[1][1].Selected = true;
+  G.CurCol = G.CurRow = 1;
+  Page.UpdateHueSat();
+  EXPECT_TRUE(V.HueBox().isEnabled());
+  EXPECT_EQ(V.HueBox().Caption, HueCaption(Page.HueSat.HueDefault, Page.HueSat.Hue));
+  G.DeselectAll();
+  G.CurCol = G.CurRow = -1;
+  Page.UpdateHueSat();
+  EXPECT_FALSE(V.HueBox().isEnabled());
+  EXPECT_EQ(V.HueBox().Caption, "Hue -");
+
+  ASSERT_TRUE(testing::WaitForABBackgrounds(V));
+  const TRawBitmap& Bg = V.Box(0).Model.Background;
+  EXPECT_EQ(Bg.Width(), V.Box(0).width());
+  testing::ShootABGridPage(*F, "ab_grid_view");
+  F->Session().PresetUnmodified = true;
+}
+
+}  // namespace
+}  // namespace kromel
