@@ -1,4 +1,5 @@
 #include "app/main_form_wiring.h"
+#include "session/window_view_settings.h"
 #include "widgets/guarded.h"
 #include "app/menu_bar.h"
 #include "app/x11_monitor_profile.h"
@@ -156,6 +157,32 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
   FSession.Subscribe(this);
   SetTool(0);
   PageChanged(false);
+}
+
+void TMainFormWiring::StoreViewSettings() {
+  TWindowViewState V;
+  V.Analyzer = FAnalyzer->SettingsOfControls();
+  V.ICCMode = Colour.ICCMode;
+  V.CustomICC = Colour.CustomICC;
+  V.DiscardImageProfiles = Colour.DiscardImageProfiles;
+  V.ProofingProfileFileName = Colour.ProofingProfileFileName;
+  StoreWindowView(V, FSession.SessionSettings().Main);
+}
+
+void TMainFormWiring::ShowStoredView() {
+  TWindowViewState V;
+  V.Analyzer = FAnalyzer->SettingsOfControls();
+  RestoreWindowView(FSession.SessionSettings().Main, V);
+  const std::pair<QCheckBox*, bool> Panels[] = {
+      {FAnalyzer->HistogramCheck, V.Analyzer.Histogram},
+      {FAnalyzer->WaveformCheck, V.Analyzer.Waveform},
+      {FAnalyzer->VectorscopeCheck, V.Analyzer.Vectorscope},
+      {FAnalyzer->AveragesCheck, V.Analyzer.Averages},
+      {FAnalyzer->ParadeCheck, V.Analyzer.Parade},
+      {FAnalyzer->StatisticsCheck, V.Analyzer.LutStatistics}};
+  for (const auto& [Check, On] : Panels) Check->setChecked(On);
+  FAnalyzer->SettingsChanged();
+  if (V.Analyzer.WindowVisible) ShowAnalyzer(true);
 }
 
 TMainFormWiring::~TMainFormWiring() {
@@ -726,7 +753,9 @@ bool TMainFormWiring::SwapReference() {
   return Ok;
 }
 
-void TMainFormWiring::ShowReference(bool Show) {
+void TMainFormWiring::ShowReference(bool Show) { FForm.SetShowReference(Show); }
+
+void TMainFormWiring::ReferenceShownChanged(bool Show) {
   Reference.ShowReference = Show;
   if (FShowReferenceAction && FShowReferenceAction->isChecked() != Show) {
     const QSignalBlocker Block(FShowReferenceAction);
@@ -736,7 +765,6 @@ void TMainFormWiring::ShowReference(bool Show) {
     ReferenceShown(Tools);
     SetTool(Tools.Code());
   }
-  FForm.SetViewMode(Show ? TViewMode::Reference : TViewMode::Result);
   UpdatePicker();
 }
 

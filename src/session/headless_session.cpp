@@ -194,6 +194,7 @@ void THeadlessSession::LoadAnyFile(const std::string& FileName) {
     return Fail(MissingFileText(FileName));
   }
   TLoadOutcome Outcome;
+  const TMessageWatch Watch;
   {
     TTerminalProgress Progress(_("Loading ") + FileName);
     Outcome = Files->LoadAnyFile(FileName, false, true);
@@ -212,6 +213,11 @@ void THeadlessSession::LoadAnyFile(const std::string& FileName) {
       return;
     case TLoadOutcome::Failed:
       FLoadFailed = true;
+      // The loader mostly says why itself.
+      if (Watch.AnyShown()) {
+        Failed = true;
+        return;
+      }
       return Fail(_("Failed to load file: ") + FileName);
   }
 }
@@ -241,10 +247,13 @@ void THeadlessSession::ExportLut(const std::string& FileName) {
   bool Saved;
   {
     TTerminalProgress Progress(_("Exporting LUT ") + FileName);
-    Saved = Session->SaveLut(FileName);
+    Saved = Session->SaveLut(FileName);  // a failure says why
     if (!Saved) Progress.SetFailed();
   }
-  if (!Saved) return Fail(_("Failed to export LUT to ") + FileName);
+  if (!Saved) {
+    Failed = true;
+    return;
+  }
   if (Files.Writes.size() == 1 && Files.Writes[0] == FileName) return;
   std::string Text = _("LUT export ") + FileName + _(" wrote:");
   for (const std::string& Written : Files.Writes) Text += "\n  " + Written;

@@ -115,7 +115,7 @@ struct TMainSettings {
   std::string DCPLightroomCurvesFolder;
   bool AnalyzerHistogram = false;
   bool AnalyzerWaveform = false;
-  bool AnalyzerAverages = false;
+  bool AnalyzerAverages = true;  // the analyzer's own default
   bool AnalyzerVectorscope = false;
   bool AnalyzerLUTCurves = false;
   bool AnalyzerColorCircle = false;
@@ -127,6 +127,7 @@ struct TMainSettings {
   bool WindowHistory = false;
   bool AnalyzerWindowVisible = false;
   int32_t SplitterLeft = 576;
+  bool SplitterLeftStored = false;  // read from the store, not the default
   double LastUpdateCheck = 0;
 };
 

@@ -1,0 +1,127 @@
+// What the main window shows is kept in its settings: a new window on them
+// shows it again.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QStatusBar>
+#include <QSplitter>
+
+#include "app/main_form.h"
+#include "app/main_form_wiring.h"
+#include "app/test_photo.h"
+#include "platform/main_thread.h"
+#include "support/qt_test_support.h"
+#include "windows/analyzer_window.h"
+
+namespace kromel {
+namespace {
+
+using testing::WaitUntil;
+
+class MainFormSettings : public testing::TPhotoWindowTest {
+protected:
+  MainFormSettings() : TPhotoWindowTest("kromel_form_settings") {}
+  void TearDown() override {
+    WaitUntil([] { return DrainMainThreadCalls() == 0; });
+  }
+};
+
+// The state a user sees and expects back.
+struct TShown {
+  std::vector<bool> Panels;
+  bool AnalyzerVisible = false;
+  QRect AnalyzerGeometry;
+  int ToolsWidth = 0;
+  QSize WindowSize;
+  std::string Proofing;
+  int ICCMode = 0;
+  bool operator==(const TShown&) const = default;
+};
+
+void PrintTo(const TShown& S, std::ostream* Out) {
+  *Out << "panels";
+  for (bool P : S.Panels) *Out << ' ' << P;
+  *Out << " analyzer " << S.AnalyzerVisible << ' ' << S.AnalyzerGeometry.x() << ','
+       << S.AnalyzerGeometry.y() << ' ' << S.AnalyzerGeometry.width() << 'x'
+       << S.AnalyzerGeometry.height() << " tools " << S.ToolsWidth << " window "
+       << S.WindowSize.width() << 'x' << S.WindowSize.height() << " proofing '" << S.Proofing
+       << "' icc " << S.ICCMode;
+}
+
+TShown ShownBy(TKromelMainForm& F) {
+  TAnalyzerWindow& A = F.Wiring().Analyzer();
+  TShown S;
+  for (QCheckBox* C : {A.HistogramCheck, A.WaveformCheck, A.VectorscopeCheck, A.AveragesCheck,
+                       A.ParadeCheck, A.StatisticsCheck})
+    S.Panels.push_back(C->isChecked());
+  S.AnalyzerVisible = A.isVisible();
+  S.AnalyzerGeometry = A.geometry();
+  S.ToolsWidth = qobject_cast<QSplitter*>(F.centralWidget())->sizes()[0];
+  S.WindowSize = F.size();
+  S.Proofing = F.Wiring().Colour.ProofingProfileFileName;
+  S.ICCMode = F.Wiring().Colour.ICCMode;
+  return S;
+}
+
+TEST_F(MainFormSettings, ANewWindowShowsWhatTheClosedOneShowed) {
+  TShown First;
+  {
+    auto F = Open();
+    TAnalyzerWindow& A = F->Wiring().Analyzer();
+    F->Wiring().ShowAnalyzer(true);
+    A.HistogramCheck->setChecked(true);
+    A.WaveformCheck->setChecked(true);
+    A.AveragesCheck->setChecked(false);
+    A.StatisticsCheck->setChecked(true);
+    A.setGeometry(40, 60, 320, 700);
+    auto* Splitter = qobject_cast<QSplitter*>(F->centralWidget());
+    const int Total = Splitter->sizes()[0] + Splitter->sizes()[1];
+    Splitter->setSizes({500, Total - 500});
+    F->Wiring().Colour.ProofingProfileFileName = Dir.File("proof.icc");
+    First = ShownBy(*F);
+    ASSERT_EQ(First.ToolsWidth, 500);
+    ASSERT_TRUE(F->close());
+  }
+  auto G = Open();
+  EXPECT_EQ(ShownBy(*G), First);
+  testing::SaveScreenshot(*G, "main_window_settings", "second_start");
+  // A window closed untouched opens the same again (nothing drifts).
+  ASSERT_TRUE(G->close());
+  G.reset();
+  auto H = Open();
+  EXPECT_EQ(ShownBy(*H), First);
+}
+
+// The first start's layout, closed untouched, is the second start's.
+TEST_F(MainFormSettings, AnUntouchedWindowOpensTheSameOnTheSecondStart) {
+  TShown First;
+  {
+    auto F = Open();
+    First = ShownBy(*F);
+    ASSERT_TRUE(F->close());
+  }
+  auto G = Open();
+  EXPECT_EQ(ShownBy(*G), First);
+}
+
+}  // namespace
+}  // namespace kromel
+
+namespace kromel {
+namespace {
+
+// A status-bar notice needs no answer and goes by itself.
+TEST_F(MainFormSettings, StatusNoticesClearThemselves) {
+  auto F = Open();
+  F->PopupMilliseconds = 50;
+  F->ShowPopupNotification("Image profile is saved.");
+  QLabel* Notice = nullptr;
+  for (QLabel* L : F->statusBar()->findChildren<QLabel*>())
+    if (L->text() == "Image profile is saved.") Notice = L;
+  ASSERT_NE(Notice, nullptr);
+  EXPECT_TRUE(WaitUntil([&] { return Notice->text().isEmpty(); }));
+}
+
+}  // namespace
+}  // namespace kromel
