@@ -313,13 +313,13 @@ void TKromelMainForm::StoreToolsWidth() {
   TMainSettings& M = FSession->SessionSettings().Main;
   if (Splitter == nullptr || Splitter->count() < 2 || !Splitter->widget(1)->isVisible()) return;
   M.SplitterLeft = Splitter->sizes()[0];
-  M.SplitterLeftStored = true;
+  M.ViewStateStored = true;
 }
 
 void TKromelMainForm::RestoreToolsWidth() {
   auto* Splitter = qobject_cast<QSplitter*>(centralWidget());
   const TMainSettings& M = FSession->SessionSettings().Main;
-  if (Splitter == nullptr || Splitter->count() < 2 || !M.SplitterLeftStored) return;
+  if (Splitter == nullptr || Splitter->count() < 2 || !M.ViewStateStored) return;
   const int W = Splitter->width() - Splitter->handleWidth();
   const int Tools = ToolsColumnWidth(M.SplitterLeft, W, Splitter->sizes()[0]);
   Splitter->setSizes({Tools, W - Tools});
@@ -380,7 +380,11 @@ bool TKromelMainForm::SavePresetAs(const std::string& FileName) {
 
 bool TKromelMainForm::ExportLut(const std::string& FileName) {
   TBusyCursor Busy;
-  return FSession->SaveLut(FileName);
+  const TMessageWatch Watch;
+  const bool Saved = FSession->SaveLut(FileName);
+  // Some writers say why they failed; for the others it is said here, once.
+  if (!Saved) Watch.ShowUnlessShown(_("Failed to export LUT to ") + FileName);
+  return Saved;
 }
 
 bool TKromelMainForm::SaveImageAs(const std::string& FileName) {

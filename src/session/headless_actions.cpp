@@ -3,7 +3,6 @@
 #include "session/headless_session.h"
 
 #include "platform/folders.h"
-#include "platform/message_sink.h"
 #include "platform/translate.h"
 #include "session/session_actions.h"
 #include "session/terminal_progress.h"
@@ -19,18 +18,12 @@ void THeadlessSession::LoadExternalLut(const std::string& FileName) {
   if (FileName.empty()) return LoadFailed(_("Load external LUT: no file name given"));
   if (!FileExists(FileName)) return LoadFailed(MissingFileText(FileName));
   bool Loaded;
-  const TMessageWatch Watch;
   {
     TTerminalProgress Progress(_("Loading external LUT ") + FileName);
     Loaded = kromel::LoadExternalLut(*Presets, FileName);
     if (!Loaded) Progress.SetFailed();
   }
-  if (Loaded) return;
-  FLoadFailed = true;
-  if (Watch.AnyShown())
-    Failed = true;  // the reader said why
-  else
-    Fail(ExternalLutFailureText(FileName));
+  if (!Loaded) LoadFailed(ExternalLutFailureText(FileName));
 }
 
 void THeadlessSession::SetExtLutPosition(int32_t Index) {

@@ -247,13 +247,10 @@ void THeadlessSession::ExportLut(const std::string& FileName) {
   bool Saved;
   {
     TTerminalProgress Progress(_("Exporting LUT ") + FileName);
-    Saved = Session->SaveLut(FileName);  // a failure says why
+    Saved = Session->SaveLut(FileName);
     if (!Saved) Progress.SetFailed();
   }
-  if (!Saved) {
-    Failed = true;
-    return;
-  }
+  if (!Saved) return Fail(_("Failed to export LUT to ") + FileName);
   if (Files.Writes.size() == 1 && Files.Writes[0] == FileName) return;
   std::string Text = _("LUT export ") + FileName + _(" wrote:");
   for (const std::string& Written : Files.Writes) Text += "\n  " + Written;

@@ -42,7 +42,6 @@ bool TKromelSession::AttachPresetStream(T3DLut& Lut, bool WithEmbeddedPreset) {
 bool TKromelSession::SaveLut(const std::string& FileName) {
   if (DebugLogEnabled()) DebugLogAdd("SaveTo3DLUT Click", 0);
   const std::string Ext = UpperFileExtension(FileName);
-  const TMessageWatch Watch;
   SavingInProgress = true;
   bool Saved = false;
   if (Ext == ".ACV") {
@@ -67,8 +66,6 @@ bool TKromelSession::SaveLut(const std::string& FileName) {
     PlatformShowMessage(_("Unsupported 3DLUT file type: ") + FileName);
   }
   SavingInProgress = false;
-  // Some writers say why they failed; the others fail here, once.
-  if (!Saved) Watch.ShowUnlessShown(_("Failed to export LUT to ") + FileName);
   return Saved;
 }
 

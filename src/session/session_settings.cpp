@@ -293,7 +293,7 @@ void LoadSessionSettings(TSessionSettings& S, bool ReadViewState,
       ReadValue(R, "SplitterLeft",
                 [&] {
                   M.SplitterLeft = R.ReadInteger("SplitterLeft");
-                  M.SplitterLeftStored = true;
+                  M.ViewStateStored = true;
                 },
                 [&] { M.SplitterLeft = 576; });
       ReadValue(R, "AnalyzerWindowVisible",

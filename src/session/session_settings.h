@@ -115,7 +115,7 @@ struct TMainSettings {
   std::string DCPLightroomCurvesFolder;
   bool AnalyzerHistogram = false;
   bool AnalyzerWaveform = false;
-  bool AnalyzerAverages = true;  // the analyzer's own default
+  bool AnalyzerAverages = false;
   bool AnalyzerVectorscope = false;
   bool AnalyzerLUTCurves = false;
   bool AnalyzerColorCircle = false;
@@ -127,7 +127,9 @@ struct TMainSettings {
   bool WindowHistory = false;
   bool AnalyzerWindowVisible = false;
   int32_t SplitterLeft = 576;
-  bool SplitterLeftStored = false;  // read from the store, not the default
+  // The view values were read from the store (they are written together);
+  // without them the window keeps its own layout.
+  bool ViewStateStored = false;
   double LastUpdateCheck = 0;
 };
 

@@ -13,10 +13,8 @@ void StoreWindowView(const TWindowViewState& S, TMainSettings& M) {
   M.AnalyzerLUTStatistics = S.Analyzer.LutStatistics;
   M.AnalyzerWaveformX2 = S.Analyzer.Parade;
   M.AnalyzerWindowVisible = S.Analyzer.WindowVisible;
-  if (S.ToolsWidth > 0) {
-    M.SplitterLeft = S.ToolsWidth;
-    M.SplitterLeftStored = true;
-  }
+  if (S.ToolsWidth > 0) M.SplitterLeft = S.ToolsWidth;
+  M.ViewStateStored = true;
   M.ICCMode = S.ICCMode;
   M.CustomICC = S.CustomICC;
   M.DiscardImageProfile = S.DiscardImageProfiles;
@@ -24,6 +22,11 @@ void StoreWindowView(const TWindowViewState& S, TMainSettings& M) {
 }
 
 void RestoreWindowView(const TMainSettings& M, TWindowViewState& S) {
+  S.ICCMode = std::clamp(M.ICCMode, 0, 3);
+  S.CustomICC = M.CustomICC;
+  S.DiscardImageProfiles = M.DiscardImageProfile;
+  S.ProofingProfileFileName = M.ProofingProfileFileName;
+  if (!M.ViewStateStored) return;
   S.Analyzer.Histogram = M.AnalyzerHistogram;
   S.Analyzer.Waveform = M.AnalyzerWaveform;
   S.Analyzer.Vectorscope = M.AnalyzerVectorscope;
@@ -32,11 +35,7 @@ void RestoreWindowView(const TMainSettings& M, TWindowViewState& S) {
   S.Analyzer.LutStatistics = M.AnalyzerLUTStatistics;
   S.Analyzer.Parade = M.AnalyzerWaveformX2;
   S.Analyzer.WindowVisible = M.AnalyzerWindowVisible;
-  S.ToolsWidth = M.SplitterLeftStored ? M.SplitterLeft : 0;
-  S.ICCMode = std::clamp(M.ICCMode, 0, 3);
-  S.CustomICC = M.CustomICC;
-  S.DiscardImageProfiles = M.DiscardImageProfile;
-  S.ProofingProfileFileName = M.ProofingProfileFileName;
+  S.ToolsWidth = M.SplitterLeft;
 }
 
 int32_t ToolsColumnWidth(int32_t Stored, int32_t Width, int32_t Otherwise, int32_t MinTools,

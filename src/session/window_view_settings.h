@@ -21,7 +21,8 @@ struct TWindowViewState {
 
 // State into the stored values (the rest of M is kept).
 void StoreWindowView(const TWindowViewState& State, TMainSettings& M);
-// The stored values over State (what the settings do not hold is kept).
+// The stored values over State; the view values only when the store held
+// them (a first start keeps the window's own).
 void RestoreWindowView(const TMainSettings& M, TWindowViewState& State);
 
 // The tools column's width for a window Width wide: Stored within the
