@@ -566,6 +566,18 @@ TEST_F(MainFormWiring, ViewIsColourManagedAndTheProfileExports) {
     EXPECT_EQ(std::system(("echo '0.5 0.5 0.5' | transicc -i '" + Icc + "' -o '*Lab' -n >/dev/null 2>&1").c_str()), 0);
 }
 
+// The preview, repainted, shows the cool second picture as reference.
+bool ShowsTheCoolReference(TImageWithZoom& P) {
+  P.repaint();
+  if (P.ReferencePane().Size <= 0) return false;
+  int64_t Blue = 0, Red = 0;
+  for (int32_t K = 0; K < P.ReferencePane().Size; K += 31) {
+    Blue += P.ReferencePane().Pixels[K].BGRA.B;
+    Red += P.ReferencePane().Pixels[K].BGRA.R;
+  }
+  return Blue > Red;
+}
+
 // The window's menu item with Text (the first one).
 QAction* MenuItem(QWidget& Window, const char* Text) {
   for (QAction* A : Window.findChildren<QAction*>())
@@ -593,14 +605,7 @@ TEST_F(MainFormWiring, CompareModesShowTheReferenceBesideTheGrade) {
   EXPECT_TRUE(P.Layout.Compare);
   EXPECT_EQ(P.Layout.ViewPort2.Zoom, &P.Layout.ReferenceZoom);
   EXPECT_EQ(P.Layout.ViewPort1.Zoom, &P.Layout.MainZoom);
-  P.repaint();
-  ASSERT_GT(P.ReferencePane().Size, 0);
-  int64_t Blue = 0, Red = 0;
-  for (int32_t K = 0; K < P.ReferencePane().Size; K += 31) {
-    Blue += P.ReferencePane().Pixels[K].BGRA.B;
-    Red += P.ReferencePane().Pixels[K].BGRA.R;
-  }
-  EXPECT_GT(Blue, Red);  // the cool reference
+  EXPECT_TRUE(ShowsTheCoolReference(P));
   testing::SaveScreenshot(*F, "main_window_wiring", "compare_with_reference");
   // Untick in a comparison: the before image comes back in the second pane.
   Tick->trigger();
@@ -627,15 +632,8 @@ TEST_F(MainFormWiring, ReferenceLoadsShowsSnapshotsAndSwaps) {
   W.ShowReference(true);
   EXPECT_EQ(W.Tools.Code(), 0);  // the chart tool gives way
   EXPECT_EQ(F->ViewMode(), TViewMode::Reference);
-  P.repaint();
-  ASSERT_GT(P.ReferencePane().Size, 0);
   // The shown reference is the cool picture.
-  int64_t Blue = 0, Red = 0;
-  for (int32_t K = 0; K < P.ReferencePane().Size; K += 31) {
-    Blue += P.ReferencePane().Pixels[K].BGRA.B;
-    Red += P.ReferencePane().Pixels[K].BGRA.R;
-  }
-  EXPECT_GT(Blue, Red);
+  EXPECT_TRUE(ShowsTheCoolReference(P));
   testing::SaveScreenshot(*F, "main_window_wiring", "reference");
   // A missing file changes nothing.
   EXPECT_FALSE(W.LoadReference(Dir.File("missing.png")));
