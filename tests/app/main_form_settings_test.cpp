@@ -125,3 +125,29 @@ TEST_F(MainFormSettings, StatusNoticesClearThemselves) {
 
 }  // namespace
 }  // namespace kromel
+
+namespace kromel {
+namespace {
+
+// Lit pixels in the preview's top left corner, where a pane's name goes
+// (the photograph is letterboxed: the corner is background otherwise).
+int NameCornerPixels(TKromelMainForm& F) {
+  const QImage Shot = testing::GrabWidget(F.Preview());
+  int Lit = 0;
+  for (int Y = 2; Y < 16; ++Y)
+    for (int X = 2; X < 40; ++X) Lit += qGray(Shot.pixel(X, Y)) > 96;
+  return Lit;
+}
+
+// The plain result is not named; the before image is.
+TEST_F(MainFormSettings, OnlyThePlainResultGoesUnnamed) {
+  auto F = Open();
+  EXPECT_EQ(NameCornerPixels(*F), 0);
+  F->SetViewMode(TViewMode::Before);
+  EXPECT_GT(NameCornerPixels(*F), 5);
+  F->SetViewMode(TViewMode::Result);
+  EXPECT_EQ(NameCornerPixels(*F), 0);
+}
+
+}  // namespace
+}  // namespace kromel
