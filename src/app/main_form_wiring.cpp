@@ -152,6 +152,9 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
   FPickerLabel->setMinimumWidth(340);
   FForm.statusBar()->addPermanentWidget(FPickerLabel);
   BuildToolBar();
+  // As tall as with every page's controls shown, so that turning pages
+  // moves nothing below it.
+  FToolBar->setMinimumHeight(FToolBar->sizeHint().height());
   BuildMenus();
   BuildAnalyzerMenus();
   FSession.Subscribe(this);

@@ -2,13 +2,16 @@
 // shows it again.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QStatusBar>
 #include <QSplitter>
+#include <QStackedWidget>
 
 #include "app/main_form.h"
 #include "app/main_form_wiring.h"
+#include "app/pages/page_view.h"
 #include "app/test_photo.h"
 #include "platform/main_thread.h"
 #include "support/qt_test_support.h"
@@ -132,6 +135,8 @@ namespace {
 // Lit pixels in the preview's top left corner, where a pane's name goes
 // (the photograph is letterboxed: the corner is background otherwise).
 int NameCornerPixels(TKromelMainForm& F) {
+  // Until the new view is rendered the old screen stays.
+  EXPECT_TRUE(WaitUntil([&] { return F.Preview().Layout.ResultReady; }));
   const QImage Shot = testing::GrabWidget(F.Preview());
   int Lit = 0;
   for (int Y = 2; Y < 16; ++Y)
@@ -147,6 +152,37 @@ TEST_F(MainFormSettings, OnlyThePlainResultGoesUnnamed) {
   EXPECT_GT(NameCornerPixels(*F), 5);
   F->SetViewMode(TViewMode::Result);
   EXPECT_EQ(NameCornerPixels(*F), 0);
+}
+
+}  // namespace
+}  // namespace kromel
+
+namespace kromel {
+namespace {
+
+// Turning the pages moves nothing around them: the selector, the page
+// area and the preview keep their places.
+TEST_F(MainFormSettings, TheLayoutStaysPutBetweenPages) {
+  auto F = Open();
+  auto Places = [&](int32_t Page) {
+    F->SelectPage(Page);
+    QApplication::processEvents();
+    QWidget* Area = F->PageView(Page);
+    while (qobject_cast<QStackedWidget*>(Area) == nullptr) Area = Area->parentWidget();
+    return std::vector<QRect>{F->Preview().geometry(),
+                              QRect(Area->mapTo(F.get(), QPoint(0, 0)), Area->size())};
+  };
+  const std::vector<QRect> First = Places(0);
+  for (int32_t Page = 1; Page < F->PageCount(); ++Page) {
+    SCOPED_TRACE(Page);
+    const std::vector<QRect> Now = Places(Page);
+    for (size_t I = 0; I < First.size(); ++I) {
+      EXPECT_EQ(Now[I].x(), First[I].x()) << I;
+      EXPECT_EQ(Now[I].y(), First[I].y()) << I;
+      EXPECT_EQ(Now[I].width(), First[I].width()) << I;
+      EXPECT_EQ(Now[I].height(), First[I].height()) << I;
+    }
+  }
 }
 
 }  // namespace
