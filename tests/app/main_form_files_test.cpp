@@ -15,6 +15,7 @@
 #include "engine/kromel_preset.h"
 #include "platform/main_thread.h"
 #include "platform/message_sink.h"
+#include "platform/prompt.h"
 #include "support/qt_test_support.h"
 #include "support/test_support.h"
 
@@ -44,6 +45,26 @@ protected:
     return DefaultHeadlessSink().Messages();
   }
 };
+
+// A grade survives a failed image load: closing still asks.
+TEST_F(MainFormFiles, FailedImageLoadKeepsTheGradeAndClosingAsks) {
+  auto F = Open();
+  F->SetPageSwitch(0, true);
+  const std::string Title = F->windowTitle().toStdString();
+  ASSERT_NE(Title.find('*'), std::string::npos) << Title;
+  const std::string Truncated = Dir.File("truncated.jpg");
+  testing::WriteTestPhoto(Dir.File("whole.jpg"));
+  const std::string Whole = kromel::testing::ReadText(Dir.File("whole.jpg"));
+  kromel::testing::WriteText(Truncated, Whole.substr(0, 200));
+  EXPECT_EQ(Boxes([&] { EXPECT_FALSE(F->LoadAnyFile(Truncated)); }).size(), 1u);
+  EXPECT_EQ(F->windowTitle().toStdString(), Title);
+  DefaultHeadlessPrompt().Clear();
+  DefaultHeadlessPrompt().QueueAnswers({TPromptAnswer::Cancel});
+  EXPECT_FALSE(F->close());
+  EXPECT_EQ(DefaultHeadlessPrompt().Questions().size(), 1u);
+  DefaultHeadlessPrompt().QueueAnswers({TPromptAnswer::OK});
+  EXPECT_TRUE(F->close());
+}
 
 // "Load external 3DLUT..." loads the LUT of a CUBE that carries a preset
 // and reads PNG and TIFF pictures as Hald LUTs; the photograph stays.
