@@ -21,6 +21,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -40,7 +41,9 @@
 #include "platform/prompt.h"
 #include "platform/translate.h"
 #include "session/window_commands.h"
+#include "session/save_names.h"
 #include "session/window_shell.h"
+#include "session/window_view_settings.h"
 #include "app/main_form_display.h"
 #include "widgets/image_with_zoom.h"
 #include "windows/progress_dialog.h"
@@ -217,7 +220,7 @@ void TKromelMainForm::BuildMenus() {
   Add(File, N_("Load external 3DLUT..."), QKeySequence("Ctrl+L"), [this] {
     const std::string F = NewOpenFileDialog(
         "3D LUTs|*.cube;*.3dl;*.csp;*.png;*.tif;*.icc;*.icm;*.dcp|All files|*", {});
-    if (!F.empty()) LoadAnyFile(F);
+    if (!F.empty()) LoadExternalLut(F);
   });
   // The recent lists, rebuilt each time they open.
   auto Recent = [this, File](const char* Text, TRecentFiles& List) {
@@ -244,7 +247,8 @@ void TKromelMainForm::BuildMenus() {
   });
   Add(File, N_("Export 3DLUT..."), QKeySequence("Ctrl+E"), [this] {
     std::string FilterName;
-    const std::string F = NewSaveFileDialog(LutFilter, {}, FPresets->PresetName + ".cube", -1, FilterName);
+    const std::string F =
+        NewSaveFileDialog(LutFilter, {}, ProposedLutName(FPresets->PresetName, ".cube"), -1, FilterName);
     if (!F.empty()) ExportLut(F);
   });
   FSaveImage = Add(File, N_("Save image as..."), QKeySequence("Ctrl+Shift+S"), [this] { FCommands->AskAndSaveImage(); });
@@ -271,7 +275,7 @@ void TKromelMainForm::BuildMenus() {
     const TViewMode Mode = M.Mode;
     QAction* A = Add(View, M.Text, QKeySequence(QString::fromLatin1(M.Key)), [this, Mode] { SetViewMode(Mode); });
     A->setCheckable(true);
-    A->setChecked(Mode == FViewMode);
+    A->setChecked(Mode == FView.Mode());
     ModeGroup->addAction(A);
     FViewActions.push_back(A);
   }
@@ -296,7 +300,11 @@ void TKromelMainForm::showEvent(QShowEvent* Event) {
   QMainWindow::showEvent(Event);
   if (FShown) return;
   FShown = true;
-  Guarded("LoadWindowPlacement", [&] { ApplyPlacement(*this, FSession->SessionSettings().Placements[0]); });
+  Guarded("LoadWindowPlacement", [&] {
+    ApplyPlacement(*this, FSession->SessionSettings().Placements[0]);
+    RestoreToolsWidth();
+    FWiring->ShowStoredView();
+  });
   Guarded("FormShow", [&] {
     FSession->Show();
     FShell->SwitchLanguage();
@@ -306,6 +314,23 @@ void TKromelMainForm::showEvent(QShowEvent* Event) {
     for (const std::string& F : Files) LoadAnyFile(F);
     FSession->UpdateImage(true, false);
   });
+}
+
+void TKromelMainForm::StoreToolsWidth() {
+  auto* Splitter = qobject_cast<QSplitter*>(centralWidget());
+  TMainSettings& M = FSession->SessionSettings().Main;
+  if (Splitter == nullptr || Splitter->count() < 2 || !Splitter->widget(1)->isVisible()) return;
+  M.SplitterLeft = Splitter->sizes()[0];
+  M.ViewStateStored = true;
+}
+
+void TKromelMainForm::RestoreToolsWidth() {
+  auto* Splitter = qobject_cast<QSplitter*>(centralWidget());
+  const TMainSettings& M = FSession->SessionSettings().Main;
+  if (Splitter == nullptr || Splitter->count() < 2 || !M.ViewStateStored) return;
+  const int W = Splitter->width() - Splitter->handleWidth();
+  const int Tools = ToolsColumnWidth(M.SplitterLeft, W, Splitter->sizes()[0]);
+  Splitter->setSizes({Tools, W - Tools});
 }
 
 void TKromelMainForm::changeEvent(QEvent* Event) {
@@ -343,8 +368,7 @@ void TKromelMainForm::RestoreStoredPreferences() {
 
 bool TKromelMainForm::LoadAnyFile(const std::string& FileName) {
   TBusyCursor Busy;
-  const TLoadOutcome Outcome = FFiles->LoadAnyFile(FileName, false, false);
-  if (Outcome == TLoadOutcome::Unsupported) PlatformShowMessage(_("Unsupported file type: ") + FileName);
+  const TLoadOutcome Outcome = FFiles->OpenFile(FileName);
   UpdateCaption();
   RefreshMenus();
   return Outcome == TLoadOutcome::Loaded;
@@ -358,6 +382,13 @@ bool TKromelMainForm::OpenPreset(const std::string& FileName) {
   return Ok;
 }
 
+bool TKromelMainForm::LoadExternalLut(const std::string& FileName) {
+  TBusyCursor Busy;
+  const TLoadOutcome Outcome = FFiles->LoadExternalLut(FileName);
+  RefreshMenus();
+  return Outcome == TLoadOutcome::Loaded;
+}
+
 bool TKromelMainForm::SavePresetAs(const std::string& FileName) {
   TBusyCursor Busy;
   return FPresets->SavePresetAs(FileName);
@@ -365,7 +396,11 @@ bool TKromelMainForm::SavePresetAs(const std::string& FileName) {
 
 bool TKromelMainForm::ExportLut(const std::string& FileName) {
   TBusyCursor Busy;
-  return FSession->SaveLut(FileName);
+  const TMessageWatch Watch;
+  const bool Saved = FSession->SaveLut(FileName);
+  // Some writers say why they failed; for the others it is said here, once.
+  if (!Saved) Watch.ShowUnlessShown(_("Failed to export LUT to ") + FileName);
+  return Saved;
 }
 
 bool TKromelMainForm::SaveImageAs(const std::string& FileName) {
@@ -426,14 +461,23 @@ void TKromelMainForm::SetPageSwitch(int32_t Index, bool On) {
 }
 
 void TKromelMainForm::SetViewMode(TViewMode Mode) {
-  FViewMode = Mode;
-  const bool Compare = Mode == TViewMode::CompareSideBySide || Mode == TViewMode::CompareStacked ||
-                       Mode == TViewMode::CompareSplit;
-  FPreview->SetShowBefore(Mode == TViewMode::Before);
-  if (FWiring) FWiring->SetShowBefore(Mode == TViewMode::Before);
-  FPreview->Layout.ShowReference = Mode == TViewMode::Reference;
-  FPreview->SetCompare(Compare, Mode == TViewMode::CompareSplit, Mode == TViewMode::CompareStacked);
+  FView.Select(Mode);
+  ApplyViewMode();
+}
+
+void TKromelMainForm::SetShowReference(bool Show) {
+  FView.SetShowReference(Show);
+  ApplyViewMode();
+}
+
+void TKromelMainForm::ApplyViewMode() {
+  const TViewMode Mode = FView.Mode();
+  FPreview->SetShowBefore(FView.ShowBefore());
+  if (FWiring) FWiring->SetShowBefore(FView.ShowBefore());
+  FPreview->Layout.ShowReference = FView.ShowReference();
+  FPreview->SetCompare(FView.Compare(), Mode == TViewMode::CompareSplit, Mode == TViewMode::CompareStacked);
   for (size_t I = 0; I < FViewActions.size(); ++I) FViewActions[I]->setChecked(int(I) == int(Mode));
+  if (FWiring) FWiring->ReferenceShownChanged(FView.ShowReference());
 }
 
 void TKromelMainForm::ShowProcessedImage(const TImage32& WorkImage) {
@@ -471,6 +515,13 @@ void TKromelMainForm::LutCalculated(bool Succeeded) {
 void TKromelMainForm::ShowPopupNotification(const std::string& Text) {
   if (!FBuilt) return;  // the root calls back while it is being built
   FStatus->setText(QString::fromStdString(Text));
+  // A notice needs no answer: it goes by itself.
+  if (FPopupTimer == nullptr) {
+    FPopupTimer = new QTimer(this);
+    FPopupTimer->setSingleShot(true);
+    QObject::connect(FPopupTimer, &QTimer::timeout, FStatus, &QLabel::clear);
+  }
+  FPopupTimer->start(PopupMilliseconds);
 }
 
 void TKromelMainForm::PagesChanged() {
@@ -519,6 +570,8 @@ void TKromelMainForm::closeEvent(QCloseEvent* Event) {
   }
   Guarded("FormClose", [&] {
     FSession->SessionSettings().Placements[0] = PlacementOf(*this);
+    StoreToolsWidth();
+    FWiring->StoreViewSettings();
     FRoot.Close();
     RestoreStoredPreferences();
     FRoot.SaveSettings();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "session/session_root.h"
+#include "session/view_display_mode.h"
 
 class QAction;
 class QButtonGroup;
@@ -16,6 +17,7 @@ class QCheckBox;
 class QLabel;
 class QMenu;
 class QStackedWidget;
+class QTimer;
 class QToolButton;
 
 namespace kromel {
@@ -25,9 +27,6 @@ class TMainFormShell;
 class TMainFormDisplay;
 class TMainFormWiring;
 class TMainFormCommands;
-
-// The view modes of the preview.
-enum class TViewMode { Result, Before, Reference, CompareSideBySide, CompareStacked, CompareSplit };
 
 class TKromelMainForm : public QMainWindow, public TSessionView, public TPresetRefreshView {
 public:
@@ -44,6 +43,9 @@ public:
   int RunCommandLine(const std::vector<std::string>& Args);
   // Opens any supported file by its extension; false when it failed.
   bool LoadAnyFile(const std::string& FileName);
+  // "Load external 3DLUT...": FileName as the external LUT; false when it
+  // failed.
+  bool LoadExternalLut(const std::string& FileName);
 
   // ---- commands (menus and tests)
   // "Open preset...": a .lux, a .luc or the preset a LUT file carries.
@@ -60,9 +62,12 @@ public:
   void SetPageSwitch(int32_t Index, bool On);
   bool PageSwitch(int32_t Index) const;
   void SetViewMode(TViewMode Mode);
+  // The "Show Reference" tick (one state with the mode items).
+  void SetShowReference(bool Show);
+  bool ShowReference() const { return FView.ShowReference(); }
   // The preview's background from the preferences.
   void ApplyPreviewBackground();
-  TViewMode ViewMode() const { return FViewMode; }
+  TViewMode ViewMode() const { return FView.Mode(); }
 
   TKromelSession& Session() { return *FSession; }
   TSessionPresets& Presets() { return *FPresets; }
@@ -96,7 +101,9 @@ public:
   void SourceImageChanged() override;
   void UpdateCaption() override;
   void LutCalculated(bool Succeeded) override;
+  // Shown in the status bar for PopupMilliseconds.
   void ShowPopupNotification(const std::string& Text) override;
+  int PopupMilliseconds = 5000;
   // ---- TPresetRefreshView
   void PagesChanged() override;
   void PresetEdited(const TPresetEdit& Edit) override;
@@ -131,12 +138,14 @@ private:
   std::vector<QCheckBox*> FPageSwitches;  // null for a page without one
   std::vector<class TPageView*> FPageViews;
   QLabel* FStatus = nullptr;
+  QTimer* FPopupTimer = nullptr;
   QAction* FUndo = nullptr;
   QAction* FRedo = nullptr;
   QAction* FSaveImage = nullptr;
   std::vector<QAction*> FViewActions;
   int32_t FCurrentPage = 2;
-  TViewMode FViewMode = TViewMode::Result;
+  TViewModeState FView;
+  void ApplyViewMode();
   bool FBuilt = false;
   bool FShown = false;
   int64_t FShownRenders = 0;
@@ -145,6 +154,9 @@ private:
   // the settings are saved.
   std::unique_ptr<TPreferences> FStoredPreferences;
   void RestoreStoredPreferences();
+  // The tools column's width into the settings, and back at start.
+  void StoreToolsWidth();
+  void RestoreToolsWidth();
   std::unique_ptr<TMainFormWiring> FWiring;
   std::unique_ptr<TMainFormDisplay> FDisplay;  // last: goes first
 };

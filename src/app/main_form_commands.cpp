@@ -26,6 +26,7 @@
 #include "session/pages/page_model.h"
 #include "session/session_presets.h"
 #include "session/session_profiles.h"
+#include "session/save_names.h"
 #include "session/window_commands.h"
 #include "widgets/guarded.h"
 #include "widgets/image_with_zoom.h"
@@ -149,13 +150,12 @@ bool TMainFormCommands::NewPreset() {
 std::string TMainFormCommands::ProposedImageName() const {
   TKromelSession& S = FForm.Session();
   if (!FLastSavedImage.empty()) return FLastSavedImage;
-  namespace fs = std::filesystem;
   const std::string Anchor = !S.OriginalImageFileName.empty() ? S.OriginalImageFileName : S.ImageFileName;
-  const fs::path P(Anchor);
-  if (Anchor.empty() || !P.has_filename() || !fs::exists(P.parent_path()))
+  const std::filesystem::path P(Anchor);
+  std::error_code Ignored;
+  if (Anchor.empty() || !P.has_filename() || !std::filesystem::exists(P.parent_path(), Ignored))
     return "processed.tif";
-  const std::string Plus = S.Preferences().AddPlusSymbolToImageFilenames ? "+" : "";
-  return (P.parent_path() / (P.stem().string() + Plus + ".tif")).string();
+  return kromel::ProposedImageName(Anchor, S.Preferences().AddPlusSymbolToImageFilenames);
 }
 
 bool TMainFormCommands::SaveImage() {

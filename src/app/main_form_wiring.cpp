@@ -1,4 +1,5 @@
 #include "app/main_form_wiring.h"
+#include "session/window_view_settings.h"
 #include "widgets/guarded.h"
 #include "app/menu_bar.h"
 #include "app/x11_monitor_profile.h"
@@ -156,11 +157,41 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
   FPickerLabel->setMinimumWidth(340);
   FForm.statusBar()->addPermanentWidget(FPickerLabel);
   BuildToolBar();
+  // As tall as with every page's controls shown, so that turning pages
+  // moves nothing below it.
+  FToolBar->setMinimumHeight(FToolBar->sizeHint().height());
   BuildMenus();
   BuildAnalyzerMenus();
   FSession.Subscribe(this);
   SetTool(0);
   PageChanged(false);
+}
+
+void TMainFormWiring::StoreViewSettings() {
+  TWindowViewState V;
+  V.Analyzer = FAnalyzer->SettingsOfControls();
+  V.ICCMode = Colour.ICCMode;
+  V.CustomICC = Colour.CustomICC;
+  V.DiscardImageProfiles = Colour.DiscardImageProfiles;
+  V.ProofingProfileFileName = Colour.ProofingProfileFileName;
+  StoreWindowView(V, FSession.SessionSettings().Main);
+}
+
+void TMainFormWiring::ShowStoredView() {
+  TWindowViewState V;
+  V.Analyzer = FAnalyzer->SettingsOfControls();
+  RestoreWindowView(FSession.SessionSettings().Main, V);
+  const std::pair<QAbstractButton*, bool> Panels[] = {
+      {FAnalyzer->HistogramCheck, V.Analyzer.Histogram},
+      {FAnalyzer->WaveformCheck, V.Analyzer.Waveform},
+      {FAnalyzer->VectorscopeCheck, V.Analyzer.Vectorscope},
+      {FAnalyzer->AveragesCheck, V.Analyzer.Averages},
+      {FAnalyzer->Switches[size_t(TAnalyzerView::ColorSort)], V.Analyzer.ColorSort},
+      {FAnalyzer->StatisticsCheck, V.Analyzer.LutStatistics}};
+  for (const auto& [Check, On] : Panels) Check->setChecked(On);
+  FAnalyzer->SetParade(V.Analyzer.Parade);
+  FAnalyzer->SettingsChanged();
+  if (V.Analyzer.WindowVisible) ShowAnalyzer(true);
 }
 
 TMainFormWiring::~TMainFormWiring() {
@@ -732,7 +763,9 @@ bool TMainFormWiring::SwapReference() {
   return Ok;
 }
 
-void TMainFormWiring::ShowReference(bool Show) {
+void TMainFormWiring::ShowReference(bool Show) { FForm.SetShowReference(Show); }
+
+void TMainFormWiring::ReferenceShownChanged(bool Show) {
   Reference.ShowReference = Show;
   if (FShowReferenceAction && FShowReferenceAction->isChecked() != Show) {
     const QSignalBlocker Block(FShowReferenceAction);
@@ -742,7 +775,6 @@ void TMainFormWiring::ShowReference(bool Show) {
     ReferenceShown(Tools);
     SetTool(Tools.Code());
   }
-  FForm.SetViewMode(Show ? TViewMode::Reference : TViewMode::Result);
   UpdatePicker();
 }
 

@@ -90,6 +90,11 @@ public:
 
   // ---- analyzer
   TAnalyzerWindow& Analyzer() { return *FAnalyzer; }
+  // The analyzer's panels and the view's colour management as the settings
+  // keep them: written into the session's settings at close, shown again
+  // once the window is shown.
+  void StoreViewSettings();
+  void ShowStoredView();
   void ShowAnalyzer(bool Visible);
   // A colour swatch (TColor): shows the analyzer and its swatches.
   void AddColorSwatch(uint32_t Color, bool Global);
@@ -109,6 +114,8 @@ public:
   bool SnapshotReference();
   bool SwapReference();
   void ShowReference(bool Show);
+  // The window's view state set the "Show Reference" tick to Show.
+  void ReferenceShownChanged(bool Show);
 
   // ---- TSessionView
   void SourceImageChanged() override;

@@ -27,6 +27,7 @@ void THeadlessMessageSink::Clear() {
 
 namespace {
 std::atomic<TMessageSink*> GSink{nullptr};
+std::atomic<uint64_t> GShown{0};
 bool GStderrLineOpen = false;  // under StderrLock
 }  // namespace
 
@@ -62,7 +63,10 @@ TMessageSink& MessageSink() {
 
 void SetMessageSink(TMessageSink* Sink) { GSink.store(Sink); }
 
+uint64_t MessagesShownCount() { return GShown.load(); }
+
 void PlatformShowMessage(const std::string& Text) {
+  ++GShown;
   if (IsMainThread()) {
     MessageSink().ShowMessage(Text);
     return;

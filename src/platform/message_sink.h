@@ -1,6 +1,7 @@
 // Where user-facing message boxes go. The headless sink records each text
 // and prints it to stderr; the Qt layer installs a modal-box sink.
 #pragma once
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -39,6 +40,25 @@ THeadlessMessageSink& DefaultHeadlessSink();
 // and the caller goes on at once; it is shown when the main thread next
 // drains its queue, through the sink installed at that time.
 void PlatformShowMessage(const std::string& Text);
+
+// Messages given to PlatformShowMessage since the program started.
+uint64_t MessagesShownCount();
+
+// Watches one command: its failure is reported once, by the routine that
+// failed when that one already said why, else by the command.
+class TMessageWatch {
+public:
+  TMessageWatch() : FStart(MessagesShownCount()) {}
+  // A message was shown since the watch began.
+  bool AnyShown() const { return MessagesShownCount() != FStart; }
+  // Shows Text unless a message was shown since the watch began.
+  void ShowUnlessShown(const std::string& Text) const {
+    if (!AnyShown()) PlatformShowMessage(Text);
+  }
+
+private:
+  uint64_t FStart;
+};
 
 // Standard error shared by messages and a progress line that is rewritten
 // in place: hold StderrLock while writing; a writer that leaves its line

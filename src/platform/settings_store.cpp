@@ -225,6 +225,14 @@ void TSettingsFile::Load() {
   }
   if (Error.empty()) {
     FKeys = std::move(Keys);
+    // A file its owner may not write is the user's choice: left as it is.
+    const auto Perms = std::filesystem::status(Path, Ec).permissions();
+    if (!Ec && (Perms & std::filesystem::perms::owner_write) == std::filesystem::perms::none) {
+      FNoSave = true;
+      PlatformShowMessage("The settings file " + FFileName +
+                          " is read-only: it is left as it is, and settings changed in this "
+                          "session will not be kept.");
+    }
     return;
   }
   // Nothing of a half-read file is used; the file itself is kept aside.

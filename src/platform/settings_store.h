@@ -32,7 +32,8 @@ public:
   // non-XML or foreign file gives an empty store and one message; a non-empty
   // one is moved aside to the first free name of FileName + ".bad",
   // ".bad.1", ... (earlier copies are kept), and when it cannot be moved
-  // the store never saves over it. Text that XML 1.0 cannot carry (control
+  // the store never saves over it. A read-only file is read, never saved
+  // over, and says so once. Text that XML 1.0 cannot carry (control
   // characters, broken UTF-8) is written as hexadecimal bytes in a "-hex"
   // attribute, so other XML readers accept the file.
   explicit TSettingsFile(std::string FileName);
@@ -96,7 +97,7 @@ private:
   std::string FLoadError;
   uint64_t FChangeCount = 0;
   uint64_t FSavedCount = 0;
-  bool FNoSave = false;  // an unreadable file stayed in place
+  bool FNoSave = false;  // an unreadable or read-only file stays as it is
 };
 
 // A handle on the store with one open key, named after the runtime's

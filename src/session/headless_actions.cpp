@@ -23,7 +23,7 @@ void THeadlessSession::LoadExternalLut(const std::string& FileName) {
     Loaded = kromel::LoadExternalLut(*Presets, FileName);
     if (!Loaded) Progress.SetFailed();
   }
-  if (!Loaded) LoadFailed(_("Failed to load LUT from ") + FileName);
+  if (!Loaded) LoadFailed(ExternalLutFailureText(FileName));
 }
 
 void THeadlessSession::SetExtLutPosition(int32_t Index) {

@@ -194,6 +194,7 @@ void THeadlessSession::LoadAnyFile(const std::string& FileName) {
     return Fail(MissingFileText(FileName));
   }
   TLoadOutcome Outcome;
+  const TMessageWatch Watch;
   {
     TTerminalProgress Progress(_("Loading ") + FileName);
     Outcome = Files->LoadAnyFile(FileName, false, true);
@@ -212,6 +213,11 @@ void THeadlessSession::LoadAnyFile(const std::string& FileName) {
       return;
     case TLoadOutcome::Failed:
       FLoadFailed = true;
+      // The loader mostly says why itself.
+      if (Watch.AnyShown()) {
+        Failed = true;
+        return;
+      }
       return Fail(_("Failed to load file: ") + FileName);
   }
 }

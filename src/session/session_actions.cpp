@@ -45,10 +45,7 @@ bool ReadLut(T3DLut& Lut, const std::string& FileName) {
   if (Ext == ".PNG" || Ext == ".TIF" || Ext == ".TIFF" || Ext == ".3DL" || Ext == ".CUBE")
     return LoadFromFile(Lut, FileName, true, nullptr, ipSRGB, true);
   if (Ext == ".KRS") return ReadKrsFile(FileName, Lut);
-  if (Ext == ".CSP") {
-    PlatformShowMessage(_("Unsupported LUT type: ") + FileName);
-    return false;
-  }
+  if (Ext == ".CSP") return false;  // written, never read
   if (Ext == ".DCP") {
     TProfilePtr Working(cmsCreate_sRGBProfile());
     double Matrix[9] = {};
@@ -61,11 +58,11 @@ bool ReadLut(T3DLut& Lut, const std::string& FileName) {
 
 bool ReadExternalLutFile(TSessionPresets& Presets, const std::string& FileName) {
   TKromelSession& S = Presets.Session;
-  Presets.ExtLutFileName = FileName;
   T3DLut Lut;
   if (!ReadLut(Lut, FileName)) return false;
   T3DLUTWithStatistics& Ext = *S.Preset->ExternalLUT->ExternalLUT;
   if (!Ext.CopyFrom(Lut)) return false;
+  Presets.ExtLutFileName = FileName;
   Ext.Name = FileName;
   S.Dirty.SignalPathDirty = true;
   S.RecentExternalLuts.Add(FileName);
@@ -75,13 +72,18 @@ bool ReadExternalLutFile(TSessionPresets& Presets, const std::string& FileName) 
 
 bool LoadExternalLut(TSessionPresets& Presets, const std::string& FileName) {
   TKromelSession& S = Presets.Session;
-  const bool Read = ReadExternalLutFile(Presets, FileName);
+  if (!ReadExternalLutFile(Presets, FileName)) return false;
   S.Dirty.SignalPathDirty = true;
   Presets.ApplyEdit(_("Load External LUT from ") + FileName, 0, [&](TKromelPreset&) {
     SetControl(S, "ExternalLUTGlyphSwitch", 1);
     return true;
   });
-  return Read;
+  return true;
+}
+
+std::string ExternalLutFailureText(const std::string& FileName) {
+  if (UpperLutFileExt(FileName) == ".CSP") return _("Unsupported LUT type: ") + FileName;
+  return _("Failed to load LUT from ") + FileName;
 }
 
 bool SetExternalLutPosition(TSessionPresets& Presets, int32_t Index) {

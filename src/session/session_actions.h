@@ -14,12 +14,15 @@ namespace kromel {
 // and ".ICM" sampled from the profile, ".PNG", ".TIF", ".TIFF" as a Hald or
 // GPU picture, ".KRS" as a LUT stream, ".3DL", ".DCP", and every other
 // extension through the CUBE reader. On success the LUT is named after the
-// file and the stages are invalidated; on failure the LUT is as it was.
-// ExtLutFileName becomes FileName in both cases.
+// file, ExtLutFileName becomes FileName and the stages are invalidated; on
+// failure everything is as it was (".CSP" is never read). The readers of
+// profiles say why they failed; the caller reports the others.
 bool ReadExternalLutFile(TSessionPresets& Presets, const std::string& FileName);
 // The reader, then the external LUT switched on, an image update and the
-// step "Load External LUT from " + FileName. The reader's result.
+// step "Load External LUT from " + FileName; a failed read changes nothing.
 bool LoadExternalLut(TSessionPresets& Presets, const std::string& FileName);
+// What a failed LoadExternalLut of FileName says.
+std::string ExternalLutFailureText(const std::string& FileName);
 // The external LUT's place in the chain, 0..5 ("Input" .. "Masked alt.");
 // False, nothing changed, for another index.
 bool SetExternalLutPosition(TSessionPresets& Presets, int32_t Index);

@@ -19,6 +19,7 @@
 #include "fileio/image_metadata.h"
 #include "platform/message_sink.h"
 #include "platform/translate.h"
+#include "session/session_actions.h"
 #include "session/session_images.h"
 #include "session/session_profiles.h"
 
@@ -29,6 +30,10 @@ namespace {
 std::string TrimRight(std::string S) {
   while (!S.empty() && S.back() == ' ') S.pop_back();
   return S;
+}
+
+bool IsLutAction(TFileAction A) {
+  return A == TFileAction::LutWithPreset || A == TFileAction::ExternalLut;
 }
 
 std::string NewestOf(const TRecentFiles& List, const std::string& Otherwise) {
@@ -142,6 +147,25 @@ TLoadOutcome TSessionFiles::LoadAnyFile(const std::string& FileName, bool WarnEx
                                                                   : TLoadOutcome::Failed;
   }
   return TLoadOutcome::Unsupported;
+}
+
+TLoadOutcome TSessionFiles::OpenFile(const std::string& FileName) {
+  const TMessageWatch Watch;
+  const TLoadOutcome Outcome = LoadAnyFile(FileName, false, false);
+  if (Outcome == TLoadOutcome::Unsupported)
+    Watch.ShowUnlessShown(_("Unsupported file type: ") + FileName);
+  else if (Outcome == TLoadOutcome::Failed)
+    Watch.ShowUnlessShown(IsLutAction(FileActionFor(FileName)) ? ExternalLutFailureText(FileName)
+                                                                : _("Can't load file ") + FileName);
+  return Outcome;
+}
+
+TLoadOutcome TSessionFiles::LoadExternalLut(const std::string& FileName) {
+  const TMessageWatch Watch;
+  const TLoadOutcome Outcome =
+      Through(Loaders.ExternalLut, FileName, N_("External LUTs can't be loaded here: "));
+  if (Outcome == TLoadOutcome::Failed) Watch.ShowUnlessShown(ExternalLutFailureText(FileName));
+  return Outcome;
 }
 
 // ---- the session's own file commands

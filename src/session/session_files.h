@@ -34,6 +34,12 @@ class TSessionFiles {
   // Opens FileName by its extension (the table of FileActionFor); with
   // ResolveLast "*LAST*.ACO/.LUX/.LUC/.CUBE" name the newest recent file.
   TLoadOutcome LoadAnyFile(const std::string& FileName, bool WarnExisting, bool ResolveLast);
+  // LoadAnyFile as a user's command: a failure shows exactly one message
+  // (the loader's own, else one saying the file was not loaded).
+  TLoadOutcome OpenFile(const std::string& FileName);
+  // FileName as the external LUT, whatever preset it carries (a picture as
+  // a Hald LUT); a failure shows exactly one message.
+  TLoadOutcome LoadExternalLut(const std::string& FileName);
 
  private:
   TLoadOutcome Through(const std::function<bool(const std::string&)>& Loader,

@@ -205,12 +205,12 @@ bool TKromelSession::LoadPicture(const std::string& FileName, bool Silent, bool 
       Result = false;
     }
   }
-  PresetUnmodified = true;
+  // The preset's modified mark belongs to the preset: a new image keeps it,
+  // and a failed load leaves everything as it was.
+  if (!Result) return Job.Succeed(false);
   Notify([](TSessionView& V) { V.UpdateCaption(); });
-  if (Result) {
-    RecentImages.Add(Name);
-    SourceImageChanged();
-  }
+  RecentImages.Add(Name);
+  SourceImageChanged();
   Dirty.SetAll();
   RendererCreate();
   UpdateImage(true, false);

@@ -290,7 +290,11 @@ void LoadSessionSettings(TSessionSettings& S, bool ReadViewState,
         ReadValue(R, V.Name, [&] { M.*V.Member = R.ReadBool(V.Name); });
       for (size_t I = 0; I < WindowPlacementPrefixes.size(); I++)
         ReadPlacement(R, WindowPlacementPrefixes[I], S.Placements[I]);
-      ReadValue(R, "SplitterLeft", [&] { M.SplitterLeft = R.ReadInteger("SplitterLeft"); },
+      ReadValue(R, "SplitterLeft",
+                [&] {
+                  M.SplitterLeft = R.ReadInteger("SplitterLeft");
+                  M.ViewStateStored = true;
+                },
                 [&] { M.SplitterLeft = 576; });
       ReadValue(R, "AnalyzerWindowVisible",
                 [&] { M.AnalyzerWindowVisible = R.ReadBool("AnalyzerWindowVisible"); });

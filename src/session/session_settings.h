@@ -127,6 +127,9 @@ struct TMainSettings {
   bool WindowHistory = false;
   bool AnalyzerWindowVisible = false;
   int32_t SplitterLeft = 576;
+  // The view values were read from the store (they are written together);
+  // without them the window keeps its own layout.
+  bool ViewStateStored = false;
   double LastUpdateCheck = 0;
 };
 

@@ -28,4 +28,23 @@ uint8_t DisplayModeOf(int32_t Item, bool ClipWarnings) {
   return Items[std::size_t(Item)].Mode;
 }
 
+bool IsCompareMode(TViewMode Mode) {
+  return Mode == TViewMode::CompareSideBySide || Mode == TViewMode::CompareStacked ||
+         Mode == TViewMode::CompareSplit;
+}
+
+void TViewModeState::Select(TViewMode Mode) {
+  FMode = Mode;
+  if (!IsCompareMode(Mode)) FShowReference = Mode == TViewMode::Reference;
+}
+
+void TViewModeState::SetShowReference(bool Show) {
+  FShowReference = Show;
+  if (Compare()) return;
+  if (Show)
+    FMode = TViewMode::Reference;
+  else if (FMode == TViewMode::Reference)
+    FMode = TViewMode::Result;
+}
+
 }  // namespace kromel

@@ -13,6 +13,31 @@ struct TSeparateChannelItem {
   uint8_t Mode;          // display mode (the composite gives 0 or 1)
 };
 
+// The view modes of the preview: one picture, or two compared.
+enum class TViewMode { Result, Before, Reference, CompareSideBySide, CompareStacked, CompareSplit };
+
+bool IsCompareMode(TViewMode Mode);
+
+// The View menu's mode items and the "Show Reference" tick as one state.
+// In one picture the tick is the Reference item; in a comparison it puts
+// the reference in the second pane instead of the before image.
+class TViewModeState {
+ public:
+  TViewMode Mode() const { return FMode; }
+  bool ShowReference() const { return FShowReference; }
+  bool ShowBefore() const { return FMode == TViewMode::Before; }
+  bool Compare() const { return IsCompareMode(FMode); }
+  // A mode item chosen: Result and Before clear the tick, Reference sets
+  // it, a comparison keeps it.
+  void Select(TViewMode Mode);
+  // The tick set or cleared: in one picture Reference or Result follows.
+  void SetShowReference(bool Show);
+
+ private:
+  TViewMode FMode = TViewMode::Result;
+  bool FShowReference = false;
+};
+
 // In menu order: RGB Composite, Red, Green, Blue, Alpha channel,
 // Grayscale, Blacks / Whites, CMYK Black, False colors.
 const std::array<TSeparateChannelItem, 9>& SeparateChannelItems();

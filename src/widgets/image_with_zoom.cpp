@@ -334,7 +334,10 @@ void TImageWithZoom::paintEvent(QPaintEvent*) {
         Painter.drawText(Logical(TRect{P->Left, P->Top, P->Left + P->Width, P->Top + P->Height}),
                          Qt::AlignCenter, QString::fromStdString(_("No reference image loaded")));
       Painter.setClipping(false);
-      Painter.drawText(Clip.topLeft() + QPointF(3, 3 + 10), QString::fromStdString(_(P->Zoom->Caption.c_str())));
+      // The plain result is not named; compared panes, the before image
+      // and the reference are.
+      if (Layout.Compare || P->Zoom != &Layout.MainZoom)
+        Painter.drawText(Clip.topLeft() + QPointF(3, 3 + 10), QString::fromStdString(_(P->Zoom->Caption.c_str())));
     }
     if (Layout.Divider.Right > 0) {
       const QRectF Dv = Logical(Layout.Divider);

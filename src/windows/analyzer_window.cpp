@@ -261,6 +261,8 @@ TAnalyzerWindow::TAnalyzerWindow(TSessionRoot& Root, QWidget* Parent)
     L->setObjectName(Name);
     L->setTextFormat(Qt::PlainText);
     L->setFont(Small);
+    // A line longer than the window goes on below, never past its edge.
+    L->setWordWrap(true);
     return L;
   };
   FStatisticsLabel = Text("LutStatisticLabel");

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMouseEvent>
+#include <QLabel>
 #include <QScrollArea>
 
 #include "analysis/image_histograms.h"
@@ -349,6 +350,16 @@ TEST_F(AnalyzerSwatches, StatisticsPanelShowsTheMainLutAndTheVariabilityAtThePic
   SendMouse(P, QEvent::MouseMove, QPoint(P.width() / 3, P.height() / 2), Qt::NoButton, Qt::NoButton);
   EXPECT_EQ(A.VariabilityText().rfind("Variability Hue: ", 0), 0u) << A.VariabilityText();
   EXPECT_NE(A.VariabilityText().find("\tContr: "), std::string::npos);
+  // In the window's own width the report's lines end inside it.
+  A.resize(300, A.height());
+  QCoreApplication::processEvents();
+  for (const char* Name : {"LutStatisticLabel", "LutStatisticVariativityLabel"}) {
+    auto* Line = A.findChild<QLabel*>(Name);
+    ASSERT_NE(Line, nullptr);
+    EXPECT_LE(Line->mapTo(&A, QPoint(Line->width(), 0)).x(), A.width()) << Name;
+    EXPECT_GE(Line->height(), Line->heightForWidth(Line->width())) << Name;
+  }
+  testing::SaveScreenshot(A, "analyzer_swatches", "statistics_narrow");
   // Unticking hides the panel and stops the report.
   A.StatisticsCheck->setChecked(false);
   EXPECT_FALSE(Item->isChecked());

@@ -223,11 +223,11 @@ TEST_F(MainFormCommands, MenuWalkOnThePhotograph) {
          Prompted(TPromptAnswer::OK);
        },
        [&] { return LastStep(W) == "Start new preset" && W.Presets().PresetName == "Empty preset"; }},
-      // The first time it asks, proposing the photograph's name with "+".
+      // The first time it asks, proposing the photograph's name with "+" in its own format.
       {"SaveImage1", [&] { Dialogs.Answers = {Dir.File("out.tif")}; },
        [&] {
          return std::filesystem::exists(Dir.File("out.tif")) && !Dialogs.Proposals.empty() &&
-                Dialogs.Proposals.back() == Dir.File("photo+.tif");
+                Dialogs.Proposals.back() == Dir.File("photo+.png");
        }},
       {"SaveImage1", [&] { std::filesystem::remove(Dir.File("out.tif")); },
        // The second time without a dialog, to the same name.

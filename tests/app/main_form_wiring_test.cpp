@@ -567,6 +567,60 @@ TEST_F(MainFormWiring, ViewIsColourManagedAndTheProfileExports) {
     EXPECT_EQ(std::system(("echo '0.5 0.5 0.5' | transicc -i '" + Icc + "' -o '*Lab' -n >/dev/null 2>&1").c_str()), 0);
 }
 
+// The preview, repainted, shows the cool second picture as reference.
+bool ShowsTheCoolReference(TImageWithZoom& P) {
+  P.repaint();
+  if (P.ReferencePane().Size <= 0) return false;
+  int64_t Blue = 0, Red = 0;
+  for (int32_t K = 0; K < P.ReferencePane().Size; K += 31) {
+    Blue += P.ReferencePane().Pixels[K].BGRA.B;
+    Red += P.ReferencePane().Pixels[K].BGRA.R;
+  }
+  return Blue > Red;
+}
+
+// The window's menu item with Text (the first one).
+QAction* MenuItem(QWidget& Window, const char* Text) {
+  for (QAction* A : Window.findChildren<QAction*>())
+    if (A->text() == QString::fromUtf8(Text)) return A;
+  return nullptr;
+}
+
+// "Show Reference" and the mode items are one state: a comparison keeps
+// the tick and shows the reference beside the grade while it is ticked.
+TEST_F(MainFormWiring, CompareModesShowTheReferenceBesideTheGrade) {
+  auto F = Open();
+  TMainFormWiring& W = F->Wiring();
+  TImageWithZoom& P = F->Preview();
+  ASSERT_TRUE(W.LoadReference(Second));
+  QAction* Tick = MenuItem(*F, "Show Reference");
+  QAction* ResultItem = MenuItem(*F, "Result");
+  QAction* ReferenceItem = MenuItem(*F, "Reference");
+  QAction* SideBySide = MenuItem(*F, "Compare side by side");
+  ASSERT_TRUE(Tick && ResultItem && ReferenceItem && SideBySide);
+  Tick->trigger();
+  EXPECT_TRUE(ReferenceItem->isChecked());
+  SideBySide->trigger();
+  EXPECT_TRUE(Tick->isChecked());
+  EXPECT_TRUE(W.Reference.ShowReference);
+  EXPECT_TRUE(P.Layout.Compare);
+  EXPECT_EQ(P.Layout.ViewPort2.Zoom, &P.Layout.ReferenceZoom);
+  EXPECT_EQ(P.Layout.ViewPort1.Zoom, &P.Layout.MainZoom);
+  EXPECT_TRUE(ShowsTheCoolReference(P));
+  testing::SaveScreenshot(*F, "main_window_wiring", "compare_with_reference");
+  // Untick in a comparison: the before image comes back in the second pane.
+  Tick->trigger();
+  EXPECT_TRUE(SideBySide->isChecked());
+  EXPECT_EQ(P.Layout.ViewPort2.Zoom, &P.Layout.BeforeZoom);
+  // The Reference item ticks, the Result item unticks.
+  ReferenceItem->trigger();
+  EXPECT_TRUE(Tick->isChecked());
+  EXPECT_EQ(F->ViewMode(), TViewMode::Reference);
+  ResultItem->trigger();
+  EXPECT_FALSE(Tick->isChecked());
+  EXPECT_FALSE(W.Reference.ShowReference);
+}
+
 TEST_F(MainFormWiring, ReferenceLoadsShowsSnapshotsAndSwaps) {
   auto F = Open();
   TMainFormWiring& W = F->Wiring();
@@ -579,15 +633,8 @@ TEST_F(MainFormWiring, ReferenceLoadsShowsSnapshotsAndSwaps) {
   W.ShowReference(true);
   EXPECT_EQ(W.Tools.Code(), 0);  // the chart tool gives way
   EXPECT_EQ(F->ViewMode(), TViewMode::Reference);
-  P.repaint();
-  ASSERT_GT(P.ReferencePane().Size, 0);
   // The shown reference is the cool picture.
-  int64_t Blue = 0, Red = 0;
-  for (int32_t K = 0; K < P.ReferencePane().Size; K += 31) {
-    Blue += P.ReferencePane().Pixels[K].BGRA.B;
-    Red += P.ReferencePane().Pixels[K].BGRA.R;
-  }
-  EXPECT_GT(Blue, Red);
+  EXPECT_TRUE(ShowsTheCoolReference(P));
   testing::SaveScreenshot(*F, "main_window_wiring", "reference");
   // A missing file changes nothing.
   EXPECT_FALSE(W.LoadReference(Dir.File("missing.png")));

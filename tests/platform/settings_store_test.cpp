@@ -286,6 +286,34 @@ TEST_F(SettingsStore, FailedSaveKeepsTheChangesPending) {
   EXPECT_FALSE(F->Modified());
 }
 
+// A settings file its owner made read-only is read, left byte for byte as
+// it is, and the user is told once that changes will not be kept.
+TEST_F(SettingsStore, ReadOnlyFileIsReadNeverRewrittenAndSaidOnce) {
+  {
+    TRegistry R(Fresh());
+    ASSERT_TRUE(R.OpenKey(kKey, true));
+    R.WriteString("CustomICC", "/profiles/monitor.icc");
+  }
+  const std::string Kept = ReadText(FileName);
+  fs::permissions(FileName, fs::perms::owner_read | fs::perms::group_read);
+  Sink.Clear();
+  auto F = Fresh();
+  {
+    TRegistry R(F);
+    ASSERT_TRUE(R.OpenKey(kKey, false));
+    EXPECT_EQ(R.ReadString("CustomICC"), "/profiles/monitor.icc");
+    R.WriteString("CustomICC", "/other.icc");
+    EXPECT_FALSE(R.Flush());
+    R.WriteInteger("X", 2);
+  }
+  EXPECT_EQ(ReadText(FileName), Kept);
+  EXPECT_EQ(fs::status(FileName).permissions() & fs::perms::owner_write, fs::perms::none);
+  ASSERT_EQ(Sink.Messages().size(), 1u);
+  EXPECT_NE(Sink.Messages()[0].find("read-only"), std::string::npos);
+  EXPECT_NE(Sink.Messages()[0].find("will not be kept"), std::string::npos);
+  fs::permissions(FileName, fs::perms::owner_write, fs::perm_options::add);
+}
+
 // Text that XML 1.0 cannot carry (control characters, broken UTF-8) goes
 // into the file in a form other XML readers accept and reads back whole.
 TEST_F(SettingsStore, ControlCharactersKeepTheFileValidXml) {

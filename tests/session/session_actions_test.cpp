@@ -83,6 +83,9 @@ TEST_F(SessionActions, UnreadableExternalLutKeepsTheLoadedOne) {
     std::fclose(F);
     EXPECT_FALSE(LoadExternalLut(P, Bad));
     EXPECT_EQ(External().Name, Good);
+    // No step, and the loaded LUT's name stays.
+    EXPECT_EQ(P.CurrentUndoList().GetUndoCaption(), "Load External LUT from " + Good);
+    EXPECT_EQ(P.ExtLutFileName, Good);
     EXPECT_EQ(MaxLutDifference(*Compiled(), *Before), 0.0f);
   }
 }

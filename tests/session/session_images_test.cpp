@@ -107,6 +107,31 @@ TEST_F(SessionImagesTest, FailedLoadsKeepThePreviousImageAndName) {
   EXPECT_EQ(Messages()[0], "File " + File("missing.png") + " not found");
 }
 
+// A graded preset stays marked as modified across image loads, good or
+// failed, so closing still asks; a failed load marks nothing for redrawing.
+TEST_F(SessionImagesTest, ImageLoadsKeepThePresetModifiedMark) {
+  TKromelSession S{nullptr, nullptr, 33};
+  S.Show();
+  const std::string Good = WritePicture("good.png", 40, 30);
+  const std::string Truncated = File("truncated.jpg");
+  ASSERT_TRUE(SaveImage32ToFile(MakePhotoLike(64, 48), Truncated));
+  std::filesystem::resize_file(Truncated, std::filesystem::file_size(Truncated) / 3);
+  ASSERT_TRUE(S.LoadPicture(Good, false, true, true));
+  S.PresetUnmodified = false;
+  ASSERT_TRUE(S.LoadPicture(WritePicture("other.png", 20, 10), false, true, true));
+  EXPECT_FALSE(S.PresetUnmodified);
+  for (const std::string& Bad : {File("missing.png"), Truncated}) {
+    SCOPED_TRACE(Bad);
+    S.Dirty = {};
+    EXPECT_FALSE(S.LoadPicture(Bad, true, true, true));
+    EXPECT_FALSE(S.PresetUnmodified);
+    EXPECT_FALSE(S.Dirty.ABDistributionDirty || S.Dirty.SignalPathDirty);
+  }
+  S.PresetUnmodified = true;
+  S.LoadPicture(Good, false, true, true);
+  EXPECT_TRUE(S.PresetUnmodified);
+}
+
 TEST_F(SessionImagesTest, RawSidecarWrittenOnceNeverOverwritten) {
   TKromelSession S{nullptr, nullptr, 33};
   S.Show();

@@ -1,0 +1,185 @@
+// The window's file commands: what "Load external 3DLUT..." loads, and one
+// message box for every failure, over the hostile files of the fuzz corpora.
+#include <gtest/gtest.h>
+
+#include <FreeImage.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/main_form.h"
+#include "app/test_photo.h"
+#include "engine/external_lut.h"
+#include "engine/kromel_preset.h"
+#include "platform/main_thread.h"
+#include "platform/message_sink.h"
+#include "platform/prompt.h"
+#include "support/qt_test_support.h"
+#include "support/test_support.h"
+
+namespace kromel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::WaitUntil;
+
+class MainFormFiles : public testing::TPhotoWindowTest {
+protected:
+  MainFormFiles() : TPhotoWindowTest("kromel_form_files") {}
+  void TearDown() override {
+    WaitUntil([] { return DrainMainThreadCalls() == 0; });
+  }
+  static bool ExternalOn(TKromelMainForm& F) {
+    return F.Session().Preset->ExternalLUT->ExtLUTSwitch->Value > 0;
+  }
+  static std::string LastStep(TKromelMainForm& F) {
+    return F.Presets().CurrentUndoList().GetUndoCaption();
+  }
+  // Messages shown while Run runs.
+  static std::vector<std::string> Boxes(const std::function<void()>& Run) {
+    DefaultHeadlessSink().Clear();
+    Run();
+    WaitUntil([] { return DrainMainThreadCalls() == 0; });
+    return DefaultHeadlessSink().Messages();
+  }
+};
+
+// A grade survives a failed image load: closing still asks.
+TEST_F(MainFormFiles, FailedImageLoadKeepsTheGradeAndClosingAsks) {
+  auto F = Open();
+  F->SetPageSwitch(0, true);
+  const std::string Title = F->windowTitle().toStdString();
+  ASSERT_NE(Title.find('*'), std::string::npos) << Title;
+  const std::string Truncated = Dir.File("truncated.jpg");
+  testing::WriteTestPhoto(Dir.File("whole.jpg"));
+  const std::string Whole = kromel::testing::ReadText(Dir.File("whole.jpg"));
+  kromel::testing::WriteText(Truncated, Whole.substr(0, 200));
+  EXPECT_EQ(Boxes([&] { EXPECT_FALSE(F->LoadAnyFile(Truncated)); }).size(), 1u);
+  EXPECT_EQ(F->windowTitle().toStdString(), Title);
+  DefaultHeadlessPrompt().Clear();
+  DefaultHeadlessPrompt().QueueAnswers({TPromptAnswer::Cancel});
+  EXPECT_FALSE(F->close());
+  EXPECT_EQ(DefaultHeadlessPrompt().Questions().size(), 1u);
+  DefaultHeadlessPrompt().QueueAnswers({TPromptAnswer::OK});
+  EXPECT_TRUE(F->close());
+}
+
+// "Load external 3DLUT..." loads the LUT of a CUBE that carries a preset
+// and reads PNG and TIFF pictures as Hald LUTs; the photograph stays.
+TEST_F(MainFormFiles, LoadExternalLutLoadsTheLutWhateverTheFileCarries) {
+  auto F = Open();
+  for (const char* Name : {"look.cube", "look.png", "look.tif"}) {
+    SCOPED_TRACE(Name);
+    const std::string Lut = Dir.File(Name);
+    ASSERT_TRUE(F->ExportLut(Lut));
+    EXPECT_TRUE(Boxes([&] { EXPECT_TRUE(F->LoadExternalLut(Lut)); }).empty());
+    EXPECT_EQ(F->Presets().ExtLutFileName, Lut);
+    EXPECT_TRUE(ExternalOn(*F));
+    EXPECT_EQ(LastStep(*F), "Load External LUT from " + Lut);
+    EXPECT_EQ(F->Session().ImageFileName, Photo);
+    EXPECT_EQ(F->Session().Image.Width, 900);
+    F->Presets().UndoStep();
+  }
+}
+
+// A damaged camera profile as the external LUT: one message, and the
+// switch, the undo list and the loaded LUT stay as they were.
+TEST_F(MainFormFiles, DamagedCameraProfileChangesNothingAndSaysSoOnce) {
+  auto F = Open();
+  const std::string Step = LastStep(*F);
+  const std::map<std::string, std::string> Files = {
+      {"empty.dcp", ""}, {"text.dcp", "this is not a camera profile\n"},
+      {"truncated.dcp", std::string("IIRC\x08\x00\x00\x00\x10\x00", 10)}};
+  for (const auto& [Name, Bytes] : Files) {
+    SCOPED_TRACE(Name);
+    const std::string Dcp = Dir.File(Name);
+    kromel::testing::WriteText(Dcp, Bytes);
+    EXPECT_EQ(Boxes([&] { EXPECT_FALSE(F->LoadExternalLut(Dcp)); }).size(), 1u);
+    EXPECT_FALSE(ExternalOn(*F));
+    EXPECT_EQ(LastStep(*F), Step);
+    EXPECT_EQ(F->Presets().ExtLutFileName, "");
+  }
+}
+
+// A LUT export that cannot be written says so once, in every format.
+TEST_F(MainFormFiles, UnwritableLutExportsSaySoOnceInEveryFormat) {
+  auto F = Open();
+  // The folder cannot be made while a plain file holds its name.
+  const std::string Blocked = Dir.File("blocked");
+  kromel::testing::WriteText(Blocked, "x");
+  for (const char* Ext : {".icc", ".cube", ".3dl", ".png", ".cms"}) {
+    SCOPED_TRACE(Ext);
+    const std::string Target = Blocked + "/look" + Ext;
+    EXPECT_EQ(Boxes([&] { EXPECT_FALSE(F->ExportLut(Target)); }).size(), 1u);
+  }
+}
+
+// A 16-colour palette picture (4 bits a pixel).
+void WritePalette4Png(const std::string& File) {
+  FIBITMAP* B = FreeImage_Allocate(32, 16, 4);
+  ASSERT_NE(B, nullptr);
+  RGBQUAD* Palette = FreeImage_GetPalette(B);
+  for (int I = 0; I < 16; ++I) Palette[I] = {BYTE(I * 16), BYTE(255 - I * 16), BYTE(I * 8), 0};
+  for (unsigned Y = 0; Y < 16; ++Y) {
+    BYTE* Row = FreeImage_GetScanLine(B, int(Y));
+    for (unsigned X = 0; X < 16; ++X) Row[X] = BYTE((Y << 4) | (X & 15));
+  }
+  ASSERT_TRUE(FreeImage_Save(FIF_PNG, B, File.c_str(), 0));
+  FreeImage_Unload(B);
+}
+
+// Every hostile file of the fuzz corpora opened as what its corpus holds
+// (and the LUTs also through "Load external 3DLUT..."): a file that fails
+// gives exactly one box.
+TEST_F(MainFormFiles, EveryHostileFileFailsWithExactlyOneBox) {
+  const std::map<std::string, std::vector<const char*>> Corpora = {
+      {"acv_curves", {".acv"}},       {"aco_swatches", {".aco"}},
+      {"channel_mixer_preset", {".cha"}}, {"colour_chart", {".cie", ".txt"}},
+      {"copreset_curves", {".copreset"}}, {"cube1d", {".cube"}},
+      {"dcp_profile", {".dcp"}},      {"dng_xml", {".xml"}},
+      {"icc_lut", {".icc"}},          {"image_file", {""}},
+      {"json_curves", {".json"}},     {"json_scan", {".json"}},
+      {"lrtemplate_curves", {".lrtemplate"}}, {"lut1d", {".cube", ".csp"}},
+      {"lut_3dl", {".3dl"}},          {"lut_cube", {".cube"}},
+      {"lut_image", {".png"}},        {"parameters_xml", {".lux"}},
+      {"preset_stream", {".luc"}},    {"raw_file", {".dng"}},
+      {"rtc_curve", {".rtc"}},        {"text_preset", {".lux"}},
+  };
+  auto F = Open();
+  std::vector<std::string> Files;
+  for (const auto& [Corpus, Exts] : Corpora)
+    for (const auto& E : fs::directory_iterator(fs::path(KROMEL_FUZZ_CORPUS) / Corpus))
+      for (const char* Ext : Exts) {
+        const std::string Own = std::string(Ext).empty() && !E.path().has_extension() ? ".png" : Ext;
+        const std::string Copy =
+            Dir.File(Corpus + "_" + E.path().filename().string() + Own);
+        fs::copy_file(E.path(), Copy, fs::copy_options::overwrite_existing);
+        Files.push_back(Copy);
+      }
+  Files.push_back(Dir.File("palette4.png"));
+  WritePalette4Png(Files.back());
+  size_t Failed = 0;
+  for (const std::string& File : Files) {
+    SCOPED_TRACE(File);
+    bool Loaded = false;
+    std::vector<std::string> Shown = Boxes([&] { Loaded = F->LoadAnyFile(File); });
+    // A LUT that loads may still say once that the preset it carries could not.
+    if (Loaded)
+      EXPECT_LE(Shown.size(), 1u) << ::testing::PrintToString(Shown);
+    else
+      EXPECT_EQ(Shown.size(), 1u) << ::testing::PrintToString(Shown);
+    Failed += !Loaded;
+    const std::string Ext = fs::path(File).extension().string();
+    if (Ext == ".cube" || Ext == ".3dl" || Ext == ".icc" || Ext == ".dcp" || Ext == ".csp") {
+      Shown = Boxes([&] { Loaded = F->LoadExternalLut(File); });
+      EXPECT_EQ(Shown.size(), Loaded ? 0u : 1u) << "as external LUT "
+                                                << ::testing::PrintToString(Shown);
+    }
+  }
+  EXPECT_GT(Failed, 50u);
+}
+
+}  // namespace
+}  // namespace kromel
