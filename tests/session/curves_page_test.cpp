@@ -23,6 +23,7 @@
 #include "lut/lut1d.h"
 #include "params/dot_grid.h"
 #include "session/session_test_support.h"
+#include "support/test_support.h"
 
 namespace kromel::session_test {
 namespace {
@@ -348,6 +349,55 @@ TEST_F(CurvesPage, EverySaveWriterIsChosenByExtensionAndReadsBack) {
   }
   EXPECT_EQ(Steps(), Before);
   EXPECT_TRUE(Messages().empty());
+}
+
+// A photograph-like picture: gradients, a warm disc and fine bars.
+TImage64 PhotoLike(int32_t W, int32_t H) {
+  TImage64 I;
+  I.Alloc(W, H);
+  for (int32_t Y = 0; Y < H; ++Y)
+    for (int32_t X = 0; X < W; ++X) {
+      const int32_t Dx = X - W / 3, Dy = Y - H / 2;
+      const bool Disc = Dx * Dx + Dy * Dy < (H / 4) * (H / 4);
+      const bool Bar = X > W * 3 / 4 && (X / 6) % 2 == 0;
+      I.Pixels[int64_t(Y) * W + X].Init(uint16_t(Disc ? 56000 : 2000 + X * 60000 / W),
+                                        uint16_t(Bar ? 52000 : 1000 + Y * 62000 / H),
+                                        uint16_t(Disc ? 12000 : 36000), 65535);
+    }
+  return I;
+}
+
+TEST_F(CurvesPage, TheCubeSaveAppliedByFfmpegAgreesWithOurReader) {
+  if (!kromel::testing::ProgramAvailable("ffmpeg")) GTEST_SKIP() << "ffmpeg not installed";
+  Edit("Master", [&](TKromelPreset&) {
+    SetDots(Curve(0), {{0, 1200}, {4500, 12000}, {10000, 25000}, {16384, 31500}});
+  });
+  std::string Cube;
+  ASSERT_TRUE(Page.SaveRGBCurves(File("master.cube"), &Cube));
+  ASSERT_TRUE(SaveImage64ToFile8bit(PhotoLike(240, 160), File("photo.png"), EmptyICCProfile()));
+  ASSERT_EQ(kromel::testing::RunProgram({"ffmpeg", "-v", "error", "-y", "-i", File("photo.png"), "-vf",
+                                         "lut1d=file=" + Cube, "-pix_fmt", "rgb24", File("out.png")},
+                                        File("ffmpeg.log")),
+            0);
+  TImage32 In, Out;
+  ASSERT_TRUE(LoadImage32FromFile(In, File("photo.png")));
+  ASSERT_TRUE(LoadImage32FromFile(Out, File("out.png")));
+  ASSERT_EQ(In.Width, Out.Width);
+  T1DLut Lut;
+  ASSERT_TRUE(Lut.LoadFromCube(Cube, false));
+  int32_t Worst = 0, Moved = 0;
+  for (int64_t I = 0; I < In.Size; ++I) {
+    const TBGRAPixel32 A = In.Pixels[I].BGRA, B = Out.Pixels[I].BGRA;
+    float R = A.R / 255.0f, G = A.G / 255.0f, Bl = A.B / 255.0f;
+    Lut.ProcessColor1DSingle(R, G, Bl);
+    const int32_t Ours[3] = {int32_t(std::nearbyint(R * 255)), int32_t(std::nearbyint(G * 255)),
+                             int32_t(std::nearbyint(Bl * 255))};
+    const int32_t Theirs[3] = {B.R, B.G, B.B};
+    for (int32_t C = 0; C < 3; ++C) Worst = std::max(Worst, std::abs(Ours[C] - Theirs[C]));
+    Moved += std::abs(B.G - A.G) > 8 ? 1 : 0;
+  }
+  EXPECT_LE(Worst, 1);
+  EXPECT_GT(Moved, In.Size / 4);  // the curve is far from the identity
 }
 
 TEST_F(CurvesPage, ASaveThatCannotBeWrittenSaysSo) {
