@@ -90,6 +90,23 @@ TCurves2DView::TCurves2DView(TCurves2DPage& Page, QWidget* Parent) : TPageView(P
   AddCommand(N_("Reset"), nullptr, [this] { FPage.Reset((KeyboardMods() & modShift) != 0); });
   FUpdate = AddCommand(N_("Update Distributions"), nullptr, [this] { UpdateDistributions(); });
   Sync();
+  // The editors and bound widgets let go of the preset and the controls
+  // before the session goes.
+  FPage.OnClosing = [this] {
+    for (TDotGridEditorWidget*& B : FBoxes) {
+      delete B;
+      B = nullptr;
+    }
+    for (QWidget** W : {&FBlend, &FProportional}) {
+      delete *W;
+      *W = nullptr;
+    }
+    FClosed = true;
+  };
+}
+
+TCurves2DView::~TCurves2DView() {
+  if (!FClosed) FPage.OnClosing = nullptr;
 }
 
 QPushButton* TCurves2DView::AddCommand(const char* Caption, const char* Hint, std::function<void()> Fn) {
@@ -118,7 +135,9 @@ void TCurves2DView::Sync() {
   FUpdate->setVisible(FPage.DistributionsStale);
 }
 
-void TCurves2DView::PresetEdited(const TPresetEdit&) { Sync(); }
+void TCurves2DView::PresetEdited(const TPresetEdit&) {
+  if (!FClosed) Sync();
+}
 
 void TCurves2DView::UpdateDistributions() {
   const int32_t W = FBoxes[1]->width(), H = FBoxes[1]->height();
@@ -140,12 +159,14 @@ void TCurves2DView::ShowDistributions() {
 
 void TCurves2DView::showEvent(QShowEvent* Event) {
   TPageView::showEvent(Event);
+  if (FClosed) return;
   if (FPage.Session().Dirty.Curves2DDistributionDirty || FPage.Distributions[1].Width() == 0)
     UpdateDistributions();
 }
 
 void TCurves2DView::resizeEvent(QResizeEvent* Event) {
   TPageView::resizeEvent(Event);
+  if (FClosed) return;
   Arrange();
   if (isVisible()) UpdateDistributions();
 }

@@ -19,6 +19,7 @@ class TDotGridEditorWidget;
 class TCurves2DView : public TPageView {
  public:
   TCurves2DView(TCurves2DPage& Page, QWidget* Parent);
+  ~TCurves2DView() override;
 
   void PresetEdited(const TPresetEdit& Edit) override;
   void Retranslate() override;
@@ -48,6 +49,7 @@ class TCurves2DView : public TPageView {
   QCheckBox* FPinAll = nullptr;
   QPushButton* FUpdate = nullptr;
   std::vector<QPushButton*> FCommands;
+  bool FClosed = false;  // the page and the session are going
 };
 
 }  // namespace kromel

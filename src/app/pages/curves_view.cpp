@@ -120,11 +120,27 @@ void TCurveSelector::Arrange() {
 TCurvesView::TCurvesView(TCurvesPage& Page, QWidget* Parent) : TPageView(Page, Parent), FPage(Page) {
   Build();
   FPage.Session().Subscribe(this);
+  // The editors let go of the preset's curves before the session goes.
+  FPage.OnClosing = [this] {
+    FPage.Session().Unsubscribe(this);
+    // So do the bound widgets of the session's controls.
+    for (TCurveEditorWidget*& B : FBoxes) {
+      delete B;
+      B = nullptr;
+    }
+    for (QWidget** W : {&FDepth, &FWheels[0], &FWheels[1], &FWheels[2], &FRings}) {
+      delete *W;
+      *W = nullptr;
+    }
+    FClosed = true;
+  };
   Retranslate();
   Sync();
 }
 
-TCurvesView::~TCurvesView() { FPage.Session().Unsubscribe(this); }
+TCurvesView::~TCurvesView() {
+  if (!FClosed) FPage.OnClosing = nullptr;
+}
 
 QPushButton* TCurvesView::AddCommand(const char* Caption, const char* Hint, std::function<void()> Fn) {
   auto* B = new QPushButton(this);
@@ -439,6 +455,7 @@ void TCurvesView::Sync() {
 }
 
 void TCurvesView::PresetEdited(const TPresetEdit& Edit) {
+  if (FClosed) return;
   Sync();
   for (TCurveEditorWidget* B : FBoxes) B->update();
   if (Edit.Final() && isVisible() && FPage.Session().Dirty.CurvesHistogramsDirty) RefreshHistograms();
@@ -477,12 +494,14 @@ void TCurvesView::UpdateBackgrounds() {
 
 void TCurvesView::showEvent(QShowEvent* Event) {
   TPageView::showEvent(Event);
+  if (FClosed) return;
   Sync();
   if (FPage.Session().Dirty.CurvesHistogramsDirty || FPage.Histograms[3].empty()) RefreshHistograms();
 }
 
 void TCurvesView::resizeEvent(QResizeEvent* Event) {
   TPageView::resizeEvent(Event);
+  if (FClosed) return;
   Arrange();
   UpdateBackgrounds();
 }

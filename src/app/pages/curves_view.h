@@ -103,6 +103,7 @@ class TCurvesView : public TPageView, public TSessionView {
   int32_t FModeShown = -1;
   bool FStacked = true;
   bool FSyncing = false;
+  bool FClosed = false;  // the page and the session are going
 };
 
 }  // namespace kromel

@@ -4,6 +4,7 @@
 // grid's dots.
 #pragma once
 #include <array>
+#include <functional>
 #include <string>
 
 #include "images/image32.h"
@@ -17,6 +18,12 @@ class T2DEnvelopeDots;
 class TCurves2DPage : public TPageModel {
  public:
   using TPageModel::TPageModel;
+  ~TCurves2DPage() override {
+    if (OnClosing) OnClosing();
+  }
+  // Called once before the page (and the session after it) goes, while the
+  // preset and the controls still exist.
+  std::function<void()> OnClosing;
   TToolPage ToolPage() const override { return TToolPage::Curves2D; }
   bool PicksReferenceColour() const override { return false; }
   void ColourPress(const TColourPress& Press) override;
