@@ -140,9 +140,15 @@ TEST_F(CurvesView, TheTwoDCurvesPageShowsItsGridsOverTheDistributions) {
   EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Move R/G 2D curves");
   EXPECT_TRUE(V.UpdateButton().isVisible());
   V.UpdateDistributions();
-  QApplication::processEvents();
-  testing::SaveScreenshot(V, "curves_view", "curves2d_page");
+  Settle(*F);
+  TImageWithZoom& P = F->Preview();
+  EXPECT_TRUE(testing::WaitUntil([&] {
+    QApplication::processEvents();
+    return P.Layout.ResultReady && P.AfterPane().Width == P.Layout.ViewPort1.Width;
+  }));
+  P.repaint();
   testing::SaveScreenshot(*F, "curves_view", "curves2d_window");
+  testing::SaveScreenshot(V, "curves_view", "curves2d_page");
   F->Session().PresetUnmodified = true;
 }
 

@@ -65,10 +65,14 @@ TCurves2DView::TCurves2DView(TCurves2DPage& Page, QWidget* Parent) : TPageView(P
   }
   TControlBinder Binder(S);
   FBlend = Binder.Make("Curves2DDepthScrollBar", this, "Blend");
-  FProportional = Binder.Make("Curves2DProportionalGlyphSwitch", this, "Proportional");
-  if (FProportional != nullptr)
-    SetTranslatedToolTip(FProportional, "Automatically adjust 3rd (invisible) channel in 2D curves to maintain "
-                                        "color when changing brightness");
+  FProportional = new QCheckBox(this);
+  SetTranslatedText(FProportional, "Proportional");
+  SetTranslatedToolTip(FProportional, "Automatically adjust 3rd (invisible) channel in 2D curves to maintain "
+                                      "color when changing brightness");
+  QObject::connect(FProportional, &QCheckBox::clicked, this, [this](bool On) {
+    Guarded("Curves2DProportionalGlyphSwitchClick", [&] { FPage.SetProportional(On); });
+    Sync();
+  });
   FPinAll = new QCheckBox(this);
   SetTranslatedText(FPinAll, "Pin all");
   QObject::connect(FPinAll, &QCheckBox::clicked, this,
@@ -97,10 +101,8 @@ TCurves2DView::TCurves2DView(TCurves2DPage& Page, QWidget* Parent) : TPageView(P
       delete B;
       B = nullptr;
     }
-    for (QWidget** W : {&FBlend, &FProportional}) {
-      delete *W;
-      *W = nullptr;
-    }
+    delete FBlend;
+    FBlend = nullptr;
     FClosed = true;
   };
 }
@@ -132,6 +134,7 @@ void TCurves2DView::Sync() {
     FSwitches[I]->setChecked(On[I]->Value > 0);
     FBoxes[I]->update();
   }
+  FProportional->setChecked(C.Proportional->Value > 0);
   FUpdate->setVisible(FPage.DistributionsStale);
 }
 
@@ -183,12 +186,15 @@ void TCurves2DView::Arrange() {
   int32_t Top = 2 * S + 40;
   if (FBlend != nullptr) FBlend->setGeometry(8, Top, std::min(W - 16, 380), 22);
   Top += 28;
-  if (FProportional != nullptr) FProportional->setGeometry(8, Top, 110, 22);
+  FProportional->setGeometry(8, Top, 110, 22);
   FPinAll->setGeometry(124, Top, 100, 22);
   Top += 28;
   const int32_t Cols = 4, CellW = std::max((W - 10) / Cols, 40);
   for (size_t I = 0; I < FCommands.size(); ++I)
     FCommands[I]->setGeometry(5 + int32_t(I % Cols) * CellW, Top + int32_t(I / Cols) * 28, CellW - 4, 24);
+  // The update button takes two cells.
+  const QRect U = FUpdate->geometry();
+  FUpdate->setGeometry(U.x(), U.y(), std::min(2 * CellW - 4, W - U.x() - 4), U.height());
 }
 
 }  // namespace kromel

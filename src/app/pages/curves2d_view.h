@@ -45,7 +45,7 @@ class TCurves2DView : public TPageView {
   std::array<TDotGridEditorWidget*, 3> FBoxes{};
   std::array<QCheckBox*, 3> FSwitches{};
   QWidget* FBlend = nullptr;
-  QWidget* FProportional = nullptr;
+  QCheckBox* FProportional = nullptr;
   QCheckBox* FPinAll = nullptr;
   QPushButton* FUpdate = nullptr;
   std::vector<QPushButton*> FCommands;

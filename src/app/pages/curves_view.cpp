@@ -20,6 +20,8 @@
 #include "platform/qt/qt_translate.h"
 #include "platform/translate.h"
 #include "session/session_presets.h"
+#include "colour/colour_wheels.h"
+#include "widgets/color_wheel_controller.h"
 #include "widgets/control_binder.h"
 #include "widgets/curve_editor_widget.h"
 #include "widgets/guarded.h"
@@ -317,16 +319,22 @@ void TCurvesView::Build() {
 }
 
 void TCurvesView::FitButtonCaptions(QWidget& Editor) {
-  for (QPushButton* B : Editor.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly)) {
-    QFont F = B->font();
-    const int32_t Room = B->width() - 6;
-    for (int32_t Size = F.pixelSize() > 0 ? F.pixelSize() : QFontMetrics(F).height(); Size > 7; --Size) {
-      F.setPixelSize(Size);
-      if (QFontMetrics(F).horizontalAdvance(B->text()) <= Room) break;
-    }
+  // One size for all captions: the largest at which the widest one fits.
+  const QList<QPushButton*> Buttons = Editor.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
+  if (Buttons.isEmpty()) return;
+  QFont F = Buttons.front()->font();
+  int32_t Size = QFontMetrics(F).height();
+  for (; Size > 7; --Size) {
+    F.setPixelSize(Size);
+    bool Fits = true;
+    for (QPushButton* B : Buttons)
+      Fits = Fits && QFontMetrics(F).horizontalAdvance(B->text()) <= B->width() - 8;
+    if (Fits) break;
+  }
+  F.setPixelSize(Size);
+  for (QPushButton* B : Buttons) {
     B->setFont(F);
-    B->setContentsMargins(0, 0, 0, 0);
-    B->setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
+    B->setStyleSheet(QStringLiteral("QPushButton { padding: 0px 2px; }"));
   }
 }
 
@@ -449,7 +457,7 @@ void TCurvesView::Sync() {
   }
   if (Mode == rcm3Way || Mode == rcmSMH)
     for (size_t I = 0; I < 3; ++I)
-      if (FWheels[I] != nullptr) FWheels[I]->setToolTip(QString::fromStdString(_(FPage.WheelCaptions[I].c_str())));
+      if (auto* W = dynamic_cast<TColorWheelController*>(FWheels[I])) W->SetCaption(_(FPage.WheelCaptions[I].c_str()));
   UpdateLineColours();
   Arrange();
 }
@@ -518,30 +526,38 @@ void TCurvesView::Arrange() {
     L = W + 20;
   }
   H = std::max(H, 40);
-  const int32_t BoxW = std::max(W - 67, 60);
+  // The left column holds the resets, the menus and the two selectors.
+  constexpr int32_t Left = 92;
+  const int32_t BoxW = std::max(W - Left + 8, 60);
   // Luminance/saturation box.
-  FBoxes[1]->setGeometry(75, 29, BoxW, H);
-  FSelectors[1]->setGeometry(75, 4, BoxW, 22);
+  FBoxes[1]->setGeometry(Left, 29, BoxW, H);
+  FSelectors[1]->setGeometry(Left, 4, BoxW, 22);
   FResets[1]->setGeometry(5, 4, 30, 22);
   FMenuButtons[1]->setGeometry(40, 4, 30, 22);
   // Master/RGB box, or the wheels in their modes.
-  FBoxes[0]->setGeometry(L + 75, T + 29, BoxW, H);
+  FBoxes[0]->setGeometry(L + Left, T + 29, BoxW, H);
   const int32_t DepthW = FDepth != nullptr ? 110 : 0;
-  FSelectors[0]->setGeometry(L + 75, T + 4, BoxW - DepthW - 4, 22);
-  if (FDepth != nullptr) FDepth->setGeometry(L + 75 + BoxW - DepthW, T + 7, DepthW, 16);
+  FSelectors[0]->setGeometry(L + Left, T + 4, BoxW - DepthW - 4, 22);
+  if (FDepth != nullptr) FDepth->setGeometry(L + Left + BoxW - DepthW, T + 7, DepthW, 16);
   FResets[0]->setGeometry(L + 5, T + 4, 30, 22);
   FMenuButtons[0]->setGeometry(L + 40, T + 4, 30, 22);
-  FMode->setGeometry(L + 5, T + 29, 65, 22);
-  FOrder->setGeometry(L + 5, T + 54, 65, 22);
+  FMode->setGeometry(L + 4, T + 29, Left - 8, 22);
+  FOrder->setGeometry(L + 4, T + 54, Left - 8, 22);
   const int32_t S = std::min(BoxW / 3, H);
   const bool Wheels = FPage.WheelsVisible();
   for (int32_t I = 0; I < 3; ++I)
-    if (FWheels[size_t(I)] != nullptr) {
-      FWheels[size_t(I)]->setGeometry(L + 75 + I * BoxW / 3, T + 29, S, S + 14);
-      FWheels[size_t(I)]->setVisible(Wheels);
+    if (auto* Wheel = dynamic_cast<TColorWheelController*>(FWheels[size_t(I)])) {
+      const QRect Place(L + Left + I * BoxW / 3, T + 29, S, S + 14);
+      if (Wheels && (Wheel->geometry() != Place || Wheel->Background.Empty())) {
+        // The hue ring behind the dot, below the caption strip.
+        TImage32 Ring;
+        if (DrawColorWheelRing(Ring, S, S + 14 - 15)) Wheel->Background.Take(Ring);
+      }
+      Wheel->setGeometry(Place);
+      Wheel->setVisible(Wheels);
     }
   if (FRings != nullptr) {
-    FRings->setGeometry(L + 75, T + S + 48, BoxW, 25);
+    FRings->setGeometry(L + Left, T + S + 48, BoxW, 25);
     FRings->setVisible(Wheels);
   }
   FBoxes[0]->setVisible(!Wheels);

@@ -121,7 +121,17 @@ void TCurves2DPage::GridSwitchClick(int32_t Box, TModifiers Mods, bool On) {
       });
 }
 
-void TCurves2DPage::ProportionalClicked() { DistributionsStale = true; }
+void TCurves2DPage::SetProportional(bool On) {
+  TKromelSession& S = Session();
+  DistributionsStale = true;
+  Presets().ApplyEdit(_("Switch 2D curves Proportional mode"), 0, [&](TKromelPreset& P) {
+    if (TController* C = S.Controls.Find("Curves2DProportionalGlyphSwitch"))
+      C->SetControllerValue(On ? 1 : 0);
+    else
+      P.Curves2D->Proportional->SetValue(On ? 1 : 0);
+    return true;
+  });
+}
 
 void TCurves2DPage::PinAll(bool On) {
   Presets().ApplyEdit(On ? _("2D curves Pin All") : _("2D curves Unpin All"), TSessionPresets::NoInvalidation,

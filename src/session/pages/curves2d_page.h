@@ -46,7 +46,8 @@ class TCurves2DPage : public TPageModel {
   // ("Reset %s 2D curve", switch off), with Shift 10 % toward the default
   // ("Partial restore of %s 2D curve", switch on).
   void GridSwitchClick(int32_t Box, TModifiers Mods, bool On);
-  void ProportionalClicked();
+  // "Switch 2D curves Proportional mode".
+  void SetProportional(bool On);
   // "2D curves Pin All" / "2D curves Unpin All".
   void PinAll(bool On);
   void PinNeutrals();

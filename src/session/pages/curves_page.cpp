@@ -97,7 +97,13 @@ void ThroughStage(const TKromelSession& S, int32_t Stage, TImage32& Image, bool 
   TImage32 Out;
   Out.Alloc(Image.Width, Image.Height);
   ProcessImage(*Lut, Image, Out, Dither);
+  // The pixels keep their alpha (the extraction counts only opaque ones).
+  for (int64_t I = 0; I < Image.Size; ++I) Out.Pixels[I].BGRA.A = Image.Pixels[I].BGRA.A;
   Image.Copy(Out);
+}
+
+void MakeOpaque(TImage32& Image) {
+  for (int64_t I = 0; I < Image.Size; ++I) Image.Pixels[I].BGRA.A = 255;
 }
 
 // Text with Value in place of its "%s".
@@ -900,6 +906,7 @@ void TCurvesPage::UpdateHistograms() {
   TImage32 Source;
   S.SourceImage().CopyToImage32(Source);
   if (Source.Width <= 0) return;
+  MakeOpaque(Source);
   {
     TImage32 W;
     W.Copy(Source);
