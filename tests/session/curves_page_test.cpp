@@ -67,6 +67,39 @@ class CurvesPage : public SessionWithPresets {
   }
 };
 
+// A photograph-like picture: gradients, a warm disc and fine bars.
+TImage64 PhotoLike(int32_t W, int32_t H) {
+  TImage64 I;
+  I.Alloc(W, H);
+  for (int32_t Y = 0; Y < H; ++Y)
+    for (int32_t X = 0; X < W; ++X) {
+      const int32_t Dx = X - W / 3, Dy = Y - H / 2;
+      const bool Disc = Dx * Dx + Dy * Dy < (H / 4) * (H / 4);
+      const bool Bar = X > W * 3 / 4 && (X / 6) % 2 == 0;
+      I.Pixels[int64_t(Y) * W + X].Init(uint16_t(Disc ? 56000 : 2000 + X * 60000 / W),
+                                        uint16_t(Bar ? 52000 : 1000 + Y * 62000 / H),
+                                        uint16_t(Disc ? 12000 : 36000), 65535);
+    }
+  return I;
+}
+
+TEST_F(CurvesPage, HistogramsOfTheShownImageFillEveryBoxBackground) {
+  S.Show();
+  ASSERT_TRUE(SaveImage64ToFile8bit(PhotoLike(120, 90), File("photo.png"), EmptyICCProfile()));
+  ASSERT_TRUE(S.LoadPicture(File("photo.png"), true, false, true));
+  S.UpdateImage(true, true);
+  S.Dirty.CurvesHistogramsDirty = true;
+  Page.UpdateHistograms();
+  EXPECT_FALSE(S.Dirty.CurvesHistogramsDirty);
+  for (int32_t Box = 0; Box < 2; ++Box)
+    for (int32_t Envelope = 0; Envelope < 4; ++Envelope) {
+      const std::vector<float>& H = Page.HistogramFor(TCurvesBox(Box), Envelope);
+      EXPECT_EQ(H.size(), size_t(TCurvesPage::HistogramBins));
+      EXPECT_GT(std::count_if(H.begin(), H.end(), [](float V) { return V > 0; }), 3) << Box << " " << Envelope;
+    }
+  S.Close();
+}
+
 TEST_F(CurvesPage, ModeCaptionsFollowTheModeAndAreRewrittenOnlyWhenTheyDiffer) {
   const struct {
     int32_t Mode;
@@ -349,22 +382,6 @@ TEST_F(CurvesPage, EverySaveWriterIsChosenByExtensionAndReadsBack) {
   }
   EXPECT_EQ(Steps(), Before);
   EXPECT_TRUE(Messages().empty());
-}
-
-// A photograph-like picture: gradients, a warm disc and fine bars.
-TImage64 PhotoLike(int32_t W, int32_t H) {
-  TImage64 I;
-  I.Alloc(W, H);
-  for (int32_t Y = 0; Y < H; ++Y)
-    for (int32_t X = 0; X < W; ++X) {
-      const int32_t Dx = X - W / 3, Dy = Y - H / 2;
-      const bool Disc = Dx * Dx + Dy * Dy < (H / 4) * (H / 4);
-      const bool Bar = X > W * 3 / 4 && (X / 6) % 2 == 0;
-      I.Pixels[int64_t(Y) * W + X].Init(uint16_t(Disc ? 56000 : 2000 + X * 60000 / W),
-                                        uint16_t(Bar ? 52000 : 1000 + Y * 62000 / H),
-                                        uint16_t(Disc ? 12000 : 36000), 65535);
-    }
-  return I;
 }
 
 TEST_F(CurvesPage, TheCubeSaveAppliedByFfmpegAgreesWithOurReader) {

@@ -909,6 +909,7 @@ void TCurvesPage::UpdateHistograms() {
   MakeOpaque(Source);
   {
     TImage32 W;
+    W.Alloc(Source.Width, Source.Height);
     W.Copy(Source);
     ThroughStage(S, 2, W, true);
     TSamples L(Histograms[0], HistogramBins), CL(Histograms[1], HistogramBins),
