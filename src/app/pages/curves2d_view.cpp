@@ -1,4 +1,5 @@
 #include "app/pages/curves2d_view.h"
+#include "app/pages/curves_view.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,15 +17,6 @@
 namespace kromel {
 
 namespace {
-
-TModifiers KeyboardMods() {
-  const Qt::KeyboardModifiers M = QApplication::keyboardModifiers();
-  TModifiers R = 0;
-  if (M & Qt::ShiftModifier) R |= modShift;
-  if (M & Qt::AltModifier) R |= modAlt;
-  if (M & Qt::ControlModifier) R |= modCtrl;
-  return R;
-}
 
 constexpr TColor DistributionGround = 0x202020;
 
@@ -57,7 +49,7 @@ TCurves2DView::TCurves2DView(TCurves2DPage& Page, QWidget* Parent) : TPageView(P
                          "Switch 2D Curve on/off. Ctrl-click to reset grid, shift-ctrl-click for partial reset.");
     QObject::connect(Switch, &QCheckBox::clicked, this, [this, I](bool On) {
       Guarded("Curves2DRBGlyphSwitchClick", [&] {
-        FPage.GridSwitchClick(I, KeyboardMods(), On);
+        FPage.GridSwitchClick(I, KeyboardModifiers(), On);
         Sync();
       });
     });
@@ -79,19 +71,19 @@ TCurves2DView::TCurves2DView(TCurves2DPage& Page, QWidget* Parent) : TPageView(P
                    [this](bool On) { Guarded("Curves2DPinAllGlyphSwitchChange", [&] { FPage.PinAll(On); }); });
   AddCommand(N_("Pin neutrals"), nullptr, [this] { FPage.PinNeutrals(); });
   AddCommand(N_("Reset Luma"), N_("Reset luminance changes of 2D grids. Shift-click for partial reset."),
-             [this] { FPage.ResetLuma((KeyboardMods() & modShift) != 0); });
+             [this] { FPage.ResetLuma((KeyboardModifiers() & modShift) != 0); });
   AddCommand(N_("Reset Neutral"), nullptr, [this] { FPage.ResetNeutrals(); });
   AddCommand(N_("Smooth"),
              N_("Smooth 2D grids. Shift-click to smooth only depth changes. Alt click to smooth only the luminance."),
              [this] {
-               const TModifiers M = KeyboardMods();
+               const TModifiers M = KeyboardModifiers();
                FPage.Smooth((M & modShift) != 0, (M & modAlt) != 0);
              });
   AddCommand(N_("Randomize"), N_("Randomize 2D Curves. Shift-Click or Alt-Click for alternative methods"), [this] {
-    const TModifiers M = KeyboardMods();
+    const TModifiers M = KeyboardModifiers();
     FPage.Randomize((M & modShift) != 0, (M & modAlt) != 0);
   });
-  AddCommand(N_("Reset"), nullptr, [this] { FPage.Reset((KeyboardMods() & modShift) != 0); });
+  AddCommand(N_("Reset"), nullptr, [this] { FPage.Reset((KeyboardModifiers() & modShift) != 0); });
   FUpdate = AddCommand(N_("Update Distributions"), nullptr, [this] { UpdateDistributions(); });
   Sync();
   // The editors and bound widgets let go of the preset and the controls

@@ -42,7 +42,11 @@ QString PlainItem(const std::string& Item) {
 
 bool ItemHidden(const std::string& Item) { return Item.empty() || Item[0] == '\0'; }
 
-TModifiers KeyboardMods() {
+TRadioGroupControl* Group(TKromelSession& S, const char* Name) { return S.Controls.FindGroup(Name); }
+
+}  // namespace
+
+TModifiers KeyboardModifiers() {
   const Qt::KeyboardModifiers M = QApplication::keyboardModifiers();
   TModifiers R = 0;
   if (M & Qt::ShiftModifier) R |= modShift;
@@ -50,10 +54,6 @@ TModifiers KeyboardMods() {
   if (M & Qt::ControlModifier) R |= modCtrl;
   return R;
 }
-
-TRadioGroupControl* Group(TKromelSession& S, const char* Name) { return S.Controls.FindGroup(Name); }
-
-}  // namespace
 
 // ---- selector
 
@@ -191,11 +191,11 @@ void TCurvesView::Build() {
         FBoxes[1]->setFocus();
         UpdateBackgrounds();
       };
-      Sel->OnSwitchClick = [this](int32_t I, bool On) { FPage.SatLumSwitchClick(I, KeyboardMods(), On); };
+      Sel->OnSwitchClick = [this](int32_t I, bool On) { FPage.SatLumSwitchClick(I, KeyboardModifiers(), On); };
     } else {
       Sel->SetItems(FPage.MRGBItems);
       Sel->OnSelect = [this](int32_t I) { SelectMRGB(I); };
-      Sel->OnSwitchClick = [this](int32_t I, bool On) { FPage.MRGBSwitchClick(I, KeyboardMods(), On); };
+      Sel->OnSwitchClick = [this](int32_t I, bool On) { FPage.MRGBSwitchClick(I, KeyboardModifiers(), On); };
     }
     FSelectors[B] = Sel;
 
@@ -298,18 +298,18 @@ void TCurvesView::Build() {
 
   AddCommand(N_("Invert"), nullptr, [this] { FPage.Invert(FBoxes[0]->Model.CurrentEnvelope()); });
   AddCommand(N_("Smooth"), nullptr, [this] {
-    FPage.Smooth(FBoxes[0]->Model.CurrentEnvelope(), (KeyboardMods() & modShift) != 0);
+    FPage.Smooth(FBoxes[0]->Model.CurrentEnvelope(), (KeyboardModifiers() & modShift) != 0);
   });
   AddCommand(N_("M->RGB"), nullptr, [this] { FPage.MasterToRGB(); });
   AddCommand(N_("De-grade"),
              N_("Build RGB curves to compensate grading or other color casts. Current curves settings will be lost."),
              [this] {
-               if (FPage.DeGrade((KeyboardMods() & modShift) != 0)) SelectMRGB(std::max(1, FSelectors[0]->Index()));
+               if (FPage.DeGrade((KeyboardModifiers() & modShift) != 0)) SelectMRGB(std::max(1, FSelectors[0]->Index()));
                Sync();
              });
   AddCommand(N_("Grade"), N_("Build RGB curves to match Reference image. Current curves settings will be lost."),
              [this] {
-               if (FPage.Grade((KeyboardMods() & modShift) != 0)) SelectMRGB(std::max(1, FSelectors[0]->Index()));
+               if (FPage.Grade((KeyboardModifiers() & modShift) != 0)) SelectMRGB(std::max(1, FSelectors[0]->Index()));
              });
   AddCommand(N_("Auto Black"), N_("Set black point for RGB curves automatically"),
              [this] { FPage.AutoBlackWhite(false); });
@@ -388,7 +388,7 @@ void TCurvesView::AddMenus(QMenuBar* Bar) {
     const std::string Folder = QFileInfo(QString::fromStdString(FPage.Session().ImageFileName)).path().toStdString();
     const std::string F = NewOpenFileDialog(
         "*.jpg;*.jpeg;*.tif;*.tiff;*.png|*.jpg;*.jpeg;*.tif;*.tiff;*.png|*.*|*.*", Folder);
-    if (!F.empty() && FPage.ImportCurvesFromFile(F, (KeyboardMods() & modShift) != 0))
+    if (!F.empty() && FPage.ImportCurvesFromFile(F, (KeyboardModifiers() & modShift) != 0))
       SelectMRGB(std::max(1, FSelectors[0]->Index()));
   });
 }

@@ -22,6 +22,10 @@ namespace kromel {
 
 class TCurveEditorWidget;
 
+// The keyboard's modifiers now (the commands' Shift, Alt and Command
+// variants).
+TModifiers KeyboardModifiers();
+
 // A row of selector buttons, each with an on/off switch when its item
 // begins with "[x".
 class TCurveSelector : public QWidget {

@@ -464,36 +464,30 @@ void TCurvesPage::RandomizeCurves() {
       true);
 }
 
-void TCurvesPage::RemoveMasterShelf() {
+void TCurvesPage::RepairCurves(const std::string& Step, int32_t First, int32_t Last,
+                               void (*Repair)(TEnvelopeDots&)) {
   Session().Dirty.Curves2DDistributionDirty = true;
-  Presets().ApplyEdit(_("Remove Master curve shelf areas"), 0, [](TKromelPreset& P) {
-    RGBCurve(P, 0).RemoveShelfAreas();
+  Presets().ApplyEdit(Step, 0, [&](TKromelPreset& P) {
+    for (int32_t I = First; I <= Last; ++I) Repair(RGBCurve(P, I));
     return true;
   });
+}
+
+void TCurvesPage::RemoveMasterShelf() {
+  RepairCurves(_("Remove Master curve shelf areas"), 0, 0, [](TEnvelopeDots& C) { C.RemoveShelfAreas(); });
 }
 
 void TCurvesPage::RemoveRGBShelf() {
-  Session().Dirty.Curves2DDistributionDirty = true;
-  Presets().ApplyEdit(_("Remove RGB curves shelf areas"), 0, [](TKromelPreset& P) {
-    for (int32_t I = 1; I <= 3; ++I) RGBCurve(P, I).RemoveShelfAreas();
-    return true;
-  });
+  RepairCurves(_("Remove RGB curves shelf areas"), 1, 3, [](TEnvelopeDots& C) { C.RemoveShelfAreas(); });
 }
 
 void TCurvesPage::RemoveRGBNonMonotonic() {
-  Session().Dirty.Curves2DDistributionDirty = true;
-  Presets().ApplyEdit(_("Remove non-monotonic points in RGB curves"), 0, [](TKromelPreset& P) {
-    for (int32_t I = 1; I <= 3; ++I) RGBCurve(P, I).RemoveNonMonotonicDots();
-    return true;
-  });
+  RepairCurves(_("Remove non-monotonic points in RGB curves"), 1, 3,
+               [](TEnvelopeDots& C) { C.RemoveNonMonotonicDots(); });
 }
 
 void TCurvesPage::MakeRGBMonotonous() {
-  Session().Dirty.Curves2DDistributionDirty = true;
-  Presets().ApplyEdit(_("Make RGB curves monotonous"), 0, [](TKromelPreset& P) {
-    for (int32_t I = 1; I <= 3; ++I) RGBCurve(P, I).MakeMonotonous();
-    return true;
-  });
+  RepairCurves(_("Make RGB curves monotonous"), 1, 3, [](TEnvelopeDots& C) { C.MakeMonotonous(); });
 }
 
 void TCurvesPage::WheelChangeEnd(int32_t Wheel) {

@@ -159,6 +159,8 @@ class TCurvesPage : public TPageModel {
  private:
   TCurvesTatDrag FDrag;
   std::function<void(int32_t)> StepOf(int32_t Grid) const;
+  // Repair on curves First..Last (0 master .. 3 blue) as one step.
+  void RepairCurves(const std::string& Step, int32_t First, int32_t Last, void (*Repair)(TEnvelopeDots&));
   // The work image at its size, 8 bits per channel, through stage Stage
   // (none: as it is).
   bool WorkImage32(TImage32& Image, int32_t Stage, bool Dither) const;
