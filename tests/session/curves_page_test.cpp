@@ -228,6 +228,20 @@ TEST_F(CurvesPage, SwitchClicksResetSmoothOrToggleAsOneStepEach) {
   EXPECT_TRUE(Switch("SatLumRadioGroup", 2));
 }
 
+TEST_F(CurvesPage, AltOnTheLuminanceBoxHighlightsTheSelectedDotsBand) {
+  S.Show();
+  Page.HighlightDot(-1);  // no dot selected: band 0
+  EXPECT_TRUE(Page.Highlighting());
+  EXPECT_EQ(S.Pipeline().PreviewLightness, 0);
+  Page.HighlightDot(8192);
+  EXPECT_EQ(S.Pipeline().PreviewLightness, 50);
+  S.InvalidatedFrom = TKromelSession::NotInvalidated;
+  Page.EndHighlight();
+  EXPECT_FALSE(Page.Highlighting());
+  EXPECT_EQ(S.InvalidatedFrom, 1);
+  S.Close();
+}
+
 TEST_F(CurvesPage, BoxesStackOnANarrowOrTallPage) {
   const struct {
     int32_t W, H;

@@ -179,6 +179,21 @@ void TCurvesView::Build() {
       const int32_t Dot = D != nullptr && D->SelectedDot >= 0 && D->SelectedDot < D->NumDots ? D->SelectedDot : -1;
       FPage.CurveChangeEnd(Which, Box->Model.CurrentEnvelope(), Dot);
     };
+    if (Which == TCurvesBox::SatLum) {
+      // Alt without Shift shows where the selected dot acts.
+      const auto Highlight = [this, Box](TShiftState Shift) {
+        if ((Shift & modAlt) == 0 || (Shift & modShift) != 0) return false;
+        FPage.HighlightDot(Box->Model.CurrentDots != nullptr ? Box->Model.CurrentDots->GetSelectedDotX() : -1);
+        return true;
+      };
+      Box->OnMouseDown = [Highlight](QWidget*, TMouseButton, TShiftState Shift, int32_t, int32_t) {
+        Highlight(Shift);
+      };
+      Box->OnMouseMove = [this, Highlight](QWidget*, TShiftState Shift, int32_t, int32_t) {
+        if (FPage.Highlighting() && (QApplication::mouseButtons() & Qt::LeftButton)) Highlight(Shift);
+      };
+      Box->OnMouseUp = [this](QWidget*, TMouseButton, TShiftState, int32_t, int32_t) { FPage.EndHighlight(); };
+    }
     FitButtonCaptions(*Box);
     FBoxes[B] = Box;
 

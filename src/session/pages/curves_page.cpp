@@ -525,6 +525,23 @@ void TCurvesPage::ResetAllModelCurves() {
   S.Dirty.ABDistributionDirty = S.Dirty.CLDistributionDirty = true;
 }
 
+void TCurvesPage::HighlightDot(int32_t SelectedX) {
+  TKromelSession& S = Session();
+  S.Pipeline().PreviewMode = smCurvesSatLuma;
+  S.Pipeline().PreviewLightness = SelectedX * 100 / 16384;
+  S.UpdateImage(true, false);
+}
+
+bool TCurvesPage::Highlighting() const { return Session().Pipeline().PreviewMode == smCurvesSatLuma; }
+
+void TCurvesPage::EndHighlight() {
+  if (!Highlighting()) return;
+  TKromelSession& S = Session();
+  S.Pipeline().PreviewMode = smNone;
+  S.InvalidateLutStages(1);
+  S.UpdateImage(true, false);
+}
+
 void TCurvesPage::SwapLuminanceMaster() {
   Presets().ApplyEdit(_("Swap Master and Luminance curves"), 0, [](TKromelPreset& P) {
     TEnvelopeDots Work;

@@ -105,6 +105,12 @@ class TCurvesPage : public TPageModel {
   void ResetModelCurves();
   // "Model Curves Reset": the same with the RGB blend back at 100.
   void ResetAllModelCurves();
+  // While Alt is held on the box the preview isolates the lightness band
+  // of the selected dot (X in curve units, -1 for none: band 0).
+  void HighlightDot(int32_t SelectedX);
+  // The highlight ends: the stages from level 1 again and a recalculation.
+  void EndHighlight();
+  bool Highlighting() const;
   void SwapLuminanceMaster();
   void RemoveLuminanceShelf();
   // The saturation curve into both A/B grids and back; all or nothing: a
