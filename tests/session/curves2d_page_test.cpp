@@ -74,6 +74,18 @@ TEST_F(Curves2DPage, GridEditsRecordTheirPlaneAndOnlyEarlierPlanesMakeThePlotsSt
   }
 }
 
+TEST_F(Curves2DPage, AltOnAGridHighlightsItsCellUntilTheButtonComesUp) {
+  const TShowMaskType Modes[3] = {smCurves2DRB, smCurves2DRG, smCurves2DGB};
+  for (int32_t Box = 0; Box < 3; ++Box) {
+    Page.HighlightGrid(Box);
+    EXPECT_EQ(S.Pipeline().PreviewMode, Modes[Box]);
+    EXPECT_EQ(S.Pipeline().EditedGrid, &Page.Grid(Box));
+    Page.EndHighlight();
+    EXPECT_EQ(S.Pipeline().PreviewMode, smNone);
+    EXPECT_EQ(S.Pipeline().EditedGrid, nullptr);
+  }
+}
+
 TEST_F(Curves2DPage, ResetSwitchesThePageOffAndShiftResetsOnlyTheBrightness) {
   P.ApplyEdit("Bend", 0, [&](TKromelPreset&) {
     S.Controls.FindGroup("PagesRadioGroup")->SetButtonSwitchState(5, true);

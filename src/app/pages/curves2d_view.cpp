@@ -42,6 +42,10 @@ TCurves2DView::TCurves2DView(TCurves2DPage& Page, QWidget* Parent) : TPageView(P
       FPage.GridChangeEnd(I);
       FUpdate->setVisible(FPage.DistributionsStale);
     };
+    Box->OnMouseDown = [this, I](QWidget*, TMouseButton, TShiftState Shift, int32_t, int32_t) {
+      if ((Shift & modAlt) != 0 && (Shift & modShift) == 0 && isVisible()) FPage.HighlightGrid(I);
+    };
+    Box->OnMouseUp = [this](QWidget*, TMouseButton, TShiftState, int32_t, int32_t) { FPage.EndHighlight(); };
     FBoxes[size_t(I)] = Box;
     auto* Switch = new QCheckBox(QString::fromLatin1(TCurves2DPage::GridName(I)), this);
     Switch->setObjectName(QString::fromLatin1(TCurves2DPage::GridName(I)));

@@ -133,6 +133,23 @@ void TCurves2DPage::SetProportional(bool On) {
   });
 }
 
+void TCurves2DPage::HighlightGrid(int32_t Box) {
+  if (Box < 0 || Box > 2) return;
+  static const TShowMaskType Modes[3] = {smCurves2DRB, smCurves2DRG, smCurves2DGB};
+  TKromelSession& S = Session();
+  S.Pipeline().PreviewMode = Modes[Box];
+  S.Pipeline().EditedGrid = &Grid(Box);
+  S.UpdateImage(true, false);
+}
+
+void TCurves2DPage::EndHighlight() {
+  TKromelSession& S = Session();
+  if (S.Pipeline().PreviewMode == smNone && S.Pipeline().EditedGrid == nullptr) return;
+  S.Pipeline().PreviewMode = smNone;
+  S.Pipeline().EditedGrid = nullptr;
+  S.UpdateImage(true, false);
+}
+
 void TCurves2DPage::PinAll(bool On) {
   Presets().ApplyEdit(On ? _("2D curves Pin All") : _("2D curves Unpin All"), TSessionPresets::NoInvalidation,
                       [&](TKromelPreset&) {

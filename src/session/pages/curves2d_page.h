@@ -58,6 +58,12 @@ class TCurves2DPage : public TPageModel {
   void Smooth(bool Shift, bool Alt);
   void Randomize(bool Shift, bool Alt);
 
+  // Alt on grid Box while the page is on show: the preview highlights the
+  // cell of the grid's current dot (8 R/B, 10 R/G, 12 G/B) until the
+  // button comes up.
+  void HighlightGrid(int32_t Box);
+  void EndHighlight();
+
   // The distributions are out of date (the update button shows).
   bool DistributionsStale = true;
   // The three plots (R/B, R/G, G/B) at the boxes' size, from the display
