@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -93,6 +95,34 @@ TEST_F(CurvesView, APickWithShiftAndCommandPutsTheColourOnEachRGBCurve) {
   const TRGBCurvesAdjustments& C = *F->Session().Preset->RGBCurves;
   for (const TControlledParameterCurve* Curve : {C.Red, C.Green, C.Blue}) EXPECT_EQ(Curve->Curve.NumDots, 3);
   F->Session().PresetUnmodified = true;
+}
+
+// The menu bar's action whose text (without '&') is Text.
+QAction* FindAction(QMenuBar& Bar, const QString& Text) {
+  for (QMenu* M : Bar.findChildren<QMenu*>())
+    for (QAction* A : M->actions())
+      if (QString(A->text()).remove('&') == Text) return A;
+  return nullptr;
+}
+
+TEST_F(CurvesView, TheEditMenuPicksACurveAndCtrlGImportsFromAFile) {
+  auto F = Open();
+  F->SelectPage(int32_t(TPageId::Volume));
+  QAction* Blue = FindAction(*F->menuBar(), "Edit Blue curve");
+  ASSERT_NE(Blue, nullptr);
+  EXPECT_EQ(Blue->shortcut(), QKeySequence(Qt::ALT | Qt::Key_5));
+  Blue->trigger();
+  EXPECT_EQ(F->CurrentPage(), int32_t(TPageId::Curves));
+  TCurvesView& V = View(*F);
+  EXPECT_EQ(V.Box(TCurvesBox::MasterRGB).Model.CurrentEnvelope(), 3);
+  QAction* Luminance = FindAction(*F->menuBar(), "Edit Luminance curve");
+  ASSERT_NE(Luminance, nullptr);
+  Luminance->trigger();
+  EXPECT_EQ(V.Box(TCurvesBox::SatLum).Model.CurrentEnvelope(), 0);
+  QAction* Import = FindAction(*F->menuBar(), "Import curves from file...");
+  ASSERT_NE(Import, nullptr);
+  EXPECT_EQ(Import->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
+  EXPECT_NE(FindAction(*F->menuBar(), "Randomize curves"), nullptr);
 }
 
 TEST_F(CurvesView, EveryModeShowsItsCaptionsAndTheWheelsInTheirModes) {
