@@ -321,6 +321,15 @@ TEST_F(CurvesPage, ImportingCurvesFromAFileIsOneStepOfItsOwn) {
   EXPECT_EQ(DotsText(Curve(1)), Red);
   EXPECT_EQ(DotsText(Curve(0)), Master);
   EXPECT_EQ(LastStep(), "Bend master");
+  // Curves from an image in memory (a pasted one) are a step of their own too.
+  TImage32 Pasted;
+  Graded.CopyToImage32(Pasted);
+  ASSERT_TRUE(Page.CurvesFromImage(Pasted, "Paste curves", false));
+  EXPECT_EQ(LastStep(), "Paste curves");
+  EXPECT_NE(DotsText(Curve(1)), Red);
+  ASSERT_TRUE(P.UndoStep());
+  EXPECT_EQ(DotsText(Curve(1)), Red);
+  EXPECT_EQ(DotsText(Curve(0)), Master);
 }
 
 TEST_F(CurvesPage, EverySaveWriterIsChosenByExtensionAndReadsBack) {
