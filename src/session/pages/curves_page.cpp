@@ -700,13 +700,21 @@ bool TCurvesPage::DeGrade(bool Shift) {
   TImage32 W;
   if (!WorkImage32(W, 6, false)) return false;
   const int32_t Levels = DegradeLevels(S);
-  return Presets().ApplyEdit(_("Calculate Degrade curve"), 0, [&](TKromelPreset& P) {
+  return BuildRGBCurves(_("Calculate Degrade curve"), [&](TEnvelopeDots& R, TEnvelopeDots& G, TEnvelopeDots& B) {
+    return ExtractCurvesFromImage(W, &R, &G, &B, ExtractMethod, !Shift, Levels);
+  });
+}
+
+bool TCurvesPage::BuildRGBCurves(const std::string& Step,
+                                 const std::function<bool(TEnvelopeDots&, TEnvelopeDots&, TEnvelopeDots&)>& Build) {
+  TKromelSession& S = Session();
+  return Presets().ApplyEdit(Step, 0, [&](TKromelPreset& P) {
     TRGBCurvesAdjustments& C = *P.RGBCurves;
     TEnvelopeDots R, G, B;
     R.CopyFrom(&C.Red->Curve);
     G.CopyFrom(&C.Green->Curve);
     B.CopyFrom(&C.Blue->Curve);
-    if (!ExtractCurvesFromImage(W, &R, &G, &B, ExtractMethod, !Shift, Levels)) return false;
+    if (!Build(R, G, B)) return false;
     C.Red->Curve.CopyFrom(&R);
     C.Green->Curve.CopyFrom(&G);
     C.Blue->Curve.CopyFrom(&B);
@@ -718,34 +726,20 @@ bool TCurvesPage::DeGrade(bool Shift) {
 }
 
 bool TCurvesPage::CurvesFromImage(TImage32& Image, const std::string& Step, bool Shift) {
-  TKromelSession& S = Session();
+  const TKromelSession& S = Session();
   const int32_t Levels = DegradeLevels(S);
   TImage32 W;
   if (ImportInverted && !WorkImage32(W, 3, true)) return false;
-  return Presets().ApplyEdit(Step, 0, [&](TKromelPreset& P) {
-    TRGBCurvesAdjustments& C = *P.RGBCurves;
-    TEnvelopeDots R, G, B;
-    R.CopyFrom(&C.Red->Curve);
-    G.CopyFrom(&C.Green->Curve);
-    B.CopyFrom(&C.Blue->Curve);
-    if (!ImportInverted) {
-      if (!ExtractCurvesFromImage(Image, &R, &G, &B, ExtractMethod, false, Levels)) return false;
-    } else {
-      if (!ExtractCurvesFromImage(W, &R, &G, &B, ExtractMethod, true, Levels)) return false;
-      TEnvelopeDots WR, WG, WB;
-      if (!ExtractCurvesFromImage(Image, &WR, &WG, &WB, ExtractMethod, false, Levels)) return false;
-      R.ApplyCurve(&WR);
-      G.ApplyCurve(&WG);
-      B.ApplyCurve(&WB);
-      if (!Shift)
-        for (TEnvelopeDots* E : {&R, &G, &B}) E->SmoothXY();
-    }
-    C.Red->Curve.CopyFrom(&R);
-    C.Green->Curve.CopyFrom(&G);
-    C.Blue->Curve.CopyFrom(&B);
-    if (MRGBItemIndex == 0) MRGBItemIndex = 1;
-    SetSwitch(S, MRGBGroup, 1, true);
-    PageSwitchOn(S);
+  return BuildRGBCurves(Step, [&](TEnvelopeDots& R, TEnvelopeDots& G, TEnvelopeDots& B) {
+    if (!ImportInverted) return ExtractCurvesFromImage(Image, &R, &G, &B, ExtractMethod, false, Levels);
+    if (!ExtractCurvesFromImage(W, &R, &G, &B, ExtractMethod, true, Levels)) return false;
+    TEnvelopeDots WR, WG, WB;
+    if (!ExtractCurvesFromImage(Image, &WR, &WG, &WB, ExtractMethod, false, Levels)) return false;
+    R.ApplyCurve(&WR);
+    G.ApplyCurve(&WG);
+    B.ApplyCurve(&WB);
+    if (!Shift)
+      for (TEnvelopeDots* E : {&R, &G, &B}) E->SmoothXY();
     return true;
   });
 }

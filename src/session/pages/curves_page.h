@@ -165,6 +165,10 @@ class TCurvesPage : public TPageModel {
  private:
   TCurvesTatDrag FDrag;
   std::function<void(int32_t)> StepOf(int32_t Grid) const;
+  // Build on work copies of R, G, B; when it succeeds they become the
+  // curves, the RGB curves and the page are switched on, one step.
+  bool BuildRGBCurves(const std::string& Step,
+                      const std::function<bool(TEnvelopeDots&, TEnvelopeDots&, TEnvelopeDots&)>& Build);
   // Repair on curves First..Last (0 master .. 3 blue) as one step.
   void RepairCurves(const std::string& Step, int32_t First, int32_t Last, void (*Repair)(TEnvelopeDots&));
   // The work image at its size, 8 bits per channel, through stage Stage
