@@ -257,7 +257,7 @@ bool TCurvesPage::WheelsVisible() const {
 
 void TCurvesPage::ModeClicked(int32_t Previous, int32_t Mode) {
   TKromelSession& S = Session();
-  Presets().ApplyEdit(_("Switch curves mode"), 0, [&](TKromelPreset& P) {
+  Presets().ApplyEdit(_("Switch curves mode"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     TRGBCurvesAdjustments& C = *P.RGBCurves;
     const TColorWheelValue Lift = WheelOf(C.Offset), Gamma = WheelOf(C.Gamma),
                            Gain = WheelOf(C.Gain);
@@ -291,7 +291,7 @@ void TCurvesPage::ModeClicked(int32_t Previous, int32_t Mode) {
 void TCurvesPage::MRGBSwitchClick(int32_t Index, TModifiers Mods, bool On) {
   TKromelSession& S = Session();
   if (CtrlHeld(Mods)) {
-    Presets().ApplyEdit(Index == 0 ? _("Reset Master curve") : _("Reset RGB curves"), 0,
+    Presets().ApplyEdit(Index == 0 ? _("Reset Master curve") : _("Reset RGB curves"), TSessionPresets::NoInvalidation,
                         [&](TKromelPreset& P) {
                           SetSwitch(S, MRGBGroup, Index, false);
                           if (Index == 0)
@@ -303,7 +303,7 @@ void TCurvesPage::MRGBSwitchClick(int32_t Index, TModifiers Mods, bool On) {
     return;
   }
   if ((Mods & modShift) != 0) {
-    Presets().ApplyEdit(Index == 0 ? _("Smooth Master curve") : _("Smooth RGB curves"), 0,
+    Presets().ApplyEdit(Index == 0 ? _("Smooth Master curve") : _("Smooth RGB curves"), TSessionPresets::NoInvalidation,
                         [&](TKromelPreset& P) {
                           SetSwitch(S, MRGBGroup, Index, true);
                           const int32_t First = Index == 0 ? 0 : 1, Last = Index == 0 ? 0 : 3;
@@ -316,7 +316,7 @@ void TCurvesPage::MRGBSwitchClick(int32_t Index, TModifiers Mods, bool On) {
     return;
   }
   if ((Mods & modAlt) != 0 && Index == 0)
-    Presets().ApplyEdit(_("Partial Master curve Reset"), 0, [&](TKromelPreset& P) {
+    Presets().ApplyEdit(_("Partial Master curve Reset"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
       SetSwitch(S, MRGBGroup, 0, true);
       RGBCurve(P, 0).BlendToDiagonal(0.1f);
       return true;
@@ -325,7 +325,7 @@ void TCurvesPage::MRGBSwitchClick(int32_t Index, TModifiers Mods, bool On) {
   if ((Mods & modAlt) != 0 && Index == 0) On = true;
   Presets().ApplyEdit((Index == 0 ? _("Switch Master curve ") : _("Switch RGB curves ")) +
                           (On ? "On" : "Off"),
-                      0, [&](TKromelPreset&) {
+                      TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
                         SetSwitch(S, MRGBGroup, Index, On);
                         PageSwitchOn(S);
                         return true;
@@ -359,7 +359,7 @@ void TCurvesPage::SatLumSwitchClick(int32_t Index, TModifiers Mods, bool On) {
 void TCurvesPage::SetMasterOrder(int32_t Position) {
   TKromelSession& S = Session();
   S.Dirty.Curves2DDistributionDirty = S.Dirty.SignalPathDirty = true;
-  Presets().ApplyEdit(_("Switch Master/RGB curve order"), 0, [&](TKromelPreset& P) {
+  Presets().ApplyEdit(_("Switch Master/RGB curve order"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     if (TController* C = S.Controls.Find("CurvesMasterBeforeAfterGlyphSwitch"))
       C->SetControllerValue(Position);
     else
@@ -382,7 +382,7 @@ void TCurvesPage::BindWheelSteps() {
 
 void TCurvesPage::ResetCurves(bool FromPageList) {
   TKromelSession& S = Session();
-  Presets().ApplyEdit(_("Curves Reset"), 0, [&](TKromelPreset& P) {
+  Presets().ApplyEdit(_("Curves Reset"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     if (FromPageList) AllModelCurvesNeutral(S, P);
     for (int32_t I = 0; I < 4; ++I) RGBCurve(P, I).ResetDiagonal(2);
     if (TController* Depth = S.Controls.Find("CurvesRGBDepthGlyphScrollBar"))
@@ -398,7 +398,7 @@ void TCurvesPage::ResetCurves(bool FromPageList) {
 
 void TCurvesPage::ResetMasterRGB() {
   TKromelSession& S = Session();
-  Presets().ApplyEdit(_("Reset Master & RGB curves"), 0, [&](TKromelPreset& P) {
+  Presets().ApplyEdit(_("Reset Master & RGB curves"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     for (int32_t I = 0; I < 4; ++I) RGBCurve(P, I).ResetDiagonal(2);
     for (const char* W : {"ColorWheelOffset", "ColorWheelGamma", "ColorWheelGain"})
       if (auto* C = Find<TColorWheelControl>(S, W)) C->ResetDot();
@@ -415,7 +415,7 @@ void TCurvesPage::ResetMasterRGB() {
 void TCurvesPage::Invert(int32_t CurrentEnvelope) {
   TKromelSession& S = Session();
   const bool RGB = CurrentEnvelope != 0;
-  Presets().ApplyEdit(RGB ? _("RGB curves Invert") : _("Master curve Invert"), 0,
+  Presets().ApplyEdit(RGB ? _("RGB curves Invert") : _("Master curve Invert"), TSessionPresets::NoInvalidation,
                       [&](TKromelPreset& P) {
                         if (RGB)
                           for (int32_t I = 1; I <= 3; ++I) RGBCurve(P, I).Transpose();
@@ -429,7 +429,7 @@ void TCurvesPage::Invert(int32_t CurrentEnvelope) {
 
 void TCurvesPage::Smooth(int32_t CurrentEnvelope, bool Shift) {
   const bool Master = Shift || CurrentEnvelope == 0;
-  Presets().ApplyEdit(Master ? _("Smooth Master curve") : _("Smooth RGB curves"), 0,
+  Presets().ApplyEdit(Master ? _("Smooth Master curve") : _("Smooth RGB curves"), TSessionPresets::NoInvalidation,
                       [&](TKromelPreset& P) {
                         if (Master)
                           SmoothAndThin(RGBCurve(P, 0));
@@ -445,7 +445,7 @@ void TCurvesPage::RandomizeCurves() {
   TKromelSession& S = Session();
   const int32_t Mode = CurveMode();
   Presets().ApplyEdit(
-      _("Randomize curves"), 0,
+      _("Randomize curves"), TSessionPresets::NoInvalidation,
       [&](TKromelPreset& P) {
         if (Mode == rcm3Way || Mode == rcmSMH) {
           for (TControlledParameterColorWheel* W : {P.RGBCurves->Offset, P.RGBCurves->Gamma, P.RGBCurves->Gain}) {
@@ -467,7 +467,7 @@ void TCurvesPage::RandomizeCurves() {
 void TCurvesPage::RepairCurves(const std::string& Step, int32_t First, int32_t Last,
                                void (*Repair)(TEnvelopeDots&)) {
   Session().Dirty.Curves2DDistributionDirty = true;
-  Presets().ApplyEdit(Step, 0, [&](TKromelPreset& P) {
+  Presets().ApplyEdit(Step, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     for (int32_t I = First; I <= Last; ++I) Repair(RGBCurve(P, I));
     return true;
   });
@@ -508,7 +508,7 @@ void TCurvesPage::RingsChangeEnd() {
 
 void TCurvesPage::ResetModelCurves() {
   TKromelSession& S = Session();
-  Presets().ApplyEdit(_("Reset Model curves"), 0, [&](TKromelPreset& P) {
+  Presets().ApplyEdit(_("Reset Model curves"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     AllModelCurvesNeutral(S, P);
     return true;
   });
@@ -516,7 +516,7 @@ void TCurvesPage::ResetModelCurves() {
 
 void TCurvesPage::ResetAllModelCurves() {
   TKromelSession& S = Session();
-  Presets().ApplyEdit(_("Model Curves Reset"), 0, [&](TKromelPreset& P) {
+  Presets().ApplyEdit(_("Model Curves Reset"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     AllModelCurvesNeutral(S, P);
     if (TController* Depth = S.Controls.Find("CurvesRGBDepthGlyphScrollBar"))
       Depth->SetControllerValue(100);
@@ -543,7 +543,7 @@ void TCurvesPage::EndHighlight() {
 }
 
 void TCurvesPage::SwapLuminanceMaster() {
-  Presets().ApplyEdit(_("Swap Master and Luminance curves"), 0, [](TKromelPreset& P) {
+  Presets().ApplyEdit(_("Swap Master and Luminance curves"), TSessionPresets::NoInvalidation, [](TKromelPreset& P) {
     TEnvelopeDots Work;
     Work.CopyFrom(&RGBCurve(P, 0));
     RGBCurve(P, 0).CopyFrom(&ModelCurve(P, 0));
@@ -553,7 +553,7 @@ void TCurvesPage::SwapLuminanceMaster() {
 }
 
 void TCurvesPage::RemoveLuminanceShelf() {
-  Presets().ApplyEdit(_("Remove Luminance curve shelf areas"), 0, [](TKromelPreset& P) {
+  Presets().ApplyEdit(_("Remove Luminance curve shelf areas"), TSessionPresets::NoInvalidation, [](TKromelPreset& P) {
     ModelCurve(P, 0).RemoveShelfAreas();
     return true;
   });
@@ -606,7 +606,7 @@ std::function<void(int32_t)> TCurvesPage::StepOf(int32_t Grid) const {
 bool TCurvesPage::ApplySaturationToABGrid() {
   TKromelSession& S = Session();
   float Current = 0;
-  const bool Done = Presets().ApplyEdit(_("Apply Saturation curve to A/B grid"), 0, [&](TKromelPreset& P) {
+  const bool Done = Presets().ApplyEdit(_("Apply Saturation curve to A/B grid"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     const TEnvelopeDots& Sat = ModelCurve(P, 3);
     TGridPair Grids(P);
     try {
@@ -633,7 +633,7 @@ bool TCurvesPage::ApplySaturationToABGrid() {
 bool TCurvesPage::ExtractSaturationFromABGrid() {
   TKromelSession& S = Session();
   int32_t Index = 0;
-  const bool Done = Presets().ApplyEdit(_("Extract Saturation curve from A/B grid"), 0, [&](TKromelPreset& P) {
+  const bool Done = Presets().ApplyEdit(_("Extract Saturation curve from A/B grid"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     TGridPair Grids(P);
     TEnvelopeDots Sat;
     Sat.CopyFrom(&ModelCurve(P, 3));
@@ -690,7 +690,7 @@ bool TCurvesPage::WorkImage32(TImage32& Image, int32_t Stage, bool Dither) const
 bool TCurvesPage::DeGrade(bool Shift) {
   TKromelSession& S = Session();
   if (CurveMode() > 1)
-    Presets().ApplyEdit({}, 0, [&](TKromelPreset& P) {
+    Presets().ApplyEdit({}, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
       if (TController* M = S.Controls.Find("CurvesMasterModeGlyphSwitch"))
         M->SetControllerValue(0);
       else
@@ -708,7 +708,7 @@ bool TCurvesPage::DeGrade(bool Shift) {
 bool TCurvesPage::BuildRGBCurves(const std::string& Step,
                                  const std::function<bool(TEnvelopeDots&, TEnvelopeDots&, TEnvelopeDots&)>& Build) {
   TKromelSession& S = Session();
-  return Presets().ApplyEdit(Step, 0, [&](TKromelPreset& P) {
+  return Presets().ApplyEdit(Step, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     TRGBCurvesAdjustments& C = *P.RGBCurves;
     TEnvelopeDots R, G, B;
     R.CopyFrom(&C.Red->Curve);
@@ -796,7 +796,7 @@ bool TCurvesPage::AutoBlackWhite(bool White) {
   }
   TColor Min = 0, Max = 0;
   CalcAverageColor(W, Min, Max, S.Preferences().CurvesAutoBW == 0);
-  return Presets().ApplyEdit(White ? _("Curves Auto White") : _("Curves Auto Black"), 0,
+  return Presets().ApplyEdit(White ? _("Curves Auto White") : _("Curves Auto Black"), TSessionPresets::NoInvalidation,
                              [&](TKromelPreset& P) {
                                TEnvelopeDots* Curves[3] = {&RGBCurve(P, 1), &RGBCurve(P, 2), &RGBCurve(P, 3)};
                                MoveEndDots(Curves, White ? Max : Min, White);
@@ -822,7 +822,7 @@ bool TCurvesPage::EqualizeLuminanceCurve() {
   } catch (...) {
     PlatformShowMessage("Kromel Pro: Exception in EqualizeLuminanceCurve");
   }
-  return Presets().ApplyEdit(_("Equalize Luminance curve"), 0, [&](TKromelPreset& P) {
+  return Presets().ApplyEdit(_("Equalize Luminance curve"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     if (Have) {
       TSamples SL(L, 64);
       std::vector<float> Copy = L;
@@ -842,7 +842,7 @@ bool TCurvesPage::LoadRGBCurves(const std::string& FileName) {
     TSessionFiles Files(Session(), Presets());
     return Files.LoadAnyFile(FileName, false, true) == TLoadOutcome::Loaded;
   }
-  return Presets().ApplyEdit(_("Load RGB curves"), 0, [&](TKromelPreset& P) {
+  return Presets().ApplyEdit(_("Load RGB curves"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     TRGBCurvesAdjustments& C = *P.RGBCurves;
     return LoadACVCurves(FileName, &C.Master->Curve, &C.Red->Curve, &C.Green->Curve, &C.Blue->Curve);
   });
@@ -888,7 +888,7 @@ bool TCurvesPage::SaveRGBCurves(const std::string& FileName, std::string* Writte
 
 bool TCurvesPage::LoadSingleCurve(const std::string& FileName, int32_t Envelope) {
   if (Envelope < 0 || Envelope > 3) return false;
-  return Presets().ApplyEdit(_("Load single ") + CurveName(TCurvesBox::SatLum, Envelope, 0) + _(" curve"), 0,
+  return Presets().ApplyEdit(_("Load single ") + CurveName(TCurvesBox::SatLum, Envelope, 0) + _(" curve"), TSessionPresets::NoInvalidation,
                              [&](TKromelPreset& P) {
                                return LoadACVCurves(FileName, &ModelCurve(P, Envelope), nullptr, nullptr, nullptr);
                              });
