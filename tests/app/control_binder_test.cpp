@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QTest>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -148,8 +149,14 @@ TEST_F(ControlBinder, EveryBoundWidgetIsOneNamedStepFromItsLevel) {
     QCoreApplication::processEvents();
     EXPECT_NE(ParameterText(*S.Preset, Def), Before);
     ASSERT_EQ(P.CurrentUndoList().Count(), Steps + 1);
-    EXPECT_EQ(P.CurrentUndoList().GetUndoCaption(),
-              ControlStepName(Def, *S.Controls.Find(Def.Name)));
+    // The curves page names the steps of its wheels and rings bar.
+    static const std::map<std::string, std::string> PageSteps = {
+        {"ColorWheelOffset", "Change Shadows ring"}, {"ColorWheelGamma", "Change Midtones ring"},
+        {"ColorWheelGain", "Change Highlights ring"}, {"RingsMultiRangeScrollBar", "Change 3-Way correction range"}};
+    const auto Named = PageSteps.find(Def.Name);
+    EXPECT_EQ(P.CurrentUndoList().GetUndoCaption(), Named != PageSteps.end()
+                                                        ? Named->second
+                                                        : ControlStepName(Def, *S.Controls.Find(Def.Name)));
     EXPECT_EQ(S.InvalidatedFrom, Def.Tag);
     delete W;
     ++Tried;

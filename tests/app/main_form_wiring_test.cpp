@@ -760,7 +760,8 @@ TEST_F(MainFormWiring, PageToolsWithTheMouseAndTheReferenceColourPlate) {
   EXPECT_TRUE(F->PageSwitch(0));
   W.Tools.MixerRules[1] = 0;
 
-  // 2D curves page: pull-in moves the R/B grid's dots along X only.
+  // 2D curves page: pull-in moves the R/B grid's dots along X only, in
+  // the grid's own frame (the page shows it turned by 45 degrees).
   F->SelectPage(5);
   EXPECT_EQ(W.PreviewCursor(), 12);  // the page change refreshed the cursor
   std::vector<TDotPoint> Before;
@@ -771,8 +772,9 @@ TEST_F(MainFormWiring, PageToolsWithTheMouseAndTheReferenceColourPlate) {
   size_t K = 0;
   for (const auto& Col : S.Preset->Curves2D->RB->Grid.Dots)
     for (const TDotPoint& D : Col) {
-      MovedX += D.X != Before[K].X;
-      MovedY += D.Y != Before[K].Y;
+      const bool Turned = S.Preset->Curves2D->RB->Grid.Rotated;
+      MovedX += Turned ? std::abs((D.X - D.Y) - (Before[K].X - Before[K].Y)) > 2 : D.X != Before[K].X;
+      MovedY += Turned ? std::abs((D.X + D.Y) - (Before[K].X + Before[K].Y)) > 2 : D.Y != Before[K].Y;
       ++K;
     }
   EXPECT_GT(MovedX, 0);

@@ -1,6 +1,8 @@
 #include "app/pages/page_registry.h"
 
 #include "app/pages/ab_grid_view.h"
+#include "app/pages/curves2d_view.h"
+#include "app/pages/curves_view.h"
 #include "app/pages/page_view.h"
 #include "platform/translate.h"
 
@@ -12,6 +14,14 @@ TPageView* CaptionView(TPageModel& Model, const TPageRow& Row, QWidget* Parent) 
   return new TCaptionPageView(Model, Row.Caption, Parent);
 }
 
+TPageView* CurvesView(TPageModel& Model, const TPageRow&, QWidget* Parent) {
+  return new TCurvesView(static_cast<TCurvesPage&>(Model), Parent);
+}
+
+TPageView* Curves2DView(TPageModel& Model, const TPageRow&, QWidget* Parent) {
+  return new TCurves2DView(static_cast<TCurves2DPage&>(Model), Parent);
+}
+
 }  // namespace
 
 std::vector<TPageRow>& PageRegistry() {
@@ -20,8 +30,8 @@ std::vector<TPageRow>& PageRegistry() {
       {TPageId::Volume, N_("Volume"), 1, MakeVolumePage, CaptionView},
       {TPageId::ABGrid, N_("A/B"), 2, MakeABGridPage, MakeABGridView},
       {TPageId::CLGrid, N_("C/L"), 3, MakeCLGridPage, CaptionView},
-      {TPageId::Curves, N_("Curves"), 4, MakeCurvesPage, CaptionView},
-      {TPageId::Curves2D, N_("2DCurves"), 5, MakeCurves2DPage, CaptionView},
+      {TPageId::Curves, N_("Curves"), 4, MakeCurvesPage, CurvesView},
+      {TPageId::Curves2D, N_("2DCurves"), 5, MakeCurves2DPage, Curves2DView},
       {TPageId::Mask, N_("Mask"), 6, MakeMaskPage, CaptionView},
   };
   return Rows;

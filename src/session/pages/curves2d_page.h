@@ -1,15 +1,75 @@
-// The 2D curves page's model: pull and push on the R/B grid's dots.
+// The 2D curves page's model: the grid switches with their resets, the
+// grid edits' steps, the pin, reset, smooth and randomize commands, the
+// distributions behind the three grids, and pull and push on the R/B
+// grid's dots.
 #pragma once
+#include <array>
+#include <functional>
+#include <string>
+
+#include "images/image32.h"
+#include "platform/raw_bitmap.h"
 #include "session/pages/page_model.h"
 
 namespace kromel {
 
+class T2DEnvelopeDots;
+
 class TCurves2DPage : public TPageModel {
  public:
   using TPageModel::TPageModel;
+  ~TCurves2DPage() override {
+    if (OnClosing) OnClosing();
+  }
+  // Called once before the page (and the session after it) goes, while the
+  // preset and the controls still exist.
+  std::function<void()> OnClosing;
   TToolPage ToolPage() const override { return TToolPage::Curves2D; }
   bool PicksReferenceColour() const override { return false; }
   void ColourPress(const TColourPress& Press) override;
+
+  TKromelSession& Session() const { return Context.Session; }
+  TSessionPresets& Presets() const { return Context.Presets; }
+
+  // The grids: 0 R/B, 1 R/G, 2 G/B; their names "RB", "RG", "GB".
+  static constexpr int32_t GridCount = 3;
+  static const char* GridName(int32_t Box);
+  T2DEnvelopeDots& Grid(int32_t Box) const;
+
+  // A grid's edit under way: its switch and the page switch on, the preview
+  // follows.
+  void GridChanged(int32_t Box);
+  // The edit ended: "Move R/B 2D curves" and so on; the distributions are
+  // stale unless the G/B grid moved (no plot depends on it).
+  void GridChangeEnd(int32_t Box);
+  // A grid switch was clicked (On: its state after a plain click). Command: reset
+  // ("Reset %s 2D curve", switch off), with Shift 10 % toward the default
+  // ("Partial restore of %s 2D curve", switch on).
+  void GridSwitchClick(int32_t Box, TModifiers Mods, bool On);
+  // "Switch 2D curves Proportional mode".
+  void SetProportional(bool On);
+  // "2D curves Pin All" / "2D curves Unpin All".
+  void PinAll(bool On);
+  void PinNeutrals();
+  void ResetNeutrals();
+  // Shift: only the brightness ("Reset 2D curves Brightness").
+  void Reset(bool Shift);
+  void ResetLuma(bool Shift);
+  void Smooth(bool Shift, bool Alt);
+  void Randomize(bool Shift, bool Alt);
+
+  // Alt on grid Box while the page is on show: the preview highlights the
+  // cell of the grid's current dot (8 R/B, 10 R/G, 12 G/B) until the
+  // button comes up.
+  void HighlightGrid(int32_t Box);
+  void EndHighlight();
+
+  // The distributions are out of date (the update button shows).
+  bool DistributionsStale = true;
+  // The three plots (R/B, R/G, G/B) at the boxes' size, from the display
+  // image through the "Curves" stage; the live unit is not touched.
+  std::array<TRawBitmap, GridCount> Distributions;
+  bool DrawDistributions(int32_t Width, int32_t Height, TColor Background);
 };
 
 }  // namespace kromel

@@ -1,8 +1,131 @@
 #include "session/pages/curves_page.h"
 
+#include <cmath>
+#include <filesystem>
+#include <stdexcept>
+
+#include "analysis/image_curves_extract.h"
+#include "analysis/image_histograms.h"
+#include "colour/colour_wheels.h"
+#include "controls/multi_value_controls.h"
+#include "controls/switch_controls.h"
+#include "engine/kromel_preset.h"
+#include "fileio/curves_acv.h"
+#include "fileio/curves_capture_one.h"
+#include "fileio/curves_cube1d.h"
+#include "fileio/curves_lightroom.h"
+#include "fileio/curves_rawtherapee.h"
+#include "fileio/curves_xmp.h"
+#include "fileio/dcp_export.h"
+#include "fileio/image_files.h"
 #include "foundation/platform_helpers.h"
+#include "fileio/file_extension.h"
+#include "foundation/number_format.h"
+#include "foundation/numeric.h"
+#include "lut/lut_apply.h"
+#include "params/colour_wheel_curves.h"
+#include "platform/message_sink.h"
+#include "platform/translate.h"
+#include "session/session_actions.h"
+#include "session/session_files.h"
+#include "session/session_presets.h"
+#include "session/session_profiles.h"
 
 namespace kromel {
+
+namespace {
+
+const char* const MRGBGroup = "CurvesMRGBRadioGroup";
+const char* const SatLumGroup = "SatLumRadioGroup";
+const char* const PagesGroup = "PagesRadioGroup";
+constexpr int32_t CurvesPageSwitch = 4;
+// Flat neutral of the Sat/Luma and Luma/Sat curves (not 16384).
+constexpr int32_t FlatNeutral = 16387;
+
+void SetSwitch(TKromelSession& S, const char* Group, int32_t Index, bool On) {
+  if (TRadioGroupControl* G = S.Controls.FindGroup(Group)) G->SetButtonSwitchState(Index, On);
+}
+
+void PageSwitchOn(TKromelSession& S, bool On = true) { SetSwitch(S, PagesGroup, CurvesPageSwitch, On); }
+
+TEnvelopeDots& RGBCurve(TKromelPreset& P, int32_t Index) {
+  TRGBCurvesAdjustments& C = *P.RGBCurves;
+  TControlledParameterCurve* Curves[4] = {C.Master, C.Red, C.Green, C.Blue};
+  return Curves[Index < 0 || Index > 3 ? 0 : Index]->Curve;
+}
+
+TEnvelopeDots& ModelCurve(TKromelPreset& P, int32_t Index) {
+  TModelCurvesAdjustments& C = *P.ModelCurves;
+  TControlledParameterCurve* Curves[4] = {C.Luminance, C.SatLuma, C.LumaSat, C.Saturation};
+  return Curves[Index < 0 || Index > 3 ? 0 : Index]->Curve;
+}
+
+void ModelCurveNeutral(TEnvelopeDots& C, int32_t Index) {
+  if (Index == 1 || Index == 2)
+    C.ResetHorizontal(FlatNeutral, 2);
+  else
+    C.ResetDiagonal(2);
+}
+
+void AllModelCurvesNeutral(TKromelSession& S, TKromelPreset& P) {
+  for (int32_t I = 0; I < 4; ++I) ModelCurveNeutral(ModelCurve(P, I), I);
+  for (int32_t I : {0, 1, 3, 2}) SetSwitch(S, SatLumGroup, I, false);
+}
+
+void SmoothAndThin(TEnvelopeDots& C) {
+  C.SmoothXY();
+  C.ThinOut();
+}
+
+template <class TControl>
+TControl* Find(TKromelSession& S, const char* Name) {
+  return S.Controls.Get<TControl>(Name);
+}
+
+TColorWheelValue WheelOf(const TControlledParameterColorWheel* W) { return W->WheelValue(); }
+
+// The number of levels of "Degrade points" (items 5 .. 60).
+int32_t DegradeLevels(const TKromelSession& S) {
+  static const int32_t Levels[] = {5, 10, 15, 20, 40, 60};
+  const int32_t Item = S.Preferences().CurvesDegrade;
+  return Item >= 0 && Item < 6 ? Levels[Item] : 20;
+}
+
+void ThroughStage(const TKromelSession& S, int32_t Stage, TImage32& Image, bool Dither) {
+  const std::shared_ptr<const T3DLut> Lut = S.Pipeline().Readouts().Stage(Stage);
+  if (!Lut || Lut->IsEmpty() || Image.Width <= 0) return;
+  TImage32 Out;
+  Out.Alloc(Image.Width, Image.Height);
+  ProcessImage(*Lut, Image, Out, Dither);
+  // The pixels keep their alpha (the extraction counts only opaque ones).
+  for (int64_t I = 0; I < Image.Size; ++I) Out.Pixels[I].BGRA.A = Image.Pixels[I].BGRA.A;
+  Image.Copy(Out);
+}
+
+void MakeOpaque(TImage32& Image) {
+  for (int64_t I = 0; I < Image.Size; ++I) Image.Pixels[I].BGRA.A = 255;
+}
+
+// Text with Value in place of its "%s".
+std::string WithValue(const std::string& Text, const std::string& Value) {
+  std::string S = Text;
+  const size_t At = S.find("%s");
+  if (At != std::string::npos) S.replace(At, 2, Value);
+  return S;
+}
+
+struct TSamples {
+  explicit TSamples(std::vector<float>& Values, int32_t Count) {
+    Values.assign(size_t(Count), 0.0f);
+    S.Count = Count;
+    S.Data = Values.data();
+  }
+  TSample32 S;
+};
+
+}  // namespace
+
+// ---- picks on the image
 
 void TCurvesPage::ColourPress(const TColourPress& Press) {
   if (Press.Alt()) {
@@ -46,6 +169,773 @@ void TCurvesPage::PickerMoved() {
   In.Stage2Colour = P.PickerUnprocessed ? P.PickerColor : Context.Stage(2, P.PickerColor);
   In.Stage3Colour = P.PickerUnprocessed ? P.PickerColor : Context.Stage(3, P.PickerColor);
   Context.CurvesMarkers = CurvesPickerMarkers(In);
+}
+
+// ---- curve boxes
+
+std::string TCurvesPage::CurveName(TCurvesBox Box, int32_t Envelope, int32_t Mode) {
+  if (Envelope < 0 || Envelope > 3) return "N/A";
+  static const char* const RGB[4] = {"Master", "Red", "Green", "Blue"};
+  static const char* const CMYK[4] = {"Black", "Cyan", "Magenta", "Yellow"};
+  static const char* const Model[4] = {"Luminance", "Sat/Luma", "Luma/Sat", "Sat/Sat"};
+  if (Box == TCurvesBox::SatLum) return Model[Envelope];
+  return (Mode == rcmCMYK || Mode == rcmCMYK2) ? CMYK[Envelope] : RGB[Envelope];
+}
+
+int32_t TCurvesPage::CurveMode() const {
+  return Session().ReadPreset([](const TKromelPreset& P) { return P.RGBCurves->CurveMode->Value; });
+}
+
+void TCurvesPage::CurveChanged(TCurvesBox Box, int32_t Envelope) {
+  TKromelSession& S = Session();
+  if (!S.Ready || S.UpdateLockCount > 0) return;
+  {
+    TKromelSession::TUpdateLock Lock(S);
+    if (Box == TCurvesBox::MasterRGB)
+      SetSwitch(S, MRGBGroup, Envelope != 0 ? 1 : 0, true);
+    else
+      SetSwitch(S, SatLumGroup, Envelope, true);
+    PageSwitchOn(S);
+  }
+  Presets().ControlChanged(Presets().NoInvalidation);
+}
+
+void TCurvesPage::CurveChangeEnd(TCurvesBox Box, int32_t Envelope, int32_t SelectedDot) {
+  TKromelSession& S = Session();
+  if (S.UpdateLockCount > 0) return;
+  const std::string Name = CurveName(Box, Envelope, CurveMode());
+  std::string Text;
+  if (SelectedDot >= 0)
+    Text = Name + WithValue(_(" curve point %s change"), std::to_string(SelectedDot + 1));
+  else
+    Text = WithValue(_("%s curve change"), Name);
+  S.Dirty.Curves2DDistributionDirty = true;
+  Presets().EndDrag(Text);
+}
+
+// ---- selector and mode
+
+void TCurvesPage::ModeChanged(int32_t Mode) {
+  const auto Tr = [](const char* T) { return _(T); };
+  std::array<std::string, 4> Items;
+  bool Rewrite = false;
+  const std::string Hidden(1, '\0');
+  if (Mode == rcmCMYK || Mode == rcmCMYK2) {
+    Items = {Tr("[x13]Black "), Tr("[x14]Cyan "), Tr("Magenta "), Tr("Yellow ")};
+    Rewrite = MRGBItems[0] != Items[0];
+  } else if (Mode == rcmRGBW || Mode == rcmRGBW2) {
+    Items = {Tr("[x13]White "), Tr("[x14]Red "), Tr("Green "), Tr("Blue ")};
+    Rewrite = MRGBItems[0] != Items[0];
+  } else if (Mode == rcm3Way || Mode == rcmSMH) {
+    Items = {Tr("[x13]Master "), Tr("[x14]Rings "), Hidden, Hidden};
+    Rewrite = MRGBItems[1] != Items[1];
+  } else {
+    Items = {Tr("[x13]Master "), Tr("[x14]Red "), Tr("Green "), Tr("Blue ")};
+    Rewrite = MRGBItems[0] != Items[0] || MRGBItems[1] != Items[1];
+  }
+  if (Rewrite) {
+    MRGBItems = Items;
+    ++MRGBItemRewrites;
+  }
+  if (Mode == rcm3Way || Mode == rcmSMH) {
+    if (MRGBItemIndex > 1) MRGBItemIndex = 1;
+    if (Mode == rcm3Way) {
+      WheelCaptions = {"Offset", "Gamma", "Gain"};
+      RingColours = {12632256, -1, 12632256};
+    } else {
+      WheelCaptions = {"Shadows", "Midtones", "Highlights"};
+      RingColours = {14961942, 43751, 2769120};
+    }
+  }
+  Session().Dirty.CurvesHistogramsDirty = true;
+}
+
+bool TCurvesPage::WheelsVisible() const {
+  const int32_t Mode = CurveMode();
+  return (Mode == rcm3Way || Mode == rcmSMH) && MRGBItemIndex != 0;
+}
+
+void TCurvesPage::ModeClicked(int32_t Previous, int32_t Mode) {
+  TKromelSession& S = Session();
+  Presets().ApplyEdit(_("Switch curves mode"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+    TRGBCurvesAdjustments& C = *P.RGBCurves;
+    const TColorWheelValue Lift = WheelOf(C.Offset), Gamma = WheelOf(C.Gamma),
+                           Gain = WheelOf(C.Gain);
+    const auto Zero = [](const TColorWheelValue& W) { return W.X == 0 && W.Y == 0 && W.Brightness == 0; };
+    const bool AnyOff = !Zero(Lift) || !Zero(Gamma) || !Zero(Gain);
+    if (Mode < 2 && AnyOff && Previous == rcm3Way) {
+      TLiftGammaGain Values;
+      CalcLiftGammaGain(Lift, Gamma, Gain, Values);
+      LiftGammaGainToCurves(Values, C.Red->Curve, C.Green->Curve, C.Blue->Curve);
+    } else if (Mode < 2 && AnyOff && Previous == rcmSMH) {
+      TRangedWheelSet Set;
+      Set.Shadows = ColorWheelToRGB(Lift);
+      Set.Midtones = ColorWheelToRGB(Gamma);
+      Set.Highlights = ColorWheelToRGB(Gain);
+      Set.K1 = float(C.Ranges->GetValue(0)) / 1000;
+      Set.K2 = float(C.Ranges->GetValue(1)) / 1000;
+      Set.K3 = float(C.Ranges->GetValue(2)) / 1000;
+      RangedWheelsToCurves(Set, C.Red->Curve, C.Green->Curve, C.Blue->Curve);
+    }
+    if (C.CurveMode->Value != Mode) {
+      if (TController* M = S.Controls.Find("CurvesMasterModeGlyphSwitch"))
+        M->SetControllerValue(Mode);
+      else
+        C.CurveMode->SetValue(Mode);
+    }
+    return true;
+  });
+  ModeChanged(Mode);
+}
+
+void TCurvesPage::MRGBSwitchClick(int32_t Index, TModifiers Mods, bool On) {
+  TKromelSession& S = Session();
+  if (CtrlHeld(Mods)) {
+    Presets().ApplyEdit(Index == 0 ? _("Reset Master curve") : _("Reset RGB curves"), TSessionPresets::NoInvalidation,
+                        [&](TKromelPreset& P) {
+                          SetSwitch(S, MRGBGroup, Index, false);
+                          if (Index == 0)
+                            RGBCurve(P, 0).ResetDiagonal(2);
+                          else
+                            for (int32_t I = 1; I <= 3; ++I) RGBCurve(P, I).ResetDiagonal(2);
+                          return true;
+                        });
+    return;
+  }
+  if ((Mods & modShift) != 0) {
+    Presets().ApplyEdit(Index == 0 ? _("Smooth Master curve") : _("Smooth RGB curves"), TSessionPresets::NoInvalidation,
+                        [&](TKromelPreset& P) {
+                          SetSwitch(S, MRGBGroup, Index, true);
+                          const int32_t First = Index == 0 ? 0 : 1, Last = Index == 0 ? 0 : 3;
+                          for (int32_t I = First; I <= Last; ++I) ++RGBCurve(P, I).UpdateCount;
+                          for (int32_t I = First; I <= Last; ++I) RGBCurve(P, I).SmoothXY();
+                          for (int32_t I = First; I <= Last; ++I) RGBCurve(P, I).ThinOut();
+                          for (int32_t I = First; I <= Last; ++I) --RGBCurve(P, I).UpdateCount;
+                          return true;
+                        });
+    return;
+  }
+  if ((Mods & modAlt) != 0 && Index == 0)
+    Presets().ApplyEdit(_("Partial Master curve Reset"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+      SetSwitch(S, MRGBGroup, 0, true);
+      RGBCurve(P, 0).BlendToDiagonal(0.1f);
+      return true;
+    });
+  S.Dirty.Curves2DDistributionDirty = S.Dirty.SignalPathDirty = true;
+  if ((Mods & modAlt) != 0 && Index == 0) On = true;
+  Presets().ApplyEdit((Index == 0 ? _("Switch Master curve ") : _("Switch RGB curves ")) +
+                          (On ? "On" : "Off"),
+                      TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
+                        SetSwitch(S, MRGBGroup, Index, On);
+                        PageSwitchOn(S);
+                        return true;
+                      });
+}
+
+void TCurvesPage::SatLumSwitchClick(int32_t Index, TModifiers Mods, bool On) {
+  if (Index < 0 || Index > 3) return;
+  TKromelSession& S = Session();
+  const std::string Name = CurveName(TCurvesBox::SatLum, Index, 0);
+  Presets().ApplyEdit(
+      [&] {
+        if (CtrlHeld(Mods)) return _("Reset ");
+        if ((Mods & modShift) != 0) return _("Smooth ");
+        return On ? _("Turn on ") : _("Turn off ");
+      }() + Name + _(" curve"),
+      0, [&](TKromelPreset& P) {
+        if (CtrlHeld(Mods)) {
+          ModelCurveNeutral(ModelCurve(P, Index), Index);
+          SetSwitch(S, SatLumGroup, Index, false);
+        } else if ((Mods & modShift) != 0) {
+          SmoothAndThin(ModelCurve(P, Index));
+          SetSwitch(S, SatLumGroup, Index, true);
+        } else {
+          SetSwitch(S, SatLumGroup, Index, On);
+        }
+        return true;
+      });
+}
+
+void TCurvesPage::SetMasterOrder(int32_t Position) {
+  TKromelSession& S = Session();
+  S.Dirty.Curves2DDistributionDirty = S.Dirty.SignalPathDirty = true;
+  Presets().ApplyEdit(_("Switch Master/RGB curve order"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+    if (TController* C = S.Controls.Find("CurvesMasterBeforeAfterGlyphSwitch"))
+      C->SetControllerValue(Position);
+    else
+      P.RGBCurves->MasterBefore->SetValue(Position);
+    return true;
+  });
+}
+
+void TCurvesPage::BindWheelSteps() {
+  TKromelSession& S = Session();
+  const char* const Wheels[3] = {"ColorWheelOffset", "ColorWheelGamma", "ColorWheelGain"};
+  for (int32_t I = 0; I < 3; ++I)
+    if (auto* W = Find<TColorWheelControl>(S, Wheels[I]))
+      W->OnChangeEnd = [this, I](void*) { WheelChangeEnd(I); };
+  if (auto* Rings = Find<TMultiRangeControl>(S, "RingsMultiRangeScrollBar"))
+    Rings->OnChangeEnd = [this](void*) { RingsChangeEnd(); };
+}
+
+// ---- one-shot commands
+
+void TCurvesPage::ResetCurves(bool FromPageList) {
+  TKromelSession& S = Session();
+  Presets().ApplyEdit(_("Curves Reset"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+    if (FromPageList) AllModelCurvesNeutral(S, P);
+    for (int32_t I = 0; I < 4; ++I) RGBCurve(P, I).ResetDiagonal(2);
+    if (TController* Depth = S.Controls.Find("CurvesRGBDepthGlyphScrollBar"))
+      Depth->SetControllerValue(100);
+    SetSwitch(S, SatLumGroup, 1, false);
+    SetSwitch(S, MRGBGroup, 0, false);
+    SetSwitch(S, MRGBGroup, 1, false);
+    PageSwitchOn(S, false);
+    return true;
+  });
+  S.Dirty.ABDistributionDirty = S.Dirty.CLDistributionDirty = true;
+}
+
+void TCurvesPage::ResetMasterRGB() {
+  TKromelSession& S = Session();
+  Presets().ApplyEdit(_("Reset Master & RGB curves"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+    for (int32_t I = 0; I < 4; ++I) RGBCurve(P, I).ResetDiagonal(2);
+    for (const char* W : {"ColorWheelOffset", "ColorWheelGamma", "ColorWheelGain"})
+      if (auto* C = Find<TColorWheelControl>(S, W)) C->ResetDot();
+    for (int32_t I = 0; I < 4; ++I) SetSwitch(S, MRGBGroup, I, false);
+    if (auto* Rings = Find<TMultiRangeControl>(S, "RingsMultiRangeScrollBar")) {
+      Rings->SetDotPosition(0, 0);
+      Rings->SetDotPosition(1, 500);
+      Rings->SetDotPosition(2, 1000);
+    }
+    return true;
+  });
+}
+
+void TCurvesPage::Invert(int32_t CurrentEnvelope) {
+  TKromelSession& S = Session();
+  const bool RGB = CurrentEnvelope != 0;
+  Presets().ApplyEdit(RGB ? _("RGB curves Invert") : _("Master curve Invert"), TSessionPresets::NoInvalidation,
+                      [&](TKromelPreset& P) {
+                        if (RGB)
+                          for (int32_t I = 1; I <= 3; ++I) RGBCurve(P, I).Transpose();
+                        else
+                          RGBCurve(P, 0).Transpose();
+                        SetSwitch(S, MRGBGroup, RGB ? 1 : 0, true);
+                        PageSwitchOn(S);
+                        return true;
+                      });
+}
+
+void TCurvesPage::Smooth(int32_t CurrentEnvelope, bool Shift) {
+  const bool Master = Shift || CurrentEnvelope == 0;
+  Presets().ApplyEdit(Master ? _("Smooth Master curve") : _("Smooth RGB curves"), TSessionPresets::NoInvalidation,
+                      [&](TKromelPreset& P) {
+                        if (Master)
+                          SmoothAndThin(RGBCurve(P, 0));
+                        else
+                          for (int32_t I = 1; I <= 3; ++I) SmoothAndThin(RGBCurve(P, I));
+                        return true;
+                      });
+}
+
+void TCurvesPage::MasterToRGB() { MasterCurveToRGB(Presets()); }
+
+void TCurvesPage::RandomizeCurves() {
+  TKromelSession& S = Session();
+  const int32_t Mode = CurveMode();
+  Presets().ApplyEdit(
+      _("Randomize curves"), TSessionPresets::NoInvalidation,
+      [&](TKromelPreset& P) {
+        if (Mode == rcm3Way || Mode == rcmSMH) {
+          for (TControlledParameterColorWheel* W : {P.RGBCurves->Offset, P.RGBCurves->Gamma, P.RGBCurves->Gain}) {
+            W->Point.X = RandomInteger(61) - 30;
+            W->Point.Y = RandomInteger(61) - 30;
+            W->Point.Brightness = RandomInteger(21) - 10;
+          }
+        } else {
+          for (int32_t I = 1; I <= 3; ++I) RGBCurve(P, I).Randomize(3);
+        }
+        if (MRGBItemIndex == 0) MRGBItemIndex = 1;
+        SetSwitch(S, MRGBGroup, 1, true);
+        PageSwitchOn(S);
+        return true;
+      },
+      true);
+}
+
+void TCurvesPage::RepairCurves(const std::string& Step, int32_t First, int32_t Last,
+                               void (*Repair)(TEnvelopeDots&)) {
+  Session().Dirty.Curves2DDistributionDirty = true;
+  Presets().ApplyEdit(Step, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+    for (int32_t I = First; I <= Last; ++I) Repair(RGBCurve(P, I));
+    return true;
+  });
+}
+
+void TCurvesPage::RemoveMasterShelf() {
+  RepairCurves(_("Remove Master curve shelf areas"), 0, 0, [](TEnvelopeDots& C) { C.RemoveShelfAreas(); });
+}
+
+void TCurvesPage::RemoveRGBShelf() {
+  RepairCurves(_("Remove RGB curves shelf areas"), 1, 3, [](TEnvelopeDots& C) { C.RemoveShelfAreas(); });
+}
+
+void TCurvesPage::RemoveRGBNonMonotonic() {
+  RepairCurves(_("Remove non-monotonic points in RGB curves"), 1, 3,
+               [](TEnvelopeDots& C) { C.RemoveNonMonotonicDots(); });
+}
+
+void TCurvesPage::MakeRGBMonotonous() {
+  RepairCurves(_("Make RGB curves monotonous"), 1, 3, [](TEnvelopeDots& C) { C.MakeMonotonous(); });
+}
+
+void TCurvesPage::WheelChangeEnd(int32_t Wheel) {
+  if (Session().UpdateLockCount > 0 || Wheel < 0 || Wheel > 2) return;
+  static const char* const ThreeWay[3] = {N_("Change Offset ring"), N_("Change Gamma ring"),
+                                          N_("Change Gain ring")};
+  static const char* const Ranged[3] = {N_("Change Shadows ring"), N_("Change Midtones ring"),
+                                        N_("Change Highlights ring")};
+  Presets().EndDrag(_(CurveMode() == rcm3Way ? ThreeWay[Wheel] : Ranged[Wheel]));
+}
+
+void TCurvesPage::RingsChangeEnd() {
+  if (Session().UpdateLockCount > 0) return;
+  Presets().EndDrag(_("Change 3-Way correction range"));
+}
+
+// ---- luminance/saturation box
+
+void TCurvesPage::ResetModelCurves() {
+  TKromelSession& S = Session();
+  Presets().ApplyEdit(_("Reset Model curves"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+    AllModelCurvesNeutral(S, P);
+    return true;
+  });
+}
+
+void TCurvesPage::ResetAllModelCurves() {
+  TKromelSession& S = Session();
+  Presets().ApplyEdit(_("Model Curves Reset"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+    AllModelCurvesNeutral(S, P);
+    if (TController* Depth = S.Controls.Find("CurvesRGBDepthGlyphScrollBar"))
+      Depth->SetControllerValue(100);
+    return true;
+  });
+  S.Dirty.ABDistributionDirty = S.Dirty.CLDistributionDirty = true;
+}
+
+void TCurvesPage::HighlightDot(int32_t SelectedX) {
+  TKromelSession& S = Session();
+  S.Pipeline().PreviewMode = smCurvesSatLuma;
+  S.Pipeline().PreviewLightness = SelectedX * 100 / 16384;
+  S.UpdateImage(true, false);
+}
+
+bool TCurvesPage::Highlighting() const { return Session().Pipeline().PreviewMode == smCurvesSatLuma; }
+
+void TCurvesPage::EndHighlight() {
+  if (!Highlighting()) return;
+  TKromelSession& S = Session();
+  S.Pipeline().PreviewMode = smNone;
+  S.InvalidateLutStages(1);
+  S.UpdateImage(true, false);
+}
+
+void TCurvesPage::SwapLuminanceMaster() {
+  Presets().ApplyEdit(_("Swap Master and Luminance curves"), TSessionPresets::NoInvalidation, [](TKromelPreset& P) {
+    TEnvelopeDots Work;
+    Work.CopyFrom(&RGBCurve(P, 0));
+    RGBCurve(P, 0).CopyFrom(&ModelCurve(P, 0));
+    ModelCurve(P, 0).CopyFrom(&Work);
+    return true;
+  });
+}
+
+void TCurvesPage::RemoveLuminanceShelf() {
+  Presets().ApplyEdit(_("Remove Luminance curve shelf areas"), TSessionPresets::NoInvalidation, [](TKromelPreset& P) {
+    ModelCurve(P, 0).RemoveShelfAreas();
+    return true;
+  });
+}
+
+namespace {
+
+// Every dot's distance through Map (chroma in, chroma out on 0..130);
+// throws when a result is not a distance.
+template <class TMap>
+void MapDistances(T2DEnvelopeDots& Grid, TMap Map, float& Current,
+                  const std::function<void(int32_t)>& Step) {
+  int32_t Index = 0;
+  for (int32_t C = 0; C < Grid.ColCount; ++C)
+    for (int32_t R = 0; R < Grid.RowCount; ++R) {
+      if (Step) Step(Index);
+      ++Index;
+      TDotPoint& D = Grid.Dots[size_t(C)][size_t(R)];
+      const float S = float(D.GetDistance()) / 10;
+      Current = S;
+      const float V = Map(S);
+      if (!std::isfinite(V) || V < 0 || V > 100000) throw std::range_error("distance");
+      D.SetDistance(int32_t(std::nearbyint(V * 10)));
+      D.Pinned = true;
+    }
+}
+
+// The two A/B grids as work copies put back only when both are done.
+struct TGridPair {
+  explicit TGridPair(TKromelPreset& P) : Live{&P.ABGrid->Highlights->Grid, &P.ABGrid->Shadows->Grid} {
+    for (int32_t I = 0; I < 2; ++I) Work[I].Assign(*Live[I]);
+  }
+  void Commit() {
+    for (int32_t I = 0; I < 2; ++I) {
+      Live[I]->Assign(Work[I]);
+      Live[I]->DoChange();
+    }
+  }
+  T2DEnvelopeDots* Live[2];
+  T2DEnvelopeDots Work[2];
+};
+
+}  // namespace
+
+std::function<void(int32_t)> TCurvesPage::StepOf(int32_t Grid) const {
+  if (!ExchangeStep) return nullptr;
+  return [this, Grid](int32_t Dot) { ExchangeStep(Grid, Dot); };
+}
+
+bool TCurvesPage::ApplySaturationToABGrid() {
+  TKromelSession& S = Session();
+  float Current = 0;
+  const bool Done = Presets().ApplyEdit(_("Apply Saturation curve to A/B grid"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+    const TEnvelopeDots& Sat = ModelCurve(P, 3);
+    TGridPair Grids(P);
+    try {
+      for (int32_t I = 0; I < 2; ++I) {
+        MapDistances(
+            Grids.Work[I], [&](float Sv) { return Sat.GetValueS(Sv / 130 * 16384) / 32768 * 130; }, Current,
+            StepOf(I));
+        Grids.Work[I].InterpolateUntouchedDots();
+      }
+    } catch (...) {
+      PlatformShowMessage("Exception in CurvesMenuApplySaturationCurveToAB, Sat=" +
+                          FloatToStrD1(Current));
+      return false;
+    }
+    Grids.Commit();
+    SetSwitch(S, PagesGroup, 2, true);
+    SetSwitch(S, SatLumGroup, 3, false);
+    return true;
+  });
+  if (Done) S.Dirty.ABDistributionDirty = true;
+  return Done;
+}
+
+bool TCurvesPage::ExtractSaturationFromABGrid() {
+  TKromelSession& S = Session();
+  int32_t Index = 0;
+  const bool Done = Presets().ApplyEdit(_("Extract Saturation curve from A/B grid"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+    TGridPair Grids(P);
+    TEnvelopeDots Sat;
+    Sat.CopyFrom(&ModelCurve(P, 3));
+    try {
+      Sat.ResetDiagonal(16);
+      const bool Double = P.ABGrid->Double->Value > 0;
+      for (Index = 0; Index < Sat.NumDots; ++Index) {
+        const float Sv = float(Sat.Dot(Index).X) * (1.0f / 16384) * 130;
+        float Max = 0;
+        for (int32_t G = 0; G < (Double ? 2 : 1); ++G)
+          for (int32_t J = 0; J < 32; ++J) {
+            const double Theta = J * M_PI / 16;
+            float X = float(10 * Sv * std::cos(Theta)), Y = float(10 * Sv * std::sin(Theta)), Z = 0;
+            Grids.Work[G].Interpolation(X, Y, Z);
+            const float R = std::sqrt(X * X + Y * Y) / 10;
+            if (!std::isfinite(R)) throw std::range_error("radius");
+            Max = std::max(Max, R);
+          }
+        Sat.Dot(Index).Y = std::min(EnvelopeMaxY, int32_t(std::nearbyint(Max / 130 * 32768)));
+      }
+      Sat.CalcSpline();
+      TEnvelopeDots Inverse;
+      float Unused = 0;
+      Inverse.CopyFrom(&Sat);
+      Inverse.Transpose();
+      for (int32_t I = 0; I < 2; ++I)
+        MapDistances(
+            Grids.Work[I], [&](float Sv) { return Inverse.GetValueS(Sv / 130 * 16384) / 32768 * 130; },
+            Unused, StepOf(I));
+      for (T2DEnvelopeDots& G : Grids.Work) G.FixGridSavingAngle();
+      for (T2DEnvelopeDots& G : Grids.Work) G.InterpolateUntouchedDots();
+    } catch (...) {
+      PlatformShowMessage("Exception in ExtractSaturationcurvefromABgrid, I=" + std::to_string(Index));
+      return false;
+    }
+    Grids.Commit();
+    ModelCurve(P, 3).CopyFrom(&Sat);
+    return true;
+  });
+  if (Done) S.Dirty.ABDistributionDirty = true;
+  return Done;
+}
+
+// ---- curves from images
+
+bool TCurvesPage::WorkImage32(TImage32& Image, int32_t Stage, bool Dither) const {
+  const TKromelSession& S = Session();
+  if (S.Image.Width <= 0 || S.Image.Height <= 0) return false;
+  S.Image.CopyToImage32(Image);
+  if (Stage >= 0) ThroughStage(S, Stage, Image, Dither);
+  return Image.Width > 0;
+}
+
+bool TCurvesPage::DeGrade(bool Shift) {
+  TKromelSession& S = Session();
+  if (CurveMode() > 1)
+    Presets().ApplyEdit({}, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+      if (TController* M = S.Controls.Find("CurvesMasterModeGlyphSwitch"))
+        M->SetControllerValue(0);
+      else
+        P.RGBCurves->CurveMode->SetValue(0);
+      return true;
+    });
+  TImage32 W;
+  if (!WorkImage32(W, 6, false)) return false;
+  const int32_t Levels = DegradeLevels(S);
+  return BuildRGBCurves(_("Calculate Degrade curve"), [&](TEnvelopeDots& R, TEnvelopeDots& G, TEnvelopeDots& B) {
+    return ExtractCurvesFromImage(W, &R, &G, &B, ExtractMethod, !Shift, Levels);
+  });
+}
+
+bool TCurvesPage::BuildRGBCurves(const std::string& Step,
+                                 const std::function<bool(TEnvelopeDots&, TEnvelopeDots&, TEnvelopeDots&)>& Build) {
+  TKromelSession& S = Session();
+  return Presets().ApplyEdit(Step, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+    TRGBCurvesAdjustments& C = *P.RGBCurves;
+    TEnvelopeDots R, G, B;
+    R.CopyFrom(&C.Red->Curve);
+    G.CopyFrom(&C.Green->Curve);
+    B.CopyFrom(&C.Blue->Curve);
+    if (!Build(R, G, B)) return false;
+    C.Red->Curve.CopyFrom(&R);
+    C.Green->Curve.CopyFrom(&G);
+    C.Blue->Curve.CopyFrom(&B);
+    if (MRGBItemIndex == 0) MRGBItemIndex = 1;
+    SetSwitch(S, MRGBGroup, 1, true);
+    PageSwitchOn(S);
+    return true;
+  });
+}
+
+bool TCurvesPage::CurvesFromImage(TImage32& Image, const std::string& Step, bool Shift) {
+  const TKromelSession& S = Session();
+  const int32_t Levels = DegradeLevels(S);
+  TImage32 W;
+  if (ImportInverted && !WorkImage32(W, 3, true)) return false;
+  return BuildRGBCurves(Step, [&](TEnvelopeDots& R, TEnvelopeDots& G, TEnvelopeDots& B) {
+    if (!ImportInverted) return ExtractCurvesFromImage(Image, &R, &G, &B, ExtractMethod, false, Levels);
+    if (!ExtractCurvesFromImage(W, &R, &G, &B, ExtractMethod, true, Levels)) return false;
+    TEnvelopeDots WR, WG, WB;
+    if (!ExtractCurvesFromImage(Image, &WR, &WG, &WB, ExtractMethod, false, Levels)) return false;
+    R.ApplyCurve(&WR);
+    G.ApplyCurve(&WG);
+    B.ApplyCurve(&WB);
+    if (!Shift)
+      for (TEnvelopeDots* E : {&R, &G, &B}) E->SmoothXY();
+    return true;
+  });
+}
+
+bool TCurvesPage::ImportCurvesFromFile(const std::string& FileName, bool Shift) {
+  TImage32 Image;
+  if (!LoadImage32FromFile(Image, FileName) || Image.Width <= 0) {
+    PlatformShowMessage("Kromel Pro: Exception in ExtractCurves from " + FileName);
+    return false;
+  }
+  return CurvesFromImage(Image, _("Import curves from file"), Shift);
+}
+
+bool TCurvesPage::Grade(bool Shift) {
+  TKromelSession& S = Session();
+  const TImage64& Ref = S.ReferenceImage;
+  if (Ref.Width <= 1 || Ref.Height <= 1 || Ref.Pixels == nullptr) {
+    PlatformShowMessage(
+        _("To copy grading curves from reference image, please load the reference image first."));
+    return false;
+  }
+  TImage32 Image;
+  Ref.CopyToImage32(Image);
+  const bool Done = CurvesFromImage(Image, _("RGB curves grade to reference"), Shift);
+  if (Done) S.Notify([](TSessionView& V) { V.UpdateCaption(); });
+  return Done;
+}
+
+void TCurvesPage::MoveEndDots(TEnvelopeDots* const (&Curves)[3], TColor Colour, bool White) {
+  for (int32_t K = 0; K < 3; ++K) {
+    TEnvelopeDots& C = *Curves[K];
+    TEnvelopeDots Start;
+    Start.CopyFrom(&C);
+    const int32_t Byte = int32_t((Colour >> (8 * K)) & 255u);
+    const int32_t Index = White ? C.NumDots - 1 : 0;
+    C.Dot(Index).X = Byte * 16384 / 255;
+    C.StretchFrom(&Start, Index);
+    C.CalcSpline();
+  }
+}
+
+bool TCurvesPage::AutoBlackWhite(bool White) {
+  TKromelSession& S = Session();
+  if (S.Image.Width <= 0 || S.Image.Height <= 0) return false;
+  TImage32 W;
+  S.Image.CopyToImage32(W);
+  W.DownSample2x();
+  ThroughStage(S, 3, W, false);
+  for (int32_t I = 0; I < 3; ++I) {
+    if (White)
+      W.FilterMin();
+    else
+      W.MaxFilter4();
+  }
+  TColor Min = 0, Max = 0;
+  CalcAverageColor(W, Min, Max, S.Preferences().CurvesAutoBW == 0);
+  return Presets().ApplyEdit(White ? _("Curves Auto White") : _("Curves Auto Black"), TSessionPresets::NoInvalidation,
+                             [&](TKromelPreset& P) {
+                               TEnvelopeDots* Curves[3] = {&RGBCurve(P, 1), &RGBCurve(P, 2), &RGBCurve(P, 3)};
+                               MoveEndDots(Curves, White ? Max : Min, White);
+                               SetSwitch(S, MRGBGroup, 1, true);
+                               PageSwitchOn(S);
+                               return true;
+                             });
+}
+
+bool TCurvesPage::EqualizeLuminanceCurve() {
+  TKromelSession& S = Session();
+  TImage32 W;
+  std::vector<float> L, CL, Ch;
+  bool Have = false;
+  try {
+    if (WorkImage32(W, 1, false)) {
+      TSamples SL(L, 64), SCL(CL, 64), SCh(Ch, 64);
+      CalcLightnessChromaHistograms(W, SL.S, SCL.S, SCh.S, false);
+      for (float& V : L)
+        if (V != 0) V = (V + 0.02f) / 1.02f;
+      Have = true;
+    }
+  } catch (...) {
+    PlatformShowMessage("Kromel Pro: Exception in EqualizeLuminanceCurve");
+  }
+  return Presets().ApplyEdit(_("Equalize Luminance curve"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+    if (Have) {
+      TSamples SL(L, 64);
+      std::vector<float> Copy = L;
+      SL.S.Data = Copy.data();
+      EqualizeHistogramByCurve(SL.S, ModelCurve(P, 0), 0, 255, DegradeLevels(S), false);
+    }
+    SetSwitch(S, SatLumGroup, 0, true);
+    PageSwitchOn(S);
+    return true;
+  });
+}
+
+// ---- curve files
+
+bool TCurvesPage::LoadRGBCurves(const std::string& FileName) {
+  if (UpperFileExtension(FileName) != ".ACV") {
+    TSessionFiles Files(Session(), Presets());
+    return Files.LoadAnyFile(FileName, false, true) == TLoadOutcome::Loaded;
+  }
+  return Presets().ApplyEdit(_("Load RGB curves"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+    TRGBCurvesAdjustments& C = *P.RGBCurves;
+    return LoadACVCurves(FileName, &C.Master->Curve, &C.Red->Curve, &C.Green->Curve, &C.Blue->Curve);
+  });
+}
+
+bool TCurvesPage::SaveRGBCurves(const std::string& FileName, std::string* Written) {
+  TKromelSession& S = Session();
+  TKromelPreset& P = *S.Preset;
+  TRGBCurvesAdjustments& C = *P.RGBCurves;
+  const std::string Ext = UpperFileExtension(FileName);
+  const TImageProfile Space = Context.ImageColorSpace
+                                  ? TImageProfile(Context.ImageColorSpace())
+                                  : ImageColorSpaceFromDescription(S.ImageProfileDescription);
+  std::string Name = FileName;
+  bool Saved = false;
+  if (Ext == ".LUX") {
+    Saved = SaveSectionPresetToFile(P, Name, P.RGBCurves);
+  } else if (Ext == ".CUBE") {
+    Saved = SaveCurveAs1DCube(Name, C.Master->Curve, Space);
+  } else if (Ext == ".COPRESET") {
+    Saved = SaveCaptureOneCurves(Name, &C.Master->Curve, &C.Red->Curve, &C.Green->Curve,
+                                 &C.Blue->Curve, &P.ModelCurves->Luminance->Curve);
+  } else if (Ext == ".RTC") {
+    Saved = SaveRTCCurve(Name, C.Master->Curve);
+  } else if (Ext == ".LRTEMPLATE" || Ext == ".XMP") {
+    TEnvelopeDots Copies[4];
+    const TEnvelopeDots* Live[4] = {&C.Master->Curve, &C.Red->Curve, &C.Green->Curve, &C.Blue->Curve};
+    for (int32_t I = 0; I < 4; ++I) {
+      Copies[I].CopyFrom(Live[I]);
+      ProcessCurveGammaChangeGammaProfile(Copies[I], Space, ipMelissaRGB);
+    }
+    Saved = Ext == ".XMP" ? SaveXMPCurves(Name, &Copies[0], &Copies[1], &Copies[2], &Copies[3], {})
+                          : SaveLRTemplateCurves(Name, &Copies[0], &Copies[1], &Copies[2], &Copies[3], {});
+  } else {
+    // The name says what the file holds.
+    if (Ext != ".ACV") Name += ".acv";
+    Saved = SaveACVCurves(Name, &C.Master->Curve, &C.Red->Curve, &C.Green->Curve, &C.Blue->Curve);
+  }
+  if (!Saved) PlatformShowMessage(_("Failed to save RGB curves to ") + Name);
+  if (Written != nullptr) *Written = Saved ? Name : std::string();
+  return Saved;
+}
+
+bool TCurvesPage::LoadSingleCurve(const std::string& FileName, int32_t Envelope) {
+  if (Envelope < 0 || Envelope > 3) return false;
+  return Presets().ApplyEdit(_("Load single ") + CurveName(TCurvesBox::SatLum, Envelope, 0) + _(" curve"), TSessionPresets::NoInvalidation,
+                             [&](TKromelPreset& P) {
+                               return LoadACVCurves(FileName, &ModelCurve(P, Envelope), nullptr, nullptr, nullptr);
+                             });
+}
+
+bool TCurvesPage::SaveSingleCurve(const std::string& FileName, int32_t Envelope) {
+  if (Envelope < 0 || Envelope > 3) return false;
+  const TEnvelopeDots& Curve = ModelCurve(*Session().Preset, Envelope);
+  if (UpperFileExtension(FileName) == ".RTC") return SaveRTCCurve(FileName, Curve);
+  return SaveACVCurves(FileName, &Curve, nullptr, nullptr, nullptr);
+}
+
+// ---- histograms
+
+void TCurvesPage::UpdateHistograms() {
+  TKromelSession& S = Session();
+  S.Dirty.CurvesHistogramsDirty = false;
+  for (std::vector<float>& H : Histograms) H.assign(HistogramBins, 0.0f);
+  if (S.SourceImage().GetWidth() <= 0) return;
+  TImage32 Source;
+  S.SourceImage().CopyToImage32(Source);
+  if (Source.Width <= 0) return;
+  MakeOpaque(Source);
+  {
+    TImage32 W;
+    W.Alloc(Source.Width, Source.Height);
+    W.Copy(Source);
+    ThroughStage(S, 2, W, true);
+    TSamples L(Histograms[0], HistogramBins), CL(Histograms[1], HistogramBins),
+        C(Histograms[2], HistogramBins);
+    CalcLightnessChromaHistograms(W, L.S, CL.S, C.S, true);
+  }
+  ThroughStage(S, 3, Source, true);
+  const int32_t Mode = CurveMode();
+  TSamples Y(Histograms[3], HistogramBins), R(Histograms[4], HistogramBins),
+      G(Histograms[5], HistogramBins), B(Histograms[6], HistogramBins);
+  CalcImageHistograms(Source, &Y.S, R.S, G.S, B.S, uint8_t(Mode <= rcmRGBW2 ? Mode : 0));
+}
+
+const std::vector<float>& TCurvesPage::HistogramFor(TCurvesBox Box, int32_t Envelope) const {
+  if (Box == TCurvesBox::SatLum) return Histograms[size_t(Envelope <= 0 ? 0 : Envelope == 1 ? 1 : 2)];
+  return Histograms[size_t(3 + std::clamp(Envelope, 0, 3))];
+}
+
+bool TCurvesPage::Stacked(int32_t Width, int32_t Height) {
+  const int32_t H = Height - 141, W = Width - 20;
+  return H + 100 > W || W < 700;
 }
 
 std::unique_ptr<TPageModel> MakeCurvesPage(TPageContext& Context) {

@@ -1,15 +1,37 @@
-// The curves page's model: the targeted adjustment on the image, the
+// The curves page's model: the master/RGB curves with their modes, the
+// luminance/saturation curves, the wheels' steps, the one-shot curve
+// commands (resets, invert, smooth, master to RGB, randomize, repairs),
+// curves from images, auto black and white, curve files, the histograms
+// behind both curve boxes, the targeted adjustment on the image, the
 // Shift+Command press that puts the colour's dots on the RGB curves, and
 // the picked colour's markers on the curves.
 #pragma once
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "images/image32.h"
 #include "session/pages/page_model.h"
 #include "session/session_tools_drag.h"
 
 namespace kromel {
 
+class TEnvelopeDots;
+class T2DEnvelopeDots;
+
+// The two curve boxes of the page.
+enum class TCurvesBox : int32_t { MasterRGB = 0, SatLum = 1 };
+
 class TCurvesPage : public TPageModel {
  public:
   using TPageModel::TPageModel;
+  ~TCurvesPage() override {
+    if (OnClosing) OnClosing();
+  }
+  // Called once before the page (and the session after it) goes, while the
+  // preset's curves still exist.
+  std::function<void()> OnClosing;
   TToolPage ToolPage() const override { return TToolPage::Curves; }
   void ColourPress(const TColourPress& Press) override;
   void ColourDrag(const TColourPress& Drag) override;
@@ -19,8 +41,139 @@ class TCurvesPage : public TPageModel {
   // The Shift drag of Hue, Sat or Lum edits the picked colour itself.
   bool SameColourDrag() const { return FDrag.SameColour(); }
 
+  TKromelSession& Session() const { return Context.Session; }
+  TSessionPresets& Presets() const { return Context.Presets; }
+
+  // ---- curve boxes
+  // The untranslated name of a box's curve in the steps ("N/A" for -1).
+  static std::string CurveName(TCurvesBox Box, int32_t Envelope, int32_t Mode);
+  // A step of a mouse edit of a box's curve: its switch and the page
+  // switch on, the preview follows.
+  void CurveChanged(TCurvesBox Box, int32_t Envelope);
+  // The edit ended: "%s curve change", or name + " curve point %s change"
+  // with a dot selected.
+  void CurveChangeEnd(TCurvesBox Box, int32_t Envelope, int32_t SelectedDot);
+  int32_t CurveMode() const;
+
+  // ---- the master/RGB selector and the curve mode
+  // Items of the master/RGB selector as the mode last left them; a hidden
+  // item is one character of code 0.
+  std::array<std::string, 4> MRGBItems{"[x13]Master", "[x14]Red", "Green", "Blue"};
+  // Times the items were rewritten.
+  int32_t MRGBItemRewrites = 0;
+  int32_t MRGBItemIndex = 0;
+  // The items, the wheel captions and the ring colours follow Mode.
+  void ModeChanged(int32_t Mode);
+  std::array<std::string, 3> WheelCaptions{"Offset", "Gamma", "Gain"};
+  std::array<int32_t, 3> RingColours{12632256, -1, 12632256};
+  // The mode selector was clicked: leaving the wheel modes for Normal or
+  // Uniform turns wheels off zero into R, G, B; "Switch curves mode".
+  void ModeClicked(int32_t Previous, int32_t Mode);
+  // The wheels show in the wheel modes unless the master is selected.
+  bool WheelsVisible() const;
+  // A switch of the master/RGB selector clicked (Index 0 master, 1 RGB);
+  // On: its state after a plain click. Command resets and switches off,
+  // Shift smooths and switches on.
+  void MRGBSwitchClick(int32_t Index, TModifiers Mods, bool On);
+  // A switch of the luminance/saturation selector clicked.
+  void SatLumSwitchClick(int32_t Index, TModifiers Mods, bool On);
+  // The master curve before (0) or after (1) the RGB curves: "Switch
+  // Master/RGB curve order".
+  void SetMasterOrder(int32_t Position);
+  // The wheels' and the rings bar's drags end in the page's own steps.
+  void BindWheelSteps();
+
+  // ---- one-shot commands of the master/RGB box
+  // "Curves Reset"; from the page list also the luminance/saturation curves.
+  void ResetCurves(bool FromPageList);
+  // "Reset Master & RGB curves": the curves, wheels, rings and switches.
+  void ResetMasterRGB();
+  void Invert(int32_t CurrentEnvelope);
+  void Smooth(int32_t CurrentEnvelope, bool Shift);
+  void MasterToRGB();
+  void RandomizeCurves();
+  void RemoveMasterShelf();
+  void RemoveRGBShelf();
+  void RemoveRGBNonMonotonic();
+  void MakeRGBMonotonous();
+  // A wheel's drag ended (0 offset, 1 gamma, 2 gain) / the rings bar's.
+  void WheelChangeEnd(int32_t Wheel);
+  void RingsChangeEnd();
+
+  // ---- the luminance/saturation box
+  // "Reset Model curves": the four curves neutral and switched off.
+  void ResetModelCurves();
+  // "Model Curves Reset": the same with the RGB blend back at 100.
+  void ResetAllModelCurves();
+  // While Alt is held on the box the preview isolates the lightness band
+  // of the selected dot (X in curve units, -1 for none: band 0).
+  void HighlightDot(int32_t SelectedX);
+  // The highlight ends: the stages from level 1 again and a recalculation.
+  void EndHighlight();
+  bool Highlighting() const;
+  void SwapLuminanceMaster();
+  void RemoveLuminanceShelf();
+  // The saturation curve into both A/B grids and back; all or nothing: a
+  // failure leaves the grids and the curve as they were and records no
+  // step.
+  bool ApplySaturationToABGrid();
+  bool ExtractSaturationFromABGrid();
+  // Called before each grid dot of an exchange is mapped (grid 0 or 1, dot
+  // index); for tests that need a failure at a known point.
+  std::function<void(int32_t Grid, int32_t Dot)> ExchangeStep;
+
+  // ---- curves from images and auto levels
+  // The extraction method (the method selector's position) and "Inverted
+  // import" (de-grade the work image before the grading is applied).
+  int32_t ExtractMethod = 0;
+  bool ImportInverted = false;
+  // The work image's de-grading curves ("Calculate Degrade curve"); Shift:
+  // the grading itself.
+  bool DeGrade(bool Shift);
+  // Curves toward the reference image ("RGB curves grade to reference").
+  bool Grade(bool Shift);
+  // Curves that grade toward Image, recorded as Step (import, paste).
+  bool CurvesFromImage(TImage32& Image, const std::string& Step, bool Shift);
+  // "Import curves from file": an image file's grading.
+  bool ImportCurvesFromFile(const std::string& FileName, bool Shift);
+  // "Curves Auto Black" / "Curves Auto White".
+  bool AutoBlackWhite(bool White);
+  // The first (black) or last dot of R, G, B moved to a colour's bytes
+  // (TColor, red lowest), the other dots rescaled.
+  static void MoveEndDots(TEnvelopeDots* const (&Curves)[3], TColor Colour, bool White);
+  bool EqualizeLuminanceCurve();
+
+  // ---- curve files
+  bool LoadRGBCurves(const std::string& FileName);
+  // By the extension; a name whose extension is none of the table's gets
+  // ".acv" appended. Written: the file written.
+  bool SaveRGBCurves(const std::string& FileName, std::string* Written = nullptr);
+  bool LoadSingleCurve(const std::string& FileName, int32_t Envelope);
+  bool SaveSingleCurve(const std::string& FileName, int32_t Envelope);
+
+  // ---- histograms behind the boxes
+  // 0 lightness, 1 chroma by lightness, 2 chroma, 3 luminance, 4..6 R, G, B.
+  static constexpr int32_t HistogramBins = 256;
+  std::array<std::vector<float>, 7> Histograms;
+  void UpdateHistograms();
+  // The histogram behind a box's curve.
+  const std::vector<float>& HistogramFor(TCurvesBox Box, int32_t Envelope) const;
+
+  // ---- layout: the boxes stack on a narrow or tall page
+  static bool Stacked(int32_t Width, int32_t Height);
+
  private:
   TCurvesTatDrag FDrag;
+  std::function<void(int32_t)> StepOf(int32_t Grid) const;
+  // Build on work copies of R, G, B; when it succeeds they become the
+  // curves, the RGB curves and the page are switched on, one step.
+  bool BuildRGBCurves(const std::string& Step,
+                      const std::function<bool(TEnvelopeDots&, TEnvelopeDots&, TEnvelopeDots&)>& Build);
+  // Repair on curves First..Last (0 master .. 3 blue) as one step.
+  void RepairCurves(const std::string& Step, int32_t First, int32_t Last, void (*Repair)(TEnvelopeDots&));
+  // The work image at its size, 8 bits per channel, through stage Stage
+  // (none: as it is).
+  bool WorkImage32(TImage32& Image, int32_t Stage, bool Dither) const;
 };
 
 }  // namespace kromel

@@ -15,6 +15,8 @@
 #include "app/ab_grid_shots.h"
 #include "app/main_form.h"
 #include "app/main_form_wiring.h"
+#include "app/pages/curves_view.h"
+#include <QComboBox>
 #include "fileio/image_files.h"
 #include "app/test_photo.h"
 #include "support/qt_test_support.h"
@@ -137,6 +139,27 @@ TEST_F(MainWindowDensity, ABGridPagePictures) {
   const QImage Shot = testing::GrabWidget(V.Box(0));
   EXPECT_EQ(Shot.size(), V.Box(0).size() * 2);
   testing::ShootABGridPage(*F, "ab_grid_view_2x");
+  F->Session().PresetUnmodified = true;
+}
+
+TEST_F(MainWindowDensity, TheCurvesPagesDrawAtTwiceTheDensity) {
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")), 1400, 900);
+  F->SelectPage(int32_t(TPageId::Curves));
+  auto& V = *static_cast<TCurvesView*>(F->PageView(int32_t(TPageId::Curves)));
+  V.RefreshHistograms();
+  for (int32_t Mode : {0, 7}) {
+    V.ModeSelector().setCurrentIndex(Mode);
+    emit V.ModeSelector().activated(Mode);
+    if (Mode == 7) V.EditCurve(TCurvesBox::MasterRGB, 1);
+    QApplication::processEvents();
+    const QImage Shot = testing::GrabWidget(V);
+    EXPECT_EQ(Shot.size(), V.size() * 2);
+    testing::SaveScreenshotImage(Shot, "density", Mode == 0 ? "curves_page_2x" : "curves_page_3way_2x");
+  }
+  F->SelectPage(int32_t(TPageId::Curves2D));
+  QWidget& V2 = *F->PageView(int32_t(TPageId::Curves2D));
+  QApplication::processEvents();
+  testing::SaveScreenshot(V2, "density", "curves2d_page_2x");
   F->Session().PresetUnmodified = true;
 }
 

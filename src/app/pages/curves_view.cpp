@@ -1,0 +1,586 @@
+#include "app/pages/curves_view.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QToolButton>
+
+#include "analysis/image_histograms.h"
+#include "app/main_form.h"
+#include "app/menu_bar.h"
+#include "controls/radio_markup.h"
+#include "controls/switch_controls.h"
+#include "engine/kromel_preset.h"
+#include "fileio/file_dialogs.h"
+#include "platform/qt/qt_translate.h"
+#include "platform/translate.h"
+#include "session/session_presets.h"
+#include "colour/colour_wheels.h"
+#include "widgets/color_wheel_controller.h"
+#include "widgets/control_binder.h"
+#include "widgets/curve_editor_widget.h"
+#include "widgets/guarded.h"
+
+namespace kromel {
+
+namespace {
+
+const char* const SatLumItems[4] = {"[x11]Luminance", "[x12]Sat/Luma", "[x91]Luma/Sat", "[x66]Sat/Sat"};
+const char* const CurveModes[9] = {N_("Normal"), N_("Uniform"), N_("Color"), N_("CMYK"), N_("CMYK2"),
+                                   N_("RGBW"),   N_("RGBW2"),   N_("3-Way"), N_("S/M/H")};
+
+// The item's caption: everything up to its first "]" dropped.
+QString PlainItem(const std::string& Item) {
+  const size_t At = Item.find(']');
+  return QString::fromStdString(At == std::string::npos ? Item : Item.substr(At + 1)).trimmed();
+}
+
+bool ItemHidden(const std::string& Item) { return Item.empty() || Item[0] == '\0'; }
+
+TRadioGroupControl* Group(TKromelSession& S, const char* Name) { return S.Controls.FindGroup(Name); }
+
+}  // namespace
+
+TModifiers KeyboardModifiers() {
+  const Qt::KeyboardModifiers M = QApplication::keyboardModifiers();
+  TModifiers R = 0;
+  if (M & Qt::ShiftModifier) R |= modShift;
+  if (M & Qt::AltModifier) R |= modAlt;
+  if (M & Qt::ControlModifier) R |= modCtrl;
+  return R;
+}
+
+// ---- selector
+
+TCurveSelector::TCurveSelector(QWidget* Parent) : QWidget(Parent) {
+  for (int32_t I = 0; I < 4; ++I) {
+    auto* B = new QToolButton(this);
+    B->setCheckable(true);
+    B->setAutoRaise(false);
+    B->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(B, &QToolButton::clicked, this, [this, I] {
+      SetIndex(I);
+      if (OnSelect) Guarded("CurvesRadioGroupChange", [&] { OnSelect(I); });
+    });
+    auto* S = new QCheckBox(this);
+    S->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(S, &QCheckBox::clicked, this, [this, I](bool On) {
+      if (OnSwitchClick) Guarded("CurvesRadioGroupSwitchClick", [&] { OnSwitchClick(I, On); });
+    });
+    FButtons[size_t(I)] = B;
+    FSwitches[size_t(I)] = S;
+  }
+  SetIndex(0);
+}
+
+void TCurveSelector::SetItems(const std::array<std::string, 4>& Items) {
+  for (size_t I = 0; I < 4; ++I) {
+    FVisible[I] = !ItemHidden(Items[I]);
+    FButtons[I]->setText(PlainItem(Items[I]));
+    FSwitches[I]->setProperty("HasSwitch", Items[I].rfind("[x", 0) == 0);
+  }
+  Arrange();
+}
+
+void TCurveSelector::SetIndex(int32_t Index) {
+  FIndex = Index;
+  for (int32_t I = 0; I < 4; ++I) FButtons[size_t(I)]->setChecked(I == Index);
+}
+
+void TCurveSelector::SetSwitch(int32_t Index, bool On) {
+  if (Index >= 0 && Index < 4) FSwitches[size_t(Index)]->setChecked(On);
+}
+
+void TCurveSelector::resizeEvent(QResizeEvent*) { Arrange(); }
+
+void TCurveSelector::Arrange() {
+  int32_t Visible = 0;
+  for (bool V : FVisible) Visible += V ? 1 : 0;
+  const int32_t Cell = Visible > 0 ? width() / Visible : width();
+  int32_t X = 0;
+  for (size_t I = 0; I < 4; ++I) {
+    QToolButton* B = FButtons[I];
+    QCheckBox* S = FSwitches[I];
+    B->setVisible(FVisible[I]);
+    const bool HasSwitch = FVisible[I] && S->property("HasSwitch").toBool();
+    S->setVisible(HasSwitch);
+    if (!FVisible[I]) continue;
+    const int32_t SwitchWidth = HasSwitch ? 18 : 0;
+    S->setGeometry(X, 0, SwitchWidth, height());
+    B->setGeometry(X + SwitchWidth, 0, Cell - SwitchWidth - 2, height());
+    X += Cell;
+  }
+}
+
+// ---- the page
+
+TCurvesView::TCurvesView(TCurvesPage& Page, QWidget* Parent) : TPageView(Page, Parent), FPage(Page) {
+  Build();
+  FPage.Session().Subscribe(this);
+  // The editors let go of the preset's curves before the session goes.
+  FPage.OnClosing = [this] {
+    FPage.Session().Unsubscribe(this);
+    // So do the bound widgets of the session's controls.
+    for (TCurveEditorWidget*& B : FBoxes) {
+      delete B;
+      B = nullptr;
+    }
+    for (QWidget** W : {&FDepth, &FWheels[0], &FWheels[1], &FWheels[2], &FRings}) {
+      delete *W;
+      *W = nullptr;
+    }
+    FClosed = true;
+  };
+  Retranslate();
+  Sync();
+}
+
+TCurvesView::~TCurvesView() {
+  if (!FClosed) FPage.OnClosing = nullptr;
+}
+
+QPushButton* TCurvesView::AddCommand(const char* Caption, const char* Hint, std::function<void()> Fn) {
+  auto* B = new QPushButton(this);
+  B->setProperty("Caption", Caption);
+  SetTranslatedText(B, Caption);
+  if (Hint != nullptr) SetTranslatedToolTip(B, Hint);
+  B->setFocusPolicy(Qt::NoFocus);
+  QObject::connect(B, &QPushButton::clicked, this, [Caption, Fn] { Guarded(Caption, Fn); });
+  FCommands.push_back(B);
+  return B;
+}
+
+void TCurvesView::Build() {
+  TKromelSession& S = FPage.Session();
+  TKromelPreset& P = *S.Preset;
+  for (size_t B = 0; B < 2; ++B) {
+    const TCurvesBox Which = TCurvesBox(B);
+    auto* Box = new TCurveEditorWidget(this);
+    Box->setObjectName(B == 0 ? "CurvesMRGBGraphBox" : "CurvesSaturationLuminanceGraphBox");
+    Box->Model.NumberOfEnvelopes = 4;
+    Box->Model.ShowDiagonal = Which == TCurvesBox::SatLum;
+    TControlledParameterCurve* Curves[4] = {P.RGBCurves->Master, P.RGBCurves->Red, P.RGBCurves->Green,
+                                            P.RGBCurves->Blue};
+    TControlledParameterCurve* Model[4] = {P.ModelCurves->Luminance, P.ModelCurves->SatLuma,
+                                           P.ModelCurves->LumaSat, P.ModelCurves->Saturation};
+    for (int32_t I = 0; I < 4; ++I)
+      Box->Model.ConnectToParameter(I, Which == TCurvesBox::MasterRGB ? Curves[I] : Model[I]);
+    Box->Model.SetCurrentEnvelope(0);
+    Box->Model.OnChange = [this, Which, Box](void*) {
+      FPage.CurveChanged(Which, Box->Model.CurrentEnvelope());
+    };
+    Box->Model.OnChangeEnd = [this, Which, Box](void*) {
+      const TEnvelopeDots* D = Box->Model.CurrentDots;
+      const int32_t Dot = D != nullptr && D->SelectedDot >= 0 && D->SelectedDot < D->NumDots ? D->SelectedDot : -1;
+      FPage.CurveChangeEnd(Which, Box->Model.CurrentEnvelope(), Dot);
+    };
+    if (Which == TCurvesBox::SatLum) {
+      // Alt without Shift shows where the selected dot acts.
+      const auto Highlight = [this, Box](TShiftState Shift) {
+        if ((Shift & modAlt) == 0 || (Shift & modShift) != 0) return false;
+        FPage.HighlightDot(Box->Model.CurrentDots != nullptr ? Box->Model.CurrentDots->GetSelectedDotX() : -1);
+        return true;
+      };
+      Box->OnMouseDown = [Highlight](QWidget*, TMouseButton, TShiftState Shift, int32_t, int32_t) {
+        Highlight(Shift);
+      };
+      Box->OnMouseMove = [this, Highlight](QWidget*, TShiftState Shift, int32_t, int32_t) {
+        if (FPage.Highlighting() && (QApplication::mouseButtons() & Qt::LeftButton)) Highlight(Shift);
+      };
+      Box->OnMouseUp = [this](QWidget*, TMouseButton, TShiftState, int32_t, int32_t) { FPage.EndHighlight(); };
+    }
+    FitButtonCaptions(*Box);
+    FBoxes[B] = Box;
+
+    auto* Sel = new TCurveSelector(this);
+    Sel->setObjectName(B == 0 ? "CurvesMRGBRadioGroup" : "SatLumRadioGroup");
+    if (Which == TCurvesBox::SatLum) {
+      Sel->SetItems({_(SatLumItems[0]), _(SatLumItems[1]), _(SatLumItems[2]), _(SatLumItems[3])});
+      Sel->OnSelect = [this](int32_t I) {
+        FBoxes[1]->Model.SetCurrentEnvelope(I);
+        FBoxes[1]->setFocus();
+        UpdateBackgrounds();
+      };
+      Sel->OnSwitchClick = [this](int32_t I, bool On) { FPage.SatLumSwitchClick(I, KeyboardModifiers(), On); };
+    } else {
+      Sel->SetItems(FPage.MRGBItems);
+      Sel->OnSelect = [this](int32_t I) { SelectMRGB(I); };
+      Sel->OnSwitchClick = [this](int32_t I, bool On) { FPage.MRGBSwitchClick(I, KeyboardModifiers(), On); };
+    }
+    FSelectors[B] = Sel;
+
+    auto* Reset = new QToolButton(this);
+    Reset->setText(QStringLiteral("\u21BA"));
+    Reset->setFocusPolicy(Qt::NoFocus);
+    SetTranslatedToolTip(Reset, B == 0 ? "Reset RGB curves" : "Reset Luminance and Saturation curves");
+    QObject::connect(Reset, &QToolButton::clicked, this, [this, Which] {
+      Guarded("CurvesResetLumaGlyphSwitchClick", [&] {
+        if (Which == TCurvesBox::MasterRGB)
+          FPage.ResetMasterRGB();
+        else
+          FPage.ResetModelCurves();
+      });
+    });
+    FResets[B] = Reset;
+
+    auto* MenuButton = new QToolButton(this);
+    MenuButton->setText(QStringLiteral("\u2630"));
+    MenuButton->setFocusPolicy(Qt::NoFocus);
+    auto* Menu = new QMenu(this);
+    MenuButton->setMenu(Menu);
+    MenuButton->setPopupMode(QToolButton::InstantPopup);
+    FMenuButtons[B] = MenuButton;
+    FMenus[B] = Menu;
+  }
+
+  // The master/RGB box's menu.
+  QMenu* M = FMenus[0];
+  AddMenuAction(M, N_("Reset all Master && RGB curves"), {}, this, [this] { FPage.ResetCurves(false); });
+  AddMenuAction(M, N_("Remove Master curve shelf areas"), {}, this, [this] { FPage.RemoveMasterShelf(); });
+  AddMenuAction(M, N_("Remove RGB curves shelf areas"), {}, this, [this] { FPage.RemoveRGBShelf(); });
+  AddMenuAction(M, N_("Remove RGB non-monotonic dots"), {}, this, [this] { FPage.RemoveRGBNonMonotonic(); });
+  AddMenuAction(M, N_("Make RGB curves monotonous"), {}, this, [this] { FPage.MakeRGBMonotonous(); });
+  AddMenuAction(M, N_("Load curves..."), {}, this, [this] {
+    const std::string F = NewOpenFileDialog(
+        "All Curves Formats(*.acv;*.lrtemplate;*.copreset)|*.acv;*.lrtemplate;*.copreset|Photoshop curves "
+        "(*.acv)|*.acv|Lightroom curves (*.lrtemplate)|*.lrtemplate|Capture One curves "
+        "(*.copreset)|*.copreset|*.*|*.*",
+        {});
+    if (!F.empty()) FPage.LoadRGBCurves(F);
+  });
+  AddMenuAction(M, N_("Save curves..."), {}, this, [this] {
+    std::string FilterName;
+    const std::string F = NewSaveFileDialog(
+        "Photoshop Curves (*.acv)|*.acv|Lightroom Curves (*.lrtemplate)|*.lrtemplate|Capture One Curves "
+        "(*.copreset)|*.copreset|Camera Raw Settings (*.xmp)|*.xmp|Raw Therapee curve (*.rtc)|*.rtc|Master "
+        "Curve 1DLUT Cube (*.cube)|*.cube|Kromel Preset (*.lux)|*.lux|*.*|*.*",
+        {}, {}, 0, FilterName);
+    if (!F.empty()) FPage.SaveRGBCurves(F);
+  });
+  // The luminance/saturation box's menu.
+  M = FMenus[1];
+  AddMenuAction(M, N_("Reset all"), {}, this, [this] { FPage.ResetAllModelCurves(); });
+  AddMenuAction(M, N_("Equalize Luminance curve"), {}, this, [this] { FPage.EqualizeLuminanceCurve(); });
+  AddMenuAction(M, N_("Swap Luminance / Master curves"), {}, this, [this] { FPage.SwapLuminanceMaster(); });
+  AddMenuAction(M, N_("Remove luminance shelf areas"), {}, this, [this] { FPage.RemoveLuminanceShelf(); });
+  AddMenuAction(M, N_("Apply Saturation curve to A/B grid"), {}, this, [this] { FPage.ApplySaturationToABGrid(); });
+  AddMenuAction(M, N_("Extract Saturation curve from A/B grid"), {}, this, [this] {
+    if (FPage.ExtractSaturationFromABGrid()) EditCurve(TCurvesBox::SatLum, 3);
+  });
+  AddMenuAction(M, N_("Load single curve..."), {}, this, [this] {
+    const std::string F = NewOpenFileDialog("*.acv|*.acv|*.*|*.*", {});
+    if (!F.empty()) FPage.LoadSingleCurve(F, FBoxes[1]->Model.CurrentEnvelope());
+  });
+  AddMenuAction(M, N_("Save single curve..."), {}, this, [this] {
+    std::string FilterName;
+    const std::string F = NewSaveFileDialog(
+        "Adobe Photoshop Curve (*.acv)|*.acv|Raw Therapee Curve (*.rtc)|*.rtc|*.*|*.*", {}, {}, 0, FilterName);
+    if (!F.empty()) FPage.SaveSingleCurve(F, FBoxes[1]->Model.CurrentEnvelope());
+  });
+
+  FMode = new QComboBox(this);
+  FMode->setObjectName("CurvesMasterModeGlyphSwitch");
+  FMode->setFocusPolicy(Qt::NoFocus);
+  for (const char* Mode : CurveModes) FMode->addItem(QString::fromStdString(_(Mode)));
+  QObject::connect(FMode, &QComboBox::activated, this, [this](int Mode) {
+    if (!FSyncing) Guarded("CurvesMasterModeGlyphSwitchClick", [&] { ModeSelected(Mode); });
+  });
+  FOrder = new QComboBox(this);
+  FOrder->setObjectName("CurvesMasterBeforeAfterGlyphSwitch");
+  FOrder->setFocusPolicy(Qt::NoFocus);
+  FOrder->addItem(QString());
+  FOrder->addItem(QString());
+  QObject::connect(FOrder, &QComboBox::activated, this, [this](int Position) {
+    if (!FSyncing) Guarded("CurvesMasterBeforeAfterGlyphSwitchClick", [&] { FPage.SetMasterOrder(Position); });
+  });
+
+  TControlBinder Binder(S);
+  FDepth = Binder.Make("CurvesRGBDepthGlyphScrollBar", this);
+  if (FDepth != nullptr) SetTranslatedToolTip(FDepth, "Blend");
+  const char* const Wheels[3] = {"ColorWheelOffset", "ColorWheelGamma", "ColorWheelGain"};
+  for (size_t I = 0; I < 3; ++I) {
+    FWheels[I] = Binder.Make(Wheels[I], this);
+    if (FWheels[I] != nullptr) FWheels[I]->hide();
+  }
+  FRings = Binder.Make("RingsMultiRangeScrollBar", this);
+  if (FRings != nullptr) FRings->hide();
+  FPage.BindWheelSteps();
+
+  AddCommand(N_("Invert"), nullptr, [this] { FPage.Invert(FBoxes[0]->Model.CurrentEnvelope()); });
+  AddCommand(N_("Smooth"), nullptr, [this] {
+    FPage.Smooth(FBoxes[0]->Model.CurrentEnvelope(), (KeyboardModifiers() & modShift) != 0);
+  });
+  AddCommand(N_("M->RGB"), nullptr, [this] { FPage.MasterToRGB(); });
+  AddCommand(N_("De-grade"),
+             N_("Build RGB curves to compensate grading or other color casts. Current curves settings will be lost."),
+             [this] {
+               if (FPage.DeGrade((KeyboardModifiers() & modShift) != 0)) SelectMRGB(std::max(1, FSelectors[0]->Index()));
+               Sync();
+             });
+  AddCommand(N_("Grade"), N_("Build RGB curves to match Reference image. Current curves settings will be lost."),
+             [this] {
+               if (FPage.Grade((KeyboardModifiers() & modShift) != 0)) SelectMRGB(std::max(1, FSelectors[0]->Index()));
+             });
+  AddCommand(N_("Auto Black"), N_("Set black point for RGB curves automatically"),
+             [this] { FPage.AutoBlackWhite(false); });
+  AddCommand(N_("Auto White"), N_("Set white point for RGB curves automatically"),
+             [this] { FPage.AutoBlackWhite(true); });
+  AddCommand(N_("Randomize"), nullptr, [this] { FPage.RandomizeCurves(); });
+}
+
+void TCurvesView::FitButtonCaptions(QWidget& Editor) {
+  // One size for all captions: the largest at which the widest one fits.
+  const QList<QPushButton*> Buttons = Editor.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
+  if (Buttons.isEmpty()) return;
+  QFont F = Buttons.front()->font();
+  int32_t Size = QFontMetrics(F).height();
+  for (; Size > 7; --Size) {
+    F.setPixelSize(Size);
+    bool Fits = true;
+    for (QPushButton* B : Buttons)
+      Fits = Fits && QFontMetrics(F).horizontalAdvance(B->text()) <= B->width() - 8;
+    if (Fits) break;
+  }
+  F.setPixelSize(Size);
+  for (QPushButton* B : Buttons) {
+    B->setFont(F);
+    B->setStyleSheet(QStringLiteral("QPushButton { padding: 0px 2px; }"));
+  }
+}
+
+void TCurvesView::Retranslate() {
+  FSyncing = true;
+  for (int32_t I = 0; I < FMode->count() && I < 9; ++I)
+    FMode->setItemText(I, QString::fromStdString(_(CurveModes[I])));
+  FOrder->setItemText(0, QString::fromStdString(_("Before")));
+  FOrder->setItemText(1, QString::fromStdString(_("After")));
+  FSyncing = false;
+  FSelectors[1]->SetItems({_(SatLumItems[0]), _(SatLumItems[1]), _(SatLumItems[2]), _(SatLumItems[3])});
+  FSelectors[0]->SetItems(FPage.MRGBItems);
+}
+
+void TCurvesView::AddMenus(QMenuBar* Bar) {
+  QMenu* Edit = FindOrAddMenu(Bar, N_("&Edit"));
+  QMenu* Curves = nullptr;
+  for (QAction* A : Edit->actions())
+    if (A->menu() != nullptr && A->text().remove('&') == QString::fromStdString(_("Curves"))) Curves = A->menu();
+  if (Curves == nullptr) {
+    Curves = Edit->addMenu(QString());
+    SetTranslatedText(Curves->menuAction(), N_("Curves"));
+  }
+  struct TItem {
+    const char* Text;
+    Qt::Key Key;
+    TCurvesBox Box;
+    int32_t Envelope;
+  };
+  static const TItem Items[] = {{N_("Edit Luminance curve"), Qt::Key_1, TCurvesBox::SatLum, 0},
+                                {N_("Edit Master curve"), Qt::Key_2, TCurvesBox::MasterRGB, 0},
+                                {N_("Edit Red curve"), Qt::Key_3, TCurvesBox::MasterRGB, 1},
+                                {N_("Edit Green curve"), Qt::Key_4, TCurvesBox::MasterRGB, 2},
+                                {N_("Edit Blue curve"), Qt::Key_5, TCurvesBox::MasterRGB, 3}};
+  for (const TItem& I : Items)
+    AddMenuAction(Curves, I.Text, QKeySequence(Qt::ALT | I.Key), this, [this, &I] {
+      if (auto* Form = dynamic_cast<TKromelMainForm*>(window())) Form->SelectPage(int32_t(TPageId::Curves));
+      EditCurve(I.Box, I.Envelope);
+    });
+  AddMenuAction(Curves, N_("Randomize curves"), {}, this, [this] { FPage.RandomizeCurves(); });
+
+  QMenu* File = FindOrAddMenu(Bar, N_("&File"));
+  QMenu* Import = nullptr;
+  for (QAction* A : File->actions())
+    if (A->menu() != nullptr && A->text().remove('&') == QString::fromStdString(_("Import"))) Import = A->menu();
+  if (Import == nullptr) {
+    Import = File->addMenu(QString());
+    SetTranslatedText(Import->menuAction(), N_("Import"));
+  }
+  AddMenuAction(Import, N_("Import curves from file..."), QKeySequence(Qt::CTRL | Qt::Key_G), this, [this] {
+    const std::string Folder = QFileInfo(QString::fromStdString(FPage.Session().ImageFileName)).path().toStdString();
+    const std::string F = NewOpenFileDialog(
+        "*.jpg;*.jpeg;*.tif;*.tiff;*.png|*.jpg;*.jpeg;*.tif;*.tiff;*.png|*.*|*.*", Folder);
+    if (!F.empty() && FPage.ImportCurvesFromFile(F, (KeyboardModifiers() & modShift) != 0))
+      SelectMRGB(std::max(1, FSelectors[0]->Index()));
+  });
+}
+
+void TCurvesView::EditCurve(TCurvesBox Which, int32_t Envelope) {
+  if (Which == TCurvesBox::SatLum) {
+    FSelectors[1]->SetIndex(Envelope);
+    FBoxes[1]->Model.SetCurrentEnvelope(Envelope);
+    FBoxes[1]->setFocus();
+    UpdateBackgrounds();
+  } else {
+    SelectMRGB(Envelope);
+    FBoxes[0]->setFocus();
+  }
+}
+
+void TCurvesView::SelectMRGB(int32_t Index) {
+  FPage.MRGBItemIndex = Index;
+  FSelectors[0]->SetIndex(Index);
+  FBoxes[0]->Model.SetCurrentEnvelope(Index);
+  UpdateLineColours();
+  UpdateBackgrounds();
+  Arrange();
+}
+
+void TCurvesView::ModeSelected(int32_t Mode) {
+  const int32_t Previous = FPage.CurveMode();
+  FPage.ModeClicked(Previous, Mode);
+  Sync();
+}
+
+void TCurvesView::UpdateLineColours() {
+  TEnvelopeDots* Master = FBoxes[0]->Model.GetEnvelope(0);
+  const bool MasterSelected = FSelectors[0]->Index() == 0;
+  Master->Color = MasterSelected ? 0xB0B0B0 : 0x808080;
+  const int32_t Mode = FPage.CurveMode();
+  const bool CMY = Mode == rcmCMYK || Mode == rcmCMYK2;
+  const int32_t Base[3] = {CMY ? 0xFFFF00 : 0x0000FF, CMY ? 0xFF00FF : 0x00FF00, CMY ? 0x00FFFF : 0xFF0000};
+  for (int32_t I = 0; I < 3; ++I)
+    FBoxes[0]->Model.GetEnvelope(I + 1)->Color = MasterSelected ? (Base[I] & 0xFCFCFC) >> 2 : Base[I];
+  static const int32_t ModelColours[4] = {0xB0B0B0, 0xA0B0D0, 0xA0D0B0, 0xD0B0A0};
+  for (int32_t I = 0; I < 4; ++I) FBoxes[1]->Model.GetEnvelope(I)->Color = ModelColours[I];
+  for (TCurveEditorWidget* B : FBoxes) B->update();
+}
+
+void TCurvesView::Sync() {
+  TKromelSession& S = FPage.Session();
+  const int32_t Mode = FPage.CurveMode();
+  if (Mode != FModeShown) {
+    FPage.ModeChanged(Mode);
+    FModeShown = Mode;
+  }
+  FSyncing = true;
+  FMode->setCurrentIndex(Mode);
+  FOrder->setCurrentIndex(S.ReadPreset([](const TKromelPreset& P) { return P.RGBCurves->MasterBefore->Value; }));
+  FSyncing = false;
+  FOrder->setVisible(Mode < 3 || Mode == rcm3Way || Mode == rcmSMH);
+  FSelectors[0]->SetItems(FPage.MRGBItems);
+  if (FSelectors[0]->Index() != FPage.MRGBItemIndex) {
+    FSelectors[0]->SetIndex(FPage.MRGBItemIndex);
+    FBoxes[0]->Model.SetCurrentEnvelope(FPage.MRGBItemIndex);
+  }
+  for (int32_t I = 0; I < 4; ++I) {
+    if (TRadioGroupControl* G = Group(S, "CurvesMRGBRadioGroup")) FSelectors[0]->SetSwitch(I, G->GetButtonSwitchState(I));
+    if (TRadioGroupControl* G = Group(S, "SatLumRadioGroup")) FSelectors[1]->SetSwitch(I, G->GetButtonSwitchState(I));
+  }
+  if (Mode == rcm3Way || Mode == rcmSMH)
+    for (size_t I = 0; I < 3; ++I)
+      if (auto* W = dynamic_cast<TColorWheelController*>(FWheels[I])) W->SetCaption(_(FPage.WheelCaptions[I].c_str()));
+  UpdateLineColours();
+  Arrange();
+}
+
+void TCurvesView::PresetEdited(const TPresetEdit& Edit) {
+  if (FClosed) return;
+  Sync();
+  for (TCurveEditorWidget* B : FBoxes) B->update();
+  if (Edit.Final() && isVisible() && FPage.Session().Dirty.CurvesHistogramsDirty) RefreshHistograms();
+}
+
+void TCurvesView::LutCalculated(bool Succeeded) {
+  if (Succeeded && isVisible() && FPage.Session().Dirty.CurvesHistogramsDirty) RefreshHistograms();
+}
+
+void TCurvesView::SourceImageChanged() { FPage.Session().Dirty.CurvesHistogramsDirty = true; }
+
+void TCurvesView::RefreshHistograms() {
+  FPage.UpdateHistograms();
+  UpdateBackgrounds();
+}
+
+void TCurvesView::UpdateBackgrounds() {
+  for (size_t B = 0; B < 2; ++B) {
+    TCurveEditor& M = FBoxes[B]->Model;
+    const int32_t W = M.GraphWidth, H = M.GraphHeight;
+    if (W <= 0 || H <= 0) continue;
+    std::vector<float> Values = FPage.HistogramFor(TCurvesBox(B), M.CurrentEnvelope());
+    if (Values.empty()) {
+      M.Background = TRawBitmap();
+      continue;
+    }
+    TSample32 Sample;
+    Sample.Count = int64_t(Values.size());
+    Sample.Data = Values.data();
+    M.Background.SetPixelFormat(pf32bit);
+    M.Background.SetSize(W, H);
+    DrawDistributionCurve(Sample, M.Background, false);
+    FBoxes[B]->update();
+  }
+}
+
+void TCurvesView::showEvent(QShowEvent* Event) {
+  TPageView::showEvent(Event);
+  if (FClosed) return;
+  Sync();
+  if (FPage.Session().Dirty.CurvesHistogramsDirty || FPage.Histograms[3].empty()) RefreshHistograms();
+}
+
+void TCurvesView::resizeEvent(QResizeEvent* Event) {
+  TPageView::resizeEvent(Event);
+  if (FClosed) return;
+  Arrange();
+  UpdateBackgrounds();
+}
+
+void TCurvesView::Arrange() {
+  const int32_t Wd = width(), Ht = height();
+  int32_t H = Ht - 141, W = Wd - 20, L = 0, T = 0;
+  FStacked = TCurvesPage::Stacked(Wd, Ht);
+  if (FStacked) {
+    H = H / 2 - 10;
+    T = H + 30;
+  } else {
+    W = W / 2 - 10;
+    L = W + 20;
+  }
+  H = std::max(H, 40);
+  // The left column holds the resets, the menus and the two selectors.
+  constexpr int32_t Left = 92;
+  const int32_t BoxW = std::max(W - Left + 8, 60);
+  // Luminance/saturation box.
+  FBoxes[1]->setGeometry(Left, 29, BoxW, H);
+  FSelectors[1]->setGeometry(Left, 4, BoxW, 22);
+  FResets[1]->setGeometry(5, 4, 30, 22);
+  FMenuButtons[1]->setGeometry(40, 4, 30, 22);
+  // Master/RGB box, or the wheels in their modes.
+  FBoxes[0]->setGeometry(L + Left, T + 29, BoxW, H);
+  const int32_t DepthW = FDepth != nullptr ? 110 : 0;
+  FSelectors[0]->setGeometry(L + Left, T + 4, BoxW - DepthW - 4, 22);
+  if (FDepth != nullptr) FDepth->setGeometry(L + Left + BoxW - DepthW, T + 7, DepthW, 16);
+  FResets[0]->setGeometry(L + 5, T + 4, 30, 22);
+  FMenuButtons[0]->setGeometry(L + 40, T + 4, 30, 22);
+  FMode->setGeometry(L + 4, T + 29, Left - 8, 22);
+  FOrder->setGeometry(L + 4, T + 54, Left - 8, 22);
+  const int32_t S = std::min(BoxW / 3, H);
+  const bool Wheels = FPage.WheelsVisible();
+  for (int32_t I = 0; I < 3; ++I)
+    if (auto* Wheel = dynamic_cast<TColorWheelController*>(FWheels[size_t(I)])) {
+      const QRect Place(L + Left + I * BoxW / 3, T + 29, S, S + 14);
+      if (Wheels && (Wheel->geometry() != Place || Wheel->Background.Empty())) {
+        // The hue ring behind the dot, below the caption strip.
+        TImage32 Ring;
+        if (DrawColorWheelRing(Ring, S, S + 14 - 15)) Wheel->Background.Take(Ring);
+      }
+      Wheel->setGeometry(Place);
+      Wheel->setVisible(Wheels);
+    }
+  if (FRings != nullptr) {
+    FRings->setGeometry(L + Left, T + S + 48, BoxW, 25);
+    FRings->setVisible(Wheels);
+  }
+  FBoxes[0]->setVisible(!Wheels);
+  // The command buttons below the boxes, in rows.
+  const int32_t Top = (FStacked ? T + 29 + H : 29 + H) + 12;
+  const int32_t Cols = 4, CellW = std::max((Wd - 10) / Cols, 40);
+  for (size_t I = 0; I < FCommands.size(); ++I)
+    FCommands[I]->setGeometry(5 + int32_t(I % Cols) * CellW, Top + int32_t(I / Cols) * 28, CellW - 4, 24);
+}
+
+}  // namespace kromel

@@ -1,0 +1,113 @@
+// The curves page on screen: the luminance/saturation box and the
+// master/RGB box with their selectors, switches, resets and menus, the
+// mode and order selectors, the blend bar, the wheels and the rings bar of
+// the wheel modes, the command buttons, and the histograms behind the
+// curves. Every command goes to the page's model.
+#pragma once
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "app/pages/page_view.h"
+#include "session/pages/curves_page.h"
+
+class QCheckBox;
+class QComboBox;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+namespace kromel {
+
+class TCurveEditorWidget;
+
+// The keyboard's modifiers now (the commands' Shift, Alt and Command
+// variants).
+TModifiers KeyboardModifiers();
+
+// A row of selector buttons, each with an on/off switch when its item
+// begins with "[x".
+class TCurveSelector : public QWidget {
+ public:
+  explicit TCurveSelector(QWidget* Parent);
+  // Items as the model keeps them (markup, hidden items of code 0).
+  void SetItems(const std::array<std::string, 4>& Items);
+  void SetIndex(int32_t Index);
+  int32_t Index() const { return FIndex; }
+  void SetSwitch(int32_t Index, bool On);
+  QCheckBox* Switch(int32_t Index) const { return FSwitches[size_t(Index)]; }
+  QToolButton* Button(int32_t Index) const { return FButtons[size_t(Index)]; }
+  std::function<void(int32_t)> OnSelect;
+  std::function<void(int32_t Index, bool On)> OnSwitchClick;
+
+ protected:
+  void resizeEvent(QResizeEvent* Event) override;
+
+ private:
+  void Arrange();
+  std::array<QToolButton*, 4> FButtons{};
+  std::array<QCheckBox*, 4> FSwitches{};
+  std::array<bool, 4> FVisible{true, true, true, true};
+  int32_t FIndex = 0;
+};
+
+class TCurvesView : public TPageView, public TSessionView {
+ public:
+  TCurvesView(TCurvesPage& Page, QWidget* Parent);
+  ~TCurvesView() override;
+
+  void PresetEdited(const TPresetEdit& Edit) override;
+  void Retranslate() override;
+  void AddMenus(QMenuBar* Bar) override;
+  // ---- TSessionView: the histograms follow a new calculation.
+  void LutCalculated(bool Succeeded) override;
+  void SourceImageChanged() override;
+
+  TCurvesPage& Page() const { return FPage; }
+  TCurveEditorWidget& Box(TCurvesBox Which) const { return *FBoxes[size_t(Which)]; }
+  TCurveSelector& Selector(TCurvesBox Which) const { return *FSelectors[size_t(Which)]; }
+  QComboBox& ModeSelector() const { return *FMode; }
+  QWidget* Wheel(int32_t Index) const { return FWheels[size_t(Index)]; }
+  QWidget* Rings() const { return FRings; }
+  bool IsStacked() const { return FStacked; }
+  // Selects curve Envelope of a box (the Edit menu's items).
+  void EditCurve(TCurvesBox Which, int32_t Envelope);
+  // The histograms again and the boxes' backgrounds from them.
+  void RefreshHistograms();
+
+ protected:
+  void resizeEvent(QResizeEvent* Event) override;
+  void showEvent(QShowEvent* Event) override;
+
+ private:
+  void Build();
+  void Arrange();
+  void Sync();
+  void UpdateBackgrounds();
+  void UpdateLineColours();
+  void SelectMRGB(int32_t Index);
+  void ModeSelected(int32_t Mode);
+  // Shrinks an editor's operation captions until they fit their buttons.
+  static void FitButtonCaptions(QWidget& Editor);
+  QPushButton* AddCommand(const char* Caption, const char* Hint, std::function<void()> Fn);
+
+  TCurvesPage& FPage;
+  std::array<TCurveEditorWidget*, 2> FBoxes{};
+  std::array<TCurveSelector*, 2> FSelectors{};
+  std::array<QToolButton*, 2> FResets{};
+  std::array<QToolButton*, 2> FMenuButtons{};
+  std::array<QMenu*, 2> FMenus{};
+  QComboBox* FMode = nullptr;
+  QComboBox* FOrder = nullptr;
+  QWidget* FDepth = nullptr;
+  std::array<QWidget*, 3> FWheels{};
+  QWidget* FRings = nullptr;
+  std::vector<QPushButton*> FCommands;
+  int32_t FModeShown = -1;
+  bool FStacked = true;
+  bool FSyncing = false;
+  bool FClosed = false;  // the page and the session are going
+};
+
+}  // namespace kromel

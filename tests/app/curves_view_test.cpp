@@ -1,0 +1,186 @@
+// The curves and 2D curves pages in the window on the photograph: a drag of
+// the master curve lightens the preview's mid-greys as one undo step, a
+// pick puts the colour's dots on the RGB curves, the nine modes and the 2D
+// grids as they look.
+#include "app/pages/curves_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "app/main_form_wiring.h"
+#include "app/pages/curves2d_view.h"
+#include "engine/kromel_preset.h"
+#include "fileio/image_files.h"
+#include "session/session_presets.h"
+#include "test_photo.h"
+#include "widgets/curve_editor_widget.h"
+#include "widgets/dot_grid_editor_widget.h"
+
+namespace kromel {
+namespace {
+
+class CurvesView : public testing::TPhotoWindowTest {
+ protected:
+  CurvesView() : TPhotoWindowTest("kromel_curves_view") {}
+  TCurvesView& View(TKromelMainForm& F) {
+    F.SelectPage(int32_t(TPageId::Curves));
+    return *static_cast<TCurvesView*>(F.PageView(int32_t(TPageId::Curves)));
+  }
+  // Mean of the preview's mid-grey pixels (all channels within 60..190).
+  static double MidGreyMean(const TImage32& I, const std::vector<int64_t>& At) {
+    double Sum = 0;
+    for (int64_t K : At) {
+      const TBGRAPixel32 P = I.Pixels[K].BGRA;
+      Sum += P.R + P.G + P.B;
+    }
+    return At.empty() ? 0 : Sum / double(3 * At.size());
+  }
+  static std::vector<int64_t> MidGreys(const TImage32& I) {
+    std::vector<int64_t> At;
+    for (int64_t K = 0; K < I.Size; ++K) {
+      const TBGRAPixel32 P = I.Pixels[K].BGRA;
+      if (P.R > 60 && P.R < 190 && P.G > 60 && P.G < 190 && P.B > 60 && P.B < 190) At.push_back(K);
+    }
+    return At;
+  }
+};
+
+TEST_F(CurvesView, DraggingTheMasterMidpointLightensMidGreysAsOneStepThatUndoTakesBack) {
+  auto F = Open();
+  TCurvesView& V = View(*F);
+  Settle(*F);
+  const std::vector<int64_t> Greys = MidGreys(F->Preview().AfterPane());
+  ASSERT_GT(Greys.size(), 1000u);
+  const double Before = MidGreyMean(F->Preview().AfterPane(), Greys);
+  TCurveEditorWidget& Box = V.Box(TCurvesBox::MasterRGB);
+  ASSERT_TRUE(Box.isVisible());
+  ASSERT_EQ(Box.Model.CurrentEnvelope(), 0);
+  const QPoint From(Box.Model.CurveToPixelX(8192), Box.Model.CurveToPixelY(16384));
+  const QPoint To(From.x(), Box.Model.CurveToPixelY(23000));
+  const int32_t Steps = F->Presets().CurrentUndoList().Count();
+  testing::SendMouse(Box, QEvent::MouseButtonPress, From, Qt::LeftButton, Qt::LeftButton);
+  testing::SendMouse(Box, QEvent::MouseMove, (From + To) / 2, Qt::NoButton, Qt::LeftButton);
+  testing::SendMouse(Box, QEvent::MouseMove, To, Qt::NoButton, Qt::LeftButton);
+  testing::SendMouse(Box, QEvent::MouseButtonRelease, To, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
+  EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Master curve point 2 change");
+  EXPECT_TRUE(F->PageSwitch(int32_t(TPageId::Curves)));
+  Settle(*F);
+  EXPECT_TRUE(testing::WaitUntil([&] { return MidGreyMean(F->Preview().AfterPane(), Greys) > Before + 15; }))
+      << MidGreyMean(F->Preview().AfterPane(), Greys) << " vs " << Before;
+  testing::SaveScreenshot(*F, "curves_view", "master_midpoint_raised");
+  F->Undo();
+  Settle(*F);
+  EXPECT_TRUE(testing::WaitUntil(
+      [&] { return std::abs(MidGreyMean(F->Preview().AfterPane(), Greys) - Before) < 1; }));
+  EXPECT_EQ(F->Session().Preset->RGBCurves->Master->Curve.NumDots, 2);
+  F->Session().PresetUnmodified = true;
+}
+
+TEST_F(CurvesView, APickWithShiftAndCommandPutsTheColourOnEachRGBCurve) {
+  auto F = Open();
+  View(*F);
+  Settle(*F);
+  F->Wiring().SetTool(ToolMovePoint);
+  QWidget& Preview = F->Preview();
+  const QPoint At(Preview.width() / 2, Preview.height() / 2);
+  const int32_t Steps = F->Presets().CurrentUndoList().Count();
+  testing::Click(Preview, At, Qt::ShiftModifier | Qt::ControlModifier);
+  EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
+  const TRGBCurvesAdjustments& C = *F->Session().Preset->RGBCurves;
+  for (const TControlledParameterCurve* Curve : {C.Red, C.Green, C.Blue}) EXPECT_EQ(Curve->Curve.NumDots, 3);
+  F->Session().PresetUnmodified = true;
+}
+
+// The menu bar's action whose text (without '&') is Text.
+QAction* FindAction(QMenuBar& Bar, const QString& Text) {
+  for (QMenu* M : Bar.findChildren<QMenu*>())
+    for (QAction* A : M->actions())
+      if (QString(A->text()).remove('&') == Text) return A;
+  return nullptr;
+}
+
+TEST_F(CurvesView, TheEditMenuPicksACurveAndCtrlGImportsFromAFile) {
+  auto F = Open();
+  F->SelectPage(int32_t(TPageId::Volume));
+  QAction* Blue = FindAction(*F->menuBar(), "Edit Blue curve");
+  ASSERT_NE(Blue, nullptr);
+  EXPECT_EQ(Blue->shortcut(), QKeySequence(Qt::ALT | Qt::Key_5));
+  Blue->trigger();
+  EXPECT_EQ(F->CurrentPage(), int32_t(TPageId::Curves));
+  TCurvesView& V = View(*F);
+  EXPECT_EQ(V.Box(TCurvesBox::MasterRGB).Model.CurrentEnvelope(), 3);
+  QAction* Luminance = FindAction(*F->menuBar(), "Edit Luminance curve");
+  ASSERT_NE(Luminance, nullptr);
+  Luminance->trigger();
+  EXPECT_EQ(V.Box(TCurvesBox::SatLum).Model.CurrentEnvelope(), 0);
+  QAction* Import = FindAction(*F->menuBar(), "Import curves from file...");
+  ASSERT_NE(Import, nullptr);
+  EXPECT_EQ(Import->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
+  EXPECT_NE(FindAction(*F->menuBar(), "Randomize curves"), nullptr);
+}
+
+TEST_F(CurvesView, EveryModeShowsItsCaptionsAndTheWheelsInTheirModes) {
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")), 1400, 900);
+  TCurvesView& V = View(*F);
+  Settle(*F);
+  V.RefreshHistograms();
+  static const char* const Names[9] = {"normal", "uniform", "color", "cmyk", "cmyk2",
+                                       "rgbw",   "rgbw2",   "3way",  "smh"};
+  for (int32_t Mode = 0; Mode < 9; ++Mode) {
+    SCOPED_TRACE(Names[Mode]);
+    V.ModeSelector().setCurrentIndex(Mode);
+    emit V.ModeSelector().activated(Mode);
+    EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Switch curves mode");
+    EXPECT_EQ(F->Session().Preset->RGBCurves->CurveMode->Value, Mode);
+    const bool Wheels = Mode >= 7;
+    if (Wheels) V.EditCurve(TCurvesBox::MasterRGB, 1);
+    EXPECT_EQ(V.Box(TCurvesBox::MasterRGB).isVisible(), !Wheels);
+    ASSERT_NE(V.Wheel(0), nullptr);
+    EXPECT_EQ(V.Wheel(0)->isVisible(), Wheels);
+    const QString First = V.Selector(TCurvesBox::MasterRGB).Button(0)->text();
+    EXPECT_EQ(First, Mode == 3 || Mode == 4 ? "Black" : Mode == 5 || Mode == 6 ? "White" : "Master");
+    QApplication::processEvents();
+    testing::SaveScreenshot(V, "curves_view", std::string("mode_") + Names[Mode]);
+  }
+  EXPECT_EQ(V.IsStacked(), TCurvesPage::Stacked(V.width(), V.height()));
+  F->Session().PresetUnmodified = true;
+}
+
+TEST_F(CurvesView, TheTwoDCurvesPageShowsItsGridsOverTheDistributions) {
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")), 1200, 900);
+  F->SelectPage(int32_t(TPageId::Curves2D));
+  auto& V = *static_cast<TCurves2DView*>(F->PageView(int32_t(TPageId::Curves2D)));
+  Settle(*F);
+  V.UpdateDistributions();
+  EXPECT_FALSE(V.UpdateButton().isVisible());
+  // A drag on the R/G grid records its step and makes the plots stale.
+  TDotGridEditorWidget& RG = V.Box(1);
+  ASSERT_GT(RG.width(), 100);
+  const QPoint Centre(RG.width() / 2, RG.height() / 2);
+  testing::SendMouse(RG, QEvent::MouseButtonPress, Centre, Qt::LeftButton, Qt::LeftButton);
+  testing::SendMouse(RG, QEvent::MouseMove, Centre + QPoint(10, -6), Qt::NoButton, Qt::LeftButton);
+  testing::SendMouse(RG, QEvent::MouseMove, Centre + QPoint(20, -12), Qt::NoButton, Qt::LeftButton);
+  testing::SendMouse(RG, QEvent::MouseButtonRelease, Centre + QPoint(20, -12), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Move R/G 2D curves");
+  EXPECT_TRUE(V.UpdateButton().isVisible());
+  V.UpdateDistributions();
+  Settle(*F);
+  TImageWithZoom& P = F->Preview();
+  EXPECT_TRUE(testing::WaitUntil([&] {
+    QApplication::processEvents();
+    return P.Layout.ResultReady && P.AfterPane().Width == P.Layout.ViewPort1.Width;
+  }));
+  P.repaint();
+  testing::SaveScreenshot(*F, "curves_view", "curves2d_window");
+  testing::SaveScreenshot(V, "curves_view", "curves2d_page");
+  F->Session().PresetUnmodified = true;
+}
+
+}  // namespace
+}  // namespace kromel

@@ -1,0 +1,530 @@
+// The curves page's model without a window: captions and modes, resets,
+// the layout rule, master to RGB and back, auto black, curves from image
+// files, the curve file table, and the saturation curve exchanged with the
+// A/B grids.
+#include "session/pages/curves_page.h"
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "controls/switch_controls.h"
+#include "engine/kromel_preset.h"
+#include "fileio/curves_acv.h"
+#include "fileio/curves_capture_one.h"
+#include "fileio/curves_lightroom.h"
+#include "fileio/curves_rawtherapee.h"
+#include "fileio/dcp_export.h"
+#include "fileio/file_extension.h"
+#include "fileio/image_files.h"
+#include "fileio/image_save.h"
+#include "foundation/files.h"
+#include "lut/lut1d.h"
+#include "params/dot_grid.h"
+#include "session/session_test_support.h"
+#include "support/test_support.h"
+
+namespace kromel::session_test {
+namespace {
+
+class CurvesPage : public SessionWithPresets {
+ protected:
+  TToolState Tools;
+  TPickerState Picker;
+  TPageContext Context{S, P, Tools, Picker};
+  TCurvesPage Page{Context};
+
+  TRGBCurvesAdjustments& Curves() { return *S.Preset->RGBCurves; }
+  TEnvelopeDots& Curve(int32_t I) {
+    TControlledParameterCurve* C[4] = {Curves().Master, Curves().Red, Curves().Green, Curves().Blue};
+    return C[I]->Curve;
+  }
+  TEnvelopeDots& ModelCurve(int32_t I) {
+    TModelCurvesAdjustments& M = *S.Preset->ModelCurves;
+    TControlledParameterCurve* C[4] = {M.Luminance, M.SatLuma, M.LumaSat, M.Saturation};
+    return C[I]->Curve;
+  }
+  int32_t Steps() { return P.CurrentUndoList().Count(); }
+  std::string LastStep() { return P.CurrentUndoList().GetUndoCaption(); }
+  bool Switch(const char* Group, int32_t I) { return S.Controls.FindGroup(Group)->GetButtonSwitchState(I); }
+  // An edit of its own, recorded as Name.
+  void Edit(const std::string& Name, const std::function<void(TKromelPreset&)>& Fn) {
+    P.ApplyEdit(Name, 0, [&](TKromelPreset& Pr) {
+      Fn(Pr);
+      return true;
+    });
+  }
+  static void SetDots(TEnvelopeDots& C, std::initializer_list<std::pair<int32_t, int32_t>> Dots) {
+    C.Clear();
+    for (auto [X, Y] : Dots) C.AddDot(X, Y, 1);
+    C.CalcSpline();
+  }
+  static std::string DotsText(const TEnvelopeDots& C) {
+    std::string T;
+    for (int32_t I = 0; I < C.NumDots; ++I) T += std::to_string(C.Dot(I).X) + ":" + std::to_string(C.Dot(I).Y) + " ";
+    return T;
+  }
+};
+
+// A photograph-like picture: gradients, a warm disc and fine bars.
+TImage64 PhotoLike(int32_t W, int32_t H) {
+  TImage64 I;
+  I.Alloc(W, H);
+  for (int32_t Y = 0; Y < H; ++Y)
+    for (int32_t X = 0; X < W; ++X) {
+      const int32_t Dx = X - W / 3, Dy = Y - H / 2;
+      const bool Disc = Dx * Dx + Dy * Dy < (H / 4) * (H / 4);
+      const bool Bar = X > W * 3 / 4 && (X / 6) % 2 == 0;
+      I.Pixels[int64_t(Y) * W + X].Init(uint16_t(Disc ? 56000 : 2000 + X * 60000 / W),
+                                        uint16_t(Bar ? 52000 : 1000 + Y * 62000 / H),
+                                        uint16_t(Disc ? 12000 : 36000), 65535);
+    }
+  return I;
+}
+
+TEST_F(CurvesPage, HistogramsOfTheShownImageFillEveryBoxBackground) {
+  S.Show();
+  ASSERT_TRUE(SaveImage64ToFile8bit(PhotoLike(120, 90), File("photo.png"), EmptyICCProfile()));
+  ASSERT_TRUE(S.LoadPicture(File("photo.png"), true, false, true));
+  S.UpdateImage(true, true);
+  S.Dirty.CurvesHistogramsDirty = true;
+  Page.UpdateHistograms();
+  EXPECT_FALSE(S.Dirty.CurvesHistogramsDirty);
+  for (int32_t Box = 0; Box < 2; ++Box)
+    for (int32_t Envelope = 0; Envelope < 4; ++Envelope) {
+      const std::vector<float>& H = Page.HistogramFor(TCurvesBox(Box), Envelope);
+      EXPECT_EQ(H.size(), size_t(TCurvesPage::HistogramBins));
+      EXPECT_GT(std::count_if(H.begin(), H.end(), [](float V) { return V > 0; }), 3) << Box << " " << Envelope;
+    }
+  S.Close();
+}
+
+TEST_F(CurvesPage, ModeCaptionsFollowTheModeAndAreRewrittenOnlyWhenTheyDiffer) {
+  const struct {
+    int32_t Mode;
+    std::array<std::string, 4> Items;
+  } Cases[] = {
+      {rcmNormal, {"[x13]Master ", "[x14]Red ", "Green ", "Blue "}},
+      {rcmUniform, {"[x13]Master ", "[x14]Red ", "Green ", "Blue "}},
+      {rcmCMYK, {"[x13]Black ", "[x14]Cyan ", "Magenta ", "Yellow "}},
+      {rcmCMYK2, {"[x13]Black ", "[x14]Cyan ", "Magenta ", "Yellow "}},
+      {rcmRGBW, {"[x13]White ", "[x14]Red ", "Green ", "Blue "}},
+      {rcmRGBW2, {"[x13]White ", "[x14]Red ", "Green ", "Blue "}},
+      {rcm3Way, {"[x13]Master ", "[x14]Rings ", std::string(1, '\0'), std::string(1, '\0')}},
+      {rcmSMH, {"[x13]Master ", "[x14]Rings ", std::string(1, '\0'), std::string(1, '\0')}},
+  };
+  for (const auto& C : Cases) {
+    Page.ModeChanged(C.Mode);
+    EXPECT_EQ(Page.MRGBItems, C.Items) << C.Mode;
+  }
+  // Switching to CMYK twice rewrites the captions once.
+  Page.ModeChanged(rcmNormal);
+  const int32_t Before = Page.MRGBItemRewrites;
+  Page.ModeChanged(rcmCMYK);
+  Page.ModeChanged(rcmCMYK);
+  EXPECT_EQ(Page.MRGBItemRewrites, Before + 1);
+  // The wheel modes name the wheels and keep the selector on two items.
+  Page.MRGBItemIndex = 3;
+  Page.ModeChanged(rcm3Way);
+  EXPECT_EQ(Page.WheelCaptions, (std::array<std::string, 3>{"Offset", "Gamma", "Gain"}));
+  EXPECT_EQ(Page.MRGBItemIndex, 1);
+  Page.ModeChanged(rcmSMH);
+  EXPECT_EQ(Page.WheelCaptions, (std::array<std::string, 3>{"Shadows", "Midtones", "Highlights"}));
+}
+
+TEST_F(CurvesPage, CurveEditStepsNameTheCurveAndItsDot) {
+  const struct {
+    TCurvesBox Box;
+    int32_t Mode, Envelope, Dot;
+    const char* Step;
+  } Cases[] = {
+      {TCurvesBox::MasterRGB, rcmNormal, 0, -1, "Master curve change"},
+      {TCurvesBox::MasterRGB, rcmNormal, 0, 0, "Master curve point 1 change"},
+      {TCurvesBox::MasterRGB, rcmCMYK, 0, -1, "Black curve change"},
+      {TCurvesBox::MasterRGB, rcmNormal, 1, 2, "Red curve point 3 change"},
+      {TCurvesBox::SatLum, rcmCMYK, 1, -1, "Sat/Luma curve change"},
+  };
+  for (const auto& C : Cases) {
+    Curves().CurveMode->SetValue(C.Mode);
+    Page.CurveChangeEnd(C.Box, C.Envelope, C.Dot);
+    EXPECT_EQ(LastStep(), C.Step);
+  }
+}
+
+TEST_F(CurvesPage, ModeClickFromTheWheelsRewritesRGBOnlyWhenAWheelIsOffZero) {
+  Curves().CurveMode->SetValue(rcm3Way);
+  Page.ModeClicked(rcm3Way, rcmNormal);
+  EXPECT_EQ(LastStep(), "Switch curves mode");
+  for (int32_t I = 1; I <= 3; ++I) EXPECT_EQ(Curve(I).NumDots, 2);
+  Curves().CurveMode->SetValue(rcm3Way);
+  Curves().Gain->Point.X = 30;
+  Page.ModeClicked(rcm3Way, rcmNormal);
+  EXPECT_EQ(LastStep(), "Switch curves mode");
+  EXPECT_EQ(Curves().CurveMode->Value, rcmNormal);
+  for (int32_t I = 1; I <= 3; ++I) EXPECT_EQ(Curve(I).NumDots, 6);
+}
+
+TEST_F(CurvesPage, ResetsFromThePageListAndTheMenuDifferInTheModelCurves) {
+  for (bool FromPageList : {false, true}) {
+    SCOPED_TRACE(FromPageList);
+    Edit("Bend", [&](TKromelPreset&) {
+      for (int32_t I = 0; I < 4; ++I) {
+        SetDots(Curve(I), {{0, 0}, {8000, 20000}, {16384, 32767}});
+        SetDots(ModelCurve(I), {{0, 3000}, {8000, 20000}, {16384, 30000}});
+      }
+      S.Controls.FindGroup("SatLumRadioGroup")->SetButtonSwitchState(1, true);
+      S.Controls.FindGroup("SatLumRadioGroup")->SetButtonSwitchState(0, true);
+    });
+    const int32_t Before = Steps();
+    Page.ResetCurves(FromPageList);
+    EXPECT_EQ(Steps(), Before + 1);
+    EXPECT_EQ(LastStep(), "Curves Reset");
+    for (int32_t I = 0; I < 4; ++I) EXPECT_EQ(Curve(I).NumDots, 2);
+    EXPECT_FALSE(Switch("SatLumRadioGroup", 1));
+    EXPECT_EQ(Switch("SatLumRadioGroup", 0), !FromPageList);
+    if (FromPageList) {
+      for (int32_t I : {0, 3}) {
+        EXPECT_EQ(ModelCurve(I).NumDots, 2);
+        EXPECT_EQ(ModelCurve(I).Dot(1).Y, 32767);
+      }
+      for (int32_t I : {1, 2}) {
+        EXPECT_EQ(ModelCurve(I).NumDots, 2);
+        EXPECT_EQ(ModelCurve(I).Dot(0).Y, 16387);
+        EXPECT_EQ(ModelCurve(I).Dot(1).Y, 16387);
+      }
+    } else {
+      EXPECT_EQ(ModelCurve(0).NumDots, 3);
+    }
+  }
+}
+
+TEST_F(CurvesPage, SwitchClicksResetSmoothOrToggleAsOneStepEach) {
+  Edit("Bend", [&](TKromelPreset&) {
+    for (int32_t I = 1; I <= 3; ++I) SetDots(Curve(I), {{0, 0}, {4000, 9000}, {8000, 20000}, {16384, 32767}});
+    SetDots(ModelCurve(1), {{0, 3000}, {8000, 20000}, {16384, 30000}});
+  });
+  int32_t Before = Steps();
+  Page.MRGBSwitchClick(1, modCtrl, false);
+  EXPECT_EQ(Steps(), Before + 1);
+  EXPECT_EQ(LastStep(), "Reset RGB curves");
+  EXPECT_FALSE(Switch("CurvesMRGBRadioGroup", 1));
+  for (int32_t I = 1; I <= 3; ++I) EXPECT_EQ(Curve(I).NumDots, 2);
+  Page.MRGBSwitchClick(1, modShift, false);
+  EXPECT_EQ(LastStep(), "Smooth RGB curves");
+  EXPECT_TRUE(Switch("CurvesMRGBRadioGroup", 1));
+  Page.MRGBSwitchClick(0, 0, true);
+  EXPECT_EQ(LastStep(), "Switch Master curve On");
+  // Alt on the master records the partial reset and the switch.
+  Before = Steps();
+  Page.MRGBSwitchClick(0, modAlt, false);
+  EXPECT_EQ(Steps(), Before + 2);
+  Page.SatLumSwitchClick(1, modCtrl, false);
+  EXPECT_EQ(LastStep(), "Reset Sat/Luma curve");
+  EXPECT_EQ(ModelCurve(1).NumDots, 2);
+  EXPECT_EQ(ModelCurve(1).Dot(0).Y, 16387);
+  Page.SatLumSwitchClick(2, 0, true);
+  EXPECT_EQ(LastStep(), "Turn on Luma/Sat curve");
+  EXPECT_TRUE(Switch("SatLumRadioGroup", 2));
+}
+
+TEST_F(CurvesPage, AltOnTheLuminanceBoxHighlightsTheSelectedDotsBand) {
+  S.Show();
+  Page.HighlightDot(-1);  // no dot selected: band 0
+  EXPECT_TRUE(Page.Highlighting());
+  EXPECT_EQ(S.Pipeline().PreviewLightness, 0);
+  Page.HighlightDot(8192);
+  EXPECT_EQ(S.Pipeline().PreviewLightness, 50);
+  S.InvalidatedFrom = TKromelSession::NotInvalidated;
+  Page.EndHighlight();
+  EXPECT_FALSE(Page.Highlighting());
+  EXPECT_EQ(S.InvalidatedFrom, 1);
+  S.Close();
+}
+
+TEST_F(CurvesPage, BoxesStackOnANarrowOrTallPage) {
+  const struct {
+    int32_t W, H;
+    bool Stacked;
+  } Cases[] = {{719, 400, true}, {720, 400, false}, {1000, 1021, false}, {1000, 1022, true}, {1400, 800, false}};
+  for (const auto& C : Cases) EXPECT_EQ(TCurvesPage::Stacked(C.W, C.H), C.Stacked) << C.W << " x " << C.H;
+}
+
+TEST_F(CurvesPage, MasterToRGBAndBackKeepsTheLut) {
+  Edit("Master", [&](TKromelPreset&) {
+    SetDots(Curve(0), {{0, 0}, {8192, 18500}, {16384, 32767}});
+    SetDots(Curve(1), {{0, 0}, {8192, 17000}, {16384, 32767}});
+    Curves().MasterEnabled->SetValue(1);
+    Curves().RGBEnabled->SetValue(1);
+    S.Preset->CurvesEnabled->SetValue(1);
+  });
+  for (int32_t Order : {0, 1}) {
+    SCOPED_TRACE(Order);
+    Curves().MasterBefore->SetValue(Order);
+    auto Start = S.CompileLut(33, false);
+    ASSERT_TRUE(Start);
+    Page.MasterToRGB();
+    EXPECT_EQ(LastStep(), "Extract Master curve from RGB curves");
+    auto Folded = S.CompileLut(33, false);
+    EXPECT_LT(MaxLutDifference(*Start, *Folded), 1.0f / 1000);
+    Page.MasterToRGB();
+    auto Back = S.CompileLut(33, false);
+    EXPECT_LT(MaxLutDifference(*Start, *Back), 1.0f / 1000);
+  }
+}
+
+// An image of mid grey with one block of Dark.
+void DarkBlockImage(TImage64& I, uint16_t R, uint16_t G, uint16_t B) {
+  ASSERT_TRUE(I.Alloc(160, 120));
+  for (int32_t Y = 0; Y < I.Height; ++Y)
+    for (int32_t X = 0; X < I.Width; ++X) {
+      const bool Dark = X >= 40 && X < 104 && Y >= 30 && Y < 94;
+      const uint16_t Grey = uint16_t(30000 + 100 * X);
+      I.Pixels[int64_t(Y) * I.Width + X].Init(Dark ? R : Grey, Dark ? G : Grey, Dark ? B : Grey, 65535);
+    }
+}
+
+TEST_F(CurvesPage, AutoBlackMovesTheFirstDotsToTheDarkestBlock) {
+  DarkBlockImage(S.Image, 12 * 257, 20 * 257, 30 * 257);
+  Edit("Bend", [&](TKromelPreset&) {
+    for (int32_t I = 1; I <= 3; ++I) SetDots(Curve(I), {{0, 0}, {8192, 18000}, {16384, 32767}});
+  });
+  const int32_t Before = Steps();
+  ASSERT_TRUE(Page.AutoBlackWhite(false));
+  EXPECT_EQ(Steps(), Before + 1);
+  EXPECT_EQ(LastStep(), "Curves Auto Black");
+  EXPECT_EQ(Curve(1).Dot(0).X, 771);
+  EXPECT_EQ(Curve(2).Dot(0).X, 1285);
+  EXPECT_EQ(Curve(3).Dot(0).X, 1927);
+  // The other dots are stretched, the last one stays.
+  EXPECT_GT(Curve(1).Dot(1).X, 8192);
+  EXPECT_EQ(Curve(1).Dot(2).X, 16384);
+  EXPECT_TRUE(Switch("CurvesMRGBRadioGroup", 1));
+  EXPECT_TRUE(Switch("PagesRadioGroup", 4));
+}
+
+TEST_F(CurvesPage, ImportingCurvesFromAFileIsOneStepOfItsOwn) {
+  TImage64 Graded;
+  DarkBlockImage(Graded, 9000, 30000, 52000);
+  const std::string File = this->File("graded.png");
+  ASSERT_TRUE(SaveImage64ToFile8bit(Graded, File, EmptyICCProfile()));
+  // An edit before the import.
+  Edit("Bend master", [&](TKromelPreset&) { SetDots(Curve(0), {{0, 0}, {8192, 20000}, {16384, 32767}}); });
+  const std::string Master = DotsText(Curve(0));
+  const std::string Red = DotsText(Curve(1));
+  const int32_t Before = Steps();
+  ASSERT_TRUE(Page.ImportCurvesFromFile(File, false));
+  EXPECT_EQ(Steps(), Before + 1);
+  EXPECT_NE(DotsText(Curve(1)), Red);
+  // Undo takes back the import only.
+  ASSERT_TRUE(P.UndoStep());
+  EXPECT_EQ(DotsText(Curve(1)), Red);
+  EXPECT_EQ(DotsText(Curve(0)), Master);
+  EXPECT_EQ(LastStep(), "Bend master");
+  // Curves from an image in memory (a pasted one) are a step of their own too.
+  TImage32 Pasted;
+  Graded.CopyToImage32(Pasted);
+  ASSERT_TRUE(Page.CurvesFromImage(Pasted, "Paste curves", false));
+  EXPECT_EQ(LastStep(), "Paste curves");
+  EXPECT_NE(DotsText(Curve(1)), Red);
+  ASSERT_TRUE(P.UndoStep());
+  EXPECT_EQ(DotsText(Curve(1)), Red);
+  EXPECT_EQ(DotsText(Curve(0)), Master);
+}
+
+TEST_F(CurvesPage, EverySaveWriterIsChosenByExtensionAndReadsBack) {
+  Edit("Curves", [&](TKromelPreset&) {
+    SetDots(Curve(0), {{0, 0}, {5000, 9000}, {11000, 26000}, {16384, 32767}});
+    SetDots(Curve(1), {{0, 1000}, {8192, 18000}, {16384, 32767}});
+    SetDots(Curve(2), {{0, 0}, {8192, 15000}, {16384, 31000}});
+    SetDots(Curve(3), {{0, 2000}, {9000, 17000}, {16384, 32767}});
+  });
+  const auto Near = [](const TEnvelopeDots& A, const TEnvelopeDots& B, float Tolerance) {
+    float Max = 0;
+    for (int32_t X = 0; X <= 16384; X += 256) Max = std::max(Max, std::fabs(A.GetValueS(float(X)) - B.GetValueS(float(X))));
+    return Max <= Tolerance;
+  };
+  const int32_t Before = Steps();
+  std::string Written;
+  // ".lux": a page preset of the curves unit.
+  ASSERT_TRUE(Page.SaveRGBCurves(File("c.lux"), &Written));
+  {
+    TKromelPreset Loaded;
+    ASSERT_TRUE(LoadPresetFromFile(Loaded, Written));
+    EXPECT_EQ(DotsText(Loaded.RGBCurves->Green->Curve), DotsText(Curve(2)));
+  }
+  // ".cube": the master curve as a 1D LUT.
+  ASSERT_TRUE(Page.SaveRGBCurves(File("c.cube"), &Written));
+  {
+    T1DLut Lut;
+    ASSERT_TRUE(Lut.LoadFromCube(Written, false));
+    EXPECT_EQ(Lut.Size, 256);
+  }
+  // ".copreset": master, R, G, B and the luminance curve.
+  ASSERT_TRUE(Page.SaveRGBCurves(File("c.copreset"), &Written));
+  {
+    TEnvelopeDots M, R, G, B, L;
+    ASSERT_TRUE(LoadCaptureOneCurves(Written, &M, &R, &G, &B, &L));
+    EXPECT_TRUE(Near(M, Curve(0), 8));
+    EXPECT_TRUE(Near(B, Curve(3), 8));
+  }
+  // ".rtc": the master curve only.
+  ASSERT_TRUE(Page.SaveRGBCurves(File("c.rtc"), &Written));
+  {
+    TEnvelopeDots M;
+    ASSERT_TRUE(LoadRTCCurve(Written, M));
+    EXPECT_TRUE(Near(M, Curve(0), 8));
+    std::string Text;
+    ASSERT_TRUE(LoadFileToString(Written, Text));
+    EXPECT_EQ(std::count(Text.begin(), Text.end(), '\n'), Curve(0).NumDots + 1);
+  }
+  // ".lrtemplate": re-encoded to MelissaRGB, read back through it.
+  ASSERT_TRUE(Page.SaveRGBCurves(File("c.lrtemplate"), &Written));
+  {
+    TEnvelopeDots M, R, G, B;
+    ASSERT_TRUE(LoadLRTemplateCurves(Written, &M, &R, &G, &B));
+    ProcessCurveGammaChangeGammaProfile(R, ipMelissaRGB, ipSRGB);
+    EXPECT_TRUE(Near(R, Curve(1), 400));
+  }
+  // ".xmp": re-encoded too (differs from the curves as they are).
+  ASSERT_TRUE(Page.SaveRGBCurves(File("c.xmp"), &Written));
+  {
+    std::string Text;
+    ASSERT_TRUE(LoadFileToString(Written, Text));
+    EXPECT_NE(Text.find("ToneCurvePV2012Red"), std::string::npos);
+  }
+  // ".acv" as they are; any other name gets ".acv" so it says what it holds.
+  for (const char* Name : {"c.acv", "c.curves", "c"}) {
+    SCOPED_TRACE(Name);
+    ASSERT_TRUE(Page.SaveRGBCurves(File(Name), &Written));
+    EXPECT_EQ(UpperFileExtension(Written), ".ACV");
+    if (std::string(Name) != "c.acv") EXPECT_FALSE(std::filesystem::exists(File(Name)));
+    TEnvelopeDots M, R, G, B;
+    ASSERT_TRUE(LoadACVCurves(Written, &M, &R, &G, &B));
+    EXPECT_TRUE(Near(G, Curve(2), 200));
+  }
+  EXPECT_EQ(Steps(), Before);
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(CurvesPage, TheCubeSaveAppliedByFfmpegAgreesWithOurReader) {
+  if (!kromel::testing::ProgramAvailable("ffmpeg")) GTEST_SKIP() << "ffmpeg not installed";
+  Edit("Master", [&](TKromelPreset&) {
+    SetDots(Curve(0), {{0, 1200}, {4500, 12000}, {10000, 25000}, {16384, 31500}});
+  });
+  std::string Cube;
+  ASSERT_TRUE(Page.SaveRGBCurves(File("master.cube"), &Cube));
+  ASSERT_TRUE(SaveImage64ToFile8bit(PhotoLike(240, 160), File("photo.png"), EmptyICCProfile()));
+  ASSERT_EQ(kromel::testing::RunProgram({"ffmpeg", "-v", "error", "-y", "-i", File("photo.png"), "-vf",
+                                         "lut1d=file=" + Cube, "-pix_fmt", "rgb24", File("out.png")},
+                                        File("ffmpeg.log")),
+            0);
+  TImage32 In, Out;
+  ASSERT_TRUE(LoadImage32FromFile(In, File("photo.png")));
+  ASSERT_TRUE(LoadImage32FromFile(Out, File("out.png")));
+  ASSERT_EQ(In.Width, Out.Width);
+  T1DLut Lut;
+  ASSERT_TRUE(Lut.LoadFromCube(Cube, false));
+  int32_t Worst = 0, Moved = 0;
+  for (int64_t I = 0; I < In.Size; ++I) {
+    const TBGRAPixel32 A = In.Pixels[I].BGRA, B = Out.Pixels[I].BGRA;
+    float R = A.R / 255.0f, G = A.G / 255.0f, Bl = A.B / 255.0f;
+    Lut.ProcessColor1DSingle(R, G, Bl);
+    const int32_t Ours[3] = {int32_t(std::nearbyint(R * 255)), int32_t(std::nearbyint(G * 255)),
+                             int32_t(std::nearbyint(Bl * 255))};
+    const int32_t Theirs[3] = {B.R, B.G, B.B};
+    for (int32_t C = 0; C < 3; ++C) Worst = std::max(Worst, std::abs(Ours[C] - Theirs[C]));
+    Moved += std::abs(B.G - A.G) > 8 ? 1 : 0;
+  }
+  EXPECT_LE(Worst, 1);
+  EXPECT_GT(Moved, In.Size / 4);  // the curve is far from the identity
+}
+
+TEST_F(CurvesPage, ASaveThatCannotBeWrittenSaysSo) {
+  // (The tests run as root, which a read-only mode does not stop: a folder
+  // below a plain file cannot be written by anyone.)
+  ASSERT_TRUE(SaveStringToFile(File("plain"), "x"));
+  const std::string Name = File("plain") + "/curves.acv";
+  EXPECT_FALSE(Page.SaveRGBCurves(Name));
+  ASSERT_FALSE(Messages().empty());
+  EXPECT_EQ(Messages().back(), "Failed to save RGB curves to " + Name);
+  ClearMessages();
+}
+
+TEST_F(CurvesPage, SaturationCurveAndABGridExchangeKeepsTheLook) {
+  Edit("Saturation", [&](TKromelPreset& Pr) {
+    SetDots(ModelCurve(3), {{0, 0}, {4000, 10500}, {9000, 21000}, {16384, 32767}});
+    Pr.ModelCurves->SaturationCurveEnabled->SetValue(1);
+    Pr.ModelCurves->Enabled->SetValue(1);
+    S.Controls.FindGroup("SatLumRadioGroup")->SetButtonSwitchState(3, true);
+    S.Controls.FindGroup("PagesRadioGroup")->SetButtonSwitchState(4, true);
+    S.Preset->CurvesEnabled->SetValue(1);
+  });
+  auto Start = S.CompileLut(33, false);
+  ASSERT_TRUE(Start);
+  ASSERT_TRUE(Page.ApplySaturationToABGrid());
+  EXPECT_EQ(LastStep(), "Apply Saturation curve to A/B grid");
+  EXPECT_FALSE(Switch("SatLumRadioGroup", 3));
+  EXPECT_TRUE(Switch("PagesRadioGroup", 2));
+  auto Moved = S.CompileLut(33, false);
+  const int64_t Count = int64_t(33) * 33 * 33;
+  double Sum = 0, Worst = 0;
+  for (int64_t I = 0; I < Count; ++I)
+    for (const float* const* Plane : {&Start->R, &Start->G, &Start->B}) {
+      const float* Other = Plane == &Start->R ? Moved->R : Plane == &Start->G ? Moved->G : Moved->B;
+      const double D = std::fabs((*Plane)[I] - Other[I]);
+      Sum += D;
+      Worst = std::max(Worst, D);
+    }
+  const double Mean = Sum / double(Count * 3);
+  RecordProperty("ExchangeMean", std::to_string(Mean));
+  RecordProperty("ExchangeWorst", std::to_string(Worst));
+  std::printf("saturation to A/B grid: mean %.5f, worst %.5f over 33^3 nodes\n", Mean, Worst);
+  EXPECT_LT(Mean, 0.005);
+  EXPECT_LT(Worst, 0.15);
+}
+
+TEST_F(CurvesPage, AFailedExchangeLeavesGridsAndCurveAndRecordsNothing) {
+  T2DEnvelopeDots* Grids[2] = {&S.Preset->ABGrid->Highlights->Grid, &S.Preset->ABGrid->Shadows->Grid};
+  const auto GridsText = [&] {
+    std::string T;
+    for (T2DEnvelopeDots* G : Grids)
+      for (int32_t C = 0; C < G->ColCount; ++C)
+        for (int32_t R = 0; R < G->RowCount; ++R)
+          T += std::to_string(G->Dots[size_t(C)][size_t(R)].X) + "," +
+               std::to_string(G->Dots[size_t(C)][size_t(R)].Y) + (G->Dots[size_t(C)][size_t(R)].Pinned ? "p " : " ");
+    return T;
+  };
+  Edit("Saturation", [&](TKromelPreset&) {
+    SetDots(ModelCurve(3), {{0, 0}, {4000, 10500}, {9000, 21000}, {16384, 32767}});
+  });
+  // Each way fails on the second grid, after the first was done.
+  const struct {
+    bool Apply;
+    const char* Message;
+  } Cases[] = {{true, "Exception in CurvesMenuApplySaturationCurveToAB, Sat="},
+               {false, "Exception in ExtractSaturationcurvefromABgrid, I="}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Message);
+    Page.ExchangeStep = [](int32_t Grid, int32_t Dot) {
+      if (Grid == 1 && Dot == 5) throw std::runtime_error("failed");
+    };
+    const std::string Before = GridsText(), Curve = DotsText(ModelCurve(3));
+    const int32_t Steps0 = Steps();
+    EXPECT_FALSE(C.Apply ? Page.ApplySaturationToABGrid() : Page.ExtractSaturationFromABGrid());
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages().back().rfind(C.Message, 0), 0u) << Messages().back();
+    ClearMessages();
+    EXPECT_EQ(GridsText(), Before);
+    EXPECT_EQ(DotsText(ModelCurve(3)), Curve);
+    EXPECT_EQ(Steps(), Steps0);
+    // Without the failure the same command goes through.
+    Page.ExchangeStep = nullptr;
+    EXPECT_TRUE(C.Apply ? Page.ApplySaturationToABGrid() : Page.ExtractSaturationFromABGrid());
+    EXPECT_NE(GridsText(), Before);
+    EXPECT_EQ(Steps(), Steps0 + 1);
+  }
+}
+
+}  // namespace
+}  // namespace kromel::session_test
