@@ -29,6 +29,7 @@
 
 #include "app/main_form_shell.h"
 #include "session/headless_session.h"
+#include "app/pages/basic_corrections_view.h"
 #include "app/pages/page_registry.h"
 #include "app/pages/page_view.h"
 #include "app/main_form_wiring.h"
@@ -40,6 +41,8 @@
 #include "platform/translate.h"
 #include "session/window_shell.h"
 #include "app/main_form_display.h"
+#include "widgets/glyph_switch.h"
+#include "widgets/style_gui.h"
 #include "widgets/image_with_zoom.h"
 #include "windows/progress_dialog.h"
 
@@ -101,6 +104,11 @@ TKromelMainForm::TKromelMainForm(std::shared_ptr<TSettingsFile> SettingsFile, QW
   BuildForm();
   BuildMenus();
   FShell = new TMainFormShell(*this);
+  // The pages' switches and selectors are drawn by the window's skinner.
+  std::vector<QWidget*> Panels(FPageViews.begin(), FPageViews.end());
+  Panels.push_back(FBasic);
+  for (QWidget* Panel : Panels)
+    FShell->StyleGui1->UpdateGui(Panel, true, SkinnerBackground);
   FDisplay->InstallToolsPage(FPages, 6);
   FBuilt = true;
   FWiring = std::make_unique<TMainFormWiring>(*this);
@@ -119,6 +127,12 @@ TKromelMainForm::~TKromelMainForm() {
     RestoreStoredPreferences();
     FRoot.SaveSettings();
   });
+  // The pages' bound widgets let go of their controls before the root
+  // frees them.
+  for (TPageView* Page : FPageViews) delete Page;
+  FPageViews.clear();
+  delete FBasic;
+  FBasic = nullptr;
 }
 
 void TKromelMainForm::ApplyPreviewBackground() {
@@ -174,6 +188,8 @@ void TKromelMainForm::BuildForm() {
                    [this](int Id) { Guarded("PagesRadioGroupChange", [&] { SelectPage(Id); }); });
   ToolsLayout->addWidget(Selector);
   ToolsLayout->addWidget(FPages, 1);
+  FBasic = new TBasicCorrectionsView(*FRoot.Basic, *FSession, Tools);
+  ToolsLayout->addWidget(FBasic);
   FPreview = new TImageWithZoom(Splitter);
   ApplyPreviewBackground();
   FPreview->OnVisiblePartChanged = [this] {
@@ -466,6 +482,7 @@ void TKromelMainForm::PresetEdited(const TPresetEdit& Edit) {
   if (!FBuilt) return;  // the root calls back while it is being built
   FRoot.Pages->PresetEdited(Edit);
   for (TPageView* View : FPageViews) View->PresetEdited(Edit);
+  if (FBasic) FBasic->PresetEdited(Edit);
   if (!Edit.Final()) return;
   PagesChanged();
   RefreshMenus();

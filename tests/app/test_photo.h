@@ -10,6 +10,7 @@
 
 #include "analysis/image_histograms.h"
 #include "app/main_form.h"
+#include "fileio/image_files.h"
 #include "fileio/image_save.h"
 #include "images/sample.h"
 #include "images/image64.h"

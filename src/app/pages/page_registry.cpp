@@ -1,6 +1,8 @@
 #include "app/pages/page_registry.h"
 
+#include "app/pages/channel_mixer_view.h"
 #include "app/pages/page_view.h"
+#include "app/pages/volume_view.h"
 #include "platform/translate.h"
 
 namespace kromel {
@@ -11,12 +13,20 @@ TPageView* CaptionView(TPageModel& Model, const TPageRow& Row, QWidget* Parent) 
   return new TCaptionPageView(Model, Row.Caption, Parent);
 }
 
+TPageView* ChannelMixerView(TPageModel& Model, const TPageRow&, QWidget* Parent) {
+  return new TChannelMixerView(dynamic_cast<TChannelMixerPage&>(Model), Parent);
+}
+
+TPageView* VolumeView(TPageModel& Model, const TPageRow&, QWidget* Parent) {
+  return new TVolumeView(dynamic_cast<TVolumePage&>(Model), Parent);
+}
+
 }  // namespace
 
 std::vector<TPageRow>& PageRegistry() {
   static std::vector<TPageRow> Rows = {
-      {TPageId::ChannelMixer, N_("Channels"), 0, MakeChannelMixerPage, CaptionView},
-      {TPageId::Volume, N_("Volume"), 1, MakeVolumePage, CaptionView},
+      {TPageId::ChannelMixer, N_("Channels"), 0, MakeChannelMixerPage, ChannelMixerView},
+      {TPageId::Volume, N_("Volume"), 1, MakeVolumePage, VolumeView},
       {TPageId::ABGrid, N_("A/B"), 2, MakeABGridPage, CaptionView},
       {TPageId::CLGrid, N_("C/L"), 3, MakeCLGridPage, CaptionView},
       {TPageId::Curves, N_("Curves"), 4, MakeCurvesPage, CaptionView},

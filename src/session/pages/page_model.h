@@ -71,6 +71,8 @@ class TPageModel {
   virtual ~TPageModel() = default;
   TPageModel(const TPageModel&) = delete;
   TPageModel& operator=(const TPageModel&) = delete;
+  // What the page reaches of the session (its view binds controls there).
+  TPageContext& PageContext() const { return Context; }
 
   // Which tools the page's presses run.
   virtual TToolPage ToolPage() const { return TToolPage::Other; }
