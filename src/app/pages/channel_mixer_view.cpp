@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <tuple>
 
 #include "app/menu_bar.h"
 #include "engine/channel_mixer_unit.h"
@@ -18,6 +19,7 @@
 #include "platform/translate.h"
 #include "session/session_core.h"
 #include "widgets/control_binder.h"
+#include "widgets/glyph_switch.h"
 #include "widgets/guarded.h"
 
 namespace kromel {
@@ -95,9 +97,14 @@ TChannelMixerView::TChannelMixerView(TChannelMixerPage& Model, QWidget* Parent)
   Steps->addWidget(MakePageButton(this, "Sat -", nullptr, [this] { FPage.ChangeSaturation(false); }));
   Steps->addWidget(MakePageButton(this, "Sat +", nullptr, [this] { FPage.ChangeSaturation(true); }));
   Steps->addStretch(1);
-  for (const char* Name : {"ChannelMixerAutoGammaGlyphSwitch", "ChannelMixerClipProtectGlyphSwitch"})
-    if (QWidget* W = Binder.Make(Name, this)) {
-      W->setFixedSize(40, 22);
+  for (auto [Name, Caption, Hint] :
+       {std::tuple{"ChannelMixerAutoGammaGlyphSwitch", N_("Auto"),
+                   N_("Automatically use gamma from image color profile")},
+        std::tuple{"ChannelMixerClipProtectGlyphSwitch", N_("Clip protect"), static_cast<const char*>(nullptr)}})
+    if (auto* W = dynamic_cast<TGlyphSwitch*>(Binder.Make(Name, this))) {
+      W->SetCaption(_(Caption));
+      if (Hint != nullptr) SetTranslatedToolTip(W, Hint);
+      W->setFixedSize(Caption[0] == 'A' ? 44 : 84, 22);
       Steps->addWidget(W);
     }
   Layout->addLayout(Steps);
@@ -184,7 +191,7 @@ void TChannelMixerView::EnterRow(int32_t Row) {
 void TChannelMixerView::ShowMatrix() {
   FGrid->Connect(FPage.Unit().ChannelMixerGrid);
   for (int32_t Row = 0; Row < 3; ++Row) {
-    FRows[size_t(Row)]->setText(QString::fromStdString(FPage.RowText(Row)).replace('\t', "  "));
+    FRows[size_t(Row)]->setText(QString::fromStdString(FPage.RowText(Row)).simplified());
     FTotals[size_t(Row)]->setText(QString::fromStdString(FPage.TotalText(Row)));
   }
   FMode->setCurrentIndex(FPage.Unit().CameraCalibration->Value == 1 ? 1 : 0);

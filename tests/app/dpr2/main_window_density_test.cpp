@@ -10,6 +10,8 @@
 
 #include "app/main_form.h"
 #include "app/main_form_wiring.h"
+#include "app/pages/basic_corrections_view.h"
+#include "app/pages/page_view.h"
 #include "fileio/image_files.h"
 #include "app/test_photo.h"
 #include "support/qt_test_support.h"
@@ -89,6 +91,19 @@ TEST_F(MainWindowDensity, At100PercentThePreviewShowsThePhotographPixelForPixel)
     EXPECT_EQ(W.Picker.PickerColor & 0xFFFFFFu, Source.pixel(Column, Row) & 0xFFFFFFu);
   }
   EXPECT_NE(Source.pixel(707, Row), Source.pixel(708, Row));
+}
+
+TEST_F(MainWindowDensity, TheMixerAndVolumePagesAndTheBasicPanelAtRatio2) {
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
+  for (int32_t Page : {0, 1}) {
+    F->SelectPage(Page);
+    for (int I = 0; I < 5; ++I) QApplication::processEvents();
+    const QImage Shot = testing::GrabWidget(*F->PageView(Page));
+    EXPECT_EQ(Shot.size(), F->PageView(Page)->size() * 2);
+    testing::SaveScreenshotImage(Shot, "density", Page == 0 ? "channel_mixer_page_2x" : "volume_page_2x");
+  }
+  testing::SaveScreenshot(F->BasicPanel(), "density", "basic_corrections_panel_2x");
+  F->Session().PresetUnmodified = true;
 }
 
 }  // namespace
