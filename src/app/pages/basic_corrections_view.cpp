@@ -52,11 +52,11 @@ TBasicCorrectionsView::TBasicCorrectionsView(TBasicCorrections& Model, TKromelSe
       Knobs->addWidget(W);
     }
   Balance->addLayout(Knobs, 1);
-  FPicker = MakePageButton(this, "P", "White balance picker tool, click on neutral object to make it grey",
+  FPicker = MakePageButton(this, N_("P"), N_("White balance picker tool, click on neutral object to make it grey"),
                            [this] { FModel.SetPicker(FPicker->isChecked()); });
   FPicker->setObjectName("WhiteBalancePickerGlyphSwitch");
   FPicker->setCheckable(true);
-  auto* Auto = MakePageButton(this, "A", "Automatic white balance", [this] { FModel.AutoWhiteBalance(); });
+  auto* Auto = MakePageButton(this, N_("A"), N_("Automatic white balance"), [this] { FModel.AutoWhiteBalance(); });
   Auto->setObjectName("BasicWhiteBalanceAutoGlyphSwitch");
   for (QToolButton* B : {FPicker, Auto}) {
     B->setFixedSize(26, 22);

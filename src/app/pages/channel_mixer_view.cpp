@@ -56,7 +56,7 @@ TChannelMixerView::TChannelMixerView(TChannelMixerPage& Model, QWidget* Parent)
     Top->addWidget(Luma);
   }
   Top->addStretch(1);
-  auto* Reset = MakePageButton(this, "Reset", "Reset channel mixer; Shift: a tenth of the way back",
+  auto* Reset = MakePageButton(this, N_("Reset"), N_("Reset channel mixer; Shift: a tenth of the way back"),
                                [this] { FPage.Reset(ShiftHeld()); });
   Reset->setObjectName("ChannelMixerResetGlyphSwitch");
   Top->addWidget(Reset);
@@ -92,10 +92,10 @@ TChannelMixerView::TChannelMixerView(TChannelMixerPage& Model, QWidget* Parent)
 
   // Hue and saturation steps, automatic gamma and clip protection.
   auto* Steps = new QHBoxLayout;
-  Steps->addWidget(MakePageButton(this, "Hue -", nullptr, [this] { FPage.RotateHue(false, ShiftHeld()); }));
-  Steps->addWidget(MakePageButton(this, "Hue +", nullptr, [this] { FPage.RotateHue(true, ShiftHeld()); }));
-  Steps->addWidget(MakePageButton(this, "Sat -", nullptr, [this] { FPage.ChangeSaturation(false); }));
-  Steps->addWidget(MakePageButton(this, "Sat +", nullptr, [this] { FPage.ChangeSaturation(true); }));
+  Steps->addWidget(MakePageButton(this, N_("Hue -"), nullptr, [this] { FPage.RotateHue(false, ShiftHeld()); }));
+  Steps->addWidget(MakePageButton(this, N_("Hue +"), nullptr, [this] { FPage.RotateHue(true, ShiftHeld()); }));
+  Steps->addWidget(MakePageButton(this, N_("Sat -"), nullptr, [this] { FPage.ChangeSaturation(false); }));
+  Steps->addWidget(MakePageButton(this, N_("Sat +"), nullptr, [this] { FPage.ChangeSaturation(true); }));
   Steps->addStretch(1);
   for (auto [Name, Caption, Hint] :
        {std::tuple{"ChannelMixerAutoGammaGlyphSwitch", N_("Auto"),

@@ -31,7 +31,7 @@ TVolumeView::TVolumeView(TVolumePage& Model, QWidget* Parent)
       Top->addWidget(W);
     }
   Top->addStretch(1);
-  auto* Reset = MakePageButton(this, "Reset", "Reset Volume settings", [this] { FPage.Reset(); });
+  auto* Reset = MakePageButton(this, N_("Reset"), N_("Reset Volume settings"), [this] { FPage.Reset(); });
   Reset->setObjectName("VolumeResetGlyphSwitch");
   Top->addWidget(Reset);
   auto* MenuButton = new QToolButton(this);
