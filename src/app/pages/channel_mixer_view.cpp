@@ -60,21 +60,11 @@ TChannelMixerView::TChannelMixerView(TChannelMixerPage& Model, QWidget* Parent)
                                [this] { FPage.Reset(ShiftHeld()); });
   Reset->setObjectName("ChannelMixerResetGlyphSwitch");
   Top->addWidget(Reset);
-  auto* MenuButton = new QToolButton(this);
-  MenuButton->setObjectName("ChannelMixerPopupMenuGlyphSwitch");
-  MenuButton->setText(QString::fromUtf8("\u2261"));
-  Top->addWidget(MenuButton);
+  Top->addWidget(MakeMenuButton(this, "ChannelMixerPopupMenuGlyphSwitch", &FMenu));
   Layout->addLayout(Top);
 
-  FGrid = new TMixerGridBox(FPage.Unit().ChannelMixerGrid, this);
-  FGrid->setObjectName("ChannelMixerDisplacementGridBox");
-  FGrid->Model.OnChange = [this](void*) {
-    if (FGrid->Model.Dragging) FPage.GridChanged();
-  };
-  FGrid->Model.OnChangeEnd = [this](void*) {
-    FPage.GridChanged();
-    FPage.GridChangeEnd();
-  };
+  FGrid = new TMixerGridBox(FPage.Unit().ChannelMixerGrid, "ChannelMixerDisplacementGridBox",
+                            [this] { FPage.GridChanged(); }, [this] { FPage.GridChangeEnd(); }, this);
   Layout->addWidget(FGrid, 1);
 
   // The matrix as text.
@@ -109,25 +99,16 @@ TChannelMixerView::TChannelMixerView(TChannelMixerPage& Model, QWidget* Parent)
     }
   Layout->addLayout(Steps);
 
-  const struct {
-    const char* Name;
-    const char* Caption;
-  } Bars[] = {{"ChannelMixerLightenGlyphScrollBar", N_("Lighten")},
-              {"ChannelMixerDarkenGlyphScrollBar", N_("Darken")},
-              {"ChannelMixerGammaGlyphScrollBar", N_("Gamma")},
-              {"ChannelMixerSaturationLimitGlyphScrollBar", N_("Saturation limit")},
-              {"ChannelMixerRedOffsetLabelBox", N_("Red offset:")},
-              {"ChannelMixerGreenOffsetLabelBox", N_("Green offset:")},
-              {"ChannelMixerBlueOffsetLabelBox", N_("Blue offset:")}};
-  for (const auto& B : Bars)
-    if (QWidget* W = Binder.Make(B.Name, this, B.Caption)) {
-      W->setFixedHeight(22);
-      Layout->addWidget(W);
-    }
+  AddBoundBars(Model.PageContext().Session, this, Layout,
+               {{"ChannelMixerLightenGlyphScrollBar", N_("Lighten")},
+                {"ChannelMixerDarkenGlyphScrollBar", N_("Darken")},
+                {"ChannelMixerGammaGlyphScrollBar", N_("Gamma")},
+                {"ChannelMixerSaturationLimitGlyphScrollBar", N_("Saturation limit")},
+                {"ChannelMixerRedOffsetLabelBox", N_("Red offset:")},
+                {"ChannelMixerGreenOffsetLabelBox", N_("Green offset:")},
+                {"ChannelMixerBlueOffsetLabelBox", N_("Blue offset:")}});
 
   BuildMenu();
-  QObject::connect(MenuButton, &QToolButton::clicked, this,
-                   [this, MenuButton] { FMenu->popup(MenuButton->mapToGlobal(QPoint(0, 0))); });
   Retranslate();
 }
 

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QMenu>
+#include <QBoxLayout>
 #include <QToolButton>
 
 #include "engine/lut_procedures.h"
@@ -9,12 +11,23 @@
 #include "params/volume_mixer_mapping.h"
 #include "platform/qt/qt_translate.h"
 #include "platform/translate.h"
+#include "widgets/control_binder.h"
 #include "widgets/guarded.h"
 
 namespace kromel {
 
-TMixerGridBox::TMixerGridBox(TControlledParameterGrid* Parameter, QWidget* Parent)
+TMixerGridBox::TMixerGridBox(TControlledParameterGrid* Parameter, const char* Name,
+                             std::function<void()> DragStep, std::function<void()> DragEnd,
+                             QWidget* Parent)
     : TDotGridEditorWidget(Parent) {
+  setObjectName(Name);
+  Model.OnChange = [this, DragStep](void*) {
+    if (Model.Dragging) DragStep();
+  };
+  Model.OnChangeEnd = [DragStep, DragEnd](void*) {
+    DragStep();
+    DragEnd();
+  };
   Model.SetMargin(6);
   Model.DotSize = 5;
   Model.AllowBrightnessEdit = true;
@@ -52,6 +65,26 @@ bool AskRGBValues(QWidget* Parent, std::string& Text) {
   if (!Ok) return false;
   Text = Answer.toStdString();
   return true;
+}
+
+QToolButton* MakeMenuButton(QWidget* Parent, const char* Name, QMenu* const* Menu) {
+  auto* B = new QToolButton(Parent);
+  B->setObjectName(Name);
+  B->setText(QString::fromUtf8("\u2261"));
+  QObject::connect(B, &QToolButton::clicked, B, [B, Menu] {
+    if (*Menu != nullptr) (*Menu)->popup(B->mapToGlobal(QPoint(0, 0)));
+  });
+  return B;
+}
+
+void AddBoundBars(TKromelSession& Session, QWidget* Parent, QBoxLayout* Layout,
+                  std::initializer_list<TBarRow> Rows) {
+  TControlBinder Binder(Session);
+  for (const TBarRow& R : Rows)
+    if (QWidget* W = Binder.Make(R.Name, Parent, R.Caption)) {
+      W->setFixedHeight(22);
+      Layout->addWidget(W);
+    }
 }
 
 QToolButton* MakePageButton(QWidget* Parent, const char* Caption, const char* Hint,

@@ -4,20 +4,26 @@
 #pragma once
 #include <QLabel>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "widgets/dot_grid_editor_widget.h"
 
+class QBoxLayout;
+class QMenu;
 class QToolButton;
 
 namespace kromel {
 
 class TControlledParameterGrid;
+class TKromelSession;
 
-// A grid box bound to Parameter, drawn over the mixer's colour plane.
+// A grid box bound to Parameter, drawn over the mixer's colour plane; a
+// drag's steps run DragStep and its end (or a key's move) DragEnd.
 class TMixerGridBox : public TDotGridEditorWidget {
  public:
-  TMixerGridBox(TControlledParameterGrid* Parameter, QWidget* Parent);
+  TMixerGridBox(TControlledParameterGrid* Parameter, const char* Name,
+                std::function<void()> DragStep, std::function<void()> DragEnd, QWidget* Parent);
   // The preset may hold another grid after a restore.
   void Connect(TControlledParameterGrid* Parameter);
 
@@ -45,6 +51,17 @@ class TEntryLabel : public QLabel {
 // cancelled, Text then unchanged.
 using TAskText = std::function<bool(QWidget* Parent, std::string& Text)>;
 bool AskRGBValues(QWidget* Parent, std::string& Text);
+
+// The button that opens *Menu (read when pressed) at its top-left corner.
+QToolButton* MakeMenuButton(QWidget* Parent, const char* Name, QMenu* const* Menu);
+
+// Bound captioned bars, one a line, added to Layout (captions English).
+struct TBarRow {
+  const char* Name;
+  const char* Caption;
+};
+void AddBoundBars(TKromelSession& Session, QWidget* Parent, QBoxLayout* Layout,
+                  std::initializer_list<TBarRow> Rows);
 
 // A small push button with a translated caption and hint.
 QToolButton* MakePageButton(QWidget* Parent, const char* Caption, const char* Hint,

@@ -34,21 +34,11 @@ TVolumeView::TVolumeView(TVolumePage& Model, QWidget* Parent)
   auto* Reset = MakePageButton(this, N_("Reset"), N_("Reset Volume settings"), [this] { FPage.Reset(); });
   Reset->setObjectName("VolumeResetGlyphSwitch");
   Top->addWidget(Reset);
-  auto* MenuButton = new QToolButton(this);
-  MenuButton->setObjectName("VolumePopupMenuGlyphSwitch");
-  MenuButton->setText(QString::fromUtf8("\u2261"));
-  Top->addWidget(MenuButton);
+  Top->addWidget(MakeMenuButton(this, "VolumePopupMenuGlyphSwitch", &FMenu));
   Layout->addLayout(Top);
 
-  FGrid = new TMixerGridBox(FPage.Unit().VolumeGrid, this);
-  FGrid->setObjectName("VolumeDisplacementGridBox");
-  FGrid->Model.OnChange = [this](void*) {
-    if (FGrid->Model.Dragging) FPage.GridChanged();
-  };
-  FGrid->Model.OnChangeEnd = [this](void*) {
-    FPage.GridChanged();
-    FPage.GridChangeEnd();
-  };
+  FGrid = new TMixerGridBox(FPage.Unit().VolumeGrid, "VolumeDisplacementGridBox",
+                            [this] { FPage.GridChanged(); }, [this] { FPage.GridChangeEnd(); }, this);
   Layout->addWidget(FGrid, 1);
 
   FLabel = new TEntryLabel(this);
@@ -56,18 +46,11 @@ TVolumeView::TVolumeView(TVolumePage& Model, QWidget* Parent)
   FLabel->OnDoubleClick = [this] { EnterValues(); };
   Layout->addWidget(FLabel);
 
-  const struct {
-    const char* Name;
-    const char* Caption;
-  } Bars[] = {{"VolumeLightenGlyphScrollBar", N_("Lighten")},
-              {"VolumeDarkenGlyphScrollBar", N_("Darken")},
-              {"VolumeGammaGlyphScrollBar", N_("Gamma")},
-              {"VolumeChangeLimitGlyphScrollBar", N_("Limit")}};
-  for (const auto& B : Bars)
-    if (QWidget* W = Binder.Make(B.Name, this, B.Caption)) {
-      W->setFixedHeight(22);
-      Layout->addWidget(W);
-    }
+  AddBoundBars(Model.PageContext().Session, this, Layout,
+               {{"VolumeLightenGlyphScrollBar", N_("Lighten")},
+                {"VolumeDarkenGlyphScrollBar", N_("Darken")},
+                {"VolumeGammaGlyphScrollBar", N_("Gamma")},
+                {"VolumeChangeLimitGlyphScrollBar", N_("Limit")}});
 
   FMenu = new QMenu(this);
   FMenu->setObjectName("VolumePopupMenu");
@@ -82,8 +65,6 @@ TVolumeView::TVolumeView(TVolumePage& Model, QWidget* Parent)
         NewSaveFileDialog("Kromel preset (*.lux)|*.lux", {}, {}, 1, FilterName);
     if (!F.empty()) FPage.PageContext().Presets.SavePagePresetToFile(F, "Volume");
   });
-  QObject::connect(MenuButton, &QToolButton::clicked, this,
-                   [this, MenuButton] { FMenu->popup(MenuButton->mapToGlobal(QPoint(0, 0))); });
   Retranslate();
 }
 
