@@ -32,7 +32,7 @@ TMixerGridBox::TMixerGridBox(TControlledParameterGrid* Parameter, const char* Na
   Model.DotSize = 5;
   Model.AllowBrightnessEdit = true;
   Connect(Parameter);
-  setMinimumSize(220, 200);
+  setMinimumSize(160, 120);
 }
 
 void TMixerGridBox::Connect(TControlledParameterGrid* Parameter) {
