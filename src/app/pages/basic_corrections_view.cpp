@@ -34,8 +34,11 @@ TBasicCorrectionsView::TBasicCorrectionsView(TBasicCorrections& Model, TKromelSe
 
   // The log curves and the film curve.
   auto* Curves = new QHBoxLayout;
-  for (const char* Name : {"InputLogComboBox", "OutputLogComboBox", "FilmCurveComboBoxController"})
+  for (auto [Name, Hint] : {std::pair{"InputLogComboBox", N_("Log decoding of the input")},
+                            std::pair{"OutputLogComboBox", N_("Log encoding of the output")},
+                            std::pair{"FilmCurveComboBoxController", N_("Film curve")}})
     if (QWidget* W = Binder.Make(Name, this)) {
+      SetTranslatedToolTip(W, Hint);
       W->setFixedHeight(22);
       W->setMinimumWidth(80);
       Curves->addWidget(W, 1);
