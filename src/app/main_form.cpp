@@ -31,6 +31,7 @@
 #include "app/main_form_commands.h"
 #include "app/main_form_shell.h"
 #include "session/headless_session.h"
+#include "app/pages/basic_corrections_view.h"
 #include "app/pages/page_registry.h"
 #include "app/pages/page_view.h"
 #include "app/main_form_wiring.h"
@@ -45,6 +46,10 @@
 #include "session/window_shell.h"
 #include "session/window_view_settings.h"
 #include "app/main_form_display.h"
+#include "app/pages/channel_mixer_view.h"
+#include "windows/color_matrix_dialog.h"
+#include "widgets/glyph_switch.h"
+#include "widgets/style_gui.h"
 #include "widgets/image_with_zoom.h"
 #include "windows/progress_dialog.h"
 
@@ -112,11 +117,20 @@ TKromelMainForm::TKromelMainForm(std::shared_ptr<TSettingsFile> SettingsFile, QW
   BuildForm();
   BuildMenus();
   FShell = new TMainFormShell(*this);
+  // The pages' switches and selectors are drawn by the window's skinner.
+  std::vector<QWidget*> Panels(FPageViews.begin(), FPageViews.end());
+  Panels.push_back(FBasic);
+  for (QWidget* Panel : Panels)
+    FShell->StyleGui1->UpdateGui(Panel, true, SkinnerBackground);
   FDisplay->InstallToolsPage(FPages, 6);
   FBuilt = true;
   FWiring = std::make_unique<TMainFormWiring>(*this);
   FCommands = new TMainFormCommands(*this);
   for (TPageView* Page : FPageViews) Page->AddMenus(menuBar());
+  if (auto* Mixer = dynamic_cast<TChannelMixerView*>(PageView(int32_t(TPageId::ChannelMixer))))
+    Mixer->OnCreateColorSpaceMatrix = [this](QWidget* Parent, bool Base) {
+      return RunColorMatrixDialog(FRoot, Parent, Base);
+    };
   setAcceptDrops(true);
   resize(1280, 800);
   UpdateCaption();
@@ -134,6 +148,12 @@ TKromelMainForm::~TKromelMainForm() {
     RestoreStoredPreferences();
     FRoot.SaveSettings();
   });
+  // The pages' bound widgets let go of their controls before the root
+  // frees them.
+  for (TPageView* Page : FPageViews) delete Page;
+  FPageViews.clear();
+  delete FBasic;
+  FBasic = nullptr;
 }
 
 void TKromelMainForm::ApplyPreviewBackground() {
@@ -189,6 +209,8 @@ void TKromelMainForm::BuildForm() {
                    [this](int Id) { Guarded("PagesRadioGroupChange", [&] { SelectPage(Id); }); });
   ToolsLayout->addWidget(Selector);
   ToolsLayout->addWidget(FPages, 1);
+  FBasic = new TBasicCorrectionsView(*FRoot.Basic, *FSession, Tools);
+  ToolsLayout->addWidget(FBasic);
   FPreview = new TImageWithZoom(Splitter);
   ApplyPreviewBackground();
   FPreview->OnVisiblePartChanged = [this] {
@@ -535,6 +557,7 @@ void TKromelMainForm::PresetEdited(const TPresetEdit& Edit) {
   if (!FBuilt) return;  // the root calls back while it is being built
   FRoot.Pages->PresetEdited(Edit);
   for (TPageView* View : FPageViews) View->PresetEdited(Edit);
+  if (FBasic) FBasic->PresetEdited(Edit);
   if (!Edit.Final()) return;
   PagesChanged();
   RefreshMenus();

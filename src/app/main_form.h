@@ -22,6 +22,7 @@ class QToolButton;
 
 namespace kromel {
 
+class TBasicCorrectionsView;
 class TImageWithZoom;
 class TMainFormShell;
 class TMainFormDisplay;
@@ -91,6 +92,8 @@ public:
   int32_t PageCount() const { return int32_t(FPageViews.size()); }
   // The view of page Index (nullptr outside the selector).
   class TPageView* PageView(int32_t Index) const;
+  // The basic corrections panel under the pages.
+  TBasicCorrectionsView& BasicPanel() const { return *FBasic; }
   // The root of settings, session, presets, files, tools and page models.
   TSessionRoot& Root() { return FRoot; }
   // Renders done since the window was made (tests wait on it).
@@ -137,6 +140,7 @@ private:
   QButtonGroup* FPageButtons = nullptr;
   std::vector<QCheckBox*> FPageSwitches;  // null for a page without one
   std::vector<class TPageView*> FPageViews;
+  TBasicCorrectionsView* FBasic = nullptr;
   QLabel* FStatus = nullptr;
   QTimer* FPopupTimer = nullptr;
   QAction* FUndo = nullptr;

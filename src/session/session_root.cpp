@@ -18,6 +18,7 @@ void CopyRecent(const TRecentFiles& From, TRecentFiles& To) {
 
 TSessionRoot::~TSessionRoot() {
   Close();
+  Basic.reset();
   Pages.reset();
   PageContext.reset();
   Reference.reset();
@@ -33,6 +34,7 @@ void TSessionRoot::LoadSettings(bool ReadViewState) {
 }
 
 void TSessionRoot::Build(TSessionView* View, TPresetRefreshView* PresetView, int32_t LutSize) {
+  Basic.reset();
   Pages.reset();
   PageContext.reset();
   Reference.reset();
@@ -51,6 +53,10 @@ void TSessionRoot::Build(TSessionView* View, TPresetRefreshView* PresetView, int
     return S->StageColour(Stage, Colour);
   };
   Pages = std::make_unique<TPageSet>(*PageContext);
+  Basic = std::make_unique<TBasicCorrections>(*PageContext);
+  Pages->OnWhiteBalancePick = [B = Basic.get()](uint32_t Colour) {
+    B->SetWhiteBalanceFromColor(Colour, true);
+  };
   CopyRecent(Settings.Recent.Images, Session->RecentImages);
   CopyRecent(Settings.Recent.Presets, Session->RecentPresets);
   CopyRecent(Settings.Recent.ColorSwatches, Session->RecentSwatches);

@@ -9,6 +9,7 @@
 
 #include "platform/settings_store.h"
 #include "session/session_core.h"
+#include "session/pages/basic_corrections.h"
 #include "session/pages/page_model.h"
 #include "session/session_files.h"
 #include "session/session_picker.h"
@@ -54,6 +55,9 @@ class TSessionRoot {
   std::unique_ptr<TViewColourManagement> ViewColour;
   std::unique_ptr<TPageContext> PageContext;
   std::unique_ptr<TPageSet> Pages;
+  // The basic corrections panel beside the pages; its picker takes the
+  // presses while it is on.
+  std::unique_ptr<TBasicCorrections> Basic;
   // The seven pages of the selector, in its order.
   void AddSelectorPages();
 

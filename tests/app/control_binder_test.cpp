@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "app/main_form_wiring.h"
 #include "app/pages/page_registry.h"
 #include "app/pages/page_view.h"
 #include "controls/main_controls.h"

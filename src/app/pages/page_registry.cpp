@@ -3,7 +3,9 @@
 #include "app/pages/ab_grid_view.h"
 #include "app/pages/curves2d_view.h"
 #include "app/pages/curves_view.h"
+#include "app/pages/channel_mixer_view.h"
 #include "app/pages/page_view.h"
+#include "app/pages/volume_view.h"
 #include "platform/translate.h"
 
 namespace kromel {
@@ -22,12 +24,20 @@ TPageView* Curves2DView(TPageModel& Model, const TPageRow&, QWidget* Parent) {
   return new TCurves2DView(static_cast<TCurves2DPage&>(Model), Parent);
 }
 
+TPageView* ChannelMixerView(TPageModel& Model, const TPageRow&, QWidget* Parent) {
+  return new TChannelMixerView(dynamic_cast<TChannelMixerPage&>(Model), Parent);
+}
+
+TPageView* VolumeView(TPageModel& Model, const TPageRow&, QWidget* Parent) {
+  return new TVolumeView(dynamic_cast<TVolumePage&>(Model), Parent);
+}
+
 }  // namespace
 
 std::vector<TPageRow>& PageRegistry() {
   static std::vector<TPageRow> Rows = {
-      {TPageId::ChannelMixer, N_("Channels"), 0, MakeChannelMixerPage, CaptionView},
-      {TPageId::Volume, N_("Volume"), 1, MakeVolumePage, CaptionView},
+      {TPageId::ChannelMixer, N_("Channels"), 0, MakeChannelMixerPage, ChannelMixerView},
+      {TPageId::Volume, N_("Volume"), 1, MakeVolumePage, VolumeView},
       {TPageId::ABGrid, N_("A/B"), 2, MakeABGridPage, MakeABGridView},
       {TPageId::CLGrid, N_("C/L"), 3, MakeCLGridPage, CaptionView},
       {TPageId::Curves, N_("Curves"), 4, MakeCurvesPage, CurvesView},

@@ -1,8 +1,97 @@
 #include "session/pages/channel_mixer_page.h"
 
+#include <lcms2.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+
+#include "colour/log_gamma.h"
+#include "engine/channel_mixer_preset.h"
+#include "engine/channel_mixer_unit.h"
+#include "engine/kromel_preset.h"
+#include "engine/log_decoder.h"
+#include "engine/lut_procedures.h"
+#include "foundation/number_format.h"
 #include "foundation/platform_helpers.h"
+#include "params/volume_mixer_mapping.h"
+#include "platform/message_sink.h"
+#include "platform/translate.h"
+#include "session/pages/basic_corrections.h"
+#include "session/session_core.h"
+#include "session/session_presets.h"
 
 namespace kromel {
+
+namespace {
+
+constexpr int32_t ChannelsSwitch = 0;
+
+double Determinant(const TChannelMixerParams& P) {
+  const double* M = P.Matrix;
+  return M[0] * (M[4] * M[8] - M[5] * M[7]) - M[1] * (M[3] * M[8] - M[5] * M[6]) +
+         M[2] * (M[3] * M[7] - M[4] * M[6]);
+}
+
+// The primaries' XYZ (Y = 1) as columns.
+TChannelMixerParams PrimariesXYZ(const TColourSpacePair::TSide& Side) {
+  TChannelMixerParams C;
+  const double* P[3] = {Side.Red, Side.Green, Side.Blue};
+  for (int I = 0; I < 3; ++I) {
+    C.Matrix[I] = P[I][0] / P[I][1];
+    C.Matrix[3 + I] = 1;
+    C.Matrix[6 + I] = (1 - P[I][0] - P[I][1]) / P[I][1];
+  }
+  return C;
+}
+
+// The RGB to XYZ matrix of one side; false when a primary's y is 0.
+bool SideToXYZ(const TColourSpacePair::TSide& Side, TChannelMixerParams& M) {
+  if (Side.Red[1] == 0 || Side.Green[1] == 0 || Side.Blue[1] == 0) return false;
+  double x = Side.White[0], y = Side.White[1];
+  if (y == 0) {
+    cmsCIExyY W{0, 0, 1};
+    cmsWhitePointFromTemp(&W, 5000);
+    x = W.x;
+    y = W.y;
+  }
+  CreateRGBtoXYZ(M, float(Side.Red[0]), float(Side.Red[1]), float(Side.Green[0]),
+                 float(Side.Green[1]), float(Side.Blue[0]), float(Side.Blue[1]), float(x / y), 1,
+                 float((1 - x - y) / y));
+  return true;
+}
+
+std::mt19937& RandomEngine() {
+  static std::mt19937 Engine{std::random_device{}()};
+  return Engine;
+}
+
+}  // namespace
+
+bool ColourSpaceTransformMatrix(const TColourSpacePair& Spaces, TChannelMixerParams& Matrix,
+                                std::string& Error) {
+  TChannelMixerParams In, Out;
+  if (!SideToXYZ(Spaces.Input, In) || !SideToXYZ(Spaces.Output, Out)) {
+    Error = _("Can't create color space transform matrix: a primary has y = 0");
+    return false;
+  }
+  if (!(std::fabs(Determinant(PrimariesXYZ(Spaces.Input))) >= 1e-6) ||
+      !(std::fabs(Determinant(PrimariesXYZ(Spaces.Output))) >= 1e-6)) {
+    Error = _("Can't create color space transform matrix: the output primaries do not span a color space");
+    return false;
+  }
+  ChannelMixerInvertInPlace(Out);
+  ChannelMixerMultiply(In, Out);  // input RGB to XYZ, then XYZ to output RGB
+  for (double V : In.Matrix)
+    if (!std::isfinite(V)) {
+      Error = _("Can't create color space transform matrix: the output primaries do not span a color space");
+      return false;
+    }
+  std::copy(In.Matrix, In.Matrix + 9, Matrix.Matrix);
+  return true;
+}
+
+int32_t AutoOffsetPixelCount(int64_t Pixels) { return Pixels <= 2000000 ? 20 : 5250; }
 
 void TChannelMixerPage::ColourPress(const TColourPress& Press) {
   const int32_t Code = Context.Tools.Code();
@@ -14,6 +103,271 @@ void TChannelMixerPage::ColourPress(const TColourPress& Press) {
   else
     ChannelMixerToolClick(Context.Presets, Code, R, G, B, Press.Alt() || IsAltKeyDown(),
                           Context.Tools.MixerRules);
+}
+
+TChannelMixerAdjustments& TChannelMixerPage::Unit() const {
+  return *Context.Session.Preset->ChannelMixer;
+}
+
+TChannelMixerParams TChannelMixerPage::Matrix() const {
+  TChannelMixerParams M;
+  ChannelMixerSetDefault(M);
+  Unit().GetMatrix(M);
+  return M;
+}
+
+std::string TChannelMixerPage::RowText(int32_t Row) const {
+  static const char* const Names[3] = {N_("Red:  "), N_("Green:"), N_("Blue: ")};
+  if (Row < 0 || Row > 2) return {};
+  const TChannelMixerParams M = Matrix();
+  const double* C = M.Matrix + 3 * Row;
+  return _(Names[Row]) + std::string("\t  R: ") + FloatToStrD1(float(C[0] * 100)) + "%  \t\tG: " +
+         FloatToStrD1(float(C[1] * 100)) + "%  \t\tB: " + FloatToStrD1(float(C[2] * 100)) + "%  ";
+}
+
+std::string TChannelMixerPage::TotalText(int32_t Row) const {
+  if (Row < 0 || Row > 2) return {};
+  const TChannelMixerParams M = Matrix();
+  const double* C = M.Matrix + 3 * Row;
+  return _("Total: ") + FloatToStrD1(float((C[0] + C[1] + C[2]) * 100)) + "%";
+}
+
+void TChannelMixerPage::GridChanged() {
+  Context.Presets.ApplyEdit({}, 1, [&](TKromelPreset&) {
+    SetPageSwitch(Context.Session, ChannelsSwitch, true);
+    return true;
+  });
+}
+
+void TChannelMixerPage::GridChangeEnd() { Context.Presets.EndDrag(_("Channel mixer move")); }
+
+void TChannelMixerPage::Reset(bool Partial) {
+  Context.Presets.ApplyEdit(
+      Partial ? _("Channel mixer partial reset") : _("Channel mixer reset"), 1,
+      [&](TKromelPreset&) {
+        TChannelMixerAdjustments& U = Unit();
+        for (TControlledParameterSingle* O : {U.OffsetR, U.OffsetG, U.OffsetB}) O->SetValue(0.5f);
+        T2DEnvelopeDots& Grid = U.ChannelMixerGrid->Grid;
+        if (Partial)
+          Grid.BlendToDefault(true, false, 0.1f);
+        else
+          Grid.ResetToDefault();
+        U.Lighten->SetValue(0.5f);
+        U.Darken->SetValue(0.5f);
+        U.ChannelMixerGamma->SetValue(U.ChannelMixerGamma->DefaultValue);
+        U.SaturationLimit->SetValue(1);
+        if (!Partial) SetPageSwitch(Context.Session, ChannelsSwitch, false);
+        return true;
+      });
+}
+
+void TChannelMixerPage::ResetAll(bool Partial) {
+  {
+    TKromelSession::TUpdateLock Lock(Context.Session);
+    TChannelMixerAdjustments& U = Unit();
+    U.LumaMode->SetValue(1);
+    U.ClipProtect->SetValue(0);
+    U.AutoGamma->SetValue(1);
+  }
+  Reset(Partial);
+}
+
+bool TChannelMixerPage::EditMatrix(const std::string& Step,
+                                   const std::function<bool(TChannelMixerParams&)>& Change) {
+  return Context.Presets.ApplyEdit(Step, 1, [&](TKromelPreset&) {
+    TChannelMixerParams M = Matrix();
+    if (!Change(M)) return false;
+    Unit().SetMatrix(M);
+    SetPageSwitch(Context.Session, ChannelsSwitch, true);
+    return true;
+  });
+}
+
+std::string TChannelMixerPage::RowEntryText(int32_t Row) const {
+  std::string T = RowText(Row);
+  const size_t At = T.find("R:");
+  if (At != std::string::npos) T.erase(0, At);
+  while (!T.empty() && T.back() == ' ') T.pop_back();
+  for (size_t P; (P = T.find("\t\t")) != std::string::npos;) T.replace(P, 2, "  ");
+  return T;
+}
+
+bool TChannelMixerPage::SetRowFromText(int32_t Row, const std::string& Text) {
+  float R, G, B;
+  if (Row < 0 || Row > 2 || !ParseRGBText(Text, R, G, B)) {
+    PlatformShowMessage(_("Can not find Red, Green and Blue values in your input"));
+    return false;
+  }
+  if (std::fabs(R) + std::fabs(G) + std::fabs(B) < 5) {
+    R *= 100;
+    G *= 100;
+    B *= 100;
+  }
+  return EditMatrix(_("Change Channel mixer numeric values"), [&](TChannelMixerParams& M) {
+    M.Matrix[3 * Row] = R / 100.0;
+    M.Matrix[3 * Row + 1] = G / 100.0;
+    M.Matrix[3 * Row + 2] = B / 100.0;
+    return true;
+  });
+}
+
+void TChannelMixerPage::RotateHue(bool Plus, bool Input) {
+  EditMatrix(_("Channel mixer hue rotate"), [&](TChannelMixerParams& M) {
+    const float Angle = Plus ? 0.05f : -0.05f;
+    if (Input)
+      ChannelMixerRotateHueInput(M, Angle);
+    else
+      ChannelMixerRotateHue(M, Angle);
+    return true;
+  });
+}
+
+void TChannelMixerPage::ChangeSaturation(bool Plus) {
+  EditMatrix(_("Channel mixer saturation change"), [&](TChannelMixerParams& M) {
+    ChannelMixerSaturationLuma(M, Plus ? 1.1f : 1 / 1.1f);
+    return true;
+  });
+}
+
+void TChannelMixerPage::ResetExposure() {
+  EditMatrix(_("Reset channel mixer exposure"), [&](TChannelMixerParams& M) {
+    const float Gain = ChannelMixerGain(M);
+    if (Gain > 0.01f) ChannelMixerScaleSingle(M, 1 / Gain);
+    return true;
+  });
+}
+
+void TChannelMixerPage::ResetWhiteBalance() {
+  EditMatrix(_("Reset channel mixer white balance"), [&](TChannelMixerParams& M) {
+    float R = -1, G = -1, B = -1;
+    ChannelMixerWhiteBalance(M, R, G, B);
+    if (R > 0 && G > 0 && B > 0) Context.Session.SetWhiteBalanceFromRGB(true, true, R, G, B, 0);
+    return true;
+  });
+}
+
+void TChannelMixerPage::Invert() {
+  Context.Presets.ApplyEdit(_("Invert channel mixer matrix"), 1, [&](TKromelPreset&) {
+    TChannelMixerParams M = Matrix();
+    if (std::fabs(Determinant(M)) < 1e-6) return true;  // singular: left as it is
+    ChannelMixerInvertInPlace(M);
+    Unit().SetMatrix(M);
+    Unit().ChannelMixerGrid->Grid.FixGridSavingAngle();
+    return true;
+  });
+}
+
+void TChannelMixerPage::AutoOffset() {
+  TKromelSession& S = Context.Session;
+  TPixel64 Dark{};
+  const TImageVBPP& Image = S.SourceImage();
+  Image.GetDarkestAverage(
+      Dark, AutoOffsetPixelCount(int64_t(Image.GetWidth()) * int64_t(Image.GetHeight())));
+  float C[3] = {Dark.R / 65535.0f, Dark.G / 65535.0f, Dark.B / 65535.0f};
+  const TKromelPreset& P = *S.Preset;
+  if (P.LogDecoder && P.LogDecoder->InputLog->Value != 0) {
+    ThroughInputStages(S, C[0], C[1], C[2], 33, false);
+  } else {
+    const auto Space = TImageProfile(Context.ImageColorSpace ? Context.ImageColorSpace() : 0);
+    for (float& V : C) V = GammaToLinearByProfile(Space, V);
+  }
+  Context.Presets.ApplyEdit(_("Channel Mixer Auto Offset"), 1, [&](TKromelPreset&) {
+    TChannelMixerAdjustments& U = Unit();
+    TControlledParameterSingle* O[3] = {U.OffsetR, U.OffsetG, U.OffsetB};
+    for (int I = 0; I < 3; ++I) O[I]->SetValue(0.5f - 0.5f * C[I]);
+    SetPageSwitch(S, ChannelsSwitch, true);
+    return true;
+  });
+}
+
+void TChannelMixerPage::Randomize(bool Shift) {
+  std::mt19937& E = RandomEngine();
+  std::uniform_real_distribution<double> Unit01(0, 1);
+  std::uniform_int_distribution<int32_t> Radius(0, 1299), Choice(0, 2);
+  const int32_t S = Shift ? 1 : 0;
+  const int32_t Offset[3][2] = {{0, 500 * S}, {-300 * S, 200 * S}, {-300 * S, -200 * S}};
+  Context.Presets.ApplyEdit(_("Randomize Channel Mixer"), 0, [&](TKromelPreset&) {
+    TChannelMixerAdjustments& U = Unit();
+    SetPageSwitch(Context.Session, ChannelsSwitch, true);
+    T2DEnvelopeDots& Grid = U.ChannelMixerGrid->Grid;
+    for (int32_t Col = 0; Col < 3 && Col < Grid.Cols(); ++Col) {
+      const double A = Unit01(E) * 2 * std::numbers::pi;
+      const int32_t R = Radius(E);
+      TDotPoint& D = Grid.Dots[size_t(Col)][0];
+      D.X = int32_t(std::nearbyint(R * std::sin(A))) + Offset[Col][0];
+      D.Y = int32_t(std::nearbyint(R * std::cos(A))) + Offset[Col][1];
+    }
+    static const float Bars[3][2] = {{0.5f, 0.5f}, {0.5f, 0}, {0, 0.5f}};
+    const int32_t C = Choice(E);
+    U.Lighten->SetValue(Bars[C][0]);
+    U.Darken->SetValue(Bars[C][1]);
+    return true;
+  });
+}
+
+void TChannelMixerPage::SetMode(int32_t Mode) {
+  if (Mode == Unit().CameraCalibration->Value || Mode < 0 || Mode > 1) return;
+  Context.Presets.ApplyEdit(_("Switch Channel Mixer mode"), 1, [&](TKromelPreset&) {
+    const TChannelMixerParams M = Matrix();
+    TChannelMixerAdjustments& U = Unit();
+    if (TController* Combo = Context.Session.Controls.Find("ChannelMixerModeComboBox"))
+      Combo->SetControllerValue(Mode);
+    U.CameraCalibration->SetValue(Mode);
+    U.SetMatrix(M);
+    return true;
+  });
+}
+
+bool TChannelMixerPage::CreateColourSpaceMatrix(const TColourSpacePair& Spaces, bool Base) {
+  TChannelMixerParams T;
+  std::string Error;
+  if (!ColourSpaceTransformMatrix(Spaces, T, Error)) {
+    PlatformShowMessage(Error);
+    return false;
+  }
+  return EditMatrix(_("Create color space transform matrix"), [&](TChannelMixerParams& M) {
+    if (Base) {
+      ChannelMixerMultiply(M, T);  // the grid's matrix, then the transform
+      std::copy(M.Matrix, M.Matrix + 9, T.Matrix);
+    }
+    std::copy(T.Matrix, T.Matrix + 9, M.Matrix);
+    return true;
+  });
+}
+
+bool TChannelMixerPage::LoadPreset(const std::string& FileName) {
+  TChannelMixerAdjustments& U = Unit();
+  T2DEnvelopeDots Read;
+  Read.Assign(U.ChannelMixerGrid->Grid);
+  if (!LoadChannelMixerPreset(&Read, FileName, U.CameraCalibration->Value == 1)) {
+    PlatformShowMessage(_("Failed to load channel mixer preset from ") + FileName);
+    return false;
+  }
+  Context.Presets.ApplyEdit(_("Load channel mixer preset from ") + FileName, 1,
+                            [&](TKromelPreset&) {
+                              T2DEnvelopeDots& Grid = Unit().ChannelMixerGrid->Grid;
+                              for (int32_t Col = 0; Col < 3 && Col < Grid.Cols(); ++Col)
+                                Grid.Dots[size_t(Col)][0] = Read.Dots[size_t(Col)][0];
+                              SetPageSwitch(Context.Session, ChannelsSwitch, true);
+                              return true;
+                            });
+  RecentPresets().Add(FileName);
+  return true;
+}
+
+bool TChannelMixerPage::SavePreset(const std::string& FileName) {
+  TChannelMixerAdjustments& U = Unit();
+  if (!SaveChannelMixerPreset(&U.ChannelMixerGrid->Grid, FileName, U.CameraCalibration->Value == 1)) {
+    PlatformShowMessage(_("Failed to save channel mixer preset to ") + FileName);
+    return false;
+  }
+  Context.Presets.ShowPopupNotification(_("Channel Mixer preset is saved."));
+  RecentPresets().Add(FileName);
+  return true;
+}
+
+TRecentFiles& TChannelMixerPage::RecentPresets() const {
+  return Context.Session.SessionSettings().Recent.ChannelMixerPresets;
 }
 
 std::unique_ptr<TPageModel> MakeChannelMixerPage(TPageContext& Context) {

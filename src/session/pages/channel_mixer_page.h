@@ -1,17 +1,101 @@
-// The channel mixer page's model: the tools on the image turn the picked
-// colour's hue and saturation with the mixer, or move it by the mixer's
-// rules.
+// The channel mixer page's model: the matrix of the three grid dots shown
+// as text, the grid's drags, the matrix commands (reset, numeric entry,
+// hue, saturation, exposure and white-balance removal, invert, auto
+// offset, randomise, colour-space transform) and the ".cha" files. The
+// tools on the image turn the picked colour's hue and saturation with the
+// mixer, or move it by the mixer's rules.
 #pragma once
+#include <cstdint>
+#include <string>
+
+#include "colour/channel_mixer.h"
 #include "session/pages/page_model.h"
 #include "session/session_tools_drag.h"
 
 namespace kromel {
+
+class TChannelMixerAdjustments;
+class TRecentFiles;
+
+// What the colour matrix dialog hands over: chromaticities (x, y) of the
+// red, green and blue primaries and of the white, input side and output
+// side.
+struct TColourSpacePair {
+  struct TSide {
+    double Red[2] = {0.64, 0.33}, Green[2] = {0.3, 0.6}, Blue[2] = {0.15, 0.06};
+    double White[2] = {0.3127, 0.329};
+  };
+  TSide Input, Output;
+};
+
+// The matrix from Input's RGB to Output's RGB; a white with y = 0 is the
+// 5000 K daylight white. False, Matrix unchanged and Error set, when a
+// primary has y = 0 or the output primaries are singular.
+bool ColourSpaceTransformMatrix(const TColourSpacePair& Spaces, TChannelMixerParams& Matrix,
+                                std::string& Error);
+
+// How many darkest pixels auto offset averages in an image of Pixels.
+int32_t AutoOffsetPixelCount(int64_t Pixels);
 
 class TChannelMixerPage : public TDraggingPage<TMixerHueDrag> {
  public:
   using TDraggingPage::TDraggingPage;
   TToolPage ToolPage() const override { return TToolPage::ChannelMixer; }
   void ColourPress(const TColourPress& Press) override;
+
+  TChannelMixerAdjustments& Unit() const;
+  // The grid's matrix (luma mode and display mode applied).
+  TChannelMixerParams Matrix() const;
+  // The row label ("Red:  \t  R: 100.0%  \t\tG: ...") and the total label
+  // of output row Row (0 red, 1 green, 2 blue).
+  std::string RowText(int32_t Row) const;
+  std::string TotalText(int32_t Row) const;
+
+  // A drag step of the grid box (the dots already moved): the page goes
+  // on and the preview follows; the end records "Channel mixer move".
+  void GridChanged();
+  void GridChangeEnd();
+
+  // The reset switch (Partial: a tenth of the way back, the page stays
+  // on) and "Reset all" (luma mode Multiply, clip protect off, automatic
+  // gamma on first).
+  void Reset(bool Partial);
+  void ResetAll(bool Partial);
+
+  // Numeric entry of output row Row: the text the entry starts with, and
+  // the answer applied. False (message, nothing recorded) when the answer
+  // holds no three numbers.
+  std::string RowEntryText(int32_t Row) const;
+  bool SetRowFromText(int32_t Row, const std::string& Text);
+
+  // Hue - / Hue + (Input: of the input side), Sat - / Sat +.
+  void RotateHue(bool Plus, bool Input);
+  void ChangeSaturation(bool Plus);
+  void ResetExposure();
+  // The matrix's white balance moves to the temperature and tint knobs.
+  void ResetWhiteBalance();
+  void Invert();
+  // The offsets take away the colour of the image's darkest pixels.
+  void AutoOffset();
+  void Randomize(bool Shift);
+  // The display mode ("RGB Matrix", "Camera calibration"): the dots move,
+  // the matrix stays.
+  void SetMode(int32_t Mode);
+  // "Create color space transform matrix...": Base (Shift) multiplies the
+  // grid's matrix. False, with the message and nothing changed, when the
+  // spaces give no matrix.
+  bool CreateColourSpaceMatrix(const TColourSpacePair& Spaces, bool Base);
+
+  // ".cha" files, added to the recent list when read or written; a load
+  // that fails changes nothing and records nothing.
+  bool LoadPreset(const std::string& FileName);
+  bool SavePreset(const std::string& FileName);
+  TRecentFiles& RecentPresets() const;
+
+ private:
+  // One command on the matrix: Change edits it, the dots follow, the page
+  // goes on and Step is recorded.
+  bool EditMatrix(const std::string& Step, const std::function<bool(TChannelMixerParams&)>& Change);
 };
 
 }  // namespace kromel

@@ -14,6 +14,11 @@ void TPageContext::SetBrushColor(uint32_t Color) {
   if (OnBrushColor) OnBrushColor(BrushColor);
 }
 
+void SetPageSwitch(TKromelSession& Session, int32_t Button, bool On) {
+  if (TRadioGroupControl* Group = Session.Controls.FindGroup("PagesRadioGroup"))
+    Group->SetButtonSwitchState(Button, On);
+}
+
 void TPageSet::Select(int32_t Index) {
   if (At(Index) == nullptr) return;
   FCurrent = Index;
@@ -23,6 +28,10 @@ void TPageSet::Select(int32_t Index) {
 void TPageSet::ColourPress(const TColourPress& Press) {
   TPageModel* Page = Current();
   if (Page == nullptr || Press.Button != TPressButton::Left) return;
+  if (Context.Tools.WhiteBalancePicker && OnWhiteBalancePick) {
+    OnWhiteBalancePick(Press.Colour);
+    return;
+  }
   const int32_t Code = Context.Tools.Code();
   // A swatch: the swatch tool, or Alt and Shift with any tool (Command
   // makes it a target colour).

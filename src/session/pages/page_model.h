@@ -71,6 +71,8 @@ class TPageModel {
   virtual ~TPageModel() = default;
   TPageModel(const TPageModel&) = delete;
   TPageModel& operator=(const TPageModel&) = delete;
+  // What the page reaches of the session (its view binds controls there).
+  TPageContext& PageContext() const { return Context; }
 
   // Which tools the page's presses run.
   virtual TToolPage ToolPage() const { return TToolPage::Other; }
@@ -128,6 +130,9 @@ class TPageSet {
   // AddSwatch: the swatch tool, or Alt+Shift with any tool (Command makes
   // it a target colour).
   std::function<void(uint32_t Color, bool Global)> OnAddSwatch;
+  // The white-balance picker is on: a press makes its colour (BGRA)
+  // neutral instead.
+  std::function<void(uint32_t Colour)> OnWhiteBalancePick;
   void ColourPress(const TColourPress& Press);
   void ColourDrag(const TColourPress& Drag);
   bool DragActive() const;
@@ -141,6 +146,9 @@ class TPageSet {
   std::vector<std::unique_ptr<TPageModel>> FPages;
   int32_t FCurrent = -1;
 };
+
+// Button Button of the page switches on or off (inside an edit).
+void SetPageSwitch(TKromelSession& Session, int32_t Button, bool On);
 
 // The page models of the selector's seven pages, by id.
 std::unique_ptr<TPageModel> MakeChannelMixerPage(TPageContext& Context);

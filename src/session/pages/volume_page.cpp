@@ -1,6 +1,171 @@
 #include "session/pages/volume_page.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "colour/channel_mixer.h"
+#include "colour/rgb_lab_xyz.h"
+#include "engine/kromel_preset.h"
+#include "engine/lut_procedures.h"
+#include "engine/model_curves.h"
+#include "engine/volume_unit.h"
+#include "images/image32.h"
+#include "lut/lut_apply.h"
+#include "params/envelope_dots.h"
+#include "params/volume_mixer_mapping.h"
+#include "platform/message_sink.h"
+#include "platform/translate.h"
+#include "session/session_core.h"
+#include "session/session_presets.h"
+
 namespace kromel {
+
+namespace {
+
+constexpr int32_t VolumeSwitch = 1;
+constexpr int32_t CurvesSwitch = 4;
+
+std::string Percent(float V) { return std::to_string(int32_t(std::nearbyint(V))) + "%"; }
+
+}  // namespace
+
+TVolumeAdjustments& TVolumePage::Unit() const { return *Context.Session.Preset->Volume; }
+
+void TVolumePage::Factors(float& R, float& G, float& B) const {
+  R = G = B = 1.0f / 3;
+  const T2DEnvelopeDots& Grid = Unit().VolumeGrid->Grid;
+  if (Grid.Cols() < 1 || Grid.Rows() < 1) return;
+  const TDotPoint& D = Grid.Dots[0][0];
+  VolumeXYToRGB(R, G, B, MixerGridGeometry, true, false, D.X / 1000.0f, D.Y / 1000.0f,
+                D.Z / VolumeZPerExponent);
+  R *= 100;
+  G *= 100;
+  B *= 100;
+}
+
+std::string TVolumePage::LabelText() const {
+  float R, G, B;
+  Factors(R, G, B);
+  return _("Red:   ") + Percent(R) + "\t\t" + _("Green: ") + Percent(G) + "\t\t" + _("Blue:  ") +
+         Percent(B);
+}
+
+void TVolumePage::GridChanged() {
+  Context.Presets.ApplyEdit({}, 1, [&](TKromelPreset&) {
+    SetPageSwitch(Context.Session, VolumeSwitch, true);
+    return true;
+  });
+}
+
+void TVolumePage::GridChangeEnd() { Context.Presets.EndDrag(_("Volume move")); }
+
+void TVolumePage::Reset() {
+  Context.Presets.ApplyEdit(_("Volume Reset"), 1, [&](TKromelPreset&) {
+    TVolumeAdjustments& U = Unit();
+    T2DEnvelopeDots& Grid = U.VolumeGrid->Grid;
+    if (Grid.Cols() >= 1 && Grid.Rows() >= 1 && !Grid.DefaultDots.empty()) {
+      const TDotPoint Default = Grid.DefaultDots[0][0];
+      for (int32_t Col = 0; Col < std::min(Grid.Cols(), 2); ++Col) {
+        TDotPoint& D = Grid.Dots[size_t(Col)][0];
+        const bool Active = Col == 0 || U.Mode->Value > 0 ? true : D.Active;
+        D = Default;
+        D.Pinned = true;
+        D.Active = Active;
+      }
+    }
+    U.Lighten->SetValue(0.5f);
+    U.Darken->SetValue(0.5f);
+    U.Gamma->SetValue(U.Gamma->DefaultValue);
+    U.Limit->SetValue(1);
+    SetPageSwitch(Context.Session, VolumeSwitch, false);
+    return true;
+  });
+}
+
+std::string TVolumePage::EntryText() const {
+  std::string T = LabelText();
+  const size_t At = T.find("R:");
+  if (At != std::string::npos) T.erase(0, At);
+  while (!T.empty() && T.back() == ' ') T.pop_back();
+  return T;
+}
+
+bool TVolumePage::SetFromText(const std::string& Text) {
+  float R, G, B;
+  if (!ParseRGBText(Text, R, G, B)) {
+    PlatformShowMessage(_("Can not find Red, Green and Blue values in your input"));
+    return false;
+  }
+  float X, Y, V;
+  RGBToVolumeXY(X, Y, V, MixerGridGeometry, true, true, R / 100, G / 100, B / 100);
+  if (!std::isfinite(X) || !std::isfinite(Y) || !std::isfinite(V)) {
+    PlatformShowMessage(_("Can not find Red, Green and Blue values in your input"));
+    return false;
+  }
+  return Context.Presets.ApplyEdit(_("Change Volume numeric values"), 1, [&](TKromelPreset&) {
+    T2DEnvelopeDots& Grid = Unit().VolumeGrid->Grid;
+    if (Grid.Cols() < 1 || Grid.Rows() < 1) return false;
+    TDotPoint& D = Grid.Dots[0][0];
+    D.X = int32_t(std::nearbyint(X * 1000));
+    D.Y = int32_t(std::nearbyint(Y * 1000));
+    D.Z = int32_t(std::nearbyint(V * VolumeZPerExponent));
+    SetPageSwitch(Context.Session, VolumeSwitch, true);
+    return true;
+  });
+}
+
+bool TVolumePage::MakeLuminanceCurve() {
+  TKromelSession& S = Context.Session;
+  TKromelPreset& P = *S.Preset;
+  if (!P.ModelCurves || !P.ModelCurves->Luminance) return false;
+  TEnvelopeDots& Luminance = P.ModelCurves->Luminance->Curve;
+  return Context.Presets.ApplyEdit(_("Make Luminance curve"), TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
+    // The adjustments without the old compensation, calculated now.
+    Luminance.ResetDiagonal(2);
+    S.InvalidateLutStages(3);
+    T3DLut Result;
+    S.Pipeline().CalcLutTransform(Result);
+    const auto Stage = S.Pipeline().Readouts().Stage(3);
+    TImage32 Before, After;
+    S.SourceImage().CopyToImage32(Before);
+    if (Stage && !T3DLut::IsEmpty(Stage.get()) && Before.Size > 0) {
+      After.SetSize(Before.Width, Before.Height);
+      ProcessImage(*Stage, Before, After, false);
+    }
+    float Sums[16] = {}, Counts[16] = {};
+    for (int64_t I = 0; I < After.Size && I < Before.Size; ++I) {
+      const TVPixel32& A = After.Pixels[I];
+      const TVPixel32& B = Before.Pixels[I];
+      if (B.BGRA.A == 0) continue;
+      float LBefore, LAfter, Ignored1, Ignored2;
+      RGBtoLABSingle(B.BGRA.R / 255.0f, B.BGRA.G / 255.0f, B.BGRA.B / 255.0f, LBefore, Ignored1,
+                     Ignored2);
+      RGBtoLABSingle(A.BGRA.R / 255.0f, A.BGRA.G / 255.0f, A.BGRA.B / 255.0f, LAfter, Ignored1,
+                     Ignored2);
+      const int32_t Bin = std::clamp(int32_t(std::nearbyint(16 * LBefore / 100)), 0, 15);
+      Sums[Bin] += LAfter / std::max(LBefore, 1.0f);
+      Counts[Bin] += 1;
+    }
+    TEnvelopeDots Curve;
+    Curve.ResetDiagonal(2);
+    for (int32_t K = 1; K < 16; ++K)
+      if (Counts[K] > 0)
+        Curve.AddDot(int32_t(std::nearbyint(K / 15.0f * EnvelopeMaxX)),
+                     int32_t(std::nearbyint(Sums[K] / Counts[K] * K / 15.0f * 32768)), 100);
+    Curve.SmoothXY();
+    Curve.Transpose();
+    Curve.SmoothXY();
+    Curve.ThinOut();
+    Curve.Smooth = 1;
+    SetPageSwitch(S, CurvesSwitch, true);
+    // The curve acts only with its own switch on.
+    if (TRadioGroupControl* SatLum = S.Controls.FindGroup("SatLumRadioGroup"))
+      SatLum->SetButtonSwitchState(0, true);
+    Luminance.CopyFrom(&Curve);
+    S.InvalidateLutStages(0);
+    return true;
+  });
+}
 
 std::unique_ptr<TPageModel> MakeVolumePage(TPageContext& Context) {
   return std::make_unique<TVolumePage>(Context);

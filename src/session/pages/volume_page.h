@@ -1,12 +1,47 @@
-// The volume page's model: no tool on the image edits the volume.
+// The volume page's model: the volume dot and its label of channel
+// factors, the numeric entry, the reset and the luminance curve that
+// undoes the average brightness change. No tool on the image edits the
+// volume.
 #pragma once
+#include <cstdint>
+#include <string>
+
 #include "session/pages/page_model.h"
 
 namespace kromel {
 
+class TVolumeAdjustments;
+
+// A volume dot's Z per unit of the brightness exponent (the factors grow
+// by 1.1 per unit), both ways.
+constexpr float VolumeZPerExponent = 25;
+
 class TVolumePage : public TPageModel {
  public:
   using TPageModel::TPageModel;
+
+  TVolumeAdjustments& Unit() const;
+  // The channel factors of the first dot, in percent.
+  void Factors(float& R, float& G, float& B) const;
+  // "Red:   33%\t\tGreen: 33%\t\tBlue:  33%".
+  std::string LabelText() const;
+
+  // A drag step of the grid box: the page goes on, the preview follows;
+  // the end records "Volume move".
+  void GridChanged();
+  void GridChangeEnd();
+  void Reset();
+
+  // Numeric entry: the text it starts with, and the answer applied (no
+  // scaling of small values). False (message, nothing recorded) when the
+  // answer holds no three numbers.
+  std::string EntryText() const;
+  bool SetFromText(const std::string& Text);
+
+  // A luminance curve on the curves page that brings the average
+  // lightness of each tone back to where it was before the adjustments;
+  // "Make Luminance curve".
+  bool MakeLuminanceCurve();
 };
 
 }  // namespace kromel

@@ -17,6 +17,8 @@
 #include "app/main_form_wiring.h"
 #include "app/pages/curves_view.h"
 #include <QComboBox>
+#include "app/pages/basic_corrections_view.h"
+#include "app/pages/page_view.h"
 #include "fileio/image_files.h"
 #include "app/test_photo.h"
 #include "support/qt_test_support.h"
@@ -160,6 +162,19 @@ TEST_F(MainWindowDensity, TheCurvesPagesDrawAtTwiceTheDensity) {
   QWidget& V2 = *F->PageView(int32_t(TPageId::Curves2D));
   QApplication::processEvents();
   testing::SaveScreenshot(V2, "density", "curves2d_page_2x");
+  F->Session().PresetUnmodified = true;
+}
+
+TEST_F(MainWindowDensity, TheMixerAndVolumePagesAndTheBasicPanelAtRatio2) {
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
+  for (int32_t Page : {0, 1}) {
+    F->SelectPage(Page);
+    for (int I = 0; I < 5; ++I) QApplication::processEvents();
+    const QImage Shot = testing::GrabWidget(*F->PageView(Page));
+    EXPECT_EQ(Shot.size(), F->PageView(Page)->size() * 2);
+    testing::SaveScreenshotImage(Shot, "density", Page == 0 ? "channel_mixer_page_2x" : "volume_page_2x");
+  }
+  testing::SaveScreenshot(F->BasicPanel(), "density", "basic_corrections_panel_2x");
   F->Session().PresetUnmodified = true;
 }
 

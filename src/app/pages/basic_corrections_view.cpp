@@ -1,0 +1,125 @@
+#include "app/pages/basic_corrections_view.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/pages/mixer_grid_box.h"
+#include "controls/controller.h"
+#include "fileio/file_dialogs.h"
+#include "platform/qt/qt_translate.h"
+#include "platform/translate.h"
+#include "session/session_core.h"
+#include "widgets/control_binder.h"
+#include "widgets/guarded.h"
+
+namespace kromel {
+
+namespace {
+
+// The last item of the input log curves.
+constexpr int32_t LoadCustomItem = 26;
+
+}  // namespace
+
+TBasicCorrectionsView::TBasicCorrectionsView(TBasicCorrections& Model, TKromelSession& Session,
+                                             QWidget* Parent)
+    : QWidget(Parent), FModel(Model), FSession(Session) {
+  setObjectName("BasicCorrectionsPanel");
+  TControlBinder Binder(Session);
+  auto* Layout = new QVBoxLayout(this);
+  Layout->setContentsMargins(4, 2, 4, 2);
+  Layout->setSpacing(2);
+
+  // The log curves and the film curve.
+  auto* Curves = new QHBoxLayout;
+  for (auto [Name, Hint] : {std::pair{"InputLogComboBox", N_("Log decoding of the input")},
+                            std::pair{"OutputLogComboBox", N_("Log encoding of the output")},
+                            std::pair{"FilmCurveComboBoxController", N_("Film curve")}})
+    if (QWidget* W = Binder.Make(Name, this)) {
+      SetTranslatedToolTip(W, Hint);
+      W->setFixedHeight(22);
+      W->setMinimumWidth(80);
+      Curves->addWidget(W, 1);
+    }
+  Layout->addLayout(Curves);
+
+  // White balance with its picker and automatic switches.
+  auto* Balance = new QHBoxLayout;
+  auto* Knobs = new QVBoxLayout;
+  for (auto [Name, Caption] : {std::pair{"TransformWhiteBalanceKnob", N_("Temp.")},
+                               std::pair{"TransformTintKnob", N_("Tint")}})
+    if (QWidget* W = Binder.Make(Name, this, Caption)) {
+      W->setFixedHeight(22);
+      Knobs->addWidget(W);
+    }
+  Balance->addLayout(Knobs, 1);
+  FPicker = MakePageButton(this, N_("P"), N_("White balance picker tool, click on neutral object to make it grey"),
+                           [this] { FModel.SetPicker(FPicker->isChecked()); });
+  FPicker->setObjectName("WhiteBalancePickerGlyphSwitch");
+  FPicker->setCheckable(true);
+  auto* Auto = MakePageButton(this, N_("A"), N_("Automatic white balance"), [this] { FModel.AutoWhiteBalance(); });
+  Auto->setObjectName("BasicWhiteBalanceAutoGlyphSwitch");
+  for (QToolButton* B : {FPicker, Auto}) {
+    B->setFixedSize(26, 22);
+    Balance->addWidget(B, 0, Qt::AlignTop);
+  }
+  Layout->addLayout(Balance);
+
+  // Exposure with a log input, brightness without; then the tones.
+  auto* Tones = new QGridLayout;
+  Tones->setSpacing(2);
+  const struct {
+    const char* Name;
+    const char* Caption;
+  } Rows[] = {{"TransformExposureKnob", N_("Exposure")},
+              {"TransformBrightnessKnob", N_("Brightness")},
+              {"TransformContrastKnob", N_("Contrast")},
+              {"TransformSaturationKnob", N_("Saturation")},
+              {"TransformPivotKnob", N_("Pivot")},
+              {"TransformHueTwistKnob", N_("Hue twist")},
+              {"LogRecoveryGlyphScrollBar", N_("Whites")},
+              {"BlacksGlyphScrollBar", N_("Blacks")},
+              {"ColorRecoveryGlyphScrollBar", N_("Color recover")},
+              {"DynamicRangeScrollBar", N_("Dynamic range")}};
+  int32_t Cell = 0;
+  for (const auto& R : Rows) {
+    QWidget* W = Binder.Make(R.Name, this, R.Caption);
+    if (W == nullptr) continue;
+    W->setFixedHeight(22);
+    if (R.Name == Rows[0].Name) FExposure = W;
+    if (R.Name == Rows[1].Name) {
+      FBrightness = W;
+      Tones->addWidget(W, 0, 0);  // shares the exposure's place
+      continue;
+    }
+    Tones->addWidget(W, Cell / 2, Cell % 2);
+    ++Cell;
+  }
+  Layout->addLayout(Tones);
+  ShowState();
+}
+
+void TBasicCorrectionsView::ShowState() {
+  const bool Log = FModel.LogInput();
+  if (FExposure) FExposure->setVisible(Log);
+  if (FBrightness) FBrightness->setVisible(!Log);
+  FPicker->setChecked(FModel.PickerOn());
+  // "Load Custom 1DLUT" asks for the file, then shows "Custom".
+  TController* Combo = FSession.Controls.Find("InputLogComboBox");
+  const int32_t Item = Combo != nullptr ? Combo->GetControllerValue() : -1;
+  if (Item == LoadCustomItem && FLastLog != LoadCustomItem) {
+    FLastLog = Item;
+    Guarded("InputLogComboBoxClick", [&] {
+      FModel.LoadCustomInputLut(NewOpenFileDialog("CUBE 1D LUT (*.cube)|*.cube|*.*|*.*", {}));
+    });
+  }
+  FLastLog = Combo != nullptr ? Combo->GetControllerValue() : -1;
+}
+
+void TBasicCorrectionsView::PresetEdited(const TPresetEdit& Edit) {
+  if (Edit.Final()) ShowState();
+}
+
+}  // namespace kromel

@@ -1,0 +1,52 @@
+// The channel mixer page on screen: the grid of the three output dots,
+// the matrix as text (double click to type a row), the hue and saturation
+// steps, the bars and the page's popup menu.
+#pragma once
+#include <array>
+#include <functional>
+
+#include "app/pages/mixer_grid_box.h"
+#include "app/pages/page_view.h"
+#include "session/pages/channel_mixer_page.h"
+
+class QComboBox;
+class QMenu;
+
+namespace kromel {
+
+class TSessionRoot;
+
+class TChannelMixerView : public TPageView {
+ public:
+  TChannelMixerView(TChannelMixerPage& Model, QWidget* Parent);
+  void PresetEdited(const TPresetEdit& Edit) override;
+  void Retranslate() override;
+
+  TChannelMixerPage& Page() const { return FPage; }
+  TMixerGridBox& Grid() const { return *FGrid; }
+  QMenu& PopupMenu() const { return *FMenu; }
+  // Numeric entry of output row Row through AskText.
+  void EnterRow(int32_t Row);
+  TAskText AskText = AskRGBValues;
+  // The colour matrix dialog over Parent (Base: it starts from the grid's
+  // matrix); it records its own step. Set by the main window.
+  std::function<bool(QWidget* Parent, bool Base)> OnCreateColorSpaceMatrix;
+  // Runs "Create color space transform matrix..." (Base: on the grid's
+  // matrix, the Shift variant).
+  void CreateColorSpaceMatrix(bool Base);
+
+ private:
+  void BuildMenu();
+  void RebuildRecentMenu();
+  void ShowMatrix();
+
+  TChannelMixerPage& FPage;
+  TMixerGridBox* FGrid = nullptr;
+  std::array<TEntryLabel*, 3> FRows{};
+  std::array<QLabel*, 3> FTotals{};
+  QComboBox* FMode = nullptr;
+  QMenu* FMenu = nullptr;
+  QMenu* FRecent = nullptr;
+};
+
+}  // namespace kromel

@@ -1,0 +1,101 @@
+#include "app/pages/mixer_grid_box.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMenu>
+#include <QBoxLayout>
+#include <QToolButton>
+
+#include "engine/lut_procedures.h"
+#include "params/composite_parameters.h"
+#include "params/volume_mixer_mapping.h"
+#include "platform/qt/qt_translate.h"
+#include "platform/translate.h"
+#include "widgets/control_binder.h"
+#include "widgets/guarded.h"
+
+namespace kromel {
+
+TMixerGridBox::TMixerGridBox(TControlledParameterGrid* Parameter, const char* Name,
+                             std::function<void()> DragStep, std::function<void()> DragEnd,
+                             QWidget* Parent)
+    : TDotGridEditorWidget(Parent) {
+  setObjectName(Name);
+  Model.OnChange = [this, DragStep](void*) {
+    if (Model.Dragging) DragStep();
+  };
+  Model.OnChangeEnd = [DragStep, DragEnd](void*) {
+    DragStep();
+    DragEnd();
+  };
+  Model.SetMargin(6);
+  Model.DotSize = 5;
+  Model.AllowBrightnessEdit = true;
+  Connect(Parameter);
+  setMinimumSize(160, 120);
+}
+
+void TMixerGridBox::Connect(TControlledParameterGrid* Parameter) {
+  if (Parameter == nullptr || Parameter == FParameter) return;
+  FParameter = Parameter;
+  Model.SetMinX(Parameter->Grid.MinX);
+  Model.SetMaxX(Parameter->Grid.MaxX);
+  Model.SetMinY(Parameter->Grid.MinY);
+  Model.SetMaxY(Parameter->Grid.MaxY);
+  Model.ConnectToParameter(Parameter);
+}
+
+void TMixerGridBox::resizeEvent(QResizeEvent* Event) {
+  TDotGridEditorWidget::resizeEvent(Event);
+  Model.Background.SetPixelFormat(pf32bit);
+  Model.Background.SetSize(Model.Width(), Model.Height());
+  DrawVolumePlaneBackground(Model.Background, MixerGridGeometry);
+}
+
+void TEntryLabel::mouseDoubleClickEvent(QMouseEvent* Event) {
+  QLabel::mouseDoubleClickEvent(Event);
+  if (OnDoubleClick) Guarded("LabelBoxDblClick", [&] { OnDoubleClick(); });
+}
+
+bool AskRGBValues(QWidget* Parent, std::string& Text) {
+  bool Ok = false;
+  const QString Title = TranslatedText("Enter RGB Values");
+  const QString Answer = QInputDialog::getText(Parent, Title, Title, QLineEdit::Normal,
+                                               QString::fromStdString(Text), &Ok);
+  if (!Ok) return false;
+  Text = Answer.toStdString();
+  return true;
+}
+
+QToolButton* MakeMenuButton(QWidget* Parent, const char* Name, QMenu* const* Menu) {
+  auto* B = new QToolButton(Parent);
+  B->setObjectName(Name);
+  B->setText(QString::fromUtf8("\u2261"));
+  QObject::connect(B, &QToolButton::clicked, B, [B, Menu] {
+    if (*Menu != nullptr) (*Menu)->popup(B->mapToGlobal(QPoint(0, 0)));
+  });
+  return B;
+}
+
+void AddBoundBars(TKromelSession& Session, QWidget* Parent, QBoxLayout* Layout,
+                  std::initializer_list<TBarRow> Rows) {
+  TControlBinder Binder(Session);
+  for (const TBarRow& R : Rows)
+    if (QWidget* W = Binder.Make(R.Name, Parent, R.Caption)) {
+      W->setFixedHeight(22);
+      Layout->addWidget(W);
+    }
+}
+
+QToolButton* MakePageButton(QWidget* Parent, const char* Caption, const char* Hint,
+                            std::function<void()> OnClick) {
+  auto* B = new QToolButton(Parent);
+  SetTranslatedText(B, Caption);
+  if (Hint != nullptr) SetTranslatedToolTip(B, Hint);
+  QObject::connect(B, &QToolButton::clicked, B, [Caption, Fn = std::move(OnClick)] {
+    Guarded(Caption, [&] { Fn(); });
+  });
+  return B;
+}
+
+}  // namespace kromel

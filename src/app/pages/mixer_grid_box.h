@@ -1,0 +1,70 @@
+// Pieces the channel mixer and volume pages share: the grid box over the
+// mixer's colour plane, a label that opens numeric entry on a double
+// click, and the entry's question.
+#pragma once
+#include <QLabel>
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+#include "widgets/dot_grid_editor_widget.h"
+
+class QBoxLayout;
+class QMenu;
+class QToolButton;
+
+namespace kromel {
+
+class TControlledParameterGrid;
+class TKromelSession;
+
+// A grid box bound to Parameter, drawn over the mixer's colour plane; a
+// drag's steps run DragStep and its end (or a key's move) DragEnd.
+class TMixerGridBox : public TDotGridEditorWidget {
+ public:
+  TMixerGridBox(TControlledParameterGrid* Parameter, const char* Name,
+                std::function<void()> DragStep, std::function<void()> DragEnd, QWidget* Parent);
+  // The preset may hold another grid after a restore.
+  void Connect(TControlledParameterGrid* Parameter);
+
+ protected:
+  void resizeEvent(QResizeEvent* Event) override;
+
+ private:
+  TControlledParameterGrid* FParameter = nullptr;
+};
+
+// A label whose double click runs OnDoubleClick; its text never widens
+// the page.
+class TEntryLabel : public QLabel {
+ public:
+  explicit TEntryLabel(QWidget* Parent) : QLabel(Parent) {
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
+  std::function<void()> OnDoubleClick;
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* Event) override;
+};
+
+// Asks for a text starting from Text ("Enter RGB Values"); false when
+// cancelled, Text then unchanged.
+using TAskText = std::function<bool(QWidget* Parent, std::string& Text)>;
+bool AskRGBValues(QWidget* Parent, std::string& Text);
+
+// The button that opens *Menu (read when pressed) at its top-left corner.
+QToolButton* MakeMenuButton(QWidget* Parent, const char* Name, QMenu* const* Menu);
+
+// Bound captioned bars, one a line, added to Layout (captions English).
+struct TBarRow {
+  const char* Name;
+  const char* Caption;
+};
+void AddBoundBars(TKromelSession& Session, QWidget* Parent, QBoxLayout* Layout,
+                  std::initializer_list<TBarRow> Rows);
+
+// A small push button with a translated caption and hint.
+QToolButton* MakePageButton(QWidget* Parent, const char* Caption, const char* Hint,
+                            std::function<void()> OnClick);
+
+}  // namespace kromel

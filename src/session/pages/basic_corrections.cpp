@@ -1,0 +1,148 @@
+#include "session/pages/basic_corrections.h"
+
+#include <cmath>
+
+#include "analysis/colour_readouts.h"
+#include "analysis/image_histograms.h"
+#include "colour/log_gamma.h"
+#include "engine/basic_adjustments.h"
+#include "engine/kromel_preset.h"
+#include "engine/log_decoder.h"
+#include "images/image32.h"
+#include "lut/lut.h"
+#include "lut/lut1d.h"
+#include "lut/lut_apply.h"
+#include "platform/message_sink.h"
+#include "platform/translate.h"
+#include "session/session_core.h"
+#include "session/session_presets.h"
+
+namespace kromel {
+
+float TemperatureGainOf(float Position) { return std::exp2((Position - 0.5f) * 4.6f); }
+float TintGainOf(float Position) { return std::exp2((Position - 0.5f) * 2.4f); }
+float ExposureGainOf(float Position) { return std::exp2(Position * 10 - 5); }
+
+namespace {
+
+// A measured channel a white balance can divide by (NaN and infinity
+// cannot).
+bool Measurable(float V) { return std::isfinite(V) && V >= 0.001f; }
+
+}  // namespace
+
+void ThroughInputStages(TKromelSession& Session, float& R, float& G, float& B, int32_t Levels,
+                        bool Neutral) {
+  TKromelPreset& P = *Session.Preset;
+  T3DLut Lut;
+  if (!P.LogDecoder || !P.Basic || !Lut.SetSize(Levels)) return;
+  Lut.SetDefault();
+  TColorModelPreferences Settings = Session.Pipeline().Settings;
+  P.LogDecoder->Process(&Lut, &Lut, Settings);
+  TBasicAdjustments& Basic = *P.Basic;
+  Basic.OffsetR = Basic.OffsetG = Basic.OffsetB = 0;
+  Basic.NoWhiteBalance = Basic.NoExposure = Neutral;
+  Basic.Process(&Lut, &Lut, Settings);
+  Basic.NoWhiteBalance = Basic.NoExposure = false;
+  TBGRAPixel128 Out{};
+  ProcessRGBToBGRA128(Lut, Out, R, G, B);
+  R = Out.R;
+  G = Out.G;
+  B = Out.B;
+}
+
+void TBasicCorrections::GetWhiteBalanceSourceRGB(uint32_t Color, float& R, float& G, float& B,
+                                                 bool ThroughInput) const {
+  R = float((Color >> 16) & 255) / 255;
+  G = float((Color >> 8) & 255) / 255;
+  B = float(Color & 255) / 255;
+  if (ThroughInput) {
+    ThroughInputStages(Context.Session, R, G, B, 25, true);
+    return;
+  }
+  const auto Space = TImageProfile(Context.ImageColorSpace ? Context.ImageColorSpace() : 0);
+  R = GammaToLinearByProfile(Space, R);
+  G = GammaToLinearByProfile(Space, G);
+  B = GammaToLinearByProfile(Space, B);
+}
+
+bool TBasicCorrections::SetWhiteBalanceFromColor(uint32_t Color, bool ThroughInput) {
+  const int32_t r = (Color >> 16) & 255, g = (Color >> 8) & 255, b = Color & 255;
+  if (r < 5 || g < 5 || b < 5) {
+    if (r < 5 && g < 5 && b < 5)
+      PlatformShowMessage(
+          _("Can't calculate white balance for this point: color is too dark for white balance: ") +
+          ColorReadoutText(int32_t(Color & 0xFFFFFFu), 0));
+    else
+      PlatformShowMessage(
+          _("Can't calculate white balance for this point: color is too saturated for white balance"));
+    return false;
+  }
+  float R, G, B;
+  GetWhiteBalanceSourceRGB(Color, R, G, B, ThroughInput);
+  return SetWhiteBalanceFromSource(R, G, B);
+}
+
+bool TBasicCorrections::SetWhiteBalanceFromSource(float R, float G, float B) {
+  const bool OkR = Measurable(R), OkG = Measurable(G), OkB = Measurable(B);
+  if (!OkR || !OkG || !OkB) {
+    PlatformShowMessage(!OkR && !OkG && !OkB ? _("Point is too dark for white balance")
+                                             : _("Point is too saturated for white balance"));
+    return false;
+  }
+  TKromelSession& S = Context.Session;
+  return Context.Presets.ApplyEdit(_("White balance pick"), 0, [&](TKromelPreset&) {
+    S.SetWhiteBalanceFromRGB(false, true, R, G, B, -1);
+    return true;
+  });
+}
+
+bool TBasicCorrections::AutoWhiteBalance() {
+  TKromelSession& S = Context.Session;
+  if (S.Image.Width <= 0 || S.Image.Height <= 0) return false;
+  TImage32 Image;
+  S.Image.CopyToImage32(Image);
+  // The mask source: the input stages without the white balance.
+  if (auto Stage = S.Pipeline().Readouts().Stage(6); Stage && !T3DLut::IsEmpty(Stage.get()))
+    ProcessImage(*Stage, Image, Image, false);
+  const TColor Average = CalcNeutralAverageColor(Image, LogInput() ? 192 : 128);
+  return SetWhiteBalanceFromColor(ColorToBGRA(Average), false);
+}
+
+void TBasicCorrections::SetPicker(bool On) {
+  if (On) {
+    Context.Tools.DeactivateTools();
+    Context.Tools.WhiteBalancePicker = true;
+  } else {
+    Context.Tools.ResetPickers();
+  }
+}
+
+bool TBasicCorrections::LogInput() const {
+  const TKromelPreset& P = *Context.Session.Preset;
+  return P.LogDecoder && P.LogDecoder->InputLog->Value != 0;
+}
+
+void TBasicCorrections::LoadCustomInputLut(const std::string& FileName) {
+  TKromelSession& S = Context.Session;
+  TController* Combo = S.Controls.Find("InputLogComboBox");
+  if (Combo == nullptr) return;
+  TKromelPreset& P = *S.Preset;
+  bool Loaded = false;
+  if (!FileName.empty() && P.LogDecoder) {
+    auto Lut = std::make_unique<T1DLut>();
+    if (Lut->LoadFromCube(FileName, true)) {
+      P.LogDecoder->CustomLog = std::move(Lut);
+      Loaded = true;
+    }
+  }
+  // The item before "Load Custom 1DLUT".
+  const int32_t Custom = 25;
+  if (!Loaded && Combo->GetControllerValue() == Custom) return;
+  Context.Presets.ApplyEdit(_("Switch Log decoding"), 0, [&](TKromelPreset&) {
+    Combo->SetControllerValue(Custom);
+    return true;
+  });
+}
+
+}  // namespace kromel

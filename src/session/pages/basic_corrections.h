@@ -1,0 +1,59 @@
+// The basic corrections panel without widgets: the white balance by the
+// picker and by the automatic button, the colour a pick is measured in,
+// the knob swap of the log input and its custom curve, and the automatic
+// maximum of the log input. The knobs themselves are bound controls.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "session/pages/page_model.h"
+
+namespace kromel {
+
+// The basic unit's gains of a knob position (0..1, 0.5 neutral).
+float TemperatureGainOf(float Position);
+float TintGainOf(float Position);
+float ExposureGainOf(float Position);
+
+// R, G, B (0..1) through the preset's log decoding and basic unit, a LUT
+// of Levels per side looked up tetrahedrally, the basic unit's channel
+// offsets left out (and, with Neutral, its white balance and exposure);
+// the calculator sets the unit's run fields again on its next run.
+void ThroughInputStages(TKromelSession& Session, float& R, float& G, float& B, int32_t Levels,
+                        bool Neutral);
+
+class TBasicCorrections {
+ public:
+  explicit TBasicCorrections(TPageContext& Context) : Context(Context) {}
+
+  // Color (BGRA, blue lowest) as linear 0..1 RGB: ThroughInput, after the
+  // log decoding and the basic tone controls but before the white balance
+  // and the exposure; otherwise decoded by the image's colour space.
+  void GetWhiteBalanceSourceRGB(uint32_t Color, float& R, float& G, float& B,
+                                bool ThroughInput) const;
+  // Makes Color neutral with temperature and tint (and exposure), one
+  // step "White balance pick"; false, with the message, when the colour
+  // is too dark or too saturated to measure.
+  bool SetWhiteBalanceFromColor(uint32_t Color, bool ThroughInput);
+  // The same from a measured linear colour.
+  bool SetWhiteBalanceFromSource(float R, float G, float B);
+  // The neutral average of the image (mask source stage) made neutral.
+  bool AutoWhiteBalance();
+
+  // The picker switch: on takes the mouse from the tools; off resets the
+  // pickers.
+  void SetPicker(bool On);
+  bool PickerOn() const { return Context.Tools.WhiteBalancePicker; }
+
+  // A log input curve is chosen: the exposure knob shows instead of the
+  // brightness knob.
+  bool LogInput() const;
+  // "Load Custom 1DLUT": the file (none when empty or unreadable) becomes
+  // the custom curve; the selection then always moves to "Custom".
+  void LoadCustomInputLut(const std::string& FileName);
+
+ private:
+  TPageContext& Context;
+};
+
+}  // namespace kromel

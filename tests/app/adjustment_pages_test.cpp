@@ -1,0 +1,196 @@
+// The channel mixer page, the volume page and the basic corrections panel
+// in the window, on the photograph: a drag changes the preview and records
+// one step that undo takes back; numeric entry and its cancel; screenshots.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QToolButton>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/pages/basic_corrections_view.h"
+#include "app/pages/channel_mixer_view.h"
+#include "app/pages/volume_view.h"
+#include "controls/dot_grid_editor.h"
+#include "engine/channel_mixer_unit.h"
+#include "engine/kromel_preset.h"
+#include "engine/volume_unit.h"
+#include "platform/main_thread.h"
+#include "platform/message_sink.h"
+#include "test_photo.h"
+#include "widgets/glyph_scroll_bar.h"
+#include "widgets/glyph_scroll_bar_with_caption.h"
+
+namespace kromel {
+namespace {
+
+using testing::SendMouse;
+using testing::WaitUntil;
+
+class AdjustmentPages : public testing::TPhotoWindowTest {
+ protected:
+  AdjustmentPages() : TPhotoWindowTest("kromel_adjustment_pages") {}
+  void SetUp() override {
+    TPhotoWindowTest::SetUp();
+    Sink.EchoToStderr = false;
+    SetMessageSink(&Sink);
+  }
+  void TearDown() override { SetMessageSink(nullptr); }
+
+  // The preview now, to compare later renders with.
+  std::vector<uint32_t> Shown(TKromelMainForm& F) {
+    const TImage32& I = F.Preview().AfterPane();
+    std::vector<uint32_t> V;
+    for (int64_t K = 0; K < I.Size; ++K) V.push_back(I.Pixels[K].Value);
+    return V;
+  }
+  // Page Index on show, its layout settled and the preview calculated.
+  void ShowPage(TKromelMainForm& F, int32_t Index) {
+    F.SelectPage(Index);
+    for (int I = 0; I < 5; ++I) QApplication::processEvents();
+    Settle(F);
+  }
+  // Waits for the preview to differ from (or, Same, equal) Before.
+  bool Preview(TKromelMainForm& F, const std::vector<uint32_t>& Before, bool Same) {
+    return WaitUntil([&] { return (Shown(F) == Before) == Same; });
+  }
+  // A drag of dot Col of a grid box by (DX, DY) pixels.
+  void DragDot(TMixerGridBox& Grid, int32_t Col, QPoint By) {
+    const TPoint P = Grid.Model.CalibrateDot(Grid.Model.Grid->Dots[size_t(Col)][0], true);
+    const QPoint From(P.X, P.Y);
+    SendMouse(Grid, QEvent::MouseButtonPress, From, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(Grid, QEvent::MouseMove, From + By / 2, Qt::NoButton, Qt::LeftButton);
+    SendMouse(Grid, QEvent::MouseMove, From + By, Qt::NoButton, Qt::LeftButton);
+    SendMouse(Grid, QEvent::MouseButtonRelease, From + By, Qt::LeftButton, Qt::NoButton);
+  }
+  THeadlessMessageSink Sink;
+  int32_t Steps(TKromelMainForm& F) { return F.Presets().CurrentUndoList().Count(); }
+  std::string LastStep(TKromelMainForm& F) { return F.Presets().CurrentUndoList().GetUndoCaption(); }
+};
+
+TEST_F(AdjustmentPages, AChannelMixerDotDragIsOneStepThatUndoTakesBack) {
+  auto F = Open();
+  ShowPage(*F, 0);
+  auto& View = dynamic_cast<TChannelMixerView&>(*F->PageView(0));
+  const std::vector<uint32_t> Before = Shown(*F);
+  const int32_t Steps0 = Steps(*F);
+  DragDot(View.Grid(), 0, QPoint(40, 25));
+  EXPECT_EQ(Steps(*F), Steps0 + 1);
+  EXPECT_EQ(LastStep(*F), "Channel mixer move");
+  EXPECT_TRUE(F->PageSwitch(0));
+  EXPECT_TRUE(Preview(*F, Before, false));
+  testing::SaveScreenshot(*F->PageView(0), "adjustment_pages", "channel_mixer_page");
+  F->Undo();
+  EXPECT_FALSE(F->PageSwitch(0));
+  EXPECT_TRUE(Preview(*F, Before, true));
+  F->Session().PresetUnmodified = true;
+}
+
+TEST_F(AdjustmentPages, MixerNumericEntryAppliesAnAnswerAndCancelChangesNothing) {
+  auto F = Open();
+  F->SelectPage(0);
+  auto& View = dynamic_cast<TChannelMixerView&>(*F->PageView(0));
+  const int32_t Steps0 = Steps(*F);
+  std::string Offered;
+  View.AskText = [&](QWidget*, std::string& Text) {
+    Offered = Text;
+    return false;
+  };
+  View.EnterRow(1);
+  EXPECT_EQ(Offered, "R: 0.0%    G: 100.0%    B: 0.0%");
+  EXPECT_EQ(Steps(*F), Steps0);
+  View.AskText = [](QWidget*, std::string& Text) {
+    Text = "R: 0.5 G: 0.3 B: 0.2";
+    return true;
+  };
+  View.EnterRow(0);
+  EXPECT_EQ(LastStep(*F), "Change Channel mixer numeric values");
+  const QLabel* Row = View.findChild<QLabel*>("ChannelMixerRow0LabelBox");
+  ASSERT_NE(Row, nullptr);
+  EXPECT_TRUE(Row->text().contains("R: 50.0%")) << Row->text().toStdString();
+  // The window connects the item to the colour matrix dialog; Shift starts
+  // it from the grid's matrix.
+  EXPECT_TRUE(View.OnCreateColorSpaceMatrix);
+  bool Asked = false, FromGrid = false;
+  View.OnCreateColorSpaceMatrix = [&](QWidget*, bool Base) {
+    Asked = true;
+    FromGrid = Base;
+    return true;
+  };
+  View.CreateColorSpaceMatrix(true);
+  EXPECT_TRUE(Asked && FromGrid);
+  F->Session().PresetUnmodified = true;
+}
+
+TEST_F(AdjustmentPages, AVolumeDotDragIsOneStepAndTypedValuesReadBack) {
+  auto F = Open();
+  ShowPage(*F, 1);
+  auto& View = dynamic_cast<TVolumeView&>(*F->PageView(1));
+  const std::vector<uint32_t> Before = Shown(*F);
+  const int32_t Steps0 = Steps(*F);
+  DragDot(View.Grid(), 0, QPoint(30, -45));
+  EXPECT_EQ(Steps(*F), Steps0 + 1);
+  EXPECT_EQ(LastStep(*F), "Volume move");
+  EXPECT_TRUE(F->PageSwitch(1));
+  EXPECT_TRUE(Preview(*F, Before, false));
+  F->Undo();
+  EXPECT_TRUE(Preview(*F, Before, true));
+  // Cancel changes nothing; an answer reads back as typed.
+  const std::string Undone = LastStep(*F);
+  View.AskText = [](QWidget*, std::string&) { return false; };
+  View.EnterValues();
+  EXPECT_EQ(LastStep(*F), Undone);
+  EXPECT_FALSE(F->PageSwitch(1));
+  View.AskText = [](QWidget*, std::string& Text) {
+    Text = "R: 50 G: 30 B: 40";
+    return true;
+  };
+  View.EnterValues();
+  EXPECT_EQ(LastStep(*F), "Change Volume numeric values");
+  EXPECT_EQ(View.Label().text().toStdString(), "Red:   50%    Green: 30%    Blue:  40%");
+  testing::SaveScreenshot(*F->PageView(1), "adjustment_pages", "volume_page");
+  F->Session().PresetUnmodified = true;
+}
+
+TEST_F(AdjustmentPages, ATemperatureDragOnTheBasicPanelIsOneStepThatUndoTakesBack) {
+  auto F = Open();
+  TBasicCorrectionsView& Panel = F->BasicPanel();
+  // Without a log input the brightness knob stands where exposure would.
+  ASSERT_NE(Panel.findChild<QWidget*>("TransformBrightnessKnob"), nullptr);
+  EXPECT_TRUE(Panel.findChild<QWidget*>("TransformBrightnessKnob")->isVisible());
+  EXPECT_FALSE(Panel.findChild<QWidget*>("TransformExposureKnob")->isVisible());
+  Settle(*F);
+  const std::vector<uint32_t> Before = Shown(*F);
+  const int32_t Steps0 = Steps(*F);
+  auto* Knob = Panel.findChild<TGlyphScrollBarWithCaption*>("TransformWhiteBalanceKnob");
+  ASSERT_NE(Knob, nullptr);
+  TGlyphScrollBar& Bar = *Knob->ScrollBar;
+  const int32_t At = Bar.ThumbOffset() + Bar.ThumbLength() / 2;
+  const QPoint From(At, Bar.height() / 2), To(At + Bar.width() / 4, Bar.height() / 2);
+  SendMouse(Bar, QEvent::MouseButtonPress, From, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(Bar, QEvent::MouseMove, (From + To) / 2, Qt::NoButton, Qt::LeftButton);
+  SendMouse(Bar, QEvent::MouseMove, To, Qt::NoButton, Qt::LeftButton);
+  SendMouse(Bar, QEvent::MouseButtonRelease, To, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(Steps(*F), Steps0 + 1);
+  EXPECT_EQ(LastStep(*F).rfind("Change Temp. to ", 0), 0u) << LastStep(*F);
+  EXPECT_TRUE(Preview(*F, Before, false));
+  testing::SaveScreenshot(Panel, "adjustment_pages", "basic_corrections_panel");
+  testing::SaveScreenshot(*F, "adjustment_pages", "main_window_basic_panel");
+  F->Undo();
+  EXPECT_TRUE(Preview(*F, Before, true));
+  // The picker: a press on the preview makes its colour neutral.
+  QApplication::processEvents();
+  Panel.PickerSwitch().click();
+  EXPECT_TRUE(F->Root().Tools.WhiteBalancePicker);
+  QWidget& P = F->Preview();
+  testing::Click(P, QPoint(P.width() / 3, P.height() / 2));
+  EXPECT_EQ(LastStep(*F), "White balance pick");
+  Panel.PickerSwitch().click();
+  EXPECT_FALSE(F->Root().Tools.WhiteBalancePicker);
+  F->Session().PresetUnmodified = true;
+}
+
+}  // namespace
+}  // namespace kromel

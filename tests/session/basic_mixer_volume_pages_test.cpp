@@ -1,0 +1,433 @@
+// The basic corrections panel, the channel mixer page and the volume page
+// without a window: white balance, the matrix commands, the ".cha" files,
+// the colour-space transform and the volume's numeric entry and luminance
+// curve.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+
+#include "colour/channel_mixer.h"
+#include "colour/rgb_lab_xyz.h"
+#include "engine/channel_mixer_unit.h"
+#include "engine/kromel_preset.h"
+#include "engine/lut_procedures.h"
+#include "engine/volume_unit.h"
+#include "fileio/image_save.h"
+#include "images/owned_image.h"
+#include "lut/lut_apply.h"
+#include "session/pages/basic_corrections.h"
+#include "session/pages/channel_mixer_page.h"
+#include "session/pages/volume_page.h"
+#include "session/session_root.h"
+#include "session_test_support.h"
+
+namespace kromel {
+namespace {
+
+using session_test::SessionTest;
+
+class MixerVolumePages : public SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    Root.SettingsFile = std::make_shared<TSettingsFile>(File("settings.xml"));
+    Root.LoadSettings(false);
+    Root.Build(nullptr, nullptr, 17);
+    Root.AddSelectorPages();
+    Root.Session->Show();
+  }
+  void TearDown() override {
+    Root.Close();
+    SessionTest::TearDown();
+  }
+  TKromelSession& S() { return *Root.Session; }
+  TSessionPresets& P() { return *Root.Presets; }
+  TBasicCorrections& Basic() { return *Root.Basic; }
+  TChannelMixerPage& Mixer() { return dynamic_cast<TChannelMixerPage&>(*Root.Pages->At(0)); }
+  TVolumePage& Volume() { return dynamic_cast<TVolumePage&>(*Root.Pages->At(1)); }
+  int32_t Steps() { return P().CurrentUndoList().Count(); }
+  std::string LastStep() { return P().CurrentUndoList().GetUndoCaption(); }
+  float Knob(const char* Name) { return S().Controls.Find(Name)->GetControllerValueS(); }
+  bool Switch(int32_t Button) {
+    return S().Controls.FindGroup("PagesRadioGroup")->GetButtonSwitchState(Button);
+  }
+  void SetMatrix(const double (&M)[9]) {
+    TChannelMixerParams Params;
+    std::copy(M, M + 9, Params.Matrix);
+    S().Preset->ChannelMixer->SetMatrix(Params);
+  }
+  void ExpectMatrix(const double (&M)[9], double Tolerance) {
+    const TChannelMixerParams Now = Mixer().Matrix();
+    for (int I = 0; I < 9; ++I) EXPECT_NEAR(Now.Matrix[I], M[I], Tolerance) << "coefficient " << I;
+  }
+
+  TSessionRoot Root;
+};
+
+// ---------------------------------------------------------------- basic
+
+TEST_F(MixerVolumePages, KnobPositionsGiveTheBasicUnitsGains) {
+  const struct {
+    float P, Temperature, Tint, Exposure;
+  } Cases[] = {{0.5f, 1, 1, 1},
+               {1.0f, std::exp2(2.3f), std::exp2(1.2f), 32},
+               {0.0f, std::exp2(-2.3f), std::exp2(-1.2f), 1.0f / 32},
+               {0.75f, std::exp2(1.15f), std::exp2(0.6f), std::exp2(2.5f)}};
+  for (const auto& C : Cases) {
+    EXPECT_FLOAT_EQ(TemperatureGainOf(C.P), C.Temperature) << C.P;
+    EXPECT_FLOAT_EQ(TintGainOf(C.P), C.Tint) << C.P;
+    EXPECT_FLOAT_EQ(ExposureGainOf(C.P), C.Exposure) << C.P;
+  }
+}
+
+TEST_F(MixerVolumePages, WhiteBalanceFromAColourSetsTheKnobsThatMakeItNeutral) {
+  // R = G = B: both knobs neutral.
+  ASSERT_TRUE(Basic().SetWhiteBalanceFromSource(0.4f, 0.4f, 0.4f));
+  EXPECT_FLOAT_EQ(Knob("TransformWhiteBalanceKnob"), 0.5f);
+  EXPECT_FLOAT_EQ(Knob("TransformTintKnob"), 0.5f);
+  EXPECT_EQ(LastStep(), "White balance pick");
+  // B = 4 R, G = R: t = 2.
+  ASSERT_TRUE(Basic().SetWhiteBalanceFromSource(0.1f, 0.1f, 0.4f));
+  // (The knobs hold whole steps of 1/2000.)
+  EXPECT_NEAR(Knob("TransformWhiteBalanceKnob"), 1 / 4.6f + 0.5f, 2.5e-4f);
+  EXPECT_NEAR(Knob("TransformTintKnob"), -0.5f / 2.4f + 0.5f, 2.5e-4f);
+  // Any colour: the knobs' gains make it grey.
+  ASSERT_TRUE(Basic().SetWhiteBalanceFromSource(0.3f, 0.5f, 0.2f));
+  float GR, GG, GB;
+  CalcWhiteBalanceGains(TemperatureGainOf(Knob("TransformWhiteBalanceKnob")),
+                        TintGainOf(Knob("TransformTintKnob")), GR, GG, GB);
+  EXPECT_NEAR(0.3f * GR / (0.5f * GG), 1, 2e-3f);
+  EXPECT_NEAR(0.2f * GB / (0.5f * GG), 1, 2e-3f);
+  // The exposure knob is left alone.
+  EXPECT_FLOAT_EQ(Knob("TransformExposureKnob"), 0.5f);
+}
+
+TEST_F(MixerVolumePages, WhiteBalanceRefusesDarkSaturatedAndUnmeasurableColours) {
+  const float NaN = std::numeric_limits<float>::quiet_NaN();
+  const float Inf = std::numeric_limits<float>::infinity();
+  const int32_t Before = Steps();
+  struct TCase {
+    bool FromColour;
+    uint32_t Colour;
+    float R, G, B;
+    const char* Message;
+  };
+  const TCase Cases[] = {
+      {true, 0xFF04C8C8u, 0, 0, 0,
+       "Can't calculate white balance for this point: color is too saturated for white balance"},
+      {true, 0xFF040404u, 0, 0, 0,
+       "Can't calculate white balance for this point: color is too dark for white balance: "},
+      {false, 0, NaN, 0.5f, 0.5f, "Point is too saturated for white balance"},
+      {false, 0, 0.5f, Inf, 0.5f, "Point is too saturated for white balance"},
+      {false, 0, NaN, NaN, NaN, "Point is too dark for white balance"},
+      {false, 0, 0, 0.5f, 0.5f, "Point is too saturated for white balance"},
+  };
+  for (const TCase& C : Cases) {
+    ClearMessages();
+    EXPECT_FALSE(C.FromColour ? Basic().SetWhiteBalanceFromColor(C.Colour, true)
+                              : Basic().SetWhiteBalanceFromSource(C.R, C.G, C.B));
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind(C.Message, 0), 0u) << Messages()[0];
+    EXPECT_FLOAT_EQ(Knob("TransformWhiteBalanceKnob"), 0.5f);
+    EXPECT_FLOAT_EQ(Knob("TransformTintKnob"), 0.5f);
+  }
+  EXPECT_EQ(Steps(), Before);
+  // The dark colour's readout follows its message.
+  ClearMessages();
+  Basic().SetWhiteBalanceFromColor(0xFF040404u, true);
+  EXPECT_NE(Messages()[0].find("4"), std::string::npos);
+  EXPECT_GT(Messages()[0].size(), std::string("Can't calculate white balance for this point: "
+                                               "color is too dark for white balance: ")
+                                       .size());
+}
+
+TEST_F(MixerVolumePages, TheWhiteBalancePickerTakesThePressesWhileItIsOn) {
+  Basic().SetPicker(true);
+  TColourPress Press;
+  Press.Colour = 0xFF806040u;  // red 0x80, green 0x60, blue 0x40
+  Root.Pages->Select(2);
+  Root.Pages->ColourPress(Press);
+  EXPECT_EQ(LastStep(), "White balance pick");
+  EXPECT_LT(Knob("TransformWhiteBalanceKnob"), 0.5f);  // a warm colour cools the image
+  Basic().SetPicker(false);
+  EXPECT_FALSE(Root.Tools.WhiteBalancePicker);
+}
+
+// ---------------------------------------------------------------- channel mixer
+
+const double WarmMatrix[9] = {0.9, 0.2, -0.1, 0.05, 0.85, 0.1, -0.05, 0.15, 0.9};
+
+TEST_F(MixerVolumePages, MixerSaturationScalesEveryCoefficientAboutTheLumaWeights) {
+  const double W[3] = {0.2126, 0.7152, 0.0722};
+  for (bool Plus : {false, true}) {
+    SetMatrix(WarmMatrix);
+    const TChannelMixerParams Start = Mixer().Matrix();
+    Mixer().ChangeSaturation(Plus);
+    EXPECT_EQ(LastStep(), "Channel mixer saturation change");
+    const double F = Plus ? 1.1 : 1 / 1.1;
+    double Expected[9];
+    for (int I = 0; I < 9; ++I) Expected[I] = (Start.Matrix[I] - W[I % 3]) * F + W[I % 3];
+    ExpectMatrix(Expected, 4e-3);
+    EXPECT_TRUE(Switch(0));
+  }
+}
+
+TEST_F(MixerVolumePages, MixerHueStepsTurnAndComeBack) {
+  for (bool Input : {false, true}) {
+    SetMatrix(WarmMatrix);
+    const TChannelMixerParams Start = Mixer().Matrix();
+    Mixer().RotateHue(true, Input);
+    EXPECT_EQ(LastStep(), "Channel mixer hue rotate");
+    TChannelMixerParams Turned = Start;
+    if (Input)
+      ChannelMixerRotateHueInput(Turned, 0.05f);
+    else
+      ChannelMixerRotateHue(Turned, 0.05f);
+    double T[9];
+    std::copy(Turned.Matrix, Turned.Matrix + 9, T);
+    ExpectMatrix(T, 4e-3);
+    Mixer().RotateHue(false, Input);
+    double S0[9];
+    std::copy(Start.Matrix, Start.Matrix + 9, S0);
+    ExpectMatrix(S0, 6e-3);
+  }
+}
+
+TEST_F(MixerVolumePages, MixerInvertsARegularMatrixAndLeavesASingularOne) {
+  SetMatrix(WarmMatrix);
+  TChannelMixerParams Inverse = Mixer().Matrix();
+  ChannelMixerInvertInPlace(Inverse);
+  Mixer().Invert();
+  EXPECT_EQ(LastStep(), "Invert channel mixer matrix");
+  double I[9];
+  std::copy(Inverse.Matrix, Inverse.Matrix + 9, I);
+  ExpectMatrix(I, 0.02);
+  // Three equal rows.
+  T2DEnvelopeDots& Grid = S().Preset->ChannelMixer->ChannelMixerGrid->Grid;
+  for (int32_t C = 0; C < 3; ++C) {
+    Grid.Dots[size_t(C)][0].X = 100;
+    Grid.Dots[size_t(C)][0].Y = 200;
+  }
+  const TChannelMixerParams Singular = Mixer().Matrix();
+  Mixer().Invert();
+  double Same[9];
+  std::copy(Singular.Matrix, Singular.Matrix + 9, Same);
+  ExpectMatrix(Same, 0);
+}
+
+TEST_F(MixerVolumePages, AutoOffsetAveragesTwentyDarkestPixelsUpToTwoMillion) {
+  EXPECT_EQ(AutoOffsetPixelCount(1), 20);
+  EXPECT_EQ(AutoOffsetPixelCount(2000000), 20);
+  EXPECT_EQ(AutoOffsetPixelCount(2000001), 5250);
+  // Without an image the darkest colour is black: the offsets stay at 0.
+  Mixer().AutoOffset();
+  EXPECT_EQ(LastStep(), "Channel Mixer Auto Offset");
+  EXPECT_FLOAT_EQ(S().Preset->ChannelMixer->OffsetR->Value, 0.5f);
+}
+
+TEST_F(MixerVolumePages, TypedFractionsArePercentagesAndTheRowShowsThem) {
+  const struct {
+    const char* Text;
+    const char* Shown;
+  } Cases[] = {{"R: 0.5 G: 0.3 B: 0.2", "R: 50.0%  \t\tG: 30.0%  \t\tB: 20.0%"},
+               {"R: 5 G: 0 B: 0", "R: 5.0%  \t\tG: 0.0%  \t\tB: 0.0%"},
+               {"60; 30; 10", "R: 60.0%  \t\tG: 30.0%  \t\tB: 10.0%"}};
+  for (const auto& C : Cases) {
+    ASSERT_TRUE(Mixer().SetRowFromText(0, C.Text)) << C.Text;
+    EXPECT_EQ(LastStep(), "Change Channel mixer numeric values");
+    EXPECT_NE(Mixer().RowText(0).find(C.Shown), std::string::npos) << Mixer().RowText(0);
+  }
+  EXPECT_EQ(Mixer().TotalText(0), "Total: 100.0%");
+  // The entry starts from what the row shows, and reading it back changes
+  // nothing.
+  const std::string Entry = Mixer().RowEntryText(0);
+  EXPECT_EQ(Entry, "R: 60.0%    G: 30.0%    B: 10.0%");
+  ASSERT_TRUE(Mixer().SetRowFromText(0, Entry));
+  EXPECT_NE(Mixer().RowText(0).find("R: 60.0%"), std::string::npos);
+  const int32_t Before = Steps();
+  ClearMessages();
+  EXPECT_FALSE(Mixer().SetRowFromText(0, "nothing here"));
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Can not find Red, Green and Blue values in your input"});
+  EXPECT_EQ(Steps(), Before);
+}
+
+TEST_F(MixerVolumePages, ChaFilesSaveAndLoadBackAndAFailedLoadChangesNothing) {
+  SetMatrix(WarmMatrix);
+  const std::string Name = File("warm.cha");
+  ASSERT_TRUE(Mixer().SavePreset(Name));
+  EXPECT_EQ(Mixer().RecentPresets().Names.GetCount(), 1);
+  const TChannelMixerParams Saved = Mixer().Matrix();
+  Mixer().Reset(false);
+  EXPECT_FALSE(Switch(0));
+  ASSERT_TRUE(Mixer().LoadPreset(Name));
+  EXPECT_EQ(LastStep(), "Load channel mixer preset from " + Name);
+  EXPECT_TRUE(Switch(0));
+  double M[9];
+  std::copy(Saved.Matrix, Saved.Matrix + 9, M);
+  ExpectMatrix(M, 0.006);
+  // A file that cannot be read: the switch, the matrix and the history
+  // stay as they were.
+  Mixer().Reset(false);
+  const int32_t Before = Steps();
+  ClearMessages();
+  EXPECT_FALSE(Mixer().LoadPreset(File("missing.cha")));
+  EXPECT_FALSE(Switch(0));
+  EXPECT_EQ(Steps(), Before);
+  EXPECT_FALSE(Messages().empty());
+  EXPECT_TRUE(ChannelMixerIsIdentity(Mixer().Matrix()) ||
+              std::fabs(Mixer().Matrix().Matrix[0] - 1) < 1e-3);
+}
+
+TEST_F(MixerVolumePages, ResetPartialMovesATenthBackAndKeepsTheSwitch) {
+  SetMatrix(WarmMatrix);
+  Mixer().GridChanged();
+  Mixer().GridChangeEnd();
+  EXPECT_EQ(LastStep(), "Channel mixer move");
+  EXPECT_TRUE(Switch(0));
+  T2DEnvelopeDots& Grid = S().Preset->ChannelMixer->ChannelMixerGrid->Grid;
+  const int32_t X = Grid.Dots[0][0].X, DX = Grid.DefaultDots[0][0].X;
+  Mixer().Reset(true);
+  EXPECT_EQ(LastStep(), "Channel mixer partial reset");
+  EXPECT_NEAR(Grid.Dots[0][0].X, X + (DX - X) * 0.1, 1);
+  EXPECT_TRUE(Switch(0));
+  Mixer().Reset(false);
+  EXPECT_EQ(LastStep(), "Channel mixer reset");
+  EXPECT_EQ(Grid.Dots[0][0].X, DX);
+  EXPECT_FALSE(Switch(0));
+}
+
+TEST_F(MixerVolumePages, ColourSpaceTransformsAndTheirRefusals) {
+  TColourSpacePair Same;
+  TChannelMixerParams M;
+  std::string Error;
+  ASSERT_TRUE(ColourSpaceTransformMatrix(Same, M, Error));
+  for (int I = 0; I < 9; ++I) EXPECT_NEAR(M.Matrix[I], I % 4 == 0 ? 1 : 0, 1e-5) << I;
+  // An output white with y = 0 is the 5000 K white, as the input's is.
+  TColourSpacePair D50 = Same;
+  D50.Output.White[0] = D50.Output.White[1] = 0;
+  ASSERT_TRUE(ColourSpaceTransformMatrix(D50, M, Error));
+  for (double V : M.Matrix) EXPECT_TRUE(std::isfinite(V));
+  TColourSpacePair Both = D50;
+  Both.Input.White[0] = Both.Input.White[1] = 0;
+  ASSERT_TRUE(ColourSpaceTransformMatrix(Both, M, Error));
+  for (int I = 0; I < 9; ++I) EXPECT_NEAR(M.Matrix[I], I % 4 == 0 ? 1 : 0, 1e-5) << I;
+  // XYZ primaries (a y of 0) and output primaries on one line are refused.
+  TColourSpacePair Xyz = Same;
+  Xyz.Output.Red[0] = 1, Xyz.Output.Red[1] = 0;
+  Xyz.Output.Green[0] = 0, Xyz.Output.Green[1] = 1;
+  Xyz.Output.Blue[0] = 0, Xyz.Output.Blue[1] = 0;
+  EXPECT_FALSE(ColourSpaceTransformMatrix(Xyz, M, Error));
+  TColourSpacePair Line = Same;
+  Line.Output.Green[0] = (Line.Output.Red[0] + Line.Output.Blue[0]) / 2;
+  Line.Output.Green[1] = (Line.Output.Red[1] + Line.Output.Blue[1]) / 2;
+  EXPECT_FALSE(ColourSpaceTransformMatrix(Line, M, Error));
+  // On the page: a refusal says so and changes nothing.
+  SetMatrix(WarmMatrix);
+  const TChannelMixerParams Before = Mixer().Matrix();
+  const int32_t Steps0 = Steps();
+  ClearMessages();
+  EXPECT_FALSE(Mixer().CreateColourSpaceMatrix(Xyz, false));
+  EXPECT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Steps(), Steps0);
+  double B[9];
+  std::copy(Before.Matrix, Before.Matrix + 9, B);
+  ExpectMatrix(B, 0);
+  // sRGB primaries to wider ones put a matrix on the grid.
+  TColourSpacePair Wide = Same;
+  Wide.Output.Red[0] = 0.7347, Wide.Output.Red[1] = 0.2653;
+  Wide.Output.Green[0] = 0.1596, Wide.Output.Green[1] = 0.8404;
+  Wide.Output.Blue[0] = 0.0366, Wide.Output.Blue[1] = 0.0001;
+  ASSERT_TRUE(Mixer().CreateColourSpaceMatrix(Wide, false));
+  EXPECT_EQ(LastStep(), "Create color space transform matrix");
+  EXPECT_LT(Mixer().Matrix().Matrix[0], 0.9);
+}
+
+TEST_F(MixerVolumePages, DisplayModeMovesTheDotsAndKeepsTheMatrix) {
+  SetMatrix(WarmMatrix);
+  const std::string Row = Mixer().RowText(1);
+  T2DEnvelopeDots& Grid = S().Preset->ChannelMixer->ChannelMixerGrid->Grid;
+  const int32_t X = Grid.Dots[0][0].X;
+  Mixer().SetMode(1);
+  EXPECT_EQ(LastStep(), "Switch Channel Mixer mode");
+  EXPECT_NE(Grid.Dots[0][0].X, X);
+  EXPECT_EQ(Mixer().RowText(1), Row);
+}
+
+// ---------------------------------------------------------------- volume
+
+TEST_F(MixerVolumePages, ATypedVolumeReadsBackInTheLabel) {
+  const struct {
+    const char* Text;
+    int32_t R, G, B;
+  } Cases[] = {{"R: 50 G: 30 B: 40", 50, 30, 40},
+               {"R: 20 G: 20 B: 20", 20, 20, 20},
+               {"R: 60 G: 50 B: 30", 60, 50, 30},
+               {"R: 0.5 G: 0.3 B: 0.2", 1, 0, 0}};
+  for (const auto& C : Cases) {
+    ASSERT_TRUE(Volume().SetFromText(C.Text)) << C.Text;
+    EXPECT_EQ(LastStep(), "Change Volume numeric values");
+    float R, G, B;
+    Volume().Factors(R, G, B);
+    if (C.R + C.G + C.B > 10) {
+      EXPECT_EQ(Volume().LabelText(), "Red:   " + std::to_string(C.R) + "%\t\tGreen: " +
+                                          std::to_string(C.G) + "%\t\tBlue:  " +
+                                          std::to_string(C.B) + "%");
+    } else {
+      // Small entries are not scaled: 0.5 % and so on.
+      EXPECT_NEAR(R, 0.5f, 0.01f);
+    }
+  }
+  EXPECT_TRUE(Switch(1));
+  Volume().Reset();
+  EXPECT_EQ(LastStep(), "Volume Reset");
+  EXPECT_FALSE(Switch(1));
+  EXPECT_EQ(Volume().LabelText(), "Red:   33%\t\tGreen: 33%\t\tBlue:  33%");
+}
+
+float MeanLightnessOf(TKromelSession& S) {
+  T3DLut Lut;
+  EXPECT_TRUE(S.Pipeline().CalcLutTransform(Lut));
+  TImage32 In, Out;
+  S.SourceImage().CopyToImage32(In);
+  Out.Alloc(In.Width, In.Height);
+  ProcessImage(Lut, In, Out, false);
+  double Sum = 0;
+  for (int64_t I = 0; I < Out.Size; ++I) {
+    const TBGRAPixel32& P = Out.Pixels[I].BGRA;
+    float L, A, B;
+    RGBtoLABSingle(P.R / 255.0f, P.G / 255.0f, P.B / 255.0f, L, A, B);
+    Sum += L;
+  }
+  return float(Sum / double(Out.Size));
+}
+
+TEST_F(MixerVolumePages, MakeLuminanceCurveBringsTheMeanLightnessBack) {
+  TOwnedImage<TImage32> Photo;
+  TImage32& I = Photo.Image;
+  I.Alloc(120, 80);
+  for (int32_t Y = 0; Y < 80; ++Y)
+    for (int32_t X = 0; X < 120; ++X) {
+      TBGRAPixel32& P = I.Pixels[int64_t(Y) * 120 + X].BGRA;
+      P.R = uint8_t(30 + X * 200 / 120);
+      P.G = uint8_t(20 + Y * 200 / 80);
+      P.B = uint8_t(60 + (X + Y) % 120);
+      P.A = 255;
+    }
+  const std::string Path = File("photo.png");
+  ASSERT_TRUE(SaveImage32ToFile(I, Path));
+  ASSERT_TRUE(S().LoadPicture(Path, true, false, true));
+  const float Plain = MeanLightnessOf(S());
+  ASSERT_TRUE(Volume().SetFromText("R: 45 G: 40 B: 30"));
+  const float Graded = MeanLightnessOf(S());
+  ASSERT_GT(std::fabs(Graded - Plain), 0.03f * Plain);
+  ASSERT_TRUE(Volume().MakeLuminanceCurve());
+  EXPECT_EQ(LastStep(), "Make Luminance curve");
+  EXPECT_TRUE(Switch(4));
+  EXPECT_NEAR(MeanLightnessOf(S()), Plain, 0.01f * Plain);
+}
+
+}  // namespace
+}  // namespace kromel
