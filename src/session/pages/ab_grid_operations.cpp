@@ -1,0 +1,227 @@
+#include "session/pages/ab_grid_operations.h"
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "analysis/colour_plane_plots.h"
+#include "analysis/hue_distribution.h"
+#include "colour/colour_models.h"
+#include "engine/ab_grid.h"
+#include "engine/filters.h"
+#include "engine/kromel_preset.h"
+#include "foundation/numeric.h"
+#include "images/image64.h"
+#include "images/sample.h"
+#include "params/dot_grid.h"
+#include "platform/message_sink.h"
+#include "platform/translate.h"
+#include "session/session_core.h"
+#include "session/session_presets.h"
+#include "session/session_settings.h"
+
+namespace kromel {
+
+namespace {
+
+constexpr float Pi = std::numbers::pi_v<float>;
+
+struct THueRange {
+  float Centre, HalfWidth;
+};
+constexpr THueRange HueRanges[] = {
+    {0, Pi / 16},          {Pi / 8, Pi / 16},         {5 * Pi / 16, Pi / 8},
+    {9 * Pi / 16, 3 * Pi / 16}, {15 * Pi / 16, 3 * Pi / 16}, {5 * Pi / 4, 3 * Pi / 16},
+    {3 * Pi / 2, Pi / 8},  {7 * Pi / 4, Pi / 8},      {Pi / 8, 3 * Pi / 8},
+    {9 * Pi / 8, 5 * Pi / 8}};
+
+// The largest division of the A/B grids' selector.
+constexpr int32_t LargestGridSize = 32;
+constexpr int32_t LargestGridSizeItem = 7;
+
+template <class TFn>
+void ForEachDot(T2DEnvelopeDots& Grid, TFn Fn) {
+  for (int32_t C = 0; C < Grid.Cols(); ++C)
+    for (int32_t R = 0; R < Grid.Rows(); ++R)
+      Fn(Grid.Dots[size_t(C)][size_t(R)], Grid.DefaultDots[size_t(C)][size_t(R)], C, R);
+}
+
+// Both A/B grids at the largest division in Circular shape: the highlights
+// grid laid out afresh, the shadows grid resampled keeping its displacement.
+void MakeLargestABGrids(TSessionPresets& Presets, TKromelPreset& P, bool Circular) {
+  const int32_t Range = Circular ? CircularGridRange(ColorModelScale.load()) : 1000;
+  const int32_t N = Circular ? LargestGridSize : LargestGridSize + 1;
+  T2DEnvelopeDots& H = P.ABGrid->Highlights->Grid;
+  H.SetRanges(-Range, -Range, Range, Range);
+  H.SetSize(N, N);
+  H.Circular = Circular;
+  if (Circular)
+    H.InitializeCircular(true);
+  else
+    H.InitializeRectangular(true);
+  H.StoreAsDefault();
+  T2DEnvelopeDots& S = P.ABGrid->Shadows->Grid;
+  if (S.Circular != Circular || S.ColCount != N || S.RowCount != N) {
+    S.Circular = Circular;
+    S.Resize(N, N, Circular, Range);
+  }
+  Presets.ABGridShapeItem = Circular ? 1 : 0;
+  Presets.GridSizeItem = LargestGridSizeItem;
+}
+
+bool BothGrids(TKromelPreset& P, void (*Fn)(T2DEnvelopeDots&)) {
+  if (P.ABGrid == nullptr) return false;
+  Fn(P.ABGrid->Highlights->Grid);
+  Fn(P.ABGrid->Shadows->Grid);
+  return true;
+}
+
+}  // namespace
+
+void SelectHueRange(T2DEnvelopeDots& Grid, TABHueRange Range) {
+  const THueRange& H = HueRanges[size_t(Range)];
+  ForEachDot(Grid, [&](TDotPoint& D, const TDotPoint& Def, int32_t, int32_t) {
+    if (Def.X == 0 && Def.Y == 0) return;
+    float E = Pi / 4 - std::atan2(float(Def.X), float(Def.Y)) - H.Centre;
+    if (E > Pi)
+      E -= 2 * Pi;
+    else if (E < -Pi)
+      E += 2 * Pi;
+    D.Selected = std::fabs(E) <= H.HalfWidth;
+  });
+}
+
+void SelectSaturationRange(T2DEnvelopeDots& Grid, T2DEnvelopeDots* Second, TABSaturationRange Range) {
+  ForEachDot(Grid, [&](TDotPoint& D, const TDotPoint& Def, int32_t C, int32_t R) {
+    const int64_t D2 = int64_t(Def.X) * Def.X + int64_t(Def.Y) * Def.Y;
+    switch (Range) {
+      case TABSaturationRange::Neutrals: D.Selected = D2 < 22500; break;
+      case TABSaturationRange::Mid: D.Selected = D2 >= 22500 && D2 < 490000; break;
+      case TABSaturationRange::High: D.Selected = D2 >= 490000; break;
+    }
+    if (Second != nullptr && C < Second->Cols() && R < Second->Rows())
+      Second->Dots[size_t(C)][size_t(R)].Selected = D.Selected;
+  });
+}
+
+void SmoothABTensions(TSessionPresets& Presets) {
+  Presets.ApplyEdit(_("A/B grid smooth tensions"), TSessionPresets::NoInvalidation,
+                    [](TKromelPreset& P) {
+                      return BothGrids(P, [](T2DEnvelopeDots& G) {
+                        G.SmoothTensions(G.GetMaxTension() * 4 / 5);
+                      });
+                    });
+}
+
+void RemoveABOverlappings(TSessionPresets& Presets) {
+  Presets.ApplyEdit(_("Remove overlappings on A/B grid"), TSessionPresets::NoInvalidation,
+                    [](TKromelPreset& P) {
+                      return BothGrids(P, [](T2DEnvelopeDots& G) { G.RemoveOverlappings(); });
+                    });
+}
+
+void RandomizeABGrid(TSessionPresets& Presets) {
+  Presets.ApplyEdit(
+      _("Randomize A/B grid"), TSessionPresets::NoInvalidation,
+      [](TKromelPreset& P) {
+        if (P.ABGrid == nullptr) return false;
+        T2DEnvelopeDots& H = P.ABGrid->Highlights->Grid;
+        const int32_t Variant = H.Circular ? -1 : RandomInteger(3);
+        for (T2DEnvelopeDots* G : {&H, &P.ABGrid->Shadows->Grid}) {
+          G->ResetToDefault();
+          if (G->Circular)
+            G->RandomizeRimAngles();
+          else if (Variant == 0)
+            G->RandomizeDots(3, 400);
+          else if (Variant == 1)
+            G->RandomizeCorners(600, false);
+          else
+            G->RandomizeEdges(600, false);
+        }
+        P.ABGrid->Enabled->SetValue(1);
+        return true;
+      },
+      true);
+}
+
+void BlendABGrids(TSessionPresets& Presets, bool IntoShadows, float A) {
+  Presets.ApplyEdit(_("Blend A/B grids"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+    if (P.ABGrid == nullptr) return false;
+    T2DEnvelopeDots& H = P.ABGrid->Highlights->Grid;
+    T2DEnvelopeDots& S = P.ABGrid->Shadows->Grid;
+    if (IntoShadows)
+      S.BlendWith(H, A);
+    else
+      H.BlendWith(S, A);
+    return true;
+  });
+}
+
+bool SaveABGridPreset(TSessionPresets& Presets, const std::string& FileName) {
+  return Presets.SavePagePresetToFile(FileName, "ABGrid");
+}
+
+bool StageImage(const TKromelSession& Session, int32_t Stage, TImage32& Image) {
+  const TImageVBPP& Source = Session.SourceImage();
+  if (Source.IsEmpty()) return false;
+  Source.CopyToImage32(Image);
+  const int64_t Count = int64_t(Image.Width) * Image.Height;
+  for (int64_t I = 0; I < Count; ++I)
+    Image.Pixels[I].Value = Session.StageColour(Stage, Image.Pixels[I].Value);
+  return true;
+}
+
+TEqualizeResult EqualizeABHue(TSessionPresets& Presets, const TImage32& Stage1) {
+  if (!Stage1.HoldsPixels()) {
+    PlatformShowMessage(_("No image for processing. Can't continue."));
+    return TEqualizeResult::NoImage;
+  }
+  TImage64 Plane;
+  Plane.Alloc(128, 128);
+  Plane.Clear();
+  const float Scale = 128 * 0.5f / 105;
+  PlotHueDistribution(Stage1, Plane, 5, 95, 64, 64, Scale, Scale);
+  StretchImage64Alpha(Plane, 0, 0);
+
+  const int32_t N = LargestGridSize;
+  std::vector<float> HueData(size_t(N), 0.0f), SatData(size_t(N), 0.0f);
+  TSample32 Hue{N, HueData.data(), 0}, Sat{N, SatData.data(), 0};
+  CalcHueHistogramFromPlot(Plane, Hue, Sat);
+  float Total = 0;
+  for (float V : HueData) Total += std::fabs(V);
+  if (!(Total > 0)) {
+    PlatformShowMessage(_("The image has no coloured pixels: the hues were left as they were."));
+    return TEqualizeResult::NoColour;
+  }
+  for (int32_t K = 0; K < 3; ++K) FilterBox3Loop(Hue);
+  Hue.Integrate();
+  Hue.Normalize();
+  Hue.SubtractRamp();
+  float Mean = 0;
+  for (float V : HueData) Mean += V;
+  Hue.AddConstant(-Mean / float(N));
+
+  Presets.ApplyEdit(_("A/B Hues Equalize"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+    if (P.ABGrid == nullptr) return false;
+    MakeLargestABGrids(Presets, P, true);
+    T2DEnvelopeDots& G = P.ABGrid->Highlights->Grid;
+    const int32_t Rim = G.Rows() - 1;
+    for (int32_t I = 0; I < std::min(N, G.Cols()); ++I)
+      G.Dots[size_t(I)][size_t(Rim)].Rotate(-HueData[size_t(I)] * 2 * Pi * 0.9f);
+    G.BakeInterpolation();
+    P.ABGrid->Enabled->SetValue(1);
+    return true;
+  });
+  return TEqualizeResult::Done;
+}
+
+TEqualizeResult EqualizeABHue(TSessionPresets& Presets) {
+  TImage32 Image;
+  if (!StageImage(Presets.Session, 1, Image)) {
+    PlatformShowMessage(_("No image for processing. Can't continue."));
+    return TEqualizeResult::NoImage;
+  }
+  return EqualizeABHue(Presets, Image);
+}
+
+}  // namespace kromel

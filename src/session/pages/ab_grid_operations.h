@@ -1,0 +1,54 @@
+// Whole-grid operations of the A/B grids without widgets: colour-range
+// selection, tension smoothing, overlapping removal, randomising and the
+// hue equalisation from the image. The edits go through the edit path as
+// one step each; the selections are not steps.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "images/image32.h"
+
+namespace kromel {
+
+class T2DEnvelopeDots;
+class TKromelSession;
+class TSessionPresets;
+
+// The hue items of "Select color", in menu order.
+enum class TABHueRange : int32_t { Red, Orange, Yellow, Green, Aqua, Blue, Purple, Magenta, Warm, Cold };
+// The saturation items of "Select color".
+enum class TABSaturationRange : int32_t { Neutrals, Mid, High };
+
+// Selects the dots whose default position's hue angle (pi/4 - atan2(X, Y))
+// lies inside Range; dots at the origin keep their selection.
+void SelectHueRange(T2DEnvelopeDots& Grid, TABHueRange Range);
+// Selects by the squared distance of the default position; Second (the
+// shadows grid in double mode, may be null) takes the same selection.
+void SelectSaturationRange(T2DEnvelopeDots& Grid, T2DEnvelopeDots* Second, TABSaturationRange Range);
+
+// "Smooth tensions" on both A/B grids: the neighbourhoods stretched over
+// 4/5 of the largest tension are smoothed.
+void SmoothABTensions(TSessionPresets& Presets);
+// "Remove overlappings" on both A/B grids.
+void RemoveABOverlappings(TSessionPresets& Presets);
+// "Randomize A/B grid": both grids from their defaults to a random shape.
+void RandomizeABGrid(TSessionPresets& Presets);
+// Dot-by-dot blend of the highlights grid toward the shadows grid (or the
+// other way round), amount A in 0..1.
+void BlendABGrids(TSessionPresets& Presets, bool IntoShadows, float A);
+// "Save A/B grid preset to file...".
+bool SaveABGridPreset(TSessionPresets& Presets, const std::string& FileName);
+
+// The preview image as a stage (1: the A/B grid's input) receives it,
+// through the last published LUT of that stage. False without an image.
+bool StageImage(const TKromelSession& Session, int32_t Stage, TImage32& Image);
+
+enum class TEqualizeResult { Done, NoImage, NoColour };
+// "Equalize Hue": the highlights grid becomes the largest circular grid
+// whose rim spreads Stage1's hues evenly. An image without coloured pixels
+// changes nothing; the reason is reported to the user.
+TEqualizeResult EqualizeABHue(TSessionPresets& Presets, const TImage32& Stage1);
+// The same on the session's preview image.
+TEqualizeResult EqualizeABHue(TSessionPresets& Presets);
+
+}  // namespace kromel
