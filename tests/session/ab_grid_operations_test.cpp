@@ -164,13 +164,15 @@ TEST_F(ABGridOperations, WholeGridEditsRecordOneStepEachAndUndo) {
 }
 
 TEST_F(ABGridOperations, RemoveOverlappingsUncrossesTheDots) {
-  // Dot (2, 2) moved past its neighbour (2, 3) in Y.
+  // Dot (C, 2) moved past its neighbour (C, 3) in Y.
   T2DEnvelopeDots& G = Highlights();
-  const int32_t Order = G.DefaultDots[2][2].Y - G.DefaultDots[2][3].Y;
+  size_t C = 0;
+  while (C + 1 < G.Dots.size() && std::abs(G.DefaultDots[C][2].Y - G.DefaultDots[C][3].Y) < 50) ++C;
+  const int32_t Order = G.DefaultDots[C][2].Y - G.DefaultDots[C][3].Y;
   ASSERT_NE(Order, 0);
-  G.Dots[2][2].Y = G.Dots[2][3].Y + (Order > 0 ? -100 : 100);
+  G.Dots[C][2].Y = G.Dots[C][3].Y + (Order > 0 ? -100 : 100);
   RemoveABOverlappings(P);
-  EXPECT_GE(double(Order) * (G.Dots[2][2].Y - G.Dots[2][3].Y), 0);
+  EXPECT_GE(double(Order) * (G.Dots[C][2].Y - G.Dots[C][3].Y), 0);
 }
 
 }  // namespace
