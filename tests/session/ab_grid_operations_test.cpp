@@ -2,6 +2,12 @@
 // hue equalisation from an image, and the whole-grid edits' steps.
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
+
+#include "engine/basic_adjustments.h"
+#include "engine/external_lut.h"
+#include "lut/lut_measure.h"
+#include "session/job_progress.h"
 
 #include "engine/ab_grid.h"
 #include "engine/kromel_preset.h"
@@ -39,7 +45,9 @@ TEST(ABGridSelection, HueAndSaturationRangesFollowTheDefaultPositions) {
       const bool Within = std::fabs(E) <= Pi / 16 + 1e-6;
       EXPECT_EQ(G.Dots[size_t(C)][size_t(R)].Selected, Within) << C << "," << R;
       Count += Within;
-      if (D.X == D.Y && D.X > 0) EXPECT_TRUE(Within) << C << "," << R;
+      if (D.X == D.Y && D.X > 0) {
+        EXPECT_TRUE(Within) << C << "," << R;
+      }
     }
   EXPECT_EQ(Count, 6);  // the diagonal X = Y > 0 and the two beside its end
   G.Dots[4][4].Selected = false;
@@ -74,8 +82,9 @@ TEST(ABGridSelection, WarmAndColdCoverTheCircle) {
   SelectHueRange(H, TABHueRange::Cold);
   for (int32_t C = 0; C < 17; ++C)
     for (int32_t R = 0; R < 17; ++R)
-      if (C != 8 || R != 8)
+      if (C != 8 || R != 8) {
         EXPECT_TRUE(G.Dots[size_t(C)][size_t(R)].Selected || H.Dots[size_t(C)][size_t(R)].Selected);
+      }
 }
 
 // A picture of Width x Height whose pixels Colour gives (BGRA).
@@ -173,6 +182,98 @@ TEST_F(ABGridOperations, RemoveOverlappingsUncrossesTheDots) {
   G.Dots[C][2].Y = G.Dots[C][3].Y + (Order > 0 ? -100 : 100);
   RemoveABOverlappings(P);
   EXPECT_GE(double(Order) * (G.Dots[C][2].Y - G.Dots[C][3].Y), 0);
+}
+
+}  // namespace
+}  // namespace kromel::session_test
+
+namespace kromel::session_test {
+namespace {
+
+// A small session, so that every candidate's LUT is quick.
+class ABApproximation : public SessionTest {
+ protected:
+  TKromelSession S{nullptr, nullptr, 9};
+  TSessionPresets P{S};
+  TPreferences Prefs;
+  T3DLut Target;
+
+  void SetUp() override {
+    SessionTest::SetUp();
+    P.Preferences = &Prefs;
+    P.InitDefaultPreset();
+    S.Show();
+    MainLut();
+    // Warmer and more saturated reds: what the grids are to imitate.
+    ASSERT_TRUE(Target.SetSize(9));
+    Target.SetDefault();
+    for (int32_t K = 0; K < Target.Count; ++K) {
+      Target.R[K] = std::min(1.0f, Target.R[K] * 1.15f + 0.02f);
+      Target.B[K] = Target.B[K] * 0.9f;
+      Target.A[K] = 1;
+    }
+  }
+  // The preset's LUT, calculated now.
+  const T3DLut& MainLut() {
+    S.UpdateImage(true, true);
+    EXPECT_TRUE(S.CopyMainLut(Computed));
+    return Computed;
+  }
+  T3DLut Computed;
+  std::string PresetBytes() {
+    TMemoryStream M;
+    P.SavePresetToStream(M, false);
+    return std::string(reinterpret_cast<const char*>(M.Memory()), size_t(M.Size()));
+  }
+};
+
+TEST_F(ABApproximation, OptimizeKeepsTheCandidateWithTheLowestMeanDeltaE) {
+  TABApproximation A(P, Target);
+  A.Optimize = true;
+  const int32_t Steps = P.CurrentUndoList().Count();
+  ASSERT_TRUE(A.Run());
+  ASSERT_EQ(A.Deltas.size(), size_t(2 * 2 * PresetColorModelCount));
+  EXPECT_FLOAT_EQ(A.BestDeltaE, *std::min_element(A.Deltas.begin(), A.Deltas.end()));
+  EXPECT_LT(A.BestDeltaE, *std::max_element(A.Deltas.begin(), A.Deltas.end()));
+  EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 1);
+  EXPECT_NE(P.UndoCaption.find("Optimize A/B approximation, AVG Delta: "), std::string::npos);
+  EXPECT_EQ(S.Preset->ABGrid->Enabled->Value, 1);
+  // The preset's own LUT now imitates the target as well as the winner did.
+  EXPECT_NEAR(AverageDeltaE94(MainLut(), Target), A.BestDeltaE, 0.05f);
+}
+
+TEST_F(ABApproximation, CancelAndFailuresLeaveThePresetSwitchesAndLutsAsTheyWere) {
+  S.Preset->CurvesEnabled->SetValue(1);
+  S.Preset->ExternalLUT->ExtLUTSwitch->SetValue(1);
+  MainLut();
+  const std::string Before = PresetBytes();
+  T3DLut Main, Stage;
+  Main.CopyFrom(S.Pipeline().MainLut);
+  Stage.CopyFrom(*S.Pipeline().Calculator.LutStep[1]);
+  const int32_t Steps = P.CurrentUndoList().Count();
+
+  TJobProgress Progress;
+  const struct {
+    const char* Name;
+    std::function<void(int32_t)> Inject;
+  } Cases[] = {
+      {"cancel", [&](int32_t I) { if (I == 3) Progress.Cancel(); }},
+      {"failure", [](int32_t I) { if (I == 2) throw std::runtime_error("injected"); }},
+  };
+  for (const auto& Case : Cases) {
+    Progress.ResetCancel();
+    TABApproximation A(P, Target);
+    A.Optimize = true;
+    A.Progress = &Progress;
+    A.BeforeCandidate = Case.Inject;
+    EXPECT_FALSE(A.Run()) << Case.Name;
+    EXPECT_EQ(PresetBytes(), Before) << Case.Name;
+    EXPECT_EQ(S.Preset->CurvesEnabled->Value, 1);
+    EXPECT_EQ(S.Preset->ExternalLUT->ExtLUTSwitch->Value, 1);
+    EXPECT_EQ(P.CurrentUndoList().Count(), Steps) << Case.Name;
+    EXPECT_EQ(MaxLutDifference(S.Pipeline().MainLut, Main), 0.0f) << Case.Name;
+    EXPECT_EQ(MaxLutDifference(*S.Pipeline().Calculator.LutStep[1], Stage), 0.0f) << Case.Name;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,18 @@
 #include "colour/colour_models.h"
 #include "engine/ab_grid.h"
 #include "engine/filters.h"
+#include "engine/basic_adjustments.h"
+#include "engine/lut_pipeline.h"
+#include "engine/preset_calculator.h"
+#include "engine/preset_snapshot.h"
+#include "engine/ab_grid_maths.h"
+#include "engine/external_lut.h"
+#include "engine/volume_unit.h"
+#include "engine/model_curves.h"
+#include "engine/cl_grid.h"
+#include "lut/lut.h"
+#include "lut/lut_measure.h"
+#include "session/job_progress.h"
 #include "engine/kromel_preset.h"
 #include "foundation/numeric.h"
 #include "images/image64.h"
@@ -222,6 +234,146 @@ TEqualizeResult EqualizeABHue(TSessionPresets& Presets) {
     return TEqualizeResult::NoImage;
   }
   return EqualizeABHue(Presets, Image);
+}
+
+namespace {
+
+// Preset's LUT of Size computed by a calculator of its own: no stage or
+// main LUT of the session is read or written.
+bool CalcPrivateLut(TKromelPreset& Preset, TColorModelPreferences Settings, int32_t Size, T3DLut& Out) {
+  TKromelPresetCalculator C;
+  C.Preset = &Preset;
+  C.SetSize(Size);
+  Settings.Gamma = Preset.Basic->HueTwist->Limited();
+  if (!C.CalcLutMaskKey(*C.LutMaskSource, Settings)) return false;
+  T3DLut* Source = C.LutMaskSource.get();
+  T3DLut* Key = C.LutMaskKey.get();
+  T3DLut* Mask = C.LutMask.get();
+  C.ProcessMask(Source, Key, Mask, nullptr, nullptr, Settings);
+  return C.CalcLutTransform(Out, C.LutStep[0].get(), C.LutStep[1].get(), C.LutStep[2].get(),
+                            C.LutStep[3].get(), C.LutStep[4].get(), C.LutStep[5].get(),
+                            C.LutMaskSource.get(), C.LutMaskKey.get(), C.LutMask.get(), Size,
+                            Settings, smNone, nullptr);
+}
+
+// One candidate's settings.
+struct TCandidate {
+  int32_t Model = 0;
+  bool Circular = false;
+  float HueTwist = 0;
+  float Balance = 0.5f;
+};
+
+// Both A/B grids of W in Shape at their present division, afresh (or with
+// the brightness only reset), then fitted to Target.
+void FitCandidate(TKromelPreset& W, const T3DLut& Target, bool KeepGrids, bool Shape, bool SetShape) {
+  TABGridAdjustments& AB = *W.ABGrid;
+  for (T2DEnvelopeDots* G : {&AB.Highlights->Grid, &AB.Shadows->Grid}) {
+    if (SetShape && G->Circular != Shape) {
+      const int32_t Size = G->Circular ? G->ColCount : G->ColCount - 1;
+      const int32_t Range = Shape ? CircularGridRange(ColorModelScale.load()) : 1000;
+      const int32_t N = Shape ? Size : Size + 1;
+      G->SetRanges(-Range, -Range, Range, Range);
+      G->SetSize(N, N);
+      G->Circular = Shape;
+    }
+    if (KeepGrids && !SetShape)
+      G->ResetZ(false);
+    else if (G->Circular)
+      G->InitializeCircular(true);
+    else
+      G->InitializeRectangular(true);
+    if (G->Circular) G->StoreAsDefault();
+  }
+  const bool Double = AB.Double->Value > 0;
+  FitABGridToLUT(Target, AB.Highlights->Grid, &AB.Shadows->Grid, Double ? 2 : 1,
+                 AB.HSThreshold->Limited(), W.Basic->HueTwist->Limited());
+  AB.Enabled->SetValue(1);
+}
+
+}  // namespace
+
+bool TABApproximation::Run() {
+  TKromelSession& S = FPresets.Session;
+  TJobScope Job(Progress, _("Optimize A/B approximation"));
+  // The work copy: curves and the external LUT off, the A/B grids on.
+  TKromelPreset W;
+  if (!CopyPresetState(*S.Preset, W)) return Job.Succeed(false);
+  W.CurvesEnabled->Value = 0;
+  W.ModelCurves->Enabled->Value = 0;
+  W.ExternalLUT->ExtLUTSwitch->Value = 0;
+  W.Volume->Overflow = S.Pipeline().VolumeOverflow;
+  W.CLGrid->AxisScale = S.Pipeline().CLAxisScale;
+  W.ModelCurves->PreviewLightness = S.Pipeline().PreviewLightness;
+  const TColorModelPreferences Settings = S.Pipeline().Settings;
+  const int32_t Size = S.Pipeline().LutSize;
+
+  const bool Double = W.ABGrid->Double->Value > 0;
+  std::vector<TCandidate> List;
+  if (!Optimize) {
+    List.push_back({W.ColorModel->Value, W.ABGrid->Highlights->Grid.Circular,
+                    W.Basic->HueTwist->Limited(), W.ABGrid->HSThreshold->Limited()});
+  } else {
+    const int32_t Steps = Double ? 8 : 1;
+    for (int32_t Step = 0; Step < Steps; ++Step)
+      for (float Twist : {0.0f, 1.0f})
+        for (int32_t K = 0; K < 2 * PresetColorModelCount; ++K)
+          List.push_back({K % PresetColorModelCount, (K / PresetColorModelCount) % 2 == 1, Twist,
+                          Double ? float(Step) / 7 : W.ABGrid->HSThreshold->Limited()});
+  }
+
+  Deltas.clear();
+  int32_t Best = -1;
+  float BestDelta = 0;
+  T3DLut Lut;
+  try {
+    for (int32_t I = 0; I < int32_t(List.size()); ++I) {
+      if (Job.Cancelled()) return Job.Succeed(false);
+      if (BeforeCandidate) BeforeCandidate(I);
+      const TCandidate& C = List[size_t(I)];
+      W.ColorModel->Value = C.Model;
+      W.Basic->HueTwist->SetValue(C.HueTwist);
+      W.ABGrid->HSThreshold->SetValue(C.Balance);
+      FitCandidate(W, FTarget, KeepGrids, C.Circular, Optimize);
+      if (!CalcPrivateLut(W, Settings, Size, Lut)) return Job.Succeed(false);
+      const float Delta = AverageDeltaE94(Lut, FTarget);
+      Deltas.push_back(Delta);
+      if (Best < 0 || Delta < BestDelta) {
+        Best = I;
+        BestDelta = Delta;
+      }
+      Job.Step(double(I + 1) / double(List.size() + 1));
+    }
+    if (Best < 0 || Job.Cancelled()) return Job.Succeed(false);
+    // The winner again, into the work copy.
+    const TCandidate& C = List[size_t(Best)];
+    W.ColorModel->Value = C.Model;
+    W.Basic->HueTwist->SetValue(C.HueTwist);
+    W.ABGrid->HSThreshold->SetValue(C.Balance);
+    FitCandidate(W, FTarget, KeepGrids, C.Circular, Optimize);
+  } catch (...) {
+    PlatformShowMessage(_("Exception in OptimizeABApproximation"));
+    return Job.Succeed(false);
+  }
+  BestDeltaE = BestDelta;
+  char Delta[32];
+  std::snprintf(Delta, sizeof Delta, "%.3f", double(BestDelta));
+  const bool Done = FPresets.ApplyEdit(
+      _("Optimize A/B approximation, AVG Delta: ") + Delta, 0, [&](TKromelPreset& P) {
+        P.ColorModel->SetValue(W.ColorModel->Value);
+        P.Basic->HueTwist->SetValue(W.Basic->HueTwist->Limited());
+        P.ABGrid->HSThreshold->SetValue(W.ABGrid->HSThreshold->Limited());
+        P.ABGrid->Highlights->Grid.Assign(W.ABGrid->Highlights->Grid);
+        P.ABGrid->Shadows->Grid.Assign(W.ABGrid->Shadows->Grid);
+        P.ABGrid->Highlights->Grid.DoChange();
+        P.ABGrid->Shadows->Grid.DoChange();
+        P.ABGrid->Enabled->SetValue(1);
+        return true;
+      });
+  if (Done) {
+    FPresets.ABGridShapeItem = W.ABGrid->Highlights->Grid.Circular ? 1 : 0;
+  }
+  return Job.Succeed(Done);
 }
 
 }  // namespace kromel

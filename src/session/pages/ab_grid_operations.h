@@ -4,7 +4,9 @@
 // one step each; the selections are not steps.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "images/image32.h"
 
@@ -50,5 +52,43 @@ enum class TEqualizeResult { Done, NoImage, NoColour };
 TEqualizeResult EqualizeABHue(TSessionPresets& Presets, const TImage32& Stage1);
 // The same on the session's preview image.
 TEqualizeResult EqualizeABHue(TSessionPresets& Presets);
+
+}  // namespace kromel
+
+namespace kromel {
+
+class T3DLut;
+class TJobProgress;
+
+// Fits the A/B grids to Target ("OptimizeABApproximation"). Without
+// Optimize one fit with the current colour model, grid shape, balance and
+// hue twist; with it every colour model in both grid shapes, hue twist 0
+// and 1 and (double mode) eight balance positions, keeping the one whose
+// LUT has the lowest mean Delta E 94 against Target. KeepGrids: only the
+// dots' brightness is reset before the fit (else both grids start afresh).
+//
+// Works on a private copy of the preset with its own calculator: the
+// session's preset, switches, main LUT and stage LUTs stay as they are
+// until the winner is put into the preset as one step. Cancel (Progress)
+// or a failure leaves everything as it was and records nothing.
+class TABApproximation {
+ public:
+  TABApproximation(TSessionPresets& Presets, const T3DLut& Target) : FPresets(Presets), FTarget(Target) {}
+  bool Optimize = false;
+  bool KeepGrids = false;
+  TJobProgress* Progress = nullptr;
+  // Called before each candidate's fit with its index (tests inject faults).
+  std::function<void(int32_t Candidate)> BeforeCandidate;
+
+  // True when the preset took the result.
+  bool Run();
+  // Each candidate's mean Delta E 94 against Target, and the winner's.
+  std::vector<float> Deltas;
+  float BestDeltaE = 0;
+
+ private:
+  TSessionPresets& FPresets;
+  const T3DLut& FTarget;
+};
 
 }  // namespace kromel
