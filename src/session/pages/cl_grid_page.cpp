@@ -35,7 +35,11 @@ void TCLGridPage::ColourPress(const TColourPress& Press) {
 
 void TCLGridPage::PresetEdited(const TPresetEdit& Edit) {
   (void)Edit;
-  Context.Session.Pipeline().CLAxisScale = AxisScale();
+  // The rotation or the model changed: the calculation follows the new scale.
+  float& Scale = Context.Session.Pipeline().CLAxisScale;
+  if (Scale == AxisScale()) return;
+  Scale = AxisScale();
+  Context.Session.UpdateImage(true, false);
 }
 
 T2DEnvelopeDots* TCLGridPage::Grid(int32_t Index) const {
