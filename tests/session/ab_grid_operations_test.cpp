@@ -1,5 +1,6 @@
 // The A/B grid operations without a window: colour-range selection, the
 // hue equalisation from an image, and the whole-grid edits' steps.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -145,6 +146,47 @@ TEST_F(ABGridOperations, EqualizeHueOnAPhotographTurnsTheRimsAndRecordsItsStep) 
   EXPECT_GT(Turned, 4);
   EXPECT_EQ(S.Preset->ABGrid->Enabled->Value, 1);
   EXPECT_EQ(P.ABGridShapeItem, 1);
+}
+
+// A picture of hues round the circle, pale (Warm: shifted toward orange).
+TImage32 HueWheel(bool Warm) {
+  return Picture(180, 120, [Warm](int32_t X, int32_t Y) {
+    const double T = X / 180.0 * 2 * std::numbers::pi;
+    const int32_t R = int32_t(128 + 50 * std::cos(T) + (Warm ? 50 : 0));
+    const int32_t G = int32_t(128 + 50 * std::cos(T - 2.1) + (Warm ? 10 : 0) + (Y % 7));
+    const int32_t B = int32_t(128 + 50 * std::cos(T + 2.1) - (Warm ? 40 : 0));
+    return BGRA(std::clamp(R, 0, 255), std::clamp(G, 0, 255), std::clamp(B, 0, 255));
+  });
+}
+
+TEST_F(ABGridOperations, EqualizeABAndMatchToReferenceLayTheLargestSquareGridAsOneStep) {
+  const TImage32 Source = HueWheel(false), Warm = HueWheel(true);
+  int32_t Count = Steps();
+  EXPECT_EQ(EqualizeAB(P, Source), TEqualizeResult::Done);
+  EXPECT_EQ(Steps(), Count + 1);
+  EXPECT_NE(LastStep().find("A/B equalize"), std::string::npos);
+  EXPECT_FALSE(Highlights().Circular);
+  EXPECT_EQ(Highlights().ColCount, 33);
+  EXPECT_EQ(S.Preset->ABGrid->Enabled->Value, 1);
+
+  // Matching to a warmer reference moves the grid's middle toward warm
+  // (more a, more b); nothing modal, no message.
+  Count = Steps();
+  EXPECT_EQ(MatchABToReference(P, Source, Warm), TEqualizeResult::Done);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(Steps(), Count + 1);
+  const TDotPoint& Centre = Highlights().Dots[16][16];
+  EXPECT_GT(Centre.X + Centre.Y, 50) << Centre.X << "," << Centre.Y;
+
+  // Cancelled, or without a reference: nothing changes.
+  TJobProgress Progress;
+  Progress.Cancel();
+  Count = Steps();
+  EXPECT_EQ(MatchABToReference(P, Source, Warm, &Progress), TEqualizeResult::Cancelled);
+  EXPECT_EQ(MatchABToReference(P, Source, TImage32{}), TEqualizeResult::NoReference);
+  EXPECT_EQ(Steps(), Count);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0], "No reference image for processing. Can't continue.");
 }
 
 TEST_F(ABGridOperations, WholeGridEditsRecordOneStepEachAndUndo) {

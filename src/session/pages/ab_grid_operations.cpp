@@ -25,6 +25,10 @@
 #include "foundation/numeric.h"
 #include "images/image64.h"
 #include "images/sample.h"
+#include "images/image_vbpp.h"
+#include "analysis/image_histograms.h"
+#include "analysis/image_curves_extract.h"
+#include "params/envelope_dots.h"
 #include "params/dot_grid.h"
 #include "platform/message_sink.h"
 #include "platform/translate.h"
@@ -225,6 +229,107 @@ TEqualizeResult EqualizeABHue(TSessionPresets& Presets, const TImage32& Stage1) 
     return true;
   });
   return TEqualizeResult::Done;
+}
+
+namespace {
+
+constexpr int32_t HistogramBins = 256;
+
+// The a and b histograms of Image over the pixels of lightness 10..90;
+// CutPeak takes 5 % of each peak off.
+void ABHistograms(const TImage32& Image, std::vector<float>& A, std::vector<float>& B, bool CutPeak) {
+  std::vector<float> L(HistogramBins, 0.0f);
+  A.assign(HistogramBins, 0.0f);
+  B.assign(HistogramBins, 0.0f);
+  TSample32 SL{HistogramBins, L.data(), 0}, SA{HistogramBins, A.data(), 0}, SB{HistogramBins, B.data(), 0};
+  CalcLABHistograms(Image, SL, SA, SB, 10, false);
+  if (CutPeak) {
+    SA.SubtractPeakPercent(5);
+    SB.SubtractPeakPercent(5);
+  }
+}
+
+// A straight-line equalisation curve of Histogram; Reference curves find
+// their range from the histogram and are inverted.
+void EqualizingCurve(std::vector<float>& Histogram, TEnvelopeDots& Curve, bool Reference) {
+  Curve.Smooth = 0;
+  TSample32 S{int64_t(Histogram.size()), Histogram.data(), 0};
+  if (Reference)
+    EqualizeHistogramByCurve(S, Curve, -1, -1, 64, true);
+  else
+    EqualizeHistogramByCurve(S, Curve, 0, 255, 64, false);
+}
+
+// The highlights grid laid out as the largest square grid and moved
+// through the a (X) and b (Y) curves, as one step.
+void GridThroughCurves(TSessionPresets& Presets, const std::string& Step, const TEnvelopeDots& A,
+                       const TEnvelopeDots& B) {
+  Presets.ApplyEdit(Step, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+    if (P.ABGrid == nullptr) return false;
+    MakeLargestABGrids(Presets, P, false);
+    T2DEnvelopeDots& G = P.ABGrid->Highlights->Grid;
+    ProcessGridByCurve(G, A, B);
+    G.BakeInterpolation();
+    P.ABGrid->Enabled->SetValue(1);
+    return true;
+  });
+}
+
+bool NoImage(const TImage32& Image) {
+  if (Image.HoldsPixels()) return false;
+  PlatformShowMessage(_("No image for processing. Can't continue."));
+  return true;
+}
+
+}  // namespace
+
+TEqualizeResult EqualizeAB(TSessionPresets& Presets, const TImage32& Stage1) {
+  if (NoImage(Stage1)) return TEqualizeResult::NoImage;
+  std::vector<float> A, B;
+  ABHistograms(Stage1, A, B, false);
+  TEnvelopeDots CurveA, CurveB;
+  EqualizingCurve(A, CurveA, false);
+  EqualizingCurve(B, CurveB, false);
+  GridThroughCurves(Presets, _("A/B equalize"), CurveA, CurveB);
+  return TEqualizeResult::Done;
+}
+
+TEqualizeResult MatchABToReference(TSessionPresets& Presets, const TImage32& Stage1,
+                                   const TImage32& Reference, TJobProgress* Progress) {
+  if (NoImage(Stage1)) return TEqualizeResult::NoImage;
+  if (!Reference.HoldsPixels()) {
+    PlatformShowMessage(_("No reference image for processing. Can't continue."));
+    return TEqualizeResult::NoReference;
+  }
+  TJobScope Job(Progress, _("Match A/B to Reference"));
+  std::vector<float> SourceA, SourceB, RefA, RefB;
+  ABHistograms(Stage1, SourceA, SourceB, true);
+  Job.Step(0.4);
+  if (Job.Cancelled()) return TEqualizeResult::Cancelled;
+  ABHistograms(Reference, RefA, RefB, true);
+  Job.Step(0.8);
+  if (Job.Cancelled()) return TEqualizeResult::Cancelled;
+  TEnvelopeDots CurveA, CurveB, RefCurveA, RefCurveB;
+  EqualizingCurve(SourceA, CurveA, false);
+  EqualizingCurve(SourceB, CurveB, false);
+  EqualizingCurve(RefA, RefCurveA, true);
+  EqualizingCurve(RefB, RefCurveB, true);
+  CurveA.ApplyCurve(&RefCurveA);
+  CurveB.ApplyCurve(&RefCurveB);
+  GridThroughCurves(Presets, _("A/B equalize"), CurveA, CurveB);
+  Job.Succeed(true);
+  return TEqualizeResult::Done;
+}
+
+TEqualizeResult MatchABToReference(TSessionPresets& Presets, TJobProgress* Progress) {
+  TImage32 Image, Reference;
+  StageImage(Presets.Session, 1, Image);
+  if (Presets.Session.ReferenceImage.HoldsPixels()) {
+    TImageVBPP Copy;
+    Copy.CopyFromImage64(Presets.Session.ReferenceImage);
+    Copy.CopyToImage32(Reference);
+  }
+  return MatchABToReference(Presets, Image, Reference, Progress);
 }
 
 TEqualizeResult EqualizeABHue(TSessionPresets& Presets) {

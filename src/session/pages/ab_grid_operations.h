@@ -15,6 +15,7 @@ namespace kromel {
 class T2DEnvelopeDots;
 class TKromelSession;
 class TSessionPresets;
+class TJobProgress;
 
 // The hue items of "Select color", in menu order.
 enum class TABHueRange : int32_t { Red, Orange, Yellow, Green, Aqua, Blue, Purple, Magenta, Warm, Cold };
@@ -45,13 +46,24 @@ bool SaveABGridPreset(TSessionPresets& Presets, const std::string& FileName);
 // through the last published LUT of that stage. False without an image.
 bool StageImage(const TKromelSession& Session, int32_t Stage, TImage32& Image);
 
-enum class TEqualizeResult { Done, NoImage, NoColour };
+enum class TEqualizeResult { Done, NoImage, NoColour, NoReference, Cancelled };
 // "Equalize Hue": the highlights grid becomes the largest circular grid
 // whose rim spreads Stage1's hues evenly. An image without coloured pixels
 // changes nothing; the reason is reported to the user.
 TEqualizeResult EqualizeABHue(TSessionPresets& Presets, const TImage32& Stage1);
 // The same on the session's preview image.
 TEqualizeResult EqualizeABHue(TSessionPresets& Presets);
+
+// "Equalize A/B": the highlights grid becomes the largest square grid that
+// spreads Stage1's a and b values evenly.
+TEqualizeResult EqualizeAB(TSessionPresets& Presets, const TImage32& Stage1);
+// "Match A/B to Reference": the largest square grid that carries Stage1's
+// a and b distribution onto Reference's. Progress (may be null) can cancel
+// it; nothing changes then.
+TEqualizeResult MatchABToReference(TSessionPresets& Presets, const TImage32& Stage1,
+                                   const TImage32& Reference, TJobProgress* Progress = nullptr);
+// The same on the session's preview and reference images.
+TEqualizeResult MatchABToReference(TSessionPresets& Presets, TJobProgress* Progress = nullptr);
 
 }  // namespace kromel
 
