@@ -214,6 +214,37 @@ TEST_F(ABGridOperations, WholeGridEditsRecordOneStepEachAndUndo) {
   EXPECT_EQ(Highlights().Dots[2][2].X, Highlights().DefaultDots[2][2].X + 300);
 }
 
+TEST_F(ABGridOperations, ResetsAndPinsActOnTheirTargetOnly) {
+  P.ApplyEdit("Move", TSessionPresets::NoInvalidation, [](TKromelPreset& Preset) {
+    for (T2DEnvelopeDots* G : {&Preset.ABGrid->Highlights->Grid, &Preset.ABGrid->Shadows->Grid}) {
+      G->Dots[3][2].X += 200;
+      G->Dots[3][2].Z = 50;
+      G->Dots[3][2].Pinned = false;
+      G->Dots[3][2].Selected = true;
+    }
+    return true;
+  });
+  PinSelectedABDots(P, 1);
+  EXPECT_NE(LastStep().find("Pin all selected dots"), std::string::npos);
+  EXPECT_TRUE(S.Preset->ABGrid->Shadows->Grid.Dots[3][2].Pinned);
+  EXPECT_FALSE(Highlights().Dots[3][2].Pinned);
+
+  ResetABLuma(P);
+  EXPECT_NE(LastStep().find("Reset Luma changes on AB grid"), std::string::npos);
+  EXPECT_EQ(Highlights().Dots[3][2].Z, 0);
+  EXPECT_EQ(S.Preset->ABGrid->Shadows->Grid.Dots[3][2].Z, 0);
+  EXPECT_EQ(testing::MovedDots(Highlights()), 1);
+
+  const int32_t Columns = Highlights().ColCount;
+  const bool Circular = Highlights().Circular;
+  ResetABGrids(P, true);
+  EXPECT_NE(LastStep().find("Reset grid"), std::string::npos);
+  EXPECT_EQ(testing::MovedDots(Highlights()) + testing::MovedDots(S.Preset->ABGrid->Shadows->Grid), 0);
+  EXPECT_EQ(Highlights().ColCount, Columns);
+  EXPECT_EQ(Highlights().Circular, Circular);
+  EXPECT_TRUE(Highlights().Dots[3][2].Pinned);
+}
+
 TEST_F(ABGridOperations, RemoveOverlappingsUncrossesTheDots) {
   // Dot (C, 2) moved past its neighbour (C, 3) in Y.
   T2DEnvelopeDots& G = Highlights();

@@ -85,6 +85,16 @@ void MakeLargestABGrids(TSessionPresets& Presets, TKromelPreset& P, bool Circula
   Presets.GridSizeItem = LargestGridSizeItem;
 }
 
+// G laid out afresh at its shape and size, its defaults with it.
+void LayOutAfresh(T2DEnvelopeDots& G) {
+  if (G.Circular) {
+    G.InitializeCircular(true);
+    G.StoreAsDefault();
+  } else {
+    G.InitializeRectangular(true);
+  }
+}
+
 bool BothGrids(TKromelPreset& P, void (*Fn)(T2DEnvelopeDots&)) {
   if (P.ABGrid == nullptr) return false;
   Fn(P.ABGrid->Highlights->Grid);
@@ -117,6 +127,32 @@ void SelectSaturationRange(T2DEnvelopeDots& Grid, T2DEnvelopeDots* Second, TABSa
     }
     if (Second != nullptr && C < Second->Cols() && R < Second->Rows())
       Second->Dots[size_t(C)][size_t(R)].Selected = D.Selected;
+  });
+}
+
+void ResetABGrids(TSessionPresets& Presets, bool PinAll) {
+  Presets.ApplyEdit(_("Reset grid"), TSessionPresets::NoInvalidation, [PinAll](TKromelPreset& P) {
+    if (P.ABGrid == nullptr) return false;
+    for (T2DEnvelopeDots* G : {&P.ABGrid->Highlights->Grid, &P.ABGrid->Shadows->Grid}) {
+      LayOutAfresh(*G);
+      if (PinAll) G->PinAll();
+    }
+    return true;
+  });
+}
+
+void ResetABLuma(TSessionPresets& Presets) {
+  Presets.ApplyEdit(_("Reset Luma changes on AB grid"), TSessionPresets::NoInvalidation,
+                    [](TKromelPreset& P) {
+                      return BothGrids(P, [](T2DEnvelopeDots& G) { G.ResetZ(false); });
+                    });
+}
+
+void PinSelectedABDots(TSessionPresets& Presets, int32_t Index) {
+  Presets.ApplyEdit(_("Pin all selected dots"), TSessionPresets::NoInvalidation, [Index](TKromelPreset& P) {
+    if (P.ABGrid == nullptr) return false;
+    (Index == 0 ? P.ABGrid->Highlights : P.ABGrid->Shadows)->Grid.PinSelected();
+    return true;
   });
 }
 
@@ -384,11 +420,8 @@ void FitCandidate(TKromelPreset& W, const T3DLut& Target, bool KeepGrids, bool S
     }
     if (KeepGrids && !SetShape)
       G->ResetZ(false);
-    else if (G->Circular)
-      G->InitializeCircular(true);
     else
-      G->InitializeRectangular(true);
-    if (G->Circular) G->StoreAsDefault();
+      LayOutAfresh(*G);
   }
   const bool Double = AB.Double->Value > 0;
   FitABGridToLUT(Target, AB.Highlights->Grid, &AB.Shadows->Grid, Double ? 2 : 1,

@@ -29,6 +29,14 @@ void SelectHueRange(T2DEnvelopeDots& Grid, TABHueRange Range);
 // shadows grid in double mode, may be null) takes the same selection.
 void SelectSaturationRange(T2DEnvelopeDots& Grid, T2DEnvelopeDots* Second, TABSaturationRange Range);
 
+// "Reset all": both A/B grids laid out afresh in their shape and size,
+// every dot pinned when PinAll.
+void ResetABGrids(TSessionPresets& Presets, bool PinAll);
+// "Reset Luma changes": every dot's brightness of both grids back to 0.
+void ResetABLuma(TSessionPresets& Presets);
+// "Pin All Selected Points" on grid Index (0 highlights, 1 shadows).
+void PinSelectedABDots(TSessionPresets& Presets, int32_t Index);
+
 // "Smooth tensions" on both A/B grids: the neighbourhoods stretched over
 // 4/5 of the largest tension are smoothed.
 void SmoothABTensions(TSessionPresets& Presets);
