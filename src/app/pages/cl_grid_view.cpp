@@ -121,15 +121,6 @@ TCLGridView::TCLGridView(TCLGridPage& Model, TKromelSession& Session, QWidget* P
   Refresh();
 }
 
-TCLGridView::~TCLGridView() {
-  TCLGridAdjustments* CL = FSession.Preset->CLGrid;
-  if (CL == nullptr) return;
-  CL->AL->OnChange.Remove(&FGrids[0]->Model);
-  CL->BL->OnChange.Remove(&FGrids[1]->Model);
-  CL->AL->Grid.OnChange = nullptr;
-  CL->BL->Grid.OnChange = nullptr;
-}
-
 void TCLGridView::Connect() {
   for (int32_t I = 0; I < 2; ++I) {
     TDotGridEditor& M = FGrids[size_t(I)]->Model;

@@ -16,8 +16,9 @@ class TKromelSession;
 
 class TCLGridView : public TPageView {
  public:
+  // The grid boxes bind to the session's C/L grids; the session's preset
+  // goes before the view (the window closes the session first).
   TCLGridView(TCLGridPage& Model, TKromelSession& Session, QWidget* Parent);
-  ~TCLGridView() override;
   void PresetEdited(const TPresetEdit& Edit) override;
   void AddMenus(QMenuBar* Bar) override;
 
