@@ -109,7 +109,7 @@ TCLGridView::TCLGridView(TCLGridPage& Model, TKromelSession& Session, QWidget* P
     Column->addWidget(Caption);
     auto* G = new TDotGridEditorWidget(this);
     G->setObjectName(I == 0 ? "DisplacementGridBoxLA" : "DisplacementGridBoxLB");
-    G->setMinimumSize(160, 160);
+    G->setMinimumSize(100, 160);
     G->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     G->Model.ConnectToParameter(I == 0 ? CL->AL : CL->BL);
     G->Model.RulerShowCenter = true;
