@@ -4,9 +4,11 @@
 #include "app/pages/curves2d_view.h"
 #include "app/pages/curves_view.h"
 #include "app/pages/channel_mixer_view.h"
+#include "app/pages/cl_grid_view.h"
 #include "app/pages/page_view.h"
 #include "app/pages/volume_view.h"
 #include "platform/translate.h"
+#include "session/pages/cl_grid_page.h"
 
 namespace kromel {
 
@@ -32,6 +34,11 @@ TPageView* VolumeView(TPageModel& Model, const TPageRow&, QWidget* Parent) {
   return new TVolumeView(dynamic_cast<TVolumePage&>(Model), Parent);
 }
 
+TPageView* CLGridView(TPageModel& Model, const TPageRow&, QWidget* Parent) {
+  auto& Page = static_cast<TCLGridPage&>(Model);
+  return new TCLGridView(Page, Page.Session(), Parent);
+}
+
 }  // namespace
 
 std::vector<TPageRow>& PageRegistry() {
@@ -39,7 +46,7 @@ std::vector<TPageRow>& PageRegistry() {
       {TPageId::ChannelMixer, N_("Channels"), 0, MakeChannelMixerPage, ChannelMixerView},
       {TPageId::Volume, N_("Volume"), 1, MakeVolumePage, VolumeView},
       {TPageId::ABGrid, N_("A/B"), 2, MakeABGridPage, MakeABGridView},
-      {TPageId::CLGrid, N_("C/L"), 3, MakeCLGridPage, CaptionView},
+      {TPageId::CLGrid, N_("C/L"), 3, MakeCLGridPage, CLGridView},
       {TPageId::Curves, N_("Curves"), 4, MakeCurvesPage, CurvesView},
       {TPageId::Curves2D, N_("2DCurves"), 5, MakeCurves2DPage, Curves2DView},
       {TPageId::Mask, N_("Mask"), 6, MakeMaskPage, CaptionView},

@@ -1,9 +1,26 @@
 #include "session/pages/cl_grid_page.h"
 
+#include <cmath>
+#include <numbers>
+
+#include "engine/cl_grid.h"
+#include "controls/controller.h"
+#include "engine/kromel_preset.h"
+#include "params/dot_grid.h"
 #include "platform/message_sink.h"
 #include "platform/translate.h"
+#include "session/session_core.h"
+#include "session/session_presets.h"
 
 namespace kromel {
+
+namespace {
+
+constexpr int32_t GridSizes[] = {4, 6, 8, 12, 16, 24, 32};
+
+bool Held(TModifiers Shift, TModifiers Key) { return (Shift & Key) != 0; }
+
+}  // namespace
 
 void TCLGridPage::ColourPress(const TColourPress& Press) {
   const int32_t Code = Context.Tools.Code();
@@ -14,6 +31,219 @@ void TCLGridPage::ColourPress(const TColourPress& Press) {
     FDrag.StartCL(Context.Presets, C2, Code == ToolMoveFour, Press.ShiftKey(), Press.X, Press.Y);
   else if (Code < 0)
     PlatformShowMessage(_("No tool selected"));
+}
+
+void TCLGridPage::PresetEdited(const TPresetEdit& Edit) {
+  (void)Edit;
+  // The rotation or the model changed: the calculation follows the new scale.
+  float& Scale = Context.Session.Pipeline().CLAxisScale;
+  if (Scale == AxisScale()) return;
+  Scale = AxisScale();
+  Context.Session.UpdateImage(true, false);
+}
+
+T2DEnvelopeDots* TCLGridPage::Grid(int32_t Index) const {
+  TCLGridAdjustments* CL = Context.Session.Preset->CLGrid;
+  if (CL == nullptr) return nullptr;
+  return Index == 0 ? &CL->AL->Grid : &CL->BL->Grid;
+}
+
+float TCLGridPage::AxisAngle() const {
+  TCLGridAdjustments* CL = Context.Session.Preset->CLGrid;
+  const float R = CL != nullptr ? CL->GridRotation->Limited() : 0.5f;
+  return (R - 0.5f) * std::numbers::pi_v<float>;
+}
+
+float TCLGridPage::AxisScale() const {
+  TKromelPreset& P = *Context.Session.Preset;
+  if (P.CLGrid == nullptr) return 1;
+  return CLGridAxisScale(P.ColorModel->Value, P.CLGrid->GridRotation->Limited());
+}
+
+template <class TFn>
+void TCLGridPage::Edit(const std::string& Step, int32_t Index, TFn Fn) {
+  Context.Presets.ApplyEdit(Step, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+    if (P.CLGrid == nullptr) return false;
+    for (int32_t I = 0; I < 2; ++I)
+      if (Index < 0 || Index == I) Fn(I == 0 ? P.CLGrid->AL->Grid : P.CLGrid->BL->Grid, I);
+    return true;
+  });
+}
+
+bool TCLGridPage::PinAllOn() const {
+  TController* C = Context.Session.Controls.Find("GridCLPinAllButton");
+  return C != nullptr && C->GetControllerValue() > 0;
+}
+
+void TCLGridPage::PinAllIfOn(TKromelPreset& P, int32_t Index) {
+  if (!PinAllOn() || P.CLGrid == nullptr) return;
+  for (int32_t I = 0; I < 2; ++I)
+    if (Index < 0 || Index == I) (I == 0 ? P.CLGrid->AL->Grid : P.CLGrid->BL->Grid).PinAll();
+}
+
+void TCLGridPage::Reset(TModifiers Shift) {
+  if (Held(Shift, modAlt)) {
+    const bool Pin = PinAllOn();
+    Edit(_("Restore C/L grid"), -1, [Pin](T2DEnvelopeDots& G, int32_t) {
+      G.BlendToDefault(true, false, 0.1f);
+      if (Pin)
+        G.PinAll();
+      else
+        G.UnPinAll();
+    });
+  } else if (Held(Shift, modShift)) {
+    Edit(_("Reset C/L shifts"), -1, [](T2DEnvelopeDots& G, int32_t) { G.ResetZ(false); });
+  } else {
+    MenuReset(TReset::All);
+    return;
+  }
+}
+
+void TCLGridPage::Smooth(TModifiers Shift, bool LumaOnly) {
+  T2DEnvelopeDots* Active = Grid(ActiveGrid);
+  const bool Selected = Active != nullptr && Active->GetSelectedCount() > 1;
+  const bool SkipMiddle = CtrlHeld(Shift);
+  const bool XY = !Held(Shift, modShift);
+  std::string Step;
+  if (LumaOnly)
+    Step = Selected ? _("Smooth selected C/L transform grid points luminance")
+                    : _("Smooth C/L transform grid luminance");
+  else
+    Step = Selected ? _("Smooth selected C/L transform grid points") : _("Smooth C/L transform grid");
+  Edit(Step, Selected ? ActiveGrid : -1, [&](T2DEnvelopeDots& G, int32_t) {
+    if (LumaOnly)
+      G.Smooth(false, true, false, SkipMiddle, false, Selected);
+    else
+      G.Smooth(XY, XY, true, SkipMiddle, false, Selected);
+  });
+}
+
+void TCLGridPage::SmoothGrid(int32_t Index, TModifiers Shift) {
+  T2DEnvelopeDots* G = Grid(Index);
+  const bool Selected = G != nullptr && G->GetSelectedCount() > 1;
+  const bool SkipMiddle = CtrlHeld(Shift);
+  Edit(Index == 0 ? _("Smooth C/L transform A") : _("Smooth C/L transform B"), Index,
+       [&](T2DEnvelopeDots& D, int32_t) { D.Smooth(true, false, true, SkipMiddle, false, Selected); });
+}
+
+void TCLGridPage::ResetLuma(TModifiers Shift) {
+  const float A = Held(Shift, modShift) ? 0.1f : 1.0f;
+  Edit(_("Reset C/L luminance"), -1, [A](T2DEnvelopeDots& G, int32_t) { G.BlendYToDefault(A); });
+}
+
+void TCLGridPage::ResetChroma(int32_t Index) {
+  Edit(Index == 0 ? _("Reset C/L A") : _("Reset C/L B"), Index,
+       [](T2DEnvelopeDots& G, int32_t) { G.ResetX(); });
+}
+
+void TCLGridPage::MenuReset(TReset Item) {
+  const bool Pin = PinAllOn();
+  auto Rebuild = [Pin](T2DEnvelopeDots& G, int32_t) {
+    G.InitializeRectangular(true);
+    if (Pin) G.PinAll();
+  };
+  switch (Item) {
+    case TReset::All: Edit(_("Reset C/L grids"), -1, Rebuild); break;
+    case TReset::Grid1: Edit(_("Reset C/L grid 1"), 0, Rebuild); break;
+    case TReset::Grid2: Edit(_("Reset C/L grid 2"), 1, Rebuild); break;
+    case TReset::Grid1Chroma:
+    case TReset::Grid2Chroma: {
+      const int32_t I = Item == TReset::Grid1Chroma ? 0 : 1;
+      Edit(I == 0 ? _("Reset C/L grid 1 chroma") : _("Reset C/L grid 2 chroma"), I,
+           [](T2DEnvelopeDots& G, int32_t) { G.ResetX(); });
+      break;
+    }
+    case TReset::Grid1Luma:
+    case TReset::Grid2Luma: {
+      const int32_t I = Item == TReset::Grid1Luma ? 0 : 1;
+      Edit(I == 0 ? _("Reset C/L grid 1 luma") : _("Reset C/L grid 2 luma"), I,
+           [](T2DEnvelopeDots& G, int32_t) { G.BlendYToDefault(1.0f); });
+      break;
+    }
+    case TReset::Grid1Depth:
+    case TReset::Grid2Depth: {
+      const int32_t I = Item == TReset::Grid1Depth ? 0 : 1;
+      Edit(I == 0 ? _("Reset C/L grid 1 depth changes") : _("Reset C/L grid 2 depth changes"), I,
+           [](T2DEnvelopeDots& G, int32_t) { G.ResetZ(false); });
+      break;
+    }
+    case TReset::Luma: ResetLuma(0); break;
+  }
+}
+
+void TCLGridPage::PinNeutral() {
+  T2DEnvelopeDots* G1 = Grid(0);
+  if (G1 == nullptr) return;
+  const int32_t Column = (G1->Cols() - 1) / 2;
+  Edit(_("C/L Pin Neutrals"), -1, [Column](T2DEnvelopeDots& G, int32_t) {
+    if (Column < 0 || Column >= G.Cols()) return;
+    for (TDotPoint& D : G.Dots[size_t(Column)]) D.Pinned = true;
+  });
+}
+
+void TCLGridPage::SetPinAll(bool On, bool Record) {
+  if (TController* C = Context.Session.Controls.Find("GridCLPinAllButton"))
+    C->SetControllerValue(On ? 1 : 0);
+  auto Pin = [On](T2DEnvelopeDots& G, int32_t) {
+    if (On)
+      G.PinAll();
+    else
+      G.UnPinAll();
+  };
+  if (Record) {
+    Edit(_("Set C/L Pin All"), -1, Pin);
+    return;
+  }
+  if (TCLGridAdjustments* CL = Context.Session.Preset->CLGrid) {
+    Pin(CL->AL->Grid, 0);
+    Pin(CL->BL->Grid, 1);
+  }
+}
+
+int32_t TCLGridPage::GridSizeItem() const {
+  const T2DEnvelopeDots* G = Grid(0);
+  for (int32_t I = 0; G != nullptr && I < int32_t(std::size(GridSizes)); ++I)
+    if (GridSizes[I] + 1 == G->ColCount) return I;
+  return -1;
+}
+
+void TCLGridPage::SetGridSize(int32_t Item) {
+  if (Item < 0 || Item >= int32_t(std::size(GridSizes))) return;
+  const int32_t N = GridSizes[Item] + 1;
+  const bool Pin = PinAllOn();
+  Edit(_("Switch C/L grid size"), -1, [N, Pin](T2DEnvelopeDots& G, int32_t) {
+    G.Resize(N, N, false, 0);
+    if (Pin)
+      G.PinAll();
+    else
+      G.UnPinAll();
+  });
+}
+
+void TCLGridPage::SmoothTensions() {
+  Edit(_("C/L grid smooth tensions"), -1,
+       [](T2DEnvelopeDots& G, int32_t) { G.SmoothTensions(G.GetMaxTension() * 4 / 5); });
+}
+
+void TCLGridPage::RemoveOverlappings() {
+  Edit(_("Remove overlappings on A/B grid"), -1,
+       [](T2DEnvelopeDots& G, int32_t) { G.RemoveOverlappings(); });
+}
+
+bool TCLGridPage::SavePagePreset(const std::string& FileName) {
+  return Context.Presets.SavePagePresetToFile(FileName, "CLGrid");
+}
+
+void TCLGridPage::GridChanged() {
+  Context.Presets.ApplyEdit("", TSessionPresets::NoInvalidation, [](TKromelPreset& P) {
+    if (P.CLGrid == nullptr) return false;
+    P.CLGrid->Enabled->SetValue(1);
+    return true;
+  });
+}
+
+void TCLGridPage::GridChangeEnd(int32_t Index) {
+  Context.Presets.EndDrag(Index == 0 ? _("Transform AL Grid Move") : _("Transform BL Grid Move"));
 }
 
 std::unique_ptr<TPageModel> MakeCLGridPage(TPageContext& Context) {

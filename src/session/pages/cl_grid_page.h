@@ -1,16 +1,77 @@
 // The C/L grid page's model: the tools on the image work on its L/A grid
-// at the colour's turned chroma and lightness.
+// at the colour's turned chroma and lightness; the page's commands reset,
+// smooth, pin and resize both colour-against-lightness grids.
 #pragma once
 #include "session/pages/page_model.h"
 #include "session/session_tools_drag.h"
 
 namespace kromel {
 
+class T2DEnvelopeDots;
+class TKromelPreset;
+
+// The cell counts of the grid size selector.
+inline constexpr const char* CLGridSizeItems = "4;6;8;12;16;24;32";
+
 class TCLGridPage : public TDraggingPage<TABGridDrag> {
  public:
   using TDraggingPage::TDraggingPage;
   TToolPage ToolPage() const override { return TToolPage::CLGrid; }
   void ColourPress(const TColourPress& Press) override;
+  // Keeps the pipeline's axis scale in line with the rotation and model.
+  void PresetEdited(const TPresetEdit& Edit) override;
+
+  // The menu's reset items, in menu order.
+  enum class TReset : int32_t {
+    All, Grid1, Grid1Chroma, Grid1Luma, Grid1Depth, Grid2, Grid2Chroma, Grid2Luma, Grid2Depth, Luma
+  };
+
+  TKromelSession& Session() const { return Context.Session; }
+
+  // The grid box that last had the mouse: 0 grid 1, 1 grid 2.
+  int32_t ActiveGrid = 0;
+  T2DEnvelopeDots* Grid(int32_t Index) const;
+
+  // The reset button: Alt 10 % toward the defaults, Shift the depth only,
+  // else both grids laid out afresh.
+  void Reset(TModifiers Shift);
+  // Smooth (LumaOnly: "Smooth Luma"): the active grid's selected dots when
+  // it has more than one, else both grids; Command keeps the neutral column.
+  void Smooth(TModifiers Shift, bool LumaOnly);
+  // "Smooth Grid 1" / "Smooth Grid 2": chroma and depth.
+  void SmoothGrid(int32_t Index, TModifiers Shift);
+  // "Reset Luma": the lightness back to the defaults (Shift: 10 %).
+  void ResetLuma(TModifiers Shift);
+  // "Reset Grid 1" / "Reset Grid 2" buttons: the chroma back.
+  void ResetChroma(int32_t Index);
+  void MenuReset(TReset Item);
+  void PinNeutral();
+  // The pin-all switch changed: both grids pinned, or the redundant pins
+  // taken off; Record: the switch's own click records its step.
+  void SetPinAll(bool On, bool Record = true);
+  bool PinAllOn() const;
+  // Item of CLGridSizeItems: both grids resampled to cells + 1 dots a side.
+  void SetGridSize(int32_t Item);
+  int32_t GridSizeItem() const;
+  void SmoothTensions();
+  void RemoveOverlappings();
+  bool SavePagePreset(const std::string& FileName);
+
+  // The grid boxes' drags: a step of the drag, and its end.
+  void GridChanged();
+  void GridChangeEnd(int32_t Index);
+
+  // The axis: angle (radians), its sine and cosine and the scale that keeps
+  // a turned plane inside the other models' square chroma range.
+  float AxisAngle() const;
+  float AxisScale() const;
+
+ private:
+  // One step over both grids (or the one of Index, 0 or 1) through the edit
+  // path.
+  template <class TFn>
+  void Edit(const std::string& Step, int32_t Index, TFn Fn);
+  void PinAllIfOn(TKromelPreset& P, int32_t Index);
 };
 
 }  // namespace kromel

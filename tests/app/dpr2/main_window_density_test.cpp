@@ -19,6 +19,12 @@
 #include <QComboBox>
 #include "app/pages/basic_corrections_view.h"
 #include "app/pages/page_view.h"
+#include "app/pages/cl_grid_view.h"
+#include "engine/cl_grid.h"
+#include "engine/kromel_preset.h"
+#include "params/dot_grid.h"
+#include "session/session_presets.h"
+#include "widgets/dot_grid_editor_widget.h"
 #include "fileio/image_files.h"
 #include "app/test_photo.h"
 #include "support/qt_test_support.h"
@@ -176,6 +182,26 @@ TEST_F(MainWindowDensity, TheMixerAndVolumePagesAndTheBasicPanelAtRatio2) {
   }
   testing::SaveScreenshot(F->BasicPanel(), "density", "basic_corrections_panel_2x");
   F->Session().PresetUnmodified = true;
+  F->Session().PresetUnmodified = true;
+}
+
+TEST_F(MainWindowDensity, CLGridPageOverThePhotograph) {
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
+  F->SelectPage(3);
+  auto* View = dynamic_cast<TCLGridView*>(F->PageView(3));
+  ASSERT_NE(View, nullptr);
+  // A dot of each grid moved: lighter greys, warmer pale colours.
+  const int64_t Shown = F->ShownRenders();
+  F->Root().Presets->ApplyEdit("Move", TSessionPresets::NoInvalidation, [](TKromelPreset& P) {
+    P.CLGrid->AL->Grid.Dots[4][4].Y += 120;
+    P.CLGrid->BL->Grid.Dots[5][3].X += 150;
+    P.CLGrid->Enabled->SetValue(1);
+    return true;
+  });
+  EXPECT_TRUE(WaitUntil([&] { return F->ShownRenders() > Shown; }));
+  const QImage Shot = testing::GrabWidget(View->GridBox(0));
+  EXPECT_EQ(Shot.size(), View->GridBox(0).size() * 2);
+  testing::SaveScreenshot(*F, "density", "cl_grid_page_2x");
 }
 
 }  // namespace

@@ -1,0 +1,212 @@
+// The C/L grid page's commands without a window: axis scale, grid sizes,
+// the resets and their targets, pins, smoothing and the steps they record.
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "colour/colour_models.h"
+#include "controls/controller.h"
+#include "engine/cl_grid.h"
+#include "engine/kromel_preset.h"
+#include "params/dot_grid.h"
+#include "session/pages/cl_grid_page.h"
+#include "session/session_test_support.h"
+#include "support/grid_test_support.h"
+
+namespace kromel::session_test {
+namespace {
+
+class CLGridPage : public SessionWithPresets {
+ protected:
+  TToolState Tools;
+  TPickerState Picker;
+  TPageContext Context{S, P, Tools, Picker};
+  TCLGridPage Page{Context};
+
+  T2DEnvelopeDots& G(int32_t I) { return *Page.Grid(I); }
+  int32_t Steps() { return P.CurrentUndoList().Count(); }
+  std::string LastStep() { return P.UndoCaption; }
+  // Moves every dot of both grids off its default in X, Y and Z, as one step.
+  void Displace() {
+    P.ApplyEdit("Displace", TSessionPresets::NoInvalidation, [](TKromelPreset& Preset) {
+      for (T2DEnvelopeDots* Grid : {&Preset.CLGrid->AL->Grid, &Preset.CLGrid->BL->Grid})
+        for (auto& Column : Grid->Dots)
+          for (TDotPoint& D : Column) {
+            D.X += 100;
+            D.Y -= 50;
+            D.Z = 40;
+          }
+      return true;
+    });
+  }
+  static bool ZChanged(const T2DEnvelopeDots& Grid) {
+    for (const auto& Column : Grid.Dots)
+      for (const TDotPoint& D : Column)
+        if (D.Z != 0) return true;
+    return false;
+  }
+};
+
+TEST_F(CLGridPage, AxisScaleFollowsTheRotationAndTheModel) {
+  const struct {
+    int32_t Model;
+    float Degrees, Scale;
+  } Cases[] = {{0, 90, 1}, {0, -90, 1}, {0, 45, 0.70711f}, {4, -45, 0.70711f}, {0, 0, 1},
+               {cmHSPn, 45, 1}, {cmHSPItten, -45, 1}, {cmHSP, 90, 1}};
+  for (const auto& Case : Cases) {
+    S.Preset->ColorModel->Value = Case.Model;
+    S.Preset->CLGrid->GridRotation->SetValue((Case.Degrees + 90) / 180);
+    EXPECT_NEAR(Page.AxisScale(), Case.Scale, 1e-4) << Case.Model << " " << Case.Degrees;
+    EXPECT_NEAR(Page.AxisAngle(), Case.Degrees / 180 * 3.14159265f, 1e-5);
+    Page.PresetEdited({});
+    EXPECT_FLOAT_EQ(S.Pipeline().CLAxisScale, Page.AxisScale());
+  }
+}
+
+TEST_F(CLGridPage, GridSizesGiveCellsPlusOneDotsAndKeepTheDisplacement) {
+  Displace();
+  const struct {
+    int32_t Item, Dots;
+  } Cases[] = {{6, 33}, {0, 5}, {2, 9}, {3, 13}};
+  for (const auto& Case : Cases) {
+    const int32_t Count = Steps();
+    Page.SetGridSize(Case.Item);
+    for (int32_t I = 0; I < 2; ++I) {
+      EXPECT_EQ(G(I).ColCount, Case.Dots);
+      EXPECT_EQ(G(I).RowCount, Case.Dots);
+      EXPECT_FALSE(G(I).Circular);
+      EXPECT_GT(testing::MovedDots(G(I)), Case.Dots);  // still displaced
+    }
+    EXPECT_EQ(Page.GridSizeItem(), Case.Item);
+    EXPECT_EQ(Steps(), Count + 1);
+    EXPECT_NE(LastStep().find("Switch C/L grid size"), std::string::npos);
+  }
+}
+
+TEST_F(CLGridPage, ResetItemsTouchOnlyTheirTarget) {
+  using R = TCLGridPage::TReset;
+  // What each item leaves changed: X, Y, Z of grid 1, then of grid 2.
+  const struct {
+    R Item;
+    const char* Step;
+    bool Keeps[6];
+  } Cases[] = {
+      {R::All, "Reset C/L grids", {false, false, false, false, false, false}},
+      {R::Grid1, "Reset C/L grid 1", {false, false, false, true, true, true}},
+      {R::Grid2, "Reset C/L grid 2", {true, true, true, false, false, false}},
+      {R::Grid1Chroma, "Reset C/L grid 1 chroma", {false, true, true, true, true, true}},
+      {R::Grid1Luma, "Reset C/L grid 1 luma", {true, false, true, true, true, true}},
+      {R::Grid1Depth, "Reset C/L grid 1 depth changes", {true, true, false, true, true, true}},
+      {R::Grid2Chroma, "Reset C/L grid 2 chroma", {true, true, true, false, true, true}},
+      {R::Grid2Luma, "Reset C/L grid 2 luma", {true, true, true, true, false, true}},
+      {R::Grid2Depth, "Reset C/L grid 2 depth changes", {true, true, true, true, true, false}},
+      {R::Luma, "Reset C/L luminance", {true, false, true, true, false, true}},
+  };
+  for (const auto& Case : Cases) {
+    Displace();
+    const int32_t Count = Steps();
+    Page.MenuReset(Case.Item);
+    for (int32_t I = 0; I < 2; ++I) {
+      EXPECT_EQ(testing::MovedDots(G(I), true, false) > 0, Case.Keeps[I * 3]) << Case.Step << I;
+      EXPECT_EQ(testing::MovedDots(G(I), false, true) > 0, Case.Keeps[I * 3 + 1]) << Case.Step << I;
+      EXPECT_EQ(ZChanged(G(I)), Case.Keeps[I * 3 + 2]) << Case.Step << I;
+    }
+    EXPECT_EQ(Steps(), Count + 1);
+    EXPECT_NE(LastStep().find(Case.Step), std::string::npos) << LastStep();
+    ASSERT_TRUE(P.UndoStep());
+    EXPECT_GT(testing::MovedDots(G(0)), 0);
+    EXPECT_TRUE(ZChanged(G(1)));
+  }
+}
+
+TEST_F(CLGridPage, ResetButtonAltMovesTenPercentShiftOnlyTheDepth) {
+  Displace();
+  const TDotPoint Before = G(0).Dots[3][3];
+  const TDotPoint Default = G(0).DefaultDots[3][3];
+  Page.Reset(modAlt);
+  EXPECT_NE(LastStep().find("Restore C/L grid"), std::string::npos);
+  const TDotPoint& After = G(0).Dots[3][3];
+  EXPECT_EQ(After.X, std::lround(Before.X + (Default.X - Before.X) * 0.1));
+  EXPECT_EQ(After.Y, std::lround(Before.Y + (Default.Y - Before.Y) * 0.1));
+  EXPECT_EQ(After.Z, 36);
+  EXPECT_EQ(G(1).Dots[3][3].X, After.X);
+
+  Page.Reset(modShift);
+  EXPECT_NE(LastStep().find("Reset C/L shifts"), std::string::npos);
+  EXPECT_FALSE(ZChanged(G(0)) || ZChanged(G(1)));
+  EXPECT_GT(testing::MovedDots(G(0)), 0);
+
+  Page.Reset(0);
+  EXPECT_NE(LastStep().find("Reset C/L grids"), std::string::npos);
+  EXPECT_EQ(testing::MovedDots(G(0)) + testing::MovedDots(G(1)), 0);
+}
+
+TEST_F(CLGridPage, ResetWithPinAllOnPinsEveryDot) {
+  Page.SetPinAll(true);
+  EXPECT_NE(LastStep().find("Set C/L Pin All"), std::string::npos);
+  EXPECT_TRUE(Page.PinAllOn());
+  Displace();
+  Page.Reset(0);
+  for (int32_t I = 0; I < 2; ++I)
+    for (const auto& Column : G(I).Dots)
+      for (const TDotPoint& D : Column) ASSERT_TRUE(D.Pinned);
+}
+
+TEST_F(CLGridPage, PinNeutralPinsTheMiddleColumnOfBoth) {
+  for (int32_t I = 0; I < 2; ++I)
+    for (auto& Column : G(I).Dots)
+      for (TDotPoint& D : Column) D.Pinned = false;
+  Page.PinNeutral();
+  EXPECT_NE(LastStep().find("C/L Pin Neutrals"), std::string::npos);
+  for (int32_t I = 0; I < 2; ++I)
+    for (int32_t C = 0; C < G(I).Cols(); ++C)
+      for (const TDotPoint& D : G(I).Dots[size_t(C)]) ASSERT_EQ(D.Pinned, C == 4) << C;
+}
+
+TEST_F(CLGridPage, SmoothActsOnTheSelectionOnlyWhenMoreThanOneDotIsSelected) {
+  P.ApplyEdit("Bump", TSessionPresets::NoInvalidation, [](TKromelPreset& Preset) {
+    Preset.CLGrid->AL->Grid.Dots[4][4].Y += 200;
+    Preset.CLGrid->BL->Grid.Dots[4][4].Y += 200;
+    Preset.CLGrid->AL->Grid.Dots[1][1].Selected = true;
+    return true;
+  });
+  Page.ActiveGrid = 0;
+  Page.Smooth(0, false);  // one selected dot: both whole grids
+  EXPECT_NE(LastStep().find("Smooth C/L transform grid"), std::string::npos);
+  EXPECT_LT(G(0).Dots[4][4].Y, G(0).DefaultDots[4][4].Y + 200);
+  EXPECT_LT(G(1).Dots[4][4].Y, G(1).DefaultDots[4][4].Y + 200);
+
+  const int32_t Grid2Before = G(1).Dots[4][4].Y;
+  G(0).Dots[4][4].Selected = true;
+  G(0).Dots[4][5].Selected = true;
+  Page.Smooth(0, true);
+  EXPECT_NE(LastStep().find("Smooth selected C/L transform grid points luminance"), std::string::npos);
+  EXPECT_EQ(G(1).Dots[4][4].Y, Grid2Before);
+}
+
+TEST_F(CLGridPage, TensionsAndOverlappingsActOnTheCLGrids) {
+  P.ApplyEdit("Cross", TSessionPresets::NoInvalidation, [](TKromelPreset& Preset) {
+    T2DEnvelopeDots& Grid = Preset.CLGrid->BL->Grid;
+    Grid.Dots[2][3].X = Grid.DefaultDots[3][3].X + 100;
+    return true;
+  });
+  Page.RemoveOverlappings();
+  EXPECT_NE(LastStep().find("Remove overlappings on A/B grid"), std::string::npos);
+  EXPECT_LE(G(1).Dots[2][3].X, G(1).Dots[3][3].X);
+  EXPECT_EQ(testing::MovedDots(S.Preset->ABGrid->Highlights->Grid), 0);
+  const int32_t Count = Steps();
+  Page.SmoothTensions();
+  EXPECT_EQ(Steps(), Count + 1);
+  EXPECT_NE(LastStep().find("C/L grid smooth tensions"), std::string::npos);
+}
+
+TEST_F(CLGridPage, SavePagePresetWritesTheCLSection) {
+  ASSERT_TRUE(Page.SavePagePreset(File("cl.lux")));
+  std::ifstream In(File("cl.lux"));
+  const std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  EXPECT_NE(Text.find("CLGrid"), std::string::npos);
+  EXPECT_EQ(Text.find("ABGrid"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kromel::session_test
