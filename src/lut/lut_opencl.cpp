@@ -108,7 +108,7 @@ struct TMem {
 
 }  // namespace
 
-TCLLUTProcessor::TCLLUTProcessor(const std::string& Source) {
+TCLLUTProcessor::TCLLUTProcessor(const std::string& Source, bool BuildOnCPU) {
   cl_platform_id Platforms[5] = {};
   cl_uint Reported = 0;
   cl_int Status = clGetPlatformIDs(5, Platforms, &Reported);
@@ -146,6 +146,10 @@ TCLLUTProcessor::TCLLUTProcessor(const std::string& Source) {
   cl_device_type Type = 0;
   if (clGetDeviceInfo(Device, CL_DEVICE_TYPE, sizeof(Type), &Type, nullptr) == CL_SUCCESS)
     FDeviceIsCPU = (Type & CL_DEVICE_TYPE_CPU) != 0 && (Type & CL_DEVICE_TYPE_GPU) == 0;
+  if (FDeviceIsCPU && !BuildOnCPU) {
+    if (DebugLogEnabled()) DebugLogAdd("OpenCL: the device is the processor, not compiled", 0);
+    return;
+  }
   cl_context Context = clCreateContext(nullptr, 1, &Device, nullptr, nullptr, &Status);
   FContext = Context;
   if (CheckError(Status, Context == nullptr)) return;
