@@ -393,7 +393,12 @@ bool LoadImage64FromFileConvertToProfile(TImage64& Image, const std::string& Fil
     TFreeBitmapPtr Bitmap = LoadBitmapFromFile(FileName);
     if (!Bitmap) return false;
     TOwnedImage<TImage64> Loaded;
-    if (!ConvertFreeBitmapToImage64(Bitmap.get(), Loaded.Image, true, FloatScale)) return false;
+    if (!ConvertFreeBitmapToImage64(Bitmap.get(), Loaded.Image, true, FloatScale)) {
+      // An unsupported depth was reported by the conversion; the rest here.
+      if (!FreeImage_HasPixels(Bitmap.get()) || KindOf(Bitmap.get()) != TSourceKind::Unsupported)
+        ErrorMessageProc("Failed to load image: " + FileName);
+      return false;
+    }
     const FIICCPROFILE* Embedded = FreeImage_GetICCProfile(Bitmap.get());
     // A profile Little CMS cannot open counts as none: the pixels stay as
     // they are and no junk is handed back as the picture's profile.

@@ -73,6 +73,7 @@ bool TKromelSession::LoadPicture(const std::string& FileName, bool Silent, bool 
     Name = RecentImages.Names.Get(0);
   TDecodedPicture Picture;
   if (!FileExists(Name)) {
+    TJobScope Job(Progress, _("Loading ") + Name);
     if (UpperAscii(Name) == UpperAscii(TempFolder() + "/KromelImage.tif"))
       PlatformShowMessage(_("Failed to import image from Photoshop. Please check that correct "
                             "Photoshop version is configured in preferences and Photoshop has a "
