@@ -5,6 +5,7 @@
 #include <CL/cl.h>
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "foundation/debug_log.h"
@@ -106,9 +107,17 @@ struct TMem {
   }
 };
 
+// Processors are made on threads of their own: the ICD loader's first
+// platform query and the drivers' setup are not safe to run at once.
+std::mutex& SetupLock() {
+  static std::mutex Lock;
+  return Lock;
+}
+
 }  // namespace
 
 TCLLUTProcessor::TCLLUTProcessor(const std::string& Source, bool BuildOnCPU) {
+  std::lock_guard<std::mutex> Guard(SetupLock());
   cl_platform_id Platforms[5] = {};
   cl_uint Reported = 0;
   cl_int Status = clGetPlatformIDs(5, Platforms, &Reported);

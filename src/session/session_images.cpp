@@ -91,10 +91,10 @@ bool TKromelSession::DecodeForLoad(const std::string& Name, const TPictureLoadOp
                                    TDecodedPicture& Picture) {
   const uint64_t Ticket = ++FPictureLoadTicket;
   bool Cancelled = false;
+  const TPictureDecoder Decode = PictureDecoder ? PictureDecoder : DecodePictureFile;
   auto Run = [&] {
     TJobScope Job(Progress, _("Loading ") + Name);
-    (PictureDecoder ? PictureDecoder : TPictureDecoder(DecodePictureFile))(Name, Options, Picture,
-                                                                           Job);
+    Decode(Name, Options, Picture, Job);
     Cancelled = Job.Cancelled();
     Job.Succeed(Picture.Decoded && !Cancelled);
   };
