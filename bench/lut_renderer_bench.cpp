@@ -45,9 +45,9 @@ TBenchHost& Host() {
 }
 
 void Render(benchmark::State& State, bool OnDevice) {
-  TLutRenderer Renderer(Host(), OnDevice);
+  TLutRenderer Renderer(Host(), OnDevice, OnDevice);  // measured on POCL too
   Renderer.UseOpenCL = OnDevice;
-  Renderer.UseOpenCLOnCPU = OnDevice;  // measured on POCL too
+  Renderer.WaitForOpenCL();
   if (OnDevice && (Renderer.CLProcessor() == nullptr || !Renderer.CLProcessor()->Usable())) {
     State.SkipWithError("no OpenCL device");
     return;

@@ -1,12 +1,15 @@
 // From a 24-megapixel JPEG named on the command line to the first graded
-// preview frame of the main window (offscreen platform), and the shares of
-// decoding, the first LUT and the first render measured alone.
+// preview frame of the main window (offscreen platform), cold (a fresh home
+// folder, first start of the process) and warm, and the shares of decoding
+// and the first LUT measured alone.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <unistd.h>
+#include <cstdlib>
 
 #include "app/main_form.h"
 #include "engine/kromel_preset.h"
@@ -53,28 +56,61 @@ QApplication& App() {
   return *A;
 }
 
-void BM_WindowToFirstGradedFrame(benchmark::State& State) {
-  App();
-  Photo();
-  const std::string Settings =
-      (std::filesystem::temp_directory_path() / "kromel_bench_settings.xml").string();
-  for (auto _ : State) {
-    TKromelMainForm Form(std::make_shared<TSettingsFile>(Settings));
-    Form.resize(2560, 1440);
-    Form.OpenFiles({Photo()});
-    Form.show();
-    while (!(Form.ShownRenders() > 0 && Form.Preview().Layout.ResultReady)) {
-      QCoreApplication::processEvents();
-      DrainMainThreadCalls();
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    State.PauseTiming();
-    Form.Session().PresetUnmodified = true;
-    Form.close();
-    State.ResumeTiming();
-  }
+// A home folder of its own for the run: no settings, no kernel cache.
+std::string FreshHome() {
+  static const std::string Home = [] {
+    const auto Dir = std::filesystem::temp_directory_path() /
+                     ("kromel_bench_home_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(Dir);
+    std::filesystem::create_directories(Dir / ".config");
+    std::filesystem::create_directories(Dir / ".cache");
+    ::setenv("HOME", Dir.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (Dir / ".config").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (Dir / ".cache").c_str(), 1);
+    ::setenv("POCL_CACHE_DIR", (Dir / ".cache" / "pocl").c_str(), 1);
+    return Dir.string();
+  }();
+  return Home;
 }
-BENCHMARK(BM_WindowToFirstGradedFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// One start: the window made, the photograph named, shown, until its first
+// graded frame is on the screen.
+void StartWindow(const std::string& Settings) {
+  TKromelMainForm Form(std::make_shared<TSettingsFile>(Settings));
+  Form.resize(2560, 1440);
+  Form.OpenFiles({Photo()});
+  Form.show();
+  while (!(Form.Session().ImageFileName == Photo() && Form.ShownRenders() > 0 &&
+           Form.Preview().Layout.ResultReady)) {
+    QCoreApplication::processEvents();
+    DrainMainThreadCalls();
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  Form.Session().PresetUnmodified = true;
+  Form.close();
+}
+
+std::string SettingsInHome() { return FreshHome() + "/.config/kromel_settings.xml"; }
+
+// The first start of the process in a fresh home folder (run it first: the
+// OpenCL driver and the caches stay warm in the process afterwards).
+void BM_WindowStartCold(benchmark::State& State) {
+  FreshHome();
+  Photo();
+  App();
+  for (auto _ : State) StartWindow(SettingsInHome());
+}
+BENCHMARK(BM_WindowStartCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// Later starts: settings written, driver and caches warm.
+void BM_WindowStartWarm(benchmark::State& State) {
+  FreshHome();
+  Photo();
+  App();
+  StartWindow(SettingsInHome());
+  for (auto _ : State) StartWindow(SettingsInHome());
+}
+BENCHMARK(BM_WindowStartWarm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_StartShareDecode(benchmark::State& State) {
   Photo();

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QTimer>
 #include <QScreen>
 #include <QSizePolicy>
 #include <QSplitter>
@@ -112,6 +113,7 @@ TKromelMainForm::TKromelMainForm(std::shared_ptr<TSettingsFile> SettingsFile, QW
   FPresets = FRoot.Presets.get();
   FFiles = FRoot.Files.get();
   FSession->Progress = new TProgressDialog(this);
+  FSession->WaitForJob = ServeEventsUntil;
   FSession->ViewSourceFromWindow = true;
   FDisplay = std::make_unique<TMainFormDisplay>(*this);
   BuildForm();
@@ -331,10 +333,16 @@ void TKromelMainForm::showEvent(QShowEvent* Event) {
     FSession->Show();
     FShell->SwitchLanguage();
     FDisplay->FormShow();
-    std::vector<std::string> Files;
-    Files.swap(FPendingFiles);
-    for (const std::string& F : Files) LoadAnyFile(F);
-    FSession->UpdateImage(true, false);
+  });
+  // The files load once the window has painted: a large picture decodes
+  // while the window answers.
+  QTimer::singleShot(0, this, [this] {
+    Guarded("FormShowFiles", [&] {
+      std::vector<std::string> Files;
+      Files.swap(FPendingFiles);
+      for (const std::string& F : Files) LoadAnyFile(F);
+      FSession->UpdateImage(true, false);
+    });
   });
 }
 

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+#include <algorithm>
+#include <functional>
+#include <thread>
 
 #include "colour/cms_handles.h"
 #include "fileio/file_extension.h"
@@ -75,10 +78,12 @@ TSourceKind KindOf(FIBITMAP* Bitmap) {
 
 // Fills Image (already W x H) from an 8-, 24- or 32-bit standard bitmap:
 // every byte x 257, alpha 255 for the bitmaps without one.
-void WidenBitmapRows(FIBITMAP* Bitmap, TSourceKind Kind, TImage64& Image) {
+// Rows First..Last-1 of the bitmap widened to 16 bits per channel.
+void WidenBitmapRowRange(FIBITMAP* Bitmap, TSourceKind Kind, TImage64& Image, unsigned First,
+                         unsigned Last) {
   const unsigned W = unsigned(Image.Width), H = unsigned(Image.Height);
   std::vector<uint8_t> Line(size_t(W) * 4);
-  for (unsigned Y = 0; Y < H; ++Y) {
+  for (unsigned Y = First; Y < Last; ++Y) {
     BYTE* Source = const_cast<BYTE*>(TopDownLine(Bitmap, H, Y));
     if (Kind == TSourceKind::Bitmap8)
       FreeImage_ConvertLine8To32(Line.data(), Source, int(W), FreeImage_GetPalette(Bitmap));
@@ -93,6 +98,26 @@ void WidenBitmapRows(FIBITMAP* Bitmap, TSourceKind Kind, TImage64& Image) {
                 uint16_t(S[FI_RGBA_BLUE] * 257), uint16_t(S[FI_RGBA_ALPHA] * 257)};
     }
   }
+}
+
+// Large pictures widen in bands of rows on a few threads.
+void WidenBitmapRows(FIBITMAP* Bitmap, TSourceKind Kind, TImage64& Image) {
+  const unsigned H = unsigned(Image.Height);
+  const int64_t Pixels = int64_t(Image.Width) * H;
+  const unsigned Bands =
+      Pixels < (int64_t(1) << 22) ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  std::vector<std::thread> Threads;
+  for (unsigned B = 1; B < Bands; ++B) {
+    try {
+      Threads.emplace_back(WidenBitmapRowRange, Bitmap, Kind, std::ref(Image), H * B / Bands,
+                           H * (B + 1) / Bands);
+    } catch (...) {
+      // No thread to be had: the band is widened here.
+      WidenBitmapRowRange(Bitmap, Kind, Image, H * B / Bands, H * (B + 1) / Bands);
+    }
+  }
+  WidenBitmapRowRange(Bitmap, Kind, Image, 0, H / Bands);
+  for (std::thread& T : Threads) T.join();
 }
 
 void FillImage64(FIBITMAP* Bitmap, TSourceKind Kind, float FloatScale, bool Dither,
@@ -393,7 +418,12 @@ bool LoadImage64FromFileConvertToProfile(TImage64& Image, const std::string& Fil
     TFreeBitmapPtr Bitmap = LoadBitmapFromFile(FileName);
     if (!Bitmap) return false;
     TOwnedImage<TImage64> Loaded;
-    if (!ConvertFreeBitmapToImage64(Bitmap.get(), Loaded.Image, true, FloatScale)) return false;
+    if (!ConvertFreeBitmapToImage64(Bitmap.get(), Loaded.Image, true, FloatScale)) {
+      // An unsupported depth was reported by the conversion; the rest here.
+      if (!FreeImage_HasPixels(Bitmap.get()) || KindOf(Bitmap.get()) != TSourceKind::Unsupported)
+        ErrorMessageProc("Failed to load image: " + FileName);
+      return false;
+    }
     const FIICCPROFILE* Embedded = FreeImage_GetICCProfile(Bitmap.get());
     // A profile Little CMS cannot open counts as none: the pixels stay as
     // they are and no junk is handed back as the picture's profile.

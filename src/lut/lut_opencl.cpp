@@ -5,6 +5,7 @@
 #include <CL/cl.h>
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 #include "foundation/debug_log.h"
@@ -106,9 +107,17 @@ struct TMem {
   }
 };
 
+// Processors are made on threads of their own: the ICD loader's first
+// platform query and the drivers' setup are not safe to run at once.
+std::mutex& SetupLock() {
+  static std::mutex Lock;
+  return Lock;
+}
+
 }  // namespace
 
-TCLLUTProcessor::TCLLUTProcessor(const std::string& Source) {
+TCLLUTProcessor::TCLLUTProcessor(const std::string& Source, bool BuildOnCPU) {
+  std::lock_guard<std::mutex> Guard(SetupLock());
   cl_platform_id Platforms[5] = {};
   cl_uint Reported = 0;
   cl_int Status = clGetPlatformIDs(5, Platforms, &Reported);
@@ -146,6 +155,10 @@ TCLLUTProcessor::TCLLUTProcessor(const std::string& Source) {
   cl_device_type Type = 0;
   if (clGetDeviceInfo(Device, CL_DEVICE_TYPE, sizeof(Type), &Type, nullptr) == CL_SUCCESS)
     FDeviceIsCPU = (Type & CL_DEVICE_TYPE_CPU) != 0 && (Type & CL_DEVICE_TYPE_GPU) == 0;
+  if (FDeviceIsCPU && !BuildOnCPU) {
+    if (DebugLogEnabled()) DebugLogAdd("OpenCL: the device is the processor, not compiled", 0);
+    return;
+  }
   cl_context Context = clCreateContext(nullptr, 1, &Device, nullptr, nullptr, &Status);
   FContext = Context;
   if (CheckError(Status, Context == nullptr)) return;

@@ -25,7 +25,9 @@ class TCLLUTProcessor {
   // Chooses a GPU, else any device, on the first five platforms, and builds
   // Source. A failure after a device was found (context, queue, build,
   // kernel) is reported with the build log; no platform or no device is not.
-  explicit TCLLUTProcessor(const std::string& Source = LutKernelSource);
+  // Without BuildOnCPU a device that is the processor itself is only found:
+  // nothing is compiled and the processor stays unusable.
+  explicit TCLLUTProcessor(const std::string& Source = LutKernelSource, bool BuildOnCPU = true);
   ~TCLLUTProcessor();
   TCLLUTProcessor(const TCLLUTProcessor&) = delete;
   TCLLUTProcessor& operator=(const TCLLUTProcessor&) = delete;
@@ -42,6 +44,8 @@ class TCLLUTProcessor {
   // The device chosen is the processor itself (no GPU was found): the
   // renderer's own workers beat it there.
   bool DeviceIsCPU() const { return FDeviceIsCPU; }
+  // The kernel was compiled (or a compile was tried and failed).
+  bool BuildTried() const { return FProgram != nullptr; }
 
   std::atomic<int32_t> LastError{0};
   std::string PlatformName = "None";

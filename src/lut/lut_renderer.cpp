@@ -111,21 +111,44 @@ void TImageLutProcessorWorker::Execute() {
 
 // --- Renderer ---
 
-TLutRenderer::TLutRenderer(TRendererHost& Host, bool TryOpenCL)
+TLutRenderer::TLutRenderer(TRendererHost& Host, bool TryOpenCL, bool OpenCLOnCPU,
+                           TCLFactory Factory)
     : TKromelThread(DefaultStackSize), FHost(Host) {
   LogLine("LR.Create start");
+  UseOpenCLOnCPU = OpenCLOnCPU;
   for (auto& W : FWorkers) W = std::make_unique<TImageLutProcessorWorker>();
   if (TryOpenCL) {
-    try {
-      FCL = std::make_unique<TCLLUTProcessor>();
-    } catch (...) {
-      FCL.reset();
-    }
+    if (!Factory)
+      Factory = [](bool BuildOnCPU) {
+        return std::make_unique<TCLLUTProcessor>(LutKernelSource, BuildOnCPU);
+      };
+    // A driver's compile takes seconds; the workers render meanwhile.
+    FCLBuilder = std::thread([this, Factory = std::move(Factory), OpenCLOnCPU] {
+      try {
+        FCL = Factory(OpenCLOnCPU);
+      } catch (...) {
+        FCL.reset();
+      }
+      FCLReady = true;
+      LogLine("LR.OpenCL ready");
+      WakeMainThreadWaiter();
+    });
   }
   LogLine("LR.Create end");
 }
 
+void TLutRenderer::WaitForOpenCL() {
+  if (!FCLBuilder.joinable()) return;
+  // A failed build reports through a blocking call onto the main thread.
+  while (!FCLReady.load()) {
+    DrainMainThreadCalls();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 TLutRenderer::~TLutRenderer() {
+  WaitForOpenCL();
+  if (FCLBuilder.joinable()) FCLBuilder.join();
   {
     std::lock_guard<std::mutex> Guard(FLock);
     FStopRequested = true;
@@ -245,8 +268,9 @@ void TLutRenderer::Render() {
     FStep = 4;
     TImage32& Out = FHost.ProcessedImage();
     bool Done = false;
-    if (UseOpenCL && FCL != nullptr && (!FCL->DeviceIsCPU() || UseOpenCLOnCPU))
-      Done = FCL->ProcessImage64To32WithLUT(FHost.WorkingImage().Image64, Out, FLut);
+    TCLLUTProcessor* CL = CLProcessor();
+    if (UseOpenCL && CL != nullptr && (!CL->DeviceIsCPU() || UseOpenCLOnCPU))
+      Done = CL->ProcessImage64To32WithLUT(FHost.WorkingImage().Image64, Out, FLut);
     FLastOnDevice = Done;
     if (Done)
       Out.CopyMarginsFrom(FHost.WorkingImage().Image64);

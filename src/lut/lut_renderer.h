@@ -2,14 +2,17 @@
 // main LUT, passes the working image through it into the processed image
 // (on an OpenCL device that is not the processor itself, else in eight bands:
 // seven workers and the renderer thread), applies the display mode and hands
-// the refresh to the main thread in one blocking call.
+// the refresh to the main thread in one blocking call. The OpenCL processor
+// is built on a thread of its own; until it is ready the workers render.
 #pragma once
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "images/image32.h"
 #include "images/image_vbpp.h"
@@ -102,10 +105,16 @@ class TLutRenderer : public TKromelThread {
  public:
   static constexpr int32_t WorkerCount = 8;
 
-  // Creates the workers (suspended) and the OpenCL processor; the thread
-  // starts at the first request.
-  explicit TLutRenderer(TRendererHost& Host, bool TryOpenCL = true);
-  // Ends the renderer thread (a running render is aborted), then the workers.
+  using TCLFactory = std::function<std::unique_ptr<TCLLUTProcessor>(bool BuildOnCPU)>;
+
+  // Creates the workers (suspended) and starts building the OpenCL processor
+  // off this thread (with Factory when given); the renderer thread starts at
+  // the first request. A device that is the processor itself is compiled for
+  // only with OpenCLOnCPU.
+  explicit TLutRenderer(TRendererHost& Host, bool TryOpenCL = true, bool OpenCLOnCPU = false,
+                        TCLFactory Factory = {});
+  // Waits for the OpenCL build, ends the renderer thread (a running render
+  // is aborted), then the workers.
   ~TLutRenderer() override;
 
   // Main window: ask for a render (requests during a render give one more).
@@ -123,7 +132,12 @@ class TLutRenderer : public TKromelThread {
   // A device that is the processor itself (no GPU) is slower than the
   // workers: it is used only when this is set.
   std::atomic<bool> UseOpenCLOnCPU{false};
-  TCLLUTProcessor* CLProcessor() { return FCL.get(); }
+  // The OpenCL processor once its build has ended; null before and when
+  // OpenCL is not tried.
+  TCLLUTProcessor* CLProcessor() { return FCLReady.load() ? FCL.get() : nullptr; }
+  bool OpenCLPending() const { return FCLBuilder.joinable() && !FCLReady.load(); }
+  // Waits for the OpenCL build, serving main-thread calls meanwhile.
+  void WaitForOpenCL();
   // Which path the last render took: true for the device.
   bool LastRenderOnDevice() const { return FLastOnDevice.load(); }
 
@@ -140,7 +154,9 @@ class TLutRenderer : public TKromelThread {
   TPreparedLut FLook;     // built once per render before the image is touched,
                           // shared by the workers
   std::unique_ptr<TImageLutProcessorWorker> FWorkers[WorkerCount];
-  std::unique_ptr<TCLLUTProcessor> FCL;
+  std::unique_ptr<TCLLUTProcessor> FCL;  // written by the builder before FCLReady
+  std::atomic<bool> FCLReady{false};
+  std::thread FCLBuilder;
   std::mutex FLock;  // guards the request, stop and busy transitions
   std::condition_variable FChanged;
   std::atomic<bool> FRenderRequest{false};

@@ -174,15 +174,11 @@ void THeadlessSession::LoadReferencePicture(const std::string& FileName) {
     FLoadFailed = true;
     return Fail(MissingFileText(FileName));
   }
-  const size_t Shown = DefaultHeadlessSink().Messages().size();
-  if (!LoadImage64FromFile(Session->ReferenceImage, FileName, false, 1.0f)) {
+  // The window's loader, which says why it failed.
+  if (!Root.Reference->Load(FileName)) {
     FLoadFailed = true;
-    // The reader mostly says why itself.
-    if (DefaultHeadlessSink().Messages().size() > Shown) Failed = true;
-    else Fail(_("Failed to load image: ") + FileName);
-    return;
+    Failed = true;
   }
-  ReferenceFileName = FileName;
 }
 
 void THeadlessSession::LoadAnyFile(const std::string& FileName) {

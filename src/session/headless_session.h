@@ -58,7 +58,6 @@ public:
   std::unique_ptr<TSessionPresets>& Presets = Root.Presets;
   // The file dispatcher; loaders of other panels join through Files->Loaders.
   std::unique_ptr<TSessionFiles>& Files = Root.Files;
-  std::string ReferenceFileName;
   bool CloseRequested = false;
   bool Failed = false;
 

@@ -125,6 +125,7 @@ void TKromelSession::Show() {
 void TKromelSession::Close() {
   Log("KRMF.FormClose start");
   Ready = false;
+  CancelPictureLoad();
   SetPipelineReady(false);
   // The link goes first: no LUT or frame passes once closing has begun.
   Plugin.reset();

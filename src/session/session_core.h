@@ -38,6 +38,7 @@
 #include "lut/lut_renderer.h"
 #include "lut/lut_statistics.h"
 #include "session/job_progress.h"
+#include "session/picture_load.h"
 #include "session/session_analyzer.h"
 #include "session/session_settings.h"
 #include "fileio/freeimage_io.h"
@@ -295,7 +296,17 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   };
 
   // ---- images (session_images.cpp)
+  // Decodes the picture (off this thread when WaitForJob is set), then takes
+  // it; false, with nothing changed, when the load was cancelled or another
+  // began meanwhile.
   bool LoadPicture(const std::string& FileName, bool Silent, bool WarnExisting, bool FitToWindow);
+  // Main thread: runs events until Done() while a job runs on another
+  // thread (the window's event loop); without it jobs run inline.
+  std::function<void(const std::function<bool()>& Done)> WaitForJob;
+  // Decodes pictures for LoadPicture (tests slow it down); DecodePictureFile when empty.
+  TPictureDecoder PictureDecoder;
+  // A picture load under way takes nothing once it ends.
+  void CancelPictureLoad() { ++FPictureLoadTicket; }
   void SourceImageChanged();
 
   // ---- image edits (session_edits.cpp); each ends with the edit refresh
@@ -401,6 +412,10 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
     TLUTCalculator* FCalc;
   };
   void Publish();
+  bool DecodeForLoad(const std::string& Name, const TPictureLoadOptions& Options,
+                     TDecodedPicture& Picture);
+  bool TakePicture(TDecodedPicture& Picture);
+  uint64_t FPictureLoadTicket = 0;
   // The pipeline's own ready flag, which the calculator reads under the lock.
   void SetPipelineReady(bool Value);
   void EditRefresh();

@@ -56,10 +56,10 @@ bool TSessionReference::Load(const std::string& Name) {
     FIICCPROFILE Target = EmptyICCProfile();
     if (!HadNoProfile) CopyICCProfileData(FSession.ImageProfileData, Target);
     TOwnedImage<TImage64> Loaded;
+    // The reader reports each of its failures itself.
     if (!LoadImage64FromFileConvertToProfile(Loaded.Image, Name, Target, 1.0f) ||
         Loaded.Image.IsEmpty()) {
       FreeICCProfileData(Target);
-      PlatformShowMessage(_("Failed to load image: ") + Name);
       return false;
     }
     for (int32_t I = 0; I < Loaded.Image.Size; ++I) Loaded.Image.Pixels[I].A = 65535;

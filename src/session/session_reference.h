@@ -32,8 +32,9 @@ class TSessionReference {
   bool UseAlpha = true;           // "Use Alpha Channel" tick (the snapshot's blend)
 
   // Decodes FileName into the work image's profile (an untagged work image
-  // takes the file's profile). A missing file does nothing; a file that
-  // cannot be decoded shows "Failed to load image: " and changes nothing.
+  // takes the file's profile); the command line and the window load through
+  // here. A missing file does nothing; a file that cannot be decoded changes
+  // nothing and is reported once, by the reader.
   bool Load(const std::string& FileName);
   // The clipboard's bitmap (BGRA bytes) as reference, converted from sRGB
   // into the image profile, opaque. An empty bitmap: "No image in

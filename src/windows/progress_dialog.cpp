@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -143,6 +144,13 @@ void TProgressDialog::ServeEvents() {
   if (Now - FLastServed < ServeInterval) return;
   FLastServed = Now;
   QCoreApplication::processEvents();
+}
+
+void ServeEventsUntil(const std::function<bool()>& Done) {
+  // The tick bounds each wait should the job's end come without an event.
+  QTimer Tick;
+  Tick.start(20);
+  while (!Done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 void TProgressDialog::reject() {

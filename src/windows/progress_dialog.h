@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -77,5 +78,9 @@ class TProgressDialog : public QDialog, public TJobProgress {
   int32_t FTimesShown = 0;
   std::chrono::steady_clock::time_point FLastServed;
 };
+
+// Main thread: runs the event loop until Done() (a job on another thread
+// has ended), so the windows paint and answer meanwhile.
+void ServeEventsUntil(const std::function<bool()>& Done);
 
 }  // namespace kromel

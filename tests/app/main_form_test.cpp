@@ -170,6 +170,8 @@ TEST_F(MainForm, HostileOpenExrFilesAreRefusedAndThePhotographStays) {
     std::filesystem::copy_file(std::filesystem::path(KROMEL_FUZZ_CORPUS) / "image_file" / Name, File);
     DefaultHeadlessSink().Clear();
     EXPECT_FALSE(F->LoadAnyFile(File));
+    // The decoder's message reaches the main thread after the load.
+    DrainMainThreadCalls();
     const std::vector<std::string> Shown = DefaultHeadlessSink().Messages();
     EXPECT_NE(std::find(Shown.begin(), Shown.end(), "Can't load file " + File), Shown.end());
     EXPECT_EQ(F->Session().ImageFileName, Photo);

@@ -78,7 +78,11 @@ inline std::unique_ptr<TKromelMainForm> OpenWindowOn(const std::string& File,
   Form->resize(W, H);
   Form->OpenFiles({File});
   Form->show();
-  EXPECT_TRUE(WaitUntil([&] { return Form->ShownRenders() > 0 && Form->Preview().Layout.ResultReady; }));
+  // The picture loads after the first paint: its own frame is the one waited for.
+  EXPECT_TRUE(WaitUntil([&] {
+    return Form->Session().ImageFileName == File && Form->ShownRenders() > 0 &&
+           Form->Preview().Layout.ResultReady;
+  }));
   return Form;
 }
 

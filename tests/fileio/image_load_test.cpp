@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "fileio/image_save.h"
 #include "fileio_test_support.h"
 #include "foundation/byte_stream.h"
 
@@ -348,6 +349,37 @@ TEST(ImageFileNames, FreeImageExtensions) {
       {"h.tif", true},   {"i.TIFF", true},  {"j.bmp", false},    {"k.cr2", false},
       {"tif", false},    {"a.tif.txt", false}, {"x.tiff/y", false}};
   for (const auto& [Name, Want] : Cases) EXPECT_EQ(IsFreeImageFileExtension(Name), Want) << Name;
+}
+
+}  // namespace
+}  // namespace kromel
+
+namespace kromel {
+namespace {
+
+// A picture large enough to widen in bands of rows: every row comes back
+// with its own values, top row first.
+TEST(ImageLoadBands, LargePictureWidensEveryRowInPlace) {
+  const kromel::testing::TTestTempDir Dir("kromel_fileio_bands");
+  const int32_t BW = 2400, BH = 1801;
+  TImage32 Source;
+  ASSERT_TRUE(Source.Alloc(BW, BH));
+  for (int32_t I = 0; I < BW * BH; ++I)
+    Source.Pixels[I].Value = 0xFF000000u | uint32_t(I / BW % 251) << 16 | uint32_t(I % 253) << 8 |
+                             uint32_t((I * 7) % 256);
+  const std::string File = Dir.File("large.tif");
+  ASSERT_TRUE(SaveImage32ToFile(Source, File));
+  TImage64 Image;
+  ASSERT_TRUE(LoadImage64FromFile(Image, File, false, 1.0f));
+  ASSERT_EQ(Image.Width, BW);
+  ASSERT_EQ(Image.Height, BH);
+  for (int32_t I = 0; I < BW * BH; ++I) {
+    const uint32_t V = Source.Pixels[I].Value;
+    const TPixel64& P = Image.Pixels[I];
+    ASSERT_EQ(P.R, uint16_t((V >> 16 & 255) * 257)) << I;
+    ASSERT_EQ(P.G, uint16_t((V >> 8 & 255) * 257)) << I;
+    ASSERT_EQ(P.B, uint16_t((V & 255) * 257)) << I;
+  }
 }
 
 }  // namespace

@@ -292,10 +292,10 @@ TEST(LutRendererThread, OpenCLFirstThenWorkersFor8Bit) {
   TTestHost Host;
   Host.MakeImages(40, 30, true);
   Host.MakeLut(17);
-  TLutRenderer Renderer(Host, true);
+  TLutRenderer Renderer(Host, true, true);
+  Renderer.WaitForOpenCL();
   if (Renderer.CLProcessor() == nullptr || !Renderer.CLProcessor()->Usable())
     GTEST_SKIP() << "no OpenCL device";
-  Renderer.UseOpenCLOnCPU = true;
   std::vector<uint32_t> Want = Reference(Host);
   Renderer.RequestRender();
   ASSERT_TRUE(DrainUntil([&] { return Renderer.RenderCount() == 1 && !Renderer.Busy(); }));
@@ -315,20 +315,70 @@ TEST(LutRendererThread, OpenCLFirstThenWorkersFor8Bit) {
 }
 
 // A device that is the processor itself (POCL) loses to the workers: the
-// renderer keeps to them unless told otherwise, with the workers' exact result.
+// renderer keeps to them unless told otherwise, with the workers' exact
+// result, and never compiles its kernel for it.
 TEST(LutRendererThread, CPUDeviceLeftToTheWorkers) {
   TTestHost Host;
   Host.MakeImages(40, 30, true);
   Host.MakeLut(17);
   TLutRenderer Renderer(Host, true);
-  if (Renderer.CLProcessor() == nullptr || !Renderer.CLProcessor()->Usable())
+  Renderer.WaitForOpenCL();
+  if (Renderer.CLProcessor() == nullptr || !Renderer.CLProcessor()->HasDevice())
     GTEST_SKIP() << "no OpenCL device";
   if (!Renderer.CLProcessor()->DeviceIsCPU()) GTEST_SKIP() << "the device is not the processor";
+  EXPECT_FALSE(Renderer.CLProcessor()->BuildTried());
+  EXPECT_FALSE(Renderer.CLProcessor()->Usable());
   const std::vector<uint32_t> Want = Reference(Host);
   Renderer.RequestRender();
   ASSERT_TRUE(DrainUntil([&] { return Renderer.RenderCount() == 1 && !Renderer.Busy(); }));
   EXPECT_FALSE(Renderer.LastRenderOnDevice());
   EXPECT_EQ(Pixels(Host.Out), Want);
+}
+
+// The OpenCL processor is built off the constructing thread: while a slow
+// build runs, the renderer exists and renders on its workers; the processor
+// appears once the build ends, and a renderer destroyed mid-build waits for it.
+TEST(LutRendererThread, WorkersRenderWhileOpenCLBuilds) {
+  TTestHost Host;
+  Host.MakeImages(40, 30, true);
+  Host.MakeLut(9);
+  const std::vector<uint32_t> Want = Reference(Host);
+  std::atomic<bool> Building{false}, Release{false}, Built{false};
+  auto SlowBuild = [&](bool) {
+    Building = true;
+    while (!Release.load()) std::this_thread::sleep_for(1ms);
+    Built = true;
+    return std::unique_ptr<TCLLUTProcessor>();
+  };
+  {
+    const auto Start = std::chrono::steady_clock::now();
+    TLutRenderer Renderer(Host, true, true, SlowBuild);
+    EXPECT_LT(std::chrono::steady_clock::now() - Start, 5s);
+    ASSERT_TRUE(DrainUntil([&] { return Building.load(); }));
+    EXPECT_TRUE(Renderer.OpenCLPending());
+    EXPECT_EQ(Renderer.CLProcessor(), nullptr);
+    Renderer.RequestRender();
+    ASSERT_TRUE(DrainUntil([&] { return Renderer.RenderCount() == 1 && !Renderer.Busy(); }));
+    EXPECT_FALSE(Built.load());
+    EXPECT_FALSE(Renderer.LastRenderOnDevice());
+    EXPECT_EQ(Pixels(Host.Out), Want);
+    EXPECT_EQ(Host.Shown.load(), 1);
+    Release = true;
+    Renderer.WaitForOpenCL();
+    EXPECT_FALSE(Renderer.OpenCLPending());
+  }
+  EXPECT_TRUE(Built.load());
+  // Destroyed while the build still runs.
+  Release = false;
+  Building = false;
+  std::thread Releaser([&] {
+    while (!Building.load()) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(20ms);
+    Release = true;
+  });
+  { TLutRenderer Short(Host, true, false, SlowBuild); }
+  Releaser.join();
+  EXPECT_TRUE(Release.load());
 }
 
 // Renders, stops, image replacements, LUT writes from a calculator thread

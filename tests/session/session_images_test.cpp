@@ -3,12 +3,19 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #include "fileio/image_files.h"
 #include "fileio/image_save.h"
 #include "fileio/tiff_fixtures.h"
 #include "lut/lut_file_3dl.h"
 #include "lut/lut_file_cube.h"
+#include "platform/main_thread.h"
+#include "session/picture_load.h"
 #include "session/session_images.h"
 #include "session_test_support.h"
 
@@ -130,6 +137,109 @@ TEST_F(SessionImagesTest, ImageLoadsKeepThePresetModifiedMark) {
   S.PresetUnmodified = true;
   S.LoadPicture(Good, false, true, true);
   EXPECT_TRUE(S.PresetUnmodified);
+}
+
+// With a waiting loop (the window's), the picture decodes on another
+// thread while the loop keeps turning, and is taken on the calling thread.
+TEST_F(SessionImagesTest, LoadDecodesOffTheCallingThreadWhileTheLoopTurns) {
+  TKromelSession S{nullptr, nullptr, 33};
+  S.Show();
+  const std::string Good = WritePicture("good.png", 40, 30);
+  std::atomic<int> Turns{0};
+  std::atomic<bool> LoopSeenDuringDecode{false};
+  std::thread::id DecodedOn;
+  S.WaitForJob = [&](const std::function<bool()>& Done) {
+    while (!Done()) {
+      ++Turns;
+      DrainMainThreadCalls();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  S.PictureDecoder = [&](const std::string& Name, const TPictureLoadOptions& Options,
+                         TDecodedPicture& Picture, TJobScope& Job) {
+    DecodedOn = std::this_thread::get_id();
+    const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Turns.load() < 5 && std::chrono::steady_clock::now() < End)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    LoopSeenDuringDecode = Turns.load() >= 5;
+    DecodePictureFile(Name, Options, Picture, Job);
+  };
+  ASSERT_TRUE(S.LoadPicture(Good, false, true, true));
+  EXPECT_NE(DecodedOn, std::this_thread::get_id());
+  EXPECT_TRUE(LoopSeenDuringDecode.load());
+  EXPECT_EQ(S.ImageFileName, Good);
+  EXPECT_EQ(S.Image.Width, 40);
+  EXPECT_EQ(S.SourceImage().GetWidth(), 40);
+  EXPECT_EQ(S.RecentImages.Names.GetCount(), 1);
+}
+
+// A load cancelled from its progress, or overtaken by the window closing,
+// leaves the picture, its name, the recent list, the modified mark and the
+// views as they were, and says nothing.
+TEST_F(SessionImagesTest, CancelledLoadLeavesTheSessionAsItWas) {
+  struct TCountingView : TSessionView {
+    int Events = 0;
+    void SourceImageChanged() override { ++Events; }
+    void UpdateCaption() override { ++Events; }
+    void RawSettingsApplied() override { ++Events; }
+  };
+  struct TCase {
+    const char* Name;
+    std::function<void(TKromelSession&, TJobProgress&)> Cancel;
+  };
+  const TCase Cases[] = {
+      {"Cancel pressed", [](TKromelSession&, TJobProgress& P) { P.Cancel(); }},
+      {"window closed", [](TKromelSession& S, TJobProgress&) { S.Close(); }},
+  };
+  const std::string Good = WritePicture("good.png", 40, 30);
+  const std::string Other = WritePicture("other.png", 24, 16);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TKromelSession S{nullptr, nullptr, 33};
+    S.Show();
+    ASSERT_TRUE(S.LoadPicture(Good, false, true, true));
+    const std::vector<uint64_t> Before(reinterpret_cast<uint64_t*>(S.Image.Pixels),
+                                       reinterpret_cast<uint64_t*>(S.Image.Pixels) + S.Image.Size);
+    S.PresetUnmodified = false;
+    TJobProgress Progress;
+    S.Progress = &Progress;
+    bool Cancelled = false;
+    S.WaitForJob = [&](const std::function<bool()>& Done) {
+      while (!Done()) {
+        if (!Cancelled) C.Cancel(S, Progress);
+        Cancelled = true;
+        DrainMainThreadCalls();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    };
+    std::atomic<bool> Release{false};
+    S.PictureDecoder = [&](const std::string& Name, const TPictureLoadOptions& Options,
+                           TDecodedPicture& Picture, TJobScope& Job) {
+      while (!Release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      DecodePictureFile(Name, Options, Picture, Job);
+    };
+    TCountingView View;
+    S.Subscribe(&View);
+    ClearMessages();
+    std::thread Releaser([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      Release = true;
+    });
+    EXPECT_FALSE(S.LoadPicture(Other, false, true, true));
+    Releaser.join();
+    DrainMainThreadCalls();
+    EXPECT_TRUE(Cancelled);
+    EXPECT_EQ(S.ImageFileName, Good);
+    ASSERT_EQ(S.Image.Width, 40);
+    EXPECT_EQ(S.Image.Height, 30);
+    EXPECT_TRUE(std::equal(Before.begin(), Before.end(), reinterpret_cast<uint64_t*>(S.Image.Pixels)));
+    EXPECT_EQ(S.RecentImages.Names.GetCount(), 1);
+    EXPECT_FALSE(S.PresetUnmodified);
+    EXPECT_EQ(View.Events, 0);
+    EXPECT_TRUE(Messages().empty());
+    S.Unsubscribe(&View);
+    S.Progress = nullptr;
+  }
 }
 
 TEST_F(SessionImagesTest, RawSidecarWrittenOnceNeverOverwritten) {

@@ -272,12 +272,15 @@ TEST_F(ReferenceTest, FailedLoadChangesNothing) {
   const std::string Corrupt = File("corrupt.png");
   kromel::testing::WriteText(Corrupt, std::string(600, 'x'));
   ClearMessages();
+  ClearErrors();
   EXPECT_FALSE(R.Load(Corrupt));
   EXPECT_EQ(R.FileName, Good);
   EXPECT_EQ(R.ProfileData.size, Adobe.P.size);
   EXPECT_EQ(S.ReferenceImage.Pixels[0].R, Red);
-  ASSERT_FALSE(Messages().empty());
-  EXPECT_EQ(Messages().back(), "Failed to load image: " + Corrupt);
+  // Said once, by the reader.
+  EXPECT_TRUE(Messages().empty());
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors().back(), "Failed to load image: " + Corrupt);
   // A missing file does nothing at all.
   ClearMessages();
   EXPECT_FALSE(R.Load(File("missing.png")));
