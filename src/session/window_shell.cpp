@@ -85,6 +85,8 @@ TWindowPlacement RestorePlacement(const TStoredPlacement& Stored, const TWindowP
   P.Top = std::max(15, Stored.Top ? *Stored.Top : P.Top);
   P.Width = std::min(Stored.Width ? *Stored.Width : P.Width, W);
   P.Height = std::min(Stored.Height ? *Stored.Height : P.Height, H - 40);
+  // The bottom edge stays on the screen too.
+  if (P.Top + P.Height > H) P.Top = std::max(15, H - P.Height);
   return P;
 }
 

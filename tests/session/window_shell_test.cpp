@@ -39,6 +39,14 @@ TEST(WindowShell, PlacementIsClampedToTheScreen) {
   const TWindowPlacement Unknown = RestorePlacement({}, Place(0, 0, 2500, 900), 0, 0);
   EXPECT_EQ(Unknown.Width, 1920);
   EXPECT_EQ(Unknown.Height, 760);
+  // A stored window that would reach below the screen moves up into it.
+  TStoredPlacement Low;
+  Low.Left = 100, Low.Top = 500, Low.Width = 600, Low.Height = 700;
+  const TWindowPlacement Up = RestorePlacement(Low, Place(0, 0, 800, 600), 1920, 1080);
+  EXPECT_EQ(Up.Top, 380);
+  EXPECT_EQ(Up.Height, 700);
+  Low.Top = 60, Low.Height = 1200;
+  EXPECT_EQ(RestorePlacement(Low, Place(0, 0, 800, 600), 1920, 1080).Top, 40);  // 1040 high
 }
 
 TEST(WindowShell, UpdateReplies) {
