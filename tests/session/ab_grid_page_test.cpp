@@ -25,9 +25,7 @@ class ABGridPageTest : public SessionTest {
  protected:
   void SetUp() override {
     SessionTest::SetUp();
-    Root.SettingsFile = std::make_shared<TSettingsFile>(File("settings.xml"));
-    Root.LoadSettings(false);
-    Root.Build(nullptr, nullptr, 17);
+    session_test::BuildTestRoot(Root, File("settings.xml"));
     Root.Session->Show();
     Page = std::make_unique<TABGridPage>(*Root.PageContext);
   }

@@ -33,9 +33,7 @@ class MixerVolumePages : public SessionTest {
  protected:
   void SetUp() override {
     SessionTest::SetUp();
-    Root.SettingsFile = std::make_shared<TSettingsFile>(File("settings.xml"));
-    Root.LoadSettings(false);
-    Root.Build(nullptr, nullptr, 17);
+    session_test::BuildTestRoot(Root, File("settings.xml"));
     Root.AddSelectorPages();
     Root.Session->Show();
   }

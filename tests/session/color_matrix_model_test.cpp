@@ -282,9 +282,7 @@ TEST_F(ColorMatrixModel, SpacesThatCannotBeBuiltAreRefused) {
 // Accepted, the transform becomes the channel mixer in one undo step.
 TEST_F(ColorMatrixModel, AcceptedMatrixIsOneStepOnTheMixer) {
   TSessionRoot Root;
-  Root.SettingsFile = std::make_shared<TSettingsFile>(File("settings.xml"));
-  Root.LoadSettings(false);
-  Root.Build(nullptr, nullptr, 17);
+  session_test::BuildTestRoot(Root, File("settings.xml"));
   TSessionPresets& P = *Root.Presets;
   const int32_t Steps = P.CurrentUndoList().Count();
   M.SelectPrimaries(In, SRGBRow);

@@ -37,9 +37,7 @@ class EditPath : public SessionTest {
  protected:
   void SetUp() override {
     SessionTest::SetUp();
-    Root.SettingsFile = std::make_shared<TSettingsFile>(File("settings.xml"));
-    Root.LoadSettings(false);
-    Root.Build(nullptr, nullptr, 17);
+    session_test::BuildTestRoot(Root, File("settings.xml"));
     Root.Session->Subscribe(&First);
     Root.Session->Subscribe(&Second);
     Root.Session->Show();

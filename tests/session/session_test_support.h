@@ -9,6 +9,7 @@
 #include "lut/lut.h"
 #include "session/session_core.h"
 #include "session/session_presets.h"
+#include "session/session_root.h"
 #include "support/temp_dir.h"
 #include "support/test_support.h"
 
@@ -53,6 +54,14 @@ inline void MakeNonTrivial(TKromelSession& S, float Exposure = 0.55f, float Temp
     return true;
   })(*S.Preset);
   S.InvalidateLutStages(0);
+}
+
+// A composition root on the settings file SettingsFile, its LUT at
+// LutSize points.
+inline void BuildTestRoot(TSessionRoot& Root, const std::string& SettingsFile, int32_t LutSize = 17) {
+  Root.SettingsFile = std::make_shared<TSettingsFile>(SettingsFile);
+  Root.LoadSettings(false);
+  Root.Build(nullptr, nullptr, LutSize);
 }
 
 // A session with its preset commands, started from the default preset.
