@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QMenu>
 #include <cmath>
 
 #include "app/ab_grid_shots.h"
+#include "app/menu_bar.h"
+#include "platform/message_sink.h"
+#include "session/session_presets.h"
 #include "fileio/image_files.h"
 #include "app/test_photo.h"
 #include "colour/colour_models.h"
@@ -119,6 +123,109 @@ TEST_F(ABGridView, HueBoxFollowsTheCurrentDotAndTheBackgroundsShowThePhotograph)
   const TRawBitmap& Bg = V.Box(0).Model.Background;
   EXPECT_EQ(Bg.Width(), V.Box(0).width());
   testing::ShootABGridPage(*F, "ab_grid_view");
+  F->Session().PresetUnmodified = true;
+}
+
+// The A/B grid menu's item Text (also inside its submenu).
+QAction* GridMenuItem(TKromelMainForm& F, const QString& Text) {
+  QMenu* Menu = FindOrAddMenu(F.menuBar(), "A/B grid");
+  for (QAction* A : Menu->actions()) {
+    if (A->text() == Text) return A;
+    if (A->menu() != nullptr)
+      for (QAction* B : A->menu()->actions())
+        if (B->text() == Text) return B;
+  }
+  ADD_FAILURE() << "no item " << Text.toStdString();
+  return nullptr;
+}
+
+int32_t Selected(const T2DEnvelopeDots& G) {
+  int32_t N = 0;
+  for (const auto& Column : G.Dots)
+    for (const auto& D : Column) N += D.Selected;
+  return N;
+}
+
+TEST_F(ABGridView, GridMenuItemsReachTheOperations) {
+  THeadlessMessageSink Sink;
+  Sink.EchoToStderr = false;
+  SetMessageSink(&Sink);
+  {
+    // A picture without colour: Equalize Hue says so and records nothing.
+    TImage64 Grey;
+    ASSERT_TRUE(Grey.Alloc(120, 80));
+    for (int32_t I = 0; I < 120 * 80; ++I) Grey.Pixels[I].Init(30000, 30000, 30000, 65535);
+    const std::string File = Dir.File("grey.png");
+    ASSERT_TRUE(SaveImage64ToFile8bit(Grey, File, EmptyICCProfile()));
+    auto G = testing::OpenWindowOn(File, std::make_shared<TSettingsFile>(Dir.File("grey.xml")));
+    const int32_t Steps = G->Presets().CurrentUndoList().Count();
+    GridMenuItem(*G, "Equalize Hue")->trigger();
+    ASSERT_EQ(Sink.Messages().size(), 1u);
+    EXPECT_NE(Sink.Messages()[0].find("no coloured pixels"), std::string::npos) << Sink.Messages()[0];
+    EXPECT_EQ(G->Presets().CurrentUndoList().Count(), Steps);
+    Sink.Clear();
+  }
+
+  auto F = Open();
+  TABGridView& V = testing::ABGridViewOf(*F);
+  TSessionPresets& P = F->Presets();
+  const struct {
+    const char* Item;
+    const char* Step;     // the step recorded, or none
+    const char* Message;  // the message shown, or none
+  } Cases[] = {
+      {"Randomize A/B grid", "Randomize A/B grid", nullptr},
+      {"Smooth tensions", "A/B grid smooth tensions", nullptr},
+      {"Remove overlappings", "Remove overlappings on A/B grid", nullptr},
+      {"Reset Luma changes", "Reset Luma changes on AB grid", nullptr},
+      {"Reset all", "Reset grid", nullptr},
+      {"Equalize Hue", "A/B Hues Equalize", nullptr},
+      {"Match A/B to Reference", nullptr, "No reference image for processing. Can't continue."},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Item);
+    const int32_t Steps = P.CurrentUndoList().Count();
+    P.UndoCaption.clear();
+    GridMenuItem(*F, C.Item)->trigger();
+    EXPECT_EQ(P.CurrentUndoList().Count(), Steps + (C.Step != nullptr ? 1 : 0));
+    if (C.Step != nullptr) {
+      EXPECT_NE(P.UndoCaption.find(C.Step), std::string::npos) << P.UndoCaption;
+    }
+    EXPECT_EQ(Sink.Messages(), C.Message != nullptr ? std::vector<std::string>{C.Message} : std::vector<std::string>{});
+    Sink.Clear();
+  }
+
+  // Selections act on the boxes' grids and record nothing.
+  GridMenuItem(*F, "Reset all")->trigger();
+  T2DEnvelopeDots& Grid = V.Page().Grid(0);
+  const int32_t Steps = P.CurrentUndoList().Count();
+  Grid.DeselectAll();
+  int32_t Near = 0;
+  for (const auto& Column : Grid.DefaultDots)
+    for (const auto& D : Column) Near += int64_t(D.X) * D.X + int64_t(D.Y) * D.Y < 22500;
+  GridMenuItem(*F, "Neutrals")->trigger();
+  ASSERT_GT(Near, 0);
+  EXPECT_EQ(Selected(Grid), Near);
+  GridMenuItem(*F, "Save selection")->trigger();
+  GridMenuItem(*F, "Expand selection")->trigger();
+  EXPECT_GT(Selected(Grid), Near);
+  GridMenuItem(*F, "Restore selection")->trigger();
+  EXPECT_EQ(Selected(Grid), Near);
+  EXPECT_EQ(P.CurrentUndoList().Count(), Steps);
+  GridMenuItem(*F, "Pin All Selected Points")->trigger();
+  EXPECT_NE(P.UndoCaption.find("Pin all selected dots"), std::string::npos) << P.UndoCaption;
+  int32_t Pinned = 0, PinnedNear = 0;
+  for (const auto& Column : Grid.Dots)
+    for (const auto& D : Column) {
+      Pinned += D.Pinned;
+      PinnedNear += D.Pinned && D.Selected;
+    }
+  EXPECT_EQ(PinnedNear, Near);
+  Grid.DeselectAll();
+  GridMenuItem(*F, "Select All Pinned Points")->trigger();
+  EXPECT_EQ(Selected(Grid), Pinned);
+  EXPECT_TRUE(Sink.Messages().empty());
+  SetMessageSink(nullptr);
   F->Session().PresetUnmodified = true;
 }
 

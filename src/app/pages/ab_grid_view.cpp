@@ -12,8 +12,10 @@
 #include "app/menu_bar.h"
 #include "app/pages/page_registry.h"
 #include "engine/kromel_preset.h"
+#include "fileio/file_dialogs.h"
 #include "platform/qt/qt_translate.h"
 #include "platform/translate.h"
+#include "session/pages/ab_grid_operations.h"
 #include "session/pages/ab_grid_page.h"
 #include "session/session_core.h"
 #include "session/session_presets.h"
@@ -24,6 +26,7 @@
 #include "widgets/style_gui.h"
 #include "widgets/label_box.h"
 #include "widgets/editor_input_map.h"
+#include "windows/progress_dialog.h"
 
 namespace kromel {
 
@@ -323,6 +326,87 @@ void TABGridView::AddMenus(QMenuBar* Bar) {
                                StructureChanged();
                              }));
   FPinAction->setCheckable(true);
+  FillGridMenu(FindOrAddMenu(Bar, N_("A/B grid")));
+}
+
+void TABGridView::RepaintBoxes() {
+  FPage.UpdateHueSat();
+  for (TDotGridEditorWidget* B : FBoxes) B->update();
+}
+
+void TABGridView::FillGridMenu(QMenu* Menu) {
+  TSessionPresets& P = FPage.PageContext().Presets;
+  auto Item = [&](const char* Text, const QKeySequence& Key, auto Fn) { AddMenuAction(Menu, Text, Key, this, Fn); };
+  Item(N_("Reset all"), {}, [this, &P] { ResetABGrids(P, FPage.PinAllState); });
+  Item(N_("Reset Luma changes"), {}, [&P] { ResetABLuma(P); });
+  Menu->addSeparator();
+  // Ctrl+F belongs to the Edit menu's Pin All.
+  Item(N_("Pin All"), {}, [this] {
+    FPage.SetPinAll(!FPage.PinAllState);
+    StructureChanged();
+  });
+  Item(N_("Pin All Selected Points"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F),
+       [this, &P] { PinSelectedABDots(P, FPage.ActiveBox); });
+  auto OnActive = [this](void (TDotGridEditor::*Fn)()) {
+    return [this, Fn] {
+      (FBoxes[size_t(FPage.ActiveBox)]->Model.*Fn)();
+      RepaintBoxes();
+    };
+  };
+  Item(N_("Select All Pinned Points"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_A),
+       OnActive(&TDotGridEditor::SelectAllPinnedDots));
+  Item(N_("Select All Moved Points"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A),
+       OnActive(&TDotGridEditor::SelectAllMovedDots));
+  QMenu* Colour = AddTranslatedMenu(Menu, N_("Select color"));
+  static const char* const Hues[] = {N_("Red"),    N_("Orange"), N_("Yellow"),  N_("Green"), N_("Aqua"),
+                                     N_("Blue"),   N_("Purple"), N_("Magenta"), N_("Warm"),  N_("Cold")};
+  for (int32_t I = 0; I < 10; ++I) {
+    if (I == int32_t(TABHueRange::Warm)) Colour->addSeparator();
+    AddMenuAction(Colour, Hues[I], {}, this, [this, I] {
+      SelectHueRange(FPage.Grid(0), TABHueRange(I));
+      RepaintBoxes();
+    });
+  }
+  Colour->addSeparator();
+  static const char* const Saturations[] = {N_("Neutrals"), N_("Mid saturation"), N_("High saturation")};
+  for (int32_t I = 0; I < 3; ++I)
+    AddMenuAction(Colour, Saturations[I], {}, this, [this, I] {
+      SelectSaturationRange(FPage.Grid(0), FPage.Double() ? &FPage.Grid(1) : nullptr, TABSaturationRange(I));
+      RepaintBoxes();
+      FBoxes[0]->setFocus();
+    });
+  Item(N_("Expand selection"), {}, OnActive(&TDotGridEditor::ExpandSelection));
+  Item(N_("Save selection"), {}, [this] {
+    for (TDotGridEditorWidget* B : FBoxes) B->Model.SaveSelection();
+  });
+  Item(N_("Restore selection"), {}, [this] {
+    for (TDotGridEditorWidget* B : FBoxes) B->Model.LoadSelection();
+    RepaintBoxes();
+  });
+  Menu->addSeparator();
+  Item(N_("Smooth tensions"), {}, [&P] { SmoothABTensions(P); });
+  Item(N_("Equalize Hue"), {}, [this, &P] {
+    EqualizeABHue(P);
+    RepaintBoxes();
+  });
+  Item(N_("Equalize A/B"), {}, [this, &P] {
+    TImage32 Stage1;
+    StageImage(P.Session, 1, Stage1);
+    EqualizeAB(P, Stage1);
+    RepaintBoxes();
+  });
+  Item(N_("Match A/B to Reference"), {}, [this, &P] {
+    TProgressDialog Progress(window());
+    MatchABToReference(P, &Progress);
+    RepaintBoxes();
+  });
+  Item(N_("Remove overlappings"), {}, [&P] { RemoveABOverlappings(P); });
+  Item(N_("Randomize A/B grid"), {}, [&P] { RandomizeABGrid(P); });
+  Item(N_("Save A/B grid preset to file..."), {}, [&P] {
+    std::string FilterName;
+    const std::string File = NewSaveFileDialog("Text presets|*.lux", {}, "ABGrid.lux", -1, FilterName);
+    if (!File.empty()) SaveABGridPreset(P, File);
+  });
 }
 
 void TABGridView::resizeEvent(QResizeEvent*) { LayOut(); }

@@ -12,6 +12,7 @@
 
 class QAction;
 class QComboBox;
+class QMenu;
 class QTimer;
 class QToolButton;
 
@@ -60,6 +61,10 @@ class TABGridView : public TPageView {
   void CheckBackgrounds();
   void Delivered(const TABDistributionResult& Result);
   void EditLabel(int32_t Which);
+  // The A/B grid menu: resets, pins, selections and whole-grid operations.
+  void FillGridMenu(QMenu* Menu);
+  // The hue boxes and both grid boxes show the selection again.
+  void RepaintBoxes();
 
   TABGridPage& FPage;
   std::array<TDotGridEditorWidget*, 2> FBoxes{};
