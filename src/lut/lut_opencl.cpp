@@ -10,6 +10,7 @@
 
 #include "foundation/debug_log.h"
 #include "foundation/messages.h"
+#include "platform/translate.h"
 
 namespace kromel {
 
@@ -170,7 +171,7 @@ TCLLUTProcessor::TCLLUTProcessor(const std::string& Source, bool BuildOnCPU) {
   FProgram = Program;
   if (CheckError(Status, Program == nullptr)) return;
   Status = clBuildProgram(Program, 1, &Device, nullptr, nullptr, nullptr);
-  if (CheckError(Status, false)) return;
+  if (CheckError(Status, false, true)) return;
   cl_kernel Kernel = clCreateKernel(Program, KernelName.c_str(), &Status);
   if (CheckError(Status, Kernel == nullptr)) return;
   FKernel = Kernel;
@@ -199,11 +200,22 @@ std::string TCLLUTProcessor::BuildLog() const {
   return Log.c_str();
 }
 
-bool TCLLUTProcessor::CheckError(int32_t Code, bool Failed) {
+bool TCLLUTProcessor::CheckError(int32_t Code, bool Failed, bool Building) {
   if (Code == 0 && !Failed) return false;
   LastError = Code < 0 ? Code : CL_INVALID_VALUE;
-  if (Code < 0) DebugShowMessage("OpenCL Error " + std::to_string(Code) + "\n" + BuildLog());
+  if (Code < 0) DebugShowMessage(OpenCLFailureText(Code, Building, BuildLog()));
   return true;
+}
+
+std::string OpenCLFailureText(int32_t Code, bool Building, const std::string& BuildLog) {
+  std::string Text = "OpenCL Error " + std::to_string(Code) + "\n";
+  if (!Building) return Text + BuildLog;
+  Text += BuildLog.find_first_not_of(" \t\r\n") != std::string::npos
+              ? BuildLog
+              : _("The OpenCL driver could not build the kernel or write its kernel cache (is the disk "
+                  "full?).");
+  if (Text.back() != '\n') Text += '\n';
+  return Text + _("Images are processed without OpenCL.");
 }
 
 bool TCLLUTProcessor::ProcessImage64To32WithLUT(const TImage64& Source, TImage32& Dest,

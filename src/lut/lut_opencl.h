@@ -54,9 +54,9 @@ class TCLLUTProcessor {
   std::string KernelName = "apply_lut";
 
  private:
-  // False for status 0 without Failed; otherwise reports "OpenCL Error "
-  // with the code and the build log when the code is negative; True.
-  bool CheckError(int32_t Code, bool Failed);
+  // False for status 0 without Failed; otherwise reports the failure
+  // (OpenCLFailureText) when the code is negative; True.
+  bool CheckError(int32_t Code, bool Failed, bool Building = false);
   std::string BuildLog() const;
 
   void* FPlatform = nullptr;  // cl_platform_id
@@ -67,5 +67,11 @@ class TCLLUTProcessor {
   void* FKernel = nullptr;    // cl_kernel
   bool FDeviceIsCPU = false;
 };
+
+// What a failed OpenCL call reports: "OpenCL Error " and the code, then for
+// a kernel build its log, or, when the driver gave none, that it could not
+// write its kernel cache; a build failure adds that images go on without
+// OpenCL.
+std::string OpenCLFailureText(int32_t Code, bool Building, const std::string& BuildLog);
 
 }  // namespace kromel

@@ -112,6 +112,19 @@ TEST_F(OpenCLMessages, KernelBuildFailureIsReported) {
   EXPECT_GT(Messages()[0].size(), std::string("OpenCL Error -11\n").size()) << "carries the build log";
 }
 
+// A build that fails says so in words: its log, or, without one, the
+// kernel cache the driver could not write; either way images go on.
+TEST(OpenCLFailureText, SaysWhatFailedAndThatImagesGoOn) {
+  const std::string Full = OpenCLFailureText(-11, true, "");
+  EXPECT_EQ(Full.rfind("OpenCL Error -11\n", 0), 0u);
+  EXPECT_NE(Full.find("kernel cache"), std::string::npos) << Full;
+  EXPECT_NE(Full.find("Images are processed without OpenCL."), std::string::npos) << Full;
+  const std::string Logged = OpenCLFailureText(-11, true, "1:2: error: expected ')'");
+  EXPECT_NE(Logged.find("expected ')'"), std::string::npos);
+  EXPECT_EQ(Logged.find("kernel cache"), std::string::npos);
+  EXPECT_EQ(OpenCLFailureText(-5, false, ""), "OpenCL Error -5\n");
+}
+
 // Run in a child process whose ICD loader finds no vendor: the processor
 // stays quiet, logs one line, and the renderer renders on the CPU.
 TEST_F(OpenCLMessages, NoPlatformProbe) {
