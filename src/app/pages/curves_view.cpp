@@ -141,7 +141,9 @@ TCurvesView::TCurvesView(TCurvesPage& Page, QWidget* Parent) : TPageView(Page, P
 }
 
 TCurvesView::~TCurvesView() {
-  if (!FClosed) FPage.OnClosing = nullptr;
+  if (FClosed) return;
+  FPage.OnClosing = nullptr;
+  FPage.Session().Unsubscribe(this);
 }
 
 QPushButton* TCurvesView::AddCommand(const char* Caption, const char* Hint, std::function<void()> Fn) {
