@@ -996,9 +996,12 @@ bool TAnalyzerWindow::SaveColorSwatches(const std::string& FileName, bool Includ
 bool TAnalyzerWindow::eventFilter(QObject* Watched, QEvent* Event) {
   auto* W = qobject_cast<QWidget*>(Watched);
   const int32_t Index = W != nullptr ? IndexOfSwatch(W) : -1;
-  if (Index < 0) return TKromelWindow::eventFilter(Watched, Event);
+  const QEvent::Type Type = Event->type();
+  if (Index < 0 || (Type != QEvent::MouseButtonPress && Type != QEvent::MouseMove &&
+                    Type != QEvent::MouseButtonRelease))
+    return TKromelWindow::eventFilter(Watched, Event);
   auto* Mouse = static_cast<QMouseEvent*>(Event);
-  switch (Event->type()) {
+  switch (Type) {
     case QEvent::MouseButtonPress:
       if (Mouse->button() == Qt::LeftButton) FSwatchDrag = Index;
       break;

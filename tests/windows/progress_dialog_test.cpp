@@ -77,13 +77,16 @@ TEST_F(ProgressDialog, AWorkerJobShowsAfterTheDelayAndSeesCancel) {
 
 TEST_F(ProgressDialog, AShortJobShowsNothing) {
   QWidget Window;
-  TProgressDialog D(&Window, 300ms);
+  // A delay far above the job's 10 ms, even on a loaded machine under a
+  // sanitizer.
+  TProgressDialog D(&Window, 1000ms);
+  const auto Start = std::chrono::steady_clock::now();
   {
     TWorkerJob Job(D, "Loading", 10, 1ms);
     ASSERT_TRUE(WaitUntil([&] { return Job.Done.load(); }));
     EXPECT_FALSE(Job.SawCancel);
   }
-  const auto Until = std::chrono::steady_clock::now() + 400ms;
+  const auto Until = Start + 1100ms;
   WaitUntil([&] { return std::chrono::steady_clock::now() > Until; });
   EXPECT_EQ(D.TimesShown(), 0);
   EXPECT_FALSE(D.isVisible());
