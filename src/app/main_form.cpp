@@ -150,10 +150,8 @@ TKromelMainForm::~TKromelMainForm() {
     RestoreStoredPreferences();
     FRoot.SaveSettings();
   });
-  // The pages' bound widgets let go of their controls before the root
-  // frees them.
-  for (TPageView* Page : FPageViews) delete Page;
-  FPageViews.clear();
+  // The basic panel's bound widgets let go of their controls before the
+  // root frees them.
   delete FBasic;
   FBasic = nullptr;
 }

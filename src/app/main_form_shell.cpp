@@ -83,6 +83,8 @@ TMainFormShell::TMainFormShell(TKromelMainForm& AForm) : QObject(&AForm), Form(A
 
 TMainFormShell::~TMainFormShell() {
   if (qApp) qApp->removeEventFilter(this);
+  // The history window hears the session: it goes before the session does.
+  delete FHistoryForm;
 }
 
 // ---------------------------------------------------------------- menus

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/pages/cl_grid_view.h"
+#include "widgets/image_with_zoom.h"
 #include "app/test_photo.h"
 #include "params/dot_grid.h"
 #include "session/session_presets.h"
@@ -57,7 +58,8 @@ class CLGridView : public testing::TPhotoWindowTest {
     const int64_t Shown = F.ShownRenders();
     F.Session().UpdateImage(true, false);
     EXPECT_TRUE(testing::WaitUntil([&] { return F.ShownRenders() > Shown; }));
-    return Brightness(F.Session().WorkImage());
+    // The pane the window shows: the renderer's own buffer may be written again.
+    return Brightness(F.Preview().AfterPane());
   }
   // Drags dot (Col, Row) of grid Index by (DX, DY) pixels.
   static void DragDot(TCLGridView& V, int32_t Index, int32_t Col, int32_t Row, int32_t DX, int32_t DY) {
