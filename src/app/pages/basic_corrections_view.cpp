@@ -69,7 +69,9 @@ TBasicCorrectionsView::TBasicCorrectionsView(TBasicCorrections& Model, TKromelSe
 
   // Exposure with a log input, brightness without; then the tones.
   auto* Tones = new QGridLayout;
-  Tones->setSpacing(2);
+  Tones->setVerticalSpacing(2);
+  // A gap between a left bar's value and the caption of the right one.
+  Tones->setHorizontalSpacing(14);
   const struct {
     const char* Name;
     const char* Caption;

@@ -90,7 +90,7 @@ class TABGridPage : public TDraggingPage<TABGridDrag> {
   int32_t ActiveBox = 0;
   // The balance bar's shown position, -100..100.
   int32_t Balance() const;
-  // (Balance + 100) div 2: the lightness that splits shadows from
+  // (Balance + 100) / 2 in integer division: the lightness that splits shadows from
   // highlights.
   int32_t Threshold() const;
 
