@@ -297,52 +297,6 @@ TEST_F(MixerVolumePages, ResetPartialMovesATenthBackAndKeepsTheSwitch) {
   EXPECT_FALSE(Switch(0));
 }
 
-TEST_F(MixerVolumePages, ColourSpaceTransformsAndTheirRefusals) {
-  TColourSpacePair Same;
-  TChannelMixerParams M;
-  std::string Error;
-  ASSERT_TRUE(ColourSpaceTransformMatrix(Same, M, Error));
-  for (int I = 0; I < 9; ++I) EXPECT_NEAR(M.Matrix[I], I % 4 == 0 ? 1 : 0, 1e-5) << I;
-  // An output white with y = 0 is the 5000 K white, as the input's is.
-  TColourSpacePair D50 = Same;
-  D50.Output.White[0] = D50.Output.White[1] = 0;
-  ASSERT_TRUE(ColourSpaceTransformMatrix(D50, M, Error));
-  for (double V : M.Matrix) EXPECT_TRUE(std::isfinite(V));
-  TColourSpacePair Both = D50;
-  Both.Input.White[0] = Both.Input.White[1] = 0;
-  ASSERT_TRUE(ColourSpaceTransformMatrix(Both, M, Error));
-  for (int I = 0; I < 9; ++I) EXPECT_NEAR(M.Matrix[I], I % 4 == 0 ? 1 : 0, 1e-5) << I;
-  // XYZ primaries (a y of 0) and output primaries on one line are refused.
-  TColourSpacePair Xyz = Same;
-  Xyz.Output.Red[0] = 1, Xyz.Output.Red[1] = 0;
-  Xyz.Output.Green[0] = 0, Xyz.Output.Green[1] = 1;
-  Xyz.Output.Blue[0] = 0, Xyz.Output.Blue[1] = 0;
-  EXPECT_FALSE(ColourSpaceTransformMatrix(Xyz, M, Error));
-  TColourSpacePair Line = Same;
-  Line.Output.Green[0] = (Line.Output.Red[0] + Line.Output.Blue[0]) / 2;
-  Line.Output.Green[1] = (Line.Output.Red[1] + Line.Output.Blue[1]) / 2;
-  EXPECT_FALSE(ColourSpaceTransformMatrix(Line, M, Error));
-  // On the page: a refusal says so and changes nothing.
-  SetMatrix(WarmMatrix);
-  const TChannelMixerParams Before = Mixer().Matrix();
-  const int32_t Steps0 = Steps();
-  ClearMessages();
-  EXPECT_FALSE(Mixer().CreateColourSpaceMatrix(Xyz, false));
-  EXPECT_EQ(Messages().size(), 1u);
-  EXPECT_EQ(Steps(), Steps0);
-  double B[9];
-  std::copy(Before.Matrix, Before.Matrix + 9, B);
-  ExpectMatrix(B, 0);
-  // sRGB primaries to wider ones put a matrix on the grid.
-  TColourSpacePair Wide = Same;
-  Wide.Output.Red[0] = 0.7347, Wide.Output.Red[1] = 0.2653;
-  Wide.Output.Green[0] = 0.1596, Wide.Output.Green[1] = 0.8404;
-  Wide.Output.Blue[0] = 0.0366, Wide.Output.Blue[1] = 0.0001;
-  ASSERT_TRUE(Mixer().CreateColourSpaceMatrix(Wide, false));
-  EXPECT_EQ(LastStep(), "Create color space transform matrix");
-  EXPECT_LT(Mixer().Matrix().Matrix[0], 0.9);
-}
-
 TEST_F(MixerVolumePages, DisplayModeMovesTheDotsAndKeepsTheMatrix) {
   SetMatrix(WarmMatrix);
   const std::string Row = Mixer().RowText(1);

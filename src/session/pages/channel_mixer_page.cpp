@@ -34,62 +34,12 @@ double Determinant(const TChannelMixerParams& P) {
 }
 
 // The primaries' XYZ (Y = 1) as columns.
-TChannelMixerParams PrimariesXYZ(const TColourSpacePair::TSide& Side) {
-  TChannelMixerParams C;
-  const double* P[3] = {Side.Red, Side.Green, Side.Blue};
-  for (int I = 0; I < 3; ++I) {
-    C.Matrix[I] = P[I][0] / P[I][1];
-    C.Matrix[3 + I] = 1;
-    C.Matrix[6 + I] = (1 - P[I][0] - P[I][1]) / P[I][1];
-  }
-  return C;
-}
-
-// The RGB to XYZ matrix of one side; false when a primary's y is 0.
-bool SideToXYZ(const TColourSpacePair::TSide& Side, TChannelMixerParams& M) {
-  if (Side.Red[1] == 0 || Side.Green[1] == 0 || Side.Blue[1] == 0) return false;
-  double x = Side.White[0], y = Side.White[1];
-  if (y == 0) {
-    cmsCIExyY W{0, 0, 1};
-    cmsWhitePointFromTemp(&W, 5000);
-    x = W.x;
-    y = W.y;
-  }
-  CreateRGBtoXYZ(M, float(Side.Red[0]), float(Side.Red[1]), float(Side.Green[0]),
-                 float(Side.Green[1]), float(Side.Blue[0]), float(Side.Blue[1]), float(x / y), 1,
-                 float((1 - x - y) / y));
-  return true;
-}
-
 std::mt19937& RandomEngine() {
   static std::mt19937 Engine{std::random_device{}()};
   return Engine;
 }
 
 }  // namespace
-
-bool ColourSpaceTransformMatrix(const TColourSpacePair& Spaces, TChannelMixerParams& Matrix,
-                                std::string& Error) {
-  TChannelMixerParams In, Out;
-  if (!SideToXYZ(Spaces.Input, In) || !SideToXYZ(Spaces.Output, Out)) {
-    Error = _("Can't create color space transform matrix: a primary has y = 0");
-    return false;
-  }
-  if (!(std::fabs(Determinant(PrimariesXYZ(Spaces.Input))) >= 1e-6) ||
-      !(std::fabs(Determinant(PrimariesXYZ(Spaces.Output))) >= 1e-6)) {
-    Error = _("Can't create color space transform matrix: the output primaries do not span a color space");
-    return false;
-  }
-  ChannelMixerInvertInPlace(Out);
-  ChannelMixerMultiply(In, Out);  // input RGB to XYZ, then XYZ to output RGB
-  for (double V : In.Matrix)
-    if (!std::isfinite(V)) {
-      Error = _("Can't create color space transform matrix: the output primaries do not span a color space");
-      return false;
-    }
-  std::copy(In.Matrix, In.Matrix + 9, Matrix.Matrix);
-  return true;
-}
 
 int32_t AutoOffsetPixelCount(int64_t Pixels) { return Pixels <= 2000000 ? 20 : 5250; }
 
@@ -314,23 +264,6 @@ void TChannelMixerPage::SetMode(int32_t Mode) {
       Combo->SetControllerValue(Mode);
     U.CameraCalibration->SetValue(Mode);
     U.SetMatrix(M);
-    return true;
-  });
-}
-
-bool TChannelMixerPage::CreateColourSpaceMatrix(const TColourSpacePair& Spaces, bool Base) {
-  TChannelMixerParams T;
-  std::string Error;
-  if (!ColourSpaceTransformMatrix(Spaces, T, Error)) {
-    PlatformShowMessage(Error);
-    return false;
-  }
-  return EditMatrix(_("Create color space transform matrix"), [&](TChannelMixerParams& M) {
-    if (Base) {
-      ChannelMixerMultiply(M, T);  // the grid's matrix, then the transform
-      std::copy(M.Matrix, M.Matrix + 9, T.Matrix);
-    }
-    std::copy(T.Matrix, T.Matrix + 9, M.Matrix);
     return true;
   });
 }

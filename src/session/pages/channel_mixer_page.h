@@ -17,23 +17,6 @@ namespace kromel {
 class TChannelMixerAdjustments;
 class TRecentFiles;
 
-// What the colour matrix dialog hands over: chromaticities (x, y) of the
-// red, green and blue primaries and of the white, input side and output
-// side.
-struct TColourSpacePair {
-  struct TSide {
-    double Red[2] = {0.64, 0.33}, Green[2] = {0.3, 0.6}, Blue[2] = {0.15, 0.06};
-    double White[2] = {0.3127, 0.329};
-  };
-  TSide Input, Output;
-};
-
-// The matrix from Input's RGB to Output's RGB; a white with y = 0 is the
-// 5000 K daylight white. False, Matrix unchanged and Error set, when a
-// primary has y = 0 or the output primaries are singular.
-bool ColourSpaceTransformMatrix(const TColourSpacePair& Spaces, TChannelMixerParams& Matrix,
-                                std::string& Error);
-
 // How many darkest pixels auto offset averages in an image of Pixels.
 int32_t AutoOffsetPixelCount(int64_t Pixels);
 
@@ -81,11 +64,6 @@ class TChannelMixerPage : public TDraggingPage<TMixerHueDrag> {
   // The display mode ("RGB Matrix", "Camera calibration"): the dots move,
   // the matrix stays.
   void SetMode(int32_t Mode);
-  // "Create color space transform matrix...": Base (Shift) multiplies the
-  // grid's matrix. False, with the message and nothing changed, when the
-  // spaces give no matrix.
-  bool CreateColourSpaceMatrix(const TColourSpacePair& Spaces, bool Base);
-
   // ".cha" files, added to the recent list when read or written; a load
   // that fails changes nothing and records nothing.
   bool LoadPreset(const std::string& FileName);
