@@ -35,6 +35,19 @@ inline QMenu* FindOrAddMenu(QMenuBar* Bar, const char* Title) {
   return Menu;
 }
 
+// The submenu of Parent titled Title (English or translated, '&' ignored);
+// a new one at Parent's end.
+inline QMenu* FindOrAddSubmenu(QMenu* Parent, const char* Title) {
+  const QString Translated = QString::fromStdString(_(Title)).remove('&');
+  const QString English = QString::fromUtf8(Title).remove('&');
+  for (QAction* A : Parent->actions())
+    if (A->menu() != nullptr && (A->text().remove('&') == Translated || A->text().remove('&') == English))
+      return A->menu();
+  QMenu* Menu = Parent->addMenu(QString());
+  SetTranslatedText(Menu->menuAction(), Title);
+  return Menu;
+}
+
 // A menu item with a shortcut (none when empty) whose handler runs guarded;
 // Fn takes the checked state or nothing.
 template <class TFn>

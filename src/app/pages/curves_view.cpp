@@ -368,13 +368,7 @@ void TCurvesView::Retranslate() {
 
 void TCurvesView::AddMenus(QMenuBar* Bar) {
   QMenu* Edit = FindOrAddMenu(Bar, N_("&Edit"));
-  QMenu* Curves = nullptr;
-  for (QAction* A : Edit->actions())
-    if (A->menu() != nullptr && A->text().remove('&') == QString::fromStdString(_("Curves"))) Curves = A->menu();
-  if (Curves == nullptr) {
-    Curves = Edit->addMenu(QString());
-    SetTranslatedText(Curves->menuAction(), N_("Curves"));
-  }
+  QMenu* Curves = FindOrAddSubmenu(Edit, N_("Curves"));
   struct TItem {
     const char* Text;
     Qt::Key Key;
@@ -394,13 +388,7 @@ void TCurvesView::AddMenus(QMenuBar* Bar) {
   AddMenuAction(Curves, N_("Randomize curves"), {}, this, [this] { FPage.RandomizeCurves(); });
 
   QMenu* File = FindOrAddMenu(Bar, N_("&File"));
-  QMenu* Import = nullptr;
-  for (QAction* A : File->actions())
-    if (A->menu() != nullptr && A->text().remove('&') == QString::fromStdString(_("Import"))) Import = A->menu();
-  if (Import == nullptr) {
-    Import = File->addMenu(QString());
-    SetTranslatedText(Import->menuAction(), N_("Import"));
-  }
+  QMenu* Import = FindOrAddSubmenu(File, N_("Import"));
   AddMenuAction(Import, N_("Import curves from file..."), QKeySequence(Qt::CTRL | Qt::Key_G), this, [this] {
     const std::string Folder = QFileInfo(QString::fromStdString(FPage.Session().ImageFileName)).path().toStdString();
     const std::string F = NewOpenFileDialog(
