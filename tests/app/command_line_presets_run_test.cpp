@@ -153,7 +153,9 @@ TEST_F(CommandLinePresets, BlackMaximumColourFailsTheRun) {
     SCOPED_TRACE(Args[2]);
     EXPECT_EQ(Kromel(Args), 1);
     EXPECT_NE(Output().find("maximum colour (MaxColor) is black"), std::string::npos) << Output();
-    if (C.Output != nullptr) EXPECT_FALSE(Exists(C.Output));
+    if (C.Output != nullptr) {
+      EXPECT_FALSE(Exists(C.Output));
+    }
   }
   // The same preset with a white maximum colour exports.
   EXPECT_EQ(Kromel({Photo, Look, "-ACTION:EXPORTLUT:" + Dir.File("w.cube"), "-QUIT"}), 0) << Output();
