@@ -159,7 +159,11 @@ bool TExternalLutCommands::CompileToExternalLut(bool Reset) {
   if (Lut == nullptr) return false;
   TPresetGuard Guard(FPresets);
   if (!Guard.Saved()) return false;
-  if (Reset) FPresets.ResetToDefaultPreset(false);
+  if (Reset) {
+    // Under the lock: the preview never shows the reset preset on its own.
+    TKromelSession::TUpdateLock Lock(S);
+    FPresets.ResetToDefaultPreset(false);
+  }
   const bool Done = FPresets.ApplyEdit(_("Compile 3DLUT to external LUT"), 0, [&](TKromelPreset& P) {
     T3DLUTWithStatistics& Ext = ExtLut(P);
     TakeLut(Ext, *Lut);
@@ -194,20 +198,18 @@ bool TExternalLutCommands::Swap() {
   const TMasterState Master(*P.Master);
   std::unique_ptr<T3DLUTWithStatistics> Temp;
   {
+    // The preview shows none of the presets on the way.
+    TKromelSession::TUpdateLock Lock(S);
     // What is compiled: the grading without the LUT at its ends, without
     // the mask when it blends the LUT, without the master.
-    TKromelSession::TUpdateLock Lock(S);
     if (OldPosition == PosInput || OldPosition == PosOutput) P.ExternalLUT->ExtLUTSwitch->SetValue(0);
     if (MaskedAlt) Mask->Enabled->SetValue(0);
     P.Master->MasterSwitch->SetValue(0);
     S.InvalidateLutStages(0);
-  }
-  Temp = CompileOrSay(Size);
-  if (Temp == nullptr) return false;
-  {
+    Temp = CompileOrSay(Size);
+    if (Temp == nullptr) return false;
     // The external LUT's own preset becomes the working one (the default
     // preset when it carries none); the master stays as it is.
-    TKromelSession::TUpdateLock Lock(S);
     T3DLUTWithStatistics& Ext = ExtLut(P);
     if (Ext.Preset != nullptr) {
       TMemoryStream Stream(Ext.Preset->Bytes());
@@ -351,16 +353,14 @@ bool TExternalLutCommands::ExtractCurvesAndABGrid() {
     // the grading back whatever happens.
     TPresetGuard Guard(FPresets);
     if (!Guard.Saved()) return false;
+    TKromelSession::TUpdateLock Lock(S);
     FPresets.ResetToDefaultPreset(false);
-    {
-      TKromelSession::TUpdateLock Lock(S);
-      TRGBCurvesAdjustments& C = *P.RGBCurves;
-      if (!ExtractCurvesFromLUT(A, C.Red->Curve, C.Green->Curve, C.Blue->Curve, false)) return false;
-      if (!ProcessLUTRemoveCurveOnInput(A, A, C.Red->Curve, C.Green->Curve, C.Blue->Curve))
-        return false;
-      P.CurvesEnabled->SetValue(1);
-      S.InvalidateLutStages(0);
-    }
+    TRGBCurvesAdjustments& C = *P.RGBCurves;
+    if (!ExtractCurvesFromLUT(A, C.Red->Curve, C.Green->Curve, C.Blue->Curve, false)) return false;
+    if (!ProcessLUTRemoveCurveOnInput(A, A, C.Red->Curve, C.Green->Curve, C.Blue->Curve))
+      return false;
+    P.CurvesEnabled->SetValue(1);
+    S.InvalidateLutStages(0);
     Curves = CompileOrSay(S.GetExportLutSize());
     if (Curves == nullptr) return false;
     Curves->Name = _("Curves from Ext. LUT");

@@ -189,6 +189,24 @@ TEST_F(ExternalLutCommands, FailedCompileLeavesThePresetAsBefore) {
   }
 }
 
+// Cancel during the compile: nothing changes and nothing is said.
+TEST_F(ExternalLutCommands, CancelledCompileChangesNothingSilently) {
+  TJobProgress Progress;
+  S.Progress = &Progress;
+  Progress.Cancel();
+  MakeNonTrivial(S);
+  SetExternal(9, 0, Tones);
+  External().Preset = std::make_unique<TMemoryStream>(std::string("not a preset"));
+  const std::string Before = PresetBytes();
+  ClearMessages();
+  EXPECT_FALSE(C.CompileToExternalLut(true));
+  EXPECT_FALSE(C.Swap());
+  EXPECT_FALSE(C.ExtractCurvesAndABGrid());
+  EXPECT_TRUE(Sink.Messages().empty());
+  EXPECT_EQ(PresetBytes(), Before);
+  S.Progress = nullptr;
+}
+
 TEST_F(ExternalLutCommands, ChannelMixerIsTakenOutOfTheLutOnlyWhenItCanBeInverted) {
   // Every colour to its grey: the fitted matrix has rank 1.
   SetExternal(17, 0, [](float R, float G, float B, float& OR, float& OG, float& OB) {
