@@ -310,28 +310,22 @@ bool TExternalLutCommands::ExtractChannelMixer() {
 
 namespace {
 
-// The LUT an A/B grid is fitted to: a copy of Lut weighted by the colours
-// of Session's preview.
-bool WeightedTarget(const TKromelSession& Session, const T3DLut& Lut, T3DLut& Target) {
-  if (!Target.CopyFrom(Lut)) return false;
-  const TImage64& Image = Session.SourceImage().Image64;
-  if (Image.Pixels != nullptr && Image.Width > 0 && Image.Height > 0)
-    AccumulateColorsToAlpha(Target, Image);
-  return true;
-}
-
-}  // namespace
-
-bool TExternalLutCommands::ExtractABGrid(bool Optimize) {
-  TKromelSession& S = FSession;
+// The A/B grids fitted to Lut, weighted by the colours of the session's
+// preview, as the one step StepName that also makes Also's changes.
+bool FitABGrids(TSessionPresets& Presets, const T3DLut& Lut, bool Optimize,
+                const std::string& StepName, const std::function<void(TKromelPreset&)>& Also) {
+  TKromelSession& S = Presets.Session;
   try {
     T3DLut Target;
-    if (!WeightedTarget(S, ExtLut(*S.Preset), Target)) return Refuse(NotEnoughMemoryText());
-    TABApproximation Fit(FPresets, Target);
+    if (!Target.CopyFrom(Lut)) return Refuse(TExternalLutCommands::NotEnoughMemoryText());
+    const TImage64& Image = S.SourceImage().Image64;
+    if (Image.Pixels != nullptr && Image.Width > 0 && Image.Height > 0)
+      AccumulateColorsToAlpha(Target, Image);
+    TABApproximation Fit(Presets, Target);
     Fit.Optimize = Optimize;
     Fit.Progress = S.Progress;
-    Fit.StepName = _("Extract A/B grid from Ext. LUT");
-    Fit.AlsoApply = [](TKromelPreset& P) { P.ExternalLUT->ExtLUTSwitch->SetValue(0); };
+    Fit.StepName = StepName;
+    Fit.AlsoApply = Also;
     if (!Fit.Run()) return false;
     S.Dirty.SignalPathDirty = true;
     return true;
@@ -339,6 +333,13 @@ bool TExternalLutCommands::ExtractABGrid(bool Optimize) {
     PlatformShowMessage("Exception in ExtractABgridFromExtLUTClick");
     return false;
   }
+}
+
+}  // namespace
+
+bool TExternalLutCommands::ExtractABGrid(bool Optimize) {
+  return FitABGrids(FPresets, ExtLut(*FSession.Preset), Optimize, _("Extract A/B grid from Ext. LUT"),
+                    [](TKromelPreset& P) { P.ExternalLUT->ExtLUTSwitch->SetValue(0); });
 }
 
 bool TExternalLutCommands::ExtractCurvesAndABGrid() {
@@ -367,26 +368,14 @@ bool TExternalLutCommands::ExtractCurvesAndABGrid() {
   }
   // The grading is back; the A/B grids take the LUT without its curves and
   // the curves become the input LUT, in one step.
-  try {
-    T3DLut Target;
-    if (!WeightedTarget(S, A, Target)) return Refuse(NotEnoughMemoryText());
-    TABApproximation Fit(FPresets, Target);
-    Fit.Progress = S.Progress;
-    Fit.StepName = _("Extract RGB Curves and A/B grid from Ext. LUT");
-    Fit.AlsoApply = [&](TKromelPreset& Q) {
-      T3DLUTWithStatistics& E = ExtLut(Q);
-      TakeLut(E, *Curves);
-      E.Name = Curves->Name;
-      Q.ExternalLUTPosition->SetValue(PosInput);
-      Q.ExternalLUT->ExtLUTSwitch->SetValue(1);
-    };
-    if (!Fit.Run()) return false;
-    S.Dirty.SignalPathDirty = true;
-    return true;
-  } catch (...) {
-    PlatformShowMessage("Exception in ExtractABgridFromExtLUTClick");
-    return false;
-  }
+  return FitABGrids(FPresets, A, false, _("Extract RGB Curves and A/B grid from Ext. LUT"),
+                    [&](TKromelPreset& Q) {
+                      T3DLUTWithStatistics& E = ExtLut(Q);
+                      TakeLut(E, *Curves);
+                      E.Name = Curves->Name;
+                      Q.ExternalLUTPosition->SetValue(PosInput);
+                      Q.ExternalLUT->ExtLUTSwitch->SetValue(1);
+                    });
 }
 
 bool TExternalLutCommands::DoubleEffect() {

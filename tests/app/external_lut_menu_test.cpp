@@ -22,18 +22,6 @@ class ExternalLutMenu : public testing::TPhotoWindowTest {
     TPhotoWindowTest::SetUp();
     DefaultHeadlessSink().Clear();
   }
-  // The preview after the latest calculation has been shown.
-  TImage32 Shown(TKromelMainForm& F) {
-    Settle(F);
-    const int64_t Renders = F.ShownRenders();
-    F.Session().UpdateImage(true, false);
-    testing::WaitUntil([&] { return F.ShownRenders() > Renders; });
-    const TImage32& Pane = F.Preview().AfterPane();
-    TImage32 Copy;
-    Copy.Alloc(Pane.Width, Pane.Height);
-    Copy.Copy(Pane);
-    return Copy;
-  }
   static int32_t MaxDifference(const TImage32& A, const TImage32& B) {
     int32_t Max = A.Size == B.Size ? 0 : 999;
     for (int32_t I = 0; I < A.Size && I < B.Size; ++I) {
