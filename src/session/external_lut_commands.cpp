@@ -360,6 +360,7 @@ bool TExternalLutCommands::ExtractCurvesAndABGrid() {
     if (!ExtractCurvesFromLUT(A, C.Red->Curve, C.Green->Curve, C.Blue->Curve, false)) return false;
     if (!ProcessLUTRemoveCurveOnInput(A, A, C.Red->Curve, C.Green->Curve, C.Blue->Curve))
       return false;
+    C.RGBEnabled->SetValue(1);
     P.CurvesEnabled->SetValue(1);
     S.InvalidateLutStages(0);
     Curves = CompileOrSay(S.GetExportLutSize());

@@ -310,6 +310,27 @@ TEST_F(ExternalLutCommands, ABGridExtractionIsOneStepWithTheLutOff) {
   EXPECT_GT(S.Preset->ABGrid->Enabled->Value, 0);
 }
 
+TEST_F(ExternalLutCommands, CurvesAndABGridExtractionKeepsTheGradingAndIsOneStep) {
+  MakeNonTrivial(S);
+  SetExternal(17, 2, Tones);
+  const int32_t Steps = P.CurrentUndoList().Count();
+  ASSERT_TRUE(C.ExtractCurvesAndABGrid());
+  EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 1);
+  EXPECT_EQ(Caption(), "Extract RGB Curves and A/B grid from Ext. LUT");
+  // The curves went into the input LUT; the preset's own curves and
+  // corrections are as they were.
+  EXPECT_EQ(External().Name, "Curves from Ext. LUT");
+  EXPECT_EQ(Position(), 0);
+  EXPECT_TRUE(ExternalOn());
+  EXPECT_EQ(S.Preset->Basic->Exposure->Value, 0.55f);
+  EXPECT_EQ(S.Preset->CurvesEnabled->Value, 0);
+  EXPECT_GT(S.Preset->ABGrid->Enabled->Value, 0);
+  // The input LUT holds the curves: the red one is the square root.
+  const int32_t Mid = External().Size / 2;
+  EXPECT_NEAR(External().R[Mid], std::sqrt(float(Mid) / float(External().Size - 1)), 0.02f);
+  EXPECT_EQ(S.UpdateLockCount, 0);
+}
+
 // The compiled LUT written as a .cube and applied by ffmpeg to the picture
 // gives what our own renderer gives.
 TEST_F(ExternalLutCommands, CompiledLutAgreesWithFfmpegLut3d) {
