@@ -122,7 +122,6 @@ void UnlimitedMixer(TChannelMixerAdjustments& Unit) {
   Unit.Darken->SetValue(0.5f);
   Unit.SaturationLimit->SetValue(10);
   Unit.ClipProtect->SetValue(0);
-  Unit.OwnOffsets = false;
 }
 
 bool Refuse(const std::string& Text) {
@@ -260,7 +259,7 @@ bool TExternalLutCommands::ExtractChannelMixer() {
   const TImageProfile Profile = Unit.AutoGamma->Value > 0
                                     ? ImageColorSpaceFromDescription(S.ImageProfileDescription)
                                     : ipCustom;
-  // The gamma bar's value / 100 (its default 240 gives 2.4).
+  // The mixer's working gamma (2.4 at the bar's default).
   const float Gamma = 3.5f * Unit.ChannelMixerGamma->Limited() + 0.5f;
   TChannelMixerParams Fitted;
   ChannelMixerSetDefault(Fitted);
@@ -278,9 +277,11 @@ bool TExternalLutCommands::ExtractChannelMixer() {
   TChannelMixerAdjustments& WU = *W.ChannelMixer;
   WU.SetMatrix(Inverse);
   UnlimitedMixer(WU);
+  WU.OwnOffsets = false;  // the colour offsets take no part
   const TColorModelPreferences Settings = S.Pipeline().Settings;
   T3DLut Temp;
-  if (!Temp.SetSize(Ext.Size)) return Refuse(NotEnoughMemoryText());
+  const bool Shaped = Ext.NonCubic ? Temp.SetLevels(Ext.NLRH, Ext.NLGS, Ext.NLBL) : Temp.SetSize(Ext.Size);
+  if (!Shaped) return Refuse(NotEnoughMemoryText());
   Temp.SetDefault();
   WU.Process(&Temp, &Temp, Settings);
   ProcessColorModelConversion(Temp, &Temp, lcsProfileRGB, &Settings);
