@@ -189,6 +189,39 @@ TEST_F(ExternalLutCommands, FailedCompileLeavesThePresetAsBefore) {
   }
 }
 
+// The LUT's preset can't be read after the grading was compiled and the
+// switches turned off: all of it comes back.
+TEST_F(ExternalLutCommands, SwapWithAnUnreadablePresetLeavesTheGrading) {
+  MakeNonTrivial(S);
+  SetExternal(9, 3, Tones);
+  S.Preset->Master->MasterSwitch->SetValue(1);
+  External().Preset = std::make_unique<TMemoryStream>(std::string("not a preset"));
+  P.AddUndoStep("Start");
+  const std::string Before = PresetBytes();
+  EXPECT_FALSE(C.Swap());
+  EXPECT_EQ(PresetBytes(), Before);
+  EXPECT_TRUE(ExternalOn());
+  EXPECT_EQ(S.Preset->Master->MasterSwitch->Value, 1);
+  EXPECT_EQ(Caption(), "Start");
+  EXPECT_EQ(S.UpdateLockCount, 0);
+}
+
+// With the LUT as the mask's alternative, a swap keeps it there and turns
+// the mask round.
+TEST_F(ExternalLutCommands, SwapAtMaskedAlternativeInvertsTheMask) {
+  TMaskAdjustments& Mask = *S.Preset->MaskUnit();
+  Mask.Enabled->SetValue(1);
+  SetExternal(9, 5, Tones);
+  ASSERT_TRUE(C.CompileToExternalLut(false));  // the LUT now carries a preset
+  S.Preset->ExternalLUTPosition->SetValue(5);
+  const int32_t Invert = Mask.Invert->Value;
+  ASSERT_TRUE(C.Swap());
+  EXPECT_EQ(Position(), 5);
+  EXPECT_GT(Mask.Enabled->Value, 0);
+  EXPECT_NE(Mask.Invert->Value, Invert);
+  EXPECT_TRUE(ExternalOn());
+}
+
 // Cancel during the compile: nothing changes and nothing is said.
 TEST_F(ExternalLutCommands, CancelledCompileChangesNothingSilently) {
   TJobProgress Progress;
