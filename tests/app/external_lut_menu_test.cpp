@@ -43,6 +43,13 @@ TEST_F(ExternalLutMenu, CompileAndSwapFromTheMenusKeepThePreview) {
   });
   const TImage32 Before = Shown(*F);
   ASSERT_GT(Before.Size, 1000);
+  // Nothing to smooth yet: refused before the dialog opens.
+  QAction* Smooth = F->findChild<QAction*>("SmoothExtLUT1");
+  ASSERT_NE(Smooth, nullptr);
+  Smooth->trigger();
+  ASSERT_EQ(DefaultHeadlessSink().Messages().size(), 1u);
+  EXPECT_EQ(DefaultHeadlessSink().Messages()[0].rfind("You can not smooth External LUT because it is empty.", 0), 0u);
+  DefaultHeadlessSink().Clear();
 
   QAction* Compile = F->findChild<QAction*>("CompileLUTandloaditasexternalLUT1andReset");
   ASSERT_NE(Compile, nullptr);
