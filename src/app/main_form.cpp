@@ -2,6 +2,7 @@
 #include "windows/control_persistence.h"
 #include "widgets/guarded.h"
 #include "app/menu_bar.h"
+#include "app/external_lut_menu.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -129,6 +130,7 @@ TKromelMainForm::TKromelMainForm(std::shared_ptr<TSettingsFile> SettingsFile, QW
   FWiring = std::make_unique<TMainFormWiring>(*this);
   FCommands = new TMainFormCommands(*this);
   for (TPageView* Page : FPageViews) Page->AddMenus(menuBar());
+  AddExternalLutMenus(menuBar(), FRoot, this);
   if (auto* Mixer = dynamic_cast<TChannelMixerView*>(PageView(int32_t(TPageId::ChannelMixer))))
     Mixer->OnCreateColorSpaceMatrix = [this](QWidget* Parent, bool Base) {
       return RunColorMatrixDialog(FRoot, Parent, Base);

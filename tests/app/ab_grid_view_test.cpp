@@ -25,18 +25,6 @@ namespace {
 class ABGridView : public testing::TPhotoWindowTest {
  protected:
   ABGridView() : TPhotoWindowTest("kromel_ab_grid_view") {}
-  // The preview after the latest calculation has been shown.
-  TImage32 Shown(TKromelMainForm& F) {
-    Settle(F);
-    const int64_t Renders = F.ShownRenders();
-    F.Session().UpdateImage(true, false);
-    testing::WaitUntil([&] { return F.ShownRenders() > Renders; });
-    const TImage32& Pane = F.Preview().AfterPane();
-    TImage32 Copy;
-    Copy.Alloc(Pane.Width, Pane.Height);
-    Copy.Copy(Pane);
-    return Copy;
-  }
 };
 
 // Largest channel difference of the pixels for which Pick holds.

@@ -105,6 +105,19 @@ class TPhotoWindowTest : public ::testing::Test {
     WaitUntil([] { return DrainMainThreadCalls() == 0; });
   }
 
+  // The preview after the latest calculation has been shown.
+  TImage32 Shown(TKromelMainForm& F) {
+    Settle(F);
+    const int64_t Renders = F.ShownRenders();
+    F.Session().UpdateImage(true, false);
+    WaitUntil([&] { return F.ShownRenders() > Renders; });
+    const TImage32& Pane = F.Preview().AfterPane();
+    TImage32 Copy;
+    Copy.Alloc(Pane.Width, Pane.Height);
+    Copy.Copy(Pane);
+    return Copy;
+  }
+
   TTestTempDir Dir;
   std::string Photo = Dir.File("photo.png");
 };

@@ -67,22 +67,6 @@ class CurvesPage : public SessionWithPresets {
   }
 };
 
-// A photograph-like picture: gradients, a warm disc and fine bars.
-TImage64 PhotoLike(int32_t W, int32_t H) {
-  TImage64 I;
-  I.Alloc(W, H);
-  for (int32_t Y = 0; Y < H; ++Y)
-    for (int32_t X = 0; X < W; ++X) {
-      const int32_t Dx = X - W / 3, Dy = Y - H / 2;
-      const bool Disc = Dx * Dx + Dy * Dy < (H / 4) * (H / 4);
-      const bool Bar = X > W * 3 / 4 && (X / 6) % 2 == 0;
-      I.Pixels[int64_t(Y) * W + X].Init(uint16_t(Disc ? 56000 : 2000 + X * 60000 / W),
-                                        uint16_t(Bar ? 52000 : 1000 + Y * 62000 / H),
-                                        uint16_t(Disc ? 12000 : 36000), 65535);
-    }
-  return I;
-}
-
 TEST_F(CurvesPage, HistogramsOfTheShownImageFillEveryBoxBackground) {
   S.Show();
   ASSERT_TRUE(SaveImage64ToFile8bit(PhotoLike(120, 90), File("photo.png"), EmptyICCProfile()));

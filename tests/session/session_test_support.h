@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "images/image64.h"
 #include "lut/lut.h"
 #include "session/session_core.h"
 #include "session/session_presets.h"
@@ -54,6 +55,22 @@ inline void MakeNonTrivial(TKromelSession& S, float Exposure = 0.55f, float Temp
     return true;
   })(*S.Preset);
   S.InvalidateLutStages(0);
+}
+
+// A photograph-like picture: gradients, a warm disc and fine bars.
+inline TImage64 PhotoLike(int32_t W, int32_t H) {
+  TImage64 I;
+  I.Alloc(W, H);
+  for (int32_t Y = 0; Y < H; ++Y)
+    for (int32_t X = 0; X < W; ++X) {
+      const int32_t Dx = X - W / 3, Dy = Y - H / 2;
+      const bool Disc = Dx * Dx + Dy * Dy < (H / 4) * (H / 4);
+      const bool Bar = X > W * 3 / 4 && (X / 6) % 2 == 0;
+      I.Pixels[int64_t(Y) * W + X].Init(uint16_t(Disc ? 56000 : 2000 + X * 60000 / W),
+                                        uint16_t(Bar ? 52000 : 1000 + Y * 62000 / H),
+                                        uint16_t(Disc ? 12000 : 36000), 65535);
+    }
+  return I;
 }
 
 // A composition root on the settings file SettingsFile, its LUT at

@@ -496,18 +496,20 @@ bool TABApproximation::Run() {
   BestDeltaE = BestDelta;
   char Delta[32];
   std::snprintf(Delta, sizeof Delta, "%.3f", double(BestDelta));
-  const bool Done = FPresets.ApplyEdit(
-      _("Optimize A/B approximation, AVG Delta: ") + Delta, 0, [&](TKromelPreset& P) {
-        P.ColorModel->SetValue(W.ColorModel->Value);
-        P.Basic->HueTwist->SetValue(W.Basic->HueTwist->Limited());
-        P.ABGrid->HSThreshold->SetValue(W.ABGrid->HSThreshold->Limited());
-        P.ABGrid->Highlights->Grid.Assign(W.ABGrid->Highlights->Grid);
-        P.ABGrid->Shadows->Grid.Assign(W.ABGrid->Shadows->Grid);
-        P.ABGrid->Highlights->Grid.DoChange();
-        P.ABGrid->Shadows->Grid.DoChange();
-        P.ABGrid->Enabled->SetValue(1);
-        return true;
-      });
+  const std::string Step =
+      StepName.empty() ? _("Optimize A/B approximation, AVG Delta: ") + Delta : StepName;
+  const bool Done = FPresets.ApplyEdit(Step, 0, [&](TKromelPreset& P) {
+    P.ColorModel->SetValue(W.ColorModel->Value);
+    P.Basic->HueTwist->SetValue(W.Basic->HueTwist->Limited());
+    P.ABGrid->HSThreshold->SetValue(W.ABGrid->HSThreshold->Limited());
+    P.ABGrid->Highlights->Grid.Assign(W.ABGrid->Highlights->Grid);
+    P.ABGrid->Shadows->Grid.Assign(W.ABGrid->Shadows->Grid);
+    P.ABGrid->Highlights->Grid.DoChange();
+    P.ABGrid->Shadows->Grid.DoChange();
+    P.ABGrid->Enabled->SetValue(1);
+    if (AlsoApply) AlsoApply(P);
+    return true;
+  });
   if (Done) {
     FPresets.ABGridShapeItem = W.ABGrid->Highlights->Grid.Circular ? 1 : 0;
   }

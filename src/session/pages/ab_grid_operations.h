@@ -79,6 +79,7 @@ namespace kromel {
 
 class T3DLut;
 class TJobProgress;
+class TKromelPreset;
 
 // Fits the A/B grids to Target ("OptimizeABApproximation"). Without
 // Optimize one fit with the current colour model, grid shape, balance and
@@ -99,6 +100,10 @@ class TABApproximation {
   TJobProgress* Progress = nullptr;
   // Called before each candidate's fit with its index (tests inject faults).
   std::function<void(int32_t Candidate)> BeforeCandidate;
+  // The step's name (empty: "Optimize A/B approximation, AVG Delta: " and
+  // the winner's delta) and what else the same step changes.
+  std::string StepName;
+  std::function<void(TKromelPreset&)> AlsoApply;
 
   // True when the preset took the result.
   bool Run();

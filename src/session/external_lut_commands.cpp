@@ -1,0 +1,462 @@
+#include "session/external_lut_commands.h"
+
+#include <lcms2.h>
+
+#include <cmath>
+
+#include "colour/channel_mixer.h"
+#include "colour/cms_handles.h"
+#include "colour/icc_profiles.h"
+#include "engine/kromel_preset.h"
+#include "engine/lut_procedures.h"
+#include "engine/preset_snapshot.h"
+#include "foundation/error_sink.h"
+#include "fileio/lut_files_by_name.h"
+#include "lut/lut_apply.h"
+#include "lut/lut_edit.h"
+#include "lut/lut_icc.h"
+#include "params/lut_curves.h"
+#include "platform/message_sink.h"
+#include "platform/translate.h"
+#include "session/pages/ab_grid_operations.h"
+#include "session/session_actions.h"
+#include "session/session_presets.h"
+#include "session/session_profiles.h"
+
+namespace kromel {
+
+namespace {
+
+// Position indices of the external LUT and the mask destinations used here.
+constexpr int32_t PosInput = 0, PosAfterWB = 1, PosOutput = 3, PosMaskedAlt = 5;
+constexpr int32_t MaskToAll = 0, MaskToAllExceptExtLut = 6;
+
+T3DLUTWithStatistics& ExtLut(TKromelPreset& P) { return *P.ExternalLUT->ExternalLUT; }
+
+// A changed LUT's name carries exactly one "*" at its end.
+void MarkNameChanged(T3DLut& Lut) {
+  std::string Name;
+  for (char C : Lut.Name)
+    if (C != '*') Name += C;
+  Lut.Name = Name + "*";
+}
+
+// Dst takes Src's planes, shape, colour space and preset (Src is left
+// empty); nothing is allocated, so this cannot fail. Dst keeps its name.
+void TakeLut(T3DLut& Dst, T3DLut& Src) {
+  Dst.AdoptShape(Src);
+  Dst.MaxR = Src.MaxR;
+  Dst.MaxG = Src.MaxG;
+  Dst.MaxB = Src.MaxB;
+  Dst.DisplayReferred = Src.DisplayReferred;
+  Dst.ColorSpace = Src.ColorSpace;
+  Dst.ColorModelPreferences = Src.ColorModelPreferences;
+  Dst.Preset = std::move(Src.Preset);
+}
+
+double Determinant(const TChannelMixerParams& P) {
+  const double* M = P.Matrix;
+  return M[0] * (M[4] * M[8] - M[5] * M[7]) - M[1] * (M[3] * M[8] - M[5] * M[6]) +
+         M[2] * (M[3] * M[7] - M[4] * M[6]);
+}
+
+// The preset as it was at construction comes back at destruction unless
+// the command committed: a command that resets or reloads the preset on
+// its way never leaves a half-made grading behind.
+class TPresetGuard {
+ public:
+  explicit TPresetGuard(TSessionPresets& Presets)
+      : FPresets(Presets), FName(Presets.PresetName), FLutFile(Presets.ExtLutFileName),
+        FUnmodified(Presets.Session.PresetUnmodified) {
+    FSaved = Presets.SavePresetToStream(FStream, true);
+  }
+  ~TPresetGuard() {
+    if (FCommitted || !FSaved) return;
+    try {
+      FStream.SetPosition(0);
+      FPresets.LoadPresetFromStream(FStream, FName, false);
+      FPresets.PresetName = FName;
+      FPresets.ExtLutFileName = FLutFile;
+      FPresets.Session.PresetUnmodified = FUnmodified;
+    } catch (...) {
+      ErrorMessageProc("Exception in TExternalLutCommands restoring the preset");
+    }
+  }
+  TPresetGuard(const TPresetGuard&) = delete;
+  TPresetGuard& operator=(const TPresetGuard&) = delete;
+  bool Saved() const { return FSaved; }
+  void Commit() { FCommitted = true; }
+
+ private:
+  TSessionPresets& FPresets;
+  TMemoryStream FStream;
+  std::string FName, FLutFile;
+  bool FUnmodified;
+  bool FSaved = false;
+  bool FCommitted = false;
+};
+
+// The master's settings, kept across a preset load.
+struct TMasterState {
+  int32_t Switch, Mode, Model, Smooth;
+  float Blend, Luminance, Hue, Saturation;
+  explicit TMasterState(const TMasterAdjustments& M)
+      : Switch(M.MasterSwitch->Value), Mode(M.BlendingMode->Value), Model(M.ColorModel->Value),
+        Smooth(M.Smooth->Value), Blend(M.Blend->Value), Luminance(M.Luminance->Value),
+        Hue(M.Hue->Value), Saturation(M.Saturation->Value) {}
+  void Restore(TMasterAdjustments& M) const {
+    M.MasterSwitch->SetValue(Switch);
+    M.BlendingMode->SetValue(Mode);
+    M.ColorModel->SetValue(Model);
+    M.Smooth->SetValue(Smooth);
+    M.Blend->SetValue(Blend);
+    M.Luminance->SetValue(Luminance);
+    M.Hue->SetValue(Hue);
+    M.Saturation->SetValue(Saturation);
+  }
+};
+
+// The mixer without its limits, so that a matrix and its inverse cancel.
+void UnlimitedMixer(TChannelMixerAdjustments& Unit) {
+  Unit.Lighten->SetValue(0.5f);
+  Unit.Darken->SetValue(0.5f);
+  Unit.SaturationLimit->SetValue(10);
+  Unit.ClipProtect->SetValue(0);
+}
+
+bool Refuse(const std::string& Text) {
+  PlatformShowMessage(Text);
+  return false;
+}
+
+}  // namespace
+
+TExternalLutCommands::TExternalLutCommands(TSessionPresets& Presets)
+    : FPresets(Presets), FSession(Presets.Session) {
+  Compile = [this](int32_t Size) { return FSession.CompileLut(Size, true); };
+}
+
+std::string TExternalLutCommands::NotEnoughMemoryText() {
+  return _("Not enough memory to compile the 3DLUT.");
+}
+
+std::unique_ptr<T3DLUTWithStatistics> TExternalLutCommands::CompileOrSay(int32_t Size) {
+  std::unique_ptr<T3DLUTWithStatistics> Lut = Compile(Size);
+  if (Lut == nullptr || Lut->IsEmpty()) {
+    if (FSession.Progress == nullptr || !FSession.Progress->Cancelled())
+      PlatformShowMessage(NotEnoughMemoryText());
+    return nullptr;
+  }
+  return Lut;
+}
+
+bool TExternalLutCommands::CompileToExternalLut(bool Reset) {
+  TKromelSession& S = FSession;
+  // The grading is compiled before anything changes, so a failed compile
+  // changes nothing.
+  std::unique_ptr<T3DLUTWithStatistics> Lut = CompileOrSay(S.GetExportLutSize());
+  if (Lut == nullptr) return false;
+  TPresetGuard Guard(FPresets);
+  if (!Guard.Saved()) return false;
+  if (Reset) {
+    // Under the lock: the preview never shows the reset preset on its own.
+    TKromelSession::TUpdateLock Lock(S);
+    FPresets.ResetToDefaultPreset(false);
+  }
+  const bool Done = FPresets.ApplyEdit(_("Compile 3DLUT to external LUT"), 0, [&](TKromelPreset& P) {
+    T3DLUTWithStatistics& Ext = ExtLut(P);
+    TakeLut(Ext, *Lut);
+    Ext.Name = CompiledExtLutName;
+    P.ExternalLUTPosition->SetValue(PosInput);
+    P.ExternalLUT->ExtLUTSwitch->SetValue(1);
+    return true;
+  });
+  if (!Done) return false;
+  FPresets.ExtLutFileName = CompiledExtLutName;
+  S.Dirty.SignalPathDirty = true;
+  if (FPresets.View != nullptr) FPresets.View->PagesChanged();
+  Guard.Commit();
+  return true;
+}
+
+bool TExternalLutCommands::Swap() {
+  TKromelSession& S = FSession;
+  TKromelPreset& P = *S.Preset;
+  {
+    const T3DLUTWithStatistics& Ext = ExtLut(P);
+    if (Ext.Preset == nullptr && Ext.Size >= 3)
+      return Refuse(_("Can not swap current and Ext. LUT: external LUT doesn't contain preset"));
+  }
+  const int32_t Size = S.GetExportLutSize();
+  TMaskAdjustments* Mask = P.MaskUnit();
+  const int32_t OldPosition = P.ExternalLUTPosition->Value;
+  const bool MaskedAlt =
+      OldPosition == PosMaskedAlt && Mask != nullptr && Mask->Enabled->Value > 0;
+  TPresetGuard Guard(FPresets);
+  if (!Guard.Saved()) return false;
+  const TMasterState Master(*P.Master);
+  std::unique_ptr<T3DLUTWithStatistics> Temp;
+  {
+    // The preview shows none of the presets on the way.
+    TKromelSession::TUpdateLock Lock(S);
+    // What is compiled: the grading without the LUT at its ends, without
+    // the mask when it blends the LUT, without the master.
+    if (OldPosition == PosInput || OldPosition == PosOutput) P.ExternalLUT->ExtLUTSwitch->SetValue(0);
+    if (MaskedAlt) Mask->Enabled->SetValue(0);
+    P.Master->MasterSwitch->SetValue(0);
+    S.InvalidateLutStages(0);
+    Temp = CompileOrSay(Size);
+    if (Temp == nullptr) return false;
+    // The external LUT's own preset becomes the working one (the default
+    // preset when it carries none); the master stays as it is.
+    T3DLUTWithStatistics& Ext = ExtLut(P);
+    if (Ext.Preset != nullptr) {
+      TMemoryStream Stream(Ext.Preset->Bytes());
+      if (!FPresets.LoadPresetFromStream(Stream, _("Embedded preset"), MaskedAlt)) return false;
+    } else {
+      FPresets.ResetToDefaultPreset(true);
+    }
+    Master.Restore(*P.Master);
+  }
+  const bool Done = FPresets.ApplyEdit(_("Swap current and external LUT"), 0, [&](TKromelPreset& Q) {
+    T3DLUTWithStatistics& Ext = ExtLut(Q);
+    TakeLut(Ext, *Temp);
+    Ext.Name = CompiledExtLutName;
+    Q.ExternalLUT->ExtLUTSwitch->SetValue(1);
+    TMaskAdjustments* M = Q.MaskUnit();
+    if (MaskedAlt && M != nullptr) {
+      M->Invert->SetValue(M->Invert->Value > 0 ? 0 : 1);
+      M->Enabled->SetValue(1);
+      Q.ExternalLUTPosition->SetValue(PosMaskedAlt);
+    }
+    auto MoveTo = [&](int32_t Position) {
+      Q.ExternalLUTPosition->SetValue(Position);
+      if (Q.MaskDestination->Value == MaskToAll) Q.MaskDestination->SetValue(MaskToAllExceptExtLut);
+    };
+    if (OldPosition == PosInput) {
+      MoveTo(PosOutput);
+    } else if (OldPosition == PosOutput) {
+      MoveTo(PosInput);
+    }
+    return true;
+  });
+  if (!Done) return false;
+  FPresets.ExtLutFileName = CompiledExtLutName;
+  S.Dirty.SetAll();
+  Guard.Commit();
+  return true;
+}
+
+bool TExternalLutCommands::ExtractCurves() { return ExtractCurvesFromExternalLut(FPresets); }
+
+bool TExternalLutCommands::ExtractChannelMixer() {
+  TKromelSession& S = FSession;
+  TKromelPreset& P = *S.Preset;
+  const T3DLUTWithStatistics& Ext = ExtLut(P);
+  if (Ext.IsEmpty())
+    return Refuse(_("Can not extract channel mixer matrix: External LUT is empty."));
+  TChannelMixerAdjustments& Unit = *P.ChannelMixer;
+  const TImageProfile Profile = Unit.AutoGamma->Value > 0
+                                    ? ImageColorSpaceFromDescription(S.ImageProfileDescription)
+                                    : ipCustom;
+  // The mixer's working gamma (2.4 at the bar's default).
+  const float Gamma = 3.5f * Unit.ChannelMixerGamma->Limited() + 0.5f;
+  TChannelMixerParams Fitted;
+  ChannelMixerSetDefault(Fitted);
+  if (!FitChannelMixerMatrix(Ext, Fitted, Profile, Gamma)) return false;
+  // A matrix that cannot be inverted cannot be taken out of the LUT.
+  if (std::fabs(Determinant(Fitted)) < 1e-6)
+    return Refuse(_("Can not extract channel mixer matrix: the fitted matrix can not be inverted."));
+  TChannelMixerParams Inverse = Fitted;
+  ChannelMixerInvertInPlace(Inverse);
+
+  // Temp := identity through the inverse mixer, computed on a private copy
+  // of the preset so the preset's own unit is not touched.
+  TKromelPreset W;
+  if (!CopyPresetState(P, W)) return false;
+  TChannelMixerAdjustments& WU = *W.ChannelMixer;
+  WU.SetMatrix(Inverse);
+  UnlimitedMixer(WU);
+  WU.OwnOffsets = false;  // the colour offsets take no part
+  const TColorModelPreferences Settings = S.Pipeline().Settings;
+  T3DLut Temp;
+  const bool Shaped = Ext.NonCubic ? Temp.SetLevels(Ext.NLRH, Ext.NLGS, Ext.NLBL) : Temp.SetSize(Ext.Size);
+  if (!Shaped) return Refuse(NotEnoughMemoryText());
+  Temp.SetDefault();
+  WU.Process(&Temp, &Temp, Settings);
+  ProcessColorModelConversion(Temp, &Temp, lcsProfileRGB, &Settings);
+  Clamp(Temp);
+
+  // The inverse goes on the side of the LUT that faces the mixer.
+  if (P.ExternalLUTPosition->Value > PosAfterWB) {
+    ProcessLutByLutCubic(Temp, Temp, Ext, 1);
+  } else {
+    T3DLut Through;
+    if (!Through.CopyFrom(Ext)) return Refuse(NotEnoughMemoryText());
+    ProcessLutByLutCubic(Ext, Through, Temp, 1);
+    Temp.CopyRGBFrom(Through);
+  }
+  return FPresets.ApplyEdit(_("Extract channel mixer matrix from External LUT"), 0, [&](TKromelPreset& Q) {
+    T3DLUTWithStatistics& E = ExtLut(Q);
+    E.CopyRGBFrom(Temp);
+    MarkNameChanged(E);
+    UnlimitedMixer(*Q.ChannelMixer);
+    Q.ChannelMixer->SetMatrix(Fitted);
+    Q.ChannelMixer->ChannelMixerGrid->Grid.FixGridSavingAngle();
+    Q.ChannelMixer->Enabled->SetValue(1);
+    S.Dirty.SignalPathDirty = true;
+    return true;
+  });
+}
+
+namespace {
+
+// The A/B grids fitted to Lut, weighted by the colours of the session's
+// preview, as the one step StepName that also makes Also's changes.
+bool FitABGrids(TSessionPresets& Presets, const T3DLut& Lut, bool Optimize,
+                const std::string& StepName, const std::function<void(TKromelPreset&)>& Also) {
+  TKromelSession& S = Presets.Session;
+  try {
+    T3DLut Target;
+    if (!Target.CopyFrom(Lut)) return Refuse(TExternalLutCommands::NotEnoughMemoryText());
+    const TImage64& Image = S.SourceImage().Image64;
+    if (Image.Pixels != nullptr && Image.Width > 0 && Image.Height > 0)
+      AccumulateColorsToAlpha(Target, Image);
+    TABApproximation Fit(Presets, Target);
+    Fit.Optimize = Optimize;
+    Fit.Progress = S.Progress;
+    Fit.StepName = StepName;
+    Fit.AlsoApply = Also;
+    if (!Fit.Run()) return false;
+    S.Dirty.SignalPathDirty = true;
+    return true;
+  } catch (...) {
+    PlatformShowMessage("Exception in ExtractABgridFromExtLUTClick");
+    return false;
+  }
+}
+
+}  // namespace
+
+bool TExternalLutCommands::ExtractABGrid(bool Optimize) {
+  return FitABGrids(FPresets, ExtLut(*FSession.Preset), Optimize, _("Extract A/B grid from Ext. LUT"),
+                    [](TKromelPreset& P) { P.ExternalLUT->ExtLUTSwitch->SetValue(0); });
+}
+
+bool TExternalLutCommands::ExtractCurvesAndABGrid() {
+  TKromelSession& S = FSession;
+  TKromelPreset& P = *S.Preset;
+  if (ExtLut(P).IsEmpty()) return Refuse(_("Can't decompose 3DLUT because it's empty."));
+  T3DLut A;
+  if (!A.CopyFrom(ExtLut(P))) return Refuse(NotEnoughMemoryText());
+  std::unique_ptr<T3DLUTWithStatistics> Curves;
+  {
+    // The curves alone, compiled from the default preset; the guard puts
+    // the grading back whatever happens.
+    TPresetGuard Guard(FPresets);
+    if (!Guard.Saved()) return false;
+    TKromelSession::TUpdateLock Lock(S);
+    FPresets.ResetToDefaultPreset(false);
+    TRGBCurvesAdjustments& C = *P.RGBCurves;
+    if (!ExtractCurvesFromLUT(A, C.Red->Curve, C.Green->Curve, C.Blue->Curve, false)) return false;
+    if (!ProcessLUTRemoveCurveOnInput(A, A, C.Red->Curve, C.Green->Curve, C.Blue->Curve))
+      return false;
+    C.RGBEnabled->SetValue(1);
+    P.CurvesEnabled->SetValue(1);
+    S.InvalidateLutStages(0);
+    Curves = CompileOrSay(S.GetExportLutSize());
+    if (Curves == nullptr) return false;
+    Curves->Name = _("Curves from Ext. LUT");
+  }
+  // The grading is back; the A/B grids take the LUT without its curves and
+  // the curves become the input LUT, in one step.
+  return FitABGrids(FPresets, A, false, _("Extract RGB Curves and A/B grid from Ext. LUT"),
+                    [&](TKromelPreset& Q) {
+                      T3DLUTWithStatistics& E = ExtLut(Q);
+                      TakeLut(E, *Curves);
+                      E.Name = Curves->Name;
+                      Q.ExternalLUTPosition->SetValue(PosInput);
+                      Q.ExternalLUT->ExtLUTSwitch->SetValue(1);
+                    });
+}
+
+bool TExternalLutCommands::DoubleEffect() {
+  TKromelSession& S = FSession;
+  T3DLut Temp;
+  if (!Temp.CopyFrom(ExtLut(*S.Preset))) return Refuse(NotEnoughMemoryText());
+  if (Temp.IsEmpty()) return false;
+  return FPresets.ApplyEdit(_("Process Ext. LUT by itself (Double effect)"), 0, [&](TKromelPreset& P) {
+    T3DLUTWithStatistics& E = ExtLut(P);
+    ProcessLutByLutCubic(Temp, E, Temp, 1);
+    MarkNameChanged(E);
+    S.Dirty.SignalPathDirty = true;
+    return true;
+  });
+}
+
+std::string TExternalLutCommands::Statistics() {
+  const T3DLUTWithStatistics& Ext = ExtLut(*FSession.Preset);
+  T3DLUTWithStatistics Copy;
+  if (!Copy.CopyFrom(Ext)) {
+    Refuse(NotEnoughMemoryText());
+    return {};
+  }
+  Copy.Name = Ext.Name;
+  TLutStatistics Stats;
+  Stats.Calculate(Copy);
+  std::string Report;
+  Stats.AsString(Report);
+  const std::string Text = GetInfoText(Ext) + "\n" + Report;
+  PlatformShowMessage(Text);
+  return Text;
+}
+
+bool TExternalLutCommands::ConvertProfile(TExtLutProfileTarget Target) {
+  TKromelSession& S = FSession;
+  TProfilePtr From(cmsCreate_sRGBProfile());
+  TProfilePtr To;
+  switch (Target) {
+    case TExtLutProfileTarget::AdobeRGB: To.reset(CreateAdobeRGBProfile()); break;
+    case TExtLutProfileTarget::MelissaRGB: To.reset(CreateMelissaRGBProfile()); break;
+    case TExtLutProfileTarget::ProPhoto: To.reset(CreateProPhotoRGBProfile()); break;
+    default:
+      return Refuse(_("Incorrect ConvertLUT call. Please contact support about this problem"));
+  }
+  T3DLut Temp;
+  if (!Temp.CopyFrom(ExtLut(*S.Preset))) return Refuse(NotEnoughMemoryText());
+  if (Temp.IsEmpty()) return false;
+  ConvertLUTProfile(Temp, From.get(), To.get());
+  return FPresets.ApplyEdit(_("Convert Ext. LUT color profile"), 0, [&](TKromelPreset& P) {
+    T3DLUTWithStatistics& E = ExtLut(P);
+    E.CopyRGBFrom(Temp);
+    MarkNameChanged(E);
+    S.Dirty.SignalPathDirty = true;
+    return true;
+  });
+}
+
+bool TExternalLutCommands::LoadEmbeddedPreset() {
+  const T3DLUTWithStatistics& Ext = ExtLut(*FSession.Preset);
+  if (Ext.Preset == nullptr) {
+    if (Ext.Size > 2)
+      return Refuse(_("Can not load preset from Ext. LUT: external LUT doesn't contain preset"));
+    return false;
+  }
+  TMemoryStream Stream(Ext.Preset->Bytes());
+  if (!FPresets.LoadPresetFromStream(Stream, _("Embedded preset"), false)) return false;
+  FPresets.AddUndoStep(_("Load Ext.LUT Preset"));
+  return true;
+}
+
+bool TExternalLutCommands::DeleteEmbeddedPreset() {
+  TKromelSession& S = FSession;
+  if (ExtLut(*S.Preset).Preset == nullptr) return false;
+  return FPresets.ApplyEdit(_("Delete External LUT Preset"), TSessionPresets::NoInvalidation,
+                            [&](TKromelPreset& P) {
+                              ExtLut(P).Preset.reset();
+                              S.Dirty.SignalPathDirty = true;
+                              return true;
+                            });
+}
+
+}  // namespace kromel

@@ -1,0 +1,82 @@
+// The commands that compute with the external LUT: compile the grading into
+// it, swap it with the grading, take it apart into RGB curves, a channel
+// mixer matrix and an A/B grid, apply it to itself, report its statistics,
+// convert its colour profile and load or delete the preset it carries.
+//
+// Each command that changes the preset is one undo step. A command either
+// completes or leaves the preset exactly as it found it: one that goes
+// through intermediate presets (reset, reload) puts the original back
+// whatever fails on the way. Long work reports to the session's Progress
+// and stops on Cancel; the calculator's stage LUTs and the published main
+// LUT are never written.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "lut/lut_statistics.h"
+
+namespace kromel {
+
+class TSessionPresets;
+class TKromelSession;
+
+// The items of "Convert LUT Color Profile...", all from sRGB.
+enum class TExtLutProfileTarget : int32_t { AdobeRGB, MelissaRGB, ProPhoto };
+
+// The name a compiled external LUT takes.
+inline constexpr const char* CompiledExtLutName = "Compiled 3DLUT from Kromel";
+
+class TExternalLutCommands {
+ public:
+  explicit TExternalLutCommands(TSessionPresets& Presets);
+
+  // Compiles the current preset at Size with its preset attached; null
+  // when it fails or is cancelled. The session's CompileLut unless
+  // replaced (tests inject failures).
+  std::function<std::unique_ptr<T3DLUTWithStatistics>(int32_t Size)> Compile;
+
+  // "Compile 3DLUT, load it as external LUT and reset" (Reset) and
+  // "Compile 3DLUT and copy it as external LUT": the grading compiled at
+  // the export size becomes the external LUT at "Input", switched on.
+  bool CompileToExternalLut(bool Reset);
+  // "Swap current and external LUT": the grading becomes the external LUT
+  // and the preset the external LUT carries becomes the working preset.
+  bool Swap();
+  // "Extract RGB Curves from Ext. LUT".
+  bool ExtractCurves();
+  // "Extract channel mixer from Ext. LUT": a matrix fitted to the LUT goes
+  // to the mixer, its inverse into the LUT. A fit that cannot be inverted
+  // is refused.
+  bool ExtractChannelMixer();
+  // "Extract A/B grid from Ext. LUT": the A/B grids fitted to the LUT
+  // (weighted by the preview's colours; Optimize: every model and shape
+  // tried), the external LUT then off.
+  bool ExtractABGrid(bool Optimize);
+  // "Extract RGB Curves + A/B grid from Ext. LUT": the curves go into an
+  // input LUT, the rest of the LUT into the A/B grids.
+  bool ExtractCurvesAndABGrid();
+  // "Process Ext. LUT by itself (Double effect)".
+  bool DoubleEffect();
+  // "Show LUT Statistics...": the LUT's description and its statistics,
+  // shown as a message and returned.
+  std::string Statistics();
+  // "Convert LUT Color Profile..." from sRGB to Target.
+  bool ConvertProfile(TExtLutProfileTarget Target);
+  // "Load Ext.LUT Preset (Discarding current preset tools)".
+  bool LoadEmbeddedPreset();
+  // "Delete External LUT Preset".
+  bool DeleteEmbeddedPreset();
+
+  // The message when a LUT can't be had for lack of memory.
+  static std::string NotEnoughMemoryText();
+
+ private:
+  TSessionPresets& FPresets;
+  TKromelSession& FSession;
+  // Compile at Size; null with the memory message (none when cancelled).
+  std::unique_ptr<T3DLUTWithStatistics> CompileOrSay(int32_t Size);
+};
+
+}  // namespace kromel

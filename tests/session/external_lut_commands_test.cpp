@@ -1,0 +1,397 @@
+#include "session/external_lut_commands.h"
+
+#include <cmath>
+
+#include "engine/kromel_preset.h"
+#include "fileio/image_files.h"
+#include "fileio/image_save.h"
+#include "lut/lut_apply.h"
+#include "lut/lut_file_cube.h"
+#include "platform/message_sink.h"
+#include "session/session_actions.h"
+#include "session_test_support.h"
+
+namespace kromel::session_test {
+namespace {
+
+// Largest 8-bit channel difference between the picture through A and
+// through B.
+int32_t MaxImageDifference(const T3DLut& A, const T3DLut& B, const TImage64& Photo) {
+  TImage32 OutA, OutB;
+  OutA.Alloc(Photo.Width, Photo.Height);
+  OutB.Alloc(Photo.Width, Photo.Height);
+  ProcessImage64To32(A, Photo, OutA, false);
+  ProcessImage64To32(B, Photo, OutB, false);
+  int32_t Max = 0;
+  for (int64_t I = 0; I < OutA.Size; ++I) {
+    const TBGRAPixel32 P = OutA.Pixels[I].BGRA, Q = OutB.Pixels[I].BGRA;
+    Max = std::max({Max, std::abs(P.R - Q.R), std::abs(P.G - Q.G), std::abs(P.B - Q.B)});
+  }
+  return Max;
+}
+
+class ExternalLutCommands : public SessionWithPresets {
+ protected:
+  TExternalLutCommands C{P};
+  const TImage64 Photo = PhotoLike(240, 160);
+
+  std::unique_ptr<T3DLUTWithStatistics> Grade() { return S.CompileLut(S.LutSize(), false); }
+  T3DLUTWithStatistics& External() { return *S.Preset->ExternalLUT->ExternalLUT; }
+  bool ExternalOn() { return S.Preset->ExternalLUT->ExtLUTSwitch->Value > 0; }
+  int32_t Position() { return S.Preset->ExternalLUTPosition->Value; }
+  std::string Caption() { return P.CurrentUndoList().GetUndoCaption(); }
+  std::string PresetBytes() {
+    TMemoryStream Stream;
+    P.SavePresetToStream(Stream, true);
+    return Stream.Bytes();
+  }
+  // The external LUT filled with Fn over Size levels, at Position and on.
+  template <class TFn>
+  void SetExternal(int32_t Size, int32_t Pos, TFn Fn) {
+    T3DLUTWithStatistics& E = External();
+    ASSERT_TRUE(E.SetSize(Size));
+    for (int32_t B = 0; B < Size; ++B)
+      for (int32_t G = 0; G < Size; ++G)
+        for (int32_t R = 0; R < Size; ++R) {
+          const int32_t I = R + Size * (G + Size * B);
+          Fn(R / float(Size - 1), G / float(Size - 1), B / float(Size - 1), E.R[I], E.G[I], E.B[I]);
+        }
+    E.Name = "look";
+    S.Preset->ExternalLUTPosition->SetValue(Pos);
+    S.Preset->ExternalLUT->ExtLUTSwitch->SetValue(1);
+    S.InvalidateLutStages(0);
+  }
+};
+
+void Tones(float R, float G, float B, float& OR, float& OG, float& OB) {
+  OR = std::sqrt(R);
+  OG = G * G;
+  OB = 0.5f * (B + B * B);
+}
+
+TEST_F(ExternalLutCommands, CompileKeepsTheGradeInTheExternalLutAtInput) {
+  for (const bool Reset : {true, false}) {
+    SCOPED_TRACE(Reset);
+    P.ResetToDefaultPreset(false);
+    MakeNonTrivial(S);
+    P.AddUndoStep("Graded");
+    const auto Before = Grade();
+    ASSERT_TRUE(Before);
+    ASSERT_TRUE(C.CompileToExternalLut(Reset));
+    EXPECT_EQ(External().Name, "Compiled 3DLUT from Kromel");
+    EXPECT_EQ(Position(), 0);
+    EXPECT_TRUE(ExternalOn());
+    EXPECT_TRUE(External().Preset != nullptr);
+    EXPECT_EQ(Caption(), "Compile 3DLUT to external LUT");
+    EXPECT_EQ(S.UpdateLockCount, 0);
+    // Reset: the grading lives in the LUT alone.
+    EXPECT_EQ(S.Preset->Basic->Exposure->Value == 0.55f, !Reset);
+    if (Reset) {
+      const auto After = Grade();
+      ASSERT_TRUE(After);
+      EXPECT_LE(MaxImageDifference(*Before, *After, Photo), 1);
+    }
+    // One step: undo brings the grading back without the LUT.
+    ASSERT_TRUE(P.UndoStep());
+    EXPECT_FALSE(ExternalOn());
+    EXPECT_EQ(MaxLutDifference(*Before, *Grade()), 0.0f);
+  }
+}
+
+TEST_F(ExternalLutCommands, SwapTwiceRestoresTheGradeAndMovesTheLutAndTheMask) {
+  MakeNonTrivial(S);
+  const auto Before = Grade();
+  ASSERT_EQ(Position(), 0);
+  ASSERT_EQ(S.Preset->MaskDestination->Value, 0);
+  ASSERT_TRUE(C.Swap());
+  EXPECT_EQ(Caption(), "Swap current and external LUT");
+  // The grading moved into the LUT at "Output"; the mask leaves it alone.
+  EXPECT_EQ(Position(), 3);
+  EXPECT_EQ(S.Preset->MaskDestination->Value, 6);
+  EXPECT_TRUE(ExternalOn());
+  EXPECT_EQ(External().Name, "Compiled 3DLUT from Kromel");
+  EXPECT_NE(S.Preset->Basic->Exposure->Value, 0.55f);
+  EXPECT_LE(MaxImageDifference(*Before, *Grade(), Photo), 1);
+
+  ASSERT_TRUE(C.Swap());
+  EXPECT_EQ(Position(), 0);
+  EXPECT_EQ(S.Preset->Basic->Exposure->Value, 0.55f);
+  EXPECT_LE(MaxImageDifference(*Before, *Grade(), Photo), 1);
+  EXPECT_EQ(S.UpdateLockCount, 0);
+}
+
+TEST_F(ExternalLutCommands, SwapNeedsTheLutsOwnPreset) {
+  SetExternal(9, 0, Tones);
+  const std::string Before = PresetBytes();
+  ClearMessages();
+  EXPECT_FALSE(C.Swap());
+  EXPECT_EQ(Sink.Messages(),
+            std::vector<std::string>{"Can not swap current and Ext. LUT: external LUT doesn't contain preset"});
+  EXPECT_EQ(PresetBytes(), Before);
+}
+
+TEST_F(ExternalLutCommands, CurvesAreExtractedOnlyAtInputMiddleAndOutput) {
+  for (int32_t Pos = 0; Pos < 6; ++Pos) {
+    SCOPED_TRACE(Pos);
+    P.ResetToDefaultPreset(false);
+    SetExternal(17, Pos, Tones);
+    const std::string Before = PresetBytes();
+    ClearMessages();
+    const bool Allowed = Pos == 0 || Pos == 2 || Pos == 3;
+    EXPECT_EQ(C.ExtractCurves(), Allowed);
+    if (!Allowed) {
+      EXPECT_EQ(PresetBytes(), Before);
+      ASSERT_EQ(Sink.Messages().size(), 1u);
+      EXPECT_EQ(Sink.Messages()[0].rfind("Before extracting curves from 3DLUT", 0), 0u);
+    } else {
+      EXPECT_EQ(External().Name, "look*");
+      EXPECT_EQ(Caption(), "Extract RGB curves from Ext. LUT");
+    }
+  }
+}
+
+// A compile that can't allocate its LUT says so and leaves the preset, the
+// history and the update lock as they were, also where the command had
+// already reset the preset when the compile failed.
+TEST_F(ExternalLutCommands, FailedCompileLeavesThePresetAsBefore) {
+  const struct {
+    const char* Name;
+    std::function<bool(TExternalLutCommands&)> Run;
+  } Cases[] = {
+      {"compile and reset", [](TExternalLutCommands& X) { return X.CompileToExternalLut(true); }},
+      {"compile and copy", [](TExternalLutCommands& X) { return X.CompileToExternalLut(false); }},
+      {"swap", [](TExternalLutCommands& X) { return X.Swap(); }},
+      {"curves and A/B grid", [](TExternalLutCommands& X) { return X.ExtractCurvesAndABGrid(); }},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    P.ResetToDefaultPreset(false);
+    MakeNonTrivial(S);
+    SetExternal(9, 0, Tones);
+    External().Preset = std::make_unique<TMemoryStream>(std::string("not a preset"));
+    P.AddUndoStep("Start");
+    const std::string Before = PresetBytes();
+    const int32_t Steps = P.CurrentUndoList().Count();
+    int32_t Calls = 0;
+    C.Compile = [&](int32_t) {
+      ++Calls;
+      return std::unique_ptr<T3DLUTWithStatistics>();
+    };
+    ClearMessages();
+    EXPECT_FALSE(Case.Run(C));
+    EXPECT_EQ(Calls, 1);
+    EXPECT_EQ(Sink.Messages(), std::vector<std::string>{TExternalLutCommands::NotEnoughMemoryText()});
+    EXPECT_EQ(PresetBytes(), Before);
+    EXPECT_EQ(S.Preset->Basic->Exposure->Value, 0.55f);
+    EXPECT_EQ(P.CurrentUndoList().Count(), Steps);
+    EXPECT_EQ(Caption(), "Start");
+    EXPECT_EQ(S.UpdateLockCount, 0);
+  }
+}
+
+// The LUT's preset can't be read after the grading was compiled and the
+// switches turned off: all of it comes back.
+TEST_F(ExternalLutCommands, SwapWithAnUnreadablePresetLeavesTheGrading) {
+  MakeNonTrivial(S);
+  SetExternal(9, 3, Tones);
+  S.Preset->Master->MasterSwitch->SetValue(1);
+  External().Preset = std::make_unique<TMemoryStream>(std::string("not a preset"));
+  P.AddUndoStep("Start");
+  const std::string Before = PresetBytes();
+  EXPECT_FALSE(C.Swap());
+  EXPECT_EQ(PresetBytes(), Before);
+  EXPECT_TRUE(ExternalOn());
+  EXPECT_EQ(S.Preset->Master->MasterSwitch->Value, 1);
+  EXPECT_EQ(Caption(), "Start");
+  EXPECT_EQ(S.UpdateLockCount, 0);
+}
+
+// With the LUT as the mask's alternative, a swap keeps it there and turns
+// the mask round.
+TEST_F(ExternalLutCommands, SwapAtMaskedAlternativeInvertsTheMask) {
+  TMaskAdjustments& Mask = *S.Preset->MaskUnit();
+  Mask.Enabled->SetValue(1);
+  SetExternal(9, 5, Tones);
+  ASSERT_TRUE(C.CompileToExternalLut(false));  // the LUT now carries a preset
+  S.Preset->ExternalLUTPosition->SetValue(5);
+  const int32_t Invert = Mask.Invert->Value;
+  ASSERT_TRUE(C.Swap());
+  EXPECT_EQ(Position(), 5);
+  EXPECT_GT(Mask.Enabled->Value, 0);
+  EXPECT_NE(Mask.Invert->Value, Invert);
+  EXPECT_TRUE(ExternalOn());
+}
+
+// Cancel during the compile: nothing changes and nothing is said.
+TEST_F(ExternalLutCommands, CancelledCompileChangesNothingSilently) {
+  TJobProgress Progress;
+  S.Progress = &Progress;
+  Progress.Cancel();
+  MakeNonTrivial(S);
+  SetExternal(9, 0, Tones);
+  External().Preset = std::make_unique<TMemoryStream>(std::string("not a preset"));
+  const std::string Before = PresetBytes();
+  ClearMessages();
+  EXPECT_FALSE(C.CompileToExternalLut(true));
+  EXPECT_FALSE(C.Swap());
+  EXPECT_FALSE(C.ExtractCurvesAndABGrid());
+  EXPECT_TRUE(Sink.Messages().empty());
+  EXPECT_EQ(PresetBytes(), Before);
+  S.Progress = nullptr;
+}
+
+TEST_F(ExternalLutCommands, ChannelMixerIsTakenOutOfTheLutOnlyWhenItCanBeInverted) {
+  // Every colour to its grey: the fitted matrix has rank 1.
+  SetExternal(17, 0, [](float R, float G, float B, float& OR, float& OG, float& OB) {
+    OR = OG = OB = 0.3f * R + 0.6f * G + 0.1f * B;
+  });
+  const std::string Before = PresetBytes();
+  const int32_t Steps = P.CurrentUndoList().Count();
+  ClearMessages();
+  EXPECT_FALSE(C.ExtractChannelMixer());
+  EXPECT_EQ(Sink.Messages(),
+            std::vector<std::string>{"Can not extract channel mixer matrix: the fitted matrix can not be inverted."});
+  EXPECT_EQ(PresetBytes(), Before);
+  EXPECT_EQ(P.CurrentUndoList().Count(), Steps);
+
+  // A LUT that mixes the channels: the mixer takes the mix, the LUT the rest.
+  P.ResetToDefaultPreset(false);
+  SetExternal(17, 0, [](float R, float G, float B, float& OR, float& OG, float& OB) {
+    OR = std::clamp(0.8f * R + 0.2f * G, 0.0f, 1.0f);
+    OG = std::clamp(0.1f * R + 0.8f * G + 0.1f * B, 0.0f, 1.0f);
+    OB = std::clamp(0.2f * G + 0.8f * B, 0.0f, 1.0f);
+  });
+  const auto Graded = Grade();
+  ClearMessages();
+  ASSERT_TRUE(C.ExtractChannelMixer());
+  EXPECT_EQ(Sink.Messages(), std::vector<std::string>{});
+  EXPECT_EQ(Caption(), "Extract channel mixer matrix from External LUT");
+  EXPECT_EQ(External().Name, "look*");
+  EXPECT_GT(S.Preset->ChannelMixer->Enabled->Value, 0);
+  // Colours the inverse keeps inside the cube grade as before (the inverse
+  // is clamped, so the most saturated ones may not).
+  const auto After = Grade();
+  const int32_t N = After->Size;
+  float Worst = 0;
+  for (int32_t B = 0; B < N; ++B)
+    for (int32_t G = 0; G < N; ++G)
+      for (int32_t R = 0; R < N; ++R) {
+        const auto Inner = [N](int32_t K) { return K >= N / 3 && K <= N - 1 - N / 3; };
+        if (!Inner(R) || !Inner(G) || !Inner(B)) continue;
+        const int32_t I = R + N * (G + N * B);
+        Worst = std::max({Worst, std::fabs(After->R[I] - Graded->R[I]),
+                          std::fabs(After->G[I] - Graded->G[I]), std::fabs(After->B[I] - Graded->B[I])});
+      }
+  EXPECT_LT(Worst, 0.01f);
+}
+
+TEST_F(ExternalLutCommands, DoubleEffectAppliesTheLutTwice) {
+  SetExternal(17, 0, Tones);
+  ASSERT_TRUE(C.DoubleEffect());
+  ASSERT_TRUE(C.DoubleEffect());
+  EXPECT_EQ(External().Name, "look*");
+  EXPECT_EQ(Caption(), "Process Ext. LUT by itself (Double effect)");
+  // The red curve sqrt applied four times.
+  const int32_t Mid = 8;
+  EXPECT_NEAR(External().R[Mid], std::pow(0.5f, 1.0f / 16), 0.01f);
+}
+
+TEST_F(ExternalLutCommands, EmbeddedPresetLoadsAndDeletes) {
+  ClearMessages();
+  EXPECT_FALSE(C.LoadEmbeddedPreset());  // no LUT: nothing, no word
+  EXPECT_TRUE(Sink.Messages().empty());
+  MakeNonTrivial(S);
+  ASSERT_TRUE(C.CompileToExternalLut(true));
+  ASSERT_NE(S.Preset->Basic->Exposure->Value, 0.55f);
+  ASSERT_TRUE(C.LoadEmbeddedPreset());
+  EXPECT_EQ(Caption(), "Load Ext.LUT Preset");
+  EXPECT_EQ(S.Preset->Basic->Exposure->Value, 0.55f);
+
+  ASSERT_TRUE(C.CompileToExternalLut(false));
+  ASSERT_TRUE(C.DeleteEmbeddedPreset());
+  EXPECT_EQ(External().Preset, nullptr);
+  EXPECT_EQ(Caption(), "Delete External LUT Preset");
+  ClearMessages();
+  EXPECT_FALSE(C.LoadEmbeddedPreset());
+  EXPECT_EQ(Sink.Messages(),
+            std::vector<std::string>{"Can not load preset from Ext. LUT: external LUT doesn't contain preset"});
+}
+
+TEST_F(ExternalLutCommands, ProfileConversionAndStatistics) {
+  SetExternal(9, 0, Tones);
+  const float Before = External().G[40];
+  ASSERT_TRUE(C.ConvertProfile(TExtLutProfileTarget::ProPhoto));
+  EXPECT_EQ(Caption(), "Convert Ext. LUT color profile");
+  EXPECT_NE(External().G[40], Before);
+  ClearMessages();
+  const std::string Text = C.Statistics();
+  EXPECT_NE(Text.find("LUT Name: look*"), std::string::npos) << Text;
+  EXPECT_EQ(Sink.Messages(), std::vector<std::string>{Text});
+}
+
+TEST_F(ExternalLutCommands, ABGridExtractionIsOneStepWithTheLutOff) {
+  SetExternal(17, 0, [](float R, float G, float B, float& OR, float& OG, float& OB) {
+    OR = R;
+    OG = 0.8f * G + 0.2f * B;
+    OB = B;
+  });
+  const int32_t Steps = P.CurrentUndoList().Count();
+  ASSERT_TRUE(C.ExtractABGrid(false));
+  EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 1);
+  EXPECT_EQ(Caption(), "Extract A/B grid from Ext. LUT");
+  EXPECT_FALSE(ExternalOn());
+  EXPECT_GT(S.Preset->ABGrid->Enabled->Value, 0);
+}
+
+TEST_F(ExternalLutCommands, CurvesAndABGridExtractionKeepsTheGradingAndIsOneStep) {
+  MakeNonTrivial(S);
+  SetExternal(17, 2, Tones);
+  const int32_t Steps = P.CurrentUndoList().Count();
+  ASSERT_TRUE(C.ExtractCurvesAndABGrid());
+  EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 1);
+  EXPECT_EQ(Caption(), "Extract RGB Curves and A/B grid from Ext. LUT");
+  // The curves went into the input LUT; the preset's own curves and
+  // corrections are as they were.
+  EXPECT_EQ(External().Name, "Curves from Ext. LUT");
+  EXPECT_EQ(Position(), 0);
+  EXPECT_TRUE(ExternalOn());
+  EXPECT_EQ(S.Preset->Basic->Exposure->Value, 0.55f);
+  EXPECT_EQ(S.Preset->CurvesEnabled->Value, 0);
+  EXPECT_GT(S.Preset->ABGrid->Enabled->Value, 0);
+  // The input LUT holds the curves: the red one is the square root.
+  const int32_t Mid = External().Size / 2;
+  EXPECT_NEAR(External().R[Mid], std::sqrt(float(Mid) / float(External().Size - 1)), 0.02f);
+  EXPECT_EQ(S.UpdateLockCount, 0);
+}
+
+// The compiled LUT written as a .cube and applied by ffmpeg to the picture
+// gives what our own renderer gives.
+TEST_F(ExternalLutCommands, CompiledLutAgreesWithFfmpegLut3d) {
+  if (!kromel::testing::ProgramAvailable("ffmpeg")) GTEST_SKIP() << "ffmpeg not installed";
+  MakeNonTrivial(S);
+  ASSERT_TRUE(C.CompileToExternalLut(true));
+  const std::string Cube = File("compiled.cube");
+  ASSERT_TRUE(Save3dLutCube(External(), Cube, nullptr, "Kromel", ""));
+  ASSERT_TRUE(SaveImage64ToFile8bit(Photo, File("photo.png"), EmptyICCProfile()));
+  ASSERT_EQ(kromel::testing::RunProgram({"ffmpeg", "-v", "error", "-y", "-i", File("photo.png"), "-vf",
+                                         "lut3d=file=" + Cube + ":interp=tetrahedral", "-pix_fmt",
+                                         "rgb24", File("out.png")},
+                                        File("ffmpeg.log")),
+            0);
+  TImage32 In, Out;
+  ASSERT_TRUE(LoadImage32FromFile(In, File("photo.png")));
+  ASSERT_TRUE(LoadImage32FromFile(Out, File("out.png")));
+  ASSERT_EQ(In.Size, Out.Size);
+  TImage32 Ours;
+  Ours.Alloc(In.Width, In.Height);
+  ProcessImage(External(), In, Ours, false);
+  int32_t Worst = 0;
+  for (int64_t I = 0; I < In.Size; ++I) {
+    const TBGRAPixel32 A = Ours.Pixels[I].BGRA, B = Out.Pixels[I].BGRA;
+    Worst = std::max({Worst, std::abs(A.R - B.R), std::abs(A.G - B.G), std::abs(A.B - B.B)});
+  }
+  EXPECT_LE(Worst, 2);
+}
+
+}  // namespace
+}  // namespace kromel::session_test
