@@ -1,6 +1,7 @@
 #include "app/pages/external_lut_view.h"
 
 #include <QAction>
+#include <filesystem>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
@@ -67,8 +68,12 @@ TEST_F(ExternalLutViewTest, ACubeLoadedThroughThePanelGradesThePreviewLikeFfmpeg
   const std::vector<uint8_t> Theirs = ReadBytes(Raw);
   ASSERT_EQ(Theirs.size(), size_t(Work.Width) * Work.Height * 3);
   int32_t Worst = 0, Moved = 0;
+  int64_t Compared = 0;
   for (int64_t I = 0; I < int64_t(Work.Width) * Work.Height; ++I) {
-    const TBGRAPixel32& P = Work.Pixels[I];
+    // The margins round the picture (alpha 0) are no part of it.
+    if (Source.Pixels[I].A != 65535) continue;
+    ++Compared;
+    const TBGRAPixel32& P = Work.Pixels[I].BGRA;
     const int32_t Ours[3] = {P.R, P.G, P.B};
     for (int32_t K = 0; K < 3; ++K) {
       Worst = std::max(Worst, std::abs(Ours[K] - int32_t(Theirs[size_t(I * 3 + K)])));
@@ -77,8 +82,10 @@ TEST_F(ExternalLutViewTest, ACubeLoadedThroughThePanelGradesThePreviewLikeFfmpeg
     }
   }
   EXPECT_LE(Worst, 2);
-  EXPECT_GT(Moved, int32_t(Work.Width) * Work.Height / 2) << "the LUT does not grade the preview";
-  std::printf("external LUT against ffmpeg lut3d: worst difference %d code values\n", Worst);
+  EXPECT_GT(Compared, 20000);
+  EXPECT_GT(Moved, Compared / 2) << "the LUT does not grade the preview";
+  std::printf("external LUT against ffmpeg lut3d: worst difference %d code values over %ld pixels\n",
+              Worst, long(Compared));
 
   // The second dialog opens in the LUT's folder.
   Load->click();
@@ -99,7 +106,8 @@ TEST_F(ExternalLutViewTest, PanelMenusCarryTheLutCommands) {
   EXPECT_EQ(Previous->shortcut(), QKeySequence(Qt::Key_BracketLeft));
   EXPECT_EQ(Next->shortcut(), QKeySequence(Qt::Key_BracketRight));
   // Browsing with "]" walks the LUT's folder.
-  const std::string A = Dir.File("a.cube"), B = Dir.File("b.cube");
+  std::filesystem::create_directory(Dir.File("luts"));
+  const std::string A = Dir.File("luts/a.cube"), B = Dir.File("luts/b.cube");
   testing::WriteWarmCube(A);
   testing::WriteWarmCube(B);
   ASSERT_TRUE(V.Model().LoadExternalLut(A));
