@@ -3,11 +3,14 @@
 // tests at ratio 1 and 2.
 #pragma once
 #include <QCoreApplication>
+#include <cstdio>
+#include <string>
 
 #include "app/main_form.h"
 #include "app/main_form_display.h"
 #include "app/pages/external_lut_view.h"
 #include "support/qt_test_support.h"
+#include "widgets/image_with_zoom.h"
 
 namespace kromel::testing {
 
