@@ -202,16 +202,22 @@ TEST_F(ExternalLutPanel, ABrokenFileOfEachKindChangesNothingAndSaysSoOnce) {
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
     if (C.Text != nullptr) WriteText(File(C.Name), C.Text);
-    ClearMessages();
-    EXPECT_FALSE(Panel().LoadLutFile(File(C.Name)));
-    EXPECT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(MaxLutDifference(External(), Before), 0.0f);
-    EXPECT_EQ(External().Name, Good);
-    EXPECT_EQ(P().ExtLutFileName, Good);
-    EXPECT_FALSE(Panel().LutSwitch());
-    EXPECT_EQ(UndoCount(), Steps);
-    EXPECT_EQ(UndoCaption(), "Switch Ext. LUT Off");
-    EXPECT_EQ(S().RecentExternalLuts.Names.Get(0), Good);
+    // Through the panel and through the file dispatcher (drops, menus).
+    for (int32_t Way = 0; Way < 2; ++Way) {
+      ClearMessages();
+      if (Way == 0)
+        EXPECT_FALSE(Panel().LoadLutFile(File(C.Name)));
+      else
+        EXPECT_NE(Root.Files->LoadExternalLut(File(C.Name)), TLoadOutcome::Loaded);
+      EXPECT_EQ(Messages().size(), 1u) << Way;
+      EXPECT_EQ(MaxLutDifference(External(), Before), 0.0f);
+      EXPECT_EQ(External().Name, Good);
+      EXPECT_EQ(P().ExtLutFileName, Good);
+      EXPECT_FALSE(Panel().LutSwitch());
+      EXPECT_EQ(UndoCount(), Steps);
+      EXPECT_EQ(UndoCaption(), "Switch Ext. LUT Off");
+      EXPECT_EQ(S().RecentExternalLuts.Names.Get(0), Good);
+    }
   }
 }
 
