@@ -6,9 +6,11 @@
 #include "colour/icc_profiles.h"
 #include "controls/scroll_bar_controls.h"
 #include "controls/switch_controls.h"
+#include "engine/channel_mixer_unit.h"
 #include "engine/external_lut.h"
 #include "engine/kromel_preset.h"
 #include "engine/master_unit.h"
+#include "fileio/dng_camera_profile.h"
 #include "fileio/lut_image_files.h"
 #include "fileio/image_files.h"
 #include "fileio/image_save.h"
@@ -298,6 +300,31 @@ TEST_F(ExternalLutPanel, CameraMatricesGoIntoTheImagesSpace) {
         EXPECT_NEAR(M.Matrix[3 * Row + Col], Want, 1e-9) << int(Space) << " " << Row << Col;
       }
   }
+}
+
+TEST_F(ExternalLutPanel, ACameraProfilesMatrixGoesOnTheMixer) {
+  TDNGCameraProfile Profile;
+  Profile.UniqueCameraModel = "Cam";
+  Profile.ProfileName = "Look";
+  const double Forward[9] = {0.6, 0.3, 0.1, 0.25, 0.7, 0.05, 0.0, 0.1, 0.8};
+  for (int32_t I = 0; I < 9; ++I) Profile.ForwardMatrix1.Values[I] = Forward[I];
+  Profile.ForwardMatrix1.IsSet = true;
+  const std::string Dcp = File("look.dcp");
+  ASSERT_TRUE(Profile.SaveToFile(Dcp));
+  ASSERT_TRUE(Panel().LoadLutFile(Dcp));
+  EXPECT_FALSE(External().IsEmpty());
+  EXPECT_EQ(S().Preset->ExternalLUTPosition->Value, 3);
+  EXPECT_TRUE(S().Controls.FindGroup("PagesRadioGroup")->GetButtonSwitchState(0));
+  TChannelMixerParams Mixer;
+  ChannelMixerSetDefault(Mixer);
+  S().Preset->ChannelMixer->GetMatrix(Mixer);
+  const TChannelMixerParams Want = CameraMatrixToMixer(Forward, ipSRGB);
+  for (int32_t I = 0; I < 9; ++I) EXPECT_NEAR(Mixer.Matrix[I], Want.Matrix[I], 0.01) << I;
+  EXPECT_EQ(UndoCaption(), "Load External LUT from look.dcp");
+  // One step: undo takes the mixer and the position back too.
+  ASSERT_TRUE(P().UndoStep());
+  EXPECT_EQ(S().Preset->ExternalLUTPosition->Value, 0);
+  EXPECT_FALSE(S().Controls.FindGroup("PagesRadioGroup")->GetButtonSwitchState(0));
 }
 
 TEST_F(ExternalLutPanel, BrowsingStepsThroughTheFolder) {
