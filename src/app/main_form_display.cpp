@@ -17,13 +17,17 @@
 #include <QVBoxLayout>
 
 #include "app/main_form.h"
+#include "app/main_form_shell.h"
+#include "app/pages/external_lut_view.h"
 #include "colour/colour_discs.h"
 #include "foundation/debug_log.h"
 #include "platform/translate.h"
 #include "session/signal_path_layout.h"
 #include "session/view_display_mode.h"
 #include "session/window_shell.h"
+#include "widgets/gui_skinner.h"
 #include "widgets/image_with_zoom.h"
+#include "widgets/style_gui.h"
 #include "widgets/signal_path_diagram.h"
 #include "widgets/vel_image.h"
 
@@ -57,6 +61,10 @@ TMainFormDisplay::TMainFormDisplay(TKromelMainForm& Form) : QObject(&Form), FFor
 
 TMainFormDisplay::~TMainFormDisplay() {
   FForm.Session().Unsubscribe(this);
+  // The panel's bound widgets let go of their controls before the root
+  // frees them.
+  delete FLutPanel;
+  FLutPanel = nullptr;
   Guarded("FormDestroy", [&] {
     // The preview belongs to the main window's tree again before the
     // image window goes.
@@ -278,6 +286,10 @@ void TMainFormDisplay::InstallToolsPage(QStackedWidget* Pages, int32_t Index) {
   LutLayout->addWidget(FLutImage);
   LutLayout->addWidget(FLutName, 1);
   Layout->addWidget(Lut);
+  FLutPanel = new TExternalLutView(*FForm.Root().ExternalLut, FForm.Session(), Page);
+  FForm.Shell().StyleGui1->UpdateGui(FLutPanel, true, SkinnerBackground);
+  FLutPanel->AddMenus(FForm.menuBar());
+  Layout->addWidget(FLutPanel);
   // The diagram scrolls sideways when the page is narrower than the chain.
   auto* Scroll = new QScrollArea(Page);
   Scroll->setFrameShape(QFrame::NoFrame);

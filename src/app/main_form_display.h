@@ -28,6 +28,7 @@ namespace kromel {
 class TKromelMainForm;
 class TSignalPathDiagram;
 class TVelImage;
+class TExternalLutView;
 
 class TMainFormDisplay : public QObject, public TSessionView {
 public:
@@ -64,6 +65,8 @@ public:
   TSignalPathDiagram* Diagram() const { return FDiagram; }
   const TImage32& ExternalLutThumbnailImage() const { return FThumbnail; }
   QLabel* ExternalLutNameLabel() const { return FLutName; }
+  // The external LUT and master panel under the LUT's name.
+  TExternalLutView* ExternalLutPanel() const { return FLutPanel; }
 
   // ---- hidden harmony page
   THarmonySettings Harmony;
@@ -94,6 +97,7 @@ private:
   TSignalPathDiagram* FDiagram = nullptr;
   TVelImage* FLutImage = nullptr;
   QLabel* FLutName = nullptr;
+  TExternalLutView* FLutPanel = nullptr;
   TImage32 FHueDisc;
   TImage32 FThumbnail;
   TImage32 FMaskPreview;

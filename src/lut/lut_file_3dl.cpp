@@ -115,12 +115,22 @@ bool SaveTo3DL(const T3DLut& Lut, const std::string& FileName,
 
 bool LoadFrom3DL(T3DLut* Lut, const std::string& FileName, bool ShowErrors,
                  TPresetLines* PresetLines) {
+  std::string Text;
   try {
-    std::string Text;
     if (!LoadFileToString(FileName, Text)) {
       Report(ShowErrors, "Failed to read 3DL LUT from " + FileName);
       return false;
     }
+  } catch (...) {
+    ErrorMessageProc("Exception in T3DLut.LoadFrom3DL: " + FileName);
+    return false;
+  }
+  return LoadFrom3DLText(Lut, Text, FileName, ShowErrors, PresetLines);
+}
+
+bool LoadFrom3DLText(T3DLut* Lut, std::string_view Text, const std::string& FileName,
+                     bool ShowErrors, TPresetLines* PresetLines) {
+  try {
     const std::vector<std::string_view> Lines = SplitLutTextLines(Text);
     std::size_t Cursor = 0;
 

@@ -2,6 +2,7 @@
 // fastest, an optional "#64BLOB" preset block at the end.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lut/lut.h"
@@ -26,5 +27,8 @@ bool SaveTo3DL(const T3DLut& Lut, const std::string& FileName,
 // block is handed over (absent when the file has none).
 bool LoadFrom3DL(T3DLut* Lut, const std::string& FileName, bool ShowErrors,
                  TPresetLines* PresetLines = nullptr);
+// The same from the file's text; FileName only names it.
+bool LoadFrom3DLText(T3DLut* Lut, std::string_view Text, const std::string& FileName,
+                     bool ShowErrors, TPresetLines* PresetLines = nullptr);
 
 }  // namespace kromel

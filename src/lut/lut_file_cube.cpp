@@ -81,20 +81,30 @@ bool SaveCubeWithComments(const T3DLut& Lut, const std::string& FileName,
 
 bool LoadFromCube(T3DLut* Lut, const std::string& FileName, bool ShowErrors,
                   TPresetLines* PresetLines) {
+  try {
+    if (!FileExists(FileName)) {
+      if (ShowErrors) ErrorMessageProc("File not found: " + FileName);
+      return false;
+    }
+    std::string Text;
+    if (!LoadFileToString(FileName, Text)) {
+      if (ShowErrors) ErrorMessageProc("Failed to read Cube LUT from " + FileName);
+      return false;
+    }
+    return LoadFromCubeText(Lut, Text, FileName, ShowErrors, PresetLines);
+  } catch (...) {
+    ErrorMessageProc("Exception in T3DLut.LoadFromCube: " + FileName);
+    return false;
+  }
+}
+
+bool LoadFromCubeText(T3DLut* Lut, std::string_view Text, const std::string& FileName,
+                      bool ShowErrors, TPresetLines* PresetLines) {
   auto Report = [ShowErrors](const std::string& Text) {
     if (ShowErrors) ErrorMessageProc(Text);
   };
   bool Result = false;
   try {
-    if (!FileExists(FileName)) {
-      Report("File not found: " + FileName);
-      return false;
-    }
-    std::string Text;
-    if (!LoadFileToString(FileName, Text)) {
-      Report("Failed to read Cube LUT from " + FileName);
-      return false;
-    }
     const std::vector<std::string_view> Lines = SplitLutTextLines(Text);
 
     // Header texts and the input domain, from anywhere in the file.

@@ -3,6 +3,7 @@
 // preset block at the end.
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lut/lut.h"
@@ -31,5 +32,9 @@ bool SaveCubeWithComments(const T3DLut& Lut, const std::string& FileName,
 // unchanged.
 bool LoadFromCube(T3DLut* Lut, const std::string& FileName, bool ShowErrors,
                   TPresetLines* PresetLines = nullptr);
+// The same from the file's text; FileName only names it (in messages and
+// as the LUT's name).
+bool LoadFromCubeText(T3DLut* Lut, std::string_view Text, const std::string& FileName,
+                      bool ShowErrors, TPresetLines* PresetLines = nullptr);
 
 }  // namespace kromel

@@ -17,6 +17,13 @@ std::string ControlStepName(const TControlDef& Def, TController& Control) {
       return (S->State ? _("Turn on ") : _("Turn off ")) +
              (Name == "AffectShadowsCheckBox" ? "Shadows" : "Highlights");
     if (Name == "ABLumaModeComboBox") return _("Switch A/B Luminance Mode");
+    if (Name == "ExternalLUTGlyphSwitch")
+      return S->State ? _("Switch Ext. LUT On") : _("Switch Ext. LUT Off");
+    if (Name == "UtilityLUTModeComboBox") return _("Switch External LUT Mode");
+    if (Name == "LutModeComboBox" || Name == "MasterColorModelComboBox")
+      return _("Switch Grand Master mode");
+    if (Name == "MasterGlyphSwitch") return _("Switch Mask");
+    if (Name == "MasterSmoothGlyphSwitch") return _("Switch Master Smoothing");
   }
   if (Name == "ShadowsHighlightsBalanceScrollBar")
     return _("Set A/B grid Shadows/Highlights threshold");

@@ -1,16 +1,10 @@
 #include "session/session_actions.h"
 
-#include <lcms2.h>
-
 #include "analysis/master_curve.h"
-#include "colour/cms_handles.h"
 #include "controls/switch_controls.h"
-#include "fileio/dcp_export.h"
 #include "fileio/lut_files_by_name.h"
-#include "lut/lut_chunks.h"
-#include "lut/lut_file_cube.h"
-#include "lut/lut_icc.h"
 #include "params/lut_curves.h"
+#include "session/external_lut_reader.h"
 #include "platform/message_sink.h"
 #include "platform/translate.h"
 
@@ -35,50 +29,19 @@ void SetButtonSwitch(TKromelSession& S, const char* Group, int32_t Index, bool O
   if (TRadioGroupControl* G = S.Controls.FindGroup(Group)) G->SetButtonSwitchState(Index, On);
 }
 
-bool ReadLut(T3DLut& Lut, const std::string& FileName) {
-  const std::string Ext = UpperLutFileExt(FileName);
-  // No view colour management yet: profiles are sampled against sRGB.
-  if (Ext == ".ICC" || Ext == ".ICM") {
-    TProfilePtr Working(cmsCreate_sRGBProfile());
-    return ICCTo3DLUT(FileName, Lut, Working.get(), true, ipSRGB, true);
-  }
-  if (Ext == ".PNG" || Ext == ".TIF" || Ext == ".TIFF" || Ext == ".3DL" || Ext == ".CUBE")
-    return LoadFromFile(Lut, FileName, true, nullptr, ipSRGB, true);
-  if (Ext == ".KRS") return ReadKrsFile(FileName, Lut);
-  if (Ext == ".CSP") return false;  // written, never read
-  if (Ext == ".DCP") {
-    TProfilePtr Working(cmsCreate_sRGBProfile());
-    double Matrix[9] = {};
-    return LoadFromDCP(Lut, FileName, true, Working.get(), Matrix);
-  }
-  return LoadFromCube(&Lut, FileName, true, nullptr);
-}
-
 }  // namespace
 
 bool ReadExternalLutFile(TSessionPresets& Presets, const std::string& FileName) {
-  TKromelSession& S = Presets.Session;
-  T3DLut Lut;
-  if (!ReadLut(Lut, FileName)) return false;
-  T3DLUTWithStatistics& Ext = *S.Preset->ExternalLUT->ExternalLUT;
-  if (!Ext.CopyFrom(Lut)) return false;
-  Presets.ExtLutFileName = FileName;
-  Ext.Name = FileName;
-  S.Dirty.SignalPathDirty = true;
-  S.RecentExternalLuts.Add(FileName);
-  S.InvalidateLutStages(1);
+  TExternalLutRead Read;
+  if (!ReadExternalLutByName(Presets.Session, FileName, Read) ||
+      !PutExternalLut(Presets, Read, FileName))
+    return false;
+  Presets.Session.RecentExternalLuts.Add(FileName);
   return true;
 }
 
 bool LoadExternalLut(TSessionPresets& Presets, const std::string& FileName) {
-  TKromelSession& S = Presets.Session;
-  if (!ReadExternalLutFile(Presets, FileName)) return false;
-  S.Dirty.SignalPathDirty = true;
-  Presets.ApplyEdit(_("Load External LUT from ") + FileName, 0, [&](TKromelPreset&) {
-    SetControl(S, "ExternalLUTGlyphSwitch", 1);
-    return true;
-  });
-  return true;
+  return LoadExternalLutFile(Presets, FileName, _("Load External LUT from ") + FileName);
 }
 
 std::string ExternalLutFailureText(const std::string& FileName) {

@@ -25,15 +25,6 @@ namespace kromel {
 
 namespace {
 
-// The image's own profile, or sRGB when it has none or it cannot be read.
-TProfilePtr ImageProfileHandle(const FIICCPROFILE& Data) {
-  TProfilePtr P;
-  if (Data.data != nullptr && Data.size > 0)
-    P.reset(cmsOpenProfileFromMem(Data.data, static_cast<cmsUInt32Number>(Data.size)));
-  if (!P) P.reset(cmsCreate_sRGBProfile());
-  return P;
-}
-
 std::string WithoutExtension(const std::string& FileName) {
   const std::string Name = ExtractFileNameW(FileName);
   const size_t Dot = Name.find_last_of('.');

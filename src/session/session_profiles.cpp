@@ -77,6 +77,14 @@ TImageProfile ImageColorSpaceFromDescription(const std::string& Description) {
   return Space;
 }
 
+TProfilePtr ImageProfileHandle(const FIICCPROFILE& Data) {
+  TProfilePtr P;
+  if (Data.data != nullptr && Data.size > 0)
+    P.reset(cmsOpenProfileFromMem(Data.data, static_cast<cmsUInt32Number>(Data.size)));
+  if (!P) P.reset(cmsCreate_sRGBProfile());
+  return P;
+}
+
 float ImageGammaFromDescription(const std::string& Description) {
   const std::string U = UpperAscii(Description);
   float Gamma = 2.4f;

@@ -6,6 +6,7 @@
 
 #include <FreeImage.h>
 
+#include "colour/cms_handles.h"
 #include "colour/log_gamma.h"
 
 namespace kromel {
@@ -32,6 +33,9 @@ FIICCPROFILE WorkingProfileData(TWorkingProfile Which);
 // The image colour space named by a profile description (sRGB when none
 // of the known names appears; later names override earlier ones).
 TImageProfile ImageColorSpaceFromDescription(const std::string& Description);
+
+// The image's own profile, or sRGB when it has none or it cannot be read.
+TProfilePtr ImageProfileHandle(const FIICCPROFILE& Data);
 
 // 2.4, 2.2 for Rec. 709, 1.8 for ProPhoto, 1.0 for any linear profile.
 float ImageGammaFromDescription(const std::string& Description);

@@ -18,6 +18,7 @@ void CopyRecent(const TRecentFiles& From, TRecentFiles& To) {
 
 TSessionRoot::~TSessionRoot() {
   Close();
+  ExternalLut.reset();
   Basic.reset();
   Pages.reset();
   PageContext.reset();
@@ -34,6 +35,7 @@ void TSessionRoot::LoadSettings(bool ReadViewState) {
 }
 
 void TSessionRoot::Build(TSessionView* View, TPresetRefreshView* PresetView, int32_t LutSize) {
+  ExternalLut.reset();
   Basic.reset();
   Pages.reset();
   PageContext.reset();
@@ -54,6 +56,7 @@ void TSessionRoot::Build(TSessionView* View, TPresetRefreshView* PresetView, int
   };
   Pages = std::make_unique<TPageSet>(*PageContext);
   Basic = std::make_unique<TBasicCorrections>(*PageContext);
+  ExternalLut = std::make_unique<TExternalLutPanel>(*PageContext);
   Pages->OnWhiteBalancePick = [B = Basic.get()](uint32_t Colour) {
     B->SetWhiteBalanceFromColor(Colour, true);
   };

@@ -10,6 +10,7 @@
 #include "platform/settings_store.h"
 #include "session/session_core.h"
 #include "session/pages/basic_corrections.h"
+#include "session/pages/external_lut_panel.h"
 #include "session/pages/page_model.h"
 #include "session/session_files.h"
 #include "session/session_picker.h"
@@ -58,6 +59,8 @@ class TSessionRoot {
   // The basic corrections panel beside the pages; its picker takes the
   // presses while it is on.
   std::unique_ptr<TBasicCorrections> Basic;
+  // The external LUT and grand master panel of the tools page.
+  std::unique_ptr<TExternalLutPanel> ExternalLut;
   // The seven pages of the selector, in its order.
   void AddSelectorPages();
 

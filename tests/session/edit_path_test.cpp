@@ -115,7 +115,7 @@ TEST_F(EditPath, AClickedSwitchIsOneStepAndAFollowingParameterRecordsNone) {
   const int32_t Before = Steps();
   Master->SetState(!Master->State);  // the click
   EXPECT_EQ(Steps(), Before + 1);
-  EXPECT_EQ(LastStep(), "Set controller 47");
+  EXPECT_EQ(LastStep(), "Switch Mask");
   // A load or command sets the parameter: the switch follows, no step.
   S().Preset->Master->MasterSwitch->SetValue(Master->State ? 0 : 1);
   EXPECT_EQ(Steps(), Before + 1);

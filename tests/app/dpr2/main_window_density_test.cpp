@@ -13,6 +13,7 @@
 
 #include "app/color_dialogs_shots.h"
 #include "app/ab_grid_shots.h"
+#include "app/external_lut_shots.h"
 #include "app/main_form.h"
 #include "app/main_form_wiring.h"
 #include "app/pages/curves_view.h"
@@ -202,6 +203,17 @@ TEST_F(MainWindowDensity, CLGridPageOverThePhotograph) {
   const QImage Shot = testing::GrabWidget(View->GridBox(0));
   EXPECT_EQ(Shot.size(), View->GridBox(0).size() * 2);
   testing::SaveScreenshot(*F, "density", "cl_grid_page_2x");
+}
+
+// The external LUT and master panel with a LUT loaded.
+TEST_F(MainWindowDensity, ExternalLutPanelPictures) {
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
+  const std::string Cube = Dir.File("warm.cube");
+  testing::WriteWarmCube(Cube);
+  testing::ShootExternalLutPanel(*F, Cube, "external_lut_view_2x");
+  const QImage Shot = testing::GrabWidget(testing::ExternalLutViewOf(*F));
+  EXPECT_EQ(Shot.size(), testing::ExternalLutViewOf(*F).size() * 2);
+  F->Session().PresetUnmodified = true;
 }
 
 }  // namespace

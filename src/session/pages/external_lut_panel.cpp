@@ -1,0 +1,203 @@
+#include "session/pages/external_lut_panel.h"
+
+#include "controls/scroll_bar_controls.h"
+#include "controls/switch_controls.h"
+#include "engine/external_lut.h"
+#include "engine/kromel_preset.h"
+#include "fileio/lut_files_by_name.h"
+#include "foundation/ascii_case.h"
+#include "foundation/file_search.h"
+#include "foundation/paths.h"
+#include "platform/message_sink.h"
+#include "platform/translate.h"
+#include "session/external_lut_reader.h"
+#include "session/session_actions.h"
+#include "session/session_core.h"
+#include "session/session_presets.h"
+
+namespace kromel {
+
+namespace {
+
+const char* const MasterBars[] = {"GrandMasterOpacityScrollBar", "MasterLuminanceScrollBar",
+                                  "MasterHueScrollBar", "MasterSaturationScrollBar"};
+
+// At most this many random draws look for a LUT other than the current one.
+constexpr int32_t RandomDraws = 4;
+
+}  // namespace
+
+TExternalLutPanel::TExternalLutPanel(TPageContext& Context) : Context(Context) { BindControls(); }
+
+TExternalLutPanel::~TExternalLutPanel() {
+  for (auto& [Event, Handler] : FBoundHandlers) *Event = std::move(Handler);
+}
+
+// ---- loading
+
+bool TExternalLutPanel::Load(const std::string& FileName, const std::string& Step) {
+  if (FileName.empty()) return false;
+  const TMessageWatch Watch;
+  const bool Loaded = LoadExternalLutFile(Context.Presets, FileName, Step);
+  if (!Loaded) Watch.ShowUnlessShown(ExternalLutFailureText(FileName));
+  return Loaded;
+}
+
+bool TExternalLutPanel::LoadLutFile(const std::string& FileName) {
+  const bool Loaded = Load(FileName, _("Load External LUT from ") + ExtractFileNameW(FileName));
+  // A cancelled dialog still asks for a fresh preview.
+  if (!Loaded) Context.Session.UpdateImage(true, false);
+  return Loaded;
+}
+
+bool TExternalLutPanel::LoadExternalLut(const std::string& FileName) {
+  return Load(FileName, _("Load External LUT from ") + FileName);
+}
+
+bool TExternalLutPanel::LoadExternalLutFromStream(TByteStream& Stream, const std::string& Name) {
+  const TMessageWatch Watch;
+  const bool Loaded = kromel::LoadExternalLutFromStream(Context.Presets, Stream, Name);
+  if (!Loaded) Watch.ShowUnlessShown(ExternalLutFailureText(Name));
+  return Loaded;
+}
+
+std::string TExternalLutPanel::DialogFolder() const {
+  const std::string& Name = Context.Presets.ExtLutFileName;
+  return Name.empty() ? std::string() : ExtractFilePathW(Name);
+}
+
+bool TExternalLutPanel::Browse(TBrowse Direction) {
+  const std::string Current = Context.Presets.ExtLutFileName;
+  if (Current.empty()) return false;
+  const std::string Upper = UpperAscii(Current);
+  std::string Candidate;
+  switch (Direction) {
+    case TBrowse::Previous: Candidate = GetPrevFileInFolder(Current, LUTFileNameFilter); break;
+    case TBrowse::Next: Candidate = GetNextFileInFolder(Current, LUTFileNameFilter); break;
+    case TBrowse::Random:
+      for (int32_t Draw = 0; Draw < RandomDraws && (Draw == 0 || UpperAscii(Candidate) == Upper); ++Draw)
+        Candidate = GetRandomFileInFolder(Current, LUTFileNameFilter);
+      break;
+  }
+  if (!Candidate.empty() && UpperAscii(Candidate) != Upper) return LoadExternalLut(Candidate);
+  Context.Presets.ShowPopupNotification(
+      Direction == TBrowse::Previous ? _("No LUT found prior to current Ext. LUT")
+      : Direction == TBrowse::Next   ? _("No LUT found after the current Ext. LUT")
+                                     : _("No LUT found in the current Ext. LUT folder"));
+  return false;
+}
+
+TRecentFiles& TExternalLutPanel::RecentLuts() const { return Context.Session.RecentExternalLuts; }
+
+// ---- the switch and the reset
+
+bool TExternalLutPanel::LutSwitch() const {
+  return Context.Session.Preset->ExternalLUT->ExtLUTSwitch->Value != 0;
+}
+
+void TExternalLutPanel::SetLutSwitch(bool On) {
+  TController* Switch = Context.Session.Controls.Find("ExternalLUTGlyphSwitch");
+  if (Switch == nullptr || LutSwitch() == On) return;
+  Context.Session.Dirty.SignalPathDirty = true;
+  Context.Presets.ApplyEdit(On ? _("Switch Ext. LUT On") : _("Switch Ext. LUT Off"), 0,
+                            [&](TKromelPreset&) {
+                              Switch->SetControllerValue(On ? 1 : 0);
+                              return true;
+                            });
+}
+
+void TExternalLutPanel::ResetExternalLut() {
+  Context.Session.Dirty.SignalPathDirty = true;
+  Context.Presets.ApplyEdit(_("Reset External LUT"), 0, [&](TKromelPreset& P) {
+    T3DLUTWithStatistics& Ext = *P.ExternalLUT->ExternalLUT;
+    Ext.FreeData();
+    Ext.Name.clear();
+    return true;
+  });
+}
+
+void TExternalLutPanel::ResetMaster() {
+  TMainWindowControls& C = Context.Session.Controls;
+  Context.Presets.ApplyEdit(_("Reset Master adjustments"), TSessionPresets::NoInvalidation,
+                            [&](TKromelPreset&) {
+                              for (const char* Name : MasterBars)
+                                if (auto* Bar = C.Get<TCaptionedScrollBarControl>(Name))
+                                  Bar->ResetToDefault();
+                              if (TController* Mode = C.Find("LutModeComboBox"))
+                                Mode->SetControllerValue(0);
+                              return true;
+                            });
+  Context.Session.MaskChanged();
+  Context.Session.UpdateImage(true, false);
+}
+
+// ---- the bound controls: the edit path names their steps; the panel
+// adds what goes with them
+
+void TExternalLutPanel::MasterOn() {
+  TKromelSession::TUpdateLock Lock(Context.Session);
+  if (TController* Master = Context.Session.Controls.Find("MasterGlyphSwitch"))
+    Master->SetControllerValue(1);
+}
+
+void TExternalLutPanel::BindControls() {
+  TKromelSession& S = Context.Session;
+  TMainWindowControls& C = S.Controls;
+  auto Keep = [this](TNotifyEvent& Event) { FBoundHandlers.emplace_back(&Event, Event); };
+  auto Quiet = [&S](const TController& Control) {
+    return S.UpdateLockCount > 0 || Control.ParameterEcho > 0;
+  };
+  // The bars redraw the curves' histograms; a master bar moved by the user
+  // switches the master on.
+  for (const char* Name : {"ExtLutBlendScrollBar", MasterBars[0], MasterBars[1], MasterBars[2],
+                           MasterBars[3]})
+    if (auto* Bar = C.Get<TCaptionedScrollBarControl>(Name)) {
+      const bool Master = Name[0] != 'E';
+      Keep(Bar->OnChange);
+      Bar->OnChange = [this, &S, Bar, Master, Quiet, Step = Bar->OnChange](void* Sender) {
+        S.Dirty.CurvesHistogramsDirty = true;
+        if (Master && !Quiet(*Bar)) MasterOn();
+        if (Step) Step(Sender);
+      };
+    }
+  // The blend mode, the colour model and smoothing switch the master on.
+  for (const char* Name : {"LutModeComboBox", "MasterColorModelComboBox", "MasterSmoothGlyphSwitch"})
+    if (auto* Switch = C.Get<TSwitchControl>(Name)) {
+      Keep(Switch->OnChange);
+      Switch->OnChange = [this, Switch, Quiet, Step = Switch->OnChange](void* Sender) {
+        if (!Quiet(*Switch)) MasterOn();
+        if (Step) Step(Sender);
+      };
+    }
+  // Command-click on the master switch: its bars back to 100 (so the master
+  // goes on again) and the external LUT off.
+  if (auto* Switch = C.Get<TSwitchControl>("MasterGlyphSwitch")) {
+    Keep(Switch->OnChange);
+    Switch->OnChange = [this, &S, &C, Switch, Quiet, Step = Switch->OnChange](void* Sender) {
+      if (!Quiet(*Switch) && CtrlHeld(Keys())) {
+        TKromelSession::TUpdateLock Lock(S);
+        bool Changed = false;
+        for (const char* Name : MasterBars)
+          if (auto* Bar = C.Get<TCaptionedScrollBarControl>(Name); Bar && Bar->GetValue() != Bar->DefaultValue) {
+            Bar->ResetToDefault();
+            Changed = true;
+          }
+        if (Changed) Switch->SetControllerValue(1);
+        if (TController* Ext = C.Find("ExternalLUTGlyphSwitch")) Ext->SetControllerValue(0);
+      }
+      if (!Quiet(*Switch)) S.Dirty.SignalPathDirty = true;
+      if (Step) Step(Sender);
+    };
+  }
+  // The position and the switch redraw the signal path.
+  for (const char* Name : {"UtilityLUTModeComboBox", "ExternalLUTGlyphSwitch"})
+    if (auto* Switch = C.Get<TSwitchControl>(Name)) {
+      Keep(Switch->OnChange);
+      Switch->OnChange = [&S, Switch, Quiet, Step = Switch->OnChange](void* Sender) {
+        if (!Quiet(*Switch)) S.Dirty.SignalPathDirty = true;
+        if (Step) Step(Sender);
+      };
+    }
+}
+
+}  // namespace kromel

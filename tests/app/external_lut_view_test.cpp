@@ -1,0 +1,128 @@
+#include "app/pages/external_lut_view.h"
+
+#include <QAction>
+#include <filesystem>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+
+#include "app/external_lut_shots.h"
+#include "app/test_photo.h"
+#include "engine/external_lut.h"
+#include "engine/kromel_preset.h"
+#include "fileio/image_save.h"
+#include "support/test_support.h"
+
+namespace kromel {
+namespace {
+
+using testing::ReadBytes;
+using testing::WaitUntil;
+
+class ExternalLutViewTest : public testing::TPhotoWindowTest {
+ protected:
+  ExternalLutViewTest() : TPhotoWindowTest("kromel_external_lut_view") {}
+  // Waits for the render of the preset as it stands now.
+  void Render(TKromelMainForm& F) {
+    const int64_t Before = F.ShownRenders();
+    Settle(F);
+    EXPECT_TRUE(WaitUntil([&] { return F.ShownRenders() > Before; }));
+  }
+};
+
+// The preview's source through the LUT file in ffmpeg's lut3d against the
+// preview's render, as 8-bit RGB.
+TEST_F(ExternalLutViewTest, ACubeLoadedThroughThePanelGradesThePreviewLikeFfmpeg) {
+  auto F = Open();
+  Render(*F);
+  const std::string Cube = Dir.File("warm.cube");
+  testing::WriteWarmCube(Cube);
+  TExternalLutView& V = testing::ExternalLutViewOf(*F);
+  std::string Folder = "unasked";
+  V.AskLutFile = [&](const std::string& In) {
+    Folder = In;
+    return Cube;
+  };
+  auto* Load = V.findChild<QToolButton*>("LoadUtilityLutButton");
+  ASSERT_NE(Load, nullptr);
+  Load->click();
+  EXPECT_EQ(Folder, "");  // no LUT read before
+  EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Load External LUT from warm.cube");
+  EXPECT_EQ(F->Session().Preset->ExternalLUT->ExtLUTSwitch->Value, 1);
+  Render(*F);
+
+  const TImage64& Source = F->Session().SourceImage().Image64;
+  const TImage32& Work = F->Session().WorkImage();
+  ASSERT_GT(Source.Width, 100);
+  ASSERT_EQ(Work.Width, Source.Width);
+  ASSERT_EQ(Work.Height, Source.Height);
+  if (!testing::ProgramAvailable("ffmpeg")) GTEST_SKIP() << "ffmpeg not installed";
+  const std::string In = Dir.File("source.png"), Raw = Dir.File("ffmpeg.rgb");
+  ASSERT_TRUE(SaveImage64ToFileNoProfile(Source, In));
+  ASSERT_EQ(testing::RunProgram({"ffmpeg", "-v", "error", "-y", "-i", In, "-vf",
+                                 "lut3d=file=" + Cube + ":interp=tetrahedral", "-pix_fmt", "rgb24",
+                                 "-f", "rawvideo", Raw},
+                                Dir.File("ffmpeg.txt")),
+            0)
+      << testing::ReadText(Dir.File("ffmpeg.txt"));
+  const std::vector<uint8_t> Theirs = ReadBytes(Raw);
+  ASSERT_EQ(Theirs.size(), size_t(Work.Width) * Work.Height * 3);
+  int32_t Worst = 0, Moved = 0;
+  int64_t Compared = 0;
+  for (int64_t I = 0; I < int64_t(Work.Width) * Work.Height; ++I) {
+    // The margins round the picture (alpha 0) are no part of it.
+    if (Source.Pixels[I].A != 65535) continue;
+    ++Compared;
+    const TBGRAPixel32& P = Work.Pixels[I].BGRA;
+    const int32_t Ours[3] = {P.R, P.G, P.B};
+    for (int32_t K = 0; K < 3; ++K) {
+      Worst = std::max(Worst, std::abs(Ours[K] - int32_t(Theirs[size_t(I * 3 + K)])));
+      Moved += std::abs(Ours[K] - int32_t((Source.Pixels[I].R * (K == 0) + Source.Pixels[I].G * (K == 1) +
+                                           Source.Pixels[I].B * (K == 2) + 128) / 257)) > 8;
+    }
+  }
+  EXPECT_LE(Worst, 2);
+  EXPECT_GT(Compared, 20000);
+  EXPECT_GT(Moved, Compared / 2) << "the LUT does not grade the preview";
+  std::printf("external LUT against ffmpeg lut3d: worst difference %d code values over %ld pixels\n",
+              Worst, long(Compared));
+
+  // The second dialog opens in the LUT's folder.
+  Load->click();
+  EXPECT_EQ(Folder, Dir.File(""));
+}
+
+TEST_F(ExternalLutViewTest, PanelMenusCarryTheLutCommands) {
+  auto F = Open();
+  TExternalLutView& V = testing::ExternalLutViewOf(*F);
+  QStringList Items;
+  for (QAction* A : V.PopupMenu()->actions()) Items << A->text();
+  EXPECT_EQ(Items, QStringList({"Reset External LUT", "Recent LUTs", "Select next Ext. LUT",
+                                "Select previous Ext. LUT"}));
+  auto* Previous = F->findChild<QAction*>("MenuSelectpreviousExtLUT");
+  auto* Next = F->findChild<QAction*>("MenuSelectNextExtLUT");
+  ASSERT_NE(Previous, nullptr);
+  ASSERT_NE(Next, nullptr);
+  EXPECT_EQ(Previous->shortcut(), QKeySequence(Qt::Key_BracketLeft));
+  EXPECT_EQ(Next->shortcut(), QKeySequence(Qt::Key_BracketRight));
+  // Browsing with "]" walks the LUT's folder.
+  std::filesystem::create_directory(Dir.File("luts"));
+  const std::string A = Dir.File("luts/a.cube"), B = Dir.File("luts/b.cube");
+  testing::WriteWarmCube(A);
+  testing::WriteWarmCube(B);
+  ASSERT_TRUE(V.Model().LoadExternalLut(A));
+  Next->trigger();
+  EXPECT_EQ(F->Session().Preset->ExternalLUT->ExternalLUT->Name, B);
+  Next->trigger();
+  EXPECT_EQ(F->Presets().PopupText, "No LUT found after the current Ext. LUT");
+}
+
+TEST_F(ExternalLutViewTest, Screenshots) {
+  auto F = Open();
+  const std::string Cube = Dir.File("warm.cube");
+  testing::WriteWarmCube(Cube);
+  testing::ShootExternalLutPanel(*F, Cube, "external_lut_view");
+}
+
+}  // namespace
+}  // namespace kromel
