@@ -18,6 +18,7 @@
 
 #include "app/main_form.h"
 #include "app/main_form_shell.h"
+#include "app/external_lut_menu.h"
 #include "app/pages/external_lut_view.h"
 #include "colour/colour_discs.h"
 #include "foundation/debug_log.h"
@@ -289,6 +290,10 @@ void TMainFormDisplay::InstallToolsPage(QStackedWidget* Pages, int32_t Index) {
   FLutPanel = new TExternalLutView(*FForm.Root().ExternalLut, FForm.Session(), Page);
   FForm.Shell().StyleGui1->UpdateGui(FLutPanel, true, SkinnerBackground);
   FLutPanel->AddMenus(FForm.menuBar());
+  FLutPanel->PopupMenu()->addSeparator();
+  AddExternalLutCommands(FLutPanel->PopupMenu(), FForm.Root(), &FForm);
+  // The Edit menu's copies of these items own their keys.
+  for (QAction* A : FLutPanel->PopupMenu()->actions()) A->setShortcut(QKeySequence());
   Layout->addWidget(FLutPanel);
   // The diagram scrolls sideways when the page is narrower than the chain.
   auto* Scroll = new QScrollArea(Page);

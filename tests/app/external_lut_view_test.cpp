@@ -97,8 +97,12 @@ TEST_F(ExternalLutViewTest, PanelMenusCarryTheLutCommands) {
   TExternalLutView& V = testing::ExternalLutViewOf(*F);
   QStringList Items;
   for (QAction* A : V.PopupMenu()->actions()) Items << A->text();
-  EXPECT_EQ(Items, QStringList({"Reset External LUT", "Recent LUTs", "Select next Ext. LUT",
-                                "Select previous Ext. LUT"}));
+  ASSERT_GE(Items.size(), 6);
+  EXPECT_EQ(Items.mid(0, 4), QStringList({"Reset External LUT", "Recent LUTs", "Select next Ext. LUT",
+                                          "Select previous Ext. LUT"}));
+  // The external LUT commands follow, without the keys the Edit menu's items carry.
+  EXPECT_TRUE(Items.contains("Smooth Ext. LUT...")) << Items.join(", ").toStdString();
+  for (QAction* A : V.PopupMenu()->actions()) EXPECT_TRUE(A->shortcut().isEmpty());
   auto* Previous = F->findChild<QAction*>("MenuSelectpreviousExtLUT");
   auto* Next = F->findChild<QAction*>("MenuSelectNextExtLUT");
   ASSERT_NE(Previous, nullptr);
