@@ -14,6 +14,7 @@
 
 #include "controls/control_input.h"
 #include "controls/main_controls.h"
+#include "session/pages/grid_overlay.h"
 #include "session/session_picker.h"
 #include "session/session_tools.h"
 
@@ -54,6 +55,12 @@ struct TPageContext {
   std::function<void(uint32_t)> OnBrushColor;
   // The tool's cursor may have changed (a targeted drag started or ended).
   std::function<void()> OnCursorChanged;
+  // A page changed the tool state: the tool bar shows it again.
+  std::function<void()> OnToolsChanged;
+  // The chart page's sampled and reference colours (empty without a chart)
+  // and the View menu's switches of the grid pictures.
+  TChartColourPairs Chart;
+  TGridViewSwitches GridView;
   // The picked colour's markers on the curve and mask editors (input scale
   // 0..16384, -1 hidden).
   TCurvesPickerMarkers CurvesMarkers;
