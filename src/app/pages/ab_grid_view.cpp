@@ -476,8 +476,24 @@ void TABGridView::showEvent(QShowEvent* Event) {
 }
 
 void TABGridView::LayOut() {
+  // The structure row above the grids; what does not fit goes on a second
+  // row, and the grids' panel starts below it.
+  int32_t X = 5, Row = 0;
+  for (QWidget* W : std::initializer_list<QWidget*>{FSize, FShape, FDouble, FPin, FTools[0], FTools[1], FLumaMode,
+                                                    FTatTypes[0], FTatTypes[1], FTatTypes[2], FTatTypes[3]}) {
+    const int32_t Wd = W == FDouble ? 64 : W == FLumaMode ? 86 : std::max(W->sizeHint().width(), 30);
+    if (X > 5 && X + Wd > width() - 5) {
+      X = 5;
+      ++Row;
+    }
+    W->setGeometry(X, 2 + 26 * Row, Wd, 22);
+    X += Wd + (W == FLumaMode ? 9 : 3);
+  }
+  const int32_t Down = 26 * Row;
   const bool Square = FPage.PageContext().Session.Preferences().SquareAB;
-  const TABGridLayout L = ABGridLayout(width(), height(), FPage.Double(), Square, 20);
+  TABGridLayout L = ABGridLayout(width(), height() - Down, FPage.Double(), Square, 20);
+  for (TABGridRect* R : {&L.Box1, &L.Box2, &L.Strip, &L.Bar, &L.AffectHighlights, &L.AffectShadows}) R->Top += Down;
+  L.SwitchTop += Down;
   auto Place = [](QWidget* W, const TABGridRect& R) {
     if (W != nullptr) W->setGeometry(R.Left, R.Top, std::max(R.Width, 0), std::max(R.Height, 0));
   };
@@ -488,14 +504,6 @@ void TABGridView::LayOut() {
   Place(FBar, L.Bar);
   Place(FAffectHighlights, L.AffectHighlights);
   Place(FAffectShadows, L.AffectShadows);
-  // The structure row above the grids.
-  int32_t X = 5;
-  for (QWidget* W : std::initializer_list<QWidget*>{FSize, FShape, FDouble, FPin, FTools[0], FTools[1], FLumaMode,
-                                                    FTatTypes[0], FTatTypes[1], FTatTypes[2], FTatTypes[3]}) {
-    const int32_t Wd = W == FDouble ? 64 : W == FLumaMode ? 86 : std::max(W->sizeHint().width(), 30);
-    W->setGeometry(X, 2, Wd, 22);
-    X += Wd + (W == FLumaMode ? 9 : 3);
-  }
   for (int32_t I = 0; I < 3; ++I) {
     QToolButton* B = FCopy[size_t(I)];
     B->setVisible(L.Double);
