@@ -8,6 +8,7 @@
 #include "app/main_form.h"
 #include "app/pages/ab_grid_view.h"
 #include "app/pages/cl_grid_view.h"
+#include "app/test_photo.h"
 #include "engine/kromel_preset.h"
 #include "session/pages/page_model.h"
 #include "session/session_presets.h"
@@ -56,18 +57,6 @@ inline void ShootABGridPage(TKromelMainForm& F, const std::string& Suite) {
   Shot("double_side_by_side");
   Page.SwitchGridSize(3, true);
   Shot("double_side_by_side_circular");
-}
-
-// A client point of the preview over the warm disc ((-1, -1) when none).
-inline QPoint WarmDiscPoint(TKromelMainForm& F) {
-  TImageWithZoom& P = F.Preview();
-  for (int Y = 4; Y < P.height(); Y += 6)
-    for (int X = 4; X < P.width(); X += 6) {
-      bool Ref = false;
-      const uint32_t C = P.GetColorAt(X, Y, 1, Ref);
-      if (((C >> 16) & 255u) > 200 && (C & 255u) < 60) return {X + 12, Y + 12};
-    }
-  return {-1, -1};
 }
 
 // Three chart patches, their samples a little off, shown on the grids.

@@ -44,6 +44,17 @@ class ABGridView : public testing::TPhotoWindowTest {
   }
 };
 
+// The highlights grid's dot nearest the warm disc's colour (Col -1: none)
+// and its pixel on the box.
+TPoint WarmDot(TABGridView& V, int32_t& Col, int32_t& Row) {
+  float L = 0, A = 0, B = 0;
+  CurrentRGBToModel.load()(56000 / 65535.0f, 0.45f, 12000 / 65535.0f, L, A, B);
+  const T2DEnvelopeDots& G = V.Page().Grid(0);
+  G.GetDotAt(int32_t(std::lround(A * 10)), int32_t(std::lround(B * 10)), Col, Row);
+  if (Col < 0) return {0, 0};
+  return V.Box(0).Model.CalibrateDot(G.Dots[size_t(Col)][size_t(Row)], true);
+}
+
 // Largest channel difference of the pixels for which Pick holds.
 template <class TPick>
 int32_t MaxDifference(const TImage32& A, const TImage32& B, TPick Pick) {
@@ -67,12 +78,9 @@ TEST_F(ABGridView, DraggingADotMovesItsHueInThePreviewAsOneUndoStep) {
   // The dot nearest the warm disc's colour.
   TDotGridEditorWidget& Box = V.Box(0);
   T2DEnvelopeDots& G = V.Page().Grid(0);
-  float L = 0, A = 0, B = 0;
-  CurrentRGBToModel.load()(56000 / 65535.0f, 0.45f, 12000 / 65535.0f, L, A, B);
   int32_t Col = -1, Row = -1;
-  G.GetDotAt(int32_t(std::lround(A * 10)), int32_t(std::lround(B * 10)), Col, Row);
+  const TPoint At = WarmDot(V, Col, Row);
   ASSERT_GE(Col, 0);
-  const TPoint At = Box.Model.CalibrateDot(G.Dots[size_t(Col)][size_t(Row)], true);
   const int32_t Steps = F->Presets().CurrentUndoList().Count();
   testing::SendMouse(Box, QEvent::MouseButtonPress, QPoint(At.X, At.Y), Qt::LeftButton, Qt::LeftButton);
   for (int32_t K = 1; K <= 6; ++K)
@@ -242,12 +250,9 @@ TEST_F(ABGridView, AltOnADotOrTheBalanceBarVisualisesUntilTheRelease) {
   const TImage32 Before = Shown(*F);
   TDotGridEditorWidget& Box = V.Box(0);
   T2DEnvelopeDots& G = V.Page().Grid(0);
-  float L = 0, A = 0, B = 0;
-  CurrentRGBToModel.load()(56000 / 65535.0f, 0.45f, 12000 / 65535.0f, L, A, B);
   int32_t Col = -1, Row = -1;
-  G.GetDotAt(int32_t(std::lround(A * 10)), int32_t(std::lround(B * 10)), Col, Row);
+  const TPoint At = WarmDot(V, Col, Row);
   ASSERT_GE(Col, 0);
-  const TPoint At = Box.Model.CalibrateDot(G.Dots[size_t(Col)][size_t(Row)], true);
   const int32_t Steps = F->Presets().CurrentUndoList().Count();
   auto All = [](const TBGRAPixel32&) { return true; };
 

@@ -9,7 +9,6 @@
 #include "engine/ab_grid.h"
 #include "colour/log_gamma.h"
 #include "engine/kromel_preset.h"
-#include "engine/lut_pipeline.h"
 #include "engine/preview_modes.h"
 #include "platform/translate.h"
 #include "session/pages/ab_grid_operations.h"
@@ -648,26 +647,14 @@ void TABGridPage::Reset() {
 
 void TABGridPage::GridAltPress(int32_t Box) {
   ActiveBox = Box == 1 ? 1 : 0;
-  TLutPipeline& L = Context.Session.Pipeline();
-  L.PreviewMode = smTransform;
-  L.EditedGrid = &Grid(ActiveBox);
-  Context.Session.UpdateImage(true, false);
+  SetDragPreview(Context.Session, smTransform, &Grid(ActiveBox));
 }
 
 void TABGridPage::BalancePress(bool Alt) {
-  TLutPipeline& L = Context.Session.Pipeline();
-  L.PreviewMode = Alt ? smShadowsHighlights : smNone;
-  L.EditedGrid = nullptr;
-  Context.Session.UpdateImage(true, false);
+  SetDragPreview(Context.Session, Alt ? smShadowsHighlights : smNone);
 }
 
-void TABGridPage::EndDragPreview() {
-  TLutPipeline& L = Context.Session.Pipeline();
-  if (L.PreviewMode == smNone && L.EditedGrid == nullptr) return;
-  L.PreviewMode = smNone;
-  L.EditedGrid = nullptr;
-  Context.Session.UpdateImage(true, false);
-}
+void TABGridPage::EndDragPreview() { SetDragPreview(Context.Session, smNone); }
 
 // ---- overlay
 

@@ -7,7 +7,6 @@
 #include "colour/colour_models.h"
 #include "engine/cl_grid.h"
 #include "controls/controller.h"
-#include "engine/lut_pipeline.h"
 #include "engine/preview_modes.h"
 #include "engine/kromel_preset.h"
 #include "params/dot_grid.h"
@@ -276,19 +275,10 @@ void TCLGridPage::GridHover(int32_t Index, int32_t X, int32_t Y) {
 
 void TCLGridPage::GridAltPress(int32_t Index) {
   ActiveGrid = Index == 1 ? 1 : 0;
-  TLutPipeline& L = Context.Session.Pipeline();
-  L.PreviewMode = ActiveGrid == 0 ? smTransformAL : smTransformBL;
-  L.EditedGrid = Grid(ActiveGrid);
-  Context.Session.UpdateImage(true, false);
+  SetDragPreview(Context.Session, ActiveGrid == 0 ? smTransformAL : smTransformBL, Grid(ActiveGrid));
 }
 
-void TCLGridPage::EndDragPreview() {
-  TLutPipeline& L = Context.Session.Pipeline();
-  if (L.PreviewMode == smNone && L.EditedGrid == nullptr) return;
-  L.PreviewMode = smNone;
-  L.EditedGrid = nullptr;
-  Context.Session.UpdateImage(true, false);
-}
+void TCLGridPage::EndDragPreview() { SetDragPreview(Context.Session, smNone); }
 
 TGridOverlay TCLGridPage::Overlay(int32_t Index) const {
   TGridOverlay O;

@@ -20,6 +20,7 @@
 
 namespace kromel {
 
+class T2DEnvelopeDots;
 class TKromelSession;
 class TSessionPresets;
 struct TPresetEdit;
@@ -153,6 +154,11 @@ class TPageSet {
   std::vector<std::unique_ptr<TPageModel>> FPages;
   int32_t FCurrent = -1;
 };
+
+// The preview shows Mode (a grid's influence with Grid, the shadows and
+// highlights split) from the next calculation on; smNone (0) ends it, and
+// asks for nothing when it is already off.
+void SetDragPreview(TKromelSession& Session, uint8_t Mode, const T2DEnvelopeDots* Grid = nullptr);
 
 // Button Button of the page switches on or off (inside an edit).
 void SetPageSwitch(TKromelSession& Session, int32_t Button, bool On);
