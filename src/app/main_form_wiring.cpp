@@ -78,6 +78,7 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
   Context.ImageColorSpace = [this] { return this->Colour.GetImageColorSpace(); };
   Context.OnBrushColor = [this](uint32_t C) { SetBrushColor(C); };
   Context.OnCursorChanged = [this] { UpdateToolCursor(); };
+  Context.OnToolsChanged = [this] { SyncToolControls(); };
   Pages().OnAddSwatch = [this](uint32_t C, bool Global) { AddColorSwatch(C, Global); };
   TImageWithZoom& P = FForm.Preview();
   P.OnMouseDown = [this](QWidget*, TMouseButton B, TShiftState S, int32_t X, int32_t Y) {
@@ -197,6 +198,7 @@ void TMainFormWiring::ShowStoredView() {
 TMainFormWiring::~TMainFormWiring() {
   FSession.Unsubscribe(this);
   FForm.Files().Loaders.Swatches = nullptr;
+  Pages().Context.OnToolsChanged = nullptr;
   TImageWithZoom& P = FForm.Preview();
   P.OnMouseDown = nullptr;
   P.OnMouseMove = nullptr;

@@ -42,6 +42,7 @@ void TDotGridEditorWidget::Paint(TImage32& Canvas) {
   TCanvas C(Bitmap);
   C.Scale = PaintScale().Ratio;
   Model.Paint(C);
+  if (OnOverlay) OnOverlay(C);
   Canvas.CopyFrom(Bitmap);
 }
 

@@ -2,6 +2,8 @@
 // keys and focus go to the model; the model's picture is drawn into the
 // widget's buffer.
 #pragma once
+#include <functional>
+
 #include "controls/dot_grid_editor.h"
 #include "widgets/vel_widget.h"
 
@@ -15,6 +17,8 @@ public:
   std::string ClassName() const override { return "TDisplacementGridBox"; }
 
   TDotGridEditor Model;
+  // Draws over the dots, in the widget's units, after the grid.
+  std::function<void(TCanvas& Canvas)> OnOverlay;
 
   // Tool drags whose later positions are forwarded from another control
   // (ForwardMouseMove / ForwardLButtonUp). StartDragDotNear answers the

@@ -7,6 +7,13 @@
 
 #include "app/main_form.h"
 #include "app/pages/ab_grid_view.h"
+#include "app/pages/cl_grid_view.h"
+#include "app/test_photo.h"
+#include "engine/kromel_preset.h"
+#include "session/pages/page_model.h"
+#include "session/session_presets.h"
+#include "session/session_root.h"
+#include "widgets/image_with_zoom.h"
 #include "session/pages/ab_grid_page.h"
 #include "support/qt_test_support.h"
 #include "widgets/dot_grid_editor_widget.h"
@@ -50,6 +57,50 @@ inline void ShootABGridPage(TKromelMainForm& F, const std::string& Suite) {
   Shot("double_side_by_side");
   Page.SwitchGridSize(3, true);
   Shot("double_side_by_side_circular");
+}
+
+// Three chart patches, their samples a little off, shown on the grids.
+inline void ShowTestChart(TKromelMainForm& F) {
+  TPageContext& C = *F.Root().PageContext;
+  C.Chart.Reference = {{0.75f, 0.3f, 0.2f}, {0.25f, 0.45f, 0.75f}, {0.35f, 0.6f, 0.3f}};
+  C.Chart.Source = {{0.65f, 0.35f, 0.3f}, {0.3f, 0.45f, 0.6f}, {0.4f, 0.55f, 0.35f}};
+  C.Chart.Active = {true, true, true};
+  C.GridView.ChartPoints = true;
+}
+
+// The overlays over the photograph: the pointer on the warm disc of the
+// preview, a grid dot near its colour moved, the chart pairs shown; the
+// A/B page and then the C/L page with its backgrounds.
+inline void ShootGridOverlays(TKromelMainForm& F, const std::string& Suite) {
+  F.SelectPage(2);
+  TABGridView& V = ABGridViewOf(F);
+  ShowTestChart(F);
+  const QPoint At = WarmDiscPoint(F);
+  SendMouse(F.Preview(), QEvent::MouseMove, At, Qt::NoButton, Qt::NoButton);
+  TPickerState& Pk = F.Root().PageContext->Picker;
+  int32_t Col = -1, Row = -1;
+  T2DEnvelopeDots& G = V.Page().Grid(0);
+  G.GetDotAt(int32_t(Pk.GridA * 10), int32_t(Pk.GridB * 10), Col, Row);
+  if (Col >= 0) {
+    F.Presets().ApplyEdit("Move", TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
+      G.Dots[size_t(Col)][size_t(Row)].X -= 160;
+      G.Dots[size_t(Col)][size_t(Row)].Y += 220;
+      G.Dots[size_t(Col)][size_t(Row)].Pinned = true;
+      G.InterpolateUntouchedDots();
+      return true;
+    });
+  }
+  for (int I = 0; I < 5; ++I) QCoreApplication::processEvents();
+  WaitForABBackgrounds(V);
+  SaveScreenshot(V, Suite, "overlay_arrow_frame_chart");
+  F.SelectPage(3);
+  auto* CL = dynamic_cast<TCLGridView*>(F.PageView(3));
+  if (CL == nullptr) return;
+  SendMouse(F.Preview(), QEvent::MouseMove, At, Qt::NoButton, Qt::NoButton);
+  for (int I = 0; I < 5; ++I) QCoreApplication::processEvents();
+  CL->RequestDistribution();
+  WaitUntil([&] { return CL->Distribution().Delivered() == CL->Distribution().Latest(); });
+  SaveScreenshot(*CL, Suite, "cl_overlay_distribution");
 }
 
 }  // namespace kromel::testing

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QComboBox>
 #include <QMenu>
 #include <cmath>
 
@@ -17,7 +18,11 @@
 #include "engine/ab_grid.h"
 #include "engine/kromel_preset.h"
 #include "widgets/dot_grid_editor_widget.h"
+#include "widgets/glyph_scroll_bar.h"
 #include "widgets/label_box.h"
+#include "session/session_root.h"
+#include "session/session_tools.h"
+#include <QToolButton>
 
 namespace kromel {
 namespace {
@@ -26,6 +31,17 @@ class ABGridView : public testing::TPhotoWindowTest {
  protected:
   ABGridView() : TPhotoWindowTest("kromel_ab_grid_view") {}
 };
+
+// The highlights grid's dot nearest the warm disc's colour (Col -1: none)
+// and its pixel on the box.
+TPoint WarmDot(TABGridView& V, int32_t& Col, int32_t& Row) {
+  float L = 0, A = 0, B = 0;
+  CurrentRGBToModel.load()(56000 / 65535.0f, 0.45f, 12000 / 65535.0f, L, A, B);
+  const T2DEnvelopeDots& G = V.Page().Grid(0);
+  G.GetDotAt(int32_t(std::lround(A * 10)), int32_t(std::lround(B * 10)), Col, Row);
+  if (Col < 0) return {0, 0};
+  return V.Box(0).Model.CalibrateDot(G.Dots[size_t(Col)][size_t(Row)], true);
+}
 
 // Largest channel difference of the pixels for which Pick holds.
 template <class TPick>
@@ -50,12 +66,9 @@ TEST_F(ABGridView, DraggingADotMovesItsHueInThePreviewAsOneUndoStep) {
   // The dot nearest the warm disc's colour.
   TDotGridEditorWidget& Box = V.Box(0);
   T2DEnvelopeDots& G = V.Page().Grid(0);
-  float L = 0, A = 0, B = 0;
-  CurrentRGBToModel.load()(56000 / 65535.0f, 0.45f, 12000 / 65535.0f, L, A, B);
   int32_t Col = -1, Row = -1;
-  G.GetDotAt(int32_t(std::lround(A * 10)), int32_t(std::lround(B * 10)), Col, Row);
+  const TPoint At = WarmDot(V, Col, Row);
   ASSERT_GE(Col, 0);
-  const TPoint At = Box.Model.CalibrateDot(G.Dots[size_t(Col)][size_t(Row)], true);
   const int32_t Steps = F->Presets().CurrentUndoList().Count();
   testing::SendMouse(Box, QEvent::MouseButtonPress, QPoint(At.X, At.Y), Qt::LeftButton, Qt::LeftButton);
   for (int32_t K = 1; K <= 6; ++K)
@@ -214,6 +227,97 @@ TEST_F(ABGridView, GridMenuItemsReachTheOperations) {
   EXPECT_EQ(Selected(Grid), Pinned);
   EXPECT_TRUE(Sink.Messages().empty());
   SetMessageSink(nullptr);
+  F->Session().PresetUnmodified = true;
+}
+
+// Alt held on a dot: the preview shows what the dot moves; the release
+// gives the preview back bit for bit. Alt on the balance bar: the split.
+TEST_F(ABGridView, AltOnADotOrTheBalanceBarVisualisesUntilTheRelease) {
+  auto F = Open();
+  TABGridView& V = testing::ABGridViewOf(*F);
+  const TImage32 Before = Shown(*F);
+  TDotGridEditorWidget& Box = V.Box(0);
+  T2DEnvelopeDots& G = V.Page().Grid(0);
+  int32_t Col = -1, Row = -1;
+  const TPoint At = WarmDot(V, Col, Row);
+  ASSERT_GE(Col, 0);
+  const int32_t Steps = F->Presets().CurrentUndoList().Count();
+  auto All = [](const TBGRAPixel32&) { return true; };
+
+  testing::SendMouse(Box, QEvent::MouseButtonPress, QPoint(At.X, At.Y), Qt::LeftButton, Qt::LeftButton,
+                     Qt::AltModifier);
+  EXPECT_EQ(G.CurCol, Col);
+  // A render from before the press may still be on its way.
+  auto ShowsDifference = [&](int32_t Least) {
+    return testing::WaitUntil([&] { return MaxDifference(Before, Shown(*F), All) > Least; });
+  };
+  auto ShowsBefore = [&] {
+    return testing::WaitUntil([&] { return MaxDifference(Before, Shown(*F), All) == 0; });
+  };
+  EXPECT_TRUE(ShowsDifference(60));
+  testing::SaveScreenshot(*F, "ab_grid_view", "alt_dot_influence");
+  testing::SendMouse(Box, QEvent::MouseButtonRelease, QPoint(At.X, At.Y), Qt::LeftButton, Qt::NoButton,
+                     Qt::AltModifier);
+  EXPECT_TRUE(ShowsBefore());
+  // Looking at a dot records nothing.
+  EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps) << F->Presets().UndoCaption;
+
+  // A press on the bar's thumb, which leaves the threshold as it is.
+  auto& Bar = static_cast<TGlyphScrollBar&>(V.BalanceBar());
+  const TRect Thumb = Bar.ScrollBar().CalcLayout().Thumb;
+  const QPoint Middle((Thumb.Left + Thumb.Right) / 2, (Thumb.Top + Thumb.Bottom) / 2);
+  testing::SendMouse(Bar, QEvent::MouseButtonPress, Middle, Qt::LeftButton, Qt::LeftButton, Qt::AltModifier);
+  EXPECT_TRUE(ShowsDifference(60));
+  testing::SaveScreenshot(*F, "ab_grid_view", "alt_balance_split");
+  testing::SendMouse(Bar, QEvent::MouseButtonRelease, Middle, Qt::LeftButton, Qt::NoButton, Qt::AltModifier);
+  EXPECT_TRUE(ShowsBefore());
+  F->Session().PresetUnmodified = true;
+}
+
+TEST_F(ABGridView, ReplaceTypeButtonsAndTheToolBarSelectorShowOneState) {
+  auto F = Open();
+  TABGridView& V = testing::ABGridViewOf(*F);
+  auto* Bar = F->findChild<QComboBox*>("ABGridTATTypeRadioGroup");
+  ASSERT_NE(Bar, nullptr);
+  TToolState& T = F->Root().PageContext->Tools;
+  V.TatTypeButton(2).click();
+  EXPECT_EQ(T.ABTatType, 2);
+  EXPECT_EQ(T.Code(), -1);
+  EXPECT_EQ(Bar->currentIndex(), 3);
+  EXPECT_TRUE(V.TatTypeButton(2).isChecked());
+  EXPECT_FALSE(V.TatTypeButton(0).isChecked());
+  // The tool bar's "No replace" brings the tool back; the buttons follow.
+  Bar->setCurrentIndex(0);
+  EXPECT_GE(T.Code(), 0);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(testing::WaitUntil([&] { return !V.TatTypeButton(2).isChecked(); }));
+  testing::SaveScreenshot(V, "ab_grid_view", "replace_type_buttons");
+}
+
+// The pointer over the photograph: the arrow, its mark and the frame on the
+// A/B grid, the chart lines; the C/L page's overlay over its backgrounds.
+TEST_F(ABGridView, OverlaysFollowThePointerOverThePhotograph) {
+  auto F = Open();
+  TABGridView& V = testing::ABGridViewOf(*F);
+  testing::ShootGridOverlays(*F, "ab_grid_view");
+  F->SelectPage(2);
+  const TGridOverlay O = V.Page().Overlay(0);
+  EXPECT_TRUE(O.Arrow);
+  EXPECT_EQ(O.Frames.size(), 1u);
+  EXPECT_EQ(O.ChartLines.size(), 3u);
+  EXPECT_TRUE(F->Root().PageContext->Picker.PointerOverPreview);
+  // The target mark's white square round the picked colour's pixel.
+  const QImage Shot = testing::GrabWidget(V.Box(0));
+  const TPoint S = V.Box(0).Model.Calibrate(O.Picked.X, O.Picked.Y, true);
+  ASSERT_TRUE(Shot.rect().contains(S.X - 5, S.Y - 5));
+  EXPECT_EQ(Shot.pixel(S.X - 5, S.Y - 5) & 0xFFFFFFu, 0xFFFFFFu);
+  const TPoint Fr = V.Box(0).Model.Calibrate(O.Frames[0].X, O.Frames[0].Y, true);
+  EXPECT_EQ(Shot.pixel(Fr.X - 7, Fr.Y - 7) & 0xFFFFFFu, 0xD0D0D0u);
+  // The arrow item off: no mark.
+  F->Root().PageContext->GridView.ChangeArrow = false;
+  const QImage Plain = testing::GrabWidget(V.Box(0));
+  EXPECT_NE(Plain.pixel(S.X - 5, S.Y - 5) & 0xFFFFFFu, 0xFFFFFFu);
+  F->Root().PageContext->GridView.ChangeArrow = true;
   F->Session().PresetUnmodified = true;
 }
 

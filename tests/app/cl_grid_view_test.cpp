@@ -12,6 +12,8 @@
 #include "params/dot_grid.h"
 #include "session/session_presets.h"
 #include "widgets/dot_grid_editor_widget.h"
+#include "session/pages/cl_grid_page.h"
+#include "session/session_root.h"
 
 namespace kromel {
 namespace {
@@ -130,6 +132,52 @@ TEST_F(CLGridView, MenuAndGridSizeWorkFromTheWindow) {
   EXPECT_EQ(V.GridBox(1).Model.Grid->RowCount, 33);
   Settle(*F);
   testing::SaveScreenshot(V, "cl_grid", "cl_grid_page_33");
+}
+
+// The backgrounds come from their worker: the photograph's colours spread
+// across both grids; a grid hover moves the picked colour and its arrow.
+TEST_F(CLGridView, BackgroundsArriveAndHoverMovesThePickedColour) {
+  auto F = Open();
+  TCLGridView& V = View(*F);
+  V.RequestDistribution();
+  ASSERT_TRUE(testing::WaitUntil([&] { return V.Distribution().Delivered() == V.Distribution().Latest(); }));
+  // Both pictures take grid 1's size (the boxes differ by a pixel at most).
+  for (int32_t I = 0; I < 2; ++I) {
+    const TRawBitmap& Bg = V.GridBox(I).Model.Background;
+    ASSERT_EQ(Bg.Width(), V.GridBox(0).width());
+    ASSERT_EQ(Bg.Height(), V.GridBox(0).height());
+    EXPECT_LE(std::abs(Bg.Width() - V.GridBox(I).width()), 1);
+  }
+  // Density off: the planes alone differ from the pictures with it.
+  const TImage32 Density = [&] {
+    TImage32 I;
+    I.Alloc(V.GridBox(0).Model.Background.Width(), V.GridBox(0).Model.Background.Height());
+    I.CopyFrom(V.GridBox(0).Model.Background);
+    return I;
+  }();
+  V.ColourDistribution = false;
+  V.RequestDistribution();
+  ASSERT_TRUE(testing::WaitUntil([&] { return V.Distribution().Delivered() == V.Distribution().Latest(); }));
+  TImage32 Without;
+  Without.Alloc(Density.Width, Density.Height);
+  Without.CopyFrom(V.GridBox(0).Model.Background);
+  int64_t Differ = 0;
+  for (int64_t K = 0; K < int64_t(Density.Width) * Density.Height; ++K)
+    Differ += (Density.Pixels[K].Value & 0xFFFFFFu) != (Without.Pixels[K].Value & 0xFFFFFFu);
+  EXPECT_GT(Differ, 200);
+  V.ColourDistribution = true;
+
+  TDotGridEditorWidget& G = V.GridBox(1);
+  const TPoint To = G.Model.Calibrate(400, 700, true);
+  testing::SendMouse(G, QEvent::MouseMove, QPoint(To.X, To.Y), Qt::NoButton, Qt::NoButton);
+  const TPickerState& Pk = F->Root().PageContext->Picker;
+  EXPECT_NEAR(Pk.GridL, 70, 1);
+  auto& Page = static_cast<TCLGridPage&>(*F->Root().Pages->At(CLPage));
+  const TGridOverlay O = Page.Overlay(1);
+  EXPECT_NEAR(O.Picked.X, 400, 12);
+  EXPECT_NEAR(O.Picked.Y, 700, 12);
+  testing::SaveScreenshot(V, "cl_grid", "cl_grid_hover_overlay");
+  F->Session().PresetUnmodified = true;
 }
 
 }  // namespace

@@ -99,16 +99,7 @@ protected:
   }
 
   // A client point of the preview over the warm disc.
-  static QPoint DiscPoint(TKromelMainForm& F) {
-    TImageWithZoom& P = F.Preview();
-    for (int Y = 4; Y < P.height(); Y += 6)
-      for (int X = 4; X < P.width(); X += 6) {
-        bool Ref = false;
-        const uint32_t C = P.GetColorAt(X, Y, 1, Ref);
-        if (((C >> 16) & 255u) > 200 && (C & 255u) < 60) return {X + 12, Y + 12};
-      }
-    return {-1, -1};
-  }
+  static QPoint DiscPoint(TKromelMainForm& F) { return testing::WarmDiscPoint(F); }
 
   testing::TTestTempDir Dir{"kromel_main_form_wiring"};
   std::string Photo = Dir.File("photo.png");

@@ -86,6 +86,18 @@ inline std::unique_ptr<TKromelMainForm> OpenWindowOn(const std::string& File,
   return Form;
 }
 
+// A client point of the preview over the warm disc ((-1, -1) when none).
+inline QPoint WarmDiscPoint(TKromelMainForm& F) {
+  TImageWithZoom& P = F.Preview();
+  for (int Y = 4; Y < P.height(); Y += 6)
+    for (int X = 4; X < P.width(); X += 6) {
+      bool Ref = false;
+      const uint32_t C = P.GetColorAt(X, Y, 1, Ref);
+      if (((C >> 16) & 255u) > 200 && (C & 255u) < 60) return {X + 12, Y + 12};
+    }
+  return {-1, -1};
+}
+
 // A test on the photograph, in windows on a settings file of its own.
 class TPhotoWindowTest : public ::testing::Test {
  protected:

@@ -9,12 +9,16 @@
 #include "colour/colour_models.h"
 #include "engine/ab_grid.h"
 #include "engine/kromel_preset.h"
+#include "engine/lut_pipeline.h"
+#include "engine/preview_modes.h"
+#include "platform/canvas.h"
 #include "platform/main_thread.h"
 #include "session/pages/ab_distribution.h"
 #include "session/pages/ab_grid_page.h"
 #include "session/session_presets.h"
 #include "session/session_root.h"
 #include "session/session_test_support.h"
+#include "session/session_tools.h"
 
 namespace kromel {
 namespace {
@@ -352,6 +356,231 @@ TEST(ABDistribution, ANewerRequestAbandonsTheOlderAndOnlyTheLatestArrives) {
   EXPECT_EQ(Arrived.back(), Last);
   EXPECT_EQ(Arrived.size(), 1u);
   EXPECT_EQ(Job.Finished() + Job.Abandoned() <= 4, true);
+}
+
+// ---- tension smoothing, Alt previews, the overlay and the replace type
+
+// Command on the smooth button runs the menu's "Smooth tensions" on both
+// grids, each above 4/5 of its own largest tension.
+TEST_F(ABGridPageTest, CommandSmoothSmoothsTheTensionsOfBothGrids) {
+  for (int32_t B = 0; B < 2; ++B) {
+    G(B).Dots[4][4].X += 400 - 150 * B;
+    G(B).Dots[4][4].Pinned = true;
+  }
+  T2DEnvelopeDots Expected[2];
+  for (int32_t B = 0; B < 2; ++B) {
+    Expected[B].Assign(G(B));
+    Expected[B].SmoothTensions(Expected[B].GetMaxTension() * 4 / 5);
+  }
+  Page->ActiveBox = 0;
+  Page->KeyState = [] { return TModifiers(modCtrl); };
+  const int32_t Before = Steps();
+  Page->Smooth();
+  EXPECT_EQ(Steps(), Before + 1);
+  EXPECT_EQ(LastStep(), "A/B grid smooth tensions");
+  for (int32_t B = 0; B < 2; ++B) {
+    SCOPED_TRACE(B);
+    EXPECT_LT(G(B).Dots[4][4].X, G(B).DefaultDots[4][4].X + 400 - 150 * B);
+    for (int32_t Col = 0; Col < G(B).Cols(); ++Col)
+      for (int32_t Row = 0; Row < G(B).Rows(); ++Row) {
+        EXPECT_EQ(G(B).Dots[size_t(Col)][size_t(Row)].X, Expected[B].Dots[size_t(Col)][size_t(Row)].X);
+        EXPECT_EQ(G(B).Dots[size_t(Col)][size_t(Row)].Y, Expected[B].Dots[size_t(Col)][size_t(Row)].Y);
+      }
+  }
+}
+
+TEST_F(ABGridPageTest, AltPressesShowTheDotsInfluenceOrTheSplitUntilTheRelease) {
+  TLutPipeline& L = S().Pipeline();
+  G(1).CurCol = G(1).CurRow = 2;
+  Page->GridAltPress(1);
+  EXPECT_EQ(Page->ActiveBox, 1);
+  EXPECT_EQ(L.PreviewMode, smTransform);
+  EXPECT_EQ(L.EditedGrid, &G(1));
+  Page->EndDragPreview();
+  EXPECT_EQ(L.PreviewMode, smNone);
+  EXPECT_EQ(L.EditedGrid, nullptr);
+  Page->BalancePress(true);
+  EXPECT_EQ(L.PreviewMode, smShadowsHighlights);
+  // The bar's change end ends it too.
+  S().Controls.Get<TScrollBarControl>("ShadowsHighlightsBalanceScrollBar")->OnChangeEnd(nullptr);
+  EXPECT_EQ(L.PreviewMode, smNone);
+  Page->BalancePress(false);
+  EXPECT_EQ(L.PreviewMode, smNone);
+}
+
+TEST_F(ABGridPageTest, OverlayArrowRunsFromThePickedColourToWhereTheActiveGridTakesIt) {
+  TPickerState& Pk = Root.PageContext->Picker;
+  Pk.GridA = 21.4f;
+  Pk.GridB = -8.6f;
+  int32_t Near = -1, NearRow = -1;
+  G().GetDotAt(214, -86, Near, NearRow);
+  ASSERT_GE(Near, 0);
+  G().Dots[size_t(Near)][size_t(NearRow)].X += 200;
+  G().Dots[size_t(Near)][size_t(NearRow)].Pinned = true;
+  G().InterpolateUntouchedDots();
+  float X = 214, Y = -86, Z = 0;
+  G().Interpolation(X, Y, Z);
+  const struct {
+    int32_t Box;
+    bool Arrow, Unprocessed, OverPreview;
+    int32_t Tool;
+    size_t Frames;
+  } Cases[] = {{0, true, false, false, ToolMovePoint, 0},
+               {0, false, false, true, ToolMovePoint, 1},
+               {0, true, true, true, ToolMoveFour, 4},
+               {1, true, false, true, ToolMovePoint, 0}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(::testing::Message() << C.Box << C.Arrow << C.Unprocessed << C.Tool);
+    Root.PageContext->GridView.ChangeArrow = C.Arrow;
+    Pk.PickerUnprocessed = C.Unprocessed;
+    Pk.PointerOverPreview = C.OverPreview;
+    Root.PageContext->Tools.ToolItem = C.Tool % 32;
+    Page->ActiveBox = 0;
+    const TGridOverlay O = Page->Overlay(C.Box);
+    EXPECT_EQ(O.Arrow, C.Box == 0 && C.Arrow);
+    EXPECT_EQ(O.Frames.size(), C.Frames);
+    if (C.Box != 0) continue;
+    EXPECT_EQ(O.Picked.X, 214);
+    EXPECT_EQ(O.Picked.Y, -86);
+    EXPECT_EQ(O.Moved.X, C.Unprocessed ? 214 : int32_t(std::nearbyint(X)));
+    EXPECT_EQ(O.Moved.Y, C.Unprocessed ? -86 : int32_t(std::nearbyint(Y)));
+  }
+  EXPECT_NE(int32_t(std::nearbyint(X)), 214);
+  // The frame is round the nearest dot where it is now.
+  Pk.PickerUnprocessed = false;
+  Pk.PointerOverPreview = true;
+  Root.PageContext->Tools.ToolItem = ToolMovePoint;
+  int32_t Col = -1, Row = -1;
+  G().GetDotAt(214, -86, Col, Row);
+  const TGridOverlay O = Page->Overlay(0);
+  ASSERT_EQ(O.Frames.size(), 1u);
+  EXPECT_EQ(O.Frames[0].X, G().Dots[size_t(Col)][size_t(Row)].X);
+}
+
+// The four frames of the four-point tool wrap round the columns of a
+// circular grid.
+TEST_F(ABGridPageTest, FourPointFramesWrapRoundACircularGrid) {
+  Page->SwitchGridSize(0, true);
+  ASSERT_TRUE(G().Circular);
+  TPickerState& Pk = Root.PageContext->Picker;
+  Pk.PointerOverPreview = true;
+  Root.PageContext->Tools.ToolItem = ToolMoveFour;
+  int32_t Found = 0;
+  for (float Angle = 0; Angle < 6.28f && Found == 0; Angle += 0.05f) {
+    Pk.GridA = 50 * std::sin(Angle);
+    Pk.GridB = 50 * std::cos(Angle);
+    int32_t C = -1, R = -1;
+    G().GetCellAt(GridUnits(Pk.GridA), GridUnits(Pk.GridB), C, R);
+    if (C != G().Cols() - 1) continue;
+    ++Found;
+    const TGridOverlay O = Page->Overlay(0);
+    ASSERT_EQ(O.Frames.size(), 4u);
+    EXPECT_EQ(O.Frames[2].X, G().Dots[0][size_t(R)].X);
+    EXPECT_EQ(O.Frames[2].Y, G().Dots[0][size_t(R)].Y);
+  }
+  EXPECT_EQ(Found, 1);
+}
+
+TEST_F(ABGridPageTest, ChartPairsDrawLinesAndCrossesOnlyWhenShown) {
+  TPageContext& C = *Root.PageContext;
+  C.Chart.Reference = {{0.8f, 0.3f, 0.2f}, {0.2f, 0.4f, 0.8f}, {0.5f, 0.5f, 0.5f}};
+  C.Chart.Source = {{0.7f, 0.35f, 0.25f}, {0.25f, 0.4f, 0.7f}, {0.5f, 0.5f, 0.5f}};
+  C.Chart.Active = {true, true, false};
+  EXPECT_TRUE(Page->Overlay(0).ChartLines.empty());
+  EXPECT_TRUE(Page->ChartCrosses().empty());
+  C.GridView.ChartPoints = true;
+  const TGridOverlay O = Page->Overlay(0);
+  ASSERT_EQ(O.ChartLines.size(), 2u);
+  float L = 0, A = 0, B = 0;
+  CurrentRGBToModel.load()(0.8f, 0.3f, 0.2f, L, A, B);
+  EXPECT_EQ(O.ChartLines[0].first.X, GridUnits(A));
+  EXPECT_EQ(O.ChartLines[0].first.Y, GridUnits(B));
+  ModelOfBGRA(BGRAOfRGB(0.7f, 0.35f, 0.25f), L, A, B);
+  EXPECT_EQ(O.ChartLines[0].second.X, GridUnits(A));
+  // Single mode: nothing goes to the shadows box.
+  EXPECT_TRUE(Page->Overlay(1).ChartLines.empty());
+  const std::vector<TABGridPage::TChartCross> Plain = Page->ChartCrosses();
+  ASSERT_EQ(Plain.size(), 2u);
+  // A stop of exposure moves the crosses.
+  C.Chart.ExposureShift = 1;
+  const std::vector<TABGridPage::TChartCross> Lit = Page->ChartCrosses();
+  ASSERT_EQ(Lit.size(), 2u);
+  EXPECT_NE(Lit[0].X, Plain[0].X);
+  // Double mode with the threshold at the top: every patch on the shadows grid.
+  S().Controls.Get<TSwitchControl>("DoubleCheckBox")->SetState(true);
+  S().Controls.Get<TScrollBarControl>("ShadowsHighlightsBalanceScrollBar")->SetDisplayPosition(100);
+  EXPECT_EQ(Page->Overlay(0).ChartLines.size(), 0u);
+  EXPECT_EQ(Page->Overlay(1).ChartLines.size(), 2u);
+  EXPECT_TRUE(Page->ChartCrosses()[0].Lower);
+}
+
+TEST(GridOverlayPaint, ArrowMarkHeadAndFramesLandWhereTheyShould) {
+  TRawBitmap Bitmap(100, 100, pf32bit);
+  TCanvas C(Bitmap);
+  C.Brush = {0, bsSolid};
+  C.FillRect(0, 0, 100, 100);
+  TGridOverlay O;
+  O.Arrow = true;
+  O.Picked = {70, 50};
+  O.Moved = {30, 50};
+  O.Frames = {{30, 20}};
+  O.ChartLines = {{{10, 90}, {40, 90}}};
+  PaintGridOverlay(C, O, TGridOverlayStyle::AB, [](TPoint P) { return P; });
+  const struct {
+    int32_t X, Y;
+    TColor Colour;
+  } Pixels[] = {{50, 50, 0xFFFFFF},   // the line from D to S
+                {65, 45, 0xFFFFFF},   // the target mark's square round S
+                {70, 55, 0xFFFFFF},   // its cross
+                {39, 53, 0xFFFFFF},   // a stroke of the head at D, towards S
+                {23, 13, 0xD0D0D0},   // the frame's corner
+                {20, 90, 0xFFFFFF},   // the chart line
+                {50, 60, 0}};         // nothing else
+  for (const auto& P : Pixels) EXPECT_EQ(C.Pixel(P.X, P.Y) & 0xFFFFFF, P.Colour) << P.X << "," << P.Y;
+  // C/L grid 2: a blue line with a white head and a round frame.
+  C.FillRect(0, 0, 100, 100);
+  PaintGridOverlay(C, O, TGridOverlayStyle::CL2, [](TPoint P) { return P; });
+  EXPECT_EQ(C.Pixel(50, 50) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(C.Pixel(39, 53) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(C.Pixel(37, 20) & 0xFFFFFF, 0xD0D0D0u);
+  EXPECT_EQ(C.Pixel(23, 13) & 0xFFFFFF, 0u);
+}
+
+TEST_F(ABGridPageTest, AReplaceTypeParksTheToolAndNoneBringsItBack) {
+  TToolState& T = Root.PageContext->Tools;
+  int32_t Told = 0;
+  Root.PageContext->OnToolsChanged = [&] { ++Told; };
+  T.ToolItem = 3;
+  Page->SetTatType(2);
+  EXPECT_EQ(T.ABTatType, 2);
+  EXPECT_EQ(T.ToolItem, ParkedIndex(3));
+  EXPECT_EQ(T.Code(), -1);
+  Page->SetTatType(0);
+  EXPECT_EQ(T.ABTatType, 0);
+  EXPECT_EQ(T.ToolItem, ParkedIndex(3));
+  Page->SetTatType(-1);
+  EXPECT_EQ(T.ABTatType, ParkedIndex(0));
+  EXPECT_EQ(T.ToolItem, 3);
+  EXPECT_EQ(Told, 3);
+  Root.PageContext->OnToolsChanged = nullptr;
+}
+
+TEST(ABDistribution, ChartCrossesGoOnThePictureOfTheirLightness) {
+  TABDistributionInput In;
+  In.Width = 120;
+  In.Height = 100;
+  In.Double = true;
+  In.ChartCrosses = {{30, 40, false}, {80, 60, true}};
+  TABDistributionResult R;
+  ASSERT_TRUE(ComputeABDistribution(In, R));
+  auto Black = [](const TImage32& I, int32_t X, int32_t Y) {
+    return (I.Pixels[int64_t(Y) * I.Width + X].Value & 0xFFFFFFu) == 0;
+  };
+  EXPECT_TRUE(Black(R.Upper, 30, 40));
+  EXPECT_TRUE(Black(R.Upper, 33, 40));
+  EXPECT_FALSE(Black(R.Upper, 80, 60));
+  EXPECT_TRUE(Black(R.Lower, 80, 57));
+  EXPECT_FALSE(Black(R.Lower, 30, 40));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The C/L grid page's commands without a window: axis scale, grid sizes,
 // the resets and their targets, pins, smoothing and the steps they record.
 #include <cmath>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -9,6 +10,9 @@
 #include "engine/cl_grid.h"
 #include "engine/kromel_preset.h"
 #include "params/dot_grid.h"
+#include "engine/lut_pipeline.h"
+#include "engine/preview_modes.h"
+#include "session/pages/cl_distribution.h"
 #include "session/pages/cl_grid_page.h"
 #include "session/session_test_support.h"
 #include "support/grid_test_support.h"
@@ -206,6 +210,163 @@ TEST_F(CLGridPage, SavePagePresetWritesTheCLSection) {
   const std::string Text((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
   EXPECT_NE(Text.find("CLGrid"), std::string::npos);
   EXPECT_EQ(Text.find("ABGrid"), std::string::npos);
+}
+
+// ---- hover, overlay, Alt preview and backgrounds
+
+TEST_F(CLGridPage, HoverOnAGridReadsTheColourThatProjectsBackToThePointer) {
+  S.Preset->CLGrid->GridRotation->SetValue((30.0f + 90) / 180);
+  for (int32_t I = 0; I < 2; ++I) {
+    SCOPED_TRACE(I);
+    Page.GridHover(I, 240, 620);
+    EXPECT_FALSE(Picker.PointerOverPreview);
+    EXPECT_FLOAT_EQ(Picker.GridL, 62);
+    const TPoint Back = Page.Project(I, Picker.GridL, Picker.GridA, Picker.GridB);
+    EXPECT_EQ(Back.X, 240);
+    EXPECT_EQ(Back.Y, 620);
+    // The other grid's axis stands at right angles: the colour lies on its
+    // neutral column.
+    EXPECT_EQ(Page.Project(1 - I, Picker.GridL, Picker.GridA, Picker.GridB).X, 0);
+    EXPECT_EQ(Picker.PickerColor, BGRAOfModel(Picker.GridL, Picker.GridA, Picker.GridB));
+  }
+}
+
+TEST_F(CLGridPage, OverlayArrowGoesWhereTheGridMovesThePickedColour) {
+  Page.GridHover(0, 300, 500);
+  TGridOverlay O = Page.Overlay(0);
+  EXPECT_TRUE(O.Arrow);
+  EXPECT_EQ(O.Picked.X, 300);
+  EXPECT_EQ(O.Picked.Y, 500);
+  // An untouched grid moves nothing: no head, a mark only.
+  EXPECT_EQ(O.Moved.X, 300);
+  EXPECT_EQ(O.Moved.Y, 500);
+  EXPECT_TRUE(O.Frames.empty());
+  T2DEnvelopeDots& Grid = G(0);
+  int32_t Col = -1, Row = -1;
+  Grid.GetDotAt(300, 500, Col, Row);
+  ASSERT_GE(Col, 0);
+  Grid.Dots[size_t(Col)][size_t(Row)].Y += 150;
+  Grid.Dots[size_t(Col)][size_t(Row)].Pinned = true;
+  Grid.InterpolateUntouchedDots();
+  Picker.PointerOverPreview = true;
+  O = Page.Overlay(0);
+  EXPECT_GT(O.Moved.Y, 500);
+  ASSERT_EQ(O.Frames.size(), 1u);
+  EXPECT_EQ(O.Frames[0].Y, Grid.Dots[size_t(Col)][size_t(Row)].Y);
+  // Grid 2 keeps its own: the colour sits on its neutral column.
+  EXPECT_EQ(Page.Overlay(1).Picked.X, 0);
+
+  Context.Chart.Reference = {{0.8f, 0.3f, 0.2f}};
+  Context.Chart.Source = {{0.7f, 0.35f, 0.25f}};
+  Context.Chart.Active = {true};
+  EXPECT_TRUE(Page.Overlay(0).ChartLines.empty());
+  EXPECT_TRUE(Page.ChartCrosses(1).empty());
+  Context.GridView.ChartPoints = true;
+  ASSERT_EQ(Page.Overlay(1).ChartLines.size(), 1u);
+  float L = 0, A = 0, B = 0;
+  CurrentRGBToModel.load()(0.8f, 0.3f, 0.2f, L, A, B);
+  const TPoint Cross = Page.ChartCrosses(1).at(0);
+  EXPECT_EQ(Cross.X, Page.Project(1, L, A, B).X);
+  EXPECT_EQ(Cross.Y, GridUnits(L));
+  EXPECT_EQ(Page.Overlay(1).ChartLines[0].first.X, Cross.X);
+}
+
+TEST_F(CLGridPage, AltOnAGridShowsItsDotsInfluenceUntilTheRelease) {
+  Page.GridAltPress(1);
+  EXPECT_EQ(Page.ActiveGrid, 1);
+  EXPECT_EQ(S.Pipeline().PreviewMode, smTransformBL);
+  EXPECT_EQ(S.Pipeline().EditedGrid, &G(1));
+  Page.GridAltPress(0);
+  EXPECT_EQ(S.Pipeline().PreviewMode, smTransformAL);
+  Page.EndDragPreview();
+  EXPECT_EQ(S.Pipeline().PreviewMode, smNone);
+  EXPECT_EQ(S.Pipeline().EditedGrid, nullptr);
+}
+
+TImage32 Filled(int32_t W, int32_t H, const std::function<uint32_t(int32_t, int32_t)>& Pixel) {
+  TImage32 I;
+  I.Alloc(W, H);
+  for (int32_t Y = 0; Y < H; ++Y)
+    for (int32_t X = 0; X < W; ++X) I.Pixels[int64_t(Y) * W + X].Value = Pixel(X, Y);
+  return I;
+}
+
+// Columns of a picture holding hits (shaded away from the plain grey).
+std::vector<int32_t> HitColumns(const TImage32& I) {
+  std::vector<int32_t> Columns;
+  for (int32_t X = 0; X < I.Width; ++X)
+    for (int32_t Y = 0; Y < I.Height; ++Y)
+      if ((I.Pixels[int64_t(Y) * I.Width + X].Value & 0xFFFFFFu) != 0x606060u) {
+        Columns.push_back(X);
+        break;
+      }
+  return Columns;
+}
+
+TEST(CLDistribution, GreyStaysOnTheNeutralColumnColoursSpreadAcross) {
+  TCLDistributionInput In;
+  In.Width = 202;
+  In.Height = 102;
+  In.ColourPlane = false;
+  In.Source = Filled(90, 60, [](int32_t X, int32_t) {
+    const uint32_t V = uint32_t(40 + X * 2);
+    return 0xFF000000u | V | (V << 8) | (V << 16);
+  });
+  TCLDistributionResult Grey;
+  ASSERT_TRUE(ComputeCLDistribution(In, Grey));
+  for (const TImage32* I : {&Grey.LA, &Grey.LB}) {
+    const std::vector<int32_t> Columns = HitColumns(*I);
+    ASSERT_FALSE(Columns.empty());
+    // Each hit also lights its right neighbour.
+    EXPECT_GE(Columns.front(), 99);
+    EXPECT_LE(Columns.back(), 101);
+  }
+  In.Source = Filled(90, 60, [](int32_t X, int32_t Y) {
+    return 0xFF000000u | uint32_t(60 + X) | (uint32_t(200 - 2 * Y) << 8) | (uint32_t(40 + 2 * X) << 16);
+  });
+  TCLDistributionResult Colour;
+  ASSERT_TRUE(ComputeCLDistribution(In, Colour));
+  for (const TImage32* I : {&Colour.LA, &Colour.LB}) {
+    const std::vector<int32_t> Columns = HitColumns(*I);
+    ASSERT_FALSE(Columns.empty());
+    EXPECT_GT(Columns.back() - Columns.front(), 20);
+  }
+  // The planes: a plain grey without the colour plane, colours with it.
+  In.Distribution = false;
+  TCLDistributionResult Plain;
+  ASSERT_TRUE(ComputeCLDistribution(In, Plain));
+  EXPECT_TRUE(HitColumns(Plain.LA).empty());
+  In.ColourPlane = true;
+  TCLDistributionResult Planes;
+  ASSERT_TRUE(ComputeCLDistribution(In, Planes));
+  EXPECT_FALSE(HitColumns(Planes.LA).empty());
+}
+
+TEST(CLDistribution, CellsSpanTheBoxAndCrossesLandOnTheirGrid) {
+  const struct {
+    float U, L;
+    int32_t X, Y;
+  } Cases[] = {{0, 50, 100, 50}, {-100, 100, 0, 0}, {100, 0, 200, 100}, {25, 25, 125, 75}};
+  for (const auto& C : Cases) {
+    int32_t X = 0, Y = 0;
+    CLDistributionCell(C.U, C.L, 200, 100, 2000, 1000, X, Y);
+    EXPECT_EQ(X, C.X) << C.U;
+    EXPECT_EQ(Y, C.Y) << C.L;
+  }
+  TCLDistributionInput In;
+  In.Width = 60;
+  In.Height = 50;
+  In.ChartCrosses = {{20, 25, false}, {40, 10, true}};
+  TCLDistributionResult R;
+  ASSERT_TRUE(ComputeCLDistribution(In, R));
+  auto Black = [](const TImage32& I, int32_t X, int32_t Y) {
+    return (I.Pixels[int64_t(Y) * I.Width + X].Value & 0xFFFFFFu) == 0;
+  };
+  EXPECT_TRUE(Black(R.LA, 16, 25));
+  EXPECT_TRUE(Black(R.LA, 24, 25));
+  EXPECT_FALSE(Black(R.LA, 25, 25));
+  EXPECT_TRUE(Black(R.LB, 40, 14));
+  EXPECT_FALSE(Black(R.LB, 20, 25));
 }
 
 }  // namespace

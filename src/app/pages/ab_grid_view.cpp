@@ -20,6 +20,7 @@
 #include "session/session_core.h"
 #include "session/session_presets.h"
 #include "widgets/control_binder.h"
+#include "platform/canvas.h"
 #include "widgets/dot_grid_editor_widget.h"
 #include "widgets/glyph_scroll_bar.h"
 #include "widgets/glyph_switch.h"
@@ -79,7 +80,10 @@ QToolButton* Button(QWidget* Parent, const char* Text, const char* Tip) {
 }  // namespace
 
 TABGridView::TABGridView(TABGridPage& Model, QWidget* Parent)
-    : TPageView(Model, Parent), FPage(Model) {
+    : TPageView(Model, Parent),
+      ColourPlane(Model.PageContext().GridView.ColourPlane),
+      ColourDistribution(Model.PageContext().GridView.Distribution),
+      FPage(Model) {
   TKromelSession& S = FPage.PageContext().Session;
   TKromelPreset& P = *S.Preset;
   TControlBinder Binder(S);
@@ -127,6 +131,23 @@ TABGridView::TABGridView(TABGridPage& Model, QWidget* Parent)
   QObject::connect(FTools[1], &QToolButton::clicked, this,
                    [this] { Guarded("ResetGridButtonClick", [&] { FPage.Reset(); }); });
   FLumaMode = Binder.Make("ABLumaModeComboBox", this);
+  const struct {
+    const char* Caption;
+    const char* Hint;
+  } TatTypes[4] = {{N_("Exact"), N_("Exact color replace tool")},
+                   {N_("Color"), N_("Color replace tool")},
+                   {N_("Hue"), N_("Hue replace tool")},
+                   {N_("Luminance"), N_("Luminance replace tool")}};
+  for (int32_t I = 0; I < 4; ++I) {
+    QToolButton* B = Button(this, TatTypes[I].Caption, TatTypes[I].Hint);
+    B->setCheckable(true);
+    B->setObjectName(QString("ABGridTATTypeRadioGroup%1").arg(I));
+    QObject::connect(B, &QToolButton::clicked, this, [this, I] {
+      Guarded("ABGridTATTypeRadioGroupChange", [&] { FPage.SetTatType(I); });
+      ShowTatType();
+    });
+    FTatTypes[size_t(I)] = B;
+  }
   SetTranslatedToolTip(FLumaMode, N_("Mode of luminance curve applied when brightness changed on A/B grid"));
 
   // The grid boxes over the unit's two grids.
@@ -151,8 +172,18 @@ TABGridView::TABGridView(TABGridPage& Model, QWidget* Parent)
       FPage.ActiveBox = I;
       FPage.UpdateHueSat();
     };
-    B->OnMouseDown = [this, I](QWidget*, TMouseButton, TShiftState, int32_t, int32_t) {
+    B->OnMouseDown = [this, I](QWidget*, TMouseButton, TShiftState Shift, int32_t, int32_t) {
       FPage.GridPressed(I);
+      if ((Shift & modAlt) != 0 && (Shift & modShift) == 0)
+        Guarded("DisplacementGridBox1MouseDown", [&] { FPage.GridAltPress(I); });
+    };
+    B->OnMouseUp = [this](QWidget*, TMouseButton, TShiftState, int32_t, int32_t) {
+      Guarded("DisplacementGridBox1MouseUp", [&] { FPage.EndDragPreview(); });
+    };
+    B->OnOverlay = [this, I](TCanvas& Canvas) {
+      const TDotGridEditor& M = FBoxes[size_t(I)]->Model;
+      PaintGridOverlay(Canvas, FPage.Overlay(I), TGridOverlayStyle::AB,
+                       [&M](TPoint P) { return M.Calibrate(P.X, P.Y, true); });
     };
     B->OnMouseMove = [this, I](QWidget*, TShiftState, int32_t X, int32_t Y) {
       const TPoint G = FBoxes[size_t(I)]->Model.Calibrate(X, Y, false);
@@ -167,6 +198,12 @@ TABGridView::TABGridView(TABGridPage& Model, QWidget* Parent)
   if (auto* Bar = S.Controls.Get<TScrollBarControl>("ShadowsHighlightsBalanceScrollBar")) {
     auto* W = new TGlyphScrollBar(*Bar, this, sbVertical);
     W->setObjectName("ShadowsHighlightsBalanceScrollBar");
+    W->OnMouseDown = [this](QWidget*, TMouseButton, TShiftState Shift, int32_t, int32_t) {
+      Guarded("ShadowsHighlightsBalanceScrollBarMouseDown", [&] { FPage.BalancePress((Shift & modAlt) != 0); });
+    };
+    W->OnMouseUp = [this](QWidget*, TMouseButton, TShiftState, int32_t, int32_t) {
+      Guarded("ShadowsHighlightsBalanceScrollBarChangeEnd", [&] { FPage.EndDragPreview(); });
+    };
     SetTranslatedToolTip(W, N_("Shadows/Highlight separation threshold slider. Alt-Click to "
                                "visualize shadows/highlights distribution."));
     FBar = W;
@@ -255,14 +292,14 @@ TABGridView::~TABGridView() {
 }
 
 void TABGridView::ShowPicked() {
-  const TPickerState& P = FPage.PageContext().Picker;
-  for (TDotGridEditorWidget* B : FBoxes) {
-    B->Model.PickerVisible = P.PointerOverPreview;
-    B->Model.PickerX = int32_t(std::lround(P.GridA * 10));
-    B->Model.PickerY = int32_t(std::lround(P.GridB * 10));
-    B->update();
-  }
+  // The overlay marks the picked colour.
+  for (TDotGridEditorWidget* B : FBoxes) B->update();
   FStrip->update();
+}
+
+void TABGridView::ShowTatType() {
+  const int32_t Type = FPage.TatType();
+  for (int32_t I = 0; I < 4; ++I) FTatTypes[size_t(I)]->setChecked(I == Type);
 }
 
 void TABGridView::PresetEdited(const TPresetEdit& Edit) {
@@ -299,6 +336,18 @@ void TABGridView::AddMenus(QMenuBar* Bar) {
       B->update();
     }
   });
+  Check(N_("A/B and C/L color change arrow"), {}, true, [this](bool On) {
+    FPage.PageContext().GridView.ChangeArrow = On;
+    for (TDotGridEditorWidget* B : FBoxes) B->update();
+  });
+  Check(N_("Color Chart points"), {}, false, [this](bool On) {
+    TKromelSession& S = FPage.PageContext().Session;
+    FPage.PageContext().GridView.ChartPoints = On;
+    S.Dirty.CLDistributionDirty = true;
+    RequestDistribution();
+    for (TDotGridEditorWidget* B : FBoxes) B->update();
+  });
+  // The C/L page follows these on its own.
   Check(N_("Color plane"), QKeySequence(Qt::Key_F6), true, [this](bool On) {
     ColourPlane = On;
     RequestDistribution();
@@ -427,8 +476,24 @@ void TABGridView::showEvent(QShowEvent* Event) {
 }
 
 void TABGridView::LayOut() {
+  // The structure row above the grids; what does not fit goes on a second
+  // row, and the grids' panel starts below it.
+  int32_t X = 5, Row = 0;
+  for (QWidget* W : std::initializer_list<QWidget*>{FSize, FShape, FDouble, FPin, FTools[0], FTools[1], FLumaMode,
+                                                    FTatTypes[0], FTatTypes[1], FTatTypes[2], FTatTypes[3]}) {
+    const int32_t Wd = W == FDouble ? 64 : W == FLumaMode ? 86 : std::max(W->sizeHint().width(), 30);
+    if (X > 5 && X + Wd > width() - 5) {
+      X = 5;
+      ++Row;
+    }
+    W->setGeometry(X, 2 + 26 * Row, Wd, 22);
+    X += Wd + (W == FLumaMode ? 9 : 3);
+  }
+  const int32_t Down = 26 * Row;
   const bool Square = FPage.PageContext().Session.Preferences().SquareAB;
-  const TABGridLayout L = ABGridLayout(width(), height(), FPage.Double(), Square, 20);
+  TABGridLayout L = ABGridLayout(width(), height() - Down, FPage.Double(), Square, 20);
+  for (TABGridRect* R : {&L.Box1, &L.Box2, &L.Strip, &L.Bar, &L.AffectHighlights, &L.AffectShadows}) R->Top += Down;
+  L.SwitchTop += Down;
   auto Place = [](QWidget* W, const TABGridRect& R) {
     if (W != nullptr) W->setGeometry(R.Left, R.Top, std::max(R.Width, 0), std::max(R.Height, 0));
   };
@@ -439,13 +504,6 @@ void TABGridView::LayOut() {
   Place(FBar, L.Bar);
   Place(FAffectHighlights, L.AffectHighlights);
   Place(FAffectShadows, L.AffectShadows);
-  // The structure row above the grids.
-  int32_t X = 5;
-  for (QWidget* W : std::initializer_list<QWidget*>{FSize, FShape, FDouble, FPin, FTools[0], FTools[1], FLumaMode}) {
-    const int32_t Wd = W == FDouble ? 64 : W == FLumaMode ? 86 : std::max(W->sizeHint().width(), 30);
-    W->setGeometry(X, 2, Wd, 22);
-    X += Wd + 3;
-  }
   for (int32_t I = 0; I < 3; ++I) {
     QToolButton* B = FCopy[size_t(I)];
     B->setVisible(L.Double);
@@ -465,6 +523,7 @@ void TABGridView::StructureChanged() {
   FSize->setCurrentIndex(std::max(FPage.GridSizeItem(), 0));
   FShape->setCurrentIndex(FPage.Circular() ? 1 : 0);
   FPin->setChecked(FPage.PinAllState);
+  ShowTatType();
   if (FPinAction != nullptr) FPinAction->setChecked(FPage.PinAllState);
   for (TDotGridEditorWidget* B : FBoxes) {
     B->Model.ResetZoom();
@@ -542,6 +601,10 @@ void TABGridView::RequestDistribution() {
   FSourceW = S.SourceImage().GetWidth();
   FSourceH = S.SourceImage().GetHeight();
   In.Stage = S.Pipeline().Readouts().Stage(1);
+  for (const TABGridPage::TChartCross& C : FPage.ChartCrosses()) {
+    const TPoint P = B.Model.Calibrate(C.X, C.Y, true);
+    In.ChartCrosses.push_back({P.X, P.Y, C.Lower});
+  }
   FStageGeneration = S.Pipeline().Readouts().Generation();
   FWaitForStage = true;
   FJob.Request(std::move(In));
@@ -549,6 +612,8 @@ void TABGridView::RequestDistribution() {
 
 void TABGridView::CheckBackgrounds() {
   if (!isVisible()) return;
+  // The tool bar's replace selector may have changed the type.
+  ShowTatType();
   TKromelSession& S = FPage.PageContext().Session;
   const bool NewSource = S.SourceImage().GetWidth() != FSourceW || S.SourceImage().GetHeight() != FSourceH;
   // After an edit before the A/B stage, once more when its run published.

@@ -38,14 +38,17 @@ class TABGridView : public TPageView {
   TLabelBox& HueBox() const { return *FLabels[0]; }
   TLabelBox& SatBox() const { return *FLabels[1]; }
   TLabelBox& LumBox() const { return *FLabels[2]; }
+  // The targeted-adjustment type buttons (Exact, Color, Hue, Luminance).
+  QToolButton& TatTypeButton(int32_t Index) const { return *FTatTypes[size_t(Index)]; }
+  QWidget& BalanceBar() const { return *FBar; }
   QWidget& Strip() const { return *FStrip; }
   // The backgrounds' worker (tests wait on it).
   TABDistributionJob& Distribution() { return FJob; }
   // Asks for new backgrounds now (a newer request abandons an older one).
   void RequestDistribution();
-  // The View menu's switches.
-  bool ColourPlane = true;
-  bool ColourDistribution = true;
+  // The View menu's switches (shared with the C/L page).
+  bool& ColourPlane;
+  bool& ColourDistribution;
 
  protected:
   void resizeEvent(QResizeEvent* Event) override;
@@ -59,6 +62,8 @@ class TABGridView : public TPageView {
   // The picked colour's ring on the grids and its lightness on the strip.
   void ShowPicked();
   void CheckBackgrounds();
+  // The targeted-adjustment type buttons show the tools' state.
+  void ShowTatType();
   void Delivered(const TABDistributionResult& Result);
   void EditLabel(int32_t Which);
   // The A/B grid menu: resets, pins, selections and whole-grid operations.
@@ -81,6 +86,7 @@ class TABGridView : public TPageView {
   std::array<QToolButton*, 3> FCopy{};    // down, up, swap
   std::array<QToolButton*, 2> FTools{};   // smooth, reset
   std::array<QToolButton*, 3> FResets{};  // hue, sat, lum
+  std::array<QToolButton*, 4> FTatTypes{};  // exact, colour, hue, luminance
   QTimer* FTimer = nullptr;
   QAction* FPinAction = nullptr;
   TABDistributionJob FJob;

@@ -7,12 +7,17 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/menu_bar.h"
 #include "engine/cl_grid.h"
+#include "colour/colour_models.h"
 #include "engine/kromel_preset.h"
+#include "platform/canvas.h"
+#include "session/session_core.h"
+#include "widgets/guarded.h"
 #include "platform/qt/qt_translate.h"
 #include "fileio/file_dialogs.h"
 #include "session/pages/cl_grid_page.h"
@@ -35,7 +40,11 @@ TModifiers HeldKeys() {
 }  // namespace
 
 TCLGridView::TCLGridView(TCLGridPage& Model, TKromelSession& Session, QWidget* Parent)
-    : TPageView(Model, Parent), FPage(Model), FSession(Session) {
+    : TPageView(Model, Parent),
+      ColourPlane(Model.PageContext().GridView.ColourPlane),
+      ColourDistribution(Model.PageContext().GridView.Distribution),
+      FPage(Model),
+      FSession(Session) {
   auto* Layout = new QHBoxLayout(this);
   Layout->setContentsMargins(4, 4, 4, 4);
 
@@ -119,6 +128,11 @@ TCLGridView::TCLGridView(TCLGridPage& Model, TKromelSession& Session, QWidget* P
   }
   Connect();
   Refresh();
+  FJob.OnDone = [this](const TCLDistributionResult& R) { Delivered(R); };
+  FTimer = new QTimer(this);
+  FTimer->setInterval(250);
+  connect(FTimer, &QTimer::timeout, this, [this] { CheckBackgrounds(); });
+  FTimer->start();
 }
 
 void TCLGridView::Connect() {
@@ -130,7 +144,98 @@ void TCLGridView::Connect() {
       FPage.GridChanged();
     };
     M.OnChangeEnd = [this, I](void*) { FPage.GridChangeEnd(I); };
-    M.OnMouseDown = [this, I](TEditButton, uint32_t, int32_t, int32_t) { FPage.ActiveGrid = I; };
+    M.OnMouseDown = [this, I](TEditButton, uint32_t Shift, int32_t, int32_t) {
+      FPage.ActiveGrid = I;
+      if ((Shift & modAlt) != 0 && (Shift & modShift) == 0)
+        Guarded("DisplacementGridBox1MouseDown", [&] { FPage.GridAltPress(I); });
+    };
+    M.OnMouseUp = [this](TEditButton, uint32_t, int32_t, int32_t) {
+      Guarded("DisplacementGridBox1MouseUp", [&] { FPage.EndDragPreview(); });
+    };
+    FGrids[size_t(I)]->OnMouseMove = [this, I](QWidget*, TShiftState, int32_t X, int32_t Y) {
+      const TPoint P = FGrids[size_t(I)]->Model.Calibrate(X, Y, false);
+      FPage.GridHover(I, P.X, P.Y);
+      for (TDotGridEditorWidget* G : FGrids) G->update();
+    };
+    FGrids[size_t(I)]->OnOverlay = [this, I](TCanvas& Canvas) {
+      const TDotGridEditor& E = FGrids[size_t(I)]->Model;
+      PaintGridOverlay(Canvas, FPage.Overlay(I), I == 0 ? TGridOverlayStyle::CL1 : TGridOverlayStyle::CL2,
+                       [&E](TPoint P) { return E.Calibrate(P.X, P.Y, true); });
+    };
+  }
+}
+
+void TCLGridView::showEvent(QShowEvent* Event) {
+  TPageView::showEvent(Event);
+  CheckBackgrounds();
+}
+
+void TCLGridView::resizeEvent(QResizeEvent* Event) {
+  TPageView::resizeEvent(Event);
+  if (isVisible()) CheckBackgrounds();
+}
+
+TCLGridView::TShown TCLGridView::Wanted() const {
+  TShown W;
+  W.Width = FGrids[0]->width();
+  W.Height = FGrids[0]->height();
+  W.SourceW = FSession.SourceImage().GetWidth();
+  W.SourceH = FSession.SourceImage().GetHeight();
+  W.Angle = FPage.AxisAngle();
+  W.Scale = FPage.AxisScale();
+  W.Model = reinterpret_cast<const void*>(CurrentRGBToModel.load());
+  W.Chart = FPage.PageContext().GridView.ChartPoints;
+  W.Plane = ColourPlane;
+  W.Density = ColourDistribution;
+  return W;
+}
+
+void TCLGridView::RequestDistribution() {
+  const TDotGridEditor& E = FGrids[0]->Model;
+  FShown = Wanted();
+  if (FShown.Width <= 2 || FShown.Height <= 2) return;
+  FSession.Dirty.CLDistributionDirty = false;
+  TCLDistributionInput In;
+  In.Width = FShown.Width;
+  In.Height = FShown.Height;
+  In.ZoomX = std::max(E.MaxX() - E.MinX(), 1);
+  In.ZoomY = std::max(E.MaxY() - E.MinY(), 1);
+  In.Angle = FShown.Angle;
+  In.Scale = FShown.Scale;
+  In.ColourPlane = ColourPlane;
+  In.Distribution = ColourDistribution;
+  In.BorderPlanes = FSession.Preferences().BorderColorPlanes;
+  if (In.Distribution && FShown.SourceW > 0) FSession.SourceImage().CopyToImage32(In.Source);
+  In.Stage = FSession.Pipeline().Readouts().Stage(2);
+  FStageGeneration = FSession.Pipeline().Readouts().Generation();
+  FWaitForStage = true;
+  for (int32_t I = 0; I < 2; ++I)
+    for (const TPoint& C : FPage.ChartCrosses(I)) {
+      const TPoint P = FGrids[size_t(I)]->Model.Calibrate(C.X, C.Y, true);
+      In.ChartCrosses.push_back({P.X, P.Y, I == 1});
+    }
+  FJob.Request(std::move(In));
+}
+
+void TCLGridView::CheckBackgrounds() {
+  if (!isVisible()) return;
+  // After an edit before the C/L stage, once more when its run published.
+  const bool NewStage = FWaitForStage && FSession.Pipeline().Readouts().Generation() != FStageGeneration;
+  if (FSession.Dirty.CLDistributionDirty || !(Wanted() == FShown)) {
+    RequestDistribution();
+  } else if (NewStage) {
+    RequestDistribution();
+    FWaitForStage = false;
+  }
+}
+
+void TCLGridView::Delivered(const TCLDistributionResult& R) {
+  const TImage32* Pictures[2] = {&R.LA, &R.LB};
+  for (int32_t I = 0; I < 2; ++I) {
+    TDotGridEditor& E = FGrids[size_t(I)]->Model;
+    E.Background = TRawBitmap(Pictures[I]->Width, Pictures[I]->Height, pf32bit);
+    Pictures[I]->CopyTo(E.Background);
+    FGrids[size_t(I)]->update();
   }
 }
 

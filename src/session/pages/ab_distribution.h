@@ -5,17 +5,14 @@
 // abandons the one under way, and only the latest result is handed on, on
 // the main thread.
 #pragma once
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <thread>
+#include <vector>
 
 #include "images/image32.h"
 #include "lut/lut.h"
+#include "session/pages/latest_job.h"
 
 namespace kromel {
 
@@ -33,6 +30,13 @@ struct TABDistributionInput {
   // Double mode: pixels of lightness above Split go on the upper picture.
   float Split = 50;
   float HueTwist = 0;
+  // Chart reference colours as black crosses, in box pixels; Lower: on the
+  // lower picture (double mode).
+  struct TCross {
+    int32_t X = 0, Y = 0;
+    bool Lower = false;
+  };
+  std::vector<TCross> ChartCrosses;
 };
 
 struct TABDistributionResult {
@@ -44,37 +48,14 @@ struct TABDistributionResult {
 bool ComputeABDistribution(const TABDistributionInput& Input, TABDistributionResult& Result,
                            const std::function<bool()>& Abandoned = {});
 
-class TABDistributionJob {
+// The image through Stage (null: as it is), sampled down to at most 512 x
+// 512 pixels; false when abandoned.
+bool StagedImageCopy(const TImage32& Source, const std::shared_ptr<const T3DLut>& Stage, TImage32& Out,
+                     const std::function<bool()>& Abandoned);
+
+class TABDistributionJob : public TLatestJob<TABDistributionInput, TABDistributionResult> {
  public:
-  TABDistributionJob();
-  ~TABDistributionJob();
-  TABDistributionJob(const TABDistributionJob&) = delete;
-  TABDistributionJob& operator=(const TABDistributionJob&) = delete;
-
-  // Hands Input to the worker; the result arrives through OnDone on the
-  // main thread unless a newer request came first. Returns the request's
-  // generation.
-  uint64_t Request(TABDistributionInput Input);
-  // Main thread; set before the first request.
-  std::function<void(const TABDistributionResult&)> OnDone;
-  // The generation of the latest request and of the last result handed on.
-  uint64_t Latest() const { return FLatest.load(); }
-  uint64_t Delivered() const { return FDelivered; }
-  // Requests computed to the end and abandoned ones (any thread).
-  uint64_t Finished() const { return FFinished.load(); }
-  uint64_t Abandoned() const { return FAbandoned.load(); }
-
- private:
-  void Run();
-  std::mutex FLock;  // guards FPending and FStop
-  std::condition_variable FWake;
-  std::optional<TABDistributionInput> FPending;
-  bool FStop = false;
-  std::atomic<uint64_t> FLatest{0}, FFinished{0}, FAbandoned{0};
-  uint64_t FDelivered = 0;  // main thread
-  // Outlives the worker's posted calls: they check it before touching us.
-  std::shared_ptr<std::atomic<bool>> FAlive = std::make_shared<std::atomic<bool>>(true);
-  std::thread FThread;
+  TABDistributionJob() : TLatestJob(ComputeABDistribution) {}
 };
 
 }  // namespace kromel

@@ -7,8 +7,11 @@
 
 #include "colour/colour_models.h"
 #include "engine/ab_grid.h"
+#include "colour/log_gamma.h"
 #include "engine/kromel_preset.h"
+#include "engine/preview_modes.h"
 #include "platform/translate.h"
+#include "session/pages/ab_grid_operations.h"
 #include "session/session_core.h"
 #include "session/session_presets.h"
 #include "session/session_settings.h"
@@ -580,11 +583,7 @@ void TABGridPage::SetPinAll(bool On) {
 void TABGridPage::Smooth() {
   const TModifiers K = Keys();
   if (CtrlHeld(K)) {
-    Edit(_("Smooth tensions"), [&](TKromelPreset&) {
-      Grid(ActiveBox).SmoothTensions(0);
-      Grid(ActiveBox).DoChange();
-      return true;
-    });
+    SmoothABTensions(Context.Presets);
     return;
   }
   const bool Several = Grid(ActiveBox).GetSelectedCount() > 1;
@@ -642,6 +641,103 @@ void TABGridPage::Reset() {
     }
   }
   UpdateHueSat();
+}
+
+// ---- Alt visualisations
+
+void TABGridPage::GridAltPress(int32_t Box) {
+  ActiveBox = Box == 1 ? 1 : 0;
+  SetDragPreview(Context.Session, smTransform, &Grid(ActiveBox));
+}
+
+void TABGridPage::BalancePress(bool Alt) {
+  SetDragPreview(Context.Session, Alt ? smShadowsHighlights : smNone);
+}
+
+void TABGridPage::EndDragPreview() { SetDragPreview(Context.Session, smNone); }
+
+// ---- overlay
+
+namespace {
+
+void ModelOfRGB(const std::array<float, 3>& C, float& L, float& A, float& B) {
+  CurrentRGBToModel.load()(C[0], C[1], C[2], L, A, B);
+}
+
+}  // namespace
+
+TGridOverlay TABGridPage::Overlay(int32_t Box) const {
+  TGridOverlay O;
+  const TChartColourPairs& Chart = Context.Chart;
+  if (Context.GridView.ChartPoints)
+    for (int32_t I = 0; I < Chart.Count(); ++I) {
+      if (!Chart.Active[size_t(I)]) continue;
+      float L = 0, A = 0, B = 0;
+      ModelOfRGB(Chart.Reference[size_t(I)], L, A, B);
+      const TPoint R{GridUnits(A), GridUnits(B)};
+      // The sample as the A/B stage gives it out.
+      ModelOfBGRA(Context.Stage(2, BGRAOfRGB(Chart.Source[size_t(I)])), L, A, B);
+      const int32_t On = Double() && L < float(Threshold()) ? 1 : 0;
+      if (On == Box) O.ChartLines.push_back({R, {GridUnits(A), GridUnits(B)}});
+    }
+  if (Box != ActiveBox) return O;
+  const TPickerState& Pk = Context.Picker;
+  const T2DEnvelopeDots& G = Grid(Box);
+  O.Picked = {GridUnits(Pk.GridA), GridUnits(Pk.GridB)};
+  float X = float(O.Picked.X), Y = float(O.Picked.Y), Z = 0;
+  if (!Pk.PickerUnprocessed) G.Interpolation(X, Y, Z);
+  O.Moved = {GridUnits(X / 10), GridUnits(Y / 10)};
+  O.Arrow = Context.GridView.ChangeArrow;
+  if (Pk.PointerOverPreview && G.Cols() > 0 && G.Rows() > 0) {
+    auto Frame = [&](int32_t C, int32_t R) {
+      if (C < 0 || R < 0 || R >= G.Rows()) return;
+      const TDotPoint& D = G.Dots[size_t(C % G.Cols())][size_t(R)];
+      O.Frames.push_back({D.X, D.Y});
+    };
+    int32_t C = -1, R = -1;
+    if (Context.Tools.Code() == ToolMoveFour) {
+      G.GetCellAt(O.Picked.X, O.Picked.Y, C, R);
+      for (auto [Dc, Dr] : {std::pair{0, 0}, {0, 1}, {1, 0}, {1, 1}}) Frame(C < 0 ? -1 : C + Dc, R + Dr);
+    } else {
+      G.GetDotAt(O.Picked.X, O.Picked.Y, C, R);
+      Frame(C, R);
+    }
+  }
+  return O;
+}
+
+std::vector<TABGridPage::TChartCross> TABGridPage::ChartCrosses() const {
+  std::vector<TChartCross> Crosses;
+  const TChartColourPairs& Chart = Context.Chart;
+  if (!Context.GridView.ChartPoints) return Crosses;
+  const TImageProfile Profile = TImageProfile(Context.ImageColorSpace ? Context.ImageColorSpace() : 0);
+  const float Factor = float(std::exp2(double(Chart.ExposureShift)));
+  for (int32_t I = 0; I < Chart.Count(); ++I) {
+    if (!Chart.Active[size_t(I)]) continue;
+    std::array<float, 3> C = Chart.Reference[size_t(I)];
+    for (float& V : C) V = ApplyExposureInProfile(Profile, V, Factor);
+    float L = 0, A = 0, B = 0;
+    ModelOfRGB(C, L, A, B);
+    Crosses.push_back({GridUnits(A), GridUnits(B), Double() && L < float(Threshold())});
+  }
+  return Crosses;
+}
+
+// ---- the targeted-adjustment type
+
+void TABGridPage::SetTatType(int32_t Type) {
+  TToolState& T = Context.Tools;
+  T.Page = ToolPage();
+  if (Type >= 0 && Type <= 3) {
+    T.ABTatType = Type;
+    if (T.ToolItem >= 0) T.ToolItem = ParkedIndex(T.ToolItem);
+  } else if (T.ABTatType >= 0) {
+    T.ABTatType = ParkedIndex(T.ABTatType);
+  }
+  // With no type left the parked tool comes back.
+  T.ResetPickers();
+  if (Context.OnToolsChanged) Context.OnToolsChanged();
+  if (Context.OnCursorChanged) Context.OnCursorChanged();
 }
 
 void TABGridPage::SelectAll() {
@@ -718,6 +814,7 @@ void TABGridPage::AffectGrid(bool Shadows, bool Smooth) {
 }
 
 void TABGridPage::BalanceChangeEnd() {
+  EndDragPreview();
   Context.Session.Dirty.ABDistributionDirty = true;
   if (OnStructureChanged) OnStructureChanged();
 }

@@ -16,6 +16,7 @@
 
 #include "images/image32.h"
 #include "params/dot_grid.h"
+#include "session/pages/grid_overlay.h"
 #include "session/pages/page_model.h"
 #include "session/session_tools_drag.h"
 
@@ -154,6 +155,32 @@ class TABGridPage : public TDraggingPage<TABGridDrag> {
   void SetPinAll(bool On);
   void Smooth();
   void Reset();
+  // Alt on a grid box: the preview shows what the box's current dot
+  // moves; Alt on the balance bar: the shadows/highlights split. Until
+  // EndDragPreview (the release).
+  void GridAltPress(int32_t Box);
+  void BalancePress(bool Alt);
+  void EndDragPreview();
+
+  // ---- what the boxes draw over their dots
+  // Box's overlay: the arrow from the picked colour to where the box's grid
+  // takes it and the frames round the dots under the pointer (the active
+  // box only), the chart lines whose sample belongs to Box.
+  TGridOverlay Overlay(int32_t Box) const;
+  // The chart's reference colours where the backgrounds cross them
+  // (exposure shift applied), in grid units; Lower: on the shadows grid.
+  struct TChartCross {
+    int32_t X = 0, Y = 0;
+    bool Lower = false;
+  };
+  std::vector<TChartCross> ChartCrosses() const;
+
+  // ---- the page's targeted-adjustment type (0 Exact, 1 Color, 2 Hue,
+  // 3 Luminance; -1 none): a chosen type parks the tool selector and resets
+  // the page pickers.
+  int32_t TatType() const { return Context.Tools.ABTatType; }
+  void SetTatType(int32_t Type);
+
   // Selection commands of the Edit menu on the active grid.
   void SelectAll();
   void InvertSelection();

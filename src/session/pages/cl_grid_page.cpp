@@ -1,10 +1,13 @@
 #include "session/pages/cl_grid_page.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "colour/colour_models.h"
 #include "engine/cl_grid.h"
 #include "controls/controller.h"
+#include "engine/preview_modes.h"
 #include "engine/kromel_preset.h"
 #include "params/dot_grid.h"
 #include "platform/message_sink.h"
@@ -244,6 +247,84 @@ void TCLGridPage::GridChanged() {
 
 void TCLGridPage::GridChangeEnd(int32_t Index) {
   Context.Presets.EndDrag(Index == 0 ? _("Transform AL Grid Move") : _("Transform BL Grid Move"));
+}
+
+TPoint TCLGridPage::Project(int32_t Index, float L, float A, float B) const {
+  const float Angle = AxisAngle(), Scale = AxisScale();
+  const float Cos = std::cos(Angle), Sin = std::sin(Angle);
+  const float U = Index == 0 ? (A * Cos - B * Sin) * Scale : (B * Cos + A * Sin) * Scale;
+  return {GridUnits(U), GridUnits(L)};
+}
+
+void TCLGridPage::GridHover(int32_t Index, int32_t X, int32_t Y) {
+  TPickerState& Pk = Context.Picker;
+  const float Angle = AxisAngle(), Scale = AxisScale();
+  const float Cos = std::cos(Angle), Sin = std::sin(Angle);
+  const float A = float(X) / 10;
+  Pk.PointerOverPreview = false;
+  Pk.GridL = float(Y) / 10;
+  if (Index == 0) {
+    Pk.GridB = -Sin * A / Scale;
+    Pk.GridA = Cos * A / Scale;
+  } else {
+    Pk.GridB = Cos * A / Scale;
+    Pk.GridA = Sin * A / Scale;
+  }
+  Pk.PickerColor = BGRAOfModel(Pk.GridL, Pk.GridA, Pk.GridB);
+}
+
+void TCLGridPage::GridAltPress(int32_t Index) {
+  ActiveGrid = Index == 1 ? 1 : 0;
+  SetDragPreview(Context.Session, ActiveGrid == 0 ? smTransformAL : smTransformBL, Grid(ActiveGrid));
+}
+
+void TCLGridPage::EndDragPreview() { SetDragPreview(Context.Session, smNone); }
+
+TGridOverlay TCLGridPage::Overlay(int32_t Index) const {
+  TGridOverlay O;
+  const T2DEnvelopeDots* G = Grid(Index);
+  if (G == nullptr) return O;
+  const TChartColourPairs& Chart = Context.Chart;
+  if (Context.GridView.ChartPoints)
+    for (int32_t I = 0; I < Chart.Count(); ++I) {
+      if (!Chart.Active[size_t(I)]) continue;
+      const auto& T = Chart.Reference[size_t(I)];
+      float L = 0, A = 0, B = 0;
+      CurrentRGBToModel.load()(T[0], T[1], T[2], L, A, B);
+      const TPoint P1 = Project(Index, L, A, B);
+      // The sample as the C/L stage takes it in.
+      ModelOfBGRA(Context.Stage(3, BGRAOfRGB(Chart.Source[size_t(I)])), L, A, B);
+      O.ChartLines.push_back({P1, Project(Index, L, A, B)});
+    }
+  const TPickerState& Pk = Context.Picker;
+  O.Picked = Project(Index, Pk.GridL, Pk.GridA, Pk.GridB);
+  float X = float(O.Picked.X), Y = float(O.Picked.Y), Z = 0;
+  G->Interpolation(X, Y, Z);
+  O.Moved = {GridUnits(X / 10), GridUnits(Y / 10)};
+  O.Arrow = true;
+  if (Pk.PointerOverPreview && G->Cols() > 0 && G->Rows() > 0) {
+    int32_t C = -1, R = -1;
+    G->GetDotAt(O.Picked.X, O.Picked.Y, C, R);
+    if (C >= 0 && R >= 0 && C < G->Cols() && R < G->Rows()) {
+      const TDotPoint& D = G->Dots[size_t(C)][size_t(R)];
+      O.Frames.push_back({D.X, D.Y});
+    }
+  }
+  return O;
+}
+
+std::vector<TPoint> TCLGridPage::ChartCrosses(int32_t Index) const {
+  std::vector<TPoint> Crosses;
+  const TChartColourPairs& Chart = Context.Chart;
+  if (!Context.GridView.ChartPoints) return Crosses;
+  for (int32_t I = 0; I < Chart.Count(); ++I) {
+    if (!Chart.Active[size_t(I)]) continue;
+    const auto& T = Chart.Reference[size_t(I)];
+    float L = 0, A = 0, B = 0;
+    CurrentRGBToModel.load()(T[0], T[1], T[2], L, A, B);
+    Crosses.push_back(Project(Index, L, A, B));
+  }
+  return Crosses;
 }
 
 std::unique_ptr<TPageModel> MakeCLGridPage(TPageContext& Context) {

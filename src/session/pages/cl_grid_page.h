@@ -2,6 +2,7 @@
 // at the colour's turned chroma and lightness; the page's commands reset,
 // smooth, pin and resize both colour-against-lightness grids.
 #pragma once
+#include "session/pages/grid_overlay.h"
 #include "session/pages/page_model.h"
 #include "session/session_tools_drag.h"
 
@@ -65,6 +66,23 @@ class TCLGridPage : public TDraggingPage<TABGridDrag> {
   // a turned plane inside the other models' square chroma range.
   float AxisAngle() const;
   float AxisScale() const;
+  // A model colour's point on grid Index in grid units: its chroma on the
+  // grid's turned axis and its lightness.
+  TPoint Project(int32_t Index, float L, float A, float B) const;
+
+  // The pointer over grid Index at grid point (X, Y): the picker reads the
+  // colour of that chroma and lightness.
+  void GridHover(int32_t Index, int32_t X, int32_t Y);
+  // Alt on grid Index: the preview shows what its current dot moves, until
+  // EndDragPreview.
+  void GridAltPress(int32_t Index);
+  void EndDragPreview();
+  // Grid Index's overlay: the chart lines, the arrow from the picked colour
+  // to where the grid takes it and the ring round the dot nearest it while
+  // the pointer is over the preview.
+  TGridOverlay Overlay(int32_t Index) const;
+  // The chart's reference colours on grid Index, in grid units.
+  std::vector<TPoint> ChartCrosses(int32_t Index) const;
 
  private:
   // One step over both grids (or the one of Index, 0 or 1) through the edit

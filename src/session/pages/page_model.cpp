@@ -1,6 +1,8 @@
 #include "session/pages/page_model.h"
 
 #include "engine/kromel_preset.h"
+#include "engine/lut_pipeline.h"
+#include "engine/preview_modes.h"
 #include "engine/mask_unit.h"
 #include "engine/model_curves.h"
 #include "engine/rgb_curves.h"
@@ -12,6 +14,14 @@ namespace kromel {
 void TPageContext::SetBrushColor(uint32_t Color) {
   BrushColor = Color & 0xFFFFFFu;
   if (OnBrushColor) OnBrushColor(BrushColor);
+}
+
+void SetDragPreview(TKromelSession& Session, uint8_t Mode, const T2DEnvelopeDots* Grid) {
+  TLutPipeline& L = Session.Pipeline();
+  if (Mode == smNone && L.PreviewMode == smNone && L.EditedGrid == nullptr) return;
+  L.PreviewMode = TShowMaskType(Mode);
+  L.EditedGrid = Grid;
+  Session.UpdateImage(true, false);
 }
 
 void SetPageSwitch(TKromelSession& Session, int32_t Button, bool On) {

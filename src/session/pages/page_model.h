@@ -14,11 +14,13 @@
 
 #include "controls/control_input.h"
 #include "controls/main_controls.h"
+#include "session/pages/grid_overlay.h"
 #include "session/session_picker.h"
 #include "session/session_tools.h"
 
 namespace kromel {
 
+class T2DEnvelopeDots;
 class TKromelSession;
 class TSessionPresets;
 struct TPresetEdit;
@@ -54,6 +56,12 @@ struct TPageContext {
   std::function<void(uint32_t)> OnBrushColor;
   // The tool's cursor may have changed (a targeted drag started or ended).
   std::function<void()> OnCursorChanged;
+  // A page changed the tool state: the tool bar shows it again.
+  std::function<void()> OnToolsChanged;
+  // The chart page's sampled and reference colours (empty without a chart)
+  // and the View menu's switches of the grid pictures.
+  TChartColourPairs Chart;
+  TGridViewSwitches GridView;
   // The picked colour's markers on the curve and mask editors (input scale
   // 0..16384, -1 hidden).
   TCurvesPickerMarkers CurvesMarkers;
@@ -146,6 +154,11 @@ class TPageSet {
   std::vector<std::unique_ptr<TPageModel>> FPages;
   int32_t FCurrent = -1;
 };
+
+// The preview shows Mode (a grid's influence with Grid, the shadows and
+// highlights split) from the next calculation on; smNone (0) ends it, and
+// asks for nothing when it is already off.
+void SetDragPreview(TKromelSession& Session, uint8_t Mode, const T2DEnvelopeDots* Grid = nullptr);
 
 // Button Button of the page switches on or off (inside an edit).
 void SetPageSwitch(TKromelSession& Session, int32_t Button, bool On);

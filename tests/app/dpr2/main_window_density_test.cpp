@@ -216,5 +216,14 @@ TEST_F(MainWindowDensity, ExternalLutPanelPictures) {
   F->Session().PresetUnmodified = true;
 }
 
+TEST_F(MainWindowDensity, GridOverlaysAndTheCLBackgroundsAtRatio2) {
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
+  testing::ShootGridOverlays(*F, "ab_grid_view_2x");
+  auto* View = dynamic_cast<TCLGridView*>(F->PageView(3));
+  ASSERT_NE(View, nullptr);
+  EXPECT_EQ(View->GridBox(0).Model.Background.Width(), View->GridBox(0).width());
+  F->Session().PresetUnmodified = true;
+}
+
 }  // namespace
 }  // namespace kromel

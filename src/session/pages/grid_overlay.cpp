@@ -1,0 +1,92 @@
+#include "session/pages/grid_overlay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "colour/colour_models.h"
+#include "images/image32.h"
+#include "platform/canvas.h"
+
+namespace kromel {
+
+namespace {
+
+constexpr TColor White = 0xFFFFFF, Blue = 0xFF0000, FrameGrey = 0xD0D0D0;
+
+void Line(TCanvas& C, TPoint A, TPoint B) {
+  C.MoveTo(A.X, A.Y);
+  C.LineTo(B.X, B.Y);
+}
+
+// A ring and a cross of half-size R round P.
+void TargetMark(TCanvas& C, TPoint P, int32_t R) {
+  Line(C, {P.X - R, P.Y}, {P.X + R + 1, P.Y});
+  Line(C, {P.X, P.Y - R}, {P.X, P.Y + R + 1});
+  C.Brush.Style = bsClear;
+  C.Rectangle(P.X - R, P.Y - R, P.X + R + 1, P.Y + R + 1);
+}
+
+void Circle(TCanvas& C, TPoint P, int32_t R) {
+  constexpr int32_t Segments = 24;
+  for (int32_t K = 0; K < Segments; ++K) {
+    const double A0 = 2 * std::numbers::pi * K / Segments, A1 = 2 * std::numbers::pi * (K + 1) / Segments;
+    Line(C, {P.X + int32_t(std::nearbyint(R * std::cos(A0))), P.Y + int32_t(std::nearbyint(R * std::sin(A0)))},
+         {P.X + int32_t(std::nearbyint(R * std::cos(A1))), P.Y + int32_t(std::nearbyint(R * std::sin(A1)))});
+  }
+}
+
+}  // namespace
+
+uint32_t BGRAOfRGB(float R, float G, float B) {
+  auto Byte = [](float V) {
+    return std::isfinite(V) ? uint32_t(std::clamp(int32_t(std::nearbyint(V * 255.0f)), 0, 255)) : 0u;
+  };
+  return Byte(B) | (Byte(G) << 8) | (Byte(R) << 16) | 0xFF000000u;
+}
+
+uint32_t BGRAOfModel(float L, float A, float B) {
+  float R = 0, G = 0, Bl = 0;
+  CurrentModelToRGB.load()(L, A, B, R, G, Bl);
+  return BGRAOfRGB(R, G, Bl);
+}
+
+int32_t GridUnits(float ModelValue) {
+  if (!std::isfinite(ModelValue)) return 0;
+  return int32_t(std::nearbyint(std::clamp(ModelValue * 10.0f, -1e6f, 1e6f)));
+}
+
+void PaintGridOverlay(TCanvas& C, const TGridOverlay& O, TGridOverlayStyle Style,
+                      const std::function<TPoint(TPoint)>& ToPixels) {
+  const bool AB = Style == TGridOverlayStyle::AB;
+  C.Pen = {White, 1, psSolid};
+  for (const auto& [R, P] : O.ChartLines) Line(C, ToPixels(R), ToPixels(P));
+  if (O.Arrow) {
+    const TPoint S = ToPixels(O.Picked), D = ToPixels(O.Moved);
+    C.Pen = {AB ? White : Blue, 1, psSolid};
+    Line(C, D, S);
+    TargetMark(C, S, 5);
+    const int64_t Dx = int64_t(S.X) - D.X, Dy = int64_t(S.Y) - D.Y;
+    const int64_t Dist = int64_t(std::nearbyint(std::sqrt(double(Dx * Dx + Dy * Dy))));
+    if (Dist > 0) {
+      // The head at D points where the colour goes.
+      const TPoint U{int32_t(Dx * 10 / Dist), int32_t(Dy * 10 / Dist)};
+      if (Style == TGridOverlayStyle::CL2) C.Pen.Color = White;
+      for (float Turn : {0.3f, -0.3f}) {
+        const TPoint R = RotatePoint(U, Turn);
+        Line(C, D, {D.X + R.X, D.Y + R.Y});
+      }
+    }
+  }
+  C.Pen = {FrameGrey, 1, psSolid};
+  C.Brush.Style = bsClear;
+  for (const TPoint& F : O.Frames) {
+    const TPoint P = ToPixels(F);
+    if (AB)
+      C.Rectangle(P.X - 7, P.Y - 7, P.X + 8, P.Y + 8);
+    else
+      Circle(C, P, 7);
+  }
+}
+
+}  // namespace kromel
