@@ -210,6 +210,12 @@ TEST_F(CurvesView, APlainPickOnThePreviewDragsTheShownCurvesDotAsOneStep) {
   F->Session().PresetUnmodified = true;
 }
 
+// Every control shown on a page lies inside it.
+void ExpectChildrenInside(QWidget& V) {
+  for (QWidget* W : V.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (W->isVisibleTo(&V)) EXPECT_TRUE(V.rect().contains(W->geometry())) << W->objectName().toStdString();
+}
+
 // Every operation button of both curve boxes lies whole inside its box, and
 // every control of the page inside the page.
 void ExpectEveryButtonWhole(TCurvesView& V) {
@@ -224,8 +230,7 @@ void ExpectEveryButtonWhole(TCurvesView& V) {
       EXPECT_LE(QFontMetrics(B->font()).horizontalAdvance(B->text()), B->width());
     }
   }
-  for (QWidget* W : V.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-    if (W->isVisibleTo(&V)) EXPECT_TRUE(V.rect().contains(W->geometry())) << W->objectName().toStdString();
+  ExpectChildrenInside(V);
 }
 
 TEST_F(CurvesView, OnASmallWindowEveryCurveButtonIsWholeAndReachable) {
@@ -261,6 +266,8 @@ TEST_F(CurvesView, ThePagesOwnTypeShowsThePickerColourWhoseLightnessSteps) {
   const uint32_t After = uint32_t(V.PickerShape().Watch.Color1) & 0xFFFFFFu;
   EXPECT_GT(After & 255u, Before & 255u);
   EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps);
+  ExpectChildrenInside(V);
+  testing::SaveScreenshot(V, "curves_view", "curves_page_picker_colour");
   // A type of the tools bar clears the page's own.
   F->Wiring().SetCurvesTatType(1);
   EXPECT_EQ(V.ModelTatSelector().currentIndex(), 0);
@@ -314,6 +321,10 @@ TEST_F(CurvesView, TheTwoDCurvesBoxesReadOutTheirPointAndMarkThePickedColour) {
   EXPECT_EQ(Pk.PickerColor & 255u, 0u);
   // The picked colour's cross on every grid.
   for (int32_t I = 0; I < 3; ++I) EXPECT_TRUE(V.Box(I).Model.PickerVisible);
+  // Every command of the page shows whole.
+  V.Box(1).Model.OnChangeEnd(nullptr);
+  EXPECT_TRUE(V.UpdateButton().isVisibleTo(&V));
+  ExpectChildrenInside(V);
   QApplication::processEvents();
   testing::SaveScreenshot(V, "curves_view", "curves2d_marks");
   F->Session().PresetUnmodified = true;

@@ -199,8 +199,10 @@ void TCurves2DView::resizeEvent(QResizeEvent* Event) {
 }
 
 void TCurves2DView::Arrange() {
-  const int32_t W = width(), H = height() - 90;
-  const int32_t S = std::max(std::min((H - 30) / 2, (W - 30) / 2), 40), D = S / 2;
+  // Below the grids: the blend bar, the switches and the command rows.
+  const int32_t W = width(), Cols = 4, CellW = std::max((W - 10) / Cols, 40);
+  const int32_t Rows = (int32_t(FCommands.size()) + Cols - 1) / Cols;
+  const int32_t S = std::max(std::min((height() - 100 - Rows * 28) / 2, (W - 30) / 2), 40), D = S / 2;
   FBoxes[0]->setGeometry(8, 26, S, S);
   FBoxes[1]->setGeometry(S + 16, 26, S, S);
   FBoxes[2]->setGeometry(D + 12, S + 30, S, S);
@@ -213,7 +215,6 @@ void TCurves2DView::Arrange() {
   FProportional->setGeometry(8, Top, 110, 22);
   FPinAll->setGeometry(124, Top, 100, 22);
   Top += 28;
-  const int32_t Cols = 4, CellW = std::max((W - 10) / Cols, 40);
   for (size_t I = 0; I < FCommands.size(); ++I)
     FCommands[I]->setGeometry(5 + int32_t(I % Cols) * CellW, Top + int32_t(I / Cols) * 28, CellW - 4, 24);
   // The update button takes two cells.

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -446,6 +447,11 @@ void TCurvesView::BuildTools() {
   if (FHue != nullptr) SetTranslatedToolTip(FHue, "Hue rotation");
   FGamut = Binder.Make("RGBCurvesGamutExtensionScrollBar", this);
   if (FGamut != nullptr) SetTranslatedToolTip(FGamut, "Gamut extension");
+  for (size_t I = 0; I < 2; ++I) {
+    FBarLabels[I] = new QLabel(this);
+    SetTranslatedText(FBarLabels[I], I == 0 ? N_("Hue") : N_("Gamut"));
+    FBarLabels[I]->hide();
+  }
 }
 
 void TCurvesView::ToolsChanged() {
@@ -460,8 +466,11 @@ void TCurvesView::SyncPickerControls() {
   }
   FPickerSwitch->setChecked(T.CurvesPicker);
   const bool Shown = FPage.PickerColourShown();
+  const bool Was = FPickerSwitch->isVisibleTo(this);
   for (QWidget* W : std::initializer_list<QWidget*>{FPickerSwitch, FPickerShape, FNudge[0], FNudge[1]})
     W->setVisible(Shown);
+  // Their cell comes and goes in the tool area.
+  if (Shown != Was && FBoxes[0] != nullptr) Arrange();
 }
 
 bool TCurvesView::ExtendedCurves() {
@@ -685,13 +694,15 @@ void TCurvesView::Arrange() {
   const bool Extended = ExtendedCurves() && FHue != nullptr && FGamut != nullptr;
   std::vector<QWidget*> Cells(FCommands.begin(), FCommands.end());
   for (QWidget* W : std::initializer_list<QWidget*>{FMethod, FMasked, FInverted, FModelTat}) Cells.push_back(W);
-  Cells.push_back(nullptr);  // the picker colour's controls
+  if (FPage.PickerColourShown()) Cells.push_back(nullptr);  // the picker colour's controls
   if (Extended) {
     Cells.push_back(FHue);
     Cells.push_back(FGamut);
   }
   if (FHue != nullptr) FHue->setVisible(Extended);
   if (FGamut != nullptr) FGamut->setVisible(Extended);
+  for (QLabel* Label : FBarLabels)
+    if (Label != nullptr) Label->setVisible(Extended);
   const int32_t Cols = std::max(4, (Wd - 10) / 104), CellW = std::max((Wd - 10) / Cols, 40);
   const int32_t Rows = (int32_t(Cells.size()) + Cols - 1) / Cols, ToolsH = Rows * 28 + 8;
 
@@ -747,8 +758,16 @@ void TCurvesView::Arrange() {
   const int32_t Top = T + 29 + H + 8;
   for (size_t I = 0; I < Cells.size(); ++I) {
     const QRect Cell(5 + int32_t(I % size_t(Cols)) * CellW, Top + int32_t(I / size_t(Cols)) * 28, CellW - 4, 24);
+    if (Cells[I] == FHue || Cells[I] == FGamut) {
+      // The bar after its caption.
+      QLabel* Label = FBarLabels[Cells[I] == FHue ? 0 : 1];
+      const int32_t LabelW = Label->fontMetrics().horizontalAdvance(Label->text()) + 6;
+      Label->setGeometry(Cell.x(), Cell.y(), LabelW, Cell.height());
+      Cells[I]->setGeometry(Cell.adjusted(LabelW, 4, 0, -4));
+      continue;
+    }
     if (Cells[I] != nullptr) {
-      Cells[I]->setGeometry(Cells[I] == FHue || Cells[I] == FGamut ? Cell.adjusted(0, 4, 0, -4) : Cell);
+      Cells[I]->setGeometry(Cell);
       continue;
     }
     // "P", the colour and "L-", "L+" share their cell.

@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QMenu;
 class QPushButton;
 class QToolButton;
@@ -133,6 +134,7 @@ class TCurvesView : public TPageView, public TSessionView {
   std::array<QToolButton*, 2> FNudge{};
   QWidget* FHue = nullptr;
   QWidget* FGamut = nullptr;
+  std::array<QLabel*, 2> FBarLabels{};
   TCurvesBox FDotDragBox = TCurvesBox::MasterRGB;
   int32_t FModeShown = -1;
   bool FStacked = true;
