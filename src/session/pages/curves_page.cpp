@@ -1048,6 +1048,17 @@ void TCurvesPage::UpdateHistograms() {
   TImage32 Source;
   S.SourceImage().CopyToImage32(Source);
   if (Source.Width <= 0) return;
+  // A large display image (a screen of twice the density) adds nothing the
+  // plots can show: an even grid of about 2^18 of its pixels is read.
+  constexpr int64_t MaxPixels = int64_t(1) << 18;
+  if (Source.Size > MaxPixels) {
+    const int32_t Step = int32_t(std::ceil(std::sqrt(double(Source.Size) / double(MaxPixels))));
+    TImage32 Grid;
+    if (Grid.Alloc(std::max(Source.Width / Step, 1), std::max(Source.Height / Step, 1))) {
+      Grid.ResampleNearestFrom(Source);
+      Source = std::move(Grid);
+    }
+  }
   MakeOpaque(Source);
   {
     TImage32 W;
