@@ -34,6 +34,13 @@ class CurvesView : public testing::TPhotoWindowTest {
     F.SelectPage(int32_t(TPageId::Curves));
     return *static_cast<TCurvesView*>(F.PageView(int32_t(TPageId::Curves)));
   }
+  // The 2D curves page on show after a calculation.
+  TCurves2DView& View2D(TKromelMainForm& F) {
+    F.SelectPage(int32_t(TPageId::Curves2D));
+    auto& V = *static_cast<TCurves2DView*>(F.PageView(int32_t(TPageId::Curves2D)));
+    Settle(F);
+    return V;
+  }
   // Mean of the preview's mid-grey pixels (all channels within 60..190).
   static double MidGreyMean(const TImage32& I, const std::vector<int64_t>& At) {
     double Sum = 0;
@@ -157,9 +164,7 @@ TEST_F(CurvesView, EveryModeShowsItsCaptionsAndTheWheelsInTheirModes) {
 
 TEST_F(CurvesView, TheTwoDCurvesPageShowsItsGridsOverTheDistributions) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")), 1200, 900);
-  F->SelectPage(int32_t(TPageId::Curves2D));
-  auto& V = *static_cast<TCurves2DView*>(F->PageView(int32_t(TPageId::Curves2D)));
-  Settle(*F);
+  TCurves2DView& V = View2D(*F);
   V.UpdateDistributions();
   EXPECT_FALSE(V.UpdateButton().isVisible());
   // A drag on the R/G grid records its step and makes the plots stale.
@@ -307,9 +312,7 @@ TEST_F(CurvesView, TheExtendedCurvesModeShowsTheHueBarThatTurnsTheLineColours) {
 
 TEST_F(CurvesView, TheTwoDCurvesBoxesReadOutTheirPointAndMarkThePickedColour) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")), 1200, 900);
-  F->SelectPage(int32_t(TPageId::Curves2D));
-  auto& V = *static_cast<TCurves2DView*>(F->PageView(int32_t(TPageId::Curves2D)));
-  Settle(*F);
+  TCurves2DView& V = View2D(*F);
   TDotGridEditorWidget& RG = V.Box(1);
   // Over the R/G box: red across, green up, blue 0.
   const TPoint Grid = RG.Model.Calibrate(RG.width() / 4, RG.height() / 4, false);
