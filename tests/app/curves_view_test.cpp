@@ -22,6 +22,7 @@
 #include "test_photo.h"
 #include "widgets/curve_editor_widget.h"
 #include "widgets/dot_grid_editor_widget.h"
+#include "widgets/multi_range_scroll_bar.h"
 #include "widgets/vel_color_controls.h"
 
 namespace kromel {
@@ -330,6 +331,36 @@ TEST_F(CurvesView, TheTwoDCurvesBoxesReadOutTheirPointAndMarkThePickedColour) {
   ExpectChildrenInside(V);
   QApplication::processEvents();
   testing::SaveScreenshot(V, "curves_view", "curves2d_marks");
+  F->Session().PresetUnmodified = true;
+}
+
+TEST_F(CurvesView, TheRingsBarShowsTheWheelsCorrectionBelowThePlainRamp) {
+  auto F = Open();
+  TCurvesView& V = View(*F);
+  V.ModeSelector().setCurrentIndex(7);
+  emit V.ModeSelector().activated(7);
+  V.EditCurve(TCurvesBox::MasterRGB, 1);
+  F->Presets().ApplyEdit("Gain", TSessionPresets::NoInvalidation, [](TKromelPreset& P) {
+    P.RGBCurves->Gain->Point.Brightness = 40;
+    return true;
+  });
+  auto* Rings = dynamic_cast<TMultiRangeScrollBar*>(V.Rings());
+  ASSERT_NE(Rings, nullptr);
+  ASSERT_TRUE(Rings->isVisible());
+  // The wheels and the bar stay above the tool area.
+  QWidget* Invert = nullptr;
+  for (QPushButton* B : V.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+    if (B->text() == "Invert") Invert = B;
+  ASSERT_NE(Invert, nullptr);
+  EXPECT_LE(Rings->geometry().bottom(), Invert->geometry().top());
+  EXPECT_LE(V.Wheel(2)->geometry().bottom(), Rings->geometry().top());
+  const TImage32& Rail = Rings->PicRail.Image;
+  ASSERT_EQ(Rail.Width, Rings->width());
+  const int32_t X = Rail.Width * 3 / 4;
+  EXPECT_GT(Rail.Pixels[int64_t(Rail.Height - 4) * Rail.Width + X].BGRA.G,
+            Rail.Pixels[int64_t(3) * Rail.Width + X].BGRA.G + 5);
+  QApplication::processEvents();
+  testing::SaveScreenshot(V, "curves_view", "curves_page_rings_rail");
   F->Session().PresetUnmodified = true;
 }
 

@@ -735,7 +735,9 @@ void TCurvesView::Arrange() {
   FMode->setGeometry(L + 4, T + 29, Left - 8, 22);
   FOrder->setGeometry(L + 4, T + 54, Left - 8, 22);
   for (TCurveEditorWidget* B : FBoxes) FitButtonCaptions(*B);
-  const int32_t S = std::min(BoxW / 3, H);
+  // The wheels with their captions and the rings bar below them keep to
+  // the box's place.
+  const int32_t S = std::max(std::min(BoxW / 3, H - 44), 20);
   const bool Wheels = FPage.WheelsVisible();
   for (int32_t I = 0; I < 3; ++I)
     if (auto* Wheel = dynamic_cast<TColorWheelController*>(FWheels[size_t(I)])) {
