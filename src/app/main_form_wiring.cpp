@@ -23,6 +23,7 @@
 
 #include "windows/analyzer_window.h"
 #include "app/main_form.h"
+#include "app/pages/page_view.h"
 #include "engine/kromel_preset.h"
 #include "analysis/colour_readouts.h"
 #include "colour/log_gamma.h"
@@ -90,7 +91,7 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
   };
   P.OnSelection = [this] { Guarded("ImageWithZoom1Selection", [&] { PreviewSelection(); }); };
   P.OnMouseLeave = [this](QWidget*) {
-    Picker.PointerOverPreview = false;
+    Picker.PointerOverPreview = Picker.PlaneReadout = false;
     UpdatePicker();
   };
   // The view's colour management: the image profile to the monitor's,
@@ -367,6 +368,7 @@ void TMainFormWiring::SetCurvesTatType(int32_t Type) {
   SyncToolPage();
   if (Type >= 0) {
     Tools.CurvesTatType = Type;
+    Tools.ModelCurvesTatType = -1;
     if (Tools.ToolItem >= 0) Tools.ToolItem = ParkedIndex(Tools.ToolItem);
     if (Tools.ABTatType >= 0) Tools.ABTatType = ParkedIndex(Tools.ABTatType);
   } else {
@@ -406,6 +408,7 @@ void TMainFormWiring::SyncToolControls() {
   }
   FForm.Preview().SelectionEnabled = Now >= 0 && Tools.SelectionMode;
   UpdateToolCursor();
+  if (TPageView* V = FForm.PageView(Pages().CurrentIndex())) V->ToolsChanged();
 }
 
 void TMainFormWiring::UpdateToolCursor() {
@@ -489,6 +492,7 @@ void TMainFormWiring::PreviewMouseMoveEvent(TShiftState Shift, int32_t X, int32_
       Picker.PickerColor = P.GetColorAt(X, Y, Radius, Unprocessed);
       Picker.PickerUnprocessed = Unprocessed || P.Layout.ShowBefore;
       Picker.PointerOverPreview = true;
+      Picker.PlaneReadout = false;
       // The waveform's cursor line follows the pointer across the preview.
       if (FAnalyzer) FAnalyzer->SetPickerPosition(X, P.width());
       UpdatePicker();
@@ -567,7 +571,7 @@ void TMainFormWiring::UpdatePicker() {
   if (!FMainLut) RefreshMainLut();
   if (!FMainLut) return;
   Guarded("UpdatePicker", [&] {
-    Picker.UpdateAfter(*FMainLut);
+    if (!Picker.PlaneReadout) Picker.UpdateAfter(*FMainLut);
     SyncToolPage();
     Pages().PickerMoved();
     for (auto& [Editor, Axes] : FPickerGrids) {
@@ -582,7 +586,8 @@ void TMainFormWiring::UpdatePicker() {
       if (Editor->OnInvalidate) Editor->OnInvalidate();
     }
     if (FPickerLabel)
-      FPickerLabel->setText(Picker.PointerOverPreview ? QString::fromStdString(PickerText()) : QString());
+      FPickerLabel->setText(Picker.PointerOverPreview || Picker.PlaneReadout ? QString::fromStdString(PickerText())
+                                                                             : QString());
     if (FAnalyzer && FAnalyzer->isVisible()) FAnalyzer->SetPickerColours(Picker.PickerColor, Picker.PickerColorAfter);
   });
 }
@@ -634,6 +639,7 @@ void TMainFormWiring::SwatchColourMove(uint32_t Color, TShiftState Shift, int32_
     Picker.PickerColor = ColorToBGRA(Color) | 0xFF000000u;
     Picker.PickerUnprocessed = false;
     Picker.PointerOverPreview = true;
+    Picker.PlaneReadout = false;
     UpdatePicker();
   });
   if (DragActive()) ColorSourceMouseMove(Picker.PickerColor, Shift, X, Y);

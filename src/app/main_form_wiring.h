@@ -54,6 +54,8 @@ public:
   // The curves page's targeted-adjustment type (0 Grey .. 5 Lum; -1 none):
   // Shift with Hue, Sat or Lum drags the picked colour itself.
   void SetCurvesTatType(int32_t Type);
+  // The tools bar's controls as the tool state says.
+  void SyncToolControls();
   // The page shown changed (ByUser: a page button or key, which also
   // resets the page pickers): the replace and curves type selectors show
   // on their own pages only, the reference colour plate with either, and
@@ -174,8 +176,6 @@ private:
   QAction* FReplaceItem = nullptr;
   QAction* FCurvesTatItem = nullptr;
   QAction* FBrushItem = nullptr;
-  // The tools bar's controls as the tool state says.
-  void SyncToolControls();
   std::vector<std::pair<TDotGridEditor*, TPickerAxes>> FPickerGrids;
   bool FPreviewMouseDown = false;
   int32_t FPreviewCursor = 0;

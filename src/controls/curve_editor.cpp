@@ -124,11 +124,15 @@ void TCurveEditor::RebuildButtons() {
       {TCurveOperation::FadeOut, "FadeOut", FNumberOfButtons >= 5},
       {TCurveOperation::Double, "Double!", FNumberOfButtons >= 6},
   };
-  int32_t Top = 8;
+  // Rows of 24 pixels, closer together when the box is too short for them.
+  int32_t Shown = 0;
+  for (const TKind& K : Kinds) Shown += K.Shown ? 1 : 0;
+  const int32_t Step = FHeight > 0 && Shown > 0 ? std::clamp((FHeight - 10) / Shown, 13, 24) : 24;
+  int32_t Top = Step == 24 ? 8 : 5;
   for (const TKind& K : Kinds) {
     if (!K.Shown) continue;
-    FButtons.push_back({K.Operation, K.Caption, 7, Top, 52, 20});
-    Top += 24;
+    FButtons.push_back({K.Operation, K.Caption, 7, Top, 52, Step - (Step >= 20 ? 4 : 1)});
+    Top += Step;
   }
 }
 
@@ -137,7 +141,9 @@ void TCurveEditor::RebuildButtons() {
 
 void TCurveEditor::SetSize(int32_t Width, int32_t Height) {
   FWidth = std::max(Width, 0);
+  const bool HeightChanged = FHeight != std::max(Height, 0);
   FHeight = std::max(Height, 0);
+  if (HeightChanged) RebuildButtons();
   Layout();
 }
 
@@ -548,7 +554,9 @@ void TCurveEditor::Operate(TCurveOperation Operation) {
   }
   C.CalcSpline();
   Invalidate();
+  // A button's operation is a whole edit of its own.
   Changed();
+  ChangeEnded();
 }
 
 void TCurveEditor::PopupMenuClick(int32_t Tag) {

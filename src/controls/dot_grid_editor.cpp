@@ -975,7 +975,14 @@ void TDotGridEditor::Paint(TCanvas& Canvas) {
     Canvas.LineTo(MarqueeLeft, MarqueeBottom);
     Canvas.LineTo(MarqueeLeft, MarqueeTop);
   }
-  if (PickerVisible) {
+  if (PickerVisible && PickerCross) {
+    const TPoint P = Calibrate(PickerX, PickerY, true);
+    Canvas.Pen = {0xFFFFFF, 1, psSolid};
+    Canvas.MoveTo(Sat(int64_t(P.X) - 4), Sat(int64_t(P.Y) - 4));
+    Canvas.LineTo(Sat(int64_t(P.X) + 5), Sat(int64_t(P.Y) + 5));
+    Canvas.MoveTo(Sat(int64_t(P.X) - 4), Sat(int64_t(P.Y) + 4));
+    Canvas.LineTo(Sat(int64_t(P.X) + 5), Sat(int64_t(P.Y) - 5));
+  } else if (PickerVisible) {
     // The picked colour: a cross and nested squares, dark and white, that
     // show on light and dark backgrounds alike.
     const TPoint P = Calibrate(PickerX, PickerY, true);

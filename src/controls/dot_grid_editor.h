@@ -53,6 +53,8 @@ public:
   // as a ring while PickerVisible.
   bool PickerVisible = false;
   int32_t PickerX = 0, PickerY = 0;
+  // The picked colour as a small white diagonal cross instead.
+  bool PickerCross = false;
 
   int32_t Margin() const { return FMargin; }
   void SetMargin(int32_t Value);

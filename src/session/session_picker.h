@@ -20,6 +20,9 @@ struct TPickerState {
   uint32_t PickerColorAfter = 0;  // the same through the LUT
   bool PickerUnprocessed = false;
   bool PointerOverPreview = false;
+  // The colours are a 2D curves plane's point under the pointer (the after
+  // colour is the grid's, not the LUT's).
+  bool PlaneReadout = false;
   float GridA = 0, GridB = 0, GridL = 0;  // PickerGridPosition
   int32_t PickerMode = 0;
   // The after colour: the colour itself when unprocessed, else through the

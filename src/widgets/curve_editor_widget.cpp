@@ -132,7 +132,14 @@ void TCurveEditorWidget::KeyDown(uint16_t& Key, TShiftState Shift) {
   SyncEdits();
 }
 
-void TCurveEditorWidget::resizeEvent(QResizeEvent*) { Model.SetSize(width(), height()); }
+void TCurveEditorWidget::resizeEvent(QResizeEvent*) {
+  Model.SetSize(width(), height());
+  // The buttons keep their captions and fonts; only their places follow.
+  const std::vector<TCurveButton>& Places = Model.Buttons();
+  if (Places.size() != FButtons.size()) return UpdateButtons();
+  for (size_t I = 0; I < Places.size(); ++I)
+    FButtons[I]->setGeometry(Places[I].Left, Places[I].Top, Places[I].Width, Places[I].Height);
+}
 
 void TCurveEditorWidget::focusInEvent(QFocusEvent* Event) {
   Model.Focused = true;

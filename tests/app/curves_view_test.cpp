@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QToolButton>
 
+#include "app/main_form_shell.h"
 #include "app/main_form_wiring.h"
 #include "app/pages/curves2d_view.h"
 #include "engine/kromel_preset.h"
@@ -20,6 +22,8 @@
 #include "test_photo.h"
 #include "widgets/curve_editor_widget.h"
 #include "widgets/dot_grid_editor_widget.h"
+#include "widgets/multi_range_scroll_bar.h"
+#include "widgets/vel_color_controls.h"
 
 namespace kromel {
 namespace {
@@ -30,6 +34,13 @@ class CurvesView : public testing::TPhotoWindowTest {
   TCurvesView& View(TKromelMainForm& F) {
     F.SelectPage(int32_t(TPageId::Curves));
     return *static_cast<TCurvesView*>(F.PageView(int32_t(TPageId::Curves)));
+  }
+  // The 2D curves page on show after a calculation.
+  TCurves2DView& View2D(TKromelMainForm& F) {
+    F.SelectPage(int32_t(TPageId::Curves2D));
+    auto& V = *static_cast<TCurves2DView*>(F.PageView(int32_t(TPageId::Curves2D)));
+    Settle(F);
+    return V;
   }
   // Mean of the preview's mid-grey pixels (all channels within 60..190).
   static double MidGreyMean(const TImage32& I, const std::vector<int64_t>& At) {
@@ -154,9 +165,7 @@ TEST_F(CurvesView, EveryModeShowsItsCaptionsAndTheWheelsInTheirModes) {
 
 TEST_F(CurvesView, TheTwoDCurvesPageShowsItsGridsOverTheDistributions) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")), 1200, 900);
-  F->SelectPage(int32_t(TPageId::Curves2D));
-  auto& V = *static_cast<TCurves2DView*>(F->PageView(int32_t(TPageId::Curves2D)));
-  Settle(*F);
+  TCurves2DView& V = View2D(*F);
   V.UpdateDistributions();
   EXPECT_FALSE(V.UpdateButton().isVisible());
   // A drag on the R/G grid records its step and makes the plots stale.
@@ -179,6 +188,179 @@ TEST_F(CurvesView, TheTwoDCurvesPageShowsItsGridsOverTheDistributions) {
   P.repaint();
   testing::SaveScreenshot(*F, "curves_view", "curves2d_window");
   testing::SaveScreenshot(V, "curves_view", "curves2d_page");
+  F->Session().PresetUnmodified = true;
+}
+
+TEST_F(CurvesView, APlainPickOnThePreviewDragsTheShownCurvesDotAsOneStep) {
+  auto F = Open();
+  TCurvesView& V = View(*F);
+  V.EditCurve(TCurvesBox::MasterRGB, 2);
+  Settle(*F);
+  F->Wiring().SetTool(ToolMovePoint);
+  QWidget& Preview = F->Preview();
+  const QPoint At(Preview.width() / 2, Preview.height() / 2);
+  const int32_t Steps = F->Presets().CurrentUndoList().Count();
+  testing::SendMouse(Preview, QEvent::MouseButtonPress, At, Qt::LeftButton, Qt::LeftButton);
+  testing::SendMouse(Preview, QEvent::MouseMove, At - QPoint(0, 20), Qt::NoButton, Qt::LeftButton);
+  testing::SendMouse(Preview, QEvent::MouseMove, At - QPoint(0, 40), Qt::NoButton, Qt::LeftButton);
+  testing::SendMouse(Preview, QEvent::MouseButtonRelease, At - QPoint(0, 40), Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
+  EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Green curve point 2 change");
+  // The dot went up with the pointer: green is lifted there.
+  const TEnvelopeDots& Green = F->Session().Preset->RGBCurves->Green->Curve;
+  ASSERT_EQ(Green.NumDots, 3);
+  EXPECT_GT(Green.Dot(1).Y, Green.Dot(1).X * 2 + 1000);
+  EXPECT_EQ(F->Session().Preset->RGBCurves->Red->Curve.NumDots, 2);
+  F->Undo();
+  EXPECT_EQ(F->Session().Preset->RGBCurves->Green->Curve.NumDots, 2);
+  F->Session().PresetUnmodified = true;
+}
+
+// Every control shown on a page lies inside it.
+void ExpectChildrenInside(QWidget& V) {
+  for (QWidget* W : V.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (W->isVisibleTo(&V)) EXPECT_TRUE(V.rect().contains(W->geometry())) << W->objectName().toStdString();
+}
+
+// Every operation button of both curve boxes lies whole inside its box, and
+// every control of the page inside the page.
+void ExpectEveryButtonWhole(TCurvesView& V) {
+  for (TCurvesBox Which : {TCurvesBox::MasterRGB, TCurvesBox::SatLum}) {
+    QWidget& Box = V.Box(Which);
+    const QList<QPushButton*> Buttons = Box.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
+    EXPECT_GE(Buttons.size(), 5);
+    for (QPushButton* B : Buttons) {
+      SCOPED_TRACE(B->text().toStdString());
+      EXPECT_TRUE(QRect(QPoint(), Box.size()).contains(B->geometry())) << B->geometry().y() << " in " << Box.height();
+      EXPECT_LE(QFontMetrics(B->font()).height(), B->height());
+      EXPECT_LE(QFontMetrics(B->font()).horizontalAdvance(B->text()), B->width());
+    }
+  }
+  ExpectChildrenInside(V);
+}
+
+TEST_F(CurvesView, OnASmallWindowEveryCurveButtonIsWholeAndReachable) {
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")), 800, 600);
+  TCurvesView& V = View(*F);
+  QApplication::processEvents();
+  ExpectEveryButtonWhole(V);
+  // The last button works.
+  QWidget& Box = V.Box(TCurvesBox::SatLum);
+  QPushButton* Last = Box.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly).back();
+  const int32_t Steps = F->Presets().CurrentUndoList().Count();
+  testing::Click(*Last, Last->rect().center());
+  EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
+  EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Luminance curve change");
+  EXPECT_EQ(F->Session().Preset->ModelCurves->Luminance->Curve.NumDots, 4);
+  testing::SaveScreenshot(V, "curves_view", "curves_page_800x600");
+  F->Session().PresetUnmodified = true;
+}
+
+TEST_F(CurvesView, ThePagesOwnTypeShowsThePickerColourWhoseLightnessSteps) {
+  auto F = Open();
+  TCurvesView& V = View(*F);
+  QApplication::processEvents();
+  EXPECT_FALSE(V.NudgeButton(true).isVisible());
+  V.ModelTatSelector().setCurrentIndex(3);
+  emit V.ModelTatSelector().activated(3);
+  EXPECT_EQ(F->Root().Tools.ModelCurvesTatType, 2);
+  EXPECT_TRUE(V.NudgeButton(true).isVisible());
+  EXPECT_TRUE(V.PickerShape().isVisible());
+  const int32_t Steps = F->Presets().CurrentUndoList().Count();
+  const uint32_t Before = uint32_t(V.PickerShape().Watch.Color1) & 0xFFFFFFu;
+  testing::Click(V.NudgeButton(true), V.NudgeButton(true).rect().center());
+  const uint32_t After = uint32_t(V.PickerShape().Watch.Color1) & 0xFFFFFFu;
+  EXPECT_GT(After & 255u, Before & 255u);
+  EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps);
+  ExpectChildrenInside(V);
+  testing::SaveScreenshot(V, "curves_view", "curves_page_picker_colour");
+  // A type of the tools bar clears the page's own.
+  F->Wiring().SetCurvesTatType(1);
+  EXPECT_EQ(V.ModelTatSelector().currentIndex(), 0);
+  EXPECT_FALSE(V.NudgeButton(true).isVisible());
+  // The analysis options reach the model.
+  V.MethodSelector().setCurrentIndex(4);
+  emit V.MethodSelector().activated(4);
+  testing::Click(V.MaskedSwitch(), V.MaskedSwitch().rect().center());
+  testing::Click(V.InvertedImportSwitch(), V.InvertedImportSwitch().rect().center());
+  EXPECT_EQ(V.Page().ExtractMethod, 4);
+  EXPECT_TRUE(V.Page().DegradeMasked);
+  EXPECT_TRUE(V.Page().ImportInverted);
+  F->Session().PresetUnmodified = true;
+}
+
+TEST_F(CurvesView, TheExtendedCurvesModeShowsTheHueBarThatTurnsTheLineColours) {
+  auto F = Open();
+  TCurvesView& V = View(*F);
+  QApplication::processEvents();
+  ASSERT_NE(V.HueBar(), nullptr);
+  EXPECT_FALSE(V.HueBar()->isVisible());
+  F->Shell().Keys.ExtendedCurvesMode = true;
+  V.LutCalculated(true);
+  EXPECT_TRUE(V.HueBar()->isVisible());
+  EXPECT_TRUE(V.GamutBar()->isVisible());
+  V.EditCurve(TCurvesBox::MasterRGB, 1);
+  EXPECT_EQ(V.Box(TCurvesBox::MasterRGB).Model.GetEnvelope(1)->Color, 0x0000FF);
+  // The shown -120 degrees turn red to green.
+  F->Presets().ApplyEdit("Hue", TSessionPresets::NoInvalidation, [](TKromelPreset& P) {
+    P.RGBCurves->HueRotation->SetValue((-120.0f + 180) / 360);
+    return true;
+  });
+  EXPECT_EQ(V.Box(TCurvesBox::MasterRGB).Model.GetEnvelope(1)->Color, 0x00FF00);
+  testing::SaveScreenshot(V, "curves_view", "curves_page_extended");
+  F->Session().PresetUnmodified = true;
+}
+
+TEST_F(CurvesView, TheTwoDCurvesBoxesReadOutTheirPointAndMarkThePickedColour) {
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")), 1200, 900);
+  TCurves2DView& V = View2D(*F);
+  TDotGridEditorWidget& RG = V.Box(1);
+  // Over the R/G box: red across, green up, blue 0.
+  const TPoint Grid = RG.Model.Calibrate(RG.width() / 4, RG.height() / 4, false);
+  testing::SendMouse(RG, QEvent::MouseMove, QPoint(RG.width() / 4, RG.height() / 4), Qt::NoButton, Qt::NoButton);
+  const TPickerState& Pk = F->Root().Picker;
+  EXPECT_TRUE(Pk.PlaneReadout);
+  EXPECT_EQ((Pk.PickerColor >> 16) & 255u, uint32_t(std::clamp(Grid.X, 0, 1000) * 255 / 1000));
+  EXPECT_EQ((Pk.PickerColor >> 8) & 255u, uint32_t(std::clamp(Grid.Y, 0, 1000) * 255 / 1000));
+  EXPECT_EQ(Pk.PickerColor & 255u, 0u);
+  // The picked colour's cross on every grid.
+  for (int32_t I = 0; I < 3; ++I) EXPECT_TRUE(V.Box(I).Model.PickerVisible);
+  // Every command of the page shows whole.
+  V.Box(1).Model.OnChangeEnd(nullptr);
+  EXPECT_TRUE(V.UpdateButton().isVisibleTo(&V));
+  ExpectChildrenInside(V);
+  QApplication::processEvents();
+  testing::SaveScreenshot(V, "curves_view", "curves2d_marks");
+  F->Session().PresetUnmodified = true;
+}
+
+TEST_F(CurvesView, TheRingsBarShowsTheWheelsCorrectionBelowThePlainRamp) {
+  auto F = Open();
+  TCurvesView& V = View(*F);
+  V.ModeSelector().setCurrentIndex(7);
+  emit V.ModeSelector().activated(7);
+  V.EditCurve(TCurvesBox::MasterRGB, 1);
+  F->Presets().ApplyEdit("Gain", TSessionPresets::NoInvalidation, [](TKromelPreset& P) {
+    P.RGBCurves->Gain->Point.Brightness = 40;
+    return true;
+  });
+  auto* Rings = dynamic_cast<TMultiRangeScrollBar*>(V.Rings());
+  ASSERT_NE(Rings, nullptr);
+  ASSERT_TRUE(Rings->isVisible());
+  // The wheels and the bar stay above the tool area.
+  QWidget* Invert = nullptr;
+  for (QPushButton* B : V.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+    if (B->text() == "Invert") Invert = B;
+  ASSERT_NE(Invert, nullptr);
+  EXPECT_LE(Rings->geometry().bottom(), Invert->geometry().top());
+  EXPECT_LE(V.Wheel(2)->geometry().bottom(), Rings->geometry().top());
+  const TImage32& Rail = Rings->PicRail.Image;
+  ASSERT_EQ(Rail.Width, Rings->width());
+  const int32_t X = Rail.Width * 3 / 4;
+  EXPECT_GT(Rail.Pixels[int64_t(Rail.Height - 4) * Rail.Width + X].BGRA.G,
+            Rail.Pixels[int64_t(3) * Rail.Width + X].BGRA.G + 5);
+  QApplication::processEvents();
+  testing::SaveScreenshot(V, "curves_view", "curves_page_rings_rail");
   F->Session().PresetUnmodified = true;
 }
 

@@ -2,6 +2,8 @@
 // the grid edits' steps and the distributions behind the grids.
 #include "session/pages/curves2d_page.h"
 
+#include <cmath>
+
 #include "engine/kromel_preset.h"
 #include "fileio/image_files.h"
 #include "fileio/image_save.h"
@@ -130,6 +132,31 @@ TEST_F(Curves2DPage, DistributionsArePlottedWithoutTouchingTheLiveUnit) {
     EXPECT_GT(Lit, 50);
   }
   S.Close();
+}
+
+TEST_F(Curves2DPage, TheReadoutsShowThePlanesPointLimitedToTheBox) {
+  // R/G box: red across, green up, blue 0; outside the box the edge.
+  Picker.PointerOverPreview = true;
+  Page.Hover(1, 1200, -5, false);
+  EXPECT_FALSE(Picker.PointerOverPreview);
+  EXPECT_TRUE(Picker.PlaneReadout);
+  EXPECT_EQ(Picker.PickerColor, 0x00FF0000u);
+  EXPECT_EQ(Picker.PickerColorAfter, 0x00FF0000u);
+  // R/B box: blue across, red up; G/B box: blue across, green up.
+  Page.Hover(0, 500, 250, false);
+  EXPECT_EQ(Picker.PickerColor, 0x003F007Fu);
+  Page.Hover(2, 250, 500, false);
+  EXPECT_EQ(Picker.PickerColor, 0x00007F3Fu);
+  // While a dot is dragged the after colour goes through the grid.
+  Bend(0);
+  const TDotPoint& Moved = Page.Grid(0).DefaultDots[3][2];
+  Page.Hover(0, Moved.X, Moved.Y, true);
+  EXPECT_EQ(Picker.PickerColor & 0xFFu, uint32_t(Moved.X * 255 / 1000));
+  EXPECT_NEAR(double(Picker.PickerColorAfter & 0xFFu), (Moved.X + 100) * 255.0 / 1000, 1.0);
+  EXPECT_NEAR(double((Picker.PickerColorAfter >> 16) & 0xFFu), double((Picker.PickerColor >> 16) & 0xFFu), 1.0);
+  // No mark before the stage before the 2D curves exists.
+  int32_t X = 0, Y = 0;
+  EXPECT_FALSE(Page.MarkOf(0, X, Y));
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 
 #include "controls/switch_controls.h"
 #include "engine/kromel_preset.h"
+#include "engine/lut_pipeline.h"
+#include "engine/mask_unit.h"
+#include "engine/preset_calculator.h"
 #include "fileio/curves_acv.h"
 #include "fileio/curves_capture_one.h"
 #include "fileio/curves_lightroom.h"
@@ -508,6 +511,168 @@ TEST_F(CurvesPage, AFailedExchangeLeavesGridsAndCurveAndRecordsNothing) {
     EXPECT_NE(GridsText(), Before);
     EXPECT_EQ(Steps(), Steps0 + 1);
   }
+}
+
+TEST_F(CurvesPage, APlainPickPutsTheColoursDotOnTheLastCurveAndItsDragIsOneStep) {
+  // No box used yet: the luminance curve, at the colour's lightness.
+  TColourPress Press;
+  Press.Colour = 0xFF808080u;
+  const int32_t X = TCurvesPage::PickX(TCurvesBox::SatLum, 0, Press.Colour, Press.Colour, 0);
+  EXPECT_NEAR(X, 16384 * 54 / 100, 200);  // L* of grey 128 is about 54
+  TCurvesBox Started = TCurvesBox::MasterRGB;
+  int32_t StartedDot = -1;
+  Page.OnDotDragStart = [&](TCurvesBox Box, int32_t Dot, int32_t, int32_t) {
+    Started = Box;
+    StartedDot = Dot;
+  };
+  const int32_t Before = Steps();
+  Page.ColourPress(Press);
+  ASSERT_TRUE(Page.DragActive());
+  EXPECT_EQ(Started, TCurvesBox::SatLum);
+  EXPECT_EQ(StartedDot, 1);
+  ASSERT_EQ(ModelCurve(0).NumDots, 3);
+  EXPECT_EQ(ModelCurve(0).Dot(1).X, X);
+  // Without a box on screen the release records the drag's step itself.
+  EXPECT_TRUE(Page.ColourRelease());
+  EXPECT_FALSE(Page.DragActive());
+  EXPECT_EQ(Steps(), Before + 1);
+  EXPECT_EQ(LastStep(), "Luminance curve point 2 change");
+
+  // The master/RGB box used last, its green curve shown: the green byte.
+  Page.ActiveBox = int32_t(TCurvesBox::MasterRGB);
+  Page.MRGBItemIndex = 2;
+  Press.Colour = 0xFF204060u;
+  Page.ColourPress(Press);
+  EXPECT_EQ(Started, TCurvesBox::MasterRGB);
+  ASSERT_EQ(Curve(2).NumDots, 3);
+  EXPECT_NEAR(Curve(2).Dot(1).X, 0x40 * 16384 / 255, 1);
+  EXPECT_EQ(Curve(1).NumDots, 2);
+  Page.ColourRelease();
+  EXPECT_EQ(LastStep(), "Green curve point 2 change");
+}
+
+TEST_F(CurvesPage, PicksCloserThan321SelectTheDotAndFartherOnesAddOne) {
+  struct TCase {
+    int32_t Offset, Dots, Index;
+  } const Cases[] = {{300, 3, 1}, {-300, 3, 1}, {400, 4, 2}, {-400, 4, 1}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Offset);
+    TEnvelopeDots Curve;
+    Curve.ResetDiagonal(2);
+    EXPECT_EQ(TCurvesPage::FindOrAddDot(Curve, 8000), 1);
+    EXPECT_EQ(TCurvesPage::FindOrAddDot(Curve, 8000 + C.Offset), C.Index);
+    EXPECT_EQ(Curve.NumDots, C.Dots);
+    // A new dot lies on the curve.
+    EXPECT_NEAR(Curve.Dot(C.Index).Y, Curve.GetValue(Curve.Dot(C.Index).X), 2);
+  }
+}
+
+TEST_F(CurvesPage, ThePagesOwnTypeParksTheToolsAndShowsThePickerColourAboveGrey) {
+  Tools.ToolItem = 1;
+  Tools.CurvesTatType = 2;
+  Page.SetModelTatType(0);
+  EXPECT_EQ(Tools.ModelCurvesTatType, 0);
+  EXPECT_EQ(Tools.ToolItem, ParkedIndex(1));
+  EXPECT_EQ(Tools.CurvesTatType, -1);
+  EXPECT_FALSE(Page.PickerColourShown());
+  Page.SetModelTatType(3);
+  EXPECT_TRUE(Page.PickerColourShown());
+  // A parked index changes nothing.
+  Page.SetModelTatType(-4);
+  EXPECT_EQ(Tools.ModelCurvesTatType, 3);
+  Page.SetModelTatType(-1);
+  EXPECT_EQ(Tools.ModelCurvesTatType, -1);
+  EXPECT_FALSE(Page.PickerColourShown());
+
+  // "P" parks the curves type while it is on and gives it back after.
+  Tools.CurvesTatType = 2;
+  Page.SetColourPicker(true);
+  EXPECT_TRUE(Tools.CurvesPicker);
+  EXPECT_EQ(Tools.CurvesTatType, -3);
+  Page.SetColourPicker(false);
+  EXPECT_EQ(Tools.CurvesTatType, 2);
+  Tools.CurvesTatType = -1;
+  Page.SetColourPicker(true);
+  Page.SetColourPicker(false);
+  EXPECT_EQ(Tools.CurvesTatType, -1);
+  // While it is on a press takes the reference colour and edits nothing.
+  Page.SetColourPicker(true);
+  TColourPress Press;
+  Press.Colour = 0xFF102030u;
+  const int32_t Before = Steps();
+  Page.ColourPress(Press);
+  EXPECT_EQ(Context.BrushColor, 0x302010u);
+  EXPECT_FALSE(Page.DragActive());
+  EXPECT_EQ(Steps(), Before);
+}
+
+TEST_F(CurvesPage, LightnessNudgesStepTheGreyAndStopAtWhiteAndBlack) {
+  const uint32_t Up = TCurvesPage::LightnessNudged(0x808080u, 2), Down = TCurvesPage::LightnessNudged(0x808080u, -2);
+  for (int32_t Shift : {0, 8, 16}) {
+    EXPECT_GT((Up >> Shift) & 255u, 0x80u);
+    EXPECT_LT((Down >> Shift) & 255u, 0x80u);
+  }
+  // A grey stays grey.
+  EXPECT_EQ(Up & 255u, (Up >> 16) & 255u);
+  EXPECT_EQ(TCurvesPage::LightnessNudged(0xFFFFFFu, 2), 0xFFFFFFu);
+  EXPECT_EQ(TCurvesPage::LightnessNudged(0x000000u, -2), 0x000000u);
+  uint32_t C = 0xF0F0F0u;
+  for (int32_t I = 0; I < 10; ++I) C = TCurvesPage::LightnessNudged(C, 2);
+  EXPECT_EQ(C, 0xFFFFFFu);
+  // The page's own colour, without a step.
+  const int32_t Before = Steps();
+  Page.PickerShapeColour = 0x808080u;
+  Page.NudgeLightness(true);
+  EXPECT_EQ(Page.PickerShapeColour, Up);
+  EXPECT_EQ(Steps(), Before);
+}
+
+TEST_F(CurvesPage, MaskedAnalysisLeavesOutThePixelsOutsideTheMask) {
+  DarkBlockImage(S.Image, 12 * 257, 20 * 257, 30 * 257);
+  const auto DeGraded = [&](bool Masked) {
+    Page.DegradeMasked = Masked;
+    EXPECT_TRUE(Page.DeGrade(false));
+    const std::string Dots = DotsText(Curve(1)) + "/" + DotsText(Curve(3));
+    EXPECT_TRUE(P.UndoStep());
+    return Dots;
+  };
+  const std::string Plain = DeGraded(false);
+  // A mask that is the red channel leaves out the dark block, but only
+  // while the mask is switched on.
+  TKromelPresetCalculator& Calc = S.Pipeline().Calculator;
+  Calc.LutMask = std::make_unique<T3DLut>();
+  ASSERT_TRUE(Calc.LutMask->SetSize(9));
+  Calc.LutMask->SetDefault();
+  EXPECT_EQ(DeGraded(true), Plain);
+  Edit("Mask on", [](TKromelPreset& Pr) { Pr.MaskUnit()->Enabled->SetValue(1); });
+  EXPECT_NE(DeGraded(true), Plain);
+}
+
+TEST_F(CurvesPage, LineColoursTurnInHueAndGreysStay) {
+  EXPECT_EQ(TCurvesPage::HueShifted(0x0000FFu, 0), 0x0000FFu);
+  EXPECT_EQ(TCurvesPage::HueShifted(0x0000FFu, 120), 0x00FF00u);
+  EXPECT_EQ(TCurvesPage::HueShifted(0x0000FFu, -120), 0xFF0000u);
+  EXPECT_EQ(TCurvesPage::HueShifted(0xFFFF00u, 180), 0x0000FFu);
+  EXPECT_EQ(TCurvesPage::HueShifted(0x808080u, 90), 0x808080u);
+  EXPECT_FLOAT_EQ(Page.HueRotation(), 0);
+}
+
+TEST_F(CurvesPage, TheRingsRailShowsTheWheelsCorrectionInItsLowerHalf) {
+  TImage32 Rail;
+  EXPECT_FALSE(Page.RingsRail(Rail, 200, 0));
+  // Outside the wheel modes both halves are the plain ramp.
+  ASSERT_TRUE(Page.RingsRail(Rail, 200, 24));
+  const auto At = [&](int32_t X, int32_t Y) { return Rail.Pixels[int64_t(Y) * Rail.Width + X].BGRA; };
+  EXPECT_EQ(At(0, 0).R, 0x60);
+  EXPECT_EQ(At(100, 5).G, At(100, 18).G);
+  EXPECT_LT(At(20, 5).G, At(180, 5).G);
+  // 3-Way with the gain wheel lifted: the lower half is brighter.
+  Edit("Wheels", [&](TKromelPreset& Pr) {
+    Pr.RGBCurves->CurveMode->SetValue(rcm3Way);
+    Pr.RGBCurves->Gain->Point.Brightness = 40;
+  });
+  ASSERT_TRUE(Page.RingsRail(Rail, 200, 24));
+  EXPECT_GT(At(150, 18).G, At(150, 5).G + 5);
 }
 
 }  // namespace

@@ -46,6 +46,23 @@ TCurves2DView::TCurves2DView(TCurves2DPage& Page, QWidget* Parent) : TPageView(P
       if ((Shift & modAlt) != 0 && (Shift & modShift) == 0 && isVisible()) FPage.HighlightGrid(I);
     };
     Box->OnMouseUp = [this](QWidget*, TMouseButton, TShiftState, int32_t, int32_t) { FPage.EndHighlight(); };
+    Box->OnMouseMove = [this, I](QWidget*, TShiftState, int32_t X, int32_t Y) {
+      Guarded("CurvesRGDisplacementGridBoxMouseMove", [&] {
+        const TDotGridEditor& M = FBoxes[size_t(I)]->Model;
+        const T2DEnvelopeDots& G = *M.Grid;
+        // A dragged dot reads at its default place.
+        const bool Dragged = M.Dragging && G.CurCol >= 0 && G.CurRow >= 0 && G.CurCol < G.Cols() &&
+                             G.CurRow < G.Rows();
+        TPoint P = M.Calibrate(X, Y, false);
+        if (Dragged) {
+          const TDotPoint& D = G.DefaultDots[size_t(G.CurCol)][size_t(G.CurRow)];
+          P = {D.X, D.Y};
+        }
+        FPage.Hover(I, P.X, P.Y, Dragged);
+        ShowMarks();
+      });
+    };
+    Box->Model.PickerCross = true;
     FBoxes[size_t(I)] = Box;
     auto* Switch = new QCheckBox(QString::fromLatin1(TCurves2DPage::GridName(I)), this);
     Switch->setObjectName(QString::fromLatin1(TCurves2DPage::GridName(I)));
@@ -90,6 +107,7 @@ TCurves2DView::TCurves2DView(TCurves2DPage& Page, QWidget* Parent) : TPageView(P
   AddCommand(N_("Reset"), nullptr, [this] { FPage.Reset((KeyboardModifiers() & modShift) != 0); });
   FUpdate = AddCommand(N_("Update Distributions"), nullptr, [this] { UpdateDistributions(); });
   Sync();
+  FPage.OnPickerMoved = [this] { ShowMarks(); };
   // The editors and bound widgets let go of the preset and the controls
   // before the session goes.
   FPage.OnClosing = [this] {
@@ -104,7 +122,17 @@ TCurves2DView::TCurves2DView(TCurves2DPage& Page, QWidget* Parent) : TPageView(P
 }
 
 TCurves2DView::~TCurves2DView() {
+  FPage.OnPickerMoved = nullptr;
   if (!FClosed) FPage.OnClosing = nullptr;
+}
+
+void TCurves2DView::ShowMarks() {
+  if (FClosed) return;
+  for (int32_t I = 0; I < 3; ++I) {
+    TDotGridEditor& M = FBoxes[size_t(I)]->Model;
+    M.PickerVisible = FPage.MarkOf(I, M.PickerX, M.PickerY);
+    FBoxes[size_t(I)]->update();
+  }
 }
 
 QPushButton* TCurves2DView::AddCommand(const char* Caption, const char* Hint, std::function<void()> Fn) {
@@ -171,8 +199,10 @@ void TCurves2DView::resizeEvent(QResizeEvent* Event) {
 }
 
 void TCurves2DView::Arrange() {
-  const int32_t W = width(), H = height() - 90;
-  const int32_t S = std::max(std::min((H - 30) / 2, (W - 30) / 2), 40), D = S / 2;
+  // Below the grids: the blend bar, the switches and the command rows.
+  const int32_t W = width(), Cols = 4, CellW = std::max((W - 10) / Cols, 40);
+  const int32_t Rows = (int32_t(FCommands.size()) + Cols - 1) / Cols;
+  const int32_t S = std::max(std::min((height() - 100 - Rows * 28) / 2, (W - 30) / 2), 40), D = S / 2;
   FBoxes[0]->setGeometry(8, 26, S, S);
   FBoxes[1]->setGeometry(S + 16, 26, S, S);
   FBoxes[2]->setGeometry(D + 12, S + 30, S, S);
@@ -185,7 +215,6 @@ void TCurves2DView::Arrange() {
   FProportional->setGeometry(8, Top, 110, 22);
   FPinAll->setGeometry(124, Top, 100, 22);
   Top += 28;
-  const int32_t Cols = 4, CellW = std::max((W - 10) / Cols, 40);
   for (size_t I = 0; I < FCommands.size(); ++I)
     FCommands[I]->setGeometry(5 + int32_t(I % Cols) * CellW, Top + int32_t(I / Cols) * 28, CellW - 4, 24);
   // The update button takes two cells.

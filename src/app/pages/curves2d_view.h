@@ -39,6 +39,8 @@ class TCurves2DView : public TPageView {
   void Arrange();
   void Sync();
   void ShowDistributions();
+  // The picked colour's cross on each grid.
+  void ShowMarks();
   QPushButton* AddCommand(const char* Caption, const char* Hint, std::function<void()> Fn);
 
   TCurves2DPage& FPage;

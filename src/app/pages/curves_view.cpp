@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -12,6 +13,8 @@
 
 #include "analysis/image_histograms.h"
 #include "app/main_form.h"
+#include "app/main_form_shell.h"
+#include "app/main_form_wiring.h"
 #include "app/menu_bar.h"
 #include "controls/radio_markup.h"
 #include "controls/switch_controls.h"
@@ -25,6 +28,8 @@
 #include "widgets/control_binder.h"
 #include "widgets/curve_editor_widget.h"
 #include "widgets/guarded.h"
+#include "widgets/multi_range_scroll_bar.h"
+#include "widgets/vel_color_controls.h"
 
 namespace kromel {
 
@@ -130,7 +135,10 @@ TCurvesView::TCurvesView(TCurvesPage& Page, QWidget* Parent) : TPageView(Page, P
       delete B;
       B = nullptr;
     }
-    for (QWidget** W : {&FDepth, &FWheels[0], &FWheels[1], &FWheels[2], &FRings}) {
+    FPage.OnDotDragStart = nullptr;
+    FPage.OnDotDragMove = nullptr;
+    FPage.OnDotDragEnd = nullptr;
+    for (QWidget** W : {&FDepth, &FWheels[0], &FWheels[1], &FWheels[2], &FRings, &FHue, &FGamut}) {
       delete *W;
       *W = nullptr;
     }
@@ -143,6 +151,9 @@ TCurvesView::TCurvesView(TCurvesPage& Page, QWidget* Parent) : TPageView(Page, P
 TCurvesView::~TCurvesView() {
   if (FClosed) return;
   FPage.OnClosing = nullptr;
+  FPage.OnDotDragStart = nullptr;
+  FPage.OnDotDragMove = nullptr;
+  FPage.OnDotDragEnd = nullptr;
   FPage.Session().Unsubscribe(this);
 }
 
@@ -181,6 +192,10 @@ void TCurvesView::Build() {
       const int32_t Dot = D != nullptr && D->SelectedDot >= 0 && D->SelectedDot < D->NumDots ? D->SelectedDot : -1;
       FPage.CurveChangeEnd(Which, Box->Model.CurrentEnvelope(), Dot);
     };
+    if (Which == TCurvesBox::MasterRGB)
+      Box->OnMouseDown = [this](QWidget*, TMouseButton, TShiftState, int32_t, int32_t) {
+        FPage.ActiveBox = int32_t(TCurvesBox::MasterRGB);
+      };
     if (Which == TCurvesBox::SatLum) {
       // Alt without Shift shows where the selected dot acts.
       const auto Highlight = [this, Box](TShiftState Shift) {
@@ -188,7 +203,8 @@ void TCurvesView::Build() {
         FPage.HighlightDot(Box->Model.CurrentDots != nullptr ? Box->Model.CurrentDots->GetSelectedDotX() : -1);
         return true;
       };
-      Box->OnMouseDown = [Highlight](QWidget*, TMouseButton, TShiftState Shift, int32_t, int32_t) {
+      Box->OnMouseDown = [this, Highlight](QWidget*, TMouseButton, TShiftState Shift, int32_t, int32_t) {
+        FPage.ActiveBox = int32_t(TCurvesBox::SatLum);
         Highlight(Shift);
       };
       Box->OnMouseMove = [this, Highlight](QWidget*, TShiftState Shift, int32_t, int32_t) {
@@ -204,6 +220,8 @@ void TCurvesView::Build() {
     if (Which == TCurvesBox::SatLum) {
       Sel->SetItems({_(SatLumItems[0]), _(SatLumItems[1]), _(SatLumItems[2]), _(SatLumItems[3])});
       Sel->OnSelect = [this](int32_t I) {
+        FPage.SatLumIndex = I;
+        FPage.ActiveBox = int32_t(TCurvesBox::SatLum);
         FBoxes[1]->Model.SetCurrentEnvelope(I);
         FBoxes[1]->setFocus();
         UpdateBackgrounds();
@@ -333,10 +351,147 @@ void TCurvesView::Build() {
   AddCommand(N_("Auto White"), N_("Set white point for RGB curves automatically"),
              [this] { FPage.AutoBlackWhite(true); });
   AddCommand(N_("Randomize"), nullptr, [this] { FPage.RandomizeCurves(); });
+  BuildTools();
+
+  // A plain pick on the image drags the picked colour's dot of a box.
+  FPage.OnDotDragStart = [this](TCurvesBox Which, int32_t Dot, int32_t X, int32_t Y) {
+    FDotDragBox = Which;
+    TCurveEditor& M = FBoxes[size_t(Which)]->Model;
+    M.Active = true;
+    M.StartDragDot(Dot, X, Y);
+    FBoxes[size_t(Which)]->update();
+  };
+  FPage.OnDotDragMove = [this](int32_t X, int32_t Y) {
+    TCurveEditor& M = FBoxes[size_t(FDotDragBox)]->Model;
+    M.Active = true;
+    M.MouseMove(0, X, Y);
+  };
+  FPage.OnDotDragEnd = [this] { FBoxes[size_t(FDotDragBox)]->Model.MouseUp(TEditButton::Left, 0, 0, 0); };
+}
+
+void TCurvesView::BuildTools() {
+  TKromelSession& S = FPage.Session();
+  FMethod = new QComboBox(this);
+  FMethod->setObjectName("CurvesExtractorMethodComboBox");
+  FMethod->setFocusPolicy(Qt::NoFocus);
+  for (const char* M : {N_("Average"), N_("MinMaxMid"), N_("MinMaxMid 2"), N_("MinMax"), N_("MinMaxAvg"), N_("Red"),
+                        N_("Green"), N_("Blue"), N_("Equalize")})
+    AddTranslatedItem(FMethod, M);
+  SetTranslatedToolTip(FMethod, "Method of degrading curves calculation");
+  QObject::connect(FMethod, &QComboBox::activated, this, [this](int I) { FPage.ExtractMethod = I; });
+  FMasked = new QCheckBox(this);
+  FMasked->setObjectName("DegradeMaskedSwitch");
+  SetTranslatedText(FMasked, "Masked");
+  SetTranslatedToolTip(FMasked, "Degrade curves will be built based only on areas inside mask");
+  QObject::connect(FMasked, &QCheckBox::clicked, this, [this](bool On) { FPage.DegradeMasked = On; });
+  FInverted = new QCheckBox(this);
+  FInverted->setObjectName("CurvesImportInvertedGlyphSwitch");
+  SetTranslatedText(FInverted, "Inverted import");
+  SetTranslatedToolTip(FInverted, "Degrade current loaded image before applying grading from other image.");
+  QObject::connect(FInverted, &QCheckBox::clicked, this, [this](bool On) { FPage.ImportInverted = On; });
+  for (QWidget* W : std::initializer_list<QWidget*>{FMasked, FInverted}) W->setFocusPolicy(Qt::NoFocus);
+
+  FModelTat = new QComboBox(this);
+  FModelTat->setObjectName("ModelCurvesTATTypeRadioGroup");
+  FModelTat->setFocusPolicy(Qt::NoFocus);
+  for (const char* T : {N_("No target"), N_("Grey"), N_("Exact"), N_("Color"), N_("Hue"), N_("Sat"), N_("Lum")})
+    AddTranslatedItem(FModelTat, T);
+  SetTranslatedToolTip(FModelTat, "Target adjustment of the luminance and saturation curves");
+  QObject::connect(FModelTat, &QComboBox::activated, this, [this](int I) {
+    Guarded("ModelCurvesTATTypeRadioGroupChange", [&] {
+      FPage.SetModelTatType(I - 1);
+      if (auto* Form = dynamic_cast<TKromelMainForm*>(window())) Form->Wiring().SyncToolControls();
+      SyncPickerControls();
+    });
+  });
+  FPickerSwitch = new QToolButton(this);
+  FPickerSwitch->setObjectName("CurvesColorPickerGlyphSwitch");
+  FPickerSwitch->setText(QStringLiteral("P"));
+  FPickerSwitch->setCheckable(true);
+  FPickerSwitch->setFocusPolicy(Qt::NoFocus);
+  SetTranslatedToolTip(FPickerSwitch, "Pick the reference color from the image");
+  QObject::connect(FPickerSwitch, &QToolButton::clicked, this, [this](bool On) {
+    Guarded("CurvesColorPickerGlyphSwitchChange", [&] {
+      FPage.SetColourPicker(On);
+      if (auto* Form = dynamic_cast<TKromelMainForm*>(window())) Form->Wiring().SyncToolControls();
+    });
+  });
+  FPickerShape = new TVelColorWatch(this);
+  FPickerShape->setObjectName("CurvesPickerColorShape");
+  FPickerShape->Watch.ShowSecondColorPlate = false;
+  FPickerShape->Watch.PlateMargin = 2;
+  FPickerShape->Watch.SetColor1(int32_t(FPage.PickerShapeColour));
+  FPickerShape->Watch.OnChanged = [this](void*) {
+    FPage.PickerShapeColour = uint32_t(FPickerShape->Watch.Color1) & 0xFFFFFFu;
+    FPickerShape->update();
+  };
+  for (int32_t I = 0; I < 2; ++I) {
+    auto* B = new QToolButton(this);
+    B->setObjectName(I == 0 ? "CurvesColorLMinusGlyphSwitch" : "CurvesColorLPlusGlyphSwitch");
+    B->setText(I == 0 ? QStringLiteral("L-") : QStringLiteral("L+"));
+    B->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(B, &QToolButton::clicked, this, [this, I] {
+      Guarded("CurvesColorLMinusGlyphSwitchChange", [&] {
+        FPage.NudgeLightness(I == 1);
+        FPickerShape->Watch.SetColor1(int32_t(FPage.PickerShapeColour));
+        FPickerShape->update();
+      });
+    });
+    FNudge[size_t(I)] = B;
+  }
+  SyncPickerControls();
+
+  // The extended curves mode's bars.
+  TControlBinder Binder(S);
+  FHue = Binder.Make("RGBCurvesHueGlyphScrollBar", this);
+  if (FHue != nullptr) SetTranslatedToolTip(FHue, "Hue rotation");
+  FGamut = Binder.Make("RGBCurvesGamutExtensionScrollBar", this);
+  if (FGamut != nullptr) SetTranslatedToolTip(FGamut, "Gamut extension");
+  for (size_t I = 0; I < 2; ++I) {
+    FBarLabels[I] = new QLabel(this);
+    SetTranslatedText(FBarLabels[I], I == 0 ? N_("Hue") : N_("Gamut"));
+    FBarLabels[I]->hide();
+  }
+}
+
+void TCurvesView::ToolsChanged() {
+  if (!FClosed) SyncPickerControls();
+}
+
+void TCurvesView::SyncPickerControls() {
+  const TToolState& T = FPage.PageContext().Tools;
+  {
+    const QSignalBlocker Block(FModelTat);
+    FModelTat->setCurrentIndex(std::max(T.ModelCurvesTatType, -1) + 1);
+  }
+  FPickerSwitch->setChecked(T.CurvesPicker);
+  const bool Shown = FPage.PickerColourShown();
+  const bool Was = FPickerSwitch->isVisibleTo(this);
+  for (QWidget* W : std::initializer_list<QWidget*>{FPickerSwitch, FPickerShape, FNudge[0], FNudge[1]})
+    W->setVisible(Shown);
+  // Their cell comes and goes in the tool area.
+  if (Shown != Was && FBoxes[0] != nullptr) Arrange();
+}
+
+bool TCurvesView::ExtendedCurves() {
+  // Read once the window is whole (the page is built before its shell).
+  if (auto* Form = dynamic_cast<TKromelMainForm*>(window()); Form != nullptr && isVisible())
+    FExtended = Form->Shell().Keys.ExtendedCurvesMode;
+  return FExtended;
+}
+
+void TCurvesView::UpdateRingsRail() {
+  auto* Bar = dynamic_cast<TMultiRangeScrollBar*>(FRings);
+  if (Bar == nullptr || !Bar->isVisible()) return;
+  TImage32 Rail;
+  if (!FPage.RingsRail(Rail, Bar->width(), Bar->height())) return;
+  Bar->PicRail.Take(Rail);
+  Bar->update();
 }
 
 void TCurvesView::FitButtonCaptions(QWidget& Editor) {
-  // One size for all captions: the largest at which the widest one fits.
+  // One size for all captions: the largest at which the widest one fits,
+  // also in height.
   const QList<QPushButton*> Buttons = Editor.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
   if (Buttons.isEmpty()) return;
   QFont F = Buttons.front()->font();
@@ -345,7 +500,8 @@ void TCurvesView::FitButtonCaptions(QWidget& Editor) {
     F.setPixelSize(Size);
     bool Fits = true;
     for (QPushButton* B : Buttons)
-      Fits = Fits && QFontMetrics(F).horizontalAdvance(B->text()) <= B->width() - 8;
+      Fits = Fits && QFontMetrics(F).horizontalAdvance(B->text()) <= B->width() - 8 &&
+             QFontMetrics(F).height() <= B->height() - 2;
     if (Fits) break;
   }
   F.setPixelSize(Size);
@@ -399,7 +555,9 @@ void TCurvesView::AddMenus(QMenuBar* Bar) {
 }
 
 void TCurvesView::EditCurve(TCurvesBox Which, int32_t Envelope) {
+  FPage.ActiveBox = int32_t(Which);
   if (Which == TCurvesBox::SatLum) {
+    FPage.SatLumIndex = Envelope;
     FSelectors[1]->SetIndex(Envelope);
     FBoxes[1]->Model.SetCurrentEnvelope(Envelope);
     FBoxes[1]->setFocus();
@@ -412,6 +570,7 @@ void TCurvesView::EditCurve(TCurvesBox Which, int32_t Envelope) {
 
 void TCurvesView::SelectMRGB(int32_t Index) {
   FPage.MRGBItemIndex = Index;
+  FPage.ActiveBox = int32_t(TCurvesBox::MasterRGB);
   FSelectors[0]->SetIndex(Index);
   FBoxes[0]->Model.SetCurrentEnvelope(Index);
   UpdateLineColours();
@@ -432,8 +591,12 @@ void TCurvesView::UpdateLineColours() {
   const int32_t Mode = FPage.CurveMode();
   const bool CMY = Mode == rcmCMYK || Mode == rcmCMYK2;
   const int32_t Base[3] = {CMY ? 0xFFFF00 : 0x0000FF, CMY ? 0xFF00FF : 0x00FF00, CMY ? 0x00FFFF : 0xFF0000};
-  for (int32_t I = 0; I < 3; ++I)
-    FBoxes[0]->Model.GetEnvelope(I + 1)->Color = MasterSelected ? (Base[I] & 0xFCFCFC) >> 2 : Base[I];
+  // The hue bar turns the channels' colours with the curves.
+  const float Turn = -FPage.HueRotation();
+  for (int32_t I = 0; I < 3; ++I) {
+    const int32_t C = int32_t(TCurvesPage::HueShifted(uint32_t(Base[I]), Turn));
+    FBoxes[0]->Model.GetEnvelope(I + 1)->Color = MasterSelected ? (C & 0xFCFCFC) >> 2 : C;
+  }
   static const int32_t ModelColours[4] = {0xB0B0B0, 0xA0B0D0, 0xA0D0B0, 0xD0B0A0};
   for (int32_t I = 0; I < 4; ++I) FBoxes[1]->Model.GetEnvelope(I)->Color = ModelColours[I];
   for (TCurveEditorWidget* B : FBoxes) B->update();
@@ -464,17 +627,21 @@ void TCurvesView::Sync() {
     for (size_t I = 0; I < 3; ++I)
       if (auto* W = dynamic_cast<TColorWheelController*>(FWheels[I])) W->SetCaption(_(FPage.WheelCaptions[I].c_str()));
   UpdateLineColours();
+  SyncPickerControls();
   Arrange();
 }
 
 void TCurvesView::PresetEdited(const TPresetEdit& Edit) {
   if (FClosed) return;
   Sync();
+  if (FPage.WheelsVisible()) UpdateRingsRail();
   for (TCurveEditorWidget* B : FBoxes) B->update();
   if (Edit.Final() && isVisible() && FPage.Session().Dirty.CurvesHistogramsDirty) RefreshHistograms();
 }
 
 void TCurvesView::LutCalculated(bool Succeeded) {
+  // The extended curves key chord shows the hue and gamut bars.
+  if (FHue != nullptr && !FClosed && FHue->isVisibleTo(this) != ExtendedCurves()) Arrange();
   if (Succeeded && isVisible() && FPage.Session().Dirty.CurvesHistogramsDirty) RefreshHistograms();
 }
 
@@ -521,12 +688,31 @@ void TCurvesView::resizeEvent(QResizeEvent* Event) {
 
 void TCurvesView::Arrange() {
   const int32_t Wd = width(), Ht = height();
-  int32_t H = Ht - 141, W = Wd - 20, L = 0, T = 0;
+  // The tool area below the boxes: the commands, the analysis options, the
+  // targeted-adjustment type with the picker colour and, in the extended
+  // curves mode, the hue and gamut bars, in rows of equal cells.
+  const bool Extended = ExtendedCurves() && FHue != nullptr && FGamut != nullptr;
+  std::vector<QWidget*> Cells(FCommands.begin(), FCommands.end());
+  for (QWidget* W : std::initializer_list<QWidget*>{FMethod, FMasked, FInverted, FModelTat}) Cells.push_back(W);
+  if (FPage.PickerColourShown()) Cells.push_back(nullptr);  // the picker colour's controls
+  if (Extended) {
+    Cells.push_back(FHue);
+    Cells.push_back(FGamut);
+  }
+  if (FHue != nullptr) FHue->setVisible(Extended);
+  if (FGamut != nullptr) FGamut->setVisible(Extended);
+  for (QLabel* Label : FBarLabels)
+    if (Label != nullptr) Label->setVisible(Extended);
+  const int32_t Cols = std::max(4, (Wd - 10) / 104), CellW = std::max((Wd - 10) / Cols, 40);
+  const int32_t Rows = (int32_t(Cells.size()) + Cols - 1) / Cols, ToolsH = Rows * 28 + 8;
+
   FStacked = TCurvesPage::Stacked(Wd, Ht);
+  int32_t H = 0, W = Wd - 20, L = 0, T = 0;
   if (FStacked) {
-    H = H / 2 - 10;
+    H = (Ht - ToolsH - 63) / 2;
     T = H + 30;
   } else {
+    H = Ht - ToolsH - 33;
     W = W / 2 - 10;
     L = W + 20;
   }
@@ -548,7 +734,10 @@ void TCurvesView::Arrange() {
   FMenuButtons[0]->setGeometry(L + 40, T + 4, 30, 22);
   FMode->setGeometry(L + 4, T + 29, Left - 8, 22);
   FOrder->setGeometry(L + 4, T + 54, Left - 8, 22);
-  const int32_t S = std::min(BoxW / 3, H);
+  for (TCurveEditorWidget* B : FBoxes) FitButtonCaptions(*B);
+  // The wheels with their captions and the rings bar below them keep to
+  // the box's place.
+  const int32_t S = std::max(std::min(BoxW / 3, H - 44), 20);
   const bool Wheels = FPage.WheelsVisible();
   for (int32_t I = 0; I < 3; ++I)
     if (auto* Wheel = dynamic_cast<TColorWheelController*>(FWheels[size_t(I)])) {
@@ -564,13 +753,33 @@ void TCurvesView::Arrange() {
   if (FRings != nullptr) {
     FRings->setGeometry(L + Left, T + S + 48, BoxW, 25);
     FRings->setVisible(Wheels);
+    UpdateRingsRail();
   }
   FBoxes[0]->setVisible(!Wheels);
-  // The command buttons below the boxes, in rows.
-  const int32_t Top = (FStacked ? T + 29 + H : 29 + H) + 12;
-  const int32_t Cols = 4, CellW = std::max((Wd - 10) / Cols, 40);
-  for (size_t I = 0; I < FCommands.size(); ++I)
-    FCommands[I]->setGeometry(5 + int32_t(I % Cols) * CellW, Top + int32_t(I / Cols) * 28, CellW - 4, 24);
+  // The tool area.
+  const int32_t Top = T + 29 + H + 8;
+  for (size_t I = 0; I < Cells.size(); ++I) {
+    const QRect Cell(5 + int32_t(I % size_t(Cols)) * CellW, Top + int32_t(I / size_t(Cols)) * 28, CellW - 4, 24);
+    if (Cells[I] == FHue || Cells[I] == FGamut) {
+      // The bar after its caption.
+      QLabel* Label = FBarLabels[Cells[I] == FHue ? 0 : 1];
+      const int32_t LabelW = Label->fontMetrics().horizontalAdvance(Label->text()) + 6;
+      Label->setGeometry(Cell.x(), Cell.y(), LabelW, Cell.height());
+      Cells[I]->setGeometry(Cell.adjusted(LabelW, 4, 0, -4));
+      continue;
+    }
+    if (Cells[I] != nullptr) {
+      Cells[I]->setGeometry(Cell);
+      continue;
+    }
+    // "P", the colour and "L-", "L+" share their cell.
+    const int32_t Q = Cell.width() / 4;
+    FPickerSwitch->setGeometry(Cell.x(), Cell.y(), Q - 2, 24);
+    FPickerShape->setGeometry(Cell.x() + Q, Cell.y(), Q - 2, 24);
+    FPickerShape->Watch.SetBounds(Q - 2, 24);
+    FNudge[0]->setGeometry(Cell.x() + 2 * Q, Cell.y(), Q - 2, 24);
+    FNudge[1]->setGeometry(Cell.x() + 3 * Q, Cell.y(), Q - 2, 24);
+  }
 }
 
 }  // namespace kromel

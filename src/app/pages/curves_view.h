@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QMenu;
 class QPushButton;
 class QToolButton;
@@ -21,6 +22,7 @@ class QToolButton;
 namespace kromel {
 
 class TCurveEditorWidget;
+class TVelColorWatch;
 
 // The keyboard's modifiers now (the commands' Shift, Alt and Command
 // variants).
@@ -71,6 +73,21 @@ class TCurvesView : public TPageView, public TSessionView {
   QWidget* Wheel(int32_t Index) const { return FWheels[size_t(Index)]; }
   QWidget* Rings() const { return FRings; }
   bool IsStacked() const { return FStacked; }
+  // The analysis options of the commands that build curves from images.
+  QComboBox& MethodSelector() const { return *FMethod; }
+  QCheckBox& MaskedSwitch() const { return *FMasked; }
+  QCheckBox& InvertedImportSwitch() const { return *FInverted; }
+  // The page's own targeted-adjustment type and the picker colour's
+  // controls ("P", the colour, "L-", "L+").
+  QComboBox& ModelTatSelector() const { return *FModelTat; }
+  QToolButton& PickerSwitch() const { return *FPickerSwitch; }
+  TVelColorWatch& PickerShape() const { return *FPickerShape; }
+  QToolButton& NudgeButton(bool Plus) const { return *FNudge[Plus ? 1 : 0]; }
+  // The hue and gamut bars of the extended curves mode (null when the
+  // controls are missing).
+  QWidget* HueBar() const { return FHue; }
+  QWidget* GamutBar() const { return FGamut; }
+  void ToolsChanged() override;
   // Selects curve Envelope of a box (the Edit menu's items).
   void EditCurve(TCurvesBox Which, int32_t Envelope);
   // The histograms again and the boxes' backgrounds from them.
@@ -86,6 +103,10 @@ class TCurvesView : public TPageView, public TSessionView {
   void Sync();
   void UpdateBackgrounds();
   void UpdateLineColours();
+  void SyncPickerControls();
+  void UpdateRingsRail();
+  bool ExtendedCurves();
+  void BuildTools();
   void SelectMRGB(int32_t Index);
   void ModeSelected(int32_t Mode);
   // Shrinks an editor's operation captions until they fit their buttons.
@@ -104,9 +125,21 @@ class TCurvesView : public TPageView, public TSessionView {
   std::array<QWidget*, 3> FWheels{};
   QWidget* FRings = nullptr;
   std::vector<QPushButton*> FCommands;
+  QComboBox* FMethod = nullptr;
+  QCheckBox* FMasked = nullptr;
+  QCheckBox* FInverted = nullptr;
+  QComboBox* FModelTat = nullptr;
+  QToolButton* FPickerSwitch = nullptr;
+  TVelColorWatch* FPickerShape = nullptr;
+  std::array<QToolButton*, 2> FNudge{};
+  QWidget* FHue = nullptr;
+  QWidget* FGamut = nullptr;
+  std::array<QLabel*, 2> FBarLabels{};
+  TCurvesBox FDotDragBox = TCurvesBox::MasterRGB;
   int32_t FModeShown = -1;
   bool FStacked = true;
   bool FSyncing = false;
+  bool FExtended = false;
   bool FClosed = false;  // the page and the session are going
 };
 

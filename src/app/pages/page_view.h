@@ -24,6 +24,8 @@ class TPageView : public QWidget {
   // The page's items in the main window's menus (FindOrAddMenu), added
   // once after the window's own.
   virtual void AddMenus(QMenuBar* Bar) { (void)Bar; }
+  // The on-image tools changed (the page's own tool selectors follow).
+  virtual void ToolsChanged() {}
 
  protected:
   void changeEvent(QEvent* Event) override;

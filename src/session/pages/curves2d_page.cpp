@@ -1,5 +1,6 @@
 #include "session/pages/curves2d_page.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "analysis/colour_plane_plots.h"
@@ -61,6 +62,37 @@ void TCurves2DPage::ColourPress(const TColourPress& Press) {
   if (Code != ToolPullIn && Code != ToolPushOut) return;
   const uint32_t C5 = Press.FromReference ? Press.Colour : Context.Stage(5, Press.Colour);
   Curves2DPullPushClick(Context.Presets, 0, C5, (Code != ToolPullIn) != (Press.Alt() || IsAltKeyDown()));
+}
+
+void TCurves2DPage::Hover(int32_t Box, int32_t X, int32_t Y, bool Dragged) {
+  if (Box < 0 || Box >= GridCount) return;
+  X = std::clamp(X, 0, 1000);
+  Y = std::clamp(Y, 0, 1000);
+  float QX = float(X), QY = float(Y), QZ = 0;
+  if (Dragged) {
+    Grid(Box).Interpolation(QX, QY, QZ);
+    QX = std::clamp(QX, 0.0f, 1000.0f);
+    QY = std::clamp(QY, 0.0f, 1000.0f);
+  }
+  // The plane's channels as bytes: R/B (B, R), R/G (R, G), G/B (B, G).
+  const auto Pack = [Box](uint32_t H, uint32_t V) {
+    const uint32_t Shift[3][2] = {{0, 16}, {16, 8}, {0, 8}};
+    return (H << Shift[Box][0]) | (V << Shift[Box][1]);
+  };
+  const auto After = [](float V) { return uint32_t(std::clamp(RoundUnits(V * 255 / 1000, 1), 0, 255)); };
+  TPickerState& Pk = Context.Picker;
+  Pk.PointerOverPreview = false;
+  Pk.PlaneReadout = true;
+  Pk.PickerColor = Pack(uint32_t(X * 255 / 1000), uint32_t(Y * 255 / 1000));
+  Pk.PickerColorAfter = Pack(After(QX), After(QY));
+  Session().UpdatePicker();
+}
+
+bool TCurves2DPage::MarkOf(int32_t Box, int32_t& X, int32_t& Y) const {
+  const std::shared_ptr<const T3DLut> Stage = Session().Pipeline().Readouts().Stage(5);
+  if (!Stage || Stage->IsEmpty()) return false;
+  Curves2DPointOf(Box, Context.Stage(5, Context.Picker.PickerColor), X, Y);
+  return true;
 }
 
 void TCurves2DPage::GridChanged(int32_t Box) {

@@ -27,6 +27,11 @@ class TCurves2DPage : public TPageModel {
   TToolPage ToolPage() const override { return TToolPage::Curves2D; }
   bool PicksReferenceColour() const override { return false; }
   void ColourPress(const TColourPress& Press) override;
+  void PickerMoved() override {
+    if (OnPickerMoved) OnPickerMoved();
+  }
+  // The picked colour moved (the view redraws the marks).
+  std::function<void()> OnPickerMoved;
 
   TKromelSession& Session() const { return Context.Session; }
   TSessionPresets& Presets() const { return Context.Presets; }
@@ -64,6 +69,15 @@ class TCurves2DPage : public TPageModel {
   void HighlightGrid(int32_t Box);
   void EndHighlight();
 
+  // The pointer over grid Box at grid point (X, Y), limited to 0..1000;
+  // Dragged: a dot is being dragged (the point is its default place). The
+  // picker's colours become the plane's two channels of the point, before
+  // and (when Dragged, through the grid) after, the third channel 0; the
+  // readouts follow.
+  void Hover(int32_t Box, int32_t X, int32_t Y, bool Dragged);
+  // Where the picked colour lies on grid Box (grid units), through the
+  // stage before the 2D curves; false before that stage exists.
+  bool MarkOf(int32_t Box, int32_t& X, int32_t& Y) const;
   // The distributions are out of date (the update button shows).
   bool DistributionsStale = true;
   // The three plots (R/B, R/G, G/B) at the boxes' size, from the display

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <mutex>
 #include <stdexcept>
 
 #include "analysis/image_curves_extract.h"
@@ -22,7 +23,15 @@
 #include "fileio/file_extension.h"
 #include "foundation/number_format.h"
 #include "foundation/numeric.h"
+#include "colour/colour_models.h"
+#include "colour/contrast_clip.h"
+#include "engine/lut_pipeline.h"
+#include "engine/lut_procedures.h"
+#include "engine/mask_unit.h"
+#include "engine/preset_calculator.h"
 #include "lut/lut_apply.h"
+#include "lut/lut_lookup.h"
+#include "lut/lut_mask.h"
 #include "params/colour_wheel_curves.h"
 #include "platform/message_sink.h"
 #include "platform/translate.h"
@@ -132,6 +141,10 @@ void TCurvesPage::ColourPress(const TColourPress& Press) {
     Context.SetBrushColor(BGRAToColor(Press.Colour));
     return;
   }
+  if (Context.Tools.CurvesPicker) {
+    Context.SetBrushColor(BGRAToColor(Press.FromReference ? Press.Colour : Context.Stage(1, Press.Colour)));
+    return;
+  }
   const uint32_t C3 = Context.Stage(3, Press.Colour);
   const int32_t Type = Context.Tools.CurvesTatType;
   if (Type >= 0) {
@@ -143,10 +156,60 @@ void TCurvesPage::ColourPress(const TColourPress& Press) {
     if (Context.OnCursorChanged) Context.OnCursorChanged();
   } else if ((Press.ShiftKey() && Press.Command()) || (IsShiftKeyDown() && IsCommandKeyDown())) {
     CurvesAddToRGBClick(Context.Presets, C3);
+  } else {
+    PickDot(Press);
   }
 }
 
+int32_t TCurvesPage::PickX(TCurvesBox Box, int32_t Envelope, uint32_t ModelColour, uint32_t CurvesColour,
+                           int32_t Mode) {
+  float X = 0;
+  if (Box == TCurvesBox::SatLum) {
+    float L = 0, A = 0, B = 0;
+    ModelOfBGRA(ModelColour, L, A, B);
+    X = Envelope < 2 ? L / 100 : std::sqrt(A * A + B * B) / 130;
+  } else {
+    float R = 0, G = 0, Bl = 0, C[3] = {}, Lc = 0;
+    ChannelsOfBGRA(CurvesColour, R, G, Bl);
+    RGBLightnessByMode(R, G, Bl, uint8_t(Mode), C[0], C[1], C[2], Lc);
+    X = Envelope <= 0 ? Lc : C[std::min(Envelope, 3) - 1];
+  }
+  return std::clamp(RoundUnits(X, 16384), 0, 16384);
+}
+
+int32_t TCurvesPage::FindOrAddDot(TEnvelopeDots& Curve, int32_t X) {
+  const int32_t Found = Curve.FindDot(X, 321);
+  return Found >= 0 ? Found : Curve.AddDot(X, Curve.GetValue(X), 100);
+}
+
+void TCurvesPage::PickDot(const TColourPress& Press) {
+  if (ActiveBox < 0) ActiveBox = int32_t(TCurvesBox::SatLum);
+  const TCurvesBox Box = TCurvesBox(ActiveBox);
+  const int32_t Envelope = std::clamp(Box == TCurvesBox::SatLum ? SatLumIndex : MRGBItemIndex, 0, 3);
+  const int32_t X = PickX(Box, Envelope, Context.Stage(2, Press.Colour), Context.Stage(3, Press.Colour),
+                          CurveMode());
+  int32_t Dot = -1;
+  // The added dot is a step of the drag that follows.
+  Presets().ApplyEdit({}, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+    TEnvelopeDots& C = Box == TCurvesBox::SatLum ? ModelCurve(P, Envelope) : RGBCurve(P, Envelope);
+    if (Box == TCurvesBox::MasterRGB) C.SetPickerPosition(X);
+    const int32_t Before = C.NumDots;
+    Dot = FindOrAddDot(C, X);
+    if (Dot >= 0) C.SelectedDot = Dot;
+    return C.NumDots != Before;
+  });
+  if (Dot < 0) return;
+  FDotDragBox = ActiveBox;
+  FDotDragEnvelope = Envelope;
+  FDotDragDot = Dot;
+  if (OnDotDragStart) OnDotDragStart(Box, Dot, Press.X, Press.Y);
+}
+
 void TCurvesPage::ColourDrag(const TColourPress& Drag) {
+  if (FDotDragBox >= 0) {
+    if (OnDotDragMove) OnDotDragMove(Drag.X, Drag.Y);
+    return;
+  }
   // The colour under the pointer leads the drag towards the reference
   // colour.
   if (FDrag.SameColour())
@@ -156,6 +219,17 @@ void TCurvesPage::ColourDrag(const TColourPress& Drag) {
 }
 
 bool TCurvesPage::ColourRelease() {
+  if (FDotDragBox >= 0) {
+    const int32_t Box = FDotDragBox;
+    FDotDragBox = -1;
+    // The box's change end records the step; without a box on screen the
+    // page does.
+    if (OnDotDragEnd)
+      OnDotDragEnd();
+    else
+      CurveChangeEnd(TCurvesBox(Box), FDotDragEnvelope, FDotDragDot);
+    return true;
+  }
   const bool Was = FDrag.Active();
   const bool Changed = FDrag.End();
   // The targeted adjustment's drag cursor gives way.
@@ -170,6 +244,41 @@ void TCurvesPage::PickerMoved() {
   In.Stage3Colour = P.PickerUnprocessed ? P.PickerColor : Context.Stage(3, P.PickerColor);
   Context.CurvesMarkers = CurvesPickerMarkers(In);
 }
+
+// ---- the page's own targeted-adjustment type and the picker colour
+
+void TCurvesPage::SetModelTatType(int32_t Index) {
+  if (Index < -1) return;
+  TToolState& T = Context.Tools;
+  T.CurvesPicker = false;
+  if (Index < 0) {
+    T.ResetPickers();
+  } else {
+    if (T.ToolItem >= 0) T.ToolItem = ParkedIndex(T.ToolItem);
+    T.CurvesTatType = -1;
+    T.ModelCurvesTatType = Index;
+  }
+  if (Context.OnCursorChanged) Context.OnCursorChanged();
+}
+
+void TCurvesPage::SetColourPicker(bool On) {
+  TToolState& T = Context.Tools;
+  T.CurvesPicker = On;
+  // -1 is no type; parked types lie below it.
+  if (On ? T.CurvesTatType >= 0 : T.CurvesTatType < -1) T.CurvesTatType = ParkedIndex(T.CurvesTatType);
+  if (Context.OnCursorChanged) Context.OnCursorChanged();
+}
+
+uint32_t TCurvesPage::LightnessNudged(uint32_t Colour, float Step) {
+  float S = 0, X = 0, Y = 0, R = 0, G = 0, B = 0;
+  RGBtoSXYSingle(float(Colour & 255u) / 255, float((Colour >> 8) & 255u) / 255,
+                 float((Colour >> 16) & 255u) / 255, S, X, Y);
+  SXYtoRGBSingle(std::clamp(S + Step, 0.0f, 100.0f), X, Y, R, G, B);
+  const auto Byte = [](float V) { return uint32_t(std::clamp(RoundUnits(V, 255), 0, 255)); };
+  return Byte(R) | (Byte(G) << 8) | (Byte(B) << 16);
+}
+
+void TCurvesPage::NudgeLightness(bool Plus) { PickerShapeColour = LightnessNudged(PickerShapeColour, Plus ? 2 : -2); }
 
 // ---- curve boxes
 
@@ -188,7 +297,9 @@ int32_t TCurvesPage::CurveMode() const {
 
 void TCurvesPage::CurveChanged(TCurvesBox Box, int32_t Envelope) {
   TKromelSession& S = Session();
-  if (!S.Ready || S.UpdateLockCount > 0) return;
+  if (!S.Ready) return;
+  ActiveBox = int32_t(Box);
+  if (S.UpdateLockCount > 0) return;
   {
     TKromelSession::TUpdateLock Lock(S);
     if (Box == TCurvesBox::MasterRGB)
@@ -687,6 +798,24 @@ bool TCurvesPage::WorkImage32(TImage32& Image, int32_t Stage, bool Dither) const
   return Image.Width > 0;
 }
 
+void TCurvesPage::ApplyMask(TImage32& Image) const {
+  if (!DegradeMasked || Image.Size <= 0) return;
+  // A mask that is switched off masks nothing.
+  const bool MaskOn = Session().ReadPreset([](const TKromelPreset& P) {
+    const TMaskAdjustments* M = P.MaskUnit();
+    return M != nullptr && M->Enabled->Value > 0;
+  });
+  if (!MaskOn) return;
+  MakeOpaque(Image);
+  TKromelPresetCalculator& Calc = Session().Pipeline().Calculator;
+  std::unique_lock<TPresetLock> Stages(Calc.PresetLock);
+  if (!Calc.LutMask || Calc.LutMask->IsEmpty()) return;
+  TImage32 Out;
+  Out.Alloc(Image.Width, Image.Height);
+  ProcessMaskAlpha(*Calc.LutMask, Image, Image, Out);
+  Image.Copy(Out);
+}
+
 bool TCurvesPage::DeGrade(bool Shift) {
   TKromelSession& S = Session();
   if (CurveMode() > 1)
@@ -698,7 +827,9 @@ bool TCurvesPage::DeGrade(bool Shift) {
       return true;
     });
   TImage32 W;
-  if (!WorkImage32(W, 6, false)) return false;
+  if (!WorkImage32(W, -1, false)) return false;
+  ApplyMask(W);
+  ThroughStage(S, 6, W, false);
   const int32_t Levels = DegradeLevels(S);
   return BuildRGBCurves(_("Calculate Degrade curve"), [&](TEnvelopeDots& R, TEnvelopeDots& G, TEnvelopeDots& B) {
     return ExtractCurvesFromImage(W, &R, &G, &B, ExtractMethod, !Shift, Levels);
@@ -729,7 +860,11 @@ bool TCurvesPage::CurvesFromImage(TImage32& Image, const std::string& Step, bool
   const TKromelSession& S = Session();
   const int32_t Levels = DegradeLevels(S);
   TImage32 W;
-  if (ImportInverted && !WorkImage32(W, 3, true)) return false;
+  if (ImportInverted) {
+    if (!WorkImage32(W, -1, false)) return false;
+    ApplyMask(W);
+    ThroughStage(S, 3, W, true);
+  }
   return BuildRGBCurves(Step, [&](TEnvelopeDots& R, TEnvelopeDots& G, TEnvelopeDots& B) {
     if (!ImportInverted) return ExtractCurvesFromImage(Image, &R, &G, &B, ExtractMethod, false, Levels);
     if (!ExtractCurvesFromImage(W, &R, &G, &B, ExtractMethod, true, Levels)) return false;
@@ -750,6 +885,7 @@ bool TCurvesPage::ImportCurvesFromFile(const std::string& FileName, bool Shift) 
     PlatformShowMessage("Kromel Pro: Exception in ExtractCurves from " + FileName);
     return false;
   }
+  ApplyMask(Image);
   return CurvesFromImage(Image, _("Import curves from file"), Shift);
 }
 
@@ -763,6 +899,7 @@ bool TCurvesPage::Grade(bool Shift) {
   }
   TImage32 Image;
   Ref.CopyToImage32(Image);
+  ApplyMask(Image);
   const bool Done = CurvesFromImage(Image, _("RGB curves grade to reference"), Shift);
   if (Done) S.Notify([](TSessionView& V) { V.UpdateCaption(); });
   return Done;
@@ -911,6 +1048,17 @@ void TCurvesPage::UpdateHistograms() {
   TImage32 Source;
   S.SourceImage().CopyToImage32(Source);
   if (Source.Width <= 0) return;
+  // A large display image (a screen of twice the density) adds nothing the
+  // plots can show: an even grid of about 2^18 of its pixels is read.
+  constexpr int64_t MaxPixels = int64_t(1) << 18;
+  if (Source.Size > MaxPixels) {
+    const int32_t Step = int32_t(std::ceil(std::sqrt(double(Source.Size) / double(MaxPixels))));
+    TImage32 Grid;
+    if (Grid.Alloc(std::max(Source.Width / Step, 1), std::max(Source.Height / Step, 1))) {
+      Grid.ResampleNearestFrom(Source);
+      Source = std::move(Grid);
+    }
+  }
   MakeOpaque(Source);
   {
     TImage32 W;
@@ -936,6 +1084,86 @@ const std::vector<float>& TCurvesPage::HistogramFor(TCurvesBox Box, int32_t Enve
 bool TCurvesPage::Stacked(int32_t Width, int32_t Height) {
   const int32_t H = Height - 141, W = Width - 20;
   return H + 100 > W || W < 700;
+}
+
+uint32_t TCurvesPage::HueShifted(uint32_t Colour, float Degrees) {
+  // Turned about the grey axis in the HSV hexagon.
+  const float C[3] = {float(Colour & 255u), float((Colour >> 8) & 255u), float((Colour >> 16) & 255u)};
+  const float Max = std::max({C[0], C[1], C[2]}), Min = std::min({C[0], C[1], C[2]}), D = Max - Min;
+  if (D <= 0 || Degrees == 0) return Colour & 0xFFFFFFu;
+  float H = 0;
+  if (Max == C[0])
+    H = std::fmod((C[1] - C[2]) / D + 6, 6.0f);
+  else if (Max == C[1])
+    H = (C[2] - C[0]) / D + 2;
+  else
+    H = (C[0] - C[1]) / D + 4;
+  H = std::fmod(H + Degrees / 60 + 36, 6.0f);
+  const float X = D * (1 - std::fabs(std::fmod(H, 2.0f) - 1));
+  float R = 0, G = 0, B = 0;
+  switch (int32_t(H)) {
+    case 0: R = D, G = X; break;
+    case 1: R = X, G = D; break;
+    case 2: G = D, B = X; break;
+    case 3: G = X, B = D; break;
+    case 4: R = X, B = D; break;
+    default: R = D, B = X; break;
+  }
+  const auto Byte = [Min](float V) { return uint32_t(std::clamp(RoundUnits(V + Min, 1), 0, 255)); };
+  return Byte(R) | (Byte(G) << 8) | (Byte(B) << 16);
+}
+
+float TCurvesPage::HueRotation() const {
+  return Session().ReadPreset([](const TKromelPreset& P) { return 360 * P.RGBCurves->HueRotation->Limited() - 180; });
+}
+
+bool TCurvesPage::RingsRail(TImage32& Rail, int32_t Width, int32_t Height) const {
+  if (Height < 1 || Width < 1 || !Rail.Alloc(Width, Height)) return false;
+  // The wheels' correction of the grey ramp, read off a small LUT.
+  T3DLut Lut;
+  if (!Lut.SetSize(17)) return false;
+  Lut.SetDefault();
+  const bool Corrected = Session().ReadPreset([&](const TKromelPreset& P) {
+    const TRGBCurvesAdjustments& C = *P.RGBCurves;
+    const int32_t Mode = C.CurveMode->Value;
+    if (Mode != rcm3Way && Mode != rcmSMH) return false;
+    const TColorWheelValue Lift = C.Offset->WheelValue(), Gamma = C.Gamma->WheelValue(), Gain = C.Gain->WheelValue();
+    TLGGRanges Ranges;
+    ColorWheelsToPixels(Lift, Gamma, Gain, Ranges.Shift);
+    Ranges.P1 = float(C.Ranges->GetValue(0)) / 1000;
+    Ranges.P2 = float(C.Ranges->GetValue(1)) / 1000;
+    Ranges.P3 = float(C.Ranges->GetValue(2)) / 1000;
+    const float Depth = 2 * C.RGBDepth->Limited();
+    if (Mode == rcm3Way) {
+      TLiftGammaGain LGG;
+      CalcLiftGammaGain(Lift, Gamma, Gain, LGG);
+      ProcessLGG(Lut, Lut, LGG, Depth, Ranges.P1, Ranges.P3);
+    } else {
+      ProcessLGGRanges(Lut, Lut, Ranges, Depth);
+    }
+    return true;
+  });
+  for (int32_t X = 0; X < Width; ++X) {
+    const float V = Width > 1 ? float(X) / float(Width - 1) : 0;
+    float R = V, G = V, B = V;
+    if (Corrected) ProcessColorTetrahedralSingle(Lut, R, G, B);
+    const auto Byte = [](float C) { return uint8_t(std::clamp(RoundUnits(C, 255), 0, 255)); };
+    const uint8_t Plain = Byte(V);
+    for (int32_t Y = 0; Y < Height; ++Y) {
+      TBGRAPixel32& P = Rail.Pixels[int64_t(Y) * Width + X].BGRA;
+      const bool Lower = Y >= Height / 2;
+      P.R = Lower ? Byte(R) : Plain;
+      P.G = Lower ? Byte(G) : Plain;
+      P.B = Lower ? Byte(B) : Plain;
+      P.A = 255;
+    }
+  }
+  // The outline.
+  for (int32_t X = 0; X < Width; ++X)
+    for (int32_t Y : {0, Height - 1}) Rail.Pixels[int64_t(Y) * Width + X].BGRA = {0x60, 0x60, 0x60, 255};
+  for (int32_t Y = 0; Y < Height; ++Y)
+    for (int32_t X : {0, Width - 1}) Rail.Pixels[int64_t(Y) * Width + X].BGRA = {0x60, 0x60, 0x60, 255};
+  return true;
 }
 
 std::unique_ptr<TPageModel> MakeCurvesPage(TPageContext& Context) {

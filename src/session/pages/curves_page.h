@@ -35,11 +35,45 @@ class TCurvesPage : public TPageModel {
   TToolPage ToolPage() const override { return TToolPage::Curves; }
   void ColourPress(const TColourPress& Press) override;
   void ColourDrag(const TColourPress& Drag) override;
-  bool DragActive() const override { return FDrag.Active(); }
+  bool DragActive() const override { return FDrag.Active() || FDotDragBox >= 0; }
   bool ColourRelease() override;
   void PickerMoved() override;
   // The Shift drag of Hue, Sat or Lum edits the picked colour itself.
   bool SameColourDrag() const { return FDrag.SameColour(); }
+
+  // ---- a plain pick: the picked colour's dot on the last curve used
+  // The box the user worked in last (-1 none yet: the luminance/saturation
+  // box) and the curve each box shows.
+  int32_t ActiveBox = -1;
+  int32_t SatLumIndex = 0;
+  // Where a colour lies on a box's curve (0..16384): the model colour's
+  // lightness or chroma (BGRA through stage 2) on the luminance/saturation
+  // curves, the curves colour's channel or lightness by Mode (BGRA through
+  // stage 3) on the master/RGB curves.
+  static int32_t PickX(TCurvesBox Box, int32_t Envelope, uint32_t ModelColour, uint32_t CurvesColour,
+                       int32_t Mode);
+  // The dot within 321 of X, or a new one on the curve there (merged with
+  // a dot closer than 100); its index.
+  static int32_t FindOrAddDot(TEnvelopeDots& Curve, int32_t X);
+  // The view's box drags the dot: started at the pointer (X, Y) of the
+  // colour source, moved with it, ended (its change end records the step).
+  std::function<void(TCurvesBox Box, int32_t Dot, int32_t X, int32_t Y)> OnDotDragStart;
+  std::function<void(int32_t X, int32_t Y)> OnDotDragMove;
+  std::function<void()> OnDotDragEnd;
+
+  // ---- the page's own targeted-adjustment type and the picker colour
+  // The model curves' type (-1 none, 0..5): a type parks the tool and the
+  // curves type; the picker colour's controls show above type 0.
+  void SetModelTatType(int32_t Index);
+  bool PickerColourShown() const { return Context.Tools.ModelCurvesTatType > 0; }
+  // "P": while on, the curves type is parked and a press takes the
+  // reference colour.
+  void SetColourPicker(bool On);
+  // The picker colour (TColor, red lowest); "L-" and "L+" step its SXY
+  // lightness by 2 within 0..100 (no step, no update).
+  uint32_t PickerShapeColour = 0x808080;
+  void NudgeLightness(bool Plus);
+  static uint32_t LightnessNudged(uint32_t Colour, float Step);
 
   TKromelSession& Session() const { return Context.Session; }
   TSessionPresets& Presets() const { return Context.Presets; }
@@ -127,6 +161,8 @@ class TCurvesPage : public TPageModel {
   // import" (de-grade the work image before the grading is applied).
   int32_t ExtractMethod = 0;
   bool ImportInverted = false;
+  // "Masked": only the pixels inside the mask are analysed.
+  bool DegradeMasked = false;
   // The work image's de-grading curves ("Calculate Degrade curve"); Shift:
   // the grading itself.
   bool DeGrade(bool Shift);
@@ -162,8 +198,24 @@ class TCurvesPage : public TPageModel {
   // ---- layout: the boxes stack on a narrow or tall page
   static bool Stacked(int32_t Width, int32_t Height);
 
+  // ---- line colours and the rings bar
+  // Colour (TColor, red lowest) turned in hue by Degrees.
+  static uint32_t HueShifted(uint32_t Colour, float Degrees);
+  // The hue bar's shown position in degrees (-180..180).
+  float HueRotation() const;
+  // The rings bar's rail at Width x Height: a black-to-white ramp whose
+  // lower half shows the wheels' correction in the wheel modes, outlined
+  // in $606060; false for a bar under one pixel high.
+  bool RingsRail(TImage32& Rail, int32_t Width, int32_t Height) const;
+
  private:
   TCurvesTatDrag FDrag;
+  // The box whose dot a plain pick drags (-1 none), and that dot.
+  int32_t FDotDragBox = -1, FDotDragEnvelope = 0, FDotDragDot = -1;
+  void PickDot(const TColourPress& Press);
+  // "Masked": Image made opaque, then its alpha scaled by the mask at its
+  // colours; nothing without a mask LUT.
+  void ApplyMask(TImage32& Image) const;
   std::function<void(int32_t)> StepOf(int32_t Grid) const;
   // Build on work copies of R, G, B; when it succeeds they become the
   // curves, the RGB curves and the page are switched on, one step.

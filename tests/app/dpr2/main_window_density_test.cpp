@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QMenu>
 #include <QMenuBar>
@@ -25,6 +26,7 @@
 #include "engine/kromel_preset.h"
 #include "params/dot_grid.h"
 #include "session/session_presets.h"
+#include "widgets/curve_editor_widget.h"
 #include "widgets/dot_grid_editor_widget.h"
 #include "fileio/image_files.h"
 #include "app/test_photo.h"
@@ -155,11 +157,15 @@ TEST_F(MainWindowDensity, TheCurvesPagesDrawAtTwiceTheDensity) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")), 1400, 900);
   F->SelectPage(int32_t(TPageId::Curves));
   auto& V = *static_cast<TCurvesView*>(F->PageView(int32_t(TPageId::Curves)));
-  V.RefreshHistograms();
+  // Showing the page drew the histograms; Normal is the mode the window
+  // opens in, so only 3-Way asks for a calculation.
+  ASSERT_FALSE(V.Page().Histograms[3].empty());
   for (int32_t Mode : {0, 7}) {
-    V.ModeSelector().setCurrentIndex(Mode);
-    emit V.ModeSelector().activated(Mode);
-    if (Mode == 7) V.EditCurve(TCurvesBox::MasterRGB, 1);
+    if (Mode != 0) {
+      V.ModeSelector().setCurrentIndex(Mode);
+      emit V.ModeSelector().activated(Mode);
+      V.EditCurve(TCurvesBox::MasterRGB, 1);
+    }
     QApplication::processEvents();
     const QImage Shot = testing::GrabWidget(V);
     EXPECT_EQ(Shot.size(), V.size() * 2);
@@ -222,6 +228,28 @@ TEST_F(MainWindowDensity, GridOverlaysAndTheCLBackgroundsAtRatio2) {
   auto* View = dynamic_cast<TCLGridView*>(F->PageView(3));
   ASSERT_NE(View, nullptr);
   EXPECT_EQ(View->GridBox(0).Model.Background.Width(), View->GridBox(0).width());
+  F->Session().PresetUnmodified = true;
+}
+
+TEST_F(MainWindowDensity, OnASmallWindowTheCurvesPageKeepsEveryButtonWholeAtRatio2) {
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")), 800, 600);
+  F->SelectPage(int32_t(TPageId::Curves));
+  auto& V = *static_cast<TCurvesView*>(F->PageView(int32_t(TPageId::Curves)));
+  QApplication::processEvents();
+  for (TCurvesBox Which : {TCurvesBox::MasterRGB, TCurvesBox::SatLum}) {
+    QWidget& Box = V.Box(Which);
+    const QList<QPushButton*> Buttons = Box.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
+    EXPECT_GE(Buttons.size(), 5);
+    for (QPushButton* B : Buttons) {
+      EXPECT_TRUE(QRect(QPoint(), Box.size()).contains(B->geometry())) << B->text().toStdString();
+      EXPECT_LE(QFontMetrics(B->font()).height(), B->height()) << B->text().toStdString();
+    }
+  }
+  for (QWidget* W : V.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (W->isVisibleTo(&V)) EXPECT_TRUE(V.rect().contains(W->geometry())) << W->objectName().toStdString();
+  const QImage Shot = testing::GrabWidget(V);
+  EXPECT_EQ(Shot.size(), V.size() * 2);
+  testing::SaveScreenshotImage(Shot, "density", "curves_page_800x600_2x");
   F->Session().PresetUnmodified = true;
 }
 
