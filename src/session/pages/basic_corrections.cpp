@@ -1,6 +1,9 @@
 #include "session/pages/basic_corrections.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "analysis/colour_readouts.h"
 #include "analysis/image_histograms.h"
@@ -16,6 +19,7 @@
 #include "platform/translate.h"
 #include "session/session_core.h"
 #include "session/session_presets.h"
+#include "session/session_swatches.h"
 
 namespace kromel {
 
@@ -28,6 +32,29 @@ namespace {
 // A measured channel a white balance can divide by (NaN and infinity
 // cannot).
 bool Measurable(float V) { return std::isfinite(V) && V >= 0.001f; }
+
+// Each channel of each pixel becomes the least of it and its four
+// neighbours': lone bright pixels go, larger areas shrink by one pixel.
+void MinimumOfNeighbours(TImage32& Image) {
+  const int32_t W = Image.Width, H = Image.Height;
+  if (W <= 0 || H <= 0) return;
+  const std::vector<TVPixel32> Source(Image.Pixels, Image.Pixels + Image.Size);
+  auto At = [&](int32_t X, int32_t Y) -> const TBGRAPixel32& {
+    return Source[size_t(int64_t(Y) * W + X)].BGRA;
+  };
+  for (int32_t Y = 0; Y < H; ++Y)
+    for (int32_t X = 0; X < W; ++X) {
+      TBGRAPixel32& Out = Image.Pixels[int64_t(Y) * W + X].BGRA;
+      for (const auto [DX, DY] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+        const int32_t NX = X + DX, NY = Y + DY;
+        if (NX < 0 || NX >= W || NY < 0 || NY >= H) continue;
+        const TBGRAPixel32& N = At(NX, NY);
+        Out.R = std::min(Out.R, N.R);
+        Out.G = std::min(Out.G, N.G);
+        Out.B = std::min(Out.B, N.B);
+      }
+    }
+}
 
 }  // namespace
 
@@ -143,6 +170,44 @@ void TBasicCorrections::LoadCustomInputLut(const std::string& FileName) {
     Combo->SetControllerValue(Custom);
     return true;
   });
+}
+
+int32_t TBasicCorrections::LogMaximumColor() const {
+  const TKromelPreset& P = *Context.Session.Preset;
+  return P.LogDecoder ? P.LogDecoder->MaxColor->Value : MaxColorWhite;
+}
+
+void TBasicCorrections::SetMaximum(const std::string& Step, int32_t Color) {
+  auto* Plate = Context.Session.Controls.Get<TColorPlateControl>("LogMaximumColorShape");
+  if (Plate == nullptr) return;
+  Context.Presets.ApplyEdit(Step, 0, [&](TKromelPreset&) {
+    Plate->SetColor(Color);
+    return true;
+  });
+}
+
+void TBasicCorrections::SetLogMaximumColor(int32_t Color) {
+  SetMaximum(_("Set LOG clipping color"), Color == -1 ? 0 : Color & 0xFFFFFF);
+}
+
+bool TBasicCorrections::AutoMaximum() {
+  TKromelSession& S = Context.Session;
+  if (S.Image.Width <= 0 || S.Image.Height <= 0) return false;
+  TImage32 Image;
+  S.Image.CopyToImage32(Image);
+  for (int32_t Pass = 0; Pass < 3; ++Pass) MinimumOfNeighbours(Image);
+  TColor Darkest = 0, Brightest = 0;
+  CalcAverageColor(Image, Darkest, Brightest, true);
+  SetMaximum(_("Calculate maximum RAW brightness point"), int32_t(Brightest));
+  return true;
+}
+
+std::vector<uint32_t> TBasicCorrections::LogMaximumCustomColors() const {
+  std::vector<uint32_t> Colors;
+  if (Swatches != nullptr)
+    for (const TColorSwatch& S : Swatches->Items)
+      if (S.Global()) Colors.push_back(S.Color1);
+  return Colors;
 }
 
 }  // namespace kromel

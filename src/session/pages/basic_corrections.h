@@ -1,14 +1,17 @@
 // The basic corrections panel without widgets: the white balance by the
 // picker and by the automatic button, the colour a pick is measured in,
-// the knob swap of the log input and its custom curve, and the automatic
-// maximum of the log input. The knobs themselves are bound controls.
+// the knob swap of the log input and its custom curve, and the log
+// input's maximum colour, chosen or found in the image. The knobs themselves are bound controls.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "session/pages/page_model.h"
 
 namespace kromel {
+
+class TSwatchList;
 
 // The basic unit's gains of a knob position (0..1, 0.5 neutral).
 float TemperatureGainOf(float Position);
@@ -52,7 +55,23 @@ class TBasicCorrections {
   // the custom curve; the selection then always moves to "Custom".
   void LoadCustomInputLut(const std::string& FileName);
 
+  // The log input's maximum colour (TColor), where the sensor clipped.
+  int32_t LogMaximumColor() const;
+  // The colour chosen in the plate's dialog (-1: black), one step "Set LOG
+  // clipping color".
+  void SetLogMaximumColor(int32_t Color);
+  // The brightest 2 x 2 block of the image, isolated bright pixels left
+  // out, becomes the maximum colour; false without an image.
+  bool AutoMaximum();
+  // The plate dialog's custom colours: the global swatches (TColor).
+  std::vector<uint32_t> LogMaximumCustomColors() const;
+
+  // The analyzer's swatches (none: no custom colours).
+  const TSwatchList* Swatches = nullptr;
+
  private:
+  void SetMaximum(const std::string& Step, int32_t Color);
+
   TPageContext& Context;
 };
 
