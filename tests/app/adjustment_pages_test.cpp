@@ -292,6 +292,9 @@ TEST_F(AdjustmentPages, VolumeOptionPressPreviewsAndTheSecondDotShowsInShadowsHi
   EXPECT_TRUE(Grid.Dots[1][0].Active);
   DragDot(View.Grid(), 1, QPoint(-40, 30));
   EXPECT_EQ(LastStep(*F), "Volume move");
+  // The drag's own render may still arrive after the first settling.
+  Settle(*F);
+  QApplication::processEvents();
   Settle(*F);
   const std::vector<uint32_t> Before = Shown(*F);
   const int32_t Steps0 = Steps(*F);
