@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -19,6 +20,7 @@
 #include "engine/volume_unit.h"
 #include "fileio/image_save.h"
 #include "images/owned_image.h"
+#include "lut/lut1d.h"
 #include "lut/lut_apply.h"
 #include "controls/multi_value_controls.h"
 #include "controls/scroll_bar_controls.h"
@@ -558,6 +560,36 @@ TEST_F(MixerVolumePages, AnOptionPressPreviewsTheWeightsUntilTheRelease) {
     EXPECT_EQ(S().InvalidatedFrom, C.Previews ? 1 : TKromelSession::NotInvalidated);
     EXPECT_EQ(Steps(), Before);
   }
+}
+
+TEST_F(MixerVolumePages, LoadCustom1DLutAsksForAFileAndLeavesCustomChosenInOneStep) {
+  auto* Combo = S().Controls.Get<TSwitchControl>("InputLogComboBox");
+  ASSERT_NE(Combo, nullptr);
+  const std::string Cube = File("curve.cube");
+  {
+    std::ofstream Out(Cube);
+    Out << "LUT_1D_SIZE 3\n0 0 0\n0.25 0.25 0.25\n1 1 1\n";
+  }
+  for (const std::string& Answer : {std::string(), Cube}) {
+    SCOPED_TRACE(Answer);
+    Combo->SetSelectorPosition(0);
+    const T1DLut* Old = S().Preset->LogDecoder->CustomLog.get();
+    int32_t Asked = 0;
+    Basic().AskCustomInputLut = [&] {
+      ++Asked;
+      return Answer;
+    };
+    const int32_t Before = Steps();
+    Combo->SetSelectorPosition(26);  // "Load Custom 1DLUT"
+    EXPECT_EQ(Asked, 1);
+    EXPECT_EQ(Steps(), Before + 1);
+    EXPECT_EQ(LastStep(), "Switch Log decoding");
+    EXPECT_EQ(Combo->GetControllerValue(), 25);  // "Custom", also after a cancel
+    EXPECT_EQ(S().Preset->LogDecoder->InputLog->Value, 25);
+    // A file read becomes the custom curve.
+    EXPECT_EQ(S().Preset->LogDecoder->CustomLog.get() != Old, !Answer.empty());
+  }
+  Basic().AskCustomInputLut = nullptr;
 }
 
 }  // namespace

@@ -20,9 +20,6 @@ namespace kromel {
 
 namespace {
 
-// The last item of the input log curves.
-constexpr int32_t LoadCustomItem = 26;
-
 // The log maximum plate: a release (not of the right button) opens the
 // colour dialog with the global swatches as its custom colours.
 class TLogMaximumPlate : public TVelColorPlate {
@@ -141,24 +138,22 @@ TBasicCorrectionsView::TBasicCorrectionsView(TBasicCorrections& Model, TKromelSe
     ++Cell;
   }
   Layout->addLayout(Tones);
+  FModel.AskCustomInputLut = [] {
+    std::string File;
+    Guarded("InputLogComboBoxClick",
+            [&] { File = NewOpenFileDialog("CUBE 1D LUT (*.cube)|*.cube|*.*|*.*", {}); });
+    return File;
+  };
   ShowState();
 }
+
+TBasicCorrectionsView::~TBasicCorrectionsView() { FModel.AskCustomInputLut = nullptr; }
 
 void TBasicCorrectionsView::ShowState() {
   const bool Log = FModel.LogInput();
   if (FExposure) FExposure->setVisible(Log);
   if (FBrightness) FBrightness->setVisible(!Log);
   FPicker->setChecked(FModel.PickerOn());
-  // "Load Custom 1DLUT" asks for the file, then shows "Custom".
-  TController* Combo = FSession.Controls.Find("InputLogComboBox");
-  const int32_t Item = Combo != nullptr ? Combo->GetControllerValue() : -1;
-  if (Item == LoadCustomItem && FLastLog != LoadCustomItem) {
-    FLastLog = Item;
-    Guarded("InputLogComboBoxClick", [&] {
-      FModel.LoadCustomInputLut(NewOpenFileDialog("CUBE 1D LUT (*.cube)|*.cube|*.*|*.*", {}));
-    });
-  }
-  FLastLog = Combo != nullptr ? Combo->GetControllerValue() : -1;
 }
 
 void TBasicCorrectionsView::PresetEdited(const TPresetEdit& Edit) {

@@ -58,6 +58,26 @@ void MinimumOfNeighbours(TImage32& Image) {
 
 }  // namespace
 
+namespace {
+
+// The input log curves' last two items.
+constexpr int32_t CustomItem = 25, LoadCustomItem = 26;
+
+}  // namespace
+
+TBasicCorrections::TBasicCorrections(TPageContext& Context) : Context(Context) {
+  // "Load Custom 1DLUT" is no curve: it asks for one and leaves "Custom"
+  // chosen, one step in all.
+  TKromelSession& S = Context.Session;
+  if (auto* Combo = S.Controls.Get<TSwitchControl>("InputLogComboBox"))
+    FBound.Guard(Combo->OnChange, [this, &S, Combo] {
+      if (Combo->GetControllerValue() != LoadCustomItem) return true;
+      if (S.UpdateLockCount == 0 && Combo->ParameterEcho == 0)
+        LoadCustomInputLut(AskCustomInputLut ? AskCustomInputLut() : std::string());
+      return false;
+    });
+}
+
 void ThroughInputStages(TKromelSession& Session, float& R, float& G, float& B, int32_t Levels,
                         bool Neutral) {
   TKromelPreset& P = *Session.Preset;
@@ -163,11 +183,9 @@ void TBasicCorrections::LoadCustomInputLut(const std::string& FileName) {
       Loaded = true;
     }
   }
-  // The item before "Load Custom 1DLUT".
-  const int32_t Custom = 25;
-  if (!Loaded && Combo->GetControllerValue() == Custom) return;
+  if (!Loaded && Combo->GetControllerValue() == CustomItem) return;
   Context.Presets.ApplyEdit(_("Switch Log decoding"), 0, [&](TKromelPreset&) {
-    Combo->SetControllerValue(Custom);
+    Combo->SetControllerValue(CustomItem);
     return true;
   });
 }

@@ -4,9 +4,11 @@
 // input's maximum colour, chosen or found in the image. The knobs themselves are bound controls.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "session/pages/bound_handlers.h"
 #include "session/pages/page_model.h"
 
 namespace kromel {
@@ -27,7 +29,7 @@ void ThroughInputStages(TKromelSession& Session, float& R, float& G, float& B, i
 
 class TBasicCorrections {
  public:
-  explicit TBasicCorrections(TPageContext& Context) : Context(Context) {}
+  explicit TBasicCorrections(TPageContext& Context);
 
   // Color (BGRA, blue lowest) as linear 0..1 RGB: ThroughInput, after the
   // log decoding and the basic tone controls but before the white balance
@@ -52,8 +54,12 @@ class TBasicCorrections {
   // brightness knob.
   bool LogInput() const;
   // "Load Custom 1DLUT": the file (none when empty or unreadable) becomes
-  // the custom curve; the selection then always moves to "Custom".
+  // the custom curve; the selection then always moves to "Custom", one
+  // step "Switch Log decoding".
   void LoadCustomInputLut(const std::string& FileName);
+  // Asks for the custom curve's file when the user chooses "Load Custom
+  // 1DLUT" (empty: none chosen). Set by the panel on screen.
+  std::function<std::string()> AskCustomInputLut;
 
   // The log input's maximum colour (TColor), where the sensor clipped.
   int32_t LogMaximumColor() const;
@@ -73,6 +79,7 @@ class TBasicCorrections {
   void SetMaximum(const std::string& Step, int32_t Color);
 
   TPageContext& Context;
+  TBoundHandlers FBound;
 };
 
 }  // namespace kromel

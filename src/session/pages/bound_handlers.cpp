@@ -9,12 +9,18 @@ TBoundHandlers::~TBoundHandlers() {
   for (auto& [Event, Handler] : FSaved) *Event = std::move(Handler);
 }
 
-void TBoundHandlers::Before(TNotifyEvent& Event, std::function<void()> Fn) {
+void TBoundHandlers::Guard(TNotifyEvent& Event, std::function<bool()> Pass) {
   FSaved.emplace_back(&Event, Event);
-  Event = [Fn = std::move(Fn), Next = Event](void* Sender) {
-    Fn();
-    if (Next) Next(Sender);
+  Event = [Pass = std::move(Pass), Next = Event](void* Sender) {
+    if (Pass() && Next) Next(Sender);
   };
+}
+
+void TBoundHandlers::Before(TNotifyEvent& Event, std::function<void()> Fn) {
+  Guard(Event, [Fn = std::move(Fn)] {
+    Fn();
+    return true;
+  });
 }
 
 void TBoundHandlers::BeforeUserChange(TKromelSession& Session, TController& Control,

@@ -20,6 +20,8 @@ class TBoundHandlers {
   TBoundHandlers(const TBoundHandlers&) = delete;
   TBoundHandlers& operator=(const TBoundHandlers&) = delete;
 
+  // Event's handler runs only when Pass answers true.
+  void Guard(TNotifyEvent& Event, std::function<bool()> Pass);
   // Fn runs before Event's handler.
   void Before(TNotifyEvent& Event, std::function<void()> Fn);
   // Fn runs before Event's handler when Control moved by the user (not a
