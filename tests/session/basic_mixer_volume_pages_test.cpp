@@ -592,5 +592,18 @@ TEST_F(MixerVolumePages, LoadCustom1DLutAsksForAFileAndLeavesCustomChosenInOneSt
   Basic().AskCustomInputLut = nullptr;
 }
 
+TEST_F(MixerVolumePages, ALogCurveRebuildsTheMaskKeyAtOnce) {
+  auto Key = [&] {
+    const auto Stage = S().Pipeline().Readouts().Stage(7);
+    return Stage && Stage->Count > 0 ? std::vector<float>(Stage->R, Stage->R + Stage->Count)
+                                     : std::vector<float>();
+  };
+  const std::vector<float> Before = Key();
+  S().Controls.Get<TSwitchControl>("InputLogComboBox")->SetSelectorPosition(1);  // LogC
+  const std::vector<float> After = Key();
+  ASSERT_FALSE(After.empty());
+  EXPECT_NE(After, Before);
+}
+
 }  // namespace
 }  // namespace kromel

@@ -69,6 +69,10 @@ TBasicCorrections::TBasicCorrections(TPageContext& Context) : Context(Context) {
   // "Load Custom 1DLUT" is no curve: it asks for one and leaves "Custom"
   // chosen, one step in all.
   TKromelSession& S = Context.Session;
+  // The log curves decode the input the mask keys on.
+  for (const char* Name : {"InputLogComboBox", "OutputLogComboBox"})
+    if (auto* Combo = S.Controls.Get<TSwitchControl>(Name))
+      FBound.Before(Combo->OnChange, [&S] { S.MaskChanged(); });
   if (auto* Combo = S.Controls.Get<TSwitchControl>("InputLogComboBox"))
     FBound.Guard(Combo->OnChange, [this, &S, Combo] {
       if (Combo->GetControllerValue() != LoadCustomItem) return true;
@@ -206,6 +210,7 @@ void TBasicCorrections::SetMaximum(const std::string& Step, int32_t Color) {
 
 void TBasicCorrections::SetLogMaximumColor(int32_t Color) {
   SetMaximum(_("Set LOG clipping color"), Color == -1 ? 0 : Color & 0xFFFFFF);
+  Context.Session.MaskChanged();
 }
 
 bool TBasicCorrections::AutoMaximum() {
