@@ -902,6 +902,8 @@ void TDotGridEditor::Paint(TCanvas& Canvas) {
       }
   }
   Canvas.Brush.Style = bsClear;
+  // A caption that would cover one drawn before goes above its dot.
+  std::vector<TRect> Drawn;
   for (int32_t C = 0; C < N && size_t(C) < G.Labels.size(); ++C)
     for (int32_t R = 0; R < M && size_t(R) < G.Labels[size_t(C)].size(); ++R) {
       const std::string& Label = G.Labels[size_t(C)][size_t(R)];
@@ -909,8 +911,14 @@ void TDotGridEditor::Paint(TCanvas& Canvas) {
       const TPoint P = CalibrateDot(G.Dots[size_t(C)][size_t(R)], true);
       int32_t TW = 0, TH = 0;
       MeasureTextLines(Canvas, Label, TW, TH);
-      DrawTextLines(Canvas, Label, Sat(P.X - 3 * int64_t(Label.size())), Sat(int64_t(P.Y) + 6), TW,
-                    TH, 0);
+      const int32_t X = Sat(P.X - 3 * int64_t(Label.size()));
+      int32_t Y = Sat(int64_t(P.Y) + 6);
+      auto Covers = [&](const TRect& D) {
+        return X < D.Right && D.Left < X + TW && Y < D.Bottom && D.Top < Y + TH;
+      };
+      if (std::any_of(Drawn.begin(), Drawn.end(), Covers)) Y = Sat(int64_t(P.Y) - 6 - TH);
+      Drawn.push_back({X, Y, X + TW, Y + TH});
+      DrawTextLines(Canvas, Label, X, Y, TW, TH, 0);
     }
 
   const bool Wrap = WrapColumns || G.Circular;

@@ -1,5 +1,7 @@
 #include "session/bound_controls.h"
 
+#include <utility>
+
 #include "controls/multi_value_controls.h"
 #include "controls/scroll_bar_controls.h"
 #include "controls/switch_controls.h"
@@ -8,8 +10,36 @@
 
 namespace kromel {
 
+namespace {
+
+// Switches, selectors and bars whose step says what they do.
+const char* FixedStepName(const std::string& Name) {
+  static const std::pair<const char*, const char*> Names[] = {
+      {"InputLogComboBox", N_("Switch Log decoding")},
+      {"OutputLogComboBox", N_("Switch Log encoding")},
+      {"FilmCurveComboBoxController", N_("Switch Film Curve")},
+      {"LogMaximumColorShape", N_("Set LOG clipping color")},
+      {"ChannelMixerRedOffsetLabelBox", N_("Channel Mixer Red offset change")},
+      {"ChannelMixerGreenOffsetLabelBox", N_("Channel Mixer Green offset change")},
+      {"ChannelMixerBlueOffsetLabelBox", N_("Channel Mixer Blue offset change")},
+      {"ChannelMixerClipProtectGlyphSwitch", N_("Channel mixer clip protect switch")},
+      {"ChannelMixerClipMaskGlyphSwitch", N_("Channel mixer clip mask switch")},
+      {"ChannelMixerAutoGammaGlyphSwitch", N_("Switch Channel Mixer Auto gamma")},
+      {"ChannelMixerLumaModeComboBox", N_("Switch Channel Mixer Luminance mode")},
+      {"ChannelMixerModeComboBox", N_("Switch Channel Mixer mode")},
+      {"VolumeLumaModeComboBox", N_("Change Volume Luminance mode")},
+      {"VolumeModeComboBox", N_("Change Volume mode")},
+      {"VolumeCheckBox", N_("Switch Volume")}};
+  for (const auto& [Control, Step] : Names)
+    if (Name == Control) return Step;
+  return nullptr;
+}
+
+}  // namespace
+
 std::string ControlStepName(const TControlDef& Def, TController& Control) {
   const std::string Name = Def.Name;
+  if (const char* Step = FixedStepName(Name)) return _(Step);
   if (auto* S = dynamic_cast<TSwitchControl*>(&Control)) {
     if (Name == "DoubleCheckBox")
       return S->State ? _("Switch Double Grid On") : _("Switch Double Grid Off");

@@ -14,7 +14,9 @@ class TSessionPresets;
 
 // "Change " + caption + " to " + the value as shown, for a captioned bar
 // (its name while no page has given it a caption); the A/B page's switches,
-// balance bar and luminance mode by what they do; "Set controller " + its
+// balance bar and luminance mode, the log and film curves, the log maximum
+// plate, the mixer's offsets, switches and modes and the volume's modes
+// by what they do; "Set controller " + its
 // number for any other control.
 std::string ControlStepName(const TControlDef& Def, TController& Control);
 

@@ -57,6 +57,7 @@ void TSessionRoot::Build(TSessionView* View, TPresetRefreshView* PresetView, int
   Pages = std::make_unique<TPageSet>(*PageContext);
   Basic = std::make_unique<TBasicCorrections>(*PageContext);
   ExternalLut = std::make_unique<TExternalLutPanel>(*PageContext);
+  Basic->Swatches = &Swatches;
   Pages->OnWhiteBalancePick = [B = Basic.get()](uint32_t Colour) {
     B->SetWhiteBalanceFromColor(Colour, true);
   };

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColorDialog>
+#include <QMenuBar>
 #include <QMenu>
 #include <QToolButton>
 #include <memory>
@@ -22,6 +24,8 @@
 #include "test_photo.h"
 #include "widgets/glyph_scroll_bar.h"
 #include "widgets/glyph_scroll_bar_with_caption.h"
+#include "widgets/vel_color_controls.h"
+#include "widgets/vel_combo_box.h"
 
 namespace kromel {
 namespace {
@@ -189,6 +193,123 @@ TEST_F(AdjustmentPages, ATemperatureDragOnTheBasicPanelIsOneStepThatUndoTakesBac
   EXPECT_EQ(LastStep(*F), "White balance pick");
   Panel.PickerSwitch().click();
   EXPECT_FALSE(F->Root().Tools.WhiteBalancePicker);
+  F->Session().PresetUnmodified = true;
+}
+
+TEST_F(AdjustmentPages, TheLogMaximumPlateAndItsAutomaticSwitchRecordTheirSteps) {
+  auto F = Open();
+  TBasicCorrectionsView& Panel = F->BasicPanel();
+  auto* Plate = Panel.findChild<QWidget*>("LogMaximumColorShape");
+  auto* Auto = Panel.findChild<QToolButton*>("AutomaticallyMaximumGlyphSwitch");
+  ASSERT_TRUE(Plate && Auto);
+  EXPECT_TRUE(Plate->isVisible() && Auto->isVisible());
+  const int32_t Steps0 = Steps(*F);
+  Auto->click();
+  EXPECT_EQ(Steps(*F), Steps0 + 1);
+  EXPECT_EQ(LastStep(*F), "Calculate maximum RAW brightness point");
+  EXPECT_NE(Panel.Model().LogMaximumColor(), 0xFFFFFF);
+  // A release on the plate opens the colour dialog with the global
+  // swatches as its custom colours; a cancel changes nothing.
+  F->Root().Swatches.Add(0x3080F0, true, nullptr);
+  TColor Offered = 0;
+  bool Answer = false;
+  auto Saved = ColorDialogHook();
+  ColorDialogHook() = [&](TColor& C) {
+    Offered = C;
+    C = 0x204060;
+    return Answer;
+  };
+  const QPoint Mid(Plate->width() / 2, Plate->height() / 2);
+  testing::Click(*Plate, Mid);
+  EXPECT_EQ(Steps(*F), Steps0 + 1);
+  EXPECT_EQ(Offered, TColor(Panel.Model().LogMaximumColor()));
+  EXPECT_EQ(QColorDialog::customColor(0), QColorOf(0x3080F0));
+  Answer = true;
+  testing::Click(*Plate, Mid);
+  ColorDialogHook() = Saved;
+  EXPECT_EQ(Steps(*F), Steps0 + 2);
+  EXPECT_EQ(LastStep(*F), "Set LOG clipping color");
+  EXPECT_EQ(Panel.Model().LogMaximumColor(), 0x204060);
+  // The film curve selector names its step.
+  auto* Film = Panel.findChild<TVelComboBoxController*>("FilmCurveComboBoxController");
+  ASSERT_NE(Film, nullptr);
+  Film->Combo().SetSelectorPosition(1);
+  EXPECT_EQ(LastStep(*F), "Switch Film Curve");
+  Settle(*F);
+  testing::SaveScreenshot(Panel, "adjustment_pages", "basic_corrections_log_maximum");
+  F->Session().PresetUnmodified = true;
+}
+
+TEST_F(AdjustmentPages, MixerAutoGammaHidesTheGammaBarAndTheMenuBarHasThePagesCommands) {
+  auto F = Open();
+  ShowPage(*F, 0);
+  auto& View = dynamic_cast<TChannelMixerView&>(*F->PageView(0));
+  auto* Gamma = View.findChild<QWidget*>("ChannelMixerGammaGlyphScrollBar");
+  auto* AutoLabel = View.findChild<QLabel*>("ChannelMixerAutoGammaLabel");
+  auto* AutoSwitch = View.findChild<QWidget*>("ChannelMixerAutoGammaGlyphSwitch");
+  auto* ClipMask = View.findChild<QWidget*>("ChannelMixerClipMaskGlyphSwitch");
+  ASSERT_TRUE(Gamma && AutoLabel && AutoSwitch && ClipMask);
+  EXPECT_FALSE(ClipMask->isVisible());
+  // Automatic gamma is on by default: the profile's gamma shows instead.
+  EXPECT_FALSE(Gamma->isVisible());
+  EXPECT_TRUE(AutoLabel->isVisible());
+  EXPECT_EQ(AutoLabel->text().toStdString(), "sRGB (2.4)");
+  testing::SaveScreenshot(View, "adjustment_pages", "channel_mixer_auto_gamma");
+  const int32_t Steps0 = Steps(*F);
+  testing::Click(*AutoSwitch, QPoint(AutoSwitch->width() / 2, AutoSwitch->height() / 2));
+  EXPECT_EQ(Steps(*F), Steps0 + 1);
+  EXPECT_EQ(LastStep(*F), "Switch Channel Mixer Auto gamma");
+  EXPECT_TRUE(Gamma->isVisible() && Gamma->isEnabled());
+  EXPECT_FALSE(AutoLabel->isVisible());
+  F->Undo();
+  EXPECT_FALSE(Gamma->isVisible());
+  // The page's commands in the menu bar too.
+  QMenu* Menu = nullptr;
+  for (QAction* A : F->menuBar()->actions())
+    if (A->menu() != nullptr && A->text().remove('&') == "Channel mixer") Menu = A->menu();
+  ASSERT_NE(Menu, nullptr);
+  QStringList Items;
+  for (QAction* A : Menu->actions()) Items << A->text();
+  EXPECT_EQ(Items, (QStringList{"Reset all", "Reset exposure", "Reset channel mixer white balance",
+                                "Invert matrix", "Randomize matrix", "Auto offset",
+                                "Create color space transform matrix...", "Load channel mixer settings...",
+                                "Save channel mixer settings...", "Recent channel mixer presets"}));
+  Menu->actions()[3]->trigger();
+  EXPECT_EQ(LastStep(*F), "Invert channel mixer matrix");
+  F->Session().PresetUnmodified = true;
+}
+
+TEST_F(AdjustmentPages, VolumeOptionPressPreviewsAndTheSecondDotShowsInShadowsHighlights) {
+  auto F = Open();
+  ShowPage(*F, 1);
+  auto& View = dynamic_cast<TVolumeView&>(*F->PageView(1));
+  auto* Mode = View.findChild<TVelComboBoxController*>("VolumeModeComboBox");
+  ASSERT_NE(Mode, nullptr);
+  Mode->Combo().SetSelectorPosition(1);
+  EXPECT_EQ(LastStep(*F), "Change Volume mode");
+  const T2DEnvelopeDots& Grid = *View.Grid().Model.Grid;
+  ASSERT_EQ(Grid.Cols(), 2);
+  EXPECT_TRUE(Grid.Dots[1][0].Active);
+  DragDot(View.Grid(), 1, QPoint(-40, 30));
+  EXPECT_EQ(LastStep(*F), "Volume move");
+  // The drag's own render may still arrive after the first settling.
+  Settle(*F);
+  QApplication::processEvents();
+  Settle(*F);
+  const std::vector<uint32_t> Before = Shown(*F);
+  const int32_t Steps0 = Steps(*F);
+  const TPoint P = View.Grid().Model.CalibrateDot(Grid.Dots[0][0], true);
+  SendMouse(View.Grid(), QEvent::MouseButtonPress, QPoint(P.X, P.Y), Qt::LeftButton, Qt::LeftButton,
+            Qt::AltModifier);
+  EXPECT_TRUE(View.Page().Previewing());
+  EXPECT_TRUE(Preview(*F, Before, false));
+  testing::SaveScreenshot(*F, "adjustment_pages", "volume_option_preview");
+  SendMouse(View.Grid(), QEvent::MouseButtonRelease, QPoint(P.X, P.Y), Qt::LeftButton, Qt::NoButton,
+            Qt::AltModifier);
+  EXPECT_FALSE(View.Page().Previewing());
+  EXPECT_TRUE(Preview(*F, Before, true));
+  EXPECT_EQ(Steps(*F), Steps0);
+  testing::SaveScreenshot(View, "adjustment_pages", "volume_shadows_highlights");
   F->Session().PresetUnmodified = true;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <string>
@@ -14,10 +15,17 @@
 #include "engine/channel_mixer_unit.h"
 #include "engine/kromel_preset.h"
 #include "engine/lut_procedures.h"
+#include "engine/log_decoder.h"
+#include "engine/preview_modes.h"
 #include "engine/volume_unit.h"
 #include "fileio/image_save.h"
 #include "images/owned_image.h"
+#include "lut/lut1d.h"
 #include "lut/lut_apply.h"
+#include "controls/multi_value_controls.h"
+#include "controls/scroll_bar_controls.h"
+#include "controls/switch_controls.h"
+#include "platform/ui_state.h"
 #include "session/pages/basic_corrections.h"
 #include "session/pages/channel_mixer_page.h"
 #include "session/pages/volume_page.h"
@@ -379,6 +387,222 @@ TEST_F(MixerVolumePages, MakeLuminanceCurveBringsTheMeanLightnessBack) {
   EXPECT_EQ(LastStep(), "Make Luminance curve");
   EXPECT_TRUE(Switch(4));
   EXPECT_NEAR(MeanLightnessOf(S()), Plain, 0.01f * Plain);
+}
+
+// ---------------------------------------------------------------- step names
+
+TEST_F(MixerVolumePages, SwitchesSelectorsAndOffsetsRecordTheirOwnStepNames) {
+  const struct {
+    const char* Name;
+    const char* Step;
+  } Cases[] = {{"InputLogComboBox", "Switch Log decoding"},
+               {"OutputLogComboBox", "Switch Log encoding"},
+               {"FilmCurveComboBoxController", "Switch Film Curve"},
+               {"LogMaximumColorShape", "Set LOG clipping color"},
+               {"ChannelMixerRedOffsetLabelBox", "Channel Mixer Red offset change"},
+               {"ChannelMixerGreenOffsetLabelBox", "Channel Mixer Green offset change"},
+               {"ChannelMixerBlueOffsetLabelBox", "Channel Mixer Blue offset change"},
+               {"ChannelMixerClipProtectGlyphSwitch", "Channel mixer clip protect switch"},
+               {"ChannelMixerClipMaskGlyphSwitch", "Channel mixer clip mask switch"},
+               {"ChannelMixerAutoGammaGlyphSwitch", "Switch Channel Mixer Auto gamma"},
+               {"ChannelMixerLumaModeComboBox", "Switch Channel Mixer Luminance mode"},
+               {"ChannelMixerModeComboBox", "Switch Channel Mixer mode"},
+               {"VolumeLumaModeComboBox", "Change Volume Luminance mode"},
+               {"VolumeModeComboBox", "Change Volume mode"},
+               {"VolumeCheckBox", "Switch Volume"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TController* Control = S().Controls.Find(C.Name);
+    ASSERT_NE(Control, nullptr);
+    const int32_t Before = Steps();
+    if (auto* Bar = dynamic_cast<TCaptionedScrollBarControl*>(Control)) {
+      Bar->ScrollBar.SetDisplayPosition(Bar->ScrollBar.GetDisplayPosition() + 500);
+      Bar->ScrollBar.MouseUp();
+    } else if (auto* Plate = dynamic_cast<TColorPlateControl*>(Control)) {
+      Plate->ColorChosen(0x102030);
+    } else if (auto* Switch = dynamic_cast<TSwitchControl*>(Control)) {
+      if (dynamic_cast<TComboControl*>(Switch) != nullptr || Switch->Kind == skSelector)
+        Switch->SetSelectorPosition(Switch->SelectorPosition == 1 ? 2 : 1);
+      else
+        Switch->SetState(!Switch->State);
+    }
+    EXPECT_EQ(Steps(), Before + 1);
+    EXPECT_EQ(LastStep(), C.Step);
+  }
+}
+
+// ---------------------------------------------------------------- log maximum
+
+TEST_F(MixerVolumePages, AutoMaximumFindsTheBrightestAreaAndIgnoresLoneBrightPixels) {
+  EXPECT_FALSE(Basic().AutoMaximum());  // no image
+  TOwnedImage<TImage32> Picture;
+  TImage32& I = Picture.Image;
+  I.Alloc(60, 40);
+  for (int64_t K = 0; K < I.Size; ++K) I.Pixels[K].BGRA = {90, 100, 110, 255};  // B, G, R, A
+  auto Fill = [&](int32_t X0, int32_t Y0, int32_t W, int32_t H, TBGRAPixel32 P) {
+    for (int32_t Y = Y0; Y < Y0 + H; ++Y)
+      for (int32_t X = X0; X < X0 + W; ++X) I.Pixels[int64_t(Y) * 60 + X].BGRA = P;
+  };
+  Fill(30, 10, 10, 10, {200, 220, 240, 255});  // the clipped area
+  Fill(5, 5, 1, 1, {255, 255, 255, 255});      // lone bright pixels and a small group
+  Fill(50, 30, 2, 2, {255, 255, 255, 255});
+  Fill(10, 30, 3, 1, {255, 255, 255, 255});
+  const std::string Path = File("clipped.png");
+  ASSERT_TRUE(SaveImage32ToFile(I, Path));
+  ASSERT_TRUE(S().LoadPicture(Path, true, false, true));
+  const int32_t Before = Steps();
+  ASSERT_TRUE(Basic().AutoMaximum());
+  EXPECT_EQ(Steps(), Before + 1);
+  EXPECT_EQ(LastStep(), "Calculate maximum RAW brightness point");
+  // TColor: red lowest.
+  EXPECT_EQ(Basic().LogMaximumColor(), 240 | 220 << 8 | 200 << 16);
+  EXPECT_EQ(S().Preset->LogDecoder->MaxColor->Value, Basic().LogMaximumColor());
+  ASSERT_TRUE(P().UndoStep());
+  EXPECT_EQ(Basic().LogMaximumColor(), 0xFFFFFF);
+}
+
+TEST_F(MixerVolumePages, TheLogMaximumDialogsColourIsOneStepAndOffersTheGlobalSwatches) {
+  Root.Swatches.Add(0x0000FF, true, nullptr);
+  Root.Swatches.Add(0x00FF00, false, nullptr);
+  Root.Swatches.Add(0x804020, true, nullptr);
+  EXPECT_EQ(Basic().LogMaximumCustomColors(), (std::vector<uint32_t>{0x0000FF, 0x804020}));
+  const int32_t Before = Steps();
+  Basic().SetLogMaximumColor(0x405060);
+  EXPECT_EQ(LastStep(), "Set LOG clipping color");
+  EXPECT_EQ(Basic().LogMaximumColor(), 0x405060);
+  Basic().SetLogMaximumColor(-1);  // black
+  EXPECT_EQ(Basic().LogMaximumColor(), 0);
+  EXPECT_EQ(Steps(), Before + 2);
+}
+
+// ---------------------------------------------------------------- mixer offsets
+
+TEST_F(MixerVolumePages, OffsetsMoveTogetherWhileShiftIsHeld) {
+  auto* Red = S().Controls.Get<TCaptionedScrollBarControl>("ChannelMixerRedOffsetLabelBox");
+  auto* Green = S().Controls.Get<TCaptionedScrollBarControl>("ChannelMixerGreenOffsetLabelBox");
+  auto* Blue = S().Controls.Get<TCaptionedScrollBarControl>("ChannelMixerBlueOffsetLabelBox");
+  ASSERT_TRUE(Red && Green && Blue);
+  for (bool Shift : {false, true}) {
+    SCOPED_TRACE(Shift);
+    Mixer().Reset(false);
+    SetKeyStateQuery([Shift](int32_t Key) -> int16_t { return Key == 16 && Shift ? -32768 : 0; });
+    const int32_t Before = Steps();
+    Red->ScrollBar.SetDisplayPosition(1200);
+    Red->ScrollBar.SetDisplayPosition(1500);
+    Red->ScrollBar.MouseUp();
+    SetKeyStateQuery(nullptr);
+    EXPECT_EQ(Steps(), Before + 1);
+    EXPECT_EQ(LastStep(), "Channel Mixer Red offset change");
+    EXPECT_EQ(Red->GetValue(), 1500);
+    EXPECT_EQ(Green->GetValue(), Shift ? 1500 : 0);
+    EXPECT_EQ(Blue->GetValue(), Shift ? 1500 : 0);
+    const TChannelMixerAdjustments& U = *S().Preset->ChannelMixer;
+    EXPECT_FLOAT_EQ(U.OffsetB->Value, Shift ? U.OffsetR->Value : 0.5f);
+    EXPECT_TRUE(Switch(0));
+  }
+}
+
+// ---------------------------------------------------------------- volume modes
+
+TEST_F(MixerVolumePages, TheShadowsHighlightsModeShowsASecondDotThatKeepsItsPlace) {
+  auto* Mode = S().Controls.Get<TSwitchControl>("VolumeModeComboBox");
+  ASSERT_NE(Mode, nullptr);
+  T2DEnvelopeDots& Grid = S().Preset->Volume->VolumeGrid->Grid;
+  Mode->SetSelectorPosition(1);
+  EXPECT_EQ(LastStep(), "Change Volume mode");
+  ASSERT_EQ(Grid.Cols(), 2);
+  EXPECT_TRUE(Grid.Dots[0][0].Active);
+  EXPECT_TRUE(Grid.Dots[1][0].Active);
+  ASSERT_EQ(Grid.Labels.size(), 2u);
+  EXPECT_EQ(Grid.Labels[0][0], "Highlights");
+  EXPECT_EQ(Grid.Labels[1][0], "Shadows");
+  Grid.Dots[1][0].X = 300;
+  Grid.Dots[1][0].Y = -200;
+  // "Single" hides the second dot and its caption but keeps its place.
+  Mode->SetSelectorPosition(0);
+  EXPECT_FALSE(Grid.Dots[1][0].Active);
+  EXPECT_TRUE(Grid.Labels[0][0].empty() && Grid.Labels[1][0].empty());
+  Mode->SetSelectorPosition(2);  // "Darkest": two dots, no captions
+  EXPECT_TRUE(Grid.Dots[1][0].Active);
+  EXPECT_EQ(Grid.Dots[1][0].X, 300);
+  EXPECT_EQ(Grid.Dots[1][0].Y, -200);
+  EXPECT_TRUE(Grid.Labels[0][0].empty());
+  // The reset puts the second dot on the first one's default.
+  Volume().Reset();
+  EXPECT_EQ(Grid.Dots[1][0].X, Grid.DefaultDots[0][0].X);
+  EXPECT_TRUE(Grid.Dots[1][0].Active);
+  // A bar moved by the user switches the page on again.
+  EXPECT_FALSE(Switch(1));
+  auto* Lighten = S().Controls.Get<TCaptionedScrollBarControl>("VolumeLightenGlyphScrollBar");
+  Lighten->ScrollBar.SetDisplayPosition(150);
+  Lighten->ScrollBar.MouseUp();
+  EXPECT_TRUE(Switch(1));
+  EXPECT_EQ(LastStep().rfind("Change ", 0), 0u);
+}
+
+TEST_F(MixerVolumePages, AnOptionPressPreviewsTheWeightsUntilTheRelease) {
+  const struct {
+    bool Alt, Shift, Previews;
+  } Cases[] = {{true, false, true}, {true, true, false}, {false, false, false}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(::testing::Message() << C.Alt << C.Shift);
+    Volume().Reset();
+    const int32_t Before = Steps();
+    S().InvalidatedFrom = TKromelSession::NotInvalidated;
+    Volume().GridPress(C.Alt, C.Shift);
+    EXPECT_EQ(Volume().Previewing(), C.Previews);
+    EXPECT_EQ(S().Pipeline().PreviewMode, C.Previews ? smVolumeShadowsHighlights : smNone);
+    EXPECT_EQ(Switch(1), C.Previews);
+    EXPECT_EQ(S().InvalidatedFrom, C.Previews ? 1 : TKromelSession::NotInvalidated);
+    S().InvalidatedFrom = TKromelSession::NotInvalidated;
+    Volume().GridRelease();
+    EXPECT_FALSE(Volume().Previewing());
+    EXPECT_EQ(S().InvalidatedFrom, C.Previews ? 1 : TKromelSession::NotInvalidated);
+    EXPECT_EQ(Steps(), Before);
+  }
+}
+
+TEST_F(MixerVolumePages, LoadCustom1DLutAsksForAFileAndLeavesCustomChosenInOneStep) {
+  auto* Combo = S().Controls.Get<TSwitchControl>("InputLogComboBox");
+  ASSERT_NE(Combo, nullptr);
+  const std::string Cube = File("curve.cube");
+  {
+    std::ofstream Out(Cube);
+    Out << "LUT_1D_SIZE 3\n0 0 0\n0.25 0.25 0.25\n1 1 1\n";
+  }
+  for (const std::string& Answer : {std::string(), Cube}) {
+    SCOPED_TRACE(Answer);
+    Combo->SetSelectorPosition(0);
+    const T1DLut* Old = S().Preset->LogDecoder->CustomLog.get();
+    int32_t Asked = 0;
+    Basic().AskCustomInputLut = [&] {
+      ++Asked;
+      return Answer;
+    };
+    const int32_t Before = Steps();
+    Combo->SetSelectorPosition(26);  // "Load Custom 1DLUT"
+    EXPECT_EQ(Asked, 1);
+    EXPECT_EQ(Steps(), Before + 1);
+    EXPECT_EQ(LastStep(), "Switch Log decoding");
+    EXPECT_EQ(Combo->GetControllerValue(), 25);  // "Custom", also after a cancel
+    EXPECT_EQ(S().Preset->LogDecoder->InputLog->Value, 25);
+    // A file read becomes the custom curve.
+    EXPECT_EQ(S().Preset->LogDecoder->CustomLog.get() != Old, !Answer.empty());
+  }
+  Basic().AskCustomInputLut = nullptr;
+}
+
+TEST_F(MixerVolumePages, ALogCurveRebuildsTheMaskKeyAtOnce) {
+  auto Key = [&] {
+    const auto Stage = S().Pipeline().Readouts().Stage(7);
+    return Stage && Stage->Count > 0 ? std::vector<float>(Stage->R, Stage->R + Stage->Count)
+                                     : std::vector<float>();
+  };
+  const std::vector<float> Before = Key();
+  S().Controls.Get<TSwitchControl>("InputLogComboBox")->SetSelectorPosition(1);  // LogC
+  const std::vector<float> After = Key();
+  ASSERT_FALSE(After.empty());
+  EXPECT_NE(After, Before);
 }
 
 }  // namespace

@@ -311,5 +311,35 @@ TEST_F(Editors, RandomEventsKeepBothModelsSound) {
   });
 }
 
+// Two captioned dots in one place: the second caption goes above its dot
+// instead of over the first one.
+TEST_F(Editors, ACaptionThatWouldCoverAnotherGoesAboveItsDot) {
+  TDotGridEditorWidget W;
+  W.Model.SetMinX(-1000);
+  W.Model.SetMaxX(1000);
+  W.Model.SetMinY(-1000);
+  W.Model.SetMaxY(1000);
+  W.Model.SetMargin(3);
+  W.Model.SetGridSize(2, 1);
+  W.Model.CreateGrid();
+  T2DEnvelopeDots& G = *W.Model.Grid;
+  for (auto& Column : G.Dots) Column[0].X = Column[0].Y = 0;
+  W.resize(240, 200);
+  W.show();
+  const TPoint P = W.Model.CalibrateDot(G.Dots[0][0], true);
+  G.Labels.assign(2, std::vector<std::string>(1));
+  G.Labels[0][0] = "Highlights";
+  auto Above = [&] {
+    W.update();
+    const QImage Shot = testing::GrabWidget(W);
+    return Shot.copy(P.X - 40, P.Y - 30, 80, 22);
+  };
+  const QImage One = Above();
+  G.Labels[1][0] = "Shadows";
+  const QImage Two = Above();
+  EXPECT_NE(One, Two);
+  testing::SaveScreenshot(W, "dot_grid_editor", "captions_in_one_place");
+}
+
 }  // namespace
 }  // namespace kromel

@@ -1,5 +1,6 @@
 #include "app/pages/basic_corrections_view.h"
 
+#include <QColorDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QToolButton>
@@ -13,13 +14,37 @@
 #include "session/session_core.h"
 #include "widgets/control_binder.h"
 #include "widgets/guarded.h"
+#include "widgets/vel_color_controls.h"
 
 namespace kromel {
 
 namespace {
 
-// The last item of the input log curves.
-constexpr int32_t LoadCustomItem = 26;
+// The log maximum plate: a release (not of the right button) opens the
+// colour dialog with the global swatches as its custom colours.
+class TLogMaximumPlate : public TVelColorPlate {
+ public:
+  TLogMaximumPlate(TColorPlateControl& Plate, TBasicCorrections& Model, QWidget* Parent)
+      : TVelColorPlate(Plate, Parent), FModel(Model) {}
+
+ protected:
+  void DblClick() override {}
+  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override {
+    TVelColorPlate::MouseUp(Button, Shift, X, Y);
+    if (Button == mbRight) return;
+    Guarded("LogMaximumColorShapeMouseUp", [&] {
+      const std::vector<uint32_t> Custom = FModel.LogMaximumCustomColors();
+      for (int I = 0; I < QColorDialog::customCount() && size_t(I) < Custom.size(); ++I)
+        QColorDialog::setCustomColor(I, QColorOf(TColor(Custom[size_t(I)])));
+      TColor C = TColor(FModel.LogMaximumColor());
+      if (ColorDialogHook() && ColorDialogHook()(C)) FModel.SetLogMaximumColor(int32_t(C));
+      update();
+    });
+  }
+
+ private:
+  TBasicCorrections& FModel;
+};
 
 }  // namespace
 
@@ -43,6 +68,19 @@ TBasicCorrectionsView::TBasicCorrectionsView(TBasicCorrections& Model, TKromelSe
       W->setMinimumWidth(80);
       Curves->addWidget(W, 1);
     }
+  // The log input's maximum colour and its automatic switch.
+  if (auto* Plate = Session.Controls.Get<TColorPlateControl>("LogMaximumColorShape")) {
+    auto* W = new TLogMaximumPlate(*Plate, FModel, this);
+    W->setObjectName("LogMaximumColorShape");
+    SetTranslatedToolTip(W, N_("Maximum value of the image where sensor clipping occured"));
+    W->setFixedSize(22, 22);
+    Curves->addWidget(W);
+    auto* Auto = MakePageButton(this, N_("A"), N_("Automatically find maximum value for current image"),
+                                [this] { FModel.AutoMaximum(); });
+    Auto->setObjectName("AutomaticallyMaximumGlyphSwitch");
+    Auto->setFixedSize(22, 22);
+    Curves->addWidget(Auto);
+  }
   Layout->addLayout(Curves);
 
   // White balance with its picker and automatic switches.
@@ -100,24 +138,22 @@ TBasicCorrectionsView::TBasicCorrectionsView(TBasicCorrections& Model, TKromelSe
     ++Cell;
   }
   Layout->addLayout(Tones);
+  FModel.AskCustomInputLut = [] {
+    std::string File;
+    Guarded("InputLogComboBoxClick",
+            [&] { File = NewOpenFileDialog("CUBE 1D LUT (*.cube)|*.cube|*.*|*.*", {}); });
+    return File;
+  };
   ShowState();
 }
+
+TBasicCorrectionsView::~TBasicCorrectionsView() { FModel.AskCustomInputLut = nullptr; }
 
 void TBasicCorrectionsView::ShowState() {
   const bool Log = FModel.LogInput();
   if (FExposure) FExposure->setVisible(Log);
   if (FBrightness) FBrightness->setVisible(!Log);
   FPicker->setChecked(FModel.PickerOn());
-  // "Load Custom 1DLUT" asks for the file, then shows "Custom".
-  TController* Combo = FSession.Controls.Find("InputLogComboBox");
-  const int32_t Item = Combo != nullptr ? Combo->GetControllerValue() : -1;
-  if (Item == LoadCustomItem && FLastLog != LoadCustomItem) {
-    FLastLog = Item;
-    Guarded("InputLogComboBoxClick", [&] {
-      FModel.LoadCustomInputLut(NewOpenFileDialog("CUBE 1D LUT (*.cube)|*.cube|*.*|*.*", {}));
-    });
-  }
-  FLastLog = Combo != nullptr ? Combo->GetControllerValue() : -1;
 }
 
 void TBasicCorrectionsView::PresetEdited(const TPresetEdit& Edit) {

@@ -16,6 +16,7 @@ struct TPresetEdit;
 class TBasicCorrectionsView : public QWidget {
  public:
   TBasicCorrectionsView(TBasicCorrections& Model, TKromelSession& Session, QWidget* Parent);
+  ~TBasicCorrectionsView() override;
   void PresetEdited(const TPresetEdit& Edit);
 
   TBasicCorrections& Model() const { return FModel; }
@@ -29,7 +30,6 @@ class TBasicCorrectionsView : public QWidget {
   QWidget* FExposure = nullptr;
   QWidget* FBrightness = nullptr;
   QToolButton* FPicker = nullptr;
-  int32_t FLastLog = -1;
 };
 
 }  // namespace kromel

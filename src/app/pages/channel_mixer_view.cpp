@@ -7,9 +7,11 @@
 #include <QMenu>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <string_view>
 #include <tuple>
 
 #include "app/menu_bar.h"
+#include "colour/log_gamma.h"
 #include "engine/channel_mixer_unit.h"
 #include "engine/kromel_preset.h"
 #include "fileio/file_dialogs.h"
@@ -90,33 +92,50 @@ TChannelMixerView::TChannelMixerView(TChannelMixerPage& Model, QWidget* Parent)
   for (auto [Name, Caption, Hint] :
        {std::tuple{"ChannelMixerAutoGammaGlyphSwitch", N_("Auto"),
                    N_("Automatically use gamma from image color profile")},
-        std::tuple{"ChannelMixerClipProtectGlyphSwitch", N_("Clip protect"), static_cast<const char*>(nullptr)}})
+        std::tuple{"ChannelMixerClipProtectGlyphSwitch", N_("Clip protect"), static_cast<const char*>(nullptr)},
+        std::tuple{"ChannelMixerClipMaskGlyphSwitch", N_("Clip mask"), static_cast<const char*>(nullptr)}})
     if (auto* W = dynamic_cast<TGlyphSwitch*>(Binder.Make(Name, this))) {
       W->SetCaption(_(Caption));
       if (Hint != nullptr) SetTranslatedToolTip(W, Hint);
       W->setFixedSize(Caption[0] == 'A' ? 44 : 84, 22);
       Steps->addWidget(W);
+      // The clip mask stays out of sight; presets still switch it.
+      if (std::string_view(Name) == "ChannelMixerClipMaskGlyphSwitch") W->hide();
     }
   Layout->addLayout(Steps);
 
   AddBoundBars(Model.PageContext().Session, this, Layout,
                {{"ChannelMixerLightenGlyphScrollBar", N_("Lighten")},
-                {"ChannelMixerDarkenGlyphScrollBar", N_("Darken")},
-                {"ChannelMixerGammaGlyphScrollBar", N_("Gamma")},
+                {"ChannelMixerDarkenGlyphScrollBar", N_("Darken")}});
+  // The gamma bar, or the image profile's gamma while automatic gamma is on.
+  auto* Gamma = new QHBoxLayout;
+  FAutoGammaHeader = new QLabel(this);
+  FAutoGammaHeader->setObjectName("ChannelMixerAutoGammaHeaderLabel");
+  FAutoGamma = new QLabel(this);
+  FAutoGamma->setObjectName("ChannelMixerAutoGammaLabel");
+  FAutoGamma->setFixedHeight(22);
+  Gamma->addWidget(FAutoGammaHeader);
+  Gamma->addWidget(FAutoGamma, 1);
+  Layout->addLayout(Gamma);
+  AddBoundBars(Model.PageContext().Session, this, Layout,
+               {{"ChannelMixerGammaGlyphScrollBar", N_("Gamma")},
                 {"ChannelMixerSaturationLimitGlyphScrollBar", N_("Saturation limit")},
                 {"ChannelMixerRedOffsetLabelBox", N_("Red offset:")},
                 {"ChannelMixerGreenOffsetLabelBox", N_("Green offset:")},
                 {"ChannelMixerBlueOffsetLabelBox", N_("Blue offset:")}});
 
-  BuildMenu();
+  FGamma = findChild<QWidget*>("ChannelMixerGammaGlyphScrollBar");
+  FMenu = new QMenu(this);
+  FMenu->setObjectName("ChannelMixerPopupMenu");
+  FillMenu(FMenu);
   Retranslate();
 }
 
-void TChannelMixerView::BuildMenu() {
-  FMenu = new QMenu(this);
-  FMenu->setObjectName("ChannelMixerPopupMenu");
-  auto Add = [this](const char* Text, auto Fn) {
-    return AddMenuAction(FMenu, Text, QKeySequence(), this, Fn);
+void TChannelMixerView::AddMenus(QMenuBar* Bar) { FillMenu(FindOrAddMenu(Bar, N_("Channel mixer"))); }
+
+void TChannelMixerView::FillMenu(QMenu* Menu) {
+  auto Add = [this, Menu](const char* Text, auto Fn) {
+    return AddMenuAction(Menu, Text, QKeySequence(), this, Fn);
   };
   Add(N_("Reset all"), [this] { FPage.ResetAll(ShiftHeld()); });
   SetTranslatedToolTip(Add(N_("Reset exposure"), [this] { FPage.ResetExposure(); }),
@@ -136,23 +155,25 @@ void TChannelMixerView::BuildMenu() {
     const std::string F = NewSaveFileDialog(ChaFilter, {}, {}, 1, FilterName);
     if (!F.empty() && FPage.SavePreset(F)) RebuildRecentMenu();
   });
-  FRecent = AddTranslatedMenu(FMenu, "Recent channel mixer presets");
+  FRecent.push_back(AddTranslatedMenu(Menu, "Recent channel mixer presets"));
   RebuildRecentMenu();
 }
 
 void TChannelMixerView::RebuildRecentMenu() {
-  FRecent->clear();
   const TRecentFiles& Recent = FPage.RecentPresets();
-  for (int32_t I = 0; I < Recent.Names.GetCount(); ++I) {
-    const std::string Name = Recent.Names.Get(I);
-    QAction* A = FRecent->addAction(QString::fromStdString(Name));
-    QObject::connect(A, &QAction::triggered, this, [this, Name] {
-      Guarded("RecentChannelMixerOpen", [&] {
-        if (FPage.LoadPreset(Name)) RebuildRecentMenu();
+  for (QMenu* Menu : FRecent) {
+    Menu->clear();
+    for (int32_t I = 0; I < Recent.Names.GetCount(); ++I) {
+      const std::string Name = Recent.Names.Get(I);
+      QAction* A = Menu->addAction(QString::fromStdString(Name));
+      QObject::connect(A, &QAction::triggered, this, [this, Name] {
+        Guarded("RecentChannelMixerOpen", [&] {
+          if (FPage.LoadPreset(Name)) RebuildRecentMenu();
+        });
       });
-    });
+    }
+    Menu->setEnabled(!Menu->isEmpty());
   }
-  FRecent->setEnabled(!FRecent->isEmpty());
 }
 
 void TChannelMixerView::CreateColorSpaceMatrix(bool Base) {
@@ -175,6 +196,17 @@ void TChannelMixerView::ShowMatrix() {
     FTotals[size_t(Row)]->setText(QString::fromStdString(FPage.TotalText(Row)));
   }
   FMode->setCurrentIndex(FPage.Unit().CameraCalibration->Value == 1 ? 1 : 0);
+  const bool Auto = FPage.Unit().AutoGamma->Value != 0;
+  if (FGamma != nullptr) {
+    FGamma->setVisible(!Auto);
+    FGamma->setEnabled(!Auto);
+  }
+  FAutoGammaHeader->setVisible(Auto);
+  FAutoGamma->setVisible(Auto);
+  FAutoGammaHeader->setText(TranslatedText(N_("Gamma:")));
+  const TPageContext& C = FPage.PageContext();
+  FAutoGamma->setText(QString::fromStdString(
+      ImageProfileName(TImageProfile(C.ImageColorSpace ? C.ImageColorSpace() : 0))));
   FGrid->update();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "app/pages/mixer_grid_box.h"
 #include "app/pages/page_view.h"
@@ -21,6 +22,7 @@ class TChannelMixerView : public TPageView {
   TChannelMixerView(TChannelMixerPage& Model, QWidget* Parent);
   void PresetEdited(const TPresetEdit& Edit) override;
   void Retranslate() override;
+  void AddMenus(QMenuBar* Bar) override;
 
   TChannelMixerPage& Page() const { return FPage; }
   TMixerGridBox& Grid() const { return *FGrid; }
@@ -36,7 +38,8 @@ class TChannelMixerView : public TPageView {
   void CreateColorSpaceMatrix(bool Base);
 
  private:
-  void BuildMenu();
+  // The page's commands: the popup menu and the menu bar's "Channel mixer".
+  void FillMenu(QMenu* Menu);
   void RebuildRecentMenu();
   void ShowMatrix();
 
@@ -46,7 +49,10 @@ class TChannelMixerView : public TPageView {
   std::array<QLabel*, 3> FTotals{};
   QComboBox* FMode = nullptr;
   QMenu* FMenu = nullptr;
-  QMenu* FRecent = nullptr;
+  std::vector<QMenu*> FRecent;
+  QWidget* FGamma = nullptr;
+  QLabel* FAutoGammaHeader = nullptr;
+  QLabel* FAutoGamma = nullptr;
 };
 
 }  // namespace kromel

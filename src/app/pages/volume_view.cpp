@@ -14,6 +14,7 @@
 #include "session/session_core.h"
 #include "session/session_presets.h"
 #include "widgets/control_binder.h"
+#include "widgets/guarded.h"
 
 namespace kromel {
 
@@ -39,6 +40,14 @@ TVolumeView::TVolumeView(TVolumePage& Model, QWidget* Parent)
 
   FGrid = new TMixerGridBox(FPage.Unit().VolumeGrid, "VolumeDisplacementGridBox",
                             [this] { FPage.GridChanged(); }, [this] { FPage.GridChangeEnd(); }, this);
+  // Option held: the image shows the shadows and highlights weights.
+  FGrid->OnMouseDown = [this](QWidget*, TMouseButton, TShiftState Shift, int32_t, int32_t) {
+    Guarded("VolumeDisplacementGridBoxMouseDown",
+            [&] { FPage.GridPress((Shift & ssAlt) != 0, (Shift & ssShift) != 0); });
+  };
+  FGrid->OnMouseUp = [this](QWidget*, TMouseButton, TShiftState, int32_t, int32_t) {
+    Guarded("VolumeDisplacementGridBoxMouseUp", [&] { FPage.GridRelease(); });
+  };
   Layout->addWidget(FGrid, 1);
 
   FLabel = new TEntryLabel(this);

@@ -1,6 +1,9 @@
 #include "session/pages/basic_corrections.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "analysis/colour_readouts.h"
 #include "analysis/image_histograms.h"
@@ -16,6 +19,7 @@
 #include "platform/translate.h"
 #include "session/session_core.h"
 #include "session/session_presets.h"
+#include "session/session_swatches.h"
 
 namespace kromel {
 
@@ -29,7 +33,54 @@ namespace {
 // cannot).
 bool Measurable(float V) { return std::isfinite(V) && V >= 0.001f; }
 
+// Each channel of each pixel becomes the least of it and its four
+// neighbours': lone bright pixels go, larger areas shrink by one pixel.
+void MinimumOfNeighbours(TImage32& Image) {
+  const int32_t W = Image.Width, H = Image.Height;
+  if (W <= 0 || H <= 0) return;
+  const std::vector<TVPixel32> Source(Image.Pixels, Image.Pixels + Image.Size);
+  auto At = [&](int32_t X, int32_t Y) -> const TBGRAPixel32& {
+    return Source[size_t(int64_t(Y) * W + X)].BGRA;
+  };
+  for (int32_t Y = 0; Y < H; ++Y)
+    for (int32_t X = 0; X < W; ++X) {
+      TBGRAPixel32& Out = Image.Pixels[int64_t(Y) * W + X].BGRA;
+      for (const auto [DX, DY] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+        const int32_t NX = X + DX, NY = Y + DY;
+        if (NX < 0 || NX >= W || NY < 0 || NY >= H) continue;
+        const TBGRAPixel32& N = At(NX, NY);
+        Out.R = std::min(Out.R, N.R);
+        Out.G = std::min(Out.G, N.G);
+        Out.B = std::min(Out.B, N.B);
+      }
+    }
+}
+
 }  // namespace
+
+namespace {
+
+// The input log curves' last two items.
+constexpr int32_t CustomItem = 25, LoadCustomItem = 26;
+
+}  // namespace
+
+TBasicCorrections::TBasicCorrections(TPageContext& Context) : Context(Context) {
+  // "Load Custom 1DLUT" is no curve: it asks for one and leaves "Custom"
+  // chosen, one step in all.
+  TKromelSession& S = Context.Session;
+  // The log curves decode the input the mask keys on.
+  for (const char* Name : {"InputLogComboBox", "OutputLogComboBox"})
+    if (auto* Combo = S.Controls.Get<TSwitchControl>(Name))
+      FBound.Before(Combo->OnChange, [&S] { S.MaskChanged(); });
+  if (auto* Combo = S.Controls.Get<TSwitchControl>("InputLogComboBox"))
+    FBound.Guard(Combo->OnChange, [this, &S, Combo] {
+      if (Combo->GetControllerValue() != LoadCustomItem) return true;
+      if (S.UpdateLockCount == 0 && Combo->ParameterEcho == 0)
+        LoadCustomInputLut(AskCustomInputLut ? AskCustomInputLut() : std::string());
+      return false;
+    });
+}
 
 void ThroughInputStages(TKromelSession& Session, float& R, float& G, float& B, int32_t Levels,
                         bool Neutral) {
@@ -136,13 +187,50 @@ void TBasicCorrections::LoadCustomInputLut(const std::string& FileName) {
       Loaded = true;
     }
   }
-  // The item before "Load Custom 1DLUT".
-  const int32_t Custom = 25;
-  if (!Loaded && Combo->GetControllerValue() == Custom) return;
+  if (!Loaded && Combo->GetControllerValue() == CustomItem) return;
   Context.Presets.ApplyEdit(_("Switch Log decoding"), 0, [&](TKromelPreset&) {
-    Combo->SetControllerValue(Custom);
+    Combo->SetControllerValue(CustomItem);
     return true;
   });
+}
+
+int32_t TBasicCorrections::LogMaximumColor() const {
+  const TKromelPreset& P = *Context.Session.Preset;
+  return P.LogDecoder ? P.LogDecoder->MaxColor->Value : MaxColorWhite;
+}
+
+void TBasicCorrections::SetMaximum(const std::string& Step, int32_t Color) {
+  auto* Plate = Context.Session.Controls.Get<TColorPlateControl>("LogMaximumColorShape");
+  if (Plate == nullptr) return;
+  Context.Presets.ApplyEdit(Step, 0, [&](TKromelPreset&) {
+    Plate->SetColor(Color);
+    return true;
+  });
+}
+
+void TBasicCorrections::SetLogMaximumColor(int32_t Color) {
+  SetMaximum(_("Set LOG clipping color"), Color == -1 ? 0 : Color & 0xFFFFFF);
+  Context.Session.MaskChanged();
+}
+
+bool TBasicCorrections::AutoMaximum() {
+  TKromelSession& S = Context.Session;
+  if (S.Image.Width <= 0 || S.Image.Height <= 0) return false;
+  TImage32 Image;
+  S.Image.CopyToImage32(Image);
+  for (int32_t Pass = 0; Pass < 3; ++Pass) MinimumOfNeighbours(Image);
+  TColor Darkest = 0, Brightest = 0;
+  CalcAverageColor(Image, Darkest, Brightest, true);
+  SetMaximum(_("Calculate maximum RAW brightness point"), int32_t(Brightest));
+  return true;
+}
+
+std::vector<uint32_t> TBasicCorrections::LogMaximumCustomColors() const {
+  std::vector<uint32_t> Colors;
+  if (Swatches != nullptr)
+    for (const TColorSwatch& S : Swatches->Items)
+      if (S.Global()) Colors.push_back(S.Color1);
+  return Colors;
 }
 
 }  // namespace kromel

@@ -1,14 +1,19 @@
 // The basic corrections panel without widgets: the white balance by the
 // picker and by the automatic button, the colour a pick is measured in,
-// the knob swap of the log input and its custom curve, and the automatic
-// maximum of the log input. The knobs themselves are bound controls.
+// the knob swap of the log input and its custom curve, and the log
+// input's maximum colour, chosen or found in the image. The knobs themselves are bound controls.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "session/pages/bound_handlers.h"
 #include "session/pages/page_model.h"
 
 namespace kromel {
+
+class TSwatchList;
 
 // The basic unit's gains of a knob position (0..1, 0.5 neutral).
 float TemperatureGainOf(float Position);
@@ -24,7 +29,7 @@ void ThroughInputStages(TKromelSession& Session, float& R, float& G, float& B, i
 
 class TBasicCorrections {
  public:
-  explicit TBasicCorrections(TPageContext& Context) : Context(Context) {}
+  explicit TBasicCorrections(TPageContext& Context);
 
   // Color (BGRA, blue lowest) as linear 0..1 RGB: ThroughInput, after the
   // log decoding and the basic tone controls but before the white balance
@@ -49,11 +54,32 @@ class TBasicCorrections {
   // brightness knob.
   bool LogInput() const;
   // "Load Custom 1DLUT": the file (none when empty or unreadable) becomes
-  // the custom curve; the selection then always moves to "Custom".
+  // the custom curve; the selection then always moves to "Custom", one
+  // step "Switch Log decoding".
   void LoadCustomInputLut(const std::string& FileName);
+  // Asks for the custom curve's file when the user chooses "Load Custom
+  // 1DLUT" (empty: none chosen). Set by the panel on screen.
+  std::function<std::string()> AskCustomInputLut;
+
+  // The log input's maximum colour (TColor), where the sensor clipped.
+  int32_t LogMaximumColor() const;
+  // The colour chosen in the plate's dialog (-1: black), one step "Set LOG
+  // clipping color".
+  void SetLogMaximumColor(int32_t Color);
+  // The brightest 2 x 2 block of the image, isolated bright pixels left
+  // out, becomes the maximum colour; false without an image.
+  bool AutoMaximum();
+  // The plate dialog's custom colours: the global swatches (TColor).
+  std::vector<uint32_t> LogMaximumCustomColors() const;
+
+  // The analyzer's swatches (none: no custom colours).
+  const TSwatchList* Swatches = nullptr;
 
  private:
+  void SetMaximum(const std::string& Step, int32_t Color);
+
   TPageContext& Context;
+  TBoundHandlers FBound;
 };
 
 }  // namespace kromel

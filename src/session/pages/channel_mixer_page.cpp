@@ -43,6 +43,40 @@ std::mt19937& RandomEngine() {
 
 int32_t AutoOffsetPixelCount(int64_t Pixels) { return Pixels <= 2000000 ? 20 : 5250; }
 
+namespace {
+
+const char* const OffsetBars[3] = {"ChannelMixerRedOffsetLabelBox", "ChannelMixerGreenOffsetLabelBox",
+                                   "ChannelMixerBlueOffsetLabelBox"};
+
+}  // namespace
+
+TChannelMixerPage::TChannelMixerPage(TPageContext& Context) : TDraggingPage(Context) {
+  // A user's move of a bar switches the page on; an offset moved with
+  // Shift held moves the other two with it.
+  TKromelSession& S = Context.Session;
+  const char* const Bars[] = {"ChannelMixerLightenGlyphScrollBar", "ChannelMixerDarkenGlyphScrollBar",
+                              "ChannelMixerGammaGlyphScrollBar",
+                              "ChannelMixerSaturationLimitGlyphScrollBar", OffsetBars[0], OffsetBars[1],
+                              OffsetBars[2]};
+  for (int32_t I = 0; I < 7; ++I)
+    if (auto* Bar = S.Controls.Get<TCaptionedScrollBarControl>(Bars[I]))
+      FBound.BeforeUserChange(S, *Bar, Bar->OnChange, [this, &S, Channel = I - 4] {
+        if (Channel >= 0 && IsShiftKeyDown()) OffsetMoved(Channel);
+        TKromelSession::TUpdateLock Lock(S);
+        SetPageSwitch(S, ChannelsSwitch, true);
+      });
+}
+
+void TChannelMixerPage::OffsetMoved(int32_t Channel) {
+  TMainWindowControls& C = Context.Session.Controls;
+  auto* From = C.Get<TCaptionedScrollBarControl>(OffsetBars[Channel]);
+  if (From == nullptr) return;
+  TKromelSession::TUpdateLock Lock(Context.Session);
+  for (const char* Name : OffsetBars)
+    if (auto* Bar = C.Get<TCaptionedScrollBarControl>(Name); Bar != nullptr && Bar != From)
+      Bar->SetValue(From->GetValue());
+}
+
 void TChannelMixerPage::ColourPress(const TColourPress& Press) {
   const int32_t Code = Context.Tools.Code();
   float R, G, B;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "colour/channel_mixer.h"
+#include "session/pages/bound_handlers.h"
 #include "session/pages/page_model.h"
 #include "session/session_tools_drag.h"
 
@@ -22,7 +23,7 @@ int32_t AutoOffsetPixelCount(int64_t Pixels);
 
 class TChannelMixerPage : public TDraggingPage<TMixerHueDrag> {
  public:
-  using TDraggingPage::TDraggingPage;
+  explicit TChannelMixerPage(TPageContext& Context);
   TToolPage ToolPage() const override { return TToolPage::ChannelMixer; }
   void ColourPress(const TColourPress& Press) override;
 
@@ -70,7 +71,12 @@ class TChannelMixerPage : public TDraggingPage<TMixerHueDrag> {
   bool SavePreset(const std::string& FileName);
   TRecentFiles& RecentPresets() const;
 
+  // An offset bar moved by the user with Shift held: the other two take
+  // its value, the three move together.
+  void OffsetMoved(int32_t Channel);
+
  private:
+  TBoundHandlers FBound;
   // One command on the matrix: Change edits it, the dots follow, the page
   // goes on and Step is recorded.
   bool EditMatrix(const std::string& Step, const std::function<bool(TChannelMixerParams&)>& Change);

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "colour/channel_mixer.h"
 #include "colour/rgb_lab_xyz.h"
 #include "engine/kromel_preset.h"
 #include "engine/lut_procedures.h"
 #include "engine/model_curves.h"
+#include "engine/preview_modes.h"
 #include "engine/volume_unit.h"
 #include "images/image32.h"
 #include "lut/lut_apply.h"
@@ -27,7 +29,30 @@ constexpr int32_t CurvesSwitch = 4;
 
 std::string Percent(float V) { return std::to_string(int32_t(std::nearbyint(V))) + "%"; }
 
+// Text cut to at most Count characters (not bytes).
+std::string FirstCharacters(const std::string& Text, size_t Count) {
+  size_t End = 0;
+  for (size_t N = 0; End < Text.size() && N < Count; ++N)
+    do ++End;
+    while (End < Text.size() && (uint8_t(Text[End]) & 0xC0) == 0x80);
+  return Text.substr(0, End);
+}
+
 }  // namespace
+
+TVolumePage::TVolumePage(TPageContext& Context) : TPageModel(Context) {
+  TKromelSession& S = Context.Session;
+  if (auto* Mode = S.Controls.Get<TSwitchControl>("VolumeModeComboBox"))
+    FBound.Before(Mode->OnChange, [this] { ModeChanged(); });
+  // A user's move of a bar switches the page on.
+  for (const char* Name : {"VolumeLightenGlyphScrollBar", "VolumeDarkenGlyphScrollBar",
+                           "VolumeGammaGlyphScrollBar", "VolumeChangeLimitGlyphScrollBar"})
+    if (auto* Bar = S.Controls.Get<TCaptionedScrollBarControl>(Name))
+      FBound.BeforeUserChange(S, *Bar, Bar->OnChange, [&S] {
+        TKromelSession::TUpdateLock Lock(S);
+        SetPageSwitch(S, VolumeSwitch, true);
+      });
+}
 
 TVolumeAdjustments& TVolumePage::Unit() const { return *Context.Session.Preset->Volume; }
 
@@ -165,6 +190,54 @@ bool TVolumePage::MakeLuminanceCurve() {
     S.InvalidateLutStages(0);
     return true;
   });
+}
+
+void TVolumePage::ModeChanged() {
+  TVolumeAdjustments& U = Unit();
+  T2DEnvelopeDots& Grid = U.VolumeGrid->Grid;
+  if (Grid.Rows() < 1) return;
+  if (Grid.Cols() < 2) {
+    // The new dot starts where the first one's default is.
+    Grid.SetColCount(2);
+    Grid.Dots[0][0].Active = true;
+    if (Grid.DefaultDots.size() >= 2 && !Grid.DefaultDots[0].empty())
+      Grid.Dots[1][0] = Grid.DefaultDots[1][0] = Grid.DefaultDots[0][0];
+    Grid.Dots[1][0].Pinned = true;
+  }
+  const int32_t Mode = U.Mode->Value;
+  Grid.Dots[1][0].Active = Mode > 0;
+  Grid.Dots[1][0].Color = 0;
+  Grid.Labels.assign(2, std::vector<std::string>(size_t(Grid.Rows())));
+  if (Mode == 1) {
+    Grid.Labels[0][0] = FirstCharacters(_("Highlights"), 20);
+    Grid.Labels[1][0] = FirstCharacters(_("Shadows"), 20);
+  }
+}
+
+void TVolumePage::GridPress(bool Alt, bool Shift) {
+  if (!Alt || Shift) return;
+  TKromelSession& S = Context.Session;
+  {
+    TKromelSession::TUpdateLock Lock(S);
+    SetPageSwitch(S, VolumeSwitch, true);
+  }
+  S.Dirty.ABDistributionDirty = S.Dirty.CLDistributionDirty = S.Dirty.CurvesHistogramsDirty =
+      S.Dirty.Curves2DDistributionDirty = true;
+  S.Pipeline().PreviewMode = smVolumeShadowsHighlights;
+  S.InvalidateLutStages(1);
+  S.UpdateImage(true, false);
+}
+
+void TVolumePage::GridRelease() {
+  if (!Previewing()) return;
+  TKromelSession& S = Context.Session;
+  S.Pipeline().PreviewMode = smNone;
+  S.InvalidateLutStages(1);
+  S.UpdateImage(true, false);
+}
+
+bool TVolumePage::Previewing() const {
+  return Context.Session.Pipeline().PreviewMode == smVolumeShadowsHighlights;
 }
 
 std::unique_ptr<TPageModel> MakeVolumePage(TPageContext& Context) {

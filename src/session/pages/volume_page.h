@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "session/pages/bound_handlers.h"
 #include "session/pages/page_model.h"
 
 namespace kromel {
@@ -18,7 +19,7 @@ constexpr float VolumeZPerExponent = 25;
 
 class TVolumePage : public TPageModel {
  public:
-  using TPageModel::TPageModel;
+  explicit TVolumePage(TPageContext& Context);
 
   TVolumeAdjustments& Unit() const;
   // The channel factors of the first dot, in percent.
@@ -42,6 +43,21 @@ class TVolumePage : public TPageModel {
   // lightness of each tone back to where it was before the adjustments;
   // "Make Luminance curve".
   bool MakeLuminanceCurve();
+
+  // The mode chose: the grid holds two dots, the second shown in the
+  // two-dot modes, captioned "Highlights" and "Shadows" in
+  // "Shadows-Highlights".
+  void ModeChanged();
+
+  // A press on the grid with Option (Alt) and without Shift shows on the
+  // image what the volume's shadows and highlights weigh until the
+  // release.
+  void GridPress(bool Alt, bool Shift);
+  void GridRelease();
+  bool Previewing() const;
+
+ private:
+  TBoundHandlers FBound;
 };
 
 }  // namespace kromel

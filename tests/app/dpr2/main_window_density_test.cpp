@@ -27,6 +27,7 @@
 #include "params/dot_grid.h"
 #include "session/session_presets.h"
 #include "widgets/curve_editor_widget.h"
+#include "controls/switch_controls.h"
 #include "widgets/dot_grid_editor_widget.h"
 #include "fileio/image_files.h"
 #include "app/test_photo.h"
@@ -250,6 +251,23 @@ TEST_F(MainWindowDensity, OnASmallWindowTheCurvesPageKeepsEveryButtonWholeAtRati
   const QImage Shot = testing::GrabWidget(V);
   EXPECT_EQ(Shot.size(), V.size() * 2);
   testing::SaveScreenshotImage(Shot, "density", "curves_page_800x600_2x");
+  F->Session().PresetUnmodified = true;
+}
+
+TEST_F(MainWindowDensity, TheVolumeSecondDotAndTheLogMaximumPlateAtRatio2) {
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
+  F->SelectPage(1);
+  auto* Mode = F->Session().Controls.Get<TSwitchControl>("VolumeModeComboBox");
+  ASSERT_NE(Mode, nullptr);
+  Mode->SetSelectorPosition(1);
+  for (int I = 0; I < 5; ++I) QApplication::processEvents();
+  const QImage Shot = testing::GrabWidget(*F->PageView(1));
+  EXPECT_EQ(Shot.size(), F->PageView(1)->size() * 2);
+  testing::SaveScreenshotImage(Shot, "density", "volume_shadows_highlights_2x");
+  auto* Plate = F->BasicPanel().findChild<QWidget*>("LogMaximumColorShape");
+  ASSERT_NE(Plate, nullptr);
+  EXPECT_EQ(testing::GrabWidget(*Plate).size(), Plate->size() * 2);
+  testing::SaveScreenshot(F->BasicPanel(), "density", "basic_corrections_log_maximum_2x");
   F->Session().PresetUnmodified = true;
 }
 
