@@ -190,7 +190,6 @@ TEST_F(MainWindowDensity, TheMixerAndVolumePagesAndTheBasicPanelAtRatio2) {
   }
   testing::SaveScreenshot(F->BasicPanel(), "density", "basic_corrections_panel_2x");
   F->Session().PresetUnmodified = true;
-  F->Session().PresetUnmodified = true;
 }
 
 TEST_F(MainWindowDensity, CLGridPageOverThePhotograph) {
