@@ -423,7 +423,6 @@ bool TKromelMainForm::SavePresetAs(const std::string& FileName) {
 }
 
 bool TKromelMainForm::ExportLut(const std::string& FileName) {
-  TBusyCursor Busy;
   const TMessageWatch Watch;
   const bool Saved = FSession->SaveLut(FileName);
   // Some writers say why they failed; for the others it is said here, once.
@@ -432,7 +431,6 @@ bool TKromelMainForm::ExportLut(const std::string& FileName) {
 }
 
 bool TKromelMainForm::SaveImageAs(const std::string& FileName) {
-  TBusyCursor Busy;
   FSession->SavingInProgress = true;
   UpdateCaption();
   const bool Ok = FSession->SaveImage(FileName);
