@@ -426,7 +426,7 @@ bool TKromelMainForm::ExportLut(const std::string& FileName) {
   const TMessageWatch Watch;
   const bool Saved = FSession->SaveLut(FileName);
   // Some writers say why they failed; for the others it is said here, once.
-  if (!Saved) Watch.ShowUnlessShown(_("Failed to export LUT to ") + FileName);
+  if (!Saved && !FSession->JobCancelled()) Watch.ShowUnlessShown(_("Failed to export LUT to ") + FileName);
   return Saved;
 }
 

@@ -157,6 +157,8 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   // Where long jobs (LoadPicture, CompileLut and the exports built on it,
   // SaveImage) report progress and ask for cancel; not owned, may be null.
   TJobProgress* Progress = nullptr;
+  // The last job was cancelled: its failure says nothing.
+  bool JobCancelled() const { return Progress != nullptr && Progress->Cancelled(); }
   std::atomic<bool> Ready{false};  // MainFormReady
   int32_t UpdateLockCount = 0;
   bool RendererCreatePending = false;
