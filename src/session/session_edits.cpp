@@ -97,11 +97,12 @@ bool TKromelSession::CropToAlphaSelection() {
 bool TKromelSession::ProcessImageWithCurrentLut() {
   // A complete LUT of 64 levels, whatever the export size.
   const uint64_t Generation = FImageGeneration;
+  const bool WasReady = Ready;
   TImage64 Out;
   // The image edited or replaced meanwhile keeps its change; a session
   // closed meanwhile takes nothing.
   if (ProcessImageJob(64, true, _("Processing image with the LUT"), Out, {}) != TJobOutcome::Done ||
-      Generation != FImageGeneration || !Ready) {
+      Generation != FImageGeneration || (WasReady && !Ready)) {
     Out.Dispose();
     return false;
   }
