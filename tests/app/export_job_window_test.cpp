@@ -4,6 +4,7 @@
 // when it began.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -184,6 +185,25 @@ TEST_F(ExportJobWindow, BakingGivesWayToAnImageEditMeanwhile) {
   EXPECT_EQ(F->Session().ImageGeneration(), Flipped);
   EXPECT_FLOAT_EQ(F->Session().Preset->Basic->Exposure->Value, 0.4f);
   F->Session().PresetUnmodified = true;
+}
+
+// Quit during an export closes the window at once; the export, working on
+// its own copies, still writes its file.
+TEST_F(ExportJobWindow, QuitDuringAnExportClosesTheWindow) {
+  auto F = Open();
+  QAction* Quit = nullptr;
+  for (QAction* A : F->findChildren<QAction*>())
+    if (A->text() == "Quit") Quit = A;
+  ASSERT_NE(Quit, nullptr);
+  const std::string Target = Dir.File("look.cube");
+  bool Result = false, ClosedWhileHeld = false;
+  RunHeld(*F, [&] { Result = F->ExportLut(Target); }, [&](THeldProgress&) {
+    Quit->trigger();
+    ClosedWhileHeld = !F->isVisible();
+  });
+  EXPECT_TRUE(ClosedWhileHeld);
+  EXPECT_TRUE(Result);
+  EXPECT_GT(fs::file_size(Target), 1000u);
 }
 
 }  // namespace
