@@ -318,7 +318,7 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   // the window's events, or here without WaitForJob; false when Work threw.
   // Work touches only what it was given, never the session.
   bool RunJob(const std::function<void()>& Work);
-  // Counts the changes of Image (loads and edits).
+  // Counts the changes of the images (loads and edits).
   uint64_t ImageGeneration() const { return FImageGeneration; }
 
   // ---- image edits (session_edits.cpp); each ends with the edit refresh
