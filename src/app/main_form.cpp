@@ -425,16 +425,14 @@ bool TKromelMainForm::SavePresetAs(const std::string& FileName) {
 }
 
 bool TKromelMainForm::ExportLut(const std::string& FileName) {
-  TBusyCursor Busy;
   const TMessageWatch Watch;
   const bool Saved = FSession->SaveLut(FileName);
   // Some writers say why they failed; for the others it is said here, once.
-  if (!Saved) Watch.ShowUnlessShown(_("Failed to export LUT to ") + FileName);
+  if (!Saved && !FSession->JobCancelled()) Watch.ShowUnlessShown(_("Failed to export LUT to ") + FileName);
   return Saved;
 }
 
 bool TKromelMainForm::SaveImageAs(const std::string& FileName) {
-  TBusyCursor Busy;
   FSession->SavingInProgress = true;
   UpdateCaption();
   const bool Ok = FSession->SaveImage(FileName);

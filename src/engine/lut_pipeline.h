@@ -86,6 +86,8 @@ class TLutPipeline : public TLutCalculationHost {
 
   // Copies the run-time options into the preset's units.
   void ApplyRunOptions() { ApplyRunOptionsTo(Preset); }
+  // The same into P (a copy of the preset), and Settings' gamma from it.
+  void ApplyRunOptionsTo(TKromelPreset& P);
 
   // PostSnapshot, then RunSnapshot on the calling thread, both under
   // Calculator.PresetLock.
@@ -129,7 +131,6 @@ class TLutPipeline : public TLutCalculationHost {
     void Merge(const TPending& Other);
     void Clear() { *this = TPending(); }
   };
-  void ApplyRunOptionsTo(TKromelPreset& P);
   // Applies P to the stages; the run lock is held.
   void ApplyPending(const TPending& P, TKromelPreset& Source, TColorModelPreferences& S);
   // The body of a run over Calculator.Preset (the run lock held).

@@ -9,6 +9,8 @@
 #include <mutex>
 
 #include "colour/colour_models.h"
+#include "controls/binary_preset.h"
+#include "engine/preset_snapshot.h"
 #include "fileio/image_files.h"
 #include "foundation/debug_log.h"
 #include "foundation/error_sink.h"
@@ -16,6 +18,7 @@
 #include "platform/main_thread.h"
 #include "platform/message_sink.h"
 #include "platform/translate.h"
+#include "session/export_jobs.h"
 #include "session/session_plugin.h"
 
 namespace kromel {
@@ -328,47 +331,35 @@ int32_t TKromelSession::GetExportLutSize() const {
   return Prefs.AlwaysSave64 ? Prefs.ExportLutSize : FPipeline->LutSize;
 }
 
-std::unique_ptr<T3DLUTWithStatistics> TKromelSession::CompileLut(int32_t Size, bool Flag) {
-  TJobScope Job(Progress, _("Compiling LUT"));
+bool TKromelSession::PrepareLutCompile(int32_t Size, bool Flag, TLutCompileInput& In) {
   try {
-    if (!ValidLutLevels(Size)) throw std::invalid_argument("size");
-    T3DLut A, B, C, E;
-    auto R = std::make_unique<T3DLUTWithStatistics>();
-    if (!A.SetSize(Size) || !B.SetSize(Size) || !C.SetSize(Size) || !E.SetSize(Size) ||
-        !R->SetSize(Size))
-      return nullptr;
-    {
-      // A calculator of its own over the preset (main thread): the stage
-      // LUTs and a run under way are left alone.
-      TKromelPresetCalculator Calc;
-      Calc.Preset = Preset.get();
-      Calc.ContinueRun = [&Job](int32_t Block) {
-        Job.Step((Block - 1) / 7.0);
-        return !Job.Cancelled();
-      };
-      FPipeline->VolumeOverflow = Prefs.ClipToWhite;
-      FPipeline->ApplyRunOptions();
-      TColorModelPreferences Settings = FPipeline->Settings;
-      if (!Calc.CalcLutMaskKey(B, Settings)) return nullptr;
-      T3DLut* Source = &B;
-      T3DLut* Key = &A;
-      T3DLut* Mask = &A;
-      Calc.ProcessMask(Source, Key, Mask, nullptr, nullptr, Settings);
-      if (!Calc.CalcLutTransform(*R, R.get(), R.get(), nullptr, &E, R.get(), R.get(), &B, &C, &A,
-                                 Size, Settings, smNone, nullptr)) {
-        if (Calc.Abandoned) return nullptr;  // cancelled
-        throw std::runtime_error("calculation");
-      }
-      if (!Prefs.DontSavePresetsToLUTs && !AttachPresetStream(*R, Flag))
+    In.Size = Size;
+    FPipeline->VolumeOverflow = Prefs.ClipToWhite;
+    FPipeline->ApplyRunOptions();
+    In.Preset = std::make_unique<TKromelPreset>();
+    if (!CopyPresetState(*Preset, *In.Preset)) throw std::runtime_error("copy");
+    FPipeline->ApplyRunOptionsTo(*In.Preset);
+    In.Settings = FPipeline->Settings;
+    In.PresetStream.reset();
+    if (!Prefs.DontSavePresetsToLUTs) {
+      In.PresetStream = std::make_unique<TMemoryStream>();
+      if (!SavePresetToStream(*Preset, Controls.Controllers, *In.PresetStream, Flag, ""))
         throw std::runtime_error("preset");
     }
-    Job.Step(1);
-    Job.Succeed(true);
-    return R;
+    return true;
   } catch (...) {
     ErrorMessageProc("Exception in CompileLut");
-    return nullptr;
+    return false;
   }
+}
+
+std::unique_ptr<T3DLUTWithStatistics> TKromelSession::CompileLut(int32_t Size, bool Flag) {
+  TJobScope Job(Progress, _("Compiling LUT"));
+  TLutCompileInput In;
+  if (!PrepareLutCompile(Size, Flag, In)) return nullptr;
+  std::unique_ptr<T3DLUTWithStatistics> Lut = CompileLutFrom(In, Job, 0, 1);
+  Job.Succeed(Lut != nullptr);
+  return Lut;
 }
 
 // ---- renderer

@@ -46,6 +46,7 @@
 namespace kromel {
 
 class TSessionPlugin;
+struct TLutCompileInput;
 
 // What changed the preset, as the edit path tells the views.
 enum class TPresetEditKind : int32_t {
@@ -156,6 +157,8 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   // Where long jobs (LoadPicture, CompileLut and the exports built on it,
   // SaveImage) report progress and ask for cancel; not owned, may be null.
   TJobProgress* Progress = nullptr;
+  // The last job was cancelled: its failure says nothing.
+  bool JobCancelled() const { return Progress != nullptr && Progress->Cancelled(); }
   std::atomic<bool> Ready{false};  // MainFormReady
   int32_t UpdateLockCount = 0;
   bool RendererCreatePending = false;
@@ -265,6 +268,9 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   // to); null, reported, on failure, and null without a word when Progress
   // was cancelled (checked between the stages).
   std::unique_ptr<T3DLUTWithStatistics> CompileLut(int32_t Size, bool Flag);
+  // What CompileLut(Size, Flag) reads, copied into In, so that the compile
+  // (CompileLutFrom) runs on any thread; false, reported, on failure.
+  bool PrepareLutCompile(int32_t Size, bool Flag, TLutCompileInput& In);
   void RendererCreate();
   // True when this call paused the renderer (the caller then calls
   // RendererCreate); false when there is none or it was paused already.
@@ -308,6 +314,12 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   // A picture load under way takes nothing once it ends.
   void CancelPictureLoad() { ++FPictureLoadTicket; }
   void SourceImageChanged();
+  // Main thread: runs Work on a thread of its own while WaitForJob serves
+  // the window's events, or here without WaitForJob; false when Work threw.
+  // Work touches only what it was given, never the session.
+  bool RunJob(const std::function<void()>& Work);
+  // Counts the changes of the images (loads and edits).
+  uint64_t ImageGeneration() const { return FImageGeneration; }
 
   // ---- image edits (session_edits.cpp); each ends with the edit refresh
   void TurnImage(bool Clockwise);
@@ -327,6 +339,9 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   bool ProcessImageWithCurrentLut();
 
   // ---- export (session_export.cpp)
+  // The exports that compile a LUT or process the image run as jobs
+  // (RunJob) on copies of the preset and the image, reporting to Progress;
+  // a cancelled one writes nothing and changes nothing.
   // Writes the LUT compiled at GetExportLutSize by the file's extension.
   bool SaveLut(const std::string& FileName);
   // The files SaveLut(FileName) would read (the base profile of an ICC or
@@ -419,11 +434,24 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   // The pipeline's own ready flag, which the calculator reads under the lock.
   void SetPipelineReady(bool Value);
   void EditRefresh();
-  // SaveLut for the picture, ICC, DCP and curve formats; false when Ext is
-  // none of them (Saved untouched).
-  bool SaveLutInOtherFormat(const std::string& FileName, const std::string& Ext, bool& Saved);
-  // Attaches the preset in its chunked form to Lut (PresetLock held).
-  bool AttachPresetStream(T3DLut& Lut, bool WithEmbeddedPreset);
+  // SaveLut for the curve files of other programs; false when Ext is none
+  // of them (Saved untouched).
+  bool SaveCurvesInOtherFormat(const std::string& FileName, const std::string& Ext, bool& Saved);
+  // Writes a LUT to Name (the file itself or its staged copy), on any thread.
+  using TLutWriter = std::function<bool(const T3DLUTWithStatistics& Lut, const std::string& Name)>;
+  // The writer of FileName by its extension Ext, holding copies of what it
+  // reads beside the LUT; empty for no LUT format. The text formats, then
+  // (session_export_formats.cpp) the pictures, ICC and DCP.
+  TLutWriter LutWriterOf(const std::string& FileName, const std::string& Ext) const;
+  TLutWriter PictureOrProfileWriterOf(const std::string& FileName, const std::string& Ext) const;
+  // The LUT at GetExportLutSize written to FileName through Write, as a job.
+  bool ExportLutJob(const std::string& FileName, const TLutWriter& Write);
+  enum class TJobOutcome { Done, Failed, Cancelled };
+  // A job: Out = Image through the LUT compiled at Size, then Finish(Out,
+  // Job) (when set) on the job's thread.
+  TJobOutcome ProcessImageJob(int32_t Size, bool Flag, const std::string& Label, TImage64& Out,
+                              const std::function<bool(const TImage64&, TJobScope&)>& Finish);
+  uint64_t FImageGeneration = 0;
   std::unique_ptr<TLutPipeline> FPipeline;
   std::unique_ptr<TLutRenderer> FRenderer;
   TImageVBPP FSourceImage;

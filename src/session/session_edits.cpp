@@ -10,6 +10,7 @@
 namespace kromel {
 
 void TKromelSession::EditRefresh() {
+  ++FImageGeneration;
   GetProcessingBitmap();
   UpdateImage(true, false);
 }
@@ -95,12 +96,16 @@ bool TKromelSession::CropToAlphaSelection() {
 
 bool TKromelSession::ProcessImageWithCurrentLut() {
   // A complete LUT of 64 levels, whatever the export size.
-  const std::unique_ptr<T3DLUTWithStatistics> Lut = CompileLut(64, true);
-  if (!Lut || Image.IsEmpty()) return false;
+  const uint64_t Generation = FImageGeneration;
+  const bool WasReady = Ready;
   TImage64 Out;
-  Out.Copy(Image);
-  if (Out.IsEmpty()) return false;
-  ProcessImage64(*Lut, Image, Out, Prefs.SaveAlphaChannel);
+  // The image edited or replaced meanwhile keeps its change; a session
+  // closed meanwhile takes nothing.
+  if (ProcessImageJob(64, true, _("Processing image with the LUT"), Out, {}) != TJobOutcome::Done ||
+      Generation != FImageGeneration || (WasReady && !Ready)) {
+    Out.Dispose();
+    return false;
+  }
   {
     TRendererBlockGuard Block(*this);
     std::swap(Image, Out);

@@ -1,6 +1,7 @@
+#include <functional>
 #include <memory>
+#include <vector>
 
-#include "controls/binary_preset.h"
 #include "fileio/curves_acv.h"
 #include "fileio/file_extension.h"
 #include "fileio/image_save.h"
@@ -12,6 +13,7 @@
 #include "lut/lut_file_cube.h"
 #include "platform/message_sink.h"
 #include "platform/translate.h"
+#include "session/export_jobs.h"
 #include "session/session_core.h"
 
 namespace kromel {
@@ -31,14 +33,6 @@ int32_t JpegQualityOfItem(int32_t Item) {
   return Item >= 0 && Item < 4 ? Qualities[Item] : 95;
 }
 
-bool TKromelSession::AttachPresetStream(T3DLut& Lut, bool WithEmbeddedPreset) {
-  auto Stream = std::make_unique<TMemoryStream>();
-  if (!SavePresetToStream(*Preset, Controls.Controllers, *Stream, WithEmbeddedPreset, ""))
-    return false;
-  Lut.Preset = std::move(Stream);
-  return true;
-}
-
 bool TKromelSession::SaveLut(const std::string& FileName) {
   if (DebugLogEnabled()) DebugLogAdd("SaveTo3DLUT Click", 0);
   const std::string Ext = UpperFileExtension(FileName);
@@ -48,56 +42,110 @@ bool TKromelSession::SaveLut(const std::string& FileName) {
     const TRGBCurvesAdjustments& C = *Preset->RGBCurves;
     Saved = SaveACVCurves(FileName, &C.Master->Curve, &C.Red->Curve, &C.Green->Curve,
                           &C.Blue->Curve);
-  } else if (Ext == ".3DL" || Ext == ".CUBE" || Ext == ".CSP" || Ext == ".CMS") {
-    const std::unique_ptr<T3DLUTWithStatistics> Lut = CompileLut(GetExportLutSize(), true);
-    if (Lut) {
-      const std::vector<std::string> PresetLines = PresetLinesOf(*Lut);
-      const std::vector<std::string>* Lines = PresetLines.empty() ? nullptr : &PresetLines;
-      if (Ext == ".3DL")
-        Saved = SaveTo3DL(*Lut, FileName, Lines, Creator, "", "", true);
-      else if (Ext == ".CUBE")
-        Saved = Save3dLutCube(*Lut, FileName, Lines, Creator, "");
-      else if (Ext == ".CSP")
-        Saved = Save3DLutCinespace(*Lut, FileName);
-      else
-        Saved = SaveCubeWithComments(*Lut, FileName, Lines, Creator);
-    }
-  } else if (!SaveLutInOtherFormat(FileName, Ext, Saved)) {
+  } else if (SaveCurvesInOtherFormat(FileName, Ext, Saved)) {
+  } else if (Ext == ".DCP" && Settings.Main.DCPBaseProfile.empty()) {
+    PlatformShowMessage(_("A DNG camera profile is built on a base camera profile; none is set "
+                          "(\"Base on profile:\" of the DCP export): ") +
+                        FileName);
+  } else if (const TLutWriter Write = LutWriterOf(FileName, Ext)) {
+    Saved = ExportLutJob(FileName, Write);
+  } else {
     PlatformShowMessage(_("Unsupported 3DLUT file type: ") + FileName);
   }
   SavingInProgress = false;
   return Saved;
 }
 
-bool TKromelSession::ProcessFullImage(TImage64& Out) {
-  const std::unique_ptr<T3DLUTWithStatistics> Lut = CompileLut(GetExportLutSize(), false);
-  if (!Lut || Image.IsEmpty()) return false;
+TKromelSession::TLutWriter TKromelSession::LutWriterOf(const std::string& FileName,
+                                                       const std::string& Ext) const {
+  if (Ext != ".3DL" && Ext != ".CUBE" && Ext != ".CSP" && Ext != ".CMS")
+    return PictureOrProfileWriterOf(FileName, Ext);
+  return [Ext](const T3DLUTWithStatistics& Lut, const std::string& Name) {
+    const std::vector<std::string> PresetLines = PresetLinesOf(Lut);
+    const std::vector<std::string>* Lines = PresetLines.empty() ? nullptr : &PresetLines;
+    if (Ext == ".3DL") return SaveTo3DL(Lut, Name, Lines, Creator, "", "", true);
+    if (Ext == ".CUBE") return Save3dLutCube(Lut, Name, Lines, Creator, "");
+    if (Ext == ".CSP") return Save3DLutCinespace(Lut, Name);
+    return SaveCubeWithComments(Lut, Name, Lines, Creator);
+  };
+}
+
+bool TKromelSession::ExportLutJob(const std::string& FileName, const TLutWriter& Write) {
+  TLutCompileInput In;
+  if (!PrepareLutCompile(GetExportLutSize(), true, In)) return false;
+  const std::string Label = _("Exporting LUT ") + FileName;
+  bool Saved = false;
+  RunJob([&] {
+    TJobScope Job(Progress, Label);
+    const std::unique_ptr<T3DLUTWithStatistics> Lut = CompileLutFrom(In, Job, 0, 0.9);
+    if (Lut && !Job.Cancelled())
+      Saved = StagedWrite(
+          FileName, [&](const std::string& Name) { return Write(*Lut, Name); },
+          [&Job] { return !Job.Cancelled(); });
+    Job.Step(1);
+    Job.Succeed(Saved);
+  });
+  return Saved;
+}
+
+TKromelSession::TJobOutcome TKromelSession::ProcessImageJob(
+    int32_t Size, bool Flag, const std::string& Label, TImage64& Out,
+    const std::function<bool(const TImage64&, TJobScope&)>& Finish) {
+  if (Image.IsEmpty()) return TJobOutcome::Failed;
+  TLutCompileInput In;
+  if (!PrepareLutCompile(Size, Flag, In)) return TJobOutcome::Failed;
   Out.Copy(Image);
-  if (Out.IsEmpty()) return false;
-  ProcessImage64(*Lut, Image, Out, Prefs.SaveAlphaChannel);
-  return true;
+  if (Out.IsEmpty()) return TJobOutcome::Failed;
+  const bool UseAlpha = Prefs.SaveAlphaChannel;
+  TJobOutcome Outcome = TJobOutcome::Failed;
+  RunJob([&] {
+    TJobScope Job(Progress, Label);
+    const std::unique_ptr<T3DLUTWithStatistics> Lut = CompileLutFrom(In, Job, 0, 0.3);
+    if (Lut && !Job.Cancelled()) {
+      ProcessImage64(*Lut, Out, Out, UseAlpha);
+      Job.Step(0.6);
+      if (!Job.Cancelled() && (!Finish || Finish(Out, Job))) Outcome = TJobOutcome::Done;
+    }
+    if (Outcome != TJobOutcome::Done && Job.Cancelled()) Outcome = TJobOutcome::Cancelled;
+    Job.Step(1);
+    Job.Succeed(Outcome == TJobOutcome::Done);
+  });
+  return Outcome;
+}
+
+bool TKromelSession::ProcessFullImage(TImage64& Out) {
+  return ProcessImageJob(GetExportLutSize(), false, _("Processing image with the LUT"), Out, {}) ==
+         TJobOutcome::Done;
 }
 
 bool TKromelSession::SaveImage(const std::string& FileName) {
-  TImage64 Out;
-  bool Saved = false;
   const std::string Ext = UpperFileExtension(FileName);
   if (Ext != ".TIF" && Ext != ".TIFF" && Ext != ".PNG" && Ext != ".JPG" && Ext != ".JPEG") {
     PlatformShowMessage(_("Unsupported image file type (use .tif, .png or .jpg): ") + FileName);
     return false;
   }
   SavingInProgress = true;
-  if (!ProcessFullImage(Out)) {
-    PlatformShowMessage(_("No image to save"));
-  } else {
-    TImageSaveOptions Options;
-    Options.KeepAlpha = Prefs.SaveAlphaChannel;
-    Options.JpegQuality = JpegQualityOfItem(Prefs.JPEGQuality);
-    Saved = SaveImage64ToFileAs(Out, FileName, ImageProfileData, Options);
-  }
+  TImageSaveOptions Options;
+  Options.KeepAlpha = Prefs.SaveAlphaChannel;
+  Options.JpegQuality = JpegQualityOfItem(Prefs.JPEGQuality);
+  const TProfileCopy Profile(ImageProfileData);
+  bool Written = false;
+  TImage64 Out;
+  const TJobOutcome Outcome =
+      ProcessImageJob(GetExportLutSize(), false, _("Saving image ") + FileName, Out,
+                      [&](const TImage64& Processed, TJobScope& Job) {
+                        Written = true;
+                        return StagedWrite(
+                            FileName,
+                            [&](const std::string& Name) {
+                              return SaveImage64ToFileAs(Processed, Name, Profile.Profile, Options);
+                            },
+                            [&Job] { return !Job.Cancelled(); });
+                      });
+  if (Outcome == TJobOutcome::Failed && !Written) PlatformShowMessage(_("No image to save"));
   SavingInProgress = false;
   Out.Dispose();
-  return Saved;
+  return Outcome == TJobOutcome::Done;
 }
 
 }  // namespace kromel

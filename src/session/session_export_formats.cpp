@@ -18,6 +18,7 @@
 #include "lut/lut_icc_export.h"
 #include "platform/message_sink.h"
 #include "platform/translate.h"
+#include "session/export_jobs.h"
 #include "session/session_core.h"
 #include "session/session_profiles.h"
 
@@ -45,8 +46,8 @@ TKromelSession::TLutExportFiles TKromelSession::LutExportFiles(const std::string
   return {{}, {FileName}};
 }
 
-bool TKromelSession::SaveLutInOtherFormat(const std::string& FileName, const std::string& Ext,
-                                          bool& Saved) {
+bool TKromelSession::SaveCurvesInOtherFormat(const std::string& FileName, const std::string& Ext,
+                                             bool& Saved) {
   if (Ext == ".COPRESET" || Ext == ".XMP" || Ext == ".LRTEMPLATE" || Ext == ".RTC") {
     const TImageProfile Space = ImageColorSpaceFromDescription(ImageProfileDescription);
     const TRGBCurvesAdjustments& C = *Preset->RGBCurves;
@@ -71,32 +72,40 @@ bool TKromelSession::SaveLutInOtherFormat(const std::string& FileName, const std
     }
     return true;
   }
-  const bool Picture = Ext == ".PNG" || Ext == ".TIF" || Ext == ".TIFF";
+  return false;
+}
+
+TKromelSession::TLutWriter TKromelSession::PictureOrProfileWriterOf(const std::string& FileName,
+                                                                    const std::string& Ext) const {
+  if (Ext == ".PNG" || Ext == ".TIF" || Ext == ".TIFF") {
+    const TLutImageLayout Layout = LutImageLayoutOfFile(FileName);
+    return [Layout](const T3DLUTWithStatistics& Lut, const std::string& Name) {
+      return SaveLutToImageFile(Lut, Name, Layout);
+    };
+  }
   const bool Icc = Ext == ".ICC" || Ext == ".ICM";
-  if (!Picture && !Icc && Ext != ".DCP") return false;
-  if (Ext == ".DCP" && Settings.Main.DCPBaseProfile.empty()) {
-    PlatformShowMessage(_("A DNG camera profile is built on a base camera profile; none is set "
-                          "(\"Base on profile:\" of the DCP export): ") +
-                        FileName);
-    return true;
+  if (!Icc && Ext != ".DCP") return {};
+  // The writers read these on the job's thread.
+  const auto Profile = std::make_shared<const TProfileCopy>(ImageProfileData);
+  if (Icc) {
+    const TImageProfile Space = ImageColorSpaceFromDescription(ImageProfileDescription);
+    const std::string Base = Settings.Main.ICCBaseProfile;
+    const auto Intent = static_cast<cmsUInt32Number>(Prefs.CMSIntent);
+    return [Profile, Space, Base, Intent](const T3DLUTWithStatistics& Lut, const std::string& Name) {
+      const TProfilePtr Working = ImageProfileHandle(Profile->Profile);
+      return SaveICC(Lut, Name, Lut.Size, Working.get(), Space,
+                     Base.empty() ? cmsSigAbstractClass : cmsSigInputClass, false, true, Base, Intent);
+    };
   }
-  const std::unique_ptr<T3DLUTWithStatistics> Lut = CompileLut(GetExportLutSize(), true);
-  if (!Lut) return true;
-  if (Picture) {
-    Saved = SaveLutToImageFile(*Lut, FileName, LutImageLayoutOfFile(FileName));
-  } else if (Icc) {
-    const TProfilePtr Working = ImageProfileHandle(ImageProfileData);
-    const bool OnBase = !Settings.Main.ICCBaseProfile.empty();
-    Saved = SaveICC(*Lut, FileName, Lut->Size, Working.get(),
-                    ImageColorSpaceFromDescription(ImageProfileDescription),
-                    OnBase ? cmsSigInputClass : cmsSigAbstractClass, false, true,
-                    Settings.Main.ICCBaseProfile, static_cast<cmsUInt32Number>(Prefs.CMSIntent));
-  } else {
-    const TProfilePtr Working = ImageProfileHandle(ImageProfileData);
-    Saved = Save3DLutDCP(*Lut, Settings.Main.DCPBaseProfile, FileName, Settings.Main.DCPLightroomCurvesFolder,
-                         WithoutExtension(FileName), false, false, false, false, Working.get());
-  }
-  return true;
+  const std::string Base = Settings.Main.DCPBaseProfile;
+  const std::string CurvesFolder = Settings.Main.DCPLightroomCurvesFolder;
+  const std::string ProfileName = WithoutExtension(FileName);
+  return [Profile, Base, CurvesFolder, ProfileName](const T3DLUTWithStatistics& Lut,
+                                                    const std::string& Name) {
+    const TProfilePtr Working = ImageProfileHandle(Profile->Profile);
+    return Save3DLutDCP(Lut, Base, Name, CurvesFolder, ProfileName, false, false, false, false,
+                        Working.get());
+  };
 }
 
 }  // namespace kromel

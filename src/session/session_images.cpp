@@ -92,39 +92,47 @@ bool TKromelSession::DecodeForLoad(const std::string& Name, const TPictureLoadOp
   const uint64_t Ticket = ++FPictureLoadTicket;
   bool Cancelled = false;
   const TPictureDecoder Decode = PictureDecoder ? PictureDecoder : DecodePictureFile;
+  if (!RunJob([&] {
+        TJobScope Job(Progress, _("Loading ") + Name);
+        Decode(Name, Options, Picture, Job);
+        Cancelled = Job.Cancelled();
+        Job.Succeed(Picture.Decoded && !Cancelled);
+      }))
+    Picture.Decoded = false;
+  return !Cancelled && Ticket == FPictureLoadTicket;
+}
+
+bool TKromelSession::RunJob(const std::function<void()>& Work) {
+  bool Threw = false;
   auto Run = [&] {
-    TJobScope Job(Progress, _("Loading ") + Name);
-    Decode(Name, Options, Picture, Job);
-    Cancelled = Job.Cancelled();
-    Job.Succeed(Picture.Decoded && !Cancelled);
+    try {
+      Work();
+    } catch (...) {
+      Threw = true;
+    }
   };
   if (!WaitForJob) {
     Run();
-  } else {
-    // The picture decodes on a thread of its own while the window serves
-    // its events; the session is touched only once it is back here.
-    std::atomic<bool> Done{false};
-    std::thread Worker([&] {
-      try {
-        Run();
-      } catch (...) {
-        Picture.Decoded = false;
-      }
-      Done = true;
-      PostToMainThread([] {});
-      WakeMainThreadWaiter();
-    });
-    try {
-      WaitForJob([&Done] { return Done.load(); });
-    } catch (...) {
-    }
-    while (!Done.load()) {
-      DrainMainThreadCalls();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    Worker.join();
+    return !Threw;
   }
-  return !Cancelled && Ticket == FPictureLoadTicket;
+  // The job runs on a thread of its own while the window serves its events.
+  std::atomic<bool> Done{false};
+  std::thread Worker([&] {
+    Run();
+    Done = true;
+    PostToMainThread([] {});
+    WakeMainThreadWaiter();
+  });
+  try {
+    WaitForJob([&Done] { return Done.load(); });
+  } catch (...) {
+  }
+  while (!Done.load()) {
+    DrainMainThreadCalls();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  Worker.join();
+  return !Threw;
 }
 
 bool TKromelSession::TakePicture(TDecodedPicture& Picture) {
@@ -180,6 +188,7 @@ void TKromelSession::AskToTurnOffLogDecoding() {
 }
 
 void TKromelSession::SourceImageChanged() {
+  ++FImageGeneration;
   {
     TRendererBlockGuard Block(*this);
     InvalidateLutStages(0);

@@ -1,0 +1,120 @@
+#include "session/export_jobs.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+#include <vector>
+
+#include "engine/kromel_preset.h"
+#include "engine/preset_calculator.h"
+#include "foundation/error_sink.h"
+
+namespace kromel {
+
+namespace fs = std::filesystem;
+
+TLutCompileInput::TLutCompileInput() = default;
+TLutCompileInput::~TLutCompileInput() = default;
+TLutCompileInput::TLutCompileInput(TLutCompileInput&&) noexcept = default;
+TLutCompileInput& TLutCompileInput::operator=(TLutCompileInput&&) noexcept = default;
+
+TProfileCopy::TProfileCopy(const FIICCPROFILE& From) {
+  if (From.data != nullptr && From.size > 0) {
+    const auto* Data = static_cast<const uint8_t*>(From.data);
+    Bytes.assign(Data, Data + From.size);
+  }
+  Profile.flags = From.flags;
+  Profile.size = static_cast<DWORD>(Bytes.size());
+  Profile.data = Bytes.empty() ? nullptr : Bytes.data();
+}
+
+std::unique_ptr<T3DLUTWithStatistics> CompileLutFrom(TLutCompileInput& In, TJobScope& Job,
+                                                     double From, double To) {
+  try {
+    const int32_t Size = In.Size;
+    if (!ValidLutLevels(Size) || !In.Preset) throw std::invalid_argument("size");
+    T3DLut A, B, C, E;
+    auto R = std::make_unique<T3DLUTWithStatistics>();
+    if (!A.SetSize(Size) || !B.SetSize(Size) || !C.SetSize(Size) || !E.SetSize(Size) ||
+        !R->SetSize(Size))
+      return nullptr;
+    // A calculator of its own over the copy: the session's stage LUTs and
+    // a run under way are left alone.
+    TKromelPresetCalculator Calc;
+    Calc.Preset = In.Preset.get();
+    Calc.ContinueRun = [&Job, From, To](int32_t Block) {
+      Job.Step(From + (To - From) * (Block - 1) / 7.0);
+      return !Job.Cancelled();
+    };
+    TColorModelPreferences& Settings = In.Settings;
+    if (!Calc.CalcLutMaskKey(B, Settings)) return nullptr;
+    T3DLut* Source = &B;
+    T3DLut* Key = &A;
+    T3DLut* Mask = &A;
+    Calc.ProcessMask(Source, Key, Mask, nullptr, nullptr, Settings);
+    if (!Calc.CalcLutTransform(*R, R.get(), R.get(), nullptr, &E, R.get(), R.get(), &B, &C, &A, Size,
+                               Settings, smNone, nullptr)) {
+      if (Calc.Abandoned) return nullptr;  // cancelled
+      throw std::runtime_error("calculation");
+    }
+    R->Preset = std::move(In.PresetStream);
+    Job.Step(To);
+    return R;
+  } catch (...) {
+    ErrorMessageProc("Exception in CompileLut");
+    return nullptr;
+  }
+}
+
+namespace {
+
+// A folder beside Target no other writer picks; empty when none can be made.
+fs::path MakeStagingFolder(const fs::path& Target) {
+  static std::atomic<uint64_t> Counter{0};
+  const fs::path Folder = Target.parent_path().empty() ? fs::path(".") : Target.parent_path();
+  for (int Attempt = 0; Attempt < 8; ++Attempt) {
+    const fs::path Staging = Folder / (".kromel-" + std::to_string(::getpid()) + "-" +
+                                       std::to_string(++Counter) + ".part");
+    std::error_code Error;
+    if (fs::create_directory(Staging, Error)) return Staging;
+    if (Error) return {};  // not a clash: the folder cannot take one
+  }
+  return {};
+}
+
+}  // namespace
+
+bool StagedWrite(const std::string& Target, const std::function<bool(const std::string& Name)>& Write,
+                 const std::function<bool()>& Keep) {
+  const fs::path TargetPath(Target);
+  const fs::path Staging = MakeStagingFolder(TargetPath);
+  if (Staging.empty()) return Keep() && Write(Target);
+  bool Placed = false;
+  try {
+    if (Write((Staging / TargetPath.filename()).string()) && Keep()) {
+      Placed = true;
+      std::vector<fs::path> Written;
+      for (const fs::directory_entry& E : fs::directory_iterator(Staging)) Written.push_back(E.path());
+      for (const fs::path& P : Written) {
+        std::error_code Error;
+        fs::rename(P, Staging.parent_path() / P.filename(), Error);
+        if (Error) {
+          ErrorMessageProc("Can not write " + (Staging.parent_path() / P.filename()).string() + ": " +
+                           Error.message());
+          Placed = false;
+          break;
+        }
+      }
+    }
+  } catch (const fs::filesystem_error&) {
+    Placed = false;
+  }
+  std::error_code Ignored;
+  fs::remove_all(Staging, Ignored);
+  return Placed;
+}
+
+}  // namespace kromel

@@ -1,0 +1,210 @@
+// Exports run off the window's thread: the window paints and answers
+// meanwhile, the progress dialog offers Cancel, a cancelled export writes
+// nothing and changes nothing, and the export writes the preset as it was
+// when it began.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <thread>
+
+#include "app/main_form_commands.h"
+#include "engine/kromel_preset.h"
+#include "foundation/byte_stream.h"
+#include "platform/message_sink.h"
+#include "support/test_support.h"
+#include "test_photo.h"
+#include "windows/progress_dialog.h"
+
+namespace kromel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::WaitUntil;
+
+// The window's progress dialog, holding a job's thread at its steps until
+// released.
+class THeldProgress : public TProgressDialog {
+ public:
+  explicit THeldProgress(QWidget* Parent) : TProgressDialog(Parent, std::chrono::milliseconds(50)) {}
+  void Step(double Fraction) override {
+    if (std::this_thread::get_id() != MainThread) {
+      Held = true;
+      while (!Release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    TProgressDialog::Step(Fraction);
+  }
+  const std::thread::id MainThread = std::this_thread::get_id();
+  std::atomic<bool> Held{false}, Release{false};
+};
+
+class ExportJobWindow : public testing::TPhotoWindowTest {
+ protected:
+  ExportJobWindow() : TPhotoWindowTest("kromel_export_job_window") {}
+  void TearDown() override { WaitUntil([] { return DrainMainThreadCalls() == 0; }); }
+
+  // Runs Command with the jobs held; OnShown runs once, on the main thread,
+  // when the progress dialog shows, then the job goes on. Counts the
+  // window's timer ticks meanwhile.
+  void RunHeld(TKromelMainForm& F, const std::function<void()>& Command,
+               const std::function<void(THeldProgress&)>& OnShown) {
+    THeldProgress Held(&F);
+    TJobProgress* Own = F.Session().Progress;
+    F.Session().Progress = &Held;
+    Ticks = 0;
+    Label.clear();
+    bool Done = false;
+    QTimer Tick;
+    QObject::connect(&Tick, &QTimer::timeout, [&] {
+      ++Ticks;
+      F.repaint();
+      if (Done || !Held.Held.load() || !Held.isVisible()) return;
+      Done = true;
+      Label = Held.LabelText()->text().toStdString();
+      OnShown(Held);
+      Held.Release = true;
+    });
+    Tick.start(10);
+    QTimer::singleShot(10000, [&] { Held.Release = true; });
+    Command();
+    Tick.stop();
+    F.Session().Progress = Own;
+    EXPECT_TRUE(Done) << "the progress dialog never showed";
+  }
+  // The names in the photograph's folder.
+  std::set<std::string> Files() const {
+    std::set<std::string> Names;
+    for (const auto& E : fs::directory_iterator(Dir.Path)) Names.insert(E.path().filename().string());
+    return Names;
+  }
+  static std::string PresetBytes(TKromelMainForm& F) {
+    TMemoryStream S;
+    EXPECT_TRUE(F.Presets().SavePresetToStream(S, true));
+    return std::string(reinterpret_cast<const char*>(S.Memory()), size_t(S.Size()));
+  }
+  static void SetExposure(TKromelMainForm& F, float Value) {
+    ASSERT_TRUE(F.Presets().ApplyEdit("Exposure", 1, [Value](TKromelPreset& P) {
+      P.Basic->Exposure->SetValue(Value);
+      return true;
+    }));
+  }
+  int Ticks = 0;
+  std::string Label;
+};
+
+// Every export that compiles a LUT or processes the image: while it runs
+// the window's timers fire and it repaints; the dialog names the job and
+// its Cancel leaves no file, no message, the preset and the image as they
+// were.
+TEST_F(ExportJobWindow, WindowAnswersDuringExportsAndCancelWritesNothing) {
+  auto F = Open();
+  SetExposure(*F, 0.4f);
+  const struct {
+    const char* Name;
+    const char* Label;  // before the file name
+    std::function<bool(TKromelMainForm&, const std::string&)> Run;
+  } Cases[] = {
+      {"look.cube", "Exporting LUT ", [](TKromelMainForm& W, const std::string& T) { return W.ExportLut(T); }},
+      {"look.3dl", "Exporting LUT ", [](TKromelMainForm& W, const std::string& T) { return W.ExportLut(T); }},
+      {"hald.png", "Exporting LUT ", [](TKromelMainForm& W, const std::string& T) { return W.ExportLut(T); }},
+      {"look.icc", "Exporting LUT ", [](TKromelMainForm& W, const std::string& T) { return W.ExportLut(T); }},
+      {"graded.tif", "Saving image ", [](TKromelMainForm& W, const std::string& T) { return W.SaveImageAs(T); }},
+      {"baked", "Processing image with the LUT",
+       [](TKromelMainForm& W, const std::string&) { return W.Commands().ProcessImageWithLut(); }},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Target = Dir.File(C.Name);
+    const std::set<std::string> Before = Files();
+    const std::string Preset = PresetBytes(*F);
+    const std::string Step = F->Presets().CurrentUndoList().GetUndoCaption();
+    const uint64_t Image = F->Session().ImageGeneration();
+    bool Result = true;
+    DefaultHeadlessSink().Clear();
+    RunHeld(*F, [&] { Result = C.Run(*F, Target); },
+            [](THeldProgress& D) { QTest::mouseClick(D.CancelButton(), Qt::LeftButton); });
+    WaitUntil([] { return DrainMainThreadCalls() == 0; });
+    EXPECT_FALSE(Result);
+    EXPECT_GT(Ticks, 3);
+    EXPECT_EQ(Label, std::string(C.Label) + (std::string(C.Label).back() == ' ' ? Target : ""));
+    EXPECT_EQ(Files(), Before);
+    EXPECT_TRUE(DefaultHeadlessSink().Messages().empty());
+    EXPECT_EQ(PresetBytes(*F), Preset);
+    EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), Step);
+    EXPECT_EQ(F->Session().ImageGeneration(), Image);
+  }
+  // Uncancelled, the same commands write and bake.
+  EXPECT_TRUE(F->ExportLut(Dir.File("look.cube")));
+  EXPECT_TRUE(F->SaveImageAs(Dir.File("graded.tif")));
+  EXPECT_TRUE(F->Commands().ProcessImageWithLut());
+  EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Start new preset");
+  F->Session().PresetUnmodified = true;
+}
+
+// An export writes the preset as it stood when the command ran: an edit
+// while the LUT compiles goes to the preset, not to the file.
+TEST_F(ExportJobWindow, AnEditDuringAnExportLeavesTheExport) {
+  auto F = Open();
+  SetExposure(*F, 0.4f);
+  const std::string First = Dir.File("first.cube"), Held = Dir.File("held.cube"),
+                    After = Dir.File("after.cube");
+  ASSERT_TRUE(F->ExportLut(First));
+  bool Result = false;
+  RunHeld(*F, [&] { Result = F->ExportLut(Held); }, [&](THeldProgress& D) {
+    testing::SaveScreenshotImage(testing::GrabWidget(D), "export_job", "progress");
+    SetExposure(*F, 0.8f);
+  });
+  EXPECT_TRUE(Result);
+  EXPECT_FLOAT_EQ(F->Session().Preset->Basic->Exposure->Value, 0.8f);
+  EXPECT_EQ(testing::ReadText(Held), testing::ReadText(First));
+  ASSERT_TRUE(F->ExportLut(After));
+  EXPECT_NE(testing::ReadText(After), testing::ReadText(First));
+  F->Session().PresetUnmodified = true;
+}
+
+// Baking refuses an image that was edited while the LUT was applied: the
+// edit stays and the preset too.
+TEST_F(ExportJobWindow, BakingGivesWayToAnImageEditMeanwhile) {
+  auto F = Open();
+  SetExposure(*F, 0.4f);
+  bool Result = true;
+  uint64_t Flipped = 0;
+  RunHeld(*F, [&] { Result = F->Commands().ProcessImageWithLut(); }, [&](THeldProgress&) {
+    F->Session().FlipImage(true);
+    Flipped = F->Session().ImageGeneration();
+  });
+  EXPECT_FALSE(Result);
+  EXPECT_EQ(F->Session().ImageGeneration(), Flipped);
+  EXPECT_FLOAT_EQ(F->Session().Preset->Basic->Exposure->Value, 0.4f);
+  F->Session().PresetUnmodified = true;
+}
+
+// Quit during an export closes the window at once; the export, working on
+// its own copies, still writes its file.
+TEST_F(ExportJobWindow, QuitDuringAnExportClosesTheWindow) {
+  auto F = Open();
+  QAction* Quit = nullptr;
+  for (QAction* A : F->findChildren<QAction*>())
+    if (A->text() == "Quit") Quit = A;
+  ASSERT_NE(Quit, nullptr);
+  const std::string Target = Dir.File("look.cube");
+  bool Result = false, ClosedWhileHeld = false;
+  RunHeld(*F, [&] { Result = F->ExportLut(Target); }, [&](THeldProgress&) {
+    Quit->trigger();
+    ClosedWhileHeld = !F->isVisible();
+  });
+  EXPECT_TRUE(ClosedWhileHeld);
+  EXPECT_TRUE(Result);
+  EXPECT_GT(fs::file_size(Target), 1000u);
+}
+
+}  // namespace
+}  // namespace kromel
