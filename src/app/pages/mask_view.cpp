@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -198,6 +199,7 @@ void TMaskView::Build() {
       UpdateHSLImage();
     });
   };
+  FHSLImage->installEventFilter(this);
   Panel->addWidget(FHSLImage, 1);
   auto* Commands = new QVBoxLayout;
   Commands->setSpacing(3);
@@ -316,6 +318,12 @@ void TMaskView::resizeEvent(QResizeEvent* Event) {
   FPage.Session().Dirty.MaskHistogramDirty = true;
   UpdateBackgrounds();
   UpdateHSLImage();
+}
+
+bool TMaskView::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Watched == FHSLImage && (Event->type() == QEvent::Resize || Event->type() == QEvent::Show))
+    UpdateHSLImage();
+  return TPageView::eventFilter(Watched, Event);
 }
 
 TPageView* MakeMaskView(TPageModel& Model, const TPageRow&, QWidget* Parent) {

@@ -46,6 +46,8 @@ class TMaskView : public TPageView, public TSessionView {
  protected:
   void showEvent(QShowEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
+  // The HSL picture is drawn again at its new size.
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
   void Build();
