@@ -132,70 +132,43 @@ bool TMaskPage::MaskEdit(const std::string& Step, int32_t Level,
 
 void TMaskPage::BindControls() {
   TMainWindowControls& C = Context.Session.Controls;
-  auto Keep = [this](TNotifyEvent& Event) { FBoundHandlers.emplace_back(&Event, Event); };
-  auto Quiet = [this](const TController& Control) {
-    return Context.Session.UpdateLockCount > 0 || Control.ParameterEcho > 0;
+  // A change made by the user runs Handler; a programmatic one (an echo
+  // of the parameter, a change under the update lock) stays the edit
+  // path's.
+  auto Hook = [this](auto* Control, std::function<void()> Handler) {
+    if (Control == nullptr) return;
+    FBoundHandlers.emplace_back(&Control->OnChange, Control->OnChange);
+    Control->OnChange = [this, Control, Handler, Step = Control->OnChange](void* Sender) {
+      if (Context.Session.UpdateLockCount > 0 || Control->ParameterEcho > 0) {
+        if (Step) Step(Sender);
+        return;
+      }
+      Handler();
+    };
+  };
+  auto Rebuilt = [this](const char* Step) {
+    return [this, Step] { MaskEdit(_(Step), TSessionPresets::NoInvalidation, [](TMaskAdjustments&) { return true; }); };
   };
   for (const char* Name : {"Mask1ChannelComboBoxController", "MaskMethodComboBox", "MaskDestinationComboBox"})
-    if (auto* S = C.Get<TSwitchControl>(Name)) {
-      Keep(S->OnChange);
-      S->OnChange = [this, S, Quiet, Step = S->OnChange](void* Sender) {
-        if (Quiet(*S)) {
-          if (Step) Step(Sender);
-          return;
-        }
-        SelectorChanged();
-      };
-    }
-  const char* const Switches[3] = {"Mask1EnableCurveGlyphSwitch", "Mask2EnableCurveGlyphSwitch",
-                                   "Mask3EnableCurveGlyphSwitch"};
-  for (const char* Name : Switches)
-    if (auto* S = C.Get<TSwitchControl>(Name)) {
-      Keep(S->OnChange);
-      S->OnChange = [this, S, Quiet, Step = S->OnChange](void* Sender) {
-        if (Quiet(*S)) {
-          if (Step) Step(Sender);
-          return;
-        }
-        MaskEdit(S->State ? _("Switch mask curve On") : _("Switch mask curve Off"),
-                 TSessionPresets::NoInvalidation, [](TMaskAdjustments&) { return true; });
-      };
-    }
-  if (auto* S = C.Get<TSwitchControl>("MaskInvertGlyphSwitch")) {
-    Keep(S->OnChange);
-    S->OnChange = [this, S, Quiet, Step = S->OnChange](void* Sender) {
-      if (Quiet(*S)) {
-        if (Step) Step(Sender);
-        return;
-      }
-      MaskEdit(_("Change Mask Invert"), TSessionPresets::NoInvalidation, [](TMaskAdjustments&) { return true; });
-    };
-  }
-  if (auto* S = C.Get<TSwitchControl>("MaskPreviewGlyphSwitch")) {
-    Keep(S->OnChange);
-    S->OnChange = [this, S, Quiet, Step = S->OnChange](void* Sender) {
-      if (Quiet(*S)) {
-        if (Step) Step(Sender);
-        return;
-      }
-      MaskEdit(_("Toggle Mask Preview"), TSessionPresets::NoInvalidation, [this](TMaskAdjustments&) {
-        SetPageSwitch(Context.Session, MaskSwitch, true);
-        Context.Session.Dirty.SignalPathDirty = true;
-        return true;
+    Hook(C.Get<TSwitchControl>(Name), [this] { SelectorChanged(); });
+  for (const char* Name : {"Mask1EnableCurveGlyphSwitch", "Mask2EnableCurveGlyphSwitch", "Mask3EnableCurveGlyphSwitch"})
+    if (auto* S = C.Get<TSwitchControl>(Name))
+      Hook(S, [this, S] {
+        MaskEdit(S->State ? _("Switch mask curve On") : _("Switch mask curve Off"), TSessionPresets::NoInvalidation,
+                 [](TMaskAdjustments&) { return true; });
       });
-    };
-  }
-  if (auto* Plate = C.Get<TColorPlateControl>("ToolsMask1ColorShape")) {
-    Keep(Plate->OnChange);
-    Plate->OnChange = [this, Plate, Quiet, Step = Plate->OnChange](void* Sender) {
-      if (Quiet(*Plate)) {
-        if (Step) Step(Sender);
-        return;
-      }
-      Context.Session.Dirty.MaskHistogramDirty = true;
-      MaskEdit(_("Change Mask Reference color"), 0, [](TMaskAdjustments&) { return true; });
-    };
-  }
+  Hook(C.Get<TSwitchControl>("MaskInvertGlyphSwitch"), Rebuilt(N_("Change Mask Invert")));
+  Hook(C.Get<TSwitchControl>("MaskPreviewGlyphSwitch"), [this] {
+    MaskEdit(_("Toggle Mask Preview"), TSessionPresets::NoInvalidation, [this](TMaskAdjustments&) {
+      SetPageSwitch(Context.Session, MaskSwitch, true);
+      Context.Session.Dirty.SignalPathDirty = true;
+      return true;
+    });
+  });
+  Hook(C.Get<TColorPlateControl>("ToolsMask1ColorShape"), [this] {
+    Context.Session.Dirty.MaskHistogramDirty = true;
+    MaskEdit(_("Change Mask Reference color"), 0, [](TMaskAdjustments&) { return true; });
+  });
 }
 
 void TMaskPage::SelectorChanged() {
@@ -305,6 +278,8 @@ void TMaskPage::Command3D(TMask3DCommand Command) {
 void TMaskPage::SetPicker(bool On) {
   TToolState& T = Context.Tools;
   if (On) {
+    // The on-image tools step aside so that the picker takes the mouse.
+    T.DeactivateTools();
     T.MaskPicker = true;
     if (Context.OnCursorChanged) Context.OnCursorChanged();
   } else if (T.MaskPicker) {
