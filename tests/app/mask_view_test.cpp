@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QToolButton>
 #include <memory>
 #include <vector>
 
@@ -68,6 +69,18 @@ TEST_F(MaskView, TheChannelDecidesWhatThePageShows) {
   EXPECT_TRUE(Shown("ToolsMask1ColorPickerButton"));
   EXPECT_TRUE(Shown("MaskHuePlusGlyphSwitch"));
   testing::SaveScreenshot(V, "mask_view", "lab_ab_distance");
+  // The picker takes the reference colour from the image.
+  auto* Picker = V.findChild<QToolButton*>("ToolsMask1ColorPickerButton");
+  ASSERT_NE(Picker, nullptr);
+  Picker->click();
+  EXPECT_TRUE(F->Root().Tools.MaskPicker);
+  const int32_t Before = F->Session().Preset->MaskUnit()->ReferenceColor->Value;
+  QWidget& Preview = F->Preview();
+  testing::Click(Preview, QPoint(Preview.width() / 3, Preview.height() / 2));
+  EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Pick mask color");
+  EXPECT_NE(F->Session().Preset->MaskUnit()->ReferenceColor->Value, Before);
+  Picker->click();
+  EXPECT_FALSE(F->Root().Tools.MaskPicker);
   Choose("MaskDestinationComboBox", 7);
   EXPECT_FALSE(Shown("MaskMethodComboBox"));
   F->Session().PresetUnmodified = true;

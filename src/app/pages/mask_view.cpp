@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalBlocker>
 #include <QEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -254,6 +255,10 @@ void TMaskView::Sync() {
   if (FMethodLabel != nullptr) FMethodLabel->setVisible(L.Method);
   FReferenceRow->setVisible(L.Reference);
   if (!L.Reference && FPicker->isChecked()) FPicker->setChecked(false);
+  if (FPicker->isChecked() != FPage.PageContext().Tools.MaskPicker) {
+    const QSignalBlocker Block(FPicker);
+    FPicker->setChecked(FPage.PageContext().Tools.MaskPicker);
+  }
   FPanel3D->setVisible(L.Panel3D);
   FCurveRows[0]->setVisible(L.Curve1);
   FCurves[0]->setFixedHeight(L.Curve1Height);

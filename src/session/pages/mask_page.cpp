@@ -147,19 +147,19 @@ void TMaskPage::BindControls() {
     };
   };
   auto Rebuilt = [this](const char* Step) {
-    return [this, Step] { MaskEdit(_(Step), TSessionPresets::NoInvalidation, [](TMaskAdjustments&) { return true; }); };
+    return [this, Step] { MaskEdit(_(Step), 0, [](TMaskAdjustments&) { return true; }); };
   };
   for (const char* Name : {"Mask1ChannelComboBoxController", "MaskMethodComboBox", "MaskDestinationComboBox"})
     Hook(C.Get<TSwitchControl>(Name), [this] { SelectorChanged(); });
   for (const char* Name : {"Mask1EnableCurveGlyphSwitch", "Mask2EnableCurveGlyphSwitch", "Mask3EnableCurveGlyphSwitch"})
     if (auto* S = C.Get<TSwitchControl>(Name))
       Hook(S, [this, S] {
-        MaskEdit(S->State ? _("Switch mask curve On") : _("Switch mask curve Off"), TSessionPresets::NoInvalidation,
+        MaskEdit(S->State ? _("Switch mask curve On") : _("Switch mask curve Off"), 0,
                  [](TMaskAdjustments&) { return true; });
       });
   Hook(C.Get<TSwitchControl>("MaskInvertGlyphSwitch"), Rebuilt(N_("Change Mask Invert")));
   Hook(C.Get<TSwitchControl>("MaskPreviewGlyphSwitch"), [this] {
-    MaskEdit(_("Toggle Mask Preview"), TSessionPresets::NoInvalidation, [this](TMaskAdjustments&) {
+    MaskEdit(_("Toggle Mask Preview"), 0, [this](TMaskAdjustments&) {
       SetPageSwitch(Context.Session, MaskSwitch, true);
       Context.Session.Dirty.SignalPathDirty = true;
       return true;
