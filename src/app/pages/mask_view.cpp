@@ -54,6 +54,12 @@ TMaskView::TMaskView(TMaskPage& Page, QWidget* Parent) : TPageView(Page, Parent)
       delete C;
       C = nullptr;
     }
+    // So do the bound widgets of the session's controls.
+    for (QWidget* W : FBound) delete W;
+    FBound.clear();
+    FCaptioned.clear();
+    FMethod = nullptr;
+    FCurveSwitches = {};
     FClosed = true;
   };
   Retranslate();
@@ -89,6 +95,7 @@ void TMaskView::Build() {
     FLabels.emplace_back(Label, Rows[R].Caption);
     Selectors->addWidget(Label, R, 0);
     if (QWidget* W = Binder.Make(Rows[R].Name, this)) {
+      FBound.push_back(W);
       W->setFixedHeight(22);
       W->setMinimumWidth(130);
       Selectors->addWidget(W, R, 1);
@@ -106,6 +113,7 @@ void TMaskView::Build() {
   for (auto [Name, Caption] : {std::pair{"MaskInvertGlyphSwitch", N_("Invert")},
                                std::pair{"MaskPreviewGlyphSwitch", N_("Preview")}})
     if (auto* W = dynamic_cast<TGlyphSwitch*>(Binder.Make(Name, this))) {
+      FBound.push_back(W);
       W->setFixedSize(70, 22);
       FCaptioned.emplace_back(W, Caption);
       Switches->addWidget(W);
@@ -126,6 +134,7 @@ void TMaskView::Build() {
   Reference->setContentsMargins(0, 0, 0, 0);
   Reference->setSpacing(3);
   if (QWidget* Plate = Binder.Make("ToolsMask1ColorShape", FReferenceRow)) {
+    FBound.push_back(Plate);
     Plate->setFixedSize(44, 22);
     Reference->addWidget(Plate);
   }
@@ -162,6 +171,7 @@ void TMaskView::Build() {
     Row->setContentsMargins(0, 0, 0, 0);
     Row->setSpacing(3);
     if (QWidget* W = Binder.Make(CurveSwitchNames[I], Holder)) {
+      FBound.push_back(W);
       W->setFixedSize(18, 22);
       FCurveSwitches[size_t(I)] = W;
       Row->addWidget(W, 0, Qt::AlignTop);
@@ -237,6 +247,7 @@ void TMaskView::Build() {
 }
 
 void TMaskView::Retranslate() {
+  if (FClosed) return;
   for (auto& [W, Caption] : FCaptioned)
     if (auto* G = dynamic_cast<TGlyphSwitch*>(W)) G->SetCaption(_(Caption));
   for (auto& [L, Caption] : FLabels) L->setText(QString::fromStdString(_(Caption)));

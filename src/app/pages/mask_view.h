@@ -64,6 +64,8 @@ class TMaskView : public TPageView, public TSessionView {
   QWidget* FPanel3D = nullptr;
   TVelImageDraggable* FHSLImage = nullptr;
   QMenu* FMenu = nullptr;
+  // The widgets over the session's controls (they go before it does).
+  std::vector<QWidget*> FBound;
   // Bound switches and their English captions (retranslated).
   std::vector<std::pair<QWidget*, const char*>> FCaptioned;
   std::vector<std::pair<QLabel*, const char*>> FLabels;
