@@ -184,6 +184,13 @@ TEST_F(MaskPage, RandomizeOverAOneBinHistogramPutsTheFirstDotAtTheLowEnd) {
   EXPECT_EQ(Steps(), Steps0 + 1);
   EXPECT_EQ(LastStep(), "Randomize mask");
   EXPECT_TRUE(MaskSwitch());
+  // Draws at the bottom put both dots at one place: the curve still has a value everywhere.
+  Page->Random = [](int32_t) { return 0; };
+  Page->Randomize();
+  for (int32_t X = 0; X <= EnvelopeMaxX; X += 512) {
+    const int32_t Y = Mask().Curve1->Curve.GetValue(X);
+    EXPECT_TRUE(Y >= 0 && Y <= EnvelopeMaxY) << X << " " << Y;
+  }
 }
 
 TEST_F(MaskPage, ThreeDCommandsAreOneStepEach) {
