@@ -145,6 +145,8 @@ bool TKromelPresetCalculator::CalcLutTransform(
   auto MaskStage = [&](int32_t Dest, T3DLut* Stage, T3DLut* Base) {
     if (!MaskIsOn || MaskDest != Dest || ALutMask == nullptr) return;
     if (IsDifferenceMask(MaskType)) RunMask(Stage);
+    // The base is gamma RGB: so must the stage be (the mixer leaves it linear).
+    ProcessColorModelConversion(*Stage, Stage, lcsProfileRGB, &Settings);
     BlendByMask(*Stage, *Stage, *ALutMask, Base, MaskMethod);
   };
   // Between blocks: a run whose input went stale ends here.

@@ -153,7 +153,13 @@ TEST_F(ControlBinder, EveryBoundWidgetIsOneNamedStepFromItsLevel) {
     // The curves page names the steps of its wheels and rings bar.
     static const std::map<std::string, std::string> PageSteps = {
         {"ColorWheelOffset", "Change Shadows ring"}, {"ColorWheelGamma", "Change Midtones ring"},
-        {"ColorWheelGain", "Change Highlights ring"}, {"RingsMultiRangeScrollBar", "Change 3-Way correction range"}};
+        {"ColorWheelGain", "Change Highlights ring"}, {"RingsMultiRangeScrollBar", "Change 3-Way correction range"},
+        // So does the mask page, of all its controls.
+        {"Mask1ChannelComboBoxController", "Switch Mask channel"}, {"MaskMethodComboBox", "Switch Mask channel"},
+        {"MaskDestinationComboBox", "Switch Mask channel"}, {"Mask1EnableCurveGlyphSwitch", "Switch mask curve Off"},
+        {"Mask2EnableCurveGlyphSwitch", "Switch mask curve Off"}, {"Mask3EnableCurveGlyphSwitch", "Switch mask curve Off"},
+        {"MaskInvertGlyphSwitch", "Change Mask Invert"}, {"MaskPreviewGlyphSwitch", "Toggle Mask Preview"},
+        {"ToolsMask1ColorShape", "Change Mask Reference color"}};
     const auto Named = PageSteps.find(Def.Name);
     EXPECT_EQ(P.CurrentUndoList().GetUndoCaption(), Named != PageSteps.end()
                                                         ? Named->second

@@ -5,6 +5,7 @@
 #include "app/pages/curves_view.h"
 #include "app/pages/channel_mixer_view.h"
 #include "app/pages/cl_grid_view.h"
+#include "app/pages/mask_view.h"
 #include "app/pages/page_view.h"
 #include "app/pages/volume_view.h"
 #include "platform/translate.h"
@@ -13,10 +14,6 @@
 namespace kromel {
 
 namespace {
-
-TPageView* CaptionView(TPageModel& Model, const TPageRow& Row, QWidget* Parent) {
-  return new TCaptionPageView(Model, Row.Caption, Parent);
-}
 
 TPageView* CurvesView(TPageModel& Model, const TPageRow&, QWidget* Parent) {
   return new TCurvesView(static_cast<TCurvesPage&>(Model), Parent);
@@ -49,7 +46,7 @@ std::vector<TPageRow>& PageRegistry() {
       {TPageId::CLGrid, N_("C/L"), 3, MakeCLGridPage, CLGridView},
       {TPageId::Curves, N_("Curves"), 4, MakeCurvesPage, CurvesView},
       {TPageId::Curves2D, N_("2DCurves"), 5, MakeCurves2DPage, Curves2DView},
-      {TPageId::Mask, N_("Mask"), 6, MakeMaskPage, CaptionView},
+      {TPageId::Mask, N_("Mask"), 6, MakeMaskPage, MakeMaskView},
   };
   return Rows;
 }

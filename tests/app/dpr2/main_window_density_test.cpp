@@ -22,6 +22,7 @@
 #include "app/pages/basic_corrections_view.h"
 #include "app/pages/page_view.h"
 #include "app/pages/cl_grid_view.h"
+#include "app/pages/mask_view.h"
 #include "engine/cl_grid.h"
 #include "engine/kromel_preset.h"
 #include "params/dot_grid.h"
@@ -267,6 +268,24 @@ TEST_F(MainWindowDensity, TheVolumeSecondDotAndTheLogMaximumPlateAtRatio2) {
   ASSERT_NE(Plate, nullptr);
   EXPECT_EQ(testing::GrabWidget(*Plate).size(), Plate->size() * 2);
   testing::SaveScreenshot(F->BasicPanel(), "density", "basic_corrections_log_maximum_2x");
+  F->Session().PresetUnmodified = true;
+}
+
+TEST_F(MainWindowDensity, TheMaskPageOverThePhotographAtRatio2) {
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
+  F->SelectPage(int32_t(TPageId::Mask));
+  QWidget& V = *F->PageView(int32_t(TPageId::Mask));
+  for (int32_t Channel : {8, 20, 22}) {
+    F->Session().Controls.Get<TSwitchControl>("Mask1ChannelComboBoxController")->SetSelectorPosition(Channel);
+    // A 3D mask to see: all of it, then its rim taken off.
+    if (Channel == 22)
+      for (TMask3DCommand C : {TMask3DCommand::Fill, TMask3DCommand::Contract, TMask3DCommand::Contract})
+        static_cast<TMaskView&>(V).Page().Command3D(C);
+    for (int I = 0; I < 5; ++I) QApplication::processEvents();
+    const QImage Shot = testing::GrabWidget(V);
+    EXPECT_EQ(Shot.size(), V.size() * 2);
+    testing::SaveScreenshotImage(Shot, "density", "mask_page_" + std::to_string(Channel) + "_2x");
+  }
   F->Session().PresetUnmodified = true;
 }
 
