@@ -18,6 +18,7 @@
 #include "engine/model_curves.h"
 #include "engine/rgb_curves.h"
 #include "engine/volume_unit.h"
+#include "fileio/image_files.h"
 #include "fileio/image_save.h"
 #include "images/image64.h"
 #include "session/pages/mask_page.h"
