@@ -490,5 +490,23 @@ TEST_F(DotGridEditorTest, RandomInputKeepsTheGridSound) {
   }
 }
 
+// A background made for a smaller box (the box grew; its new background is on
+// its way) covers the whole box instead of leaving the rest unpainted.
+TEST_F(DotGridEditorTest, ABackgroundOfAnotherSizeCoversTheWholeBox) {
+  Build(false, 5, 5);
+  Editor.Background = TRawBitmap(104, 104, pf32bit);
+  TCanvas Fill(Editor.Background);
+  for (int32_t Y = 0; Y < 104; ++Y)
+    for (int32_t X = 0; X < 104; ++X) Fill.SetPixel(X, Y, 0x0000FF);
+  TRawBitmap Bitmap(208, 208, pf32bit);
+  TCanvas Canvas(Bitmap);
+  Editor.Paint(Canvas);
+  int32_t Covered = 0, Looked = 0;
+  for (int32_t Y = 110; Y < 200; ++Y)
+    for (int32_t X = 110; X < 200; ++X, ++Looked) Covered += Canvas.Pixel(X, Y) == 0x0000FF;
+  EXPECT_GT(Covered, Looked * 9 / 10);
+}
+
 }  // namespace
 }  // namespace kromel
+
