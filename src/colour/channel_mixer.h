@@ -43,6 +43,8 @@ void ChannelMixerClear(TChannelMixerParams& P);
 bool ChannelMixerIsIdentity(const TChannelMixerParams& P);
 // (sum of the nine coefficients) / 3.
 float ChannelMixerGain(const TChannelMixerParams& P);
+// The determinant of the 3 x 3 coefficients.
+double ChannelMixerDeterminant(const TChannelMixerParams& P);
 void ChannelMixerScaleSingle(TChannelMixerParams& P, float F);
 void ChannelMixerScale(TChannelMixerParams& P, double F);
 void ChannelMixerAdd(TChannelMixerParams& A, const TChannelMixerParams& B);

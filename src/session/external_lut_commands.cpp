@@ -33,13 +33,6 @@ constexpr int32_t MaskToAll = 0, MaskToAllExceptExtLut = 6;
 
 T3DLUTWithStatistics& ExtLut(TKromelPreset& P) { return *P.ExternalLUT->ExternalLUT; }
 
-// A changed LUT's name carries exactly one "*" at its end.
-void MarkNameChanged(T3DLut& Lut) {
-  std::string Name;
-  for (char C : Lut.Name)
-    if (C != '*') Name += C;
-  Lut.Name = Name + "*";
-}
 
 // Dst takes Src's planes, shape, colour space and preset (Src is left
 // empty); nothing is allocated, so this cannot fail. Dst keeps its name.
@@ -54,11 +47,6 @@ void TakeLut(T3DLut& Dst, T3DLut& Src) {
   Dst.Preset = std::move(Src.Preset);
 }
 
-double Determinant(const TChannelMixerParams& P) {
-  const double* M = P.Matrix;
-  return M[0] * (M[4] * M[8] - M[5] * M[7]) - M[1] * (M[3] * M[8] - M[5] * M[6]) +
-         M[2] * (M[3] * M[7] - M[4] * M[6]);
-}
 
 // The preset as it was at construction comes back at destruction unless
 // the command committed: a command that resets or reloads the preset on
@@ -265,7 +253,7 @@ bool TExternalLutCommands::ExtractChannelMixer() {
   ChannelMixerSetDefault(Fitted);
   if (!FitChannelMixerMatrix(Ext, Fitted, Profile, Gamma)) return false;
   // A matrix that cannot be inverted cannot be taken out of the LUT.
-  if (std::fabs(Determinant(Fitted)) < 1e-6)
+  if (std::fabs(ChannelMixerDeterminant(Fitted)) < 1e-6)
     return Refuse(_("Can not extract channel mixer matrix: the fitted matrix can not be inverted."));
   TChannelMixerParams Inverse = Fitted;
   ChannelMixerInvertInPlace(Inverse);
@@ -299,7 +287,7 @@ bool TExternalLutCommands::ExtractChannelMixer() {
   return FPresets.ApplyEdit(_("Extract channel mixer matrix from External LUT"), 0, [&](TKromelPreset& Q) {
     T3DLUTWithStatistics& E = ExtLut(Q);
     E.CopyRGBFrom(Temp);
-    MarkNameChanged(E);
+    MarkLutNameChanged(E);
     UnlimitedMixer(*Q.ChannelMixer);
     Q.ChannelMixer->SetMatrix(Fitted);
     Q.ChannelMixer->ChannelMixerGrid->Grid.FixGridSavingAngle();
@@ -388,7 +376,7 @@ bool TExternalLutCommands::DoubleEffect() {
   return FPresets.ApplyEdit(_("Process Ext. LUT by itself (Double effect)"), 0, [&](TKromelPreset& P) {
     T3DLUTWithStatistics& E = ExtLut(P);
     ProcessLutByLutCubic(Temp, E, Temp, 1);
-    MarkNameChanged(E);
+    MarkLutNameChanged(E);
     S.Dirty.SignalPathDirty = true;
     return true;
   });
@@ -429,7 +417,7 @@ bool TExternalLutCommands::ConvertProfile(TExtLutProfileTarget Target) {
   return FPresets.ApplyEdit(_("Convert Ext. LUT color profile"), 0, [&](TKromelPreset& P) {
     T3DLUTWithStatistics& E = ExtLut(P);
     E.CopyRGBFrom(Temp);
-    MarkNameChanged(E);
+    MarkLutNameChanged(E);
     S.Dirty.SignalPathDirty = true;
     return true;
   });

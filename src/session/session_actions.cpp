@@ -10,15 +10,14 @@
 
 namespace kromel {
 
-namespace {
-
-// A changed LUT's name carries exactly one "*" at its end.
 void MarkLutNameChanged(T3DLut& Lut) {
   std::string Name;
   for (char C : Lut.Name)
     if (C != '*') Name += C;
   Lut.Name = Name + "*";
 }
+
+namespace {
 
 // A control's value set programmatically (the caller holds the preset).
 void SetControl(TKromelSession& S, const char* Name, int32_t Value) {

@@ -10,6 +10,11 @@
 
 namespace kromel {
 
+struct T3DLut;
+
+// A changed LUT's name carries exactly one "*" at its end.
+void MarkLutNameChanged(T3DLut& Lut);
+
 // Reads FileName into the preset's external LUT by its extension: ".ICC"
 // and ".ICM" sampled from the profile, ".PNG", ".TIF", ".TIFF" as a Hald or
 // GPU picture, ".KRS" as a LUT stream, ".3DL", ".DCP", and every other

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <random>
 
+#include "colour/channel_mixer.h"
 #include "colour/log_gamma.h"
 #include "engine/channel_mixer_preset.h"
 #include "engine/channel_mixer_unit.h"
@@ -26,12 +27,6 @@ namespace kromel {
 namespace {
 
 constexpr int32_t ChannelsSwitch = 0;
-
-double Determinant(const TChannelMixerParams& P) {
-  const double* M = P.Matrix;
-  return M[0] * (M[4] * M[8] - M[5] * M[7]) - M[1] * (M[3] * M[8] - M[5] * M[6]) +
-         M[2] * (M[3] * M[7] - M[4] * M[6]);
-}
 
 // The primaries' XYZ (Y = 1) as columns.
 std::mt19937& RandomEngine() {
@@ -233,7 +228,7 @@ void TChannelMixerPage::ResetWhiteBalance() {
 void TChannelMixerPage::Invert() {
   Context.Presets.ApplyEdit(_("Invert channel mixer matrix"), 1, [&](TKromelPreset&) {
     TChannelMixerParams M = Matrix();
-    if (std::fabs(Determinant(M)) < 1e-6) return true;  // singular: left as it is
+    if (std::fabs(ChannelMixerDeterminant(M)) < 1e-6) return true;  // singular: left as it is
     ChannelMixerInvertInPlace(M);
     Unit().SetMatrix(M);
     Unit().ChannelMixerGrid->Grid.FixGridSavingAngle();
