@@ -216,7 +216,7 @@ TEST_F(ExportJobWindow, CompilesToTheExternalLutLeaveTheWindowAnswering) {
     EXPECT_GT(Ticks, 3);
     EXPECT_EQ(Label, "Compiling LUT");
     EXPECT_TRUE(DefaultHeadlessSink().Messages().empty());
-    EXPECT_EQ(PresetBytes(*F), Preset);
+    EXPECT_TRUE(PresetBytes(*F) == Preset);
     EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), Step);
   }
   const std::string NoLut = F->Session().Preset->ExternalLUT->ExternalLUT->Name;
@@ -238,6 +238,29 @@ TEST_F(ExportJobWindow, CompilesToTheExternalLutLeaveTheWindowAnswering) {
   EXPECT_EQ(F->Session().Preset->ExternalLUT->ExternalLUT->Name, CompiledExtLutName);
   EXPECT_NE(F->Session().Preset->Basic->Exposure->Value, 0.8f);
   F->Session().PresetUnmodified = true;
+}
+
+// Quit during a compile to the external LUT closes the window at once; the
+// compiled LUT goes nowhere and nothing is said.
+TEST_F(ExportJobWindow, QuitDuringACompileToTheExternalLutTakesNothing) {
+  auto F = Open();
+  QAction* Quit = nullptr;
+  for (QAction* A : F->findChildren<QAction*>())
+    if (A->text() == "Quit") Quit = A;
+  QAction* Compile = F->findChild<QAction*>("CompileLUTloaditasexternalLUT1");
+  ASSERT_TRUE(Quit && Compile);
+  const std::string Preset = PresetBytes(*F);
+  const std::string Step = F->Presets().CurrentUndoList().GetUndoCaption();
+  DefaultHeadlessSink().Clear();
+  bool ClosedWhileHeld = false;
+  RunHeld(*F, [&] { Compile->trigger(); }, [&](THeldProgress&) {
+    Quit->trigger();
+    ClosedWhileHeld = !F->isVisible();
+  });
+  EXPECT_TRUE(ClosedWhileHeld);
+  EXPECT_TRUE(DefaultHeadlessSink().Messages().empty());
+  EXPECT_TRUE(PresetBytes(*F) == Preset);
+  EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), Step);
 }
 
 // Quit during an export closes the window at once; the export, working on

@@ -446,13 +446,13 @@ TEST_F(ExternalLutCommands, CompilesRunAsJobsAndKeepAnEditMadeMeanwhile) {
           break;
         case Cancel:
           EXPECT_TRUE(Sink.Messages().empty());
-          EXPECT_EQ(PresetBytes(), Start);
+          EXPECT_TRUE(PresetBytes() == Start);
           EXPECT_EQ(Caption(), "Start");
           EXPECT_EQ(P.CurrentUndoList().Count(), Steps);
           break;
         case Edit:
           EXPECT_EQ(Sink.Messages(), std::vector<std::string>{TExternalLutCommands::EditedMeanwhileText()});
-          EXPECT_EQ(PresetBytes(), Edited);
+          EXPECT_TRUE(PresetBytes() == Edited);
           EXPECT_EQ(S.Preset->Basic->Exposure->Value, 0.7f);
           EXPECT_EQ(Caption(), "Meanwhile");
           EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 1);
