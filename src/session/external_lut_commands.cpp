@@ -3,6 +3,8 @@
 #include <lcms2.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "colour/channel_mixer.h"
 #include "colour/cms_handles.h"
@@ -18,6 +20,7 @@
 #include "params/lut_curves.h"
 #include "platform/message_sink.h"
 #include "platform/translate.h"
+#include "session/export_jobs.h"
 #include "session/pages/ab_grid_operations.h"
 #include "session/session_actions.h"
 #include "session/session_presets.h"
@@ -104,6 +107,31 @@ struct TMasterState {
   }
 };
 
+// Switches of the live preset set for a scope and put back at its end.
+class TSwitchesSet {
+ public:
+  TSwitchesSet() = default;
+  ~TSwitchesSet() {
+    for (auto It = FOld.rbegin(); It != FOld.rend(); ++It) It->first->SetValue(It->second);
+  }
+  TSwitchesSet(const TSwitchesSet&) = delete;
+  TSwitchesSet& operator=(const TSwitchesSet&) = delete;
+  void Set(TControlledParameterInteger& Switch, int32_t Value) {
+    FOld.emplace_back(&Switch, Switch.Value);
+    Switch.SetValue(Value);
+  }
+
+ private:
+  std::vector<std::pair<TControlledParameterInteger*, int32_t>> FOld;
+};
+
+// The preset as bytes, to tell whether it changed.
+std::string PresetBytes(TSessionPresets& Presets) {
+  TMemoryStream Stream;
+  if (!Presets.SavePresetToStream(Stream, true)) return {};
+  return Stream.Bytes();
+}
+
 // The mixer without its limits, so that a matrix and its inverse cancel.
 void UnlimitedMixer(TChannelMixerAdjustments& Unit) {
   Unit.Lighten->SetValue(0.5f);
@@ -120,19 +148,41 @@ bool Refuse(const std::string& Text) {
 }  // namespace
 
 TExternalLutCommands::TExternalLutCommands(TSessionPresets& Presets)
-    : FPresets(Presets), FSession(Presets.Session) {
-  Compile = [this](int32_t Size) { return FSession.CompileLut(Size, true); };
-}
+    : FPresets(Presets), FSession(Presets.Session) {}
 
 std::string TExternalLutCommands::NotEnoughMemoryText() {
   return _("Not enough memory to compile the 3DLUT.");
 }
 
-std::unique_ptr<T3DLUTWithStatistics> TExternalLutCommands::CompileOrSay(int32_t Size) {
-  std::unique_ptr<T3DLUTWithStatistics> Lut = Compile(Size);
-  if (Lut == nullptr || Lut->IsEmpty()) {
-    if (FSession.Progress == nullptr || !FSession.Progress->Cancelled())
-      PlatformShowMessage(NotEnoughMemoryText());
+std::string TExternalLutCommands::EditedMeanwhileText() {
+  return _("The preset was changed while the 3DLUT was compiling; the command was not applied.");
+}
+
+std::unique_ptr<T3DLUTWithStatistics> TExternalLutCommands::CompileJob(TLutCompileInput& In) {
+  TKromelSession& S = FSession;
+  // The job reads In and these copies only.
+  const std::string Asked = PresetBytes(FPresets);
+  const bool WasReady = S.Ready;
+  TJobProgress* const Progress = S.Progress;
+  const std::string Label = _("Compiling LUT");
+  const auto Override = Compile;
+  std::unique_ptr<T3DLUTWithStatistics> Lut;
+  bool Cancelled = false;
+  const bool Ran = S.RunJob([&] {
+    TJobScope Job(Progress, Label);
+    Lut = Override ? Override(In.Size) : CompileLutFrom(In, Job, 0, 1);
+    Cancelled = Job.Cancelled();
+    Job.Succeed(Lut != nullptr && !Cancelled);
+  });
+  if (Cancelled || (WasReady && !S.Ready)) return nullptr;
+  if (!Ran || Lut == nullptr || Lut->IsEmpty()) {
+    PlatformShowMessage(NotEnoughMemoryText());
+    return nullptr;
+  }
+  // The LUT is the preset's as it was at the command: an edit made while
+  // the window answered is kept and the command refused.
+  if (PresetBytes(FPresets) != Asked) {
+    PlatformShowMessage(EditedMeanwhileText());
     return nullptr;
   }
   return Lut;
@@ -140,9 +190,11 @@ std::unique_ptr<T3DLUTWithStatistics> TExternalLutCommands::CompileOrSay(int32_t
 
 bool TExternalLutCommands::CompileToExternalLut(bool Reset) {
   TKromelSession& S = FSession;
-  // The grading is compiled before anything changes, so a failed compile
-  // changes nothing.
-  std::unique_ptr<T3DLUTWithStatistics> Lut = CompileOrSay(S.GetExportLutSize());
+  // The grading is compiled from a copy before anything changes, so a
+  // failed or cancelled compile changes nothing.
+  TLutCompileInput In;
+  if (!S.PrepareLutCompile(S.GetExportLutSize(), true, In)) return false;
+  std::unique_ptr<T3DLUTWithStatistics> Lut = CompileJob(In);
   if (Lut == nullptr) return false;
   TPresetGuard Guard(FPresets);
   if (!Guard.Saved()) return false;
@@ -180,21 +232,26 @@ bool TExternalLutCommands::Swap() {
   const int32_t OldPosition = P.ExternalLUTPosition->Value;
   const bool MaskedAlt =
       OldPosition == PosMaskedAlt && Mask != nullptr && Mask->Enabled->Value > 0;
+  TLutCompileInput In;
+  {
+    // What is compiled: the grading without the LUT at its ends, without
+    // the mask when it blends the LUT, without the master. The switches
+    // are off only while the copy is taken, before any event is served.
+    TKromelSession::TUpdateLock Lock(S);
+    TSwitchesSet Off;
+    if (OldPosition == PosInput || OldPosition == PosOutput) Off.Set(*P.ExternalLUT->ExtLUTSwitch, 0);
+    if (MaskedAlt) Off.Set(*Mask->Enabled, 0);
+    Off.Set(*P.Master->MasterSwitch, 0);
+    if (!S.PrepareLutCompile(Size, true, In)) return false;
+  }
+  std::unique_ptr<T3DLUTWithStatistics> Temp = CompileJob(In);
+  if (Temp == nullptr) return false;
   TPresetGuard Guard(FPresets);
   if (!Guard.Saved()) return false;
   const TMasterState Master(*P.Master);
-  std::unique_ptr<T3DLUTWithStatistics> Temp;
   {
     // The preview shows none of the presets on the way.
     TKromelSession::TUpdateLock Lock(S);
-    // What is compiled: the grading without the LUT at its ends, without
-    // the mask when it blends the LUT, without the master.
-    if (OldPosition == PosInput || OldPosition == PosOutput) P.ExternalLUT->ExtLUTSwitch->SetValue(0);
-    if (MaskedAlt) Mask->Enabled->SetValue(0);
-    P.Master->MasterSwitch->SetValue(0);
-    S.InvalidateLutStages(0);
-    Temp = CompileOrSay(Size);
-    if (Temp == nullptr) return false;
     // The external LUT's own preset becomes the working one (the default
     // preset when it carries none); the master stays as it is.
     T3DLUTWithStatistics& Ext = ExtLut(P);
@@ -337,10 +394,10 @@ bool TExternalLutCommands::ExtractCurvesAndABGrid() {
   if (ExtLut(P).IsEmpty()) return Refuse(_("Can't decompose 3DLUT because it's empty."));
   T3DLut A;
   if (!A.CopyFrom(ExtLut(P))) return Refuse(NotEnoughMemoryText());
-  std::unique_ptr<T3DLUTWithStatistics> Curves;
+  TLutCompileInput In;
   {
-    // The curves alone, compiled from the default preset; the guard puts
-    // the grading back whatever happens.
+    // The curves alone on the default preset, copied for the compile; the
+    // guard puts the grading back before any event is served.
     TPresetGuard Guard(FPresets);
     if (!Guard.Saved()) return false;
     TKromelSession::TUpdateLock Lock(S);
@@ -351,11 +408,11 @@ bool TExternalLutCommands::ExtractCurvesAndABGrid() {
       return false;
     C.RGBEnabled->SetValue(1);
     P.CurvesEnabled->SetValue(1);
-    S.InvalidateLutStages(0);
-    Curves = CompileOrSay(S.GetExportLutSize());
-    if (Curves == nullptr) return false;
-    Curves->Name = _("Curves from Ext. LUT");
+    if (!S.PrepareLutCompile(S.GetExportLutSize(), true, In)) return false;
   }
+  std::unique_ptr<T3DLUTWithStatistics> Curves = CompileJob(In);
+  if (Curves == nullptr) return false;
+  Curves->Name = _("Curves from Ext. LUT");
   // The grading is back; the A/B grids take the LUT without its curves and
   // the curves become the input LUT, in one step.
   return FitABGrids(FPresets, A, false, _("Extract RGB Curves and A/B grid from Ext. LUT"),

@@ -6,8 +6,11 @@
 // Each command that changes the preset is one undo step. A command either
 // completes or leaves the preset exactly as it found it: one that goes
 // through intermediate presets (reset, reload) puts the original back
-// whatever fails on the way. Long work reports to the session's Progress
-// and stops on Cancel; the calculator's stage LUTs and the published main
+// whatever fails on the way. The compiles run as jobs (the session's
+// RunJob) on a copy of the preset, reporting to the session's Progress; the
+// live preset is never left changed while the window takes events. Cancel
+// changes nothing; a preset edited while a compile ran is left as it is and
+// the command refused. The calculator's stage LUTs and the published main
 // LUT are never written.
 #pragma once
 #include <cstdint>
@@ -21,6 +24,7 @@ namespace kromel {
 
 class TSessionPresets;
 class TKromelSession;
+struct TLutCompileInput;
 
 // The items of "Convert LUT Color Profile...", all from sRGB.
 enum class TExtLutProfileTarget : int32_t { AdobeRGB, MelissaRGB, ProPhoto };
@@ -32,9 +36,8 @@ class TExternalLutCommands {
  public:
   explicit TExternalLutCommands(TSessionPresets& Presets);
 
-  // Compiles the current preset at Size with its preset attached; null
-  // when it fails or is cancelled. The session's CompileLut unless
-  // replaced (tests inject failures).
+  // When set, the compile job calls it on its thread in place of compiling
+  // its copy of the preset at Size (tests inject failures); null: failed.
   std::function<std::unique_ptr<T3DLUTWithStatistics>(int32_t Size)> Compile;
 
   // "Compile 3DLUT, load it as external LUT and reset" (Reset) and
@@ -71,12 +74,16 @@ class TExternalLutCommands {
 
   // The message when a LUT can't be had for lack of memory.
   static std::string NotEnoughMemoryText();
+  // The message when the preset was edited while its LUT compiled.
+  static std::string EditedMeanwhileText();
 
  private:
   TSessionPresets& FPresets;
   TKromelSession& FSession;
-  // Compile at Size; null with the memory message (none when cancelled).
-  std::unique_ptr<T3DLUTWithStatistics> CompileOrSay(int32_t Size);
+  // Main thread: compiles In as a job while the window serves its events.
+  // Null with the memory message on failure, with EditedMeanwhileText when
+  // the preset changed meanwhile, and silently when cancelled or closed.
+  std::unique_ptr<T3DLUTWithStatistics> CompileJob(TLutCompileInput& In);
 };
 
 }  // namespace kromel

@@ -20,6 +20,7 @@
 #include "engine/kromel_preset.h"
 #include "foundation/byte_stream.h"
 #include "platform/message_sink.h"
+#include "session/external_lut_commands.h"
 #include "support/test_support.h"
 #include "test_photo.h"
 #include "windows/progress_dialog.h"
@@ -185,6 +186,81 @@ TEST_F(ExportJobWindow, BakingGivesWayToAnImageEditMeanwhile) {
   EXPECT_EQ(F->Session().ImageGeneration(), Flipped);
   EXPECT_FLOAT_EQ(F->Session().Preset->Basic->Exposure->Value, 0.4f);
   F->Session().PresetUnmodified = true;
+}
+
+// The Edit menu's compiles to the external LUT and the swap run off the
+// window's thread too: the window answers meanwhile and Cancel leaves the
+// preset, its history and the messages as they were. An edit made while
+// the LUT compiles is kept and the command refused once; left alone, the
+// grading goes into the external LUT.
+TEST_F(ExportJobWindow, CompilesToTheExternalLutLeaveTheWindowAnswering) {
+  auto F = Open();
+  SetExposure(*F, 0.4f);
+  const auto Item = [&](const char* Name) {
+    QAction* A = F->findChild<QAction*>(Name);
+    EXPECT_NE(A, nullptr) << Name;
+    return A;
+  };
+  QAction* const CompileAndReset = Item("CompileLUTandloaditasexternalLUT1andReset");
+  QAction* const CompileAndCopy = Item("CompileLUTloaditasexternalLUT1");
+  QAction* const Swap = Item("MenuEditSwitchcurrentandExtLut");
+  ASSERT_TRUE(CompileAndReset && CompileAndCopy && Swap);
+  for (QAction* A : {CompileAndReset, CompileAndCopy, Swap}) {
+    SCOPED_TRACE(A->objectName().toStdString());
+    const std::string Preset = PresetBytes(*F);
+    const std::string Step = F->Presets().CurrentUndoList().GetUndoCaption();
+    DefaultHeadlessSink().Clear();
+    RunHeld(*F, [A] { A->trigger(); },
+            [](THeldProgress& D) { QTest::mouseClick(D.CancelButton(), Qt::LeftButton); });
+    WaitUntil([] { return DrainMainThreadCalls() == 0; });
+    EXPECT_GT(Ticks, 3);
+    EXPECT_EQ(Label, "Compiling LUT");
+    EXPECT_TRUE(DefaultHeadlessSink().Messages().empty());
+    EXPECT_TRUE(PresetBytes(*F) == Preset);
+    EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), Step);
+  }
+  const std::string NoLut = F->Session().Preset->ExternalLUT->ExternalLUT->Name;
+  DefaultHeadlessSink().Clear();
+  RunHeld(*F, [&] { CompileAndReset->trigger(); }, [&](THeldProgress& D) {
+    testing::SaveScreenshot(*F, "external_lut_job", "window");
+    testing::SaveScreenshotImage(testing::GrabWidget(D), "external_lut_job", "progress");
+    SetExposure(*F, 0.8f);
+  });
+  EXPECT_EQ(DefaultHeadlessSink().Messages(),
+            std::vector<std::string>{TExternalLutCommands::EditedMeanwhileText()});
+  EXPECT_FLOAT_EQ(F->Session().Preset->Basic->Exposure->Value, 0.8f);
+  EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Exposure");
+  EXPECT_EQ(F->Session().Preset->ExternalLUT->ExternalLUT->Name, NoLut);
+  DefaultHeadlessSink().Clear();
+  CompileAndReset->trigger();
+  EXPECT_TRUE(DefaultHeadlessSink().Messages().empty());
+  EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Compile 3DLUT to external LUT");
+  EXPECT_EQ(F->Session().Preset->ExternalLUT->ExternalLUT->Name, CompiledExtLutName);
+  EXPECT_NE(F->Session().Preset->Basic->Exposure->Value, 0.8f);
+  F->Session().PresetUnmodified = true;
+}
+
+// Quit during a compile to the external LUT closes the window at once; the
+// compiled LUT goes nowhere and nothing is said.
+TEST_F(ExportJobWindow, QuitDuringACompileToTheExternalLutTakesNothing) {
+  auto F = Open();
+  QAction* Quit = nullptr;
+  for (QAction* A : F->findChildren<QAction*>())
+    if (A->text() == "Quit") Quit = A;
+  QAction* Compile = F->findChild<QAction*>("CompileLUTloaditasexternalLUT1");
+  ASSERT_TRUE(Quit && Compile);
+  const std::string Preset = PresetBytes(*F);
+  const std::string Step = F->Presets().CurrentUndoList().GetUndoCaption();
+  DefaultHeadlessSink().Clear();
+  bool ClosedWhileHeld = false;
+  RunHeld(*F, [&] { Compile->trigger(); }, [&](THeldProgress&) {
+    Quit->trigger();
+    ClosedWhileHeld = !F->isVisible();
+  });
+  EXPECT_TRUE(ClosedWhileHeld);
+  EXPECT_TRUE(DefaultHeadlessSink().Messages().empty());
+  EXPECT_TRUE(PresetBytes(*F) == Preset);
+  EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), Step);
 }
 
 // Quit during an export closes the window at once; the export, working on

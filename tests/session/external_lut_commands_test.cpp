@@ -1,12 +1,15 @@
 #include "session/external_lut_commands.h"
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "engine/kromel_preset.h"
 #include "fileio/image_files.h"
 #include "fileio/image_save.h"
 #include "lut/lut_apply.h"
 #include "lut/lut_file_cube.h"
+#include "platform/main_thread.h"
 #include "platform/message_sink.h"
 #include "session/session_actions.h"
 #include "session_test_support.h"
@@ -362,6 +365,102 @@ TEST_F(ExternalLutCommands, CurvesAndABGridExtractionKeepsTheGradingAndIsOneStep
   const int32_t Mid = External().Size / 2;
   EXPECT_NEAR(External().R[Mid], std::sqrt(float(Mid) / float(External().Size - 1)), 0.02f);
   EXPECT_EQ(S.UpdateLockCount, 0);
+}
+
+// Notes a step made off the main thread and cancels there when asked.
+class TStepThreadProgress : public TJobProgress {
+ public:
+  void Step(double) override {
+    if (std::this_thread::get_id() == Main) return;
+    OffMain = true;
+    if (CancelAtStep) Cancel();
+  }
+  const std::thread::id Main = std::this_thread::get_id();
+  bool CancelAtStep = false;
+  bool OffMain = false;
+};
+
+// The commands that compile do it on a thread of their own while the
+// window serves its events (WaitForJob); meanwhile the live preset is the
+// one the command began with. Cancel then changes nothing and says
+// nothing; an edit made then is kept and the command refused once.
+TEST_F(ExternalLutCommands, CompilesRunAsJobsAndKeepAnEditMadeMeanwhile) {
+  ASSERT_TRUE(S.SetLUTSize(17));
+  enum TMode { Serve, Cancel, Edit };
+  const struct {
+    const char* Name;
+    std::function<bool(TExternalLutCommands&)> Run;
+    int32_t Position;
+    std::string Step;  // when it ran
+  } Commands[] = {
+      {"compile and reset", [](TExternalLutCommands& X) { return X.CompileToExternalLut(true); }, 0,
+       "Compile 3DLUT to external LUT"},
+      {"compile and copy", [](TExternalLutCommands& X) { return X.CompileToExternalLut(false); }, 0,
+       "Compile 3DLUT to external LUT"},
+      {"swap", [](TExternalLutCommands& X) { return X.Swap(); }, 5, "Swap current and external LUT"},
+      {"curves and A/B grid", [](TExternalLutCommands& X) { return X.ExtractCurvesAndABGrid(); }, 2,
+       "Extract RGB Curves and A/B grid from Ext. LUT"},
+  };
+  TStepThreadProgress Progress;
+  S.Progress = &Progress;
+  for (const auto& Command : Commands)
+    for (const TMode Mode : {Serve, Cancel, Edit}) {
+      SCOPED_TRACE(std::string(Command.Name) + " mode " + std::to_string(Mode));
+      P.ResetToDefaultPreset(false);
+      S.Preset->MaskUnit()->Enabled->SetValue(1);
+      MakeNonTrivial(S);
+      SetExternal(9, Command.Position, Tones);
+      External().Preset = std::make_unique<TMemoryStream>(PresetBytes());
+      P.AddUndoStep("Start");
+      const std::string Start = PresetBytes();
+      const int32_t Steps = P.CurrentUndoList().Count();
+      std::string Edited;
+      int32_t Waits = 0;
+      bool Unchanged = true;
+      S.WaitForJob = [&](const std::function<bool()>& Done) {
+        ++Waits;
+        Unchanged = Unchanged && PresetBytes() == Start;
+        if (Mode == Edit) {
+          ASSERT_TRUE(P.ApplyEdit("Meanwhile", 1, [](TKromelPreset& Q) {
+            Q.Basic->Exposure->SetValue(0.7f);
+            return true;
+          }));
+          Edited = PresetBytes();
+        }
+        DrainMainThreadCallsUntil(Done);
+      };
+      Progress.ResetCancel();
+      Progress.CancelAtStep = Mode == Cancel;
+      Progress.OffMain = false;
+      ClearMessages();
+      EXPECT_EQ(Command.Run(C), Mode == Serve);
+      EXPECT_EQ(Waits, 1);
+      EXPECT_TRUE(Unchanged);
+      EXPECT_TRUE(Progress.OffMain);
+      EXPECT_EQ(S.UpdateLockCount, 0);
+      switch (Mode) {
+        case Serve:
+          EXPECT_TRUE(Sink.Messages().empty());
+          EXPECT_EQ(Caption(), Command.Step);
+          EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 1);
+          break;
+        case Cancel:
+          EXPECT_TRUE(Sink.Messages().empty());
+          EXPECT_TRUE(PresetBytes() == Start);
+          EXPECT_EQ(Caption(), "Start");
+          EXPECT_EQ(P.CurrentUndoList().Count(), Steps);
+          break;
+        case Edit:
+          EXPECT_EQ(Sink.Messages(), std::vector<std::string>{TExternalLutCommands::EditedMeanwhileText()});
+          EXPECT_TRUE(PresetBytes() == Edited);
+          EXPECT_EQ(S.Preset->Basic->Exposure->Value, 0.7f);
+          EXPECT_EQ(Caption(), "Meanwhile");
+          EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 1);
+          break;
+      }
+    }
+  S.WaitForJob = nullptr;
+  S.Progress = nullptr;
 }
 
 // The compiled LUT written as a .cube and applied by ffmpeg to the picture
