@@ -135,7 +135,7 @@ TEST_F(MainFormCommands, KeyTableThroughTheWindow) {
       {"Shift+Y: zoom window", Qt::Key_Y, Qt::ShiftModifier, Tool, ToolZoomWindow},
       {"U: alpha marquee", Qt::Key_U, {}, Tool, ToolAlphaMarquee},
       {"I: chart grid", Qt::Key_I, {}, Tool, ToolChartGrid},
-      {"Ctrl+W is no tool key", Qt::Key_W, Qt::ControlModifier, Tool, ToolChartGrid},
+      {"Ctrl+U is no tool key", Qt::Key_U, Qt::ControlModifier, Tool, ToolChartGrid},
       {"Alt+Q is no tool key", Qt::Key_Q, Qt::AltModifier, Tool, ToolChartGrid},
       {"Super+E is no tool key", Qt::Key_E, Qt::MetaModifier, Tool, ToolChartGrid},
       {"Q", Qt::Key_Q, {}, Tool, ToolMovePoint},
