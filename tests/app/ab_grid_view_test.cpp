@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <cmath>
 
@@ -318,6 +319,29 @@ TEST_F(ABGridView, OverlaysFollowThePointerOverThePhotograph) {
   const QImage Plain = testing::GrabWidget(V.Box(0));
   EXPECT_NE(Plain.pixel(S.X - 5, S.Y - 5) & 0xFFFFFFu, 0xFFFFFFu);
   F->Root().PageContext->GridView.ChangeArrow = true;
+  F->Session().PresetUnmodified = true;
+}
+
+TEST_F(ABGridView, HoveringAGridBoxReadsItsColourOutInTheStatusBar) {
+  auto F = Open();
+  TABGridView& V = testing::ABGridViewOf(*F);
+  F->SelectPage(2);
+  auto* Label = F->findChild<QLabel*>("PickerLabel");
+  ASSERT_NE(Label, nullptr);
+  const TPickerState& Pk = F->Root().Picker;
+  QStringList Texts;
+  for (TPoint At : {TPoint{300, -200}, TPoint{-300, 200}}) {
+    const TPoint P = V.Box(0).Model.Calibrate(At.X, At.Y, true);
+    testing::SendMouse(V.Box(0), QEvent::MouseMove, QPoint(P.X, P.Y), Qt::NoButton, Qt::NoButton);
+    EXPECT_FALSE(Pk.PointerOverPreview);
+    EXPECT_TRUE(Pk.GridReadout);
+    EXPECT_NEAR(Pk.GridA * 10, float(At.X), 20);
+    EXPECT_FLOAT_EQ(Pk.GridL, 50);
+    Texts << Label->text();
+  }
+  EXPECT_FALSE(Texts[0].isEmpty());
+  EXPECT_NE(Texts[0], Texts[1]);
+  EXPECT_TRUE(Texts[1].startsWith("Before: ")) << Texts[1].toStdString();
   F->Session().PresetUnmodified = true;
 }
 
