@@ -345,5 +345,27 @@ TEST_F(ABGridView, HoveringAGridBoxReadsItsColourOutInTheStatusBar) {
   F->Session().PresetUnmodified = true;
 }
 
+TEST_F(ABGridView, GlobalSwatchesAreCrossedOnTheUpperBackground) {
+  auto F = Open();
+  TABGridView& V = testing::ABGridViewOf(*F);
+  testing::ShootSwatchCrossesAndGridReadout(*F, "ab_grid_view", "swatch_crosses_grid_readout");
+  const TRawBitmap& Back = V.Box(0).Model.Background;
+  ASSERT_GT(Back.Width(), 0);
+  auto Black = [&Back](int32_t X, int32_t Y) {
+    const uint8_t* Row = Back.ScanLine(Y);
+    // Alpha, red, green, blue.
+    return Row != nullptr && Row[X * 4 + 1] == 0 && Row[X * 4 + 2] == 0 && Row[X * 4 + 3] == 0;
+  };
+  for (const TPoint& C : V.Page().SwatchCrosses()) {
+    const TPoint P = V.Box(0).Model.Calibrate(C.X, C.Y, true);
+    SCOPED_TRACE(std::to_string(P.X) + "," + std::to_string(P.Y));
+    ASSERT_TRUE(P.X >= 3 && P.Y >= 3 && P.X + 4 < Back.Width() && P.Y + 4 < Back.Height());
+    for (TPoint D : {TPoint{-3, 0}, TPoint{4, 0}, TPoint{0, -3}, TPoint{0, 4}})
+      EXPECT_TRUE(Black(P.X + D.X, P.Y + D.Y));
+  }
+  EXPECT_EQ(V.Page().SwatchCrosses().size(), 3u);
+  F->Session().PresetUnmodified = true;
+}
+
 }  // namespace
 }  // namespace kromel
