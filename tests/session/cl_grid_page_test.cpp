@@ -358,6 +358,8 @@ TEST(CLDistribution, CellsSpanTheBoxAndCrossesLandOnTheirGrid) {
   In.Width = 60;
   In.Height = 50;
   In.ChartCrosses = {{20, 25, false}, {40, 10, true}};
+  // Swatches: strokes from -3 to +4.
+  In.SwatchCrosses = {{45, 40, false}, {10, 40, true}};
   TCLDistributionResult R;
   ASSERT_TRUE(ComputeCLDistribution(In, R));
   auto Black = [](const TImage32& I, int32_t X, int32_t Y) {
@@ -368,6 +370,13 @@ TEST(CLDistribution, CellsSpanTheBoxAndCrossesLandOnTheirGrid) {
   EXPECT_FALSE(Black(R.LA, 25, 25));
   EXPECT_TRUE(Black(R.LB, 40, 14));
   EXPECT_FALSE(Black(R.LB, 20, 25));
+  EXPECT_TRUE(Black(R.LA, 42, 40));
+  EXPECT_TRUE(Black(R.LA, 49, 40));
+  EXPECT_FALSE(Black(R.LA, 41, 40));
+  EXPECT_TRUE(Black(R.LA, 45, 44));
+  EXPECT_FALSE(Black(R.LA, 45, 45));
+  EXPECT_TRUE(Black(R.LB, 10, 37));
+  EXPECT_FALSE(Black(R.LB, 10, 36));
 }
 
 TEST_F(CLGridPage, GlobalSwatchesAreCrossedOnBothGrids) {
@@ -384,20 +393,6 @@ TEST_F(CLGridPage, GlobalSwatchesAreCrossedOnBothGrids) {
     EXPECT_EQ(Crosses[0].X, Page.Project(I, L, A, B).X);
     EXPECT_EQ(Crosses[0].Y, GridUnits(L));
   }
-  TCLDistributionInput In;
-  In.Width = 60;
-  In.Height = 50;
-  In.SwatchCrosses = {{20, 25, false}, {40, 10, true}};
-  TCLDistributionResult R;
-  ASSERT_TRUE(ComputeCLDistribution(In, R));
-  auto Black = [](const TImage32& I, int32_t X, int32_t Y) {
-    return (I.Pixels[int64_t(Y) * I.Width + X].Value & 0xFFFFFFu) == 0;
-  };
-  EXPECT_TRUE(Black(R.LA, 17, 25));
-  EXPECT_TRUE(Black(R.LA, 24, 25));
-  EXPECT_FALSE(Black(R.LA, 16, 25));
-  EXPECT_TRUE(Black(R.LB, 40, 14));
-  EXPECT_FALSE(Black(R.LB, 40, 15));
 }
 
 }  // namespace
