@@ -23,6 +23,7 @@
 
 #include "windows/analyzer_window.h"
 #include "app/main_form.h"
+#include "app/pages/basic_corrections_view.h"
 #include "app/pages/page_view.h"
 #include "engine/kromel_preset.h"
 #include "analysis/colour_readouts.h"
@@ -91,7 +92,7 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
   };
   P.OnSelection = [this] { Guarded("ImageWithZoom1Selection", [&] { PreviewSelection(); }); };
   P.OnMouseLeave = [this](QWidget*) {
-    Picker.PointerOverPreview = Picker.PlaneReadout = false;
+    Picker.PointerOverPreview = Picker.PlaneReadout = Picker.GridReadout = false;
     UpdatePicker();
   };
   // The view's colour management: the image profile to the monitor's,
@@ -148,7 +149,14 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
     else
       SwatchColourUp();
   };
-  FAnalyzer->OnSwatchesChanged = [this] { UpdatePicker(); };
+  FForm.BasicPanel().OnLogMaximumMove = [this](uint32_t Color, TShiftState Shift, int32_t X, int32_t Y) {
+    SwatchColourMove(Color, Shift, X, Y, true);
+  };
+  FAnalyzer->OnSwatchesChanged = [this] {
+    // The grid pictures mark the global swatches.
+    FSession.Dirty.ABDistributionDirty = FSession.Dirty.CLDistributionDirty = true;
+    UpdatePicker();
+  };
   FAnalyzer->MainLutSource = [this]() -> const T3DLut* {
     if (!FMainLut) RefreshMainLut();
     return FMainLut.get();
@@ -492,7 +500,7 @@ void TMainFormWiring::PreviewMouseMoveEvent(TShiftState Shift, int32_t X, int32_
       Picker.PickerColor = P.GetColorAt(X, Y, Radius, Unprocessed);
       Picker.PickerUnprocessed = Unprocessed || P.Layout.ShowBefore;
       Picker.PointerOverPreview = true;
-      Picker.PlaneReadout = false;
+      Picker.PlaneReadout = Picker.GridReadout = false;
       // The waveform's cursor line follows the pointer across the preview.
       if (FAnalyzer) FAnalyzer->SetPickerPosition(X, P.width());
       UpdatePicker();
@@ -586,8 +594,9 @@ void TMainFormWiring::UpdatePicker() {
       if (Editor->OnInvalidate) Editor->OnInvalidate();
     }
     if (FPickerLabel)
-      FPickerLabel->setText(Picker.PointerOverPreview || Picker.PlaneReadout ? QString::fromStdString(PickerText())
-                                                                             : QString());
+      FPickerLabel->setText(Picker.PointerOverPreview || Picker.PlaneReadout || Picker.GridReadout
+                                ? QString::fromStdString(PickerText())
+                                : QString());
     if (FAnalyzer && FAnalyzer->isVisible()) FAnalyzer->SetPickerColours(Picker.PickerColor, Picker.PickerColorAfter);
   });
 }
@@ -634,12 +643,13 @@ void TMainFormWiring::SwatchColourDown(uint32_t Color, bool Global, TMouseButton
   ColorSourceMouseDown(C, Button, Shift, Global, X, Y);
 }
 
-void TMainFormWiring::SwatchColourMove(uint32_t Color, TShiftState Shift, int32_t X, int32_t Y) {
+void TMainFormWiring::SwatchColourMove(uint32_t Color, TShiftState Shift, int32_t X, int32_t Y,
+                                       bool Unprocessed) {
   Guarded("ColorSwatchColorMouseMove", [&] {
     Picker.PickerColor = ColorToBGRA(Color) | 0xFF000000u;
-    Picker.PickerUnprocessed = false;
+    Picker.PickerUnprocessed = Unprocessed;
     Picker.PointerOverPreview = true;
-    Picker.PlaneReadout = false;
+    Picker.PlaneReadout = Picker.GridReadout = false;
     UpdatePicker();
   });
   if (DragActive()) ColorSourceMouseMove(Picker.PickerColor, Shift, X, Y);

@@ -141,7 +141,8 @@ private:
   // A swatch's plates as a colour source.
   void SwatchColourDown(uint32_t Color, bool Global, TMouseButton Button, TShiftState Shift, int32_t X,
                         int32_t Y);
-  void SwatchColourMove(uint32_t Color, TShiftState Shift, int32_t X, int32_t Y);
+  // A colour under the pointer (TColor; Unprocessed: read as it is).
+  void SwatchColourMove(uint32_t Color, TShiftState Shift, int32_t X, int32_t Y, bool Unprocessed = false);
   // A drag under way goes on with the colour at the pointer (BGRA).
   bool DragActive() const;
   void ColorSourceMouseMove(uint32_t Colour, TShiftState Shift, int32_t X, int32_t Y);

@@ -257,7 +257,7 @@ void TDotGridEditor::Pick(uint32_t Shift, bool FromMove) {
     SaveDotsSnapshot();
     MoveSelection = true;
   }
-  if (!(Shift & modAlt)) Dragging = true;
+  if (!(Shift & modAlt) || (AltDrags && FromMove)) Dragging = true;
   BrightnessDrag = (Shift & modShift) && Dragging;
   LastDragY = DownY;
   if (Shift & modDouble) {

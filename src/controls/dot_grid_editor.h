@@ -44,6 +44,8 @@ public:
   bool AllowDisabling = false;
   // Each row's line goes on from the last column back to the first.
   bool WrapColumns = false;
+  // An Alt press selects a dot that a following move drags.
+  bool AltDrags = false;
   // The widget has the focus.
   bool Focused = false;
   // Visible, enabled and able to take the focus: moves only edit then.

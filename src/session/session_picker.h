@@ -23,6 +23,9 @@ struct TPickerState {
   // The colours are a 2D curves plane's point under the pointer (the after
   // colour is the grid's, not the LUT's).
   bool PlaneReadout = false;
+  // The colours are an A/B or C/L grid box's point under the pointer (the
+  // after colour through the LUT).
+  bool GridReadout = false;
   float GridA = 0, GridB = 0, GridL = 0;  // PickerGridPosition
   int32_t PickerMode = 0;
   // The after colour: the colour itself when unprocessed, else through the

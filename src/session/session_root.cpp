@@ -58,6 +58,7 @@ void TSessionRoot::Build(TSessionView* View, TPresetRefreshView* PresetView, int
   Basic = std::make_unique<TBasicCorrections>(*PageContext);
   ExternalLut = std::make_unique<TExternalLutPanel>(*PageContext);
   Basic->Swatches = &Swatches;
+  PageContext->Swatches = &Swatches;
   Pages->OnWhiteBalancePick = [B = Basic.get()](uint32_t Colour) {
     B->SetWhiteBalanceFromColor(Colour, true);
   };

@@ -68,6 +68,23 @@ inline void ShowTestChart(TKromelMainForm& F) {
   C.GridView.ChartPoints = true;
 }
 
+// Global swatches crossed on the upper grid, a chart patch that is not
+// active crossed as well, and the pointer over the grid read out in the
+// status bar; the window shot as Name.
+inline void ShootSwatchCrossesAndGridReadout(TKromelMainForm& F, const std::string& Suite,
+                                             const std::string& Name) {
+  F.SelectPage(2);
+  TABGridView& V = ABGridViewOf(F);
+  ShowTestChart(F);
+  F.Root().PageContext->Chart.Active[2] = false;
+  for (uint32_t C : {0x40C0C0u, 0xC0C040u, 0xC040C0u}) F.Root().Swatches.Add(C, true, nullptr);
+  for (int I = 0; I < 5; ++I) QCoreApplication::processEvents();
+  WaitForABBackgrounds(V);
+  const TPoint P = V.Box(0).Model.Calibrate(250, 150, true);
+  SendMouse(V.Box(0), QEvent::MouseMove, QPoint(P.X, P.Y), Qt::NoButton, Qt::NoButton);
+  SaveScreenshot(F, Suite, Name);
+}
+
 // The overlays over the photograph: the pointer on the warm disc of the
 // preview, a grid dot near its colour moved, the chart pairs shown; the
 // A/B page and then the C/L page with its backgrounds.

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <cmath>
 
@@ -318,6 +319,51 @@ TEST_F(ABGridView, OverlaysFollowThePointerOverThePhotograph) {
   const QImage Plain = testing::GrabWidget(V.Box(0));
   EXPECT_NE(Plain.pixel(S.X - 5, S.Y - 5) & 0xFFFFFFu, 0xFFFFFFu);
   F->Root().PageContext->GridView.ChangeArrow = true;
+  F->Session().PresetUnmodified = true;
+}
+
+TEST_F(ABGridView, HoveringAGridBoxReadsItsColourOutInTheStatusBar) {
+  auto F = Open();
+  TABGridView& V = testing::ABGridViewOf(*F);
+  F->SelectPage(2);
+  auto* Label = F->findChild<QLabel*>("PickerLabel");
+  ASSERT_NE(Label, nullptr);
+  const TPickerState& Pk = F->Root().Picker;
+  QStringList Texts;
+  for (TPoint At : {TPoint{300, -200}, TPoint{-300, 200}}) {
+    const TPoint P = V.Box(0).Model.Calibrate(At.X, At.Y, true);
+    testing::SendMouse(V.Box(0), QEvent::MouseMove, QPoint(P.X, P.Y), Qt::NoButton, Qt::NoButton);
+    EXPECT_FALSE(Pk.PointerOverPreview);
+    EXPECT_TRUE(Pk.GridReadout);
+    EXPECT_NEAR(Pk.GridA * 10, float(At.X), 20);
+    EXPECT_FLOAT_EQ(Pk.GridL, 50);
+    Texts << Label->text();
+  }
+  EXPECT_FALSE(Texts[0].isEmpty());
+  EXPECT_NE(Texts[0], Texts[1]);
+  EXPECT_TRUE(Texts[1].startsWith("Before: ")) << Texts[1].toStdString();
+  F->Session().PresetUnmodified = true;
+}
+
+TEST_F(ABGridView, GlobalSwatchesAreCrossedOnTheUpperBackground) {
+  auto F = Open();
+  TABGridView& V = testing::ABGridViewOf(*F);
+  testing::ShootSwatchCrossesAndGridReadout(*F, "ab_grid_view", "swatch_crosses_grid_readout");
+  const TRawBitmap& Back = V.Box(0).Model.Background;
+  ASSERT_GT(Back.Width(), 0);
+  auto Black = [&Back](int32_t X, int32_t Y) {
+    const uint8_t* Row = Back.ScanLine(Y);
+    // Alpha, red, green, blue.
+    return Row != nullptr && Row[X * 4 + 1] == 0 && Row[X * 4 + 2] == 0 && Row[X * 4 + 3] == 0;
+  };
+  for (const TPoint& C : V.Page().SwatchCrosses()) {
+    const TPoint P = V.Box(0).Model.Calibrate(C.X, C.Y, true);
+    SCOPED_TRACE(std::to_string(P.X) + "," + std::to_string(P.Y));
+    ASSERT_TRUE(P.X >= 3 && P.Y >= 3 && P.X + 4 < Back.Width() && P.Y + 4 < Back.Height());
+    for (TPoint D : {TPoint{-3, 0}, TPoint{4, 0}, TPoint{0, -3}, TPoint{0, 4}})
+      EXPECT_TRUE(Black(P.X + D.X, P.Y + D.Y));
+  }
+  EXPECT_EQ(V.Page().SwatchCrosses().size(), 3u);
   F->Session().PresetUnmodified = true;
 }
 

@@ -313,5 +313,73 @@ TEST_F(AdjustmentPages, VolumeOptionPressPreviewsAndTheSecondDotShowsInShadowsHi
   F->Session().PresetUnmodified = true;
 }
 
+TEST_F(AdjustmentPages, TheLogMaximumPlateIsReadAsAnUnprocessedColourAndItsPressRecordsNothing) {
+  auto F = Open();
+  TBasicCorrectionsView& Panel = F->BasicPanel();
+  // A warm white balance: the main LUT moves every colour.
+  ASSERT_TRUE(Panel.Model().SetWhiteBalanceFromSource(0.8f, 0.5f, 0.3f));
+  Panel.Model().SetLogMaximumColor(0x204060);
+  Settle(*F);
+  auto* Plate = Panel.findChild<QWidget*>("LogMaximumColorShape");
+  auto* Label = F->findChild<QLabel*>("PickerLabel");
+  ASSERT_TRUE(Plate && Label);
+  const int32_t Steps0 = Steps(*F);
+  const QPoint Mid(Plate->width() / 2, Plate->height() / 2);
+  SendMouse(*Plate, QEvent::MouseMove, Mid, Qt::NoButton, Qt::NoButton);
+  const TPickerState& Picker = F->Root().Picker;
+  EXPECT_EQ(Picker.PickerColor, 0xFF604020u);
+  EXPECT_TRUE(Picker.PickerUnprocessed);
+  EXPECT_EQ(Picker.PickerColorAfter, Picker.PickerColor);
+  // The readout shows the plate's colour before and after alike.
+  const QStringList Halves = Label->text().split("    ");
+  ASSERT_EQ(Halves.size(), 2) << Label->text().toStdString();
+  EXPECT_EQ(Halves[0].mid(Halves[0].indexOf(':')), Halves[1].mid(Halves[1].indexOf(':')));
+  // A press and a cancelled dialog change nothing.
+  auto Saved = ColorDialogHook();
+  ColorDialogHook() = [](TColor&) { return false; };
+  SendMouse(*Plate, QEvent::MouseButtonPress, Mid, Qt::LeftButton, Qt::LeftButton);
+  SendMouse(*Plate, QEvent::MouseButtonRelease, Mid, Qt::LeftButton, Qt::NoButton);
+  ColorDialogHook() = Saved;
+  EXPECT_EQ(Steps(*F), Steps0);
+  EXPECT_EQ(Panel.Model().LogMaximumColor(), 0x204060);
+  F->Session().PresetUnmodified = true;
+}
+
+TEST_F(AdjustmentPages, AnOptionDragMovesTheVolumeDotAndACommandClickOnTheSwitchResets) {
+  auto F = Open();
+  ShowPage(*F, 1);
+  auto& View = dynamic_cast<TVolumeView&>(*F->PageView(1));
+  const T2DEnvelopeDots& Grid = *View.Grid().Model.Grid;
+  const TDotPoint Start = Grid.Dots[0][0];
+  const int32_t Steps0 = Steps(*F);
+  // The press shows the weights, the drag moves the dot, the release is
+  // one step and ends the weights' view.
+  const TPoint P = View.Grid().Model.CalibrateDot(Start, true);
+  const QPoint From(P.X, P.Y), By(30, -20);
+  SendMouse(View.Grid(), QEvent::MouseButtonPress, From, Qt::LeftButton, Qt::LeftButton, Qt::AltModifier);
+  SendMouse(View.Grid(), QEvent::MouseMove, From + By / 2, Qt::NoButton, Qt::LeftButton, Qt::AltModifier);
+  SendMouse(View.Grid(), QEvent::MouseMove, From + By, Qt::NoButton, Qt::LeftButton, Qt::AltModifier);
+  EXPECT_TRUE(View.Page().Previewing());
+  EXPECT_TRUE(Grid.Dots[0][0].X != Start.X || Grid.Dots[0][0].Y != Start.Y);
+  SendMouse(View.Grid(), QEvent::MouseButtonRelease, From + By, Qt::LeftButton, Qt::NoButton, Qt::AltModifier);
+  EXPECT_FALSE(View.Page().Previewing());
+  EXPECT_EQ(Steps(*F), Steps0 + 1);
+  EXPECT_EQ(LastStep(*F), "Volume move");
+  // The hidden switch: a plain click switches, a Command-click resets.
+  auto* Check = View.findChild<QWidget*>("VolumeCheckBox");
+  ASSERT_NE(Check, nullptr);
+  EXPECT_FALSE(Check->isVisible());
+  const QPoint Mid(Check->width() / 2, Check->height() / 2);
+  testing::Click(*Check, Mid);
+  EXPECT_EQ(Steps(*F), Steps0 + 2);
+  EXPECT_EQ(LastStep(*F), "Switch Volume");
+  testing::Click(*Check, Mid, Qt::ControlModifier);
+  EXPECT_EQ(Steps(*F), Steps0 + 3);
+  EXPECT_EQ(LastStep(*F), "Volume Reset");
+  EXPECT_EQ(Grid.Dots[0][0].X, Grid.DefaultDots[0][0].X);
+  EXPECT_EQ(Grid.Dots[0][0].Y, Grid.DefaultDots[0][0].Y);
+  F->Session().PresetUnmodified = true;
+}
+
 }  // namespace
 }  // namespace kromel

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <thread>
+#include <tuple>
 
 #include "colour/colour_models.h"
 #include "engine/ab_grid.h"
@@ -499,12 +500,15 @@ TEST_F(ABGridPageTest, ChartPairsDrawLinesAndCrossesOnlyWhenShown) {
   EXPECT_EQ(O.ChartLines[0].second.X, GridUnits(A));
   // Single mode: nothing goes to the shadows box.
   EXPECT_TRUE(Page->Overlay(1).ChartLines.empty());
+  // Crosses mark every patch, lines only the active ones.
   const std::vector<TABGridPage::TChartCross> Plain = Page->ChartCrosses();
-  ASSERT_EQ(Plain.size(), 2u);
+  ASSERT_EQ(Plain.size(), 3u);
+  CurrentRGBToModel.load()(0.5f, 0.5f, 0.5f, L, A, B);
+  EXPECT_EQ(Plain[2].X, GridUnits(A));
   // A stop of exposure moves the crosses.
   C.Chart.ExposureShift = 1;
   const std::vector<TABGridPage::TChartCross> Lit = Page->ChartCrosses();
-  ASSERT_EQ(Lit.size(), 2u);
+  ASSERT_EQ(Lit.size(), 3u);
   EXPECT_NE(Lit[0].X, Plain[0].X);
   // Double mode with the threshold at the top: every patch on the shadows grid.
   S().Controls.Get<TSwitchControl>("DoubleCheckBox")->SetState(true);
@@ -512,6 +516,36 @@ TEST_F(ABGridPageTest, ChartPairsDrawLinesAndCrossesOnlyWhenShown) {
   EXPECT_EQ(Page->Overlay(0).ChartLines.size(), 0u);
   EXPECT_EQ(Page->Overlay(1).ChartLines.size(), 2u);
   EXPECT_TRUE(Page->ChartCrosses()[0].Lower);
+}
+
+TEST_F(ABGridPageTest, GlobalSwatchesAreCrossedOnTheUpperPictureOnly) {
+  EXPECT_TRUE(Page->SwatchCrosses().empty());
+  Root.Swatches.Add(0x2040C0, true, nullptr);  // TColor: red lowest
+  Root.Swatches.Add(0x00FF00, false, nullptr);
+  const std::vector<TPoint> Crosses = Page->SwatchCrosses();
+  ASSERT_EQ(Crosses.size(), 1u);
+  float L = 0, A = 0, B = 0;
+  CurrentRGBToModel.load()(0xC0 / 255.0f, 0x40 / 255.0f, 0x20 / 255.0f, L, A, B);
+  EXPECT_EQ(Crosses[0].X, GridUnits(A));
+  EXPECT_EQ(Crosses[0].Y, GridUnits(B));
+
+  TABDistributionInput In;
+  In.Width = 60;
+  In.Height = 50;
+  In.ColourPlane = false;
+  In.Double = true;
+  In.SwatchCrosses = {{20, 25, true}};
+  TABDistributionResult R;
+  ASSERT_TRUE(ComputeABDistribution(In, R));
+  auto Black = [](const TImage32& I, int32_t X, int32_t Y) {
+    return (I.Pixels[int64_t(Y) * I.Width + X].Value & 0xFFFFFFu) == 0;
+  };
+  // Strokes from -3 to +4 pixels.
+  for (auto [X, Y, On] : {std::tuple{17, 25, true}, {24, 25, true}, {16, 25, false}, {25, 25, false},
+                          {20, 22, true}, {20, 29, true}, {20, 21, false}, {20, 30, false}}) {
+    EXPECT_EQ(Black(R.Upper, X, Y), On) << X << "," << Y;
+    EXPECT_FALSE(Black(R.Lower, X, Y));
+  }
 }
 
 TEST(GridOverlayPaint, ArrowMarkHeadAndFramesLandWhereTheyShould) {

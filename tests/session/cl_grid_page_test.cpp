@@ -14,6 +14,7 @@
 #include "engine/preview_modes.h"
 #include "session/pages/cl_distribution.h"
 #include "session/pages/cl_grid_page.h"
+#include "session/session_swatches.h"
 #include "session/session_test_support.h"
 #include "support/grid_test_support.h"
 
@@ -357,6 +358,8 @@ TEST(CLDistribution, CellsSpanTheBoxAndCrossesLandOnTheirGrid) {
   In.Width = 60;
   In.Height = 50;
   In.ChartCrosses = {{20, 25, false}, {40, 10, true}};
+  // Swatches: strokes from -3 to +4.
+  In.SwatchCrosses = {{45, 40, false}, {10, 40, true}};
   TCLDistributionResult R;
   ASSERT_TRUE(ComputeCLDistribution(In, R));
   auto Black = [](const TImage32& I, int32_t X, int32_t Y) {
@@ -367,6 +370,29 @@ TEST(CLDistribution, CellsSpanTheBoxAndCrossesLandOnTheirGrid) {
   EXPECT_FALSE(Black(R.LA, 25, 25));
   EXPECT_TRUE(Black(R.LB, 40, 14));
   EXPECT_FALSE(Black(R.LB, 20, 25));
+  EXPECT_TRUE(Black(R.LA, 42, 40));
+  EXPECT_TRUE(Black(R.LA, 49, 40));
+  EXPECT_FALSE(Black(R.LA, 41, 40));
+  EXPECT_TRUE(Black(R.LA, 45, 44));
+  EXPECT_FALSE(Black(R.LA, 45, 45));
+  EXPECT_TRUE(Black(R.LB, 10, 37));
+  EXPECT_FALSE(Black(R.LB, 10, 36));
+}
+
+TEST_F(CLGridPage, GlobalSwatchesAreCrossedOnBothGrids) {
+  EXPECT_TRUE(Page.SwatchCrosses(0).empty());
+  TSwatchList Swatches;
+  Swatches.Add(0x2040C0, true, nullptr);
+  Swatches.Add(0x00FF00, false, nullptr);
+  Context.Swatches = &Swatches;
+  float L = 0, A = 0, B = 0;
+  CurrentRGBToModel.load()(0xC0 / 255.0f, 0x40 / 255.0f, 0x20 / 255.0f, L, A, B);
+  for (int32_t I = 0; I < 2; ++I) {
+    const std::vector<TPoint> Crosses = Page.SwatchCrosses(I);
+    ASSERT_EQ(Crosses.size(), 1u);
+    EXPECT_EQ(Crosses[0].X, Page.Project(I, L, A, B).X);
+    EXPECT_EQ(Crosses[0].Y, GridUnits(L));
+  }
 }
 
 }  // namespace

@@ -605,6 +605,10 @@ void TABGridView::RequestDistribution() {
     const TPoint P = B.Model.Calibrate(C.X, C.Y, true);
     In.ChartCrosses.push_back({P.X, P.Y, C.Lower});
   }
+  for (const TPoint& C : FPage.SwatchCrosses()) {
+    const TPoint P = B.Model.Calibrate(C.X, C.Y, true);
+    In.SwatchCrosses.push_back({P.X, P.Y, false});
+  }
   FStageGeneration = S.Pipeline().Readouts().Generation();
   FWaitForStage = true;
   FJob.Request(std::move(In));

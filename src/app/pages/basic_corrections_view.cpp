@@ -20,15 +20,25 @@ namespace kromel {
 
 namespace {
 
-// The log maximum plate: a release (not of the right button) opens the
-// colour dialog with the global swatches as its custom colours.
+// The log maximum plate: a colour source whose colour the pointer reads;
+// a release (not of the right button) opens the colour dialog with the
+// global swatches as its custom colours.
 class TLogMaximumPlate : public TVelColorPlate {
  public:
-  TLogMaximumPlate(TColorPlateControl& Plate, TBasicCorrections& Model, QWidget* Parent)
-      : TVelColorPlate(Plate, Parent), FModel(Model) {}
+  TLogMaximumPlate(TColorPlateControl& Plate, TBasicCorrections& Model, TBasicCorrectionsView& View)
+      : TVelColorPlate(Plate, &View), FModel(Model), FView(View) {}
 
  protected:
   void DblClick() override {}
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override {
+    TVelColorPlate::MouseDown(Button, Shift, X, Y);
+    Guarded("LogMaximumColorShapeMouseDown", [&] { FModel.LogMaximumPressed(); });
+  }
+  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override {
+    TVelColorPlate::MouseMove(Shift, X, Y);
+    if (FView.OnLogMaximumMove)
+      FView.OnLogMaximumMove(uint32_t(FModel.LogMaximumColor()), Shift, X, Y);
+  }
   void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override {
     TVelColorPlate::MouseUp(Button, Shift, X, Y);
     if (Button == mbRight) return;
@@ -44,6 +54,7 @@ class TLogMaximumPlate : public TVelColorPlate {
 
  private:
   TBasicCorrections& FModel;
+  TBasicCorrectionsView& FView;
 };
 
 }  // namespace
@@ -70,7 +81,7 @@ TBasicCorrectionsView::TBasicCorrectionsView(TBasicCorrections& Model, TKromelSe
     }
   // The log input's maximum colour and its automatic switch.
   if (auto* Plate = Session.Controls.Get<TColorPlateControl>("LogMaximumColorShape")) {
-    auto* W = new TLogMaximumPlate(*Plate, FModel, this);
+    auto* W = new TLogMaximumPlate(*Plate, FModel, *this);
     W->setObjectName("LogMaximumColorShape");
     SetTranslatedToolTip(W, N_("Maximum value of the image where sensor clipping occured"));
     W->setFixedSize(22, 22);

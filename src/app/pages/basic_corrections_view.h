@@ -4,8 +4,10 @@
 // input) and the tone knobs.
 #pragma once
 #include <QWidget>
+#include <functional>
 
 #include "session/pages/basic_corrections.h"
+#include "widgets/vel_widget.h"
 
 class QToolButton;
 
@@ -21,6 +23,9 @@ class TBasicCorrectionsView : public QWidget {
 
   TBasicCorrections& Model() const { return FModel; }
   QToolButton& PickerSwitch() const { return *FPicker; }
+  // The pointer over the log maximum plate: its colour (TColor) as an
+  // unprocessed colour source.
+  std::function<void(uint32_t Color, TShiftState Shift, int32_t X, int32_t Y)> OnLogMaximumMove;
 
  private:
   void ShowState();

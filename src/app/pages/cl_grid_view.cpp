@@ -214,6 +214,11 @@ void TCLGridView::RequestDistribution() {
       const TPoint P = FGrids[size_t(I)]->Model.Calibrate(C.X, C.Y, true);
       In.ChartCrosses.push_back({P.X, P.Y, I == 1});
     }
+  for (int32_t I = 0; I < 2; ++I)
+    for (const TPoint& C : FPage.SwatchCrosses(I)) {
+      const TPoint P = FGrids[size_t(I)]->Model.Calibrate(C.X, C.Y, true);
+      In.SwatchCrosses.push_back({P.X, P.Y, I == 1});
+    }
   FJob.Request(std::move(In));
 }
 

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -17,6 +18,37 @@
 #include "widgets/guarded.h"
 
 namespace kromel {
+
+namespace {
+
+// A Command-click on the switch runs Reset instead of switching.
+class TCommandClick : public QObject {
+ public:
+  TCommandClick(QWidget& Switch, std::function<void()> Reset) : QObject(&Switch), FReset(std::move(Reset)) {
+    Switch.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* Event) override {
+    const QEvent::Type T = Event->type();
+    if (T != QEvent::MouseButtonPress && T != QEvent::MouseButtonRelease && T != QEvent::MouseButtonDblClick)
+      return false;
+    if (T == QEvent::MouseButtonPress)
+      FHeld = (static_cast<QMouseEvent*>(Event)->modifiers() & Qt::ControlModifier) != 0;
+    if (!FHeld) return false;
+    if (T == QEvent::MouseButtonRelease) {
+      FHeld = false;
+      Guarded("VolumeCheckBoxClick", FReset);
+    }
+    return true;
+  }
+
+ private:
+  std::function<void()> FReset;
+  bool FHeld = false;
+};
+
+}  // namespace
 
 TVolumeView::TVolumeView(TVolumePage& Model, QWidget* Parent)
     : TPageView(Model, Parent), FPage(Model) {
@@ -40,7 +72,9 @@ TVolumeView::TVolumeView(TVolumePage& Model, QWidget* Parent)
 
   FGrid = new TMixerGridBox(FPage.Unit().VolumeGrid, "VolumeDisplacementGridBox",
                             [this] { FPage.GridChanged(); }, [this] { FPage.GridChangeEnd(); }, this);
-  // Option held: the image shows the shadows and highlights weights.
+  // Option held: the image shows the shadows and highlights weights while
+  // the dot drags.
+  FGrid->Model.AltDrags = true;
   FGrid->OnMouseDown = [this](QWidget*, TMouseButton, TShiftState Shift, int32_t, int32_t) {
     Guarded("VolumeDisplacementGridBoxMouseDown",
             [&] { FPage.GridPress((Shift & ssAlt) != 0, (Shift & ssShift) != 0); });
@@ -54,6 +88,12 @@ TVolumeView::TVolumeView(TVolumePage& Model, QWidget* Parent)
   FLabel->setObjectName("VolumeLabelBox");
   FLabel->OnDoubleClick = [this] { EnterValues(); };
   Layout->addWidget(FLabel);
+  // The volume switch is kept out of sight; its commands stay reachable.
+  if (QWidget* Check = Binder.Make("VolumeCheckBox", this)) {
+    Check->setObjectName("VolumeCheckBox");
+    Check->hide();
+    new TCommandClick(*Check, [this] { FPage.Reset(); });
+  }
 
   AddBoundBars(Model.PageContext().Session, this, Layout,
                {{"VolumeLightenGlyphScrollBar", N_("Lighten")},

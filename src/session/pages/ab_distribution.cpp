@@ -5,6 +5,7 @@
 
 #include "analysis/colour_plane_plots.h"
 #include "lut/lut_apply.h"
+#include "session/pages/grid_overlay.h"
 
 namespace kromel {
 
@@ -78,6 +79,7 @@ bool ComputeABDistribution(const TABDistributionInput& In, TABDistributionResult
     TImage32& Into = C.Lower && In.Double ? Lower : Upper;
     if (C.X >= 0 && C.Y >= 0 && C.X < Into.Width && C.Y < Into.Height) Into.DrawCross(C.X, C.Y);
   }
+  for (const TABDistributionInput::TCross& C : In.SwatchCrosses) DrawSwatchCross(Upper, C.X, C.Y);
   return true;
 }
 

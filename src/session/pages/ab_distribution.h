@@ -37,6 +37,8 @@ struct TABDistributionInput {
     bool Lower = false;
   };
   std::vector<TCross> ChartCrosses;
+  // Global swatches, on the upper picture only.
+  std::vector<TCross> SwatchCrosses;
 };
 
 struct TABDistributionResult {

@@ -266,6 +266,7 @@ void TABGridPage::GridHover(int32_t X, int32_t Y) {
   CurrentModelToRGB.load()(Pk.GridL, Pk.GridA, Pk.GridB, R, G, B);
   auto C = [](float V) { return uint32_t(std::clamp(Rnd(V * 255.0), 0, 255)); };
   Pk.PickerColor = C(B) | (C(G) << 8) | (C(R) << 16) | 0xFF000000u;
+  ShowGridReadout(Context);
 }
 
 void TABGridPage::DrawGradient(TImage32& Strip) const {
@@ -713,13 +714,18 @@ std::vector<TABGridPage::TChartCross> TABGridPage::ChartCrosses() const {
   const TImageProfile Profile = TImageProfile(Context.ImageColorSpace ? Context.ImageColorSpace() : 0);
   const float Factor = float(std::exp2(double(Chart.ExposureShift)));
   for (int32_t I = 0; I < Chart.Count(); ++I) {
-    if (!Chart.Active[size_t(I)]) continue;
     std::array<float, 3> C = Chart.Reference[size_t(I)];
     for (float& V : C) V = ApplyExposureInProfile(Profile, V, Factor);
     float L = 0, A = 0, B = 0;
     ModelOfRGB(C, L, A, B);
     Crosses.push_back({GridUnits(A), GridUnits(B), Double() && L < float(Threshold())});
   }
+  return Crosses;
+}
+
+std::vector<TPoint> TABGridPage::SwatchCrosses() const {
+  std::vector<TPoint> Crosses;
+  for (const auto& M : GlobalSwatchModels(Context.Swatches)) Crosses.push_back({GridUnits(M[1]), GridUnits(M[2])});
   return Crosses;
 }
 

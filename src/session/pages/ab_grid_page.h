@@ -174,6 +174,8 @@ class TABGridPage : public TDraggingPage<TABGridDrag> {
     bool Lower = false;
   };
   std::vector<TChartCross> ChartCrosses() const;
+  // The global swatches' places on the upper grid, in grid units.
+  std::vector<TPoint> SwatchCrosses() const;
 
   // ---- the page's targeted-adjustment type (0 Exact, 1 Color, 2 Hue,
   // 3 Luminance; -1 none): a chosen type parks the tool selector and resets

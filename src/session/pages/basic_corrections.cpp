@@ -225,6 +225,11 @@ bool TBasicCorrections::AutoMaximum() {
   return true;
 }
 
+void TBasicCorrections::LogMaximumPressed() {
+  Context.Session.MaskChanged();
+  Context.Session.UpdateImage(true, false);
+}
+
 std::vector<uint32_t> TBasicCorrections::LogMaximumCustomColors() const {
   std::vector<uint32_t> Colors;
   if (Swatches != nullptr)

@@ -69,6 +69,8 @@ class TBasicCorrections {
   // The brightest 2 x 2 block of the image, isolated bright pixels left
   // out, becomes the maximum colour; false without an image.
   bool AutoMaximum();
+  // A press on the plate: the mask and the image are made again.
+  void LogMaximumPressed();
   // The plate dialog's custom colours: the global swatches (TColor).
   std::vector<uint32_t> LogMaximumCustomColors() const;
 

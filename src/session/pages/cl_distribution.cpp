@@ -6,6 +6,7 @@
 #include "analysis/colour_plane_plots.h"
 #include "colour/colour_models.h"
 #include "session/pages/ab_distribution.h"
+#include "session/pages/grid_overlay.h"
 
 namespace kromel {
 
@@ -82,6 +83,7 @@ bool ComputeCLDistribution(const TCLDistributionInput& In, TCLDistributionResult
   for (TImage32* I : {&LA, &LB})
     for (int64_t K = 0; K < int64_t(I->Width) * I->Height; ++K) I->Pixels[K].BGRA.A = 255;
   for (const TCLDistributionInput::TCross& C : In.ChartCrosses) Cross(C.Second ? LB : LA, C.X, C.Y);
+  for (const TCLDistributionInput::TCross& C : In.SwatchCrosses) DrawSwatchCross(C.Second ? LB : LA, C.X, C.Y);
   return !(Abandoned && Abandoned());
 }
 

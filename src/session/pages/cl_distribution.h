@@ -32,6 +32,8 @@ struct TCLDistributionInput {
     bool Second = false;
   };
   std::vector<TCross> ChartCrosses;
+  // Global swatches, the same way with smaller crosses.
+  std::vector<TCross> SwatchCrosses;
 };
 
 struct TCLDistributionResult {

@@ -271,6 +271,7 @@ void TCLGridPage::GridHover(int32_t Index, int32_t X, int32_t Y) {
     Pk.GridA = Sin * A / Scale;
   }
   Pk.PickerColor = BGRAOfModel(Pk.GridL, Pk.GridA, Pk.GridB);
+  ShowGridReadout(Context);
 }
 
 void TCLGridPage::GridAltPress(int32_t Index) {
@@ -324,6 +325,12 @@ std::vector<TPoint> TCLGridPage::ChartCrosses(int32_t Index) const {
     CurrentRGBToModel.load()(T[0], T[1], T[2], L, A, B);
     Crosses.push_back(Project(Index, L, A, B));
   }
+  return Crosses;
+}
+
+std::vector<TPoint> TCLGridPage::SwatchCrosses(int32_t Index) const {
+  std::vector<TPoint> Crosses;
+  for (const auto& M : GlobalSwatchModels(Context.Swatches)) Crosses.push_back(Project(Index, M[0], M[1], M[2]));
   return Crosses;
 }
 

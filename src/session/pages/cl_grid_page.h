@@ -83,6 +83,8 @@ class TCLGridPage : public TDraggingPage<TABGridDrag> {
   TGridOverlay Overlay(int32_t Index) const;
   // The chart's reference colours on grid Index, in grid units.
   std::vector<TPoint> ChartCrosses(int32_t Index) const;
+  // The global swatches' places on grid Index, in grid units.
+  std::vector<TPoint> SwatchCrosses(int32_t Index) const;
 
  private:
   // One step over both grids (or the one of Index, 0 or 1) through the edit

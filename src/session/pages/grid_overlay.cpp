@@ -7,6 +7,10 @@
 #include "colour/colour_models.h"
 #include "images/image32.h"
 #include "platform/canvas.h"
+#include "session/pages/page_model.h"
+#include "session/session_core.h"
+#include "session/session_picker.h"
+#include "session/session_swatches.h"
 
 namespace kromel {
 
@@ -86,6 +90,37 @@ void PaintGridOverlay(TCanvas& C, const TGridOverlay& O, TGridOverlayStyle Style
       C.Rectangle(P.X - 7, P.Y - 7, P.X + 8, P.Y + 8);
     else
       Circle(C, P, 7);
+  }
+}
+
+std::vector<std::array<float, 3>> GlobalSwatchModels(const TSwatchList* Swatches) {
+  std::vector<std::array<float, 3>> Models;
+  if (Swatches == nullptr) return Models;
+  for (const TColorSwatch& S : Swatches->Items) {
+    if (!S.Global()) continue;
+    std::array<float, 3> M{};
+    CurrentRGBToModel.load()(float(S.Color1 & 255) / 255, float((S.Color1 >> 8) & 255) / 255,
+                             float((S.Color1 >> 16) & 255) / 255, M[0], M[1], M[2]);
+    Models.push_back(M);
+  }
+  return Models;
+}
+
+void ShowGridReadout(TPageContext& Context) {
+  TPickerState& Pk = Context.Picker;
+  Pk.PickerUnprocessed = Pk.PlaneReadout = false;
+  Pk.GridReadout = true;
+  Context.Session.UpdatePicker();
+}
+
+void DrawSwatchCross(TImage32& Image, int32_t X, int32_t Y) {
+  auto Set = [&Image](int32_t Px, int32_t Py) {
+    if (Px >= 0 && Py >= 0 && Px < Image.Width && Py < Image.Height)
+      Image.Pixels[int64_t(Py) * Image.Width + Px].Value = 0;
+  };
+  for (int32_t K = -3; K <= 4; ++K) {
+    Set(X + K, Y);
+    Set(X, Y + K);
   }
 }
 

@@ -15,6 +15,9 @@
 namespace kromel {
 
 class TCanvas;
+class TImage32;
+struct TPageContext;
+class TSwatchList;
 
 // The chart page's colour pairs (RGB 0..1, one per patch): empty without
 // a chart. A patch counts when Active (its reference lightness is above 0).
@@ -54,6 +57,16 @@ uint32_t BGRAOfRGB(float R, float G, float B);
 inline uint32_t BGRAOfRGB(const std::array<float, 3>& C) { return BGRAOfRGB(C[0], C[1], C[2]); }
 // The same of the current colour model's (L, A, B).
 uint32_t BGRAOfModel(float L, float A, float B);
+
+// The current colour model's (L, A, B) of every global swatch, in list
+// order (none without swatches).
+std::vector<std::array<float, 3>> GlobalSwatchModels(const TSwatchList* Swatches);
+// A swatch's mark: a black cross with strokes from -3 to +4 pixels.
+void DrawSwatchCross(TImage32& Image, int32_t X, int32_t Y);
+
+// The picker's colour, set from a grid box under the pointer, read out
+// with its colour through the LUT.
+void ShowGridReadout(TPageContext& Context);
 
 // Grid units of a model value (10 per unit), rounded and kept in range.
 int32_t GridUnits(float ModelValue);

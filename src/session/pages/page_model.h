@@ -20,6 +20,8 @@
 
 namespace kromel {
 
+class TSwatchList;
+
 class T2DEnvelopeDots;
 class TKromelSession;
 class TSessionPresets;
@@ -62,6 +64,8 @@ struct TPageContext {
   // and the View menu's switches of the grid pictures.
   TChartColourPairs Chart;
   TGridViewSwitches GridView;
+  // The analyzer's swatches: the global ones are marked on the grids.
+  const TSwatchList* Swatches = nullptr;
   // The picked colour's markers on the curve and mask editors (input scale
   // 0..16384, -1 hidden).
   TCurvesPickerMarkers CurvesMarkers;

@@ -289,5 +289,12 @@ TEST_F(MainWindowDensity, TheMaskPageOverThePhotographAtRatio2) {
   F->Session().PresetUnmodified = true;
 }
 
+TEST_F(MainWindowDensity, SwatchCrossesAndTheGridReadoutAtRatio2) {
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
+  testing::ShootSwatchCrossesAndGridReadout(*F, "density", "swatch_crosses_grid_readout_2x");
+  EXPECT_TRUE(F->Root().Picker.GridReadout);
+  F->Session().PresetUnmodified = true;
+}
+
 }  // namespace
 }  // namespace kromel
