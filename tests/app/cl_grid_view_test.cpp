@@ -53,16 +53,9 @@ class CLGridView : public testing::TPhotoWindowTest {
     EXPECT_NE(V, nullptr);
     return *V;
   }
-  // The preview's mean brightness once a render of the preset as it is now
-  // has been shown.
-  std::vector<int32_t> Rendered(TKromelMainForm& F) {
-    Settle(F);
-    const int64_t Shown = F.ShownRenders();
-    F.Session().UpdateImage(true, false);
-    EXPECT_TRUE(testing::WaitUntil([&] { return F.ShownRenders() > Shown; }));
-    // The pane the window shows: the renderer's own buffer may be written again.
-    return Brightness(F.Preview().AfterPane());
-  }
+  // The preview's brightness once a render of the preset as it is now has
+  // been shown.
+  std::vector<int32_t> Rendered(TKromelMainForm& F) { return Brightness(Shown(F)); }
   // Drags dot (Col, Row) of grid Index by (DX, DY) pixels.
   static void DragDot(TCLGridView& V, int32_t Index, int32_t Col, int32_t Row, int32_t DX, int32_t DY) {
     TDotGridEditorWidget& G = V.GridBox(Index);

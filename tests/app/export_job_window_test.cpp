@@ -74,7 +74,8 @@ class ExportJobWindow : public testing::TPhotoWindowTest {
       Held.Release = true;
     });
     Tick.start(10);
-    QTimer::singleShot(10000, [&] { Held.Release = true; });
+    // Tick as context: the shot dies with Held if the job ends first.
+    QTimer::singleShot(10000, &Tick, [&] { Held.Release = true; });
     Command();
     Tick.stop();
     F.Session().Progress = Own;

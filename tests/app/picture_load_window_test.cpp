@@ -62,7 +62,8 @@ TEST_F(PictureLoadWindow, WindowAnswersDuringALoadAndCancelKeepsThePicture) {
     }
   });
   Tick.start(10);
-  QTimer::singleShot(5000, [&] { Release = true; });
+  // Tick as context: the shot dies with this test if the load ends first.
+  QTimer::singleShot(5000, &Tick, [&] { Release = true; });
   EXPECT_FALSE(F->LoadAnyFile(Second));
   Tick.stop();
   EXPECT_TRUE(Decoding.load());
@@ -90,7 +91,7 @@ TEST_F(PictureLoadWindow, QuitDuringALoadClosesTheWindow) {
     if (A->text() == "Quit") Quit = A;
   ASSERT_NE(Quit, nullptr);
   bool ClosedWhileDecoding = false;
-  QTimer::singleShot(30, [&] {
+  QTimer::singleShot(30, F.get(), [&] {
     Quit->trigger();
     ClosedWhileDecoding = !F->isVisible() && !Release.load();
     Release = true;

@@ -17,6 +17,7 @@
 #include "fileio/image_save.h"
 #include "images/sample.h"
 #include "images/image64.h"
+#include "lut/lut_renderer.h"
 #include "platform/main_thread.h"
 #include "platform/prompt.h"
 #include "support/qt_test_support.h"
@@ -111,10 +112,13 @@ class TPhotoWindowTest : public ::testing::Test {
   std::unique_ptr<TKromelMainForm> Open() {
     return OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
   }
-  // Waits for the calculation of the preset as it stands now.
+  // Waits for the calculation of the preset as it stands now, and for a
+  // render begun before it (on the LUT before) to have been shown.
   void Settle(TKromelMainForm& F) {
     F.Session().UpdateImage(true, true);
     WaitUntil([] { return DrainMainThreadCalls() == 0; });
+    const TLutRenderer* R = F.Session().Renderer();
+    EXPECT_TRUE(WaitUntil([&] { return R == nullptr || !R->Busy(); }));
   }
 
   // The preview after the latest calculation has been shown.
@@ -122,7 +126,7 @@ class TPhotoWindowTest : public ::testing::Test {
     Settle(F);
     const int64_t Renders = F.ShownRenders();
     F.Session().UpdateImage(true, false);
-    WaitUntil([&] { return F.ShownRenders() > Renders; });
+    EXPECT_TRUE(WaitUntil([&] { return F.ShownRenders() > Renders; }));
     const TImage32& Pane = F.Preview().AfterPane();
     TImage32 Copy;
     Copy.Alloc(Pane.Width, Pane.Height);

@@ -348,6 +348,8 @@ TEST_F(MixerVolumePages, ATypedVolumeReadsBackInTheLabel) {
 }
 
 float MeanLightnessOf(TKromelSession& S) {
+  // An edit made while a run held the stages reaches them with the next run.
+  S.UpdateImage(true, true);
   T3DLut Lut;
   EXPECT_TRUE(S.Pipeline().CalcLutTransform(Lut));
   TImage32 In, Out;

@@ -76,6 +76,12 @@ TEST_F(SessionTest, RendererAndMainThreadComputeTheAnalyzerInTurn) {
     if (!Sized) ++Incomplete;
   }
   S.UpdateImage(true, true);
+  // Under load every render above may have gone stale: the one just asked
+  // for reports once it is shown.
+  for (int Wait = 0; Wait < 20000 && View.Updates.load() == 0; ++Wait) {
+    DrainMainThreadCalls();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   DrainMainThreadCalls();
   EXPECT_EQ(Incomplete, 0);
   EXPECT_GT(View.Updates.load(), 0);
