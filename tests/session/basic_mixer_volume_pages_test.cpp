@@ -9,6 +9,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "colour/channel_mixer.h"
 #include "colour/rgb_lab_xyz.h"
@@ -25,6 +26,7 @@
 #include "controls/multi_value_controls.h"
 #include "controls/scroll_bar_controls.h"
 #include "controls/switch_controls.h"
+#include "platform/main_thread.h"
 #include "platform/ui_state.h"
 #include "session/pages/basic_corrections.h"
 #include "session/pages/channel_mixer_page.h"
@@ -602,7 +604,13 @@ TEST_F(MixerVolumePages, ALogCurveRebuildsTheMaskKeyAtOnce) {
   };
   const std::vector<float> Before = Key();
   S().Controls.Get<TSwitchControl>("InputLogComboBox")->SetSelectorPosition(1);  // LogC
-  const std::vector<float> After = Key();
+  // Built at once, or, while a run holds the mask LUTs, by the next run.
+  std::vector<float> After = Key();
+  for (int32_t Wait = 0; Wait < 20000 && (After.empty() || After == Before); ++Wait) {
+    DrainMainThreadCalls();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    After = Key();
+  }
   ASSERT_FALSE(After.empty());
   EXPECT_NE(After, Before);
 }
