@@ -315,8 +315,8 @@ bool TExternalLutCommands::ExtractChannelMixer() {
   TChannelMixerParams Inverse = Fitted;
   ChannelMixerInvertInPlace(Inverse);
 
-  // Temp := identity through the inverse mixer, computed on a private copy
-  // of the preset so the preset's own unit is not touched.
+  // Temp is set to the identity passed through the inverse mixer, computed
+  // on a private copy of the preset so the preset's own unit is not touched.
   TKromelPreset W;
   if (!CopyPresetState(P, W)) return false;
   TChannelMixerAdjustments& WU = *W.ChannelMixer;

@@ -41,8 +41,8 @@ TController* ControllerOf(QWidget* Widget);
 // Registers every control under Container (child order, depth first) in
 // Registry, as TControllersArray::RegisterControls does for a node tree.
 void RegisterControls(TControllersArray& Registry, QWidget& Container);
-// Isolate := Value on the direct children of Container; the levels below
-// get False. ClearControlsIsolate gives False at every level.
+// Sets Isolate = Value on the direct children of Container; the levels below
+// get false. ClearControlsIsolate gives False at every level.
 void SetControlsIsolate(QWidget& Container, bool Value);
 void ClearControlsIsolate(QWidget& Container);
 
