@@ -189,8 +189,8 @@ TEST(TerminalProgressThread, ShowsOnlyLongWork) {
     bool Failed;
     const char* Expected;  // null: nothing at all
   };
-  const TCase Cases[] = {{true, 150, false, "Long work ... done\n"},
-                         {true, 150, true, "Long work ... failed\n"},
+  const TCase Cases[] = {{true, 400, false, "Long work ... done\n"},
+                         {true, 400, true, "Long work ... failed\n"},
                          {true, 0, false, nullptr},
                          {false, 150, false, nullptr}};
   for (const TCase& C : Cases) {

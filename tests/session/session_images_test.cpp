@@ -203,32 +203,32 @@ TEST_F(SessionImagesTest, CancelledLoadLeavesTheSessionAsItWas) {
     S.PresetUnmodified = false;
     TJobProgress Progress;
     S.Progress = &Progress;
-    bool Cancelled = false;
+    // The decoder holds until the wait has cancelled, so the cancel always
+    // lands while the job runs, however slow the machine.
+    std::atomic<bool> Cancelled{false};
     S.WaitForJob = [&](const std::function<bool()>& Done) {
       while (!Done()) {
-        if (!Cancelled) C.Cancel(S, Progress);
-        Cancelled = true;
+        if (!Cancelled) {
+          C.Cancel(S, Progress);
+          Cancelled = true;
+        }
         DrainMainThreadCalls();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     };
-    std::atomic<bool> Release{false};
     S.PictureDecoder = [&](const std::string& Name, const TPictureLoadOptions& Options,
                            TDecodedPicture& Picture, TJobScope& Job) {
-      while (!Release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!Cancelled.load() && std::chrono::steady_clock::now() < End)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       DecodePictureFile(Name, Options, Picture, Job);
     };
     TCountingView View;
     S.Subscribe(&View);
     ClearMessages();
-    std::thread Releaser([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      Release = true;
-    });
     EXPECT_FALSE(S.LoadPicture(Other, false, true, true));
-    Releaser.join();
     DrainMainThreadCalls();
-    EXPECT_TRUE(Cancelled);
+    EXPECT_TRUE(Cancelled.load());
     EXPECT_EQ(S.ImageFileName, Good);
     ASSERT_EQ(S.Image.Width, 40);
     EXPECT_EQ(S.Image.Height, 30);
