@@ -15,10 +15,10 @@ namespace kromel {
 
 TVelImage::TVelImage(QWidget* Parent) : TVelWidget(Parent) { setFocusPolicy(Qt::StrongFocus); }
 
-void TVelImage::SetBackground(const TImage32& Picture) {
+void TVelImage::SetBackground(const TImage32& Picture, double Density) {
   TImage32 Copy;
   if (HasArea(Picture) && Copy.Alloc(Picture.Width, Picture.Height)) Copy.Copy(Picture);
-  FBackground.Take(Copy);
+  FBackground.Take(Copy, Density > 0 ? Density : 1.0);
   update();
 }
 

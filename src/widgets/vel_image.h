@@ -16,8 +16,9 @@ public:
   explicit TVelImage(QWidget* Parent = nullptr);
   std::string ClassName() const override { return "TVelImage"; }
 
-  // A copy of Picture becomes the background.
-  void SetBackground(const TImage32& Picture);
+  // A copy of Picture becomes the background, Density device pixels per
+  // logical pixel.
+  void SetBackground(const TImage32& Picture, double Density = 1.0);
   const TImage32& Background() const { return FBackground.Image; }
   int32_t Bevel() const { return FBevel; }
   void SetBevel(int32_t Value);

@@ -1,5 +1,7 @@
 #include "app/pages/mask_view.h"
 
+#include <cmath>
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -312,9 +314,12 @@ void TMaskView::UpdateBackgrounds() {
 
 void TMaskView::UpdateHSLImage() {
   if (FClosed || !FHSLImage->isVisible()) return;
+  // Drawn at the screen's density, so its one-pixel lines stay sharp at 2x.
+  const double Ratio = FHSLImage->devicePixelRatioF();
+  const auto Device = [Ratio](int32_t V) { return int32_t(std::lround(V * Ratio)); };
   TImage32 Image;
-  if (FPage.DrawHSLMask(Image, FHSLImage->width(), FHSLImage->height(), FHSLImage->YShift)) {
-    FHSLImage->SetBackground(Image);
+  if (FPage.DrawHSLMask(Image, Device(FHSLImage->width()), Device(FHSLImage->height()), FHSLImage->YShift)) {
+    FHSLImage->SetBackground(Image, Ratio);
     FHSLImage->update();
   }
 }

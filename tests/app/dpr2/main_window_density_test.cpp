@@ -23,6 +23,7 @@
 #include "app/pages/page_view.h"
 #include "app/pages/cl_grid_view.h"
 #include "app/pages/mask_view.h"
+#include "widgets/vel_image.h"
 #include "engine/cl_grid.h"
 #include "engine/kromel_preset.h"
 #include "params/dot_grid.h"
@@ -285,6 +286,13 @@ TEST_F(MainWindowDensity, TheMaskPageOverThePhotographAtRatio2) {
     const QImage Shot = testing::GrabWidget(V);
     EXPECT_EQ(Shot.size(), V.size() * 2);
     testing::SaveScreenshotImage(Shot, "density", "mask_page_" + std::to_string(Channel) + "_2x");
+    if (Channel == 22) {
+      // The 3D picture is drawn at the screen's pixels, not scaled up.
+      const auto* Picture = V.findChild<TVelImage*>("LutHSLMaskImage");
+      ASSERT_NE(Picture, nullptr);
+      EXPECT_EQ(Picture->Background().Width, Picture->width() * 2);
+      EXPECT_EQ(Picture->Background().Height, Picture->height() * 2);
+    }
   }
   F->Session().PresetUnmodified = true;
 }
