@@ -125,13 +125,6 @@ class TSwitchesSet {
   std::vector<std::pair<TControlledParameterInteger*, int32_t>> FOld;
 };
 
-// The preset as bytes, to tell whether it changed.
-std::string PresetBytes(TSessionPresets& Presets) {
-  TMemoryStream Stream;
-  if (!Presets.SavePresetToStream(Stream, true)) return {};
-  return Stream.Bytes();
-}
-
 // The mixer without its limits, so that a matrix and its inverse cancel.
 void UnlimitedMixer(TChannelMixerAdjustments& Unit) {
   Unit.Lighten->SetValue(0.5f);
@@ -161,7 +154,7 @@ std::string TExternalLutCommands::EditedMeanwhileText() {
 std::unique_ptr<T3DLUTWithStatistics> TExternalLutCommands::CompileJob(TLutCompileInput& In) {
   TKromelSession& S = FSession;
   // The job reads In and these copies only.
-  const std::string Asked = PresetBytes(FPresets);
+  const std::string Asked = FPresets.PresetBytes();
   const bool WasReady = S.Ready;
   TJobProgress* const Progress = S.Progress;
   const std::string Label = _("Compiling LUT");
@@ -181,7 +174,7 @@ std::unique_ptr<T3DLUTWithStatistics> TExternalLutCommands::CompileJob(TLutCompi
   }
   // The LUT is the preset's as it was at the command: an edit made while
   // the window answered is kept and the command refused.
-  if (PresetBytes(FPresets) != Asked) {
+  if (FPresets.PresetBytes() != Asked) {
     PlatformShowMessage(EditedMeanwhileText());
     return nullptr;
   }

@@ -92,6 +92,12 @@ void TSessionPresets::RefreshGridSelectors() {
   GridSizeItem = GridSizeItemOf(Grid.Circular ? Grid.ColCount : Grid.ColCount - 1);
 }
 
+std::string TSessionPresets::PresetBytes() {
+  TMemoryStream Stream;
+  if (!SavePresetToStream(Stream, true)) return {};
+  return Stream.Bytes();
+}
+
 bool TSessionPresets::SavePresetToStream(TByteStream& Stream, bool WithEmbeddedPreset) {
   return kromel::SavePresetToStream(*Session.Preset, Session.Controls.Controllers, Stream,
                                     WithEmbeddedPreset, "");

@@ -68,6 +68,8 @@ class TSessionPresets {
   // nothing refreshed and the preset unchanged, when the reader refuses it.
   bool LoadPresetFromStream(TByteStream& Stream, const std::string& Name, bool KeepMask);
   bool SavePresetToStream(TByteStream& Stream, bool WithEmbeddedPreset);
+  // The preset as bytes, to tell whether a job's preset changed meanwhile.
+  std::string PresetBytes();
   // The binary preset through the safe writer.
   bool SavePresetToFile(const std::string& FileName, bool WithEmbeddedPreset);
   // "Save preset as...": by the name's extension, ".lux" as text, any other

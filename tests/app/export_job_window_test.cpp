@@ -17,6 +17,8 @@
 #include <thread>
 
 #include "app/main_form_commands.h"
+#include "engine/ab_grid.h"
+#include "engine/external_lut.h"
 #include "engine/kromel_preset.h"
 #include "foundation/byte_stream.h"
 #include "platform/message_sink.h"
@@ -238,6 +240,34 @@ TEST_F(ExportJobWindow, CompilesToTheExternalLutLeaveTheWindowAnswering) {
   EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Compile 3DLUT to external LUT");
   EXPECT_EQ(F->Session().Preset->ExternalLUT->ExternalLUT->Name, CompiledExtLutName);
   EXPECT_NE(F->Session().Preset->Basic->Exposure->Value, 0.8f);
+  F->Session().PresetUnmodified = true;
+}
+
+// The A/B grids fitted to the external LUT: the fit runs while the window
+// answers, Cancel changes nothing, and a fit left alone is one step.
+TEST_F(ExportJobWindow, TheABGridFitLeavesTheWindowAnswering) {
+  auto F = Open();
+  SetExposure(*F, 0.4f);
+  QAction* const Compile = F->findChild<QAction*>("CompileLUTandloaditasexternalLUT1andReset");
+  QAction* const Extract = F->findChild<QAction*>("ExtractABgridfromExtLUT1");
+  ASSERT_TRUE(Compile && Extract);
+  Compile->trigger();
+  ASSERT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Compile 3DLUT to external LUT");
+  const std::string Preset = PresetBytes(*F);
+  DefaultHeadlessSink().Clear();
+  RunHeld(*F, [Extract] { Extract->trigger(); },
+          [](THeldProgress& D) { QTest::mouseClick(D.CancelButton(), Qt::LeftButton); });
+  WaitUntil([] { return DrainMainThreadCalls() == 0; });
+  EXPECT_GT(Ticks, 3);
+  EXPECT_EQ(Label, "Optimize A/B approximation");
+  EXPECT_TRUE(DefaultHeadlessSink().Messages().empty());
+  EXPECT_TRUE(PresetBytes(*F) == Preset);
+  EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Compile 3DLUT to external LUT");
+  Extract->trigger();
+  EXPECT_TRUE(DefaultHeadlessSink().Messages().empty());
+  EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Extract A/B grid from Ext. LUT");
+  EXPECT_EQ(F->Session().Preset->ABGrid->Enabled->Value, 1);
+  EXPECT_EQ(F->Session().Preset->ExternalLUT->ExtLUTSwitch->Value, 0);
   F->Session().PresetUnmodified = true;
 }
 

@@ -1,6 +1,9 @@
 // The A/B grid operations without a window: colour-range selection, the
 // hue equalisation from an image, and the whole-grid edits' steps.
 #include <algorithm>
+#include <thread>
+#include <chrono>
+#include <atomic>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -13,6 +16,7 @@
 #include "engine/ab_grid.h"
 #include "engine/kromel_preset.h"
 #include "params/dot_grid.h"
+#include "platform/main_thread.h"
 #include "session/pages/ab_grid_operations.h"
 #include "session/session_test_support.h"
 #include "support/grid_test_support.h"
@@ -346,6 +350,65 @@ TEST_F(ABApproximation, CancelAndFailuresLeaveThePresetSwitchesAndLutsAsTheyWere
     EXPECT_EQ(P.CurrentUndoList().Count(), Steps) << Case.Name;
     EXPECT_EQ(MaxLutDifference(S.Pipeline().MainLut, Main), 0.0f) << Case.Name;
     EXPECT_EQ(MaxLutDifference(*S.Pipeline().Calculator.LutStep[1], Stage), 0.0f) << Case.Name;
+  }
+}
+
+// The fits run off the calling thread while the window's loop turns. An
+// edit made meanwhile is kept, and the fit is refused with one message and
+// no step.
+TEST_F(ABApproximation, FitsRunAsAJobAndAnEditMadeMeanwhileIsKept) {
+  struct TCase {
+    const char* Name;
+    bool EditMeanwhile;
+  };
+  for (const TCase C : {TCase{"plain", false}, TCase{"edited meanwhile", true}}) {
+    SCOPED_TRACE(C.Name);
+    std::atomic<int32_t> Turns{0};
+    bool Edited = false;
+    S.WaitForJob = [&](const std::function<bool()>& Done) {
+      while (!Done()) {
+        ++Turns;
+        if (C.EditMeanwhile && !Edited) {
+          Edited = true;
+          P.ApplyEdit("Change Exposure", 0, [](TKromelPreset& Q) {
+            Q.Basic->Exposure->SetValue(0.8f);
+            return true;
+          });
+        }
+        DrainMainThreadCalls();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    };
+    std::thread::id FittedOn;
+    bool LoopSeen = false;
+    TABApproximation A(P, Target);
+    A.BeforeCandidate = [&](int32_t I) {
+      if (I != 0) return;
+      FittedOn = std::this_thread::get_id();
+      const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (Turns.load() < 3 && std::chrono::steady_clock::now() < End)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      LoopSeen = Turns.load() >= 3;
+    };
+    ClearMessages();
+    const int32_t Steps = P.CurrentUndoList().Count();
+    const float Exposure = S.Preset->Basic->Exposure->Value;
+    EXPECT_EQ(A.Run(), !C.EditMeanwhile);
+    S.WaitForJob = nullptr;
+    EXPECT_NE(FittedOn, std::this_thread::get_id());
+    EXPECT_TRUE(LoopSeen);
+    if (C.EditMeanwhile) {
+      EXPECT_FLOAT_EQ(S.Preset->Basic->Exposure->Value, 0.8f);
+      EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 1);
+      EXPECT_EQ(P.CurrentUndoList().GetUndoCaption(), "Change Exposure");
+      ASSERT_EQ(Messages().size(), 1u);
+      EXPECT_NE(Messages()[0].find("changed while the A/B grids were being fitted"), std::string::npos);
+    } else {
+      EXPECT_FLOAT_EQ(S.Preset->Basic->Exposure->Value, Exposure);
+      EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 1);
+      EXPECT_NE(P.UndoCaption.find("Optimize A/B approximation, AVG Delta: "), std::string::npos);
+      EXPECT_TRUE(Messages().empty());
+    }
   }
 }
 

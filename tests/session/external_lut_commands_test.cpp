@@ -392,6 +392,7 @@ TEST_F(ExternalLutCommands, CompilesRunAsJobsAndKeepAnEditMadeMeanwhile) {
     std::function<bool(TExternalLutCommands&)> Run;
     int32_t Position;
     std::string Step;  // when it ran
+    int32_t Jobs = 1;  // when it ran: the compile, then the A/B fit
   } Commands[] = {
       {"compile and reset", [](TExternalLutCommands& X) { return X.CompileToExternalLut(true); }, 0,
        "Compile 3DLUT to external LUT"},
@@ -399,7 +400,7 @@ TEST_F(ExternalLutCommands, CompilesRunAsJobsAndKeepAnEditMadeMeanwhile) {
        "Compile 3DLUT to external LUT"},
       {"swap", [](TExternalLutCommands& X) { return X.Swap(); }, 5, "Swap current and external LUT"},
       {"curves and A/B grid", [](TExternalLutCommands& X) { return X.ExtractCurvesAndABGrid(); }, 2,
-       "Extract RGB Curves and A/B grid from Ext. LUT"},
+       "Extract RGB Curves and A/B grid from Ext. LUT", 2},
   };
   TStepThreadProgress Progress;
   S.Progress = &Progress;
@@ -434,7 +435,7 @@ TEST_F(ExternalLutCommands, CompilesRunAsJobsAndKeepAnEditMadeMeanwhile) {
       Progress.OffMain = false;
       ClearMessages();
       EXPECT_EQ(Command.Run(C), Mode == Serve);
-      EXPECT_EQ(Waits, 1);
+      EXPECT_EQ(Waits, Mode == Serve ? Command.Jobs : 1);
       EXPECT_TRUE(Unchanged);
       EXPECT_TRUE(Progress.OffMain);
       EXPECT_EQ(S.UpdateLockCount, 0);

@@ -433,10 +433,9 @@ void FitCandidate(TKromelPreset& W, const T3DLut& Target, bool KeepGrids, bool S
 
 bool TABApproximation::Run() {
   TKromelSession& S = FPresets.Session;
-  TJobScope Job(Progress, _("Optimize A/B approximation"));
   // The work copy: curves and the external LUT off, the A/B grids on.
   TKromelPreset W;
-  if (!CopyPresetState(*S.Preset, W)) return Job.Succeed(false);
+  if (!CopyPresetState(*S.Preset, W)) return false;
   W.CurvesEnabled->Value = 0;
   W.ModelCurves->Enabled->Value = 0;
   W.ExternalLUT->ExtLUTSwitch->Value = 0;
@@ -460,38 +459,64 @@ bool TABApproximation::Run() {
                           Double ? float(Step) / 7 : W.ABGrid->HSThreshold->Limited()});
   }
 
+  // The fits run as a job on W and the target only, while the window
+  // answers; the preset takes the winner afterwards, on this thread.
+  const std::string Asked = FPresets.PresetBytes();
+  const bool WasReady = S.Ready;
+  TJobProgress* const JobProgress = Progress;
+  const std::string Label = _("Optimize A/B approximation");
   Deltas.clear();
   int32_t Best = -1;
   float BestDelta = 0;
-  T3DLut Lut;
-  try {
-    for (int32_t I = 0; I < int32_t(List.size()); ++I) {
-      if (Job.Cancelled()) return Job.Succeed(false);
-      if (BeforeCandidate) BeforeCandidate(I);
-      const TCandidate& C = List[size_t(I)];
-      W.ColorModel->Value = C.Model;
-      W.Basic->HueTwist->SetValue(C.HueTwist);
-      W.ABGrid->HSThreshold->SetValue(C.Balance);
-      FitCandidate(W, FTarget, KeepGrids, C.Circular, Optimize);
-      if (!CalcPrivateLut(W, Settings, Size, Lut)) return Job.Succeed(false);
-      const float Delta = AverageDeltaE94(Lut, FTarget);
-      Deltas.push_back(Delta);
-      if (Best < 0 || Delta < BestDelta) {
-        Best = I;
-        BestDelta = Delta;
+  bool Cancelled = false, Failed = false;
+  const bool Ran = S.RunJob([&] {
+    TJobScope Job(JobProgress, Label);
+    T3DLut Lut;
+    try {
+      for (int32_t I = 0; I < int32_t(List.size()); ++I) {
+        if (Job.Cancelled()) break;
+        if (BeforeCandidate) BeforeCandidate(I);
+        const TCandidate& C = List[size_t(I)];
+        W.ColorModel->Value = C.Model;
+        W.Basic->HueTwist->SetValue(C.HueTwist);
+        W.ABGrid->HSThreshold->SetValue(C.Balance);
+        FitCandidate(W, FTarget, KeepGrids, C.Circular, Optimize);
+        if (!CalcPrivateLut(W, Settings, Size, Lut)) {
+          Best = -1;
+          break;
+        }
+        const float Delta = AverageDeltaE94(Lut, FTarget);
+        Deltas.push_back(Delta);
+        if (Best < 0 || Delta < BestDelta) {
+          Best = I;
+          BestDelta = Delta;
+        }
+        Job.Step(double(I + 1) / double(List.size() + 1));
       }
-      Job.Step(double(I + 1) / double(List.size() + 1));
+      Cancelled = Job.Cancelled();
+      if (Best >= 0 && !Cancelled) {
+        // The winner again, into the work copy.
+        const TCandidate& C = List[size_t(Best)];
+        W.ColorModel->Value = C.Model;
+        W.Basic->HueTwist->SetValue(C.HueTwist);
+        W.ABGrid->HSThreshold->SetValue(C.Balance);
+        FitCandidate(W, FTarget, KeepGrids, C.Circular, Optimize);
+      }
+    } catch (...) {
+      Failed = true;
     }
-    if (Best < 0 || Job.Cancelled()) return Job.Succeed(false);
-    // The winner again, into the work copy.
-    const TCandidate& C = List[size_t(Best)];
-    W.ColorModel->Value = C.Model;
-    W.Basic->HueTwist->SetValue(C.HueTwist);
-    W.ABGrid->HSThreshold->SetValue(C.Balance);
-    FitCandidate(W, FTarget, KeepGrids, C.Circular, Optimize);
-  } catch (...) {
+    Job.Succeed(!Failed && !Cancelled && Best >= 0);
+  });
+  if (!Ran || Failed) {
     PlatformShowMessage(_("Exception in OptimizeABApproximation"));
-    return Job.Succeed(false);
+    return false;
+  }
+  if (Cancelled || Best < 0 || (WasReady && !S.Ready)) return false;
+  // The fit is the preset's as it was at the command: an edit made while the
+  // window answered is kept and the command refused.
+  if (FPresets.PresetBytes() != Asked) {
+    PlatformShowMessage(_("The preset was changed while the A/B grids were being fitted; the command was not applied."));
+    return false;
   }
   BestDeltaE = BestDelta;
   char Delta[32];
@@ -513,7 +538,7 @@ bool TABApproximation::Run() {
   if (Done) {
     FPresets.ABGridShapeItem = W.ABGrid->Highlights->Grid.Circular ? 1 : 0;
   }
-  return Job.Succeed(Done);
+  return Done;
 }
 
 }  // namespace kromel
