@@ -21,6 +21,8 @@
 #include <QScreen>
 #include <QSizePolicy>
 #include <QSplitter>
+#include <QScrollBar>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
@@ -136,6 +138,10 @@ TKromelMainForm::TKromelMainForm(std::shared_ptr<TSettingsFile> SettingsFile, QW
       return RunColorMatrixDialog(FRoot, Parent, Base);
     };
   setAcceptDrops(true);
+  // As narrow as the tools allow, with room for the scroll bar.
+  if (auto* ToolsScroll = findChild<QScrollArea*>("ToolsScroll"))
+    ToolsScroll->setMinimumWidth(ToolsScroll->widget()->minimumSizeHint().width() +
+                                 ToolsScroll->verticalScrollBar()->sizeHint().width());
   resize(1280, 800);
   UpdateCaption();
   RefreshMenus();
@@ -167,7 +173,14 @@ void TKromelMainForm::ApplyPreviewBackground() {
 
 void TKromelMainForm::BuildForm() {
   auto* Splitter = new QSplitter(this);
-  auto* Tools = new QWidget(Splitter);
+  // The tools column scrolls on a screen too short for it, so the window
+  // never grows past the screen.
+  auto* ToolsScroll = new QScrollArea(Splitter);
+  ToolsScroll->setObjectName("ToolsScroll");
+  ToolsScroll->setFrameShape(QFrame::NoFrame);
+  ToolsScroll->setWidgetResizable(true);
+  ToolsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* Tools = new QWidget(ToolsScroll);
   auto* ToolsLayout = new QVBoxLayout(Tools);
   ToolsLayout->setContentsMargins(4, 4, 4, 4);
   auto* Selector = new QWidget(Tools);
@@ -218,7 +231,8 @@ void TKromelMainForm::BuildForm() {
   FPreview->OnVisiblePartChanged = [this] {
     if (FSession->Ready) FSession->SetViewSource(FPreview->VisiblePart());
   };
-  Splitter->addWidget(Tools);
+  ToolsScroll->setWidget(Tools);
+  Splitter->addWidget(ToolsScroll);
   Splitter->addWidget(FPreview);
   Splitter->setStretchFactor(1, 1);
   Splitter->setSizes({420, 860});

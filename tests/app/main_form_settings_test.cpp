@@ -6,11 +6,14 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QStatusBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 
 #include "app/main_form.h"
 #include "app/main_form_wiring.h"
+#include "app/pages/basic_corrections_view.h"
 #include "app/pages/page_view.h"
 #include "app/test_photo.h"
 #include "platform/main_thread.h"
@@ -81,10 +84,10 @@ TEST_F(MainFormSettings, ANewWindowShowsWhatTheClosedOneShowed) {
     A.setGeometry(40, 60, 320, 700);
     auto* Splitter = qobject_cast<QSplitter*>(F->centralWidget());
     const int Total = Splitter->sizes()[0] + Splitter->sizes()[1];
-    Splitter->setSizes({500, Total - 500});
+    Splitter->setSizes({540, Total - 540});
     F->Wiring().Colour.ProofingProfileFileName = Dir.File("proof.icc");
     First = ShownBy(*F);
-    ASSERT_EQ(First.ToolsWidth, 500);
+    ASSERT_EQ(First.ToolsWidth, 540);
     ASSERT_TRUE(F->close());
   }
   auto G = Open();
@@ -184,6 +187,36 @@ TEST_F(MainFormSettings, TheLayoutStaysPutBetweenPages) {
       EXPECT_EQ(Now[I].height(), First[I].height()) << I;
     }
   }
+}
+
+// On a screen shorter than the tools column (a 1366 x 768 laptop) the
+// window keeps the height it is given and the column scrolls, so the basic
+// corrections and the status bar stay on the screen.
+TEST_F(MainFormSettings, OnAShortScreenTheToolsColumnScrollsAndTheWindowFits) {
+  auto F = Open();
+  F->resize(1000, 560);
+  QApplication::processEvents();
+  EXPECT_EQ(F->height(), 560);
+  auto* Scroll = F->findChild<QScrollArea*>("ToolsScroll");
+  ASSERT_NE(Scroll, nullptr);
+  EXPECT_TRUE(Scroll->verticalScrollBar()->isVisible());
+  EXPECT_TRUE(F->statusBar()->isVisible());
+  EXPECT_LE(F->statusBar()->geometry().bottom(), F->height());
+  // The basic panel is whole, and reached by scrolling.
+  QWidget& Basic = F->BasicPanel();
+  Scroll->ensureWidgetVisible(&Basic, 0, 0);
+  QApplication::processEvents();
+  const QRect InView(Basic.mapTo(Scroll->viewport(), QPoint(0, 0)), Basic.size());
+  EXPECT_TRUE(Scroll->viewport()->rect().contains(InView)) << InView.y() << " " << InView.height();
+  for (int32_t Page = 0; Page < F->PageCount(); ++Page) {
+    F->SelectPage(Page);
+    QApplication::processEvents();
+    EXPECT_EQ(F->height(), 560) << Page;
+  }
+  F->SelectPage(0);
+  Settle(*F);
+  for (int I = 0; I < 5; ++I) QApplication::processEvents();
+  testing::SaveScreenshot(*F, "main_window_settings", "short_screen");
 }
 
 }  // namespace
