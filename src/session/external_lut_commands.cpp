@@ -174,7 +174,7 @@ std::unique_ptr<T3DLUTWithStatistics> TExternalLutCommands::CompileJob(TLutCompi
   }
   // The LUT is the preset's as it was at the command: an edit made while
   // the window answered is kept and the command refused.
-  if (FPresets.PresetBytes() != Asked) {
+  if (Asked.empty() || FPresets.PresetBytes() != Asked) {
     PlatformShowMessage(EditedMeanwhileText());
     return nullptr;
   }
@@ -405,10 +405,11 @@ bool TExternalLutCommands::ExtractCurvesAndABGrid() {
   }
   std::unique_ptr<T3DLUTWithStatistics> Curves = CompileJob(In);
   if (Curves == nullptr) return false;
-  Curves->Name = _("Curves from Ext. LUT");
+  const std::string CurvesName = _("Curves from Ext. LUT");
+  Curves->Name = CurvesName;
   // The grading is back; the A/B grids take the LUT without its curves and
   // the curves become the input LUT, in one step.
-  return FitABGrids(FPresets, A, false, _("Extract RGB Curves and A/B grid from Ext. LUT"),
+  const bool Done = FitABGrids(FPresets, A, false, _("Extract RGB Curves and A/B grid from Ext. LUT"),
                     [&](TKromelPreset& Q) {
                       T3DLUTWithStatistics& E = ExtLut(Q);
                       TakeLut(E, *Curves);
@@ -416,6 +417,9 @@ bool TExternalLutCommands::ExtractCurvesAndABGrid() {
                       Q.ExternalLUTPosition->SetValue(PosInput);
                       Q.ExternalLUT->ExtLUTSwitch->SetValue(1);
                     });
+  // Browsing goes on from the LUT now loaded, as after a compile.
+  if (Done) FPresets.ExtLutFileName = CurvesName;
+  return Done;
 }
 
 bool TExternalLutCommands::DoubleEffect() {

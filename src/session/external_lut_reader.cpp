@@ -168,12 +168,6 @@ bool PutExternalLut(TSessionPresets& Presets, TExternalLutRead& Read, const std:
   return true;
 }
 
-bool ReadExternalLutStream(TSessionPresets& Presets, TByteStream& Stream, const std::string& Name) {
-  TExternalLutRead Read;
-  return ReadExternalLutFromStream(Presets.Session, Stream, Name, Read) &&
-         PutExternalLut(Presets, Read, Name);
-}
-
 namespace {
 
 bool LoadExternalLutAs(TSessionPresets& Presets, const std::string& Name, const std::string& Step,

@@ -57,8 +57,6 @@ bool PutExternalLut(TSessionPresets& Presets, TExternalLutRead& Read, const std:
 bool LoadExternalLutFile(TSessionPresets& Presets, const std::string& FileName,
                          const std::string& Step);
 
-// The readers behind LoadExternalLutFromStream: no recent-file entry.
-bool ReadExternalLutStream(TSessionPresets& Presets, TByteStream& Stream, const std::string& Name);
 // The stream's LUT switched on with the step "Load External LUT from " +
 // Name; a failed read changes nothing and records nothing.
 bool LoadExternalLutFromStream(TSessionPresets& Presets, TByteStream& Stream,

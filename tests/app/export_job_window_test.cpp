@@ -65,19 +65,26 @@ class ExportJobWindow : public testing::TPhotoWindowTest {
     Ticks = 0;
     Label.clear();
     bool Done = false;
+    int HeldTicks = 0;
     QTimer Tick;
     QObject::connect(&Tick, &QTimer::timeout, [&] {
       ++Ticks;
       F.repaint();
-      if (Done || !Held.Held.load() || !Held.isVisible()) return;
-      Done = true;
-      Label = Held.LabelText()->text().toStdString();
-      OnShown(Held);
-      Held.Release = true;
+      if (Held.Release.load() || !Held.Held.load()) return;
+      if (!Done) {
+        if (!Held.isVisible()) return;
+        Done = true;
+        Label = Held.LabelText()->text().toStdString();
+        OnShown(Held);
+      }
+      // The job stays held for a few of the window's ticks, however slow
+      // the machine.
+      if (++HeldTicks >= 4) Held.Release = true;
     });
     Tick.start(10);
-    // Tick as context: the shot dies with Held if the job ends first.
-    QTimer::singleShot(10000, &Tick, [&] { Held.Release = true; });
+    // Only against a hang; Tick as context: the shot dies with Held if the
+    // job ends first.
+    QTimer::singleShot(60000, &Tick, [&] { Held.Release = true; });
     Command();
     Tick.stop();
     F.Session().Progress = Own;
@@ -258,7 +265,7 @@ TEST_F(ExportJobWindow, TheABGridFitLeavesTheWindowAnswering) {
   RunHeld(*F, [Extract] { Extract->trigger(); },
           [](THeldProgress& D) { QTest::mouseClick(D.CancelButton(), Qt::LeftButton); });
   WaitUntil([] { return DrainMainThreadCalls() == 0; });
-  // RunHeld saw the window's timer fire while the fit was held on its thread.
+  EXPECT_GT(Ticks, 3);
   EXPECT_EQ(Label, "Optimize A/B approximation");
   EXPECT_TRUE(DefaultHeadlessSink().Messages().empty());
   EXPECT_TRUE(PresetBytes(*F) == Preset);

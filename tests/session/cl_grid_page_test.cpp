@@ -256,6 +256,10 @@ TEST_F(CLGridPage, OverlayArrowGoesWhereTheGridMovesThePickedColour) {
   EXPECT_EQ(O.Frames[0].Y, Grid.Dots[size_t(Col)][size_t(Row)].Y);
   // Grid 2 keeps its own: the colour sits on its neutral column.
   EXPECT_EQ(Page.Overlay(1).Picked.X, 0);
+  // The View item turns the arrow off here too.
+  Context.GridView.ChangeArrow = false;
+  EXPECT_FALSE(Page.Overlay(0).Arrow);
+  Context.GridView.ChangeArrow = true;
 
   Context.Chart.Reference = {{0.8f, 0.3f, 0.2f}};
   Context.Chart.Source = {{0.7f, 0.35f, 0.25f}};

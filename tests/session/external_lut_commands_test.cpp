@@ -356,6 +356,8 @@ TEST_F(ExternalLutCommands, CurvesAndABGridExtractionKeepsTheGradingAndIsOneStep
   // The curves went into the input LUT; the preset's own curves and
   // corrections are as they were.
   EXPECT_EQ(External().Name, "Curves from Ext. LUT");
+  // Browsing goes on from the LUT now loaded.
+  EXPECT_EQ(P.ExtLutFileName, "Curves from Ext. LUT");
   EXPECT_EQ(Position(), 0);
   EXPECT_TRUE(ExternalOn());
   EXPECT_EQ(S.Preset->Basic->Exposure->Value, 0.55f);

@@ -514,7 +514,7 @@ bool TABApproximation::Run() {
   if (Cancelled || Best < 0 || (WasReady && !S.Ready)) return false;
   // The fit is the preset's as it was at the command: an edit made while the
   // window answered is kept and the command refused.
-  if (FPresets.PresetBytes() != Asked) {
+  if (Asked.empty() || FPresets.PresetBytes() != Asked) {
     PlatformShowMessage(_("The preset was changed while the A/B grids were being fitted; the command was not applied."));
     return false;
   }

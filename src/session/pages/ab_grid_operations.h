@@ -98,7 +98,8 @@ class TABApproximation {
   bool Optimize = false;
   bool KeepGrids = false;
   TJobProgress* Progress = nullptr;
-  // Called before each candidate's fit with its index (tests inject faults).
+  // Called on the job's thread before each candidate's fit with its index
+  // (tests inject faults).
   std::function<void(int32_t Candidate)> BeforeCandidate;
   // The step's name (empty: "Optimize A/B approximation, AVG Delta: " and
   // the winner's delta) and what else the same step changes.

@@ -12,11 +12,6 @@ namespace kromel {
 
 namespace {
 
-int32_t RoundToInt(float V) {
-  if (!std::isfinite(V)) return 0;
-  return int32_t(std::nearbyint(std::clamp(V, -1e6f, 1e6f)));
-}
-
 void Hit(TImage32& I, int32_t X, int32_t Y) {
   for (int32_t K = 0; K < 2; ++K) {
     uint8_t& A = I.Pixels[int64_t(Y) * I.Width + X + K].BGRA.A;
@@ -24,20 +19,12 @@ void Hit(TImage32& I, int32_t X, int32_t Y) {
   }
 }
 
-// A black cross with strokes from -4 to +5 pixels.
-void Cross(TImage32& I, int32_t X, int32_t Y) {
-  for (int32_t K = -4; K < 5; ++K) {
-    if (X + K >= 0 && X + K < I.Width && Y >= 0 && Y < I.Height) I.Pixels[int64_t(Y) * I.Width + X + K].Value = 0;
-    if (Y + K >= 0 && Y + K < I.Height && X >= 0 && X < I.Width) I.Pixels[int64_t(Y + K) * I.Width + X].Value = 0;
-  }
-}
-
 }  // namespace
 
 void CLDistributionCell(float U, float L, int32_t W, int32_t H, int32_t SpanX, int32_t SpanY,
                         int32_t& X, int32_t& Y) {
-  X = int32_t(int64_t(W) * (RoundToInt(10 * U) + 1000) / std::max(SpanX, 1));
-  Y = int32_t(int64_t(H) * (1000 - RoundToInt(10 * L)) / std::max(SpanY, 1));
+  X = int32_t(int64_t(W) * (GridUnits(U) + 1000) / std::max(SpanX, 1));
+  Y = int32_t(int64_t(H) * (1000 - GridUnits(L)) / std::max(SpanY, 1));
 }
 
 bool ComputeCLDistribution(const TCLDistributionInput& In, TCLDistributionResult& Result,
@@ -82,7 +69,7 @@ bool ComputeCLDistribution(const TCLDistributionInput& In, TCLDistributionResult
   }
   for (TImage32* I : {&LA, &LB})
     for (int64_t K = 0; K < int64_t(I->Width) * I->Height; ++K) I->Pixels[K].BGRA.A = 255;
-  for (const TCLDistributionInput::TCross& C : In.ChartCrosses) Cross(C.Second ? LB : LA, C.X, C.Y);
+  for (const TCLDistributionInput::TCross& C : In.ChartCrosses) DrawBlackCross(C.Second ? LB : LA, C.X, C.Y, -4, 4);
   for (const TCLDistributionInput::TCross& C : In.SwatchCrosses) DrawSwatchCross(C.Second ? LB : LA, C.X, C.Y);
   return !(Abandoned && Abandoned());
 }

@@ -302,7 +302,7 @@ TGridOverlay TCLGridPage::Overlay(int32_t Index) const {
   float X = float(O.Picked.X), Y = float(O.Picked.Y), Z = 0;
   G->Interpolation(X, Y, Z);
   O.Moved = {GridUnits(X / 10), GridUnits(Y / 10)};
-  O.Arrow = true;
+  O.Arrow = Context.GridView.ChangeArrow;
   if (Pk.PointerOverPreview && G->Cols() > 0 && G->Rows() > 0) {
     int32_t C = -1, R = -1;
     G->GetDotAt(O.Picked.X, O.Picked.Y, C, R);

@@ -113,12 +113,12 @@ void ShowGridReadout(TPageContext& Context) {
   Context.Session.UpdatePicker();
 }
 
-void DrawSwatchCross(TImage32& Image, int32_t X, int32_t Y) {
+void DrawBlackCross(TImage32& Image, int32_t X, int32_t Y, int32_t From, int32_t To) {
   auto Set = [&Image](int32_t Px, int32_t Py) {
     if (Px >= 0 && Py >= 0 && Px < Image.Width && Py < Image.Height)
       Image.Pixels[int64_t(Py) * Image.Width + Px].Value = 0;
   };
-  for (int32_t K = -3; K <= 4; ++K) {
+  for (int32_t K = From; K <= To; ++K) {
     Set(X + K, Y);
     Set(X, Y + K);
   }

@@ -37,10 +37,14 @@ class TLatestJob {
   // main thread unless a newer request came first. Returns the request's
   // generation.
   uint64_t Request(TInput Input) {
-    const uint64_t Gen = FLatest.fetch_add(1) + 1;
+    uint64_t Gen = 0;
     {
+      // The generation goes with its input, so the worker never takes an
+      // older input under a newer number.
       std::lock_guard<std::mutex> G(FLock);
+      Gen = FLatest.fetch_add(1) + 1;
       FPending = std::move(Input);
+      FPendingGen = Gen;
     }
     FWake.notify_all();
     return Gen;
@@ -65,7 +69,7 @@ class TLatestJob {
         if (FStop) return;
         In = std::move(*FPending);
         FPending.reset();
-        Gen = FLatest.load();
+        Gen = FPendingGen;
       }
       auto Result = std::make_shared<TResult>();
       Result->Generation = Gen;
@@ -85,9 +89,10 @@ class TLatestJob {
   }
 
   TCompute FCompute;
-  std::mutex FLock;  // guards FPending and FStop
+  std::mutex FLock;  // guards FPending, FPendingGen and FStop
   std::condition_variable FWake;
   std::optional<TInput> FPending;
+  uint64_t FPendingGen = 0;
   bool FStop = false;
   std::atomic<uint64_t> FLatest{0}, FFinished{0}, FAbandoned{0};
   uint64_t FDelivered = 0;  // main thread

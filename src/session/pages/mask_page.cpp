@@ -116,13 +116,15 @@ int32_t TMaskPage::Destination() const {
 
 bool TMaskPage::MaskEdit(const std::string& Step, int32_t Level,
                          const std::function<bool(TMaskAdjustments&)>& Change, bool Notify) {
+  // The mask key and the mask are rebuilt with the change, so the image
+  // the edit asks for already shows the new mask.
   const bool Changed = Context.Presets.ApplyEdit({}, Level, [&](TKromelPreset& P) {
     TMaskAdjustments* M = P.MaskUnit();
-    return M != nullptr && Change(*M);
+    if (M == nullptr || !Change(*M)) return false;
+    Context.Session.MaskChanged();
+    return true;
   });
   if (!Changed) return false;
-  // The mask key and the mask are rebuilt before the step is recorded.
-  Context.Session.MaskChanged();
   if (!Step.empty()) Context.Presets.EndDrag(Step, Notify);
   return true;
 }
