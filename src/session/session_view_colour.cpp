@@ -225,8 +225,16 @@ bool SameProfile(cmsHPROFILE A, cmsHPROFILE B) {
       SizeA != SizeB || SizeA == 0)
     return false;
   std::vector<uint8_t> BytesA(SizeA), BytesB(SizeB);
-  return cmsSaveProfileToMem(A, BytesA.data(), &SizeA) &&
-         cmsSaveProfileToMem(B, BytesB.data(), &SizeB) && BytesA == BytesB;
+  if (!cmsSaveProfileToMem(A, BytesA.data(), &SizeA) || !cmsSaveProfileToMem(B, BytesB.data(), &SizeB))
+    return false;
+  // The header's creation time and profile ID differ between two builds of
+  // one profile made a second apart: they take no part.
+  for (std::vector<uint8_t>* Bytes : {&BytesA, &BytesB})
+    if (Bytes->size() >= 128) {
+      std::fill(Bytes->begin() + 24, Bytes->begin() + 36, uint8_t(0));
+      std::fill(Bytes->begin() + 84, Bytes->begin() + 100, uint8_t(0));
+    }
+  return BytesA == BytesB;
 }
 
 }  // namespace

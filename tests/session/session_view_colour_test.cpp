@@ -3,6 +3,7 @@
 // Argyll and Little CMS, and the reference commands.
 #include <lcms2.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -113,6 +114,25 @@ TEST_F(ViewColourTest, ProofingFlagsAndGamutAlarm) {
   EXPECT_EQ(Out[1], 0x7F);
   EXPECT_EQ(Out[2], 0x7F);
   EXPECT_EQ(Out[3], 0x7F);
+}
+
+// An sRGB monitor profile made at another time is still the image's own:
+// the view copies the pixels.
+TEST_F(ViewColourTest, AnSRGBMonitorProfileOfAnotherDateIsTheImagesOwn) {
+  TViewColourManagement V;
+  cmsHPROFILE SRGB = cmsCreate_sRGBProfile();
+  cmsUInt32Number Size = 0;
+  ASSERT_TRUE(cmsSaveProfileToMem(SRGB, nullptr, &Size));
+  std::vector<uint8_t> Bytes(Size);
+  ASSERT_TRUE(cmsSaveProfileToMem(SRGB, Bytes.data(), &Size));
+  cmsCloseProfile(SRGB);
+  // Made on 1 January 2001 at noon (big-endian year, month, day, hours).
+  const uint8_t Date[12] = {0x07, 0xD1, 0, 1, 0, 1, 0, 12, 0, 0, 0, 0};
+  std::copy(std::begin(Date), std::end(Date), Bytes.begin() + 24);
+  V.SetSystemMonitorProfile(Bytes);
+  V.ManageColorProfile(false, false);
+  EXPECT_EQ(V.ViewTransform(), nullptr);
+  EXPECT_EQ(V.ViewTransform16(), nullptr);
 }
 
 TEST_F(ViewColourTest, MonitorAndProofingProfiles) {
