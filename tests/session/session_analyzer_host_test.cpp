@@ -109,12 +109,16 @@ TEST_F(SessionTest, RendererAndMainThreadComputeTheAnalyzerInTurn) {
     TSessionAnalyzer::Compute(Ref, Ref32.Image, false, FromRef);
     EXPECT_EQ(S.Analyzer.Results().HistR, FromRef.HistR);
   }
-  // A hidden window computes nothing.
-  const int64_t Gen = S.Analyzer.Results().Generation;
-  A.WindowVisible = false;
-  S.Analyzer.SetSettings(A);
-  EXPECT_TRUE(S.CalcAnalyzer(false));
-  EXPECT_EQ(S.Analyzer.Results().Generation, Gen);
+  // A hidden window computes nothing (the renderer paused, so that a
+  // render under way can't compute in between).
+  {
+    TKromelSession::TRendererBlockGuard Block(S);
+    const int64_t Gen = S.Analyzer.Results().Generation;
+    A.WindowVisible = false;
+    S.Analyzer.SetSettings(A);
+    EXPECT_TRUE(S.CalcAnalyzer(false));
+    EXPECT_EQ(S.Analyzer.Results().Generation, Gen);
+  }
   S.Close();
 }
 
