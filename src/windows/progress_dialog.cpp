@@ -151,6 +151,9 @@ void ServeEventsUntil(const std::function<bool()>& Done) {
   QTimer Tick;
   Tick.start(20);
   while (!Done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  // What the job posted before it was done (its progress closing) is served
+  // before the caller goes on.
+  QCoreApplication::sendPostedEvents();
 }
 
 void TProgressDialog::reject() {

@@ -125,5 +125,27 @@ TEST_F(ProgressDialog, AMainThreadJobIsCancelledFromItsOwnSteps) {
   EXPECT_FALSE(D.isVisible());
 }
 
+// The caller that waited for a worker job goes on with the dialog already
+// closed, however late the job's end was posted.
+TEST_F(ProgressDialog, TheWaitForAWorkerJobEndsWithTheDialogClosed) {
+  QWidget Window;
+  TProgressDialog D(&Window, 10ms);
+  std::atomic<bool> Shown{false};
+  std::thread Worker([&] {
+    TJobScope Job(&D, "Exporting LUT");
+    while (!Shown.load()) {
+      Job.Step(0.5);
+      std::this_thread::sleep_for(1ms);
+    }
+    Job.Succeed(true);
+  });
+  const bool Visible = WaitUntil([&] { return D.isVisible(); });
+  Shown = true;
+  Worker.join();
+  ASSERT_TRUE(Visible);
+  ServeEventsUntil([] { return true; });
+  EXPECT_FALSE(D.isVisible());
+}
+
 }  // namespace
 }  // namespace kromel::windows_test
