@@ -174,7 +174,7 @@ std::unique_ptr<T3DLUTWithStatistics> TExternalLutCommands::CompileJob(TLutCompi
   }
   // The LUT is the preset's as it was at the command: an edit made while
   // the window answered is kept and the command refused.
-  if (Asked.empty() || FPresets.PresetBytes() != Asked) {
+  if (!FPresets.UnchangedSince(Asked)) {
     PlatformShowMessage(EditedMeanwhileText());
     return nullptr;
   }

@@ -132,8 +132,8 @@ bool TKromelSession::RunJob(const std::function<void()>& Work) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   Worker.join();
-  // What the job posted last (its progress closing) is served before the
-  // caller goes on.
+  // What the job posted last through the main-thread queue (a message, say)
+  // is served before the caller goes on.
   DrainMainThreadCalls();
   return !Threw;
 }

@@ -70,6 +70,9 @@ class TSessionPresets {
   bool SavePresetToStream(TByteStream& Stream, bool WithEmbeddedPreset);
   // The preset as bytes, to tell whether a job's preset changed meanwhile.
   std::string PresetBytes();
+  // True when the preset still writes the bytes Asked (never for an
+  // unwritable preset).
+  bool UnchangedSince(const std::string& Asked) { return !Asked.empty() && PresetBytes() == Asked; }
   // The binary preset through the safe writer.
   bool SavePresetToFile(const std::string& FileName, bool WithEmbeddedPreset);
   // "Save preset as...": by the name's extension, ".lux" as text, any other

@@ -20,7 +20,6 @@
 #include "engine/ab_grid.h"
 #include "engine/external_lut.h"
 #include "engine/kromel_preset.h"
-#include "foundation/byte_stream.h"
 #include "platform/message_sink.h"
 #include "session/external_lut_commands.h"
 #include "support/test_support.h"
@@ -90,6 +89,21 @@ class ExportJobWindow : public testing::TPhotoWindowTest {
     F.Session().Progress = Own;
     EXPECT_TRUE(Done) << "the progress dialog never showed";
   }
+  // Triggers A with its job held, presses Cancel once the progress dialog
+  // shows: the window ticked meanwhile, and nothing changed or was said.
+  void CancelChangesNothing(TKromelMainForm& F, QAction* A, const std::string& JobLabel) {
+    const std::string Preset = PresetBytes(F);
+    const std::string Step = F.Presets().CurrentUndoList().GetUndoCaption();
+    DefaultHeadlessSink().Clear();
+    RunHeld(F, [A] { A->trigger(); },
+            [](THeldProgress& D) { QTest::mouseClick(D.CancelButton(), Qt::LeftButton); });
+    WaitUntil([] { return DrainMainThreadCalls() == 0; });
+    EXPECT_GT(Ticks, 3);
+    EXPECT_EQ(Label, JobLabel);
+    EXPECT_TRUE(DefaultHeadlessSink().Messages().empty());
+    EXPECT_TRUE(PresetBytes(F) == Preset);
+    EXPECT_EQ(F.Presets().CurrentUndoList().GetUndoCaption(), Step);
+  }
   // The names in the photograph's folder.
   std::set<std::string> Files() const {
     std::set<std::string> Names;
@@ -97,9 +111,9 @@ class ExportJobWindow : public testing::TPhotoWindowTest {
     return Names;
   }
   static std::string PresetBytes(TKromelMainForm& F) {
-    TMemoryStream S;
-    EXPECT_TRUE(F.Presets().SavePresetToStream(S, true));
-    return std::string(reinterpret_cast<const char*>(S.Memory()), size_t(S.Size()));
+    std::string Bytes = F.Presets().PresetBytes();
+    EXPECT_FALSE(Bytes.empty());
+    return Bytes;
   }
   static void SetExposure(TKromelMainForm& F, float Value) {
     ASSERT_TRUE(F.Presets().ApplyEdit("Exposure", 1, [Value](TKromelPreset& P) {
@@ -217,17 +231,7 @@ TEST_F(ExportJobWindow, CompilesToTheExternalLutLeaveTheWindowAnswering) {
   ASSERT_TRUE(CompileAndReset && CompileAndCopy && Swap);
   for (QAction* A : {CompileAndReset, CompileAndCopy, Swap}) {
     SCOPED_TRACE(A->objectName().toStdString());
-    const std::string Preset = PresetBytes(*F);
-    const std::string Step = F->Presets().CurrentUndoList().GetUndoCaption();
-    DefaultHeadlessSink().Clear();
-    RunHeld(*F, [A] { A->trigger(); },
-            [](THeldProgress& D) { QTest::mouseClick(D.CancelButton(), Qt::LeftButton); });
-    WaitUntil([] { return DrainMainThreadCalls() == 0; });
-    EXPECT_GT(Ticks, 3);
-    EXPECT_EQ(Label, "Compiling LUT");
-    EXPECT_TRUE(DefaultHeadlessSink().Messages().empty());
-    EXPECT_TRUE(PresetBytes(*F) == Preset);
-    EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), Step);
+    CancelChangesNothing(*F, A, "Compiling LUT");
   }
   const std::string NoLut = F->Session().Preset->ExternalLUT->ExternalLUT->Name;
   DefaultHeadlessSink().Clear();
@@ -260,16 +264,7 @@ TEST_F(ExportJobWindow, TheABGridFitLeavesTheWindowAnswering) {
   ASSERT_TRUE(Compile && Extract);
   Compile->trigger();
   ASSERT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Compile 3DLUT to external LUT");
-  const std::string Preset = PresetBytes(*F);
-  DefaultHeadlessSink().Clear();
-  RunHeld(*F, [Extract] { Extract->trigger(); },
-          [](THeldProgress& D) { QTest::mouseClick(D.CancelButton(), Qt::LeftButton); });
-  WaitUntil([] { return DrainMainThreadCalls() == 0; });
-  EXPECT_GT(Ticks, 3);
-  EXPECT_EQ(Label, "Optimize A/B approximation");
-  EXPECT_TRUE(DefaultHeadlessSink().Messages().empty());
-  EXPECT_TRUE(PresetBytes(*F) == Preset);
-  EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Compile 3DLUT to external LUT");
+  CancelChangesNothing(*F, Extract, "Optimize A/B approximation");
   Extract->trigger();
   EXPECT_TRUE(DefaultHeadlessSink().Messages().empty());
   EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Extract A/B grid from Ext. LUT");

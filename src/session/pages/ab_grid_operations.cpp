@@ -469,6 +469,12 @@ bool TABApproximation::Run() {
   int32_t Best = -1;
   float BestDelta = 0;
   bool Cancelled = false, Failed = false;
+  const auto Fit = [&](const TCandidate& C) {
+    W.ColorModel->Value = C.Model;
+    W.Basic->HueTwist->SetValue(C.HueTwist);
+    W.ABGrid->HSThreshold->SetValue(C.Balance);
+    FitCandidate(W, FTarget, KeepGrids, C.Circular, Optimize);
+  };
   const bool Ran = S.RunJob([&] {
     TJobScope Job(JobProgress, Label);
     T3DLut Lut;
@@ -476,11 +482,7 @@ bool TABApproximation::Run() {
       for (int32_t I = 0; I < int32_t(List.size()); ++I) {
         if (Job.Cancelled()) break;
         if (BeforeCandidate) BeforeCandidate(I);
-        const TCandidate& C = List[size_t(I)];
-        W.ColorModel->Value = C.Model;
-        W.Basic->HueTwist->SetValue(C.HueTwist);
-        W.ABGrid->HSThreshold->SetValue(C.Balance);
-        FitCandidate(W, FTarget, KeepGrids, C.Circular, Optimize);
+        Fit(List[size_t(I)]);
         if (!CalcPrivateLut(W, Settings, Size, Lut)) {
           Best = -1;
           break;
@@ -494,14 +496,8 @@ bool TABApproximation::Run() {
         Job.Step(double(I + 1) / double(List.size() + 1));
       }
       Cancelled = Job.Cancelled();
-      if (Best >= 0 && !Cancelled) {
-        // The winner again, into the work copy.
-        const TCandidate& C = List[size_t(Best)];
-        W.ColorModel->Value = C.Model;
-        W.Basic->HueTwist->SetValue(C.HueTwist);
-        W.ABGrid->HSThreshold->SetValue(C.Balance);
-        FitCandidate(W, FTarget, KeepGrids, C.Circular, Optimize);
-      }
+      // The winner again, into the work copy.
+      if (Best >= 0 && !Cancelled) Fit(List[size_t(Best)]);
     } catch (...) {
       Failed = true;
     }
@@ -514,7 +510,7 @@ bool TABApproximation::Run() {
   if (Cancelled || Best < 0 || (WasReady && !S.Ready)) return false;
   // The fit is the preset's as it was at the command: an edit made while the
   // window answered is kept and the command refused.
-  if (Asked.empty() || FPresets.PresetBytes() != Asked) {
+  if (!FPresets.UnchangedSince(Asked)) {
     PlatformShowMessage(_("The preset was changed while the A/B grids were being fitted; the command was not applied."));
     return false;
   }
