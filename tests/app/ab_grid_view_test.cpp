@@ -66,7 +66,6 @@ TEST_F(ABGridView, DraggingADotMovesItsHueInThePreviewAsOneUndoStep) {
 
   // The dot nearest the warm disc's colour.
   TDotGridEditorWidget& Box = V.Box(0);
-  T2DEnvelopeDots& G = V.Page().Grid(0);
   int32_t Col = -1, Row = -1;
   const TPoint At = WarmDot(V, Col, Row);
   ASSERT_GE(Col, 0);

@@ -7,6 +7,7 @@
 #include <QColorDialog>
 #include <QMenuBar>
 #include <QMenu>
+#include <QScrollArea>
 #include <QToolButton>
 #include <memory>
 #include <string>
@@ -181,6 +182,12 @@ TEST_F(AdjustmentPages, ATemperatureDragOnTheBasicPanelIsOneStepThatUndoTakesBac
   EXPECT_EQ(LastStep(*F).rfind("Change Temp. to ", 0), 0u) << LastStep(*F);
   EXPECT_TRUE(Preview(*F, Before, false));
   testing::SaveScreenshot(Panel, "adjustment_pages", "basic_corrections_panel");
+  // On a short screen the tools column scrolls: show the panel as the user
+  // who dragged its knob sees it.
+  auto* Tools = F->findChild<QScrollArea*>("ToolsScroll");
+  ASSERT_NE(Tools, nullptr);
+  Tools->ensureWidgetVisible(&Panel);
+  QApplication::processEvents();
   testing::SaveScreenshot(*F, "adjustment_pages", "main_window_basic_panel");
   F->Undo();
   EXPECT_TRUE(Preview(*F, Before, true));

@@ -1,6 +1,7 @@
 // Pictures of the windows beside the main window, on the photograph: the
-// analyzer with its views, About, What's New, History and the image
-// window. Shared by the tests at ratio 1 and 2 (Suffix names the ratio).
+// analyzer with its views, About, What's New, History, a job's progress and
+// the image window. Shared by the tests at ratio 1 and 2 (Suffix names the
+// ratio).
 #pragma once
 #include <QAbstractButton>
 #include <QAction>
@@ -18,6 +19,7 @@
 #include "platform/main_thread.h"
 #include "support/qt_test_support.h"
 #include "windows/analyzer_window.h"
+#include "windows/progress_dialog.h"
 #include "windows/small_windows.h"
 
 namespace kromel::testing {
@@ -67,6 +69,16 @@ inline void ShootSmallWindows(TKromelMainForm& F, const std::string& Suffix) {
   QApplication::processEvents();
   SaveScreenshot(*Shell.HistoryForm(), "small_windows", "history_" + Suffix);
   Shell.MenuWindowHistoryClick(false);
+
+  // A long job's progress over the window.
+  {
+    TProgressDialog Progress(&F, std::chrono::milliseconds(0));
+    Progress.Begin("Compiling LUT");
+    Progress.Step(0.25);
+    QApplication::processEvents();
+    SaveScreenshot(Progress, "small_windows", "progress_" + Suffix);
+    Progress.End(true);
+  }
 
   F.Display().SetSeparateImageWindow(true);
   F.Display().ImageWindow()->resize(640, 440);

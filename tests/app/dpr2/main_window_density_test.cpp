@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <cstdlib>
 #include <fstream>
 
@@ -23,6 +24,7 @@
 #include "app/pages/page_view.h"
 #include "app/pages/cl_grid_view.h"
 #include "app/pages/mask_view.h"
+#include "widgets/vel_combo_box.h"
 #include "widgets/vel_image.h"
 #include "engine/cl_grid.h"
 #include "engine/kromel_preset.h"
@@ -268,6 +270,13 @@ TEST_F(MainWindowDensity, TheVolumeSecondDotAndTheLogMaximumPlateAtRatio2) {
   auto* Plate = F->BasicPanel().findChild<QWidget*>("LogMaximumColorShape");
   ASSERT_NE(Plate, nullptr);
   EXPECT_EQ(testing::GrabWidget(*Plate).size(), Plate->size() * 2);
+  // The plate with a measured colour and a film curve, as at ratio 1.
+  auto* Auto = F->BasicPanel().findChild<QToolButton*>("AutomaticallyMaximumGlyphSwitch");
+  auto* Film = F->BasicPanel().findChild<TVelComboBoxController*>("FilmCurveComboBoxController");
+  ASSERT_TRUE(Auto && Film);
+  Auto->click();
+  Film->Combo().SetSelectorPosition(1);
+  for (int I = 0; I < 5; ++I) QApplication::processEvents();
   testing::SaveScreenshot(F->BasicPanel(), "density", "basic_corrections_log_maximum_2x");
   F->Session().PresetUnmodified = true;
 }
