@@ -410,13 +410,13 @@ bool TExternalLutCommands::ExtractCurvesAndABGrid() {
   // The grading is back; the A/B grids take the LUT without its curves and
   // the curves become the input LUT, in one step.
   const bool Done = FitABGrids(FPresets, A, false, _("Extract RGB Curves and A/B grid from Ext. LUT"),
-                    [&](TKromelPreset& Q) {
-                      T3DLUTWithStatistics& E = ExtLut(Q);
-                      TakeLut(E, *Curves);
-                      E.Name = Curves->Name;
-                      Q.ExternalLUTPosition->SetValue(PosInput);
-                      Q.ExternalLUT->ExtLUTSwitch->SetValue(1);
-                    });
+                               [&](TKromelPreset& Q) {
+                                 T3DLUTWithStatistics& E = ExtLut(Q);
+                                 TakeLut(E, *Curves);
+                                 E.Name = CurvesName;
+                                 Q.ExternalLUTPosition->SetValue(PosInput);
+                                 Q.ExternalLUT->ExtLUTSwitch->SetValue(1);
+                               });
   // Browsing goes on from the LUT now loaded, as after a compile.
   if (Done) FPresets.ExtLutFileName = CurvesName;
   return Done;
