@@ -359,6 +359,20 @@ TEST_F(ExternalLutPanel, BrowsingStepsThroughTheFolder) {
   EXPECT_TRUE(Messages().empty());
 }
 
+// Random never says a folder holding other LUTs has none, however often
+// its draws meet the current LUT (one in 16 for each press here).
+TEST_F(ExternalLutPanel, RandomBrowsingAlwaysFindsTheOtherLut) {
+  std::filesystem::create_directory(File("pair"));
+  const std::string A = GoodCube("pair/a.cube"), B = GoodCube("pair/b.cube");
+  ASSERT_TRUE(Panel().LoadExternalLut(A));
+  for (int32_t Press = 0; Press < 100; ++Press) {
+    const std::string Before = External().Name;
+    ASSERT_TRUE(Panel().Browse(TExternalLutPanel::TBrowse::Random)) << Press << " " << P().PopupText;
+    EXPECT_EQ(External().Name, Before == A ? B : A);
+  }
+  EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(ExternalLutPanel, SwitchPositionAndResetAreStepsOfTheirOwn) {
   ASSERT_TRUE(Panel().LoadExternalLut(GoodCube()));
   EXPECT_TRUE(Panel().LutSwitch());

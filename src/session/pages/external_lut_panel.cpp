@@ -77,6 +77,12 @@ bool TExternalLutPanel::Browse(TBrowse Direction) {
     case TBrowse::Random:
       for (int32_t Draw = 0; Draw < RandomDraws && (Draw == 0 || UpperAscii(Candidate) == Upper); ++Draw)
         Candidate = GetRandomFileInFolder(Current, LUTFileNameFilter);
+      // Every draw met the current LUT: a neighbour, so a folder holding
+      // other LUTs never reads as empty.
+      if (UpperAscii(Candidate) == Upper) {
+        Candidate = GetNextFileInFolder(Current, LUTFileNameFilter);
+        if (Candidate.empty()) Candidate = GetPrevFileInFolder(Current, LUTFileNameFilter);
+      }
       break;
   }
   if (!Candidate.empty() && UpperAscii(Candidate) != Upper) return LoadExternalLut(Candidate);
