@@ -48,6 +48,18 @@ void AppendAndShowMessages(const std::string& Text) {
 
 void DisplayPendingMessages() { PlatformShowMessage(PendingMessages()); }
 
+TMessageCommand::TMessageCommand() {
+  // A command run inside another (while its job runs) keeps the text a
+  // worker of the outer one may be about to show.
+  if (!MessagesGathering()) {
+    std::lock_guard<std::mutex> Guard(GMessageLock);
+    GPendingMessages.clear();
+  }
+  BeginMessageGathering();
+}
+
+TMessageCommand::~TMessageCommand() { EndMessageGathering(); }
+
 std::string PendingMessages() {
   std::lock_guard<std::mutex> Guard(GMessageLock);
   return GPendingMessages;

@@ -1,5 +1,6 @@
 #include "platform/message_sink.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -65,13 +66,86 @@ void SetMessageSink(TMessageSink* Sink) { GSink.store(Sink); }
 
 uint64_t MessagesShownCount() { return GShown.load(); }
 
+namespace {
+
+// Main thread only: the gathered lines of each open command, innermost last.
+std::vector<std::vector<std::string>> GGatherings;
+// Texts posted from other threads, not yet delivered on the main thread.
+std::mutex GPostedLock;
+std::vector<std::string> GPosted;
+
+void Gather(std::vector<std::string>& Lines, const std::string& Text) {
+  size_t Start = 0;
+  while (Start <= Text.size()) {
+    size_t End = Text.find('\n', Start);
+    if (End == std::string::npos) End = Text.size();
+    std::string Line = Text.substr(Start, End - Start);
+    if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+    if (!Line.empty() && std::find(Lines.begin(), Lines.end(), Line) == Lines.end())
+      Lines.push_back(std::move(Line));
+    Start = End + 1;
+  }
+}
+
+// Main thread: shows Text now, or gathers it for the open command.
+void Deliver(const std::string& Text) {
+  if (GGatherings.empty())
+    MessageSink().ShowMessage(Text);
+  else
+    Gather(GGatherings.back(), Text);
+}
+
+void DeliverPosted() {
+  std::vector<std::string> Texts;
+  {
+    std::lock_guard<std::mutex> Guard(GPostedLock);
+    Texts.swap(GPosted);
+  }
+  for (const std::string& T : Texts) Deliver(T);
+}
+
+void ShowGathered(std::vector<std::string>& Lines) {
+  if (Lines.empty()) return;
+  std::string Text;
+  for (const std::string& L : Lines) {
+    if (!Text.empty()) Text += '\n';
+    Text += L;
+  }
+  Lines.clear();
+  MessageSink().ShowMessage(Text);
+}
+
+}  // namespace
+
 void PlatformShowMessage(const std::string& Text) {
   ++GShown;
   if (IsMainThread()) {
-    MessageSink().ShowMessage(Text);
+    Deliver(Text);
     return;
   }
-  PostToMainThread([Text] { MessageSink().ShowMessage(Text); });
+  {
+    std::lock_guard<std::mutex> Guard(GPostedLock);
+    GPosted.push_back(Text);
+  }
+  PostToMainThread(&DeliverPosted);
+}
+
+void BeginMessageGathering() { GGatherings.emplace_back(); }
+
+void EndMessageGathering() {
+  if (GGatherings.empty()) return;
+  // What a worker of this command posted and the main thread has not yet
+  // served belongs to it.
+  DeliverPosted();
+  std::vector<std::string> Lines = std::move(GGatherings.back());
+  GGatherings.pop_back();
+  ShowGathered(Lines);
+}
+
+bool MessagesGathering() { return !GGatherings.empty(); }
+
+void FlushGatheredMessages() {
+  if (!GGatherings.empty()) ShowGathered(GGatherings.back());
 }
 
 }  // namespace kromel

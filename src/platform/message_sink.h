@@ -44,6 +44,19 @@ void PlatformShowMessage(const std::string& Text);
 // Messages given to PlatformShowMessage since the program started.
 uint64_t MessagesShownCount();
 
+// One command's messages make one box. Main thread only. Between Begin and
+// End, what PlatformShowMessage is given (and what other threads posted
+// meanwhile) is gathered instead of shown, each line once; End shows the
+// gathered lines joined in one box, or nothing. A command begun inside
+// another (a dialog's button during a menu command) gathers on its own.
+void BeginMessageGathering();
+void EndMessageGathering();
+// A command is gathering messages.
+bool MessagesGathering();
+// Shows what the current command has gathered so far and gathers on
+// (before a question, so the box comes first, as raised).
+void FlushGatheredMessages();
+
 // Watches one command: its failure is reported once, by the routine that
 // failed when that one already said why, else by the command.
 class TMessageWatch {
