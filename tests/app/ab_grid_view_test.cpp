@@ -101,7 +101,7 @@ TEST_F(ABGridView, DraggingADotMovesItsHueInThePreviewAsOneUndoStep) {
   const TImage32 Undone = Shown(*F);
   ASSERT_EQ(Undone.Size, Before.Size);
   EXPECT_EQ(MaxDifference(Before, Undone, [](const TBGRAPixel32&) { return true; }), 0);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(ABGridView, HueBoxFollowsTheCurrentDotAndTheBackgroundsShowThePhotograph) {
@@ -124,7 +124,7 @@ TEST_F(ABGridView, HueBoxFollowsTheCurrentDotAndTheBackgroundsShowThePhotograph)
   const TRawBitmap& Bg = V.Box(0).Model.Background;
   EXPECT_EQ(Bg.Width(), V.Box(0).width());
   testing::ShootABGridPage(*F, "ab_grid_view");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 // The A/B grid menu's item Text (also inside its submenu).
@@ -227,7 +227,7 @@ TEST_F(ABGridView, GridMenuItemsReachTheOperations) {
   EXPECT_EQ(Selected(Grid), Pinned);
   EXPECT_TRUE(Sink.Messages().empty());
   SetMessageSink(nullptr);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 // Alt held on a dot: the preview shows what the dot moves; the release
@@ -271,7 +271,7 @@ TEST_F(ABGridView, AltOnADotOrTheBalanceBarVisualisesUntilTheRelease) {
   testing::SaveScreenshot(*F, "ab_grid_view", "alt_balance_split");
   testing::SendMouse(Bar, QEvent::MouseButtonRelease, Middle, Qt::LeftButton, Qt::NoButton, Qt::AltModifier);
   EXPECT_TRUE(ShowsBefore());
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(ABGridView, ReplaceTypeButtonsAndTheToolBarSelectorShowOneState) {
@@ -318,7 +318,7 @@ TEST_F(ABGridView, OverlaysFollowThePointerOverThePhotograph) {
   const QImage Plain = testing::GrabWidget(V.Box(0));
   EXPECT_NE(Plain.pixel(S.X - 5, S.Y - 5) & 0xFFFFFFu, 0xFFFFFFu);
   F->Root().PageContext->GridView.ChangeArrow = true;
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(ABGridView, HoveringAGridBoxReadsItsColourOutInTheStatusBar) {
@@ -341,7 +341,7 @@ TEST_F(ABGridView, HoveringAGridBoxReadsItsColourOutInTheStatusBar) {
   EXPECT_FALSE(Texts[0].isEmpty());
   EXPECT_NE(Texts[0], Texts[1]);
   EXPECT_TRUE(Texts[1].startsWith("Before: ")) << Texts[1].toStdString();
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(ABGridView, GlobalSwatchesAreCrossedOnTheUpperBackground) {
@@ -363,7 +363,7 @@ TEST_F(ABGridView, GlobalSwatchesAreCrossedOnTheUpperBackground) {
       EXPECT_TRUE(Black(P.X + D.X, P.Y + D.Y));
   }
   EXPECT_EQ(V.Page().SwatchCrosses().size(), 3u);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST_F(AdjustmentPages, AChannelMixerDotDragIsOneStepThatUndoTakesBack) {
   F->Undo();
   EXPECT_FALSE(F->PageSwitch(0));
   EXPECT_TRUE(Preview(*F, Before, true));
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(AdjustmentPages, MixerNumericEntryAppliesAnAnswerAndCancelChangesNothing) {
@@ -126,7 +126,7 @@ TEST_F(AdjustmentPages, MixerNumericEntryAppliesAnAnswerAndCancelChangesNothing)
   };
   View.CreateColorSpaceMatrix(true);
   EXPECT_TRUE(Asked && FromGrid);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(AdjustmentPages, AVolumeDotDragIsOneStepAndTypedValuesReadBack) {
@@ -156,7 +156,7 @@ TEST_F(AdjustmentPages, AVolumeDotDragIsOneStepAndTypedValuesReadBack) {
   EXPECT_EQ(LastStep(*F), "Change Volume numeric values");
   EXPECT_EQ(View.Label().text().toStdString(), "Red:   50%    Green: 30%    Blue:  40%");
   testing::SaveScreenshot(*F->PageView(1), "adjustment_pages", "volume_page");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(AdjustmentPages, ATemperatureDragOnTheBasicPanelIsOneStepThatUndoTakesBack) {
@@ -200,7 +200,7 @@ TEST_F(AdjustmentPages, ATemperatureDragOnTheBasicPanelIsOneStepThatUndoTakesBac
   EXPECT_EQ(LastStep(*F), "White balance pick");
   Panel.PickerSwitch().click();
   EXPECT_FALSE(F->Root().Tools.WhiteBalancePicker);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(AdjustmentPages, TheLogMaximumPlateAndItsAutomaticSwitchRecordTheirSteps) {
@@ -244,7 +244,7 @@ TEST_F(AdjustmentPages, TheLogMaximumPlateAndItsAutomaticSwitchRecordTheirSteps)
   EXPECT_EQ(LastStep(*F), "Switch Film Curve");
   Settle(*F);
   testing::SaveScreenshot(Panel, "adjustment_pages", "basic_corrections_log_maximum");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(AdjustmentPages, MixerAutoGammaHidesTheGammaBarAndTheMenuBarHasThePagesCommands) {
@@ -283,7 +283,7 @@ TEST_F(AdjustmentPages, MixerAutoGammaHidesTheGammaBarAndTheMenuBarHasThePagesCo
                                 "Save channel mixer settings...", "Recent channel mixer presets"}));
   Menu->actions()[3]->trigger();
   EXPECT_EQ(LastStep(*F), "Invert channel mixer matrix");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(AdjustmentPages, VolumeOptionPressPreviewsAndTheSecondDotShowsInShadowsHighlights) {
@@ -317,7 +317,7 @@ TEST_F(AdjustmentPages, VolumeOptionPressPreviewsAndTheSecondDotShowsInShadowsHi
   EXPECT_TRUE(Preview(*F, Before, true));
   EXPECT_EQ(Steps(*F), Steps0);
   testing::SaveScreenshot(View, "adjustment_pages", "volume_shadows_highlights");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(AdjustmentPages, TheLogMaximumPlateIsReadAsAnUnprocessedColourAndItsPressRecordsNothing) {
@@ -349,7 +349,7 @@ TEST_F(AdjustmentPages, TheLogMaximumPlateIsReadAsAnUnprocessedColourAndItsPress
   ColorDialogHook() = Saved;
   EXPECT_EQ(Steps(*F), Steps0);
   EXPECT_EQ(Panel.Model().LogMaximumColor(), 0x204060);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(AdjustmentPages, AnOptionDragMovesTheVolumeDotAndACommandClickOnTheSwitchResets) {
@@ -385,7 +385,7 @@ TEST_F(AdjustmentPages, AnOptionDragMovesTheVolumeDotAndACommandClickOnTheSwitch
   EXPECT_EQ(LastStep(*F), "Volume Reset");
   EXPECT_EQ(Grid.Dots[0][0].X, Grid.DefaultDots[0][0].X);
   EXPECT_EQ(Grid.Dots[0][0].Y, Grid.DefaultDots[0][0].Y);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 }  // namespace

@@ -170,7 +170,7 @@ TEST_F(CLGridView, BackgroundsArriveAndHoverMovesThePickedColour) {
   EXPECT_NEAR(O.Picked.X, 400, 12);
   EXPECT_NEAR(O.Picked.Y, 700, 12);
   testing::SaveScreenshot(V, "cl_grid", "cl_grid_hover_overlay");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 }  // namespace

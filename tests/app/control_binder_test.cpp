@@ -169,7 +169,7 @@ TEST_F(ControlBinder, EveryBoundWidgetIsOneNamedStepFromItsLevel) {
     ++Tried;
   }
   EXPECT_GT(Tried, 60);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(ControlBinder, ABasicPanelDragChangesThePreviewAndUndoPutsItBack) {
@@ -198,7 +198,7 @@ TEST_F(ControlBinder, ABasicPanelDragChangesThePreviewAndUndoPutsItBack) {
   EXPECT_TRUE(testing::WaitUntil(Differs));
   F->Undo();
   EXPECT_TRUE(testing::WaitUntil([&] { return !Differs(); }));
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 // A page that counts the presses it gets.
@@ -237,7 +237,7 @@ TEST_F(ControlBinder, APageAddedByOneRegistryRowShowsAndTakesPressesOnItsTurn) {
   // The next page from the test page wraps to the first.
   F->NextPage(true);
   EXPECT_EQ(F->CurrentPage(), 0);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST(EditPathLayers, NoCodeAboveTheSessionRecordsStepsOrEditsThePresetAside) {

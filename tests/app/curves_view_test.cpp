@@ -90,7 +90,7 @@ TEST_F(CurvesView, DraggingTheMasterMidpointLightensMidGreysAsOneStepThatUndoTak
   EXPECT_TRUE(testing::WaitUntil(
       [&] { return std::abs(MidGreyMean(F->Preview().AfterPane(), Greys) - Before) < 1; }));
   EXPECT_EQ(F->Session().Preset->RGBCurves->Master->Curve.NumDots, 2);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(CurvesView, APickWithShiftAndCommandPutsTheColourOnEachRGBCurve) {
@@ -105,7 +105,7 @@ TEST_F(CurvesView, APickWithShiftAndCommandPutsTheColourOnEachRGBCurve) {
   EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
   const TRGBCurvesAdjustments& C = *F->Session().Preset->RGBCurves;
   for (const TControlledParameterCurve* Curve : {C.Red, C.Green, C.Blue}) EXPECT_EQ(Curve->Curve.NumDots, 3);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 // The menu bar's action whose text (without '&') is Text.
@@ -160,7 +160,7 @@ TEST_F(CurvesView, EveryModeShowsItsCaptionsAndTheWheelsInTheirModes) {
     testing::SaveScreenshot(V, "curves_view", std::string("mode_") + Names[Mode]);
   }
   EXPECT_EQ(V.IsStacked(), TCurvesPage::Stacked(V.width(), V.height()));
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(CurvesView, TheTwoDCurvesPageShowsItsGridsOverTheDistributions) {
@@ -188,7 +188,7 @@ TEST_F(CurvesView, TheTwoDCurvesPageShowsItsGridsOverTheDistributions) {
   P.repaint();
   testing::SaveScreenshot(*F, "curves_view", "curves2d_window");
   testing::SaveScreenshot(V, "curves_view", "curves2d_page");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(CurvesView, APlainPickOnThePreviewDragsTheShownCurvesDotAsOneStep) {
@@ -213,7 +213,7 @@ TEST_F(CurvesView, APlainPickOnThePreviewDragsTheShownCurvesDotAsOneStep) {
   EXPECT_EQ(F->Session().Preset->RGBCurves->Red->Curve.NumDots, 2);
   F->Undo();
   EXPECT_EQ(F->Session().Preset->RGBCurves->Green->Curve.NumDots, 2);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 // Every control shown on a page lies inside it.
@@ -253,7 +253,7 @@ TEST_F(CurvesView, OnASmallWindowEveryCurveButtonIsWholeAndReachable) {
   EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Luminance curve change");
   EXPECT_EQ(F->Session().Preset->ModelCurves->Luminance->Curve.NumDots, 4);
   testing::SaveScreenshot(V, "curves_view", "curves_page_800x600");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(CurvesView, ThePagesOwnTypeShowsThePickerColourWhoseLightnessSteps) {
@@ -286,7 +286,7 @@ TEST_F(CurvesView, ThePagesOwnTypeShowsThePickerColourWhoseLightnessSteps) {
   EXPECT_EQ(V.Page().ExtractMethod, 4);
   EXPECT_TRUE(V.Page().DegradeMasked);
   EXPECT_TRUE(V.Page().ImportInverted);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(CurvesView, TheExtendedCurvesModeShowsTheHueBarThatTurnsTheLineColours) {
@@ -308,7 +308,7 @@ TEST_F(CurvesView, TheExtendedCurvesModeShowsTheHueBarThatTurnsTheLineColours) {
   });
   EXPECT_EQ(V.Box(TCurvesBox::MasterRGB).Model.GetEnvelope(1)->Color, 0x00FF00);
   testing::SaveScreenshot(V, "curves_view", "curves_page_extended");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(CurvesView, TheTwoDCurvesBoxesReadOutTheirPointAndMarkThePickedColour) {
@@ -331,7 +331,7 @@ TEST_F(CurvesView, TheTwoDCurvesBoxesReadOutTheirPointAndMarkThePickedColour) {
   ExpectChildrenInside(V);
   QApplication::processEvents();
   testing::SaveScreenshot(V, "curves_view", "curves2d_marks");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(CurvesView, TheRingsBarShowsTheWheelsCorrectionBelowThePlainRamp) {
@@ -361,7 +361,7 @@ TEST_F(CurvesView, TheRingsBarShowsTheWheelsCorrectionBelowThePlainRamp) {
             Rail.Pixels[int64_t(3) * Rail.Width + X].BGRA.G + 5);
   QApplication::processEvents();
   testing::SaveScreenshot(V, "curves_view", "curves_page_rings_rail");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST_F(MainFormCommands, KeyTableThroughTheWindow) {
   // The key was found in the menus where the user looks for it.
   EXPECT_EQ(Item(W, "Switchpickerformat1")->shortcut(), QKeySequence("M"));
   EXPECT_EQ(W.ViewAction(TViewMode::Before)->shortcut(), QKeySequence("\\"));
-  W.Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(W);
 }
 
 // Every item: it exists, is enabled as the window's state says, and does
@@ -356,7 +356,7 @@ TEST_F(MainFormCommands, MenuWalkOnThePhotograph) {
   EXPECT_EQ(Size(), (std::pair{40, 30}));
   EXPECT_EQ(Pixel(5, 5).R, 200 << 8);
   EXPECT_EQ(S.ImageFileName, " *** Image from clipboard ***");
-  S.PresetUnmodified = true;
+  testing::CloseWithoutPrompt(W);
 }
 
 // Every command a user looks for is in a menu, with the key it is known by.
@@ -406,7 +406,7 @@ TEST_F(MainFormCommands, EveryCommandIsInTheMenusWithItsKey) {
       const auto [It, New] = Keys.emplace(K.toString(), A->text().toStdString());
       EXPECT_TRUE(New) << K.toString().toStdString() << ": " << It->second << " and " << A->text().toStdString();
     }
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 // The alpha marquee begun on the reference's pane edits the reference, as
@@ -437,7 +437,7 @@ TEST_F(MainFormCommands, AlphaMarqueeOnTheReferenceEditsTheReference) {
   EXPECT_LT(OpaqueOf(Ref), Ref.Size / 4);
   EXPECT_EQ(OpaqueOf(F->Session().Image), F->Session().Image.Size);
   EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 // "Open preset..." offers the presets LUT files carry and loads them as
@@ -457,7 +457,7 @@ TEST_F(MainFormCommands, OpenPresetTakesThePresetOfALutFile) {
   EXPECT_NE(Dialogs.Filters.back().find("*.3dl;*.cube"), std::string::npos);
   EXPECT_EQ(Saturation(W), 170);
   EXPECT_EQ(W.Presets().PresetName, Cube);
-  W.Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(W);
 }
 
 // The tools bar draws its glyphs at 1x and 2x, with their hints.
@@ -494,7 +494,7 @@ TEST_F(MainFormCommands, ToolsBarShowsGlyphsWithHints) {
         A->menu()->adjustSize();
         testing::SaveScreenshot(*A->menu(), "main_window", std::string("menu_") + (Menu + 1));
       }
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 }  // namespace

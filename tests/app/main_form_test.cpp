@@ -76,7 +76,7 @@ TEST_F(MainForm, OpensOnAPhotographAndShowsItGraded) {
     WaitUntil([&] { return F->Preview().Layout.ResultReady; });
     testing::SaveScreenshotImage(testing::GrabWidget(*F), "main_window", M.Name);
   }
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(MainForm, PagesWrapAndAPageSwitchTurnsItsUnitOff) {
@@ -105,7 +105,7 @@ TEST_F(MainForm, PagesWrapAndAPageSwitchTurnsItsUnitOff) {
   EXPECT_LT(MaxDifference(*MainLut(*F), *Plain), 1e-5f);
   EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
   EXPECT_FALSE(F->PageSwitch(4));
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(MainForm, UndoAndRedoRestoreThePresetAndClosingAsks) {
@@ -205,7 +205,7 @@ TEST_F(MainForm, StoredPlacementIsClampedToTheScreenAndKeptAtClose) {
   G->show();
   ASSERT_TRUE(G->LoadAnyFile(Photo));
   EXPECT_EQ(G->Session().RecentImages.Names.Get(0), Photo);
-  G->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*G);
 }
 
 }  // namespace

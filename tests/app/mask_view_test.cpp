@@ -83,7 +83,7 @@ TEST_F(MaskView, TheChannelDecidesWhatThePageShows) {
   EXPECT_FALSE(F->Root().Tools.MaskPicker);
   Choose("MaskDestinationComboBox", 7);
   EXPECT_FALSE(Shown("MaskMethodComboBox"));
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(MaskView, AMaskDragOnTheImageIsOneStepThatUndoTakesBack) {
@@ -125,7 +125,7 @@ TEST_F(MaskView, AMaskDragOnTheImageIsOneStepThatUndoTakesBack) {
   EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
   F->Undo();
   EXPECT_EQ(MaskValues(*F), Before);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 }  // namespace

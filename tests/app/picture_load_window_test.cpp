@@ -122,8 +122,7 @@ TEST_F(PictureLoadWindow, StartFilesLoadAfterTheWindowIsShown) {
   ASSERT_TRUE(testing::WaitUntil([&] { return F->Session().ImageFileName == Photo; }));
   EXPECT_TRUE(ShownWhileDecoding);
   EXPECT_TRUE(EmptyWhileDecoding);
-  F->Session().PresetUnmodified = true;
-  F->close();
+  testing::CloseWithoutPrompt(*F);
 }
 
 }  // namespace

@@ -72,6 +72,16 @@ inline void UseLargeOffscreenScreen(TTestTempDir& Dir, int Height) {
 }
 
 // A main window on Settings, W x H, shown and showing File's first frame.
+// Ends a window test: what is queued runs, the grade counts as saved, and
+// the window closes without the "save changes?" question.
+inline void CloseWithoutPrompt(TKromelMainForm& F) {
+  EXPECT_TRUE(WaitUntil([] { return DrainMainThreadCalls() == 0; }));
+  F.Session().PresetUnmodified = true;
+  const size_t Asked = DefaultHeadlessPrompt().Questions().size();
+  EXPECT_TRUE(F.close());
+  EXPECT_EQ(DefaultHeadlessPrompt().Questions().size(), Asked);
+}
+
 inline std::unique_ptr<TKromelMainForm> OpenWindowOn(const std::string& File,
                                                      std::shared_ptr<TSettingsFile> Settings,
                                                      int W = 1200, int H = 760) {

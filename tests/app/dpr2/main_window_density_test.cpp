@@ -143,7 +143,7 @@ TEST_F(MainWindowDensity, ToolGlyphsUseTheDensePictures) {
       A->menu()->adjustSize();
       testing::SaveScreenshot(*A->menu(), "density", "menu_" + A->text().mid(1).toStdString() + "_2x");
     }
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 // The A/B page: its box paints at the screen's density, and the pictures
@@ -155,7 +155,7 @@ TEST_F(MainWindowDensity, ABGridPagePictures) {
   const QImage Shot = testing::GrabWidget(V.Box(0));
   EXPECT_EQ(Shot.size(), V.Box(0).size() * 2);
   testing::ShootABGridPage(*F, "ab_grid_view_2x");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(MainWindowDensity, TheCurvesPagesDrawAtTwiceTheDensity) {
@@ -180,7 +180,7 @@ TEST_F(MainWindowDensity, TheCurvesPagesDrawAtTwiceTheDensity) {
   QWidget& V2 = *F->PageView(int32_t(TPageId::Curves2D));
   QApplication::processEvents();
   testing::SaveScreenshot(V2, "density", "curves2d_page_2x");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(MainWindowDensity, TheMixerAndVolumePagesAndTheBasicPanelAtRatio2) {
@@ -193,7 +193,7 @@ TEST_F(MainWindowDensity, TheMixerAndVolumePagesAndTheBasicPanelAtRatio2) {
     testing::SaveScreenshotImage(Shot, "density", Page == 0 ? "channel_mixer_page_2x" : "volume_page_2x");
   }
   testing::SaveScreenshot(F->BasicPanel(), "density", "basic_corrections_panel_2x");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(MainWindowDensity, CLGridPageOverThePhotograph) {
@@ -223,7 +223,7 @@ TEST_F(MainWindowDensity, ExternalLutPanelPictures) {
   testing::ShootExternalLutPanel(*F, Cube, "external_lut_view_2x");
   const QImage Shot = testing::GrabWidget(testing::ExternalLutViewOf(*F));
   EXPECT_EQ(Shot.size(), testing::ExternalLutViewOf(*F).size() * 2);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(MainWindowDensity, GridOverlaysAndTheCLBackgroundsAtRatio2) {
@@ -232,7 +232,7 @@ TEST_F(MainWindowDensity, GridOverlaysAndTheCLBackgroundsAtRatio2) {
   auto* View = dynamic_cast<TCLGridView*>(F->PageView(3));
   ASSERT_NE(View, nullptr);
   EXPECT_EQ(View->GridBox(0).Model.Background.Width(), View->GridBox(0).width());
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(MainWindowDensity, OnASmallWindowTheCurvesPageKeepsEveryButtonWholeAtRatio2) {
@@ -254,7 +254,7 @@ TEST_F(MainWindowDensity, OnASmallWindowTheCurvesPageKeepsEveryButtonWholeAtRati
   const QImage Shot = testing::GrabWidget(V);
   EXPECT_EQ(Shot.size(), V.size() * 2);
   testing::SaveScreenshotImage(Shot, "density", "curves_page_800x600_2x");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(MainWindowDensity, TheVolumeSecondDotAndTheLogMaximumPlateAtRatio2) {
@@ -278,7 +278,7 @@ TEST_F(MainWindowDensity, TheVolumeSecondDotAndTheLogMaximumPlateAtRatio2) {
   Film->Combo().SetSelectorPosition(1);
   for (int I = 0; I < 5; ++I) QApplication::processEvents();
   testing::SaveScreenshot(F->BasicPanel(), "density", "basic_corrections_log_maximum_2x");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(MainWindowDensity, TheMaskPageOverThePhotographAtRatio2) {
@@ -303,14 +303,14 @@ TEST_F(MainWindowDensity, TheMaskPageOverThePhotographAtRatio2) {
       EXPECT_EQ(Picture->Background().Height, Picture->height() * 2);
     }
   }
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(MainWindowDensity, SwatchCrossesAndTheGridReadoutAtRatio2) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
   testing::ShootSwatchCrossesAndGridReadout(*F, "density", "swatch_crosses_grid_readout_2x");
   EXPECT_TRUE(F->Root().Picker.GridReadout);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 }  // namespace
