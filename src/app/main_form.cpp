@@ -589,11 +589,11 @@ void TKromelMainForm::RefreshMenus() {
   if (!FBuilt) return;  // the root calls back while it is being built
   if (FUndo) {
     FUndo->setEnabled(FPresets->UndoEnabled);
-    FUndo->setText(QString::fromStdString(FPresets->UndoCaption.empty() ? _("Undo") : FPresets->UndoCaption));
+    FUndo->setText(QString::fromStdString(FPresets->UndoCaption.empty() ? _("Undo") : MenuText(FPresets->UndoCaption)));
   }
   if (FRedo) {
     FRedo->setEnabled(FPresets->RedoEnabled);
-    FRedo->setText(QString::fromStdString(FPresets->RedoCaption.empty() ? _("Redo") : FPresets->RedoCaption));
+    FRedo->setText(QString::fromStdString(FPresets->RedoCaption.empty() ? _("Redo") : MenuText(FPresets->RedoCaption)));
   }
   if (FSaveImage) FSaveImage->setEnabled(FSession->Image.Pixels != nullptr);
 }

@@ -290,7 +290,8 @@ void TDotGridEditor::Pick(uint32_t Shift, bool FromMove) {
     if (!FromMove) Fire(OnSelectDots);
     Dragging = BrightnessDrag = false;
   } else if (Dragging) {
-    Current().Pinned = true;
+    // The dot is pinned by the drag's first move: a click moves nothing.
+    DragMoved = false;
     if (!FromMove) Fire(OnSelectDots);
   }
 }
@@ -383,9 +384,12 @@ void TDotGridEditor::MouseMove(uint32_t Shift, int32_t X, int32_t Y) {
     return;
   }
   TDotPoint& D = Current();
+  const TDotPoint Was = D;
   if (BrightnessDrag) {
     if (LastDragY <= -10000) LastDragY = Y;
     D.Z = Limit(int64_t(D.Z) + LastDragY - Y, -ZLimit, ZLimit);
+    if (!DragMoved && D.Z == Was.Z) return;
+    DragMoved = D.Pinned = true;
     if (MoveSelection) MoveSelectedDots();
     G.NeedsInterpolation = true;
     LastDragY = Y;
@@ -402,6 +406,8 @@ void TDotGridEditor::MouseMove(uint32_t Shift, int32_t X, int32_t Y) {
   }
   D.X = Limit(P.X, G.MinX, G.MaxX);
   D.Y = Limit(P.Y, G.MinY, G.MaxY);
+  if (!DragMoved && D.X == Was.X && D.Y == Was.Y) return;
+  DragMoved = D.Pinned = true;
   if (IsCentre(G.CurRow))
     for (auto& Column : G.Dots) {
       Column[0].X = D.X;
@@ -432,8 +438,12 @@ void TDotGridEditor::MouseUp(TEditButton Button, uint32_t Shift, int32_t X, int3
     Repaint();
     LastDragWasBrightness = BrightnessDrag;
     Dragging = BrightnessDrag = false;
-    Fire(OnChange);
-    Fire(OnChangeEnd);
+    // A press and release in place changes nothing.
+    if (DragMoved) {
+      Fire(OnChange);
+      Fire(OnChangeEnd);
+    }
+    DragMoved = false;
   }
   if (OnHideHint) OnHideHint();
   if (OnMouseUp) OnMouseUp(Button, Shift, X, Y);

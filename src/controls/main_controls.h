@@ -66,6 +66,13 @@ struct TControlDef {
   const char* Section;    // nullptr with Parameter set: the preset's root section
   const char* Parameter;  // nullptr: bound to nothing
   TPageId Page = TPageId::Window;
+  // The undo step a change of the control records (English, shown through
+  // the catalogue): "%s" takes a selector's item or a bar's shown value;
+  // StepOff, when set, names a switch turned off. Without one: "Change " +
+  // caption + " to " + value for a captioned bar, "Set controller " + number
+  // for any other control.
+  const char* Step = nullptr;
+  const char* StepOff = nullptr;
 };
 
 // The main window's controls in binding order; the unbound registered ones

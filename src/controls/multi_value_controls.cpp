@@ -189,7 +189,7 @@ void TColorWheelControl::MouseDown(TPressButton Button, TModifiers Shift, int32_
   }
   if (OnInvalidate) OnInvalidate(this);
   if (OnChange) OnChange(this);
-  if (OnChangeEnd) OnChangeEnd(this);
+  EndGesture(TGestureKind::Reset, OnChangeEnd);
   Dragging = EditingBrightness = false;
 }
 
@@ -261,6 +261,7 @@ void TColorWheelControl::MoveDotBy(int32_t DX, int32_t DY, int32_t DB) {
   if (OnInvalidate) OnInvalidate(this);
   if (OnChangeStep) OnChangeStep(this);
   if (OnChange) OnChange(this);
+  EndGesture(TGestureKind::Burst, OnChangeEnd);
 }
 
 void TColorWheelControl::Randomize(const std::function<int32_t(int32_t)>& Random) {

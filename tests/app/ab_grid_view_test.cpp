@@ -186,10 +186,14 @@ TEST_F(ABGridView, GridMenuItemsReachTheOperations) {
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Item);
     const int32_t Steps = P.CurrentUndoList().Count();
+    const std::string Before = P.PresetBytes();
     P.UndoCaption.clear();
     GridMenuItem(*F, C.Item)->trigger();
-    EXPECT_EQ(P.CurrentUndoList().Count(), Steps + (C.Step != nullptr ? 1 : 0));
-    if (C.Step != nullptr) {
+    // A step exactly when the grade changed (the luma reset finds none to reset).
+    const bool Changed = P.PresetBytes() != Before;
+    EXPECT_EQ(Changed, C.Step != nullptr && std::string(C.Item) != "Reset Luma changes");
+    EXPECT_EQ(P.CurrentUndoList().Count(), Steps + (Changed ? 1 : 0));
+    if (Changed) {
       EXPECT_NE(P.UndoCaption.find(C.Step), std::string::npos) << P.UndoCaption;
     }
     EXPECT_EQ(Sink.Messages(), C.Message != nullptr ? std::vector<std::string>{C.Message} : std::vector<std::string>{});

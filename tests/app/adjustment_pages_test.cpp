@@ -281,6 +281,7 @@ TEST_F(AdjustmentPages, MixerAutoGammaHidesTheGammaBarAndTheMenuBarHasThePagesCo
                                 "Invert matrix", "Randomize matrix", "Auto offset",
                                 "Create color space transform matrix...", "Load channel mixer settings...",
                                 "Save channel mixer settings...", "Recent channel mixer presets"}));
+  Menu->actions()[4]->trigger();  // the identity inverts to itself
   Menu->actions()[3]->trigger();
   EXPECT_EQ(LastStep(*F), "Invert channel mixer matrix");
   F->Session().PresetUnmodified = true;

@@ -143,7 +143,9 @@ TEST_F(CurvesView, EveryModeShowsItsCaptionsAndTheWheelsInTheirModes) {
   V.RefreshHistograms();
   static const char* const Names[9] = {"normal", "uniform", "color", "cmyk", "cmyk2",
                                        "rgbw",   "rgbw2",   "3way",  "smh"};
-  for (int32_t Mode = 0; Mode < 9; ++Mode) {
+  // Each mode in turn, the one on show (normal) last.
+  for (int32_t Turn = 1; Turn <= 9; ++Turn) {
+    const int32_t Mode = Turn % 9;
     SCOPED_TRACE(Names[Mode]);
     V.ModeSelector().setCurrentIndex(Mode);
     emit V.ModeSelector().activated(Mode);

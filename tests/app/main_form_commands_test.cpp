@@ -242,7 +242,12 @@ TEST_F(MainFormCommands, MenuWalkOnThePhotograph) {
       {"MenuFileBatchprocessing", nullptr, [&] { return Said("not available"); }},
       // Edit
       {"MenuEditVersion2", nullptr, [&] { return W.Presets().CurrentVersion == 1; }},
-      {"CopyFromVersion1", nullptr, [&] { return LastStep(W) == "Copy state from the other version"; }},
+      // The copy takes version 1's state (a step only when that differs).
+      {"CopyFromVersion1", nullptr, [&] {
+         const TUndoRedoList& V1 = W.Presets().UndoLists[0];
+         const TUndoRecord& S = V1.State(V1.Current);
+         return W.Presets().PresetBytes() == std::string(S.Data.begin(), S.Data.end());
+       }},
       {"MenuEditVersion1", nullptr, [&] { return W.Presets().CurrentVersion == 0; }},
       // Image
       {"TurnCW1", nullptr, [&] { return Size() == std::pair{600, 900}; }},
@@ -436,7 +441,8 @@ TEST_F(MainFormCommands, AlphaMarqueeOnTheReferenceEditsTheReference) {
   EXPECT_GT(OpaqueOf(Ref), 0);
   EXPECT_LT(OpaqueOf(Ref), Ref.Size / 4);
   EXPECT_EQ(OpaqueOf(F->Session().Image), F->Session().Image.Size);
-  EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
+  // The alpha channel is the picture's, not the grade's: no undo step.
+  EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps);
   F->Session().PresetUnmodified = true;
 }
 

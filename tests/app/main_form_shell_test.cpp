@@ -257,7 +257,8 @@ TEST_F(MainFormShell, HistoryMenuGoesBackToAStep) {
   Items.first()->trigger();
   EXPECT_EQ(List.Current, 0);
   EXPECT_EQ(F->PageSwitch(0), First);
-  EXPECT_TRUE(F->windowTitle().endsWith("*")) << F->windowTitle().toStdString();
+  // Back at the preset the window started with: no "*".
+  EXPECT_FALSE(F->windowTitle().endsWith("*")) << F->windowTitle().toStdString();
   EXPECT_TRUE(F->Shell().GoToHistoryStep(List.Count() - 1));
   EXPECT_EQ(F->PageSwitch(0), !First);
 }

@@ -348,9 +348,9 @@ TEST_F(MainFormWiring, ZoomToolsAndRectanglesChangeTheViewAndTheAlpha) {
   for (int32_t K = 0; K < I.Size; ++K) Opaque += I.Pixels[K].A == 65535;
   EXPECT_GT(Opaque, 0);
   EXPECT_LT(Opaque, I.Size / 2);
-  // The zoom tools record nothing; the alpha marquee is one edit.
-  EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
-  EXPECT_EQ(F->Presets().CurrentUndoList().State(Steps).Caption, "Alpha channel marquee selection");
+  // The zoom tools record nothing, nor does the alpha marquee: the alpha
+  // channel is the picture's, which no undo step puts back.
+  EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps);
 }
 
 TEST_F(MainFormWiring, PickerReadoutShowsBothColoursAndEditorMarkers) {

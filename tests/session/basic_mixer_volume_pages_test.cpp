@@ -92,7 +92,9 @@ TEST_F(MixerVolumePages, KnobPositionsGiveTheBasicUnitsGains) {
 }
 
 TEST_F(MixerVolumePages, WhiteBalanceFromAColourSetsTheKnobsThatMakeItNeutral) {
-  // R = G = B: both knobs neutral.
+  // R = G = B: both knobs neutral (from a warm grade, so the pick changes it).
+  S().Preset->Basic->Temperature->SetValue(0.7f);
+  P().AddUndoStep("Warm");
   ASSERT_TRUE(Basic().SetWhiteBalanceFromSource(0.4f, 0.4f, 0.4f));
   EXPECT_FLOAT_EQ(Knob("TransformWhiteBalanceKnob"), 0.5f);
   EXPECT_FLOAT_EQ(Knob("TransformTintKnob"), 0.5f);

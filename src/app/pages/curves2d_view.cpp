@@ -159,6 +159,7 @@ void TCurves2DView::Sync() {
     FBoxes[I]->update();
   }
   FProportional->setChecked(C.Proportional->Value > 0);
+  FPinAll->setChecked(FPage.AllPinned());
   FUpdate->setVisible(FPage.DistributionsStale);
 }
 

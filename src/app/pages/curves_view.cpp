@@ -190,7 +190,7 @@ void TCurvesView::Build() {
     Box->Model.OnChangeEnd = [this, Which, Box](void*) {
       const TEnvelopeDots* D = Box->Model.CurrentDots;
       const int32_t Dot = D != nullptr && D->SelectedDot >= 0 && D->SelectedDot < D->NumDots ? D->SelectedDot : -1;
-      FPage.CurveChangeEnd(Which, Box->Model.CurrentEnvelope(), Dot);
+      FPage.CurveChangeEnd(Which, Box->Model.CurrentEnvelope(), Dot, Box->Model.Gesture, D);
     };
     if (Which == TCurvesBox::MasterRGB)
       Box->OnMouseDown = [this](QWidget*, TMouseButton, TShiftState, int32_t, int32_t) {

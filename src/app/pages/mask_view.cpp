@@ -186,8 +186,9 @@ void TMaskView::Build() {
     Box->Model.SetCurrentEnvelope(0);
     Box->Model.GetEnvelope(0)->Color = 0xE0E0E0;
     Box->Model.OnChange = [this, I](void*) { Guarded("CurvesLuminanceGraphBoxChange", [&] { FPage.CurveChanged(I); }); };
-    Box->Model.OnChangeEnd = [this](void*) {
-      Guarded("Mask1CurveEnvelopeGraphBoxChangeEnd", [&] { FPage.CurveChangeEnd(); });
+    Box->Model.OnChangeEnd = [this, Box](void*) {
+      Guarded("Mask1CurveEnvelopeGraphBoxChangeEnd",
+              [&] { FPage.CurveChangeEnd(Box->Model.Gesture, Box->Model.CurrentDots); });
     };
     FCurves[size_t(I)] = Box;
     FCurveRows[size_t(I)] = Holder;

@@ -55,6 +55,8 @@ class TCurves2DPage : public TPageModel {
   void SetProportional(bool On);
   // "2D curves Pin All" / "2D curves Unpin All".
   void PinAll(bool On);
+  // Every grid has Pin All on (the page's check box shows it).
+  bool AllPinned() const;
   void PinNeutrals();
   void ResetNeutrals();
   // Shift: only the brightness ("Reset 2D curves Brightness").

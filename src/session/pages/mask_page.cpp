@@ -195,7 +195,9 @@ void TMaskPage::CurveChanged(int32_t Curve) {
   });
 }
 
-void TMaskPage::CurveChangeEnd() { Context.Presets.EndDrag(_("Mask curve change")); }
+void TMaskPage::CurveChangeEnd(TGestureKind Gesture, const void* Key) {
+  Context.Presets.EndDrag(_("Mask curve change"), false, Key, StepMergeOf(Gesture));
+}
 
 void TMaskPage::ResetCurves() {
   MaskEdit(_("Reset Mask curve"), 0, [&](TMaskAdjustments& M) {

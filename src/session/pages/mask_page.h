@@ -72,7 +72,7 @@ class TMaskPage : public TPageModel {
   void SelectorChanged();
   // A drag step of curve box Curve (0..2); the end records "Mask curve change".
   void CurveChanged(int32_t Curve);
-  void CurveChangeEnd();
+  void CurveChangeEnd(TGestureKind Gesture = TGestureKind::Drag, const void* Key = nullptr);
   // "Reset Mask curve": the 3D mask cleared, the curves full, the page off.
   void ResetCurves();
   // "Randomize mask": one of the channels red .. RGBW white and a random
