@@ -101,6 +101,7 @@ int ShowWaveWindow(TSessionRoot& Root, QWidget* Parent, const char* Caption, TWa
   TWaveWindowForm Window(Root, Parent);
   if (Caption != nullptr) SetTranslatedTitle(&Window, Caption);
   Window.WaveFormViewer1->SetMarkerList(Markers);
+  Window.WaveFormViewer1->View().ShowMarkers = Markers != nullptr;
   Window.WaveFormViewer1->SetWave(&Wave);
   return Window.exec();
 }

@@ -41,9 +41,9 @@ class TWaveWindowForm : public TKromelWindow {
   bool FDetuneShown = false;
 };
 
-// Shows Wave (and Markers, when given) in a modal waveform window titled
-// Caption (English, shown translated) over Parent; the window's result
-// (QDialog::Accepted when closed with "Close").
+// Shows Wave in a modal waveform window titled Caption (English, shown
+// translated) over Parent; given Markers are shown and edited with the
+// mouse. The window's result (QDialog::Accepted when closed with "Close").
 int ShowWaveWindow(TSessionRoot& Root, QWidget* Parent, const char* Caption, TWave& Wave,
                    TWaveMarkersList* Markers = nullptr);
 

@@ -136,6 +136,18 @@ TEST_F(WaveWindow, OneCallShowsAndCloseGivesOK) {
   });
   EXPECT_EQ(ShowWaveWindow(Root, nullptr, "Wave", D.Wave), QDialog::Accepted);
   EXPECT_EQ(Title, "Wave");
+  // With a marker list the markers are shown and the mouse edits them.
+  TWaveMarkersList Markers;
+  bool Shown = false;
+  testing::WhenShown<TWaveWindowForm>([&](TWaveWindowForm& W) {
+    Shown = W.WaveFormViewer1->View().ShowMarkers && W.WaveFormViewer1->MarkerList() == &Markers;
+    testing::Click(*W.WaveFormViewer1, QPoint(400, 200));
+    W.reject();
+  });
+  EXPECT_EQ(ShowWaveWindow(Root, nullptr, "Wave", D.Wave, &Markers), QDialog::Rejected);
+  EXPECT_TRUE(Shown);
+  ASSERT_EQ(Markers.Count(), 1);
+  EXPECT_EQ(Markers.GetMarker(0)->Kind, TMarkerKind::mkGeneric);
 }
 
 }  // namespace
