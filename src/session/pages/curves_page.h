@@ -26,13 +26,6 @@ enum class TCurvesBox : int32_t { MasterRGB = 0, SatLum = 1 };
 class TCurvesPage : public TPageModel {
  public:
   using TPageModel::TPageModel;
-  ~TCurvesPage() override {
-    if (OnClosing) OnClosing();
-  }
-  // Called once before the page (and the session after it) goes, while the
-  // preset's curves still exist.
-  std::function<void()> OnClosing;
-  TToolPage ToolPage() const override { return TToolPage::Curves; }
   void ColourPress(const TColourPress& Press) override;
   void ColourDrag(const TColourPress& Drag) override;
   bool DragActive() const override { return FDrag.Active() || FDotDragBox >= 0; }
