@@ -93,7 +93,7 @@ int32_t Saturation(TKromelMainForm& F) {
 
 // The A/B page's saturation through the edit path, the A/B page on.
 void SetSaturation(TKromelMainForm& F, int32_t Value) {
-  F.SetPageSwitch(2, true);
+  F.SetPageSwitch(TPageId::ABGrid, true);
   ASSERT_TRUE(F.Presets().ApplyEdit("Saturation", 0, [&](TKromelPreset&) {
     F.Session().Controls.Find("TransformSaturationKnob")->SetControllerValue(Value);
     return true;
@@ -219,7 +219,7 @@ TEST_F(MainFormCommands, MenuWalkOnThePhotograph) {
       // File
       {"MenuFileNew1",
        [&] {
-         W.SetPageSwitch(2, !W.PageSwitch(2));
+         W.SetPageSwitch(TPageId::ABGrid, !W.PageSwitch(TPageId::ABGrid));
          Prompted(TPromptAnswer::OK);
        },
        [&] { return LastStep(W) == "Start new preset" && W.Presets().PresetName == "Empty preset"; }},
@@ -290,7 +290,7 @@ TEST_F(MainFormCommands, MenuWalkOnThePhotograph) {
       {"Showmaskpreview1", nullptr, [&] { return !W.Commands().MaskPreview(); }},
       {"Updatehistograms1",
        [&] {
-         W.SelectPage(2);
+         W.SelectPage(TPageId::ABGrid);
          S.Dirty.ABDistributionDirty = false;
        },
        [&] { return S.Dirty.ABDistributionDirty; }},

@@ -17,6 +17,7 @@
 #include "engine/kromel_preset.h"
 #include "session/bound_controls.h"
 #include "foundation/files.h"
+#include "session/pages/page_catalogue.h"
 #include "session/session_root.h"
 #include "session_test_support.h"
 
@@ -182,18 +183,21 @@ class TCountingPage : public TPageModel {
 
 TEST_F(EditPath, ThePageSetHandsGesturesToThePageOnShowOnly) {
   Root.AddSelectorPages();
-  ASSERT_EQ(Root.Pages->Count(), SelectorPageCount);
+  ASSERT_EQ(Root.Pages->Count(), int32_t(PageCatalogue().size()));
+  // A page of an id no shipped page uses.
+  const TPageId Id = TPageId(40);
   auto Own = std::make_unique<TCountingPage>(*Root.PageContext);
   TCountingPage& Counting = *Own;
-  Root.Pages->Add(std::move(Own));
+  Root.Pages->Add(Id, std::move(Own));
   Root.Tools.ToolItem = ToolMovePoint;
   TColourPress Press;
   Press.Colour = 0xFF804020u;
-  Root.Pages->Select(int32_t(TPageId::Volume));
+  Root.Pages->Select(TPageId::Volume);
   Root.Pages->ColourPress(Press);
   EXPECT_EQ(Counting.Presses, 0);
-  Root.Pages->Select(SelectorPageCount);
-  EXPECT_EQ(Root.Tools.Page, TToolPage::Other);
+  Root.Pages->Select(Id);
+  EXPECT_EQ(Root.Pages->CurrentId(), Id);
+  EXPECT_EQ(Root.Tools.Page, Id);
   Root.Pages->ColourPress(Press);
   Root.Pages->ColourDrag(Press);
   Root.Pages->ColourRelease();
@@ -211,8 +215,11 @@ TEST_F(EditPath, ThePageSetHandsGesturesToThePageOnShowOnly) {
   EXPECT_EQ(Counting.Presses, 1);
   EXPECT_EQ(Swatch, BGRAToColor(Press.Colour));
   // Selecting a page sets the tools' page.
-  Root.Pages->Select(int32_t(TPageId::ABGrid));
-  EXPECT_EQ(Root.Tools.Page, TToolPage::ABGrid);
+  Root.Pages->Select(TPageId::ABGrid);
+  EXPECT_EQ(Root.Tools.Page, TPageId::ABGrid);
+  // An id the set lacks changes nothing.
+  Root.Pages->Select(TPageId::Basic);
+  EXPECT_EQ(Root.Pages->CurrentId(), TPageId::ABGrid);
 }
 
 

@@ -18,13 +18,6 @@ class T2DEnvelopeDots;
 class TCurves2DPage : public TPageModel {
  public:
   using TPageModel::TPageModel;
-  ~TCurves2DPage() override {
-    if (OnClosing) OnClosing();
-  }
-  // Called once before the page (and the session after it) goes, while the
-  // preset and the controls still exist.
-  std::function<void()> OnClosing;
-  TToolPage ToolPage() const override { return TToolPage::Curves2D; }
   bool PicksReferenceColour() const override { return false; }
   void ColourPress(const TColourPress& Press) override;
   void PickerMoved() override {

@@ -481,7 +481,6 @@ void TCurvesPage::SetMasterOrder(int32_t Position) {
 }
 
 TCurvesPage::~TCurvesPage() {
-  if (OnClosing) OnClosing();
   for (auto It = FWheelEnds.rbegin(); It != FWheelEnds.rend(); ++It) *It->first = std::move(It->second);
 }
 

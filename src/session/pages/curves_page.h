@@ -29,10 +29,6 @@ class TCurvesPage : public TPageModel {
   // shows it or not.
   explicit TCurvesPage(TPageContext& Context) : TPageModel(Context) { BindWheelSteps(); }
   ~TCurvesPage() override;
-  // Called once before the page (and the session after it) goes, while the
-  // preset's curves still exist.
-  std::function<void()> OnClosing;
-  TToolPage ToolPage() const override { return TToolPage::Curves; }
   void ColourPress(const TColourPress& Press) override;
   void ColourDrag(const TColourPress& Drag) override;
   bool DragActive() const override { return FDrag.Active() || FDotDragBox >= 0; }

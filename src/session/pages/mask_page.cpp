@@ -94,7 +94,6 @@ TMaskPage::TMaskPage(TPageContext& Context) : TPageModel(Context), Random(Random
 }
 
 TMaskPage::~TMaskPage() {
-  if (OnClosing) OnClosing();
   // The controls outlive the page: their edit-path handlers come back.
   for (auto& [Event, Handler] : FBoundHandlers) *Event = std::move(Handler);
 }

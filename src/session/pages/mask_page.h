@@ -51,7 +51,6 @@ class TMaskPage : public TPageModel {
  public:
   explicit TMaskPage(TPageContext& Context);
   ~TMaskPage() override;
-  TToolPage ToolPage() const override { return TToolPage::Mask; }
   bool PicksReferenceColour() const override { return false; }
   void ColourPress(const TColourPress& Press) override;
   void ColourDrag(const TColourPress& Drag) override;
@@ -101,9 +100,6 @@ class TMaskPage : public TPageModel {
   std::function<int32_t(int32_t)> Random;
   // The selectors or the curves changed what the page shows.
   std::function<void()> OnLayoutChanged;
-  // Called once before the page (and the session after it) goes, while the
-  // preset's curves still exist.
-  std::function<void()> OnClosing;
 
  private:
   void BindControls();
