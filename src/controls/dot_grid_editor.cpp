@@ -356,6 +356,9 @@ void TDotGridEditor::MouseDown(TEditButton Button, uint32_t Shift, int32_t X, in
 }
 
 void TDotGridEditor::MouseMove(uint32_t Shift, int32_t X, int32_t Y) {
+  // The pointer still on the press point moves no dot (its pixel does not
+  // map back to the dot's value exactly).
+  const bool AtPress = X == DownX && Y == DownY;
   if (Dragging) {
     X = Sat(int64_t(X) + DragOffsetX);
     Y = Sat(int64_t(Y) + DragOffsetY);
@@ -383,6 +386,7 @@ void TDotGridEditor::MouseMove(uint32_t Shift, int32_t X, int32_t Y) {
     if (OnMouseMove) OnMouseMove(Shift, X, Y);
     return;
   }
+  if (AtPress && !DragMoved) return;
   TDotPoint& D = Current();
   const TDotPoint Was = D;
   if (BrightnessDrag) {
