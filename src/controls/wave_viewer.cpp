@@ -138,23 +138,15 @@ void TWaveFormView::ClampAndRebuild() {
   if (OnScroll) OnScroll();
 }
 
-void TWaveFormView::ZoomIn() {
-  if (Length() <= 0 || ViewEnd < 0) return;
-  int64_t W = (int64_t(ViewEnd) - ViewStart) / 3 * 2;
-  W = std::max<int64_t>(W, Width);
-  const int64_t C = (int64_t(ViewStart) + ViewEnd) / 2;
-  int64_t S = C - W / 2, E = C + W / 2;
-  if (S < 0) {
-    S = 0;
-    E = W / 2 * 2;
-  }
-  SetView(S, E);
-  ClampAndRebuild();
-}
+void TWaveFormView::ZoomIn() { ZoomAboutCentre(2, 3); }
 
-void TWaveFormView::ZoomOut() {
+void TWaveFormView::ZoomOut() { ZoomAboutCentre(3, 2); }
+
+void TWaveFormView::ZoomAboutCentre(int64_t Times, int64_t Parts) {
   if (Length() <= 0 || ViewEnd < 0) return;
-  int64_t W = (int64_t(ViewEnd) - ViewStart) * 3 / 2;
+  // Zooming in divides first, as the view's width may be near the 64-bit end.
+  int64_t W = int64_t(ViewEnd) - ViewStart;
+  W = Times < Parts ? W / Parts * Times : W * Times / Parts;
   W = std::max<int64_t>(W, Width);
   const int64_t C = (int64_t(ViewStart) + ViewEnd) / 2;
   int64_t S = C - W / 2, E = C + W / 2;

@@ -82,6 +82,8 @@ public:
   void Rebuild();
   void ZoomIn();
   void ZoomOut();
+  // The view's width times Times / Parts about its centre.
+  void ZoomAboutCentre(int64_t Times, int64_t Parts);
   void ZoomFull();
   // Brings the selection into view; the caller rebuilds.
   void ZoomToSelection();
