@@ -5,17 +5,9 @@
 #include <cstdlib>
 
 #include "audio/fpu_helpers.h"
+#include "controls/wave_frequency_axis.h"
 
 namespace kromel {
-
-namespace {
-
-int32_t NearestInt(double V) {
-  if (!std::isfinite(V)) return 0;
-  return int32_t(std::clamp(std::nearbyint(V), -2147483648.0, 2147483647.0));
-}
-
-}  // namespace
 
 TEQFrequencyPlotControl::TEQFrequencyPlotControl(std::string Name, std::string Caption)
     : TController(std::move(Name), std::move(Caption)) {

@@ -8,14 +8,10 @@
 
 namespace kromel {
 
-namespace {
-
 int32_t NearestInt(double V) {
   if (!std::isfinite(V)) return 0;
   return int32_t(std::clamp(std::nearbyint(V), -2147483648.0, 2147483647.0));
 }
-
-}  // namespace
 
 float FrequencyAxisOctaves() {
   return -std::log2(AxisLowFrequency / (float(WindowSampleRate) * 0.5f));

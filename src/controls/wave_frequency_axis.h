@@ -10,6 +10,10 @@
 
 namespace kromel {
 
+// V rounded, halves to even; not finite gives 0, beyond the Int32 range its
+// nearest end.
+int32_t NearestInt(double V);
+
 // The sample rate the axis assumes.
 constexpr int32_t WindowSampleRate = 44100;
 constexpr float AxisLowFrequency = 40.0f;

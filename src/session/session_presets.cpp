@@ -377,7 +377,7 @@ bool TSessionPresets::RevertToCurrentState() {
   if (!List.GetCurrentState(Stream)) return false;
   Stream.SetPosition(0);
   if (!LoadPresetFromStream(Stream, "", false)) return false;
-  SettleModified(PresetBytes());
+  SettleModified(Stream.Bytes());
   PresetEdited(TPresetEditKind::Restore, {});
   return true;
 }
@@ -394,6 +394,13 @@ void TSessionPresets::MarkClean() {
   if (Session.PresetUnmodified) return;
   Session.PresetUnmodified = true;
   Session.Notify([](TSessionView& V) { V.UpdateCaption(); });
+}
+
+std::string TSessionPresets::CurrentStateBytes() {
+  const TUndoRedoList& List = CurrentUndoList();
+  if (List.Count() == 0) return PresetBytes();
+  const TUndoRecord& R = List.State(List.Current);
+  return std::string(R.Data.begin(), R.Data.end());
 }
 
 void TSessionPresets::SettleModified(const std::string& Bytes) {
@@ -479,7 +486,7 @@ bool TSessionPresets::MoveStep(bool Forward) {
   });
   if (Done) {
     ShowPopupNotification(Format(Forward ? N_("Redo %s") : N_("Undo %s"), Caption));
-    SettleModified(PresetBytes());
+    SettleModified(CurrentStateBytes());
   }
   else if (!Moved)
     ShowPopupNotification(Forward ? _("No redo steps available") : _("No undo steps available"));
@@ -496,7 +503,7 @@ bool TSessionPresets::GoToHistoryStep(int32_t Index) {
                         [&](TMemoryStream& S) { return List.GoToState(Index, S); });
   UpdateCaptionUndo();
   if (Done) {
-    SettleModified(PresetBytes());
+    SettleModified(CurrentStateBytes());
     PresetEdited(TPresetEditKind::Restore, "History step");
   }
   return Done;

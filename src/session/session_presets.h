@@ -201,6 +201,9 @@ class TSessionPresets {
 
  private:
   void RefreshGridSelectors();
+  // The bytes of the undo state the preset was last put back to or recorded
+  // as (a restore writes exactly these).
+  std::string CurrentStateBytes();
   // The modified mark from the preset's bytes.
   void SettleModified(const std::string& Bytes);
   std::string FCleanBytes;

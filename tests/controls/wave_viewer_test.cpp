@@ -95,9 +95,9 @@ TEST_F(WaveViewer, LongSoundsMapWithoutOverflow) {
   V.ViewStart = 0;
   V.ViewEnd = 100000000 - 1;
   EXPECT_EQ(V.PixelToFrame(1999), 100000000 - 1);
-  EXPECT_EQ(V.PixelToFrame(1000), 50025012);  // 99999999 x 1000 div 1999
+  EXPECT_EQ(V.PixelToFrame(1000), 50025012);  // int64_t(99999999) * 1000 / 1999
   EXPECT_EQ(V.FrameToPixel(100000000 - 1), 1999);
-  // One notch scrolls by (ViewEnd - ViewStart) x 120 div 1000 without
+  // One notch scrolls by int64_t(ViewEnd - ViewStart) * 120 / 1000 without
   // overflow; the range then stops at the end.
   V.ViewStart = 10000000;
   V.ViewEnd = 20000000;

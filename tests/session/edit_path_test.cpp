@@ -381,8 +381,8 @@ TEST_F(EditPath, AClickThatMovesNothingRecordsNoStepAndLeavesTheMark) {
   Bar->ScrollBar.MouseUp();  // a press and release in place
   auto* Master = S().Controls.Get<TSwitchControl>("MasterGlyphSwitch");
   Master->SetState(Master->State);
-  EXPECT_FALSE(P().ApplyEdit("Nothing really", 1, [](TKromelPreset&) { return true; }) &&
-               Steps() != Count);
+  // A command that reports a change it did not make records none either.
+  P().ApplyEdit("Nothing really", 1, [](TKromelPreset&) { return true; });
   EXPECT_EQ(Steps(), Count);
   EXPECT_TRUE(S().PresetUnmodified);
   EXPECT_FALSE(P().UndoEnabled);
