@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "session/pages/page_catalogue.h"
 #include "session/session_root.h"
 #include "session/view_display_mode.h"
 
@@ -31,9 +32,9 @@ class TMainFormCommands;
 
 class TKromelMainForm : public QMainWindow, public TSessionView, public TPresetRefreshView {
 public:
-  // SettingsFile: the store to use (the user's when null).
-  explicit TKromelMainForm(std::shared_ptr<TSettingsFile> SettingsFile = nullptr,
-                           QWidget* Parent = nullptr);
+  // The window over Root, built by the start-up code (BuildWindowRoot)
+  // and outliving the window, so the views go before the models they show.
+  explicit TKromelMainForm(TSessionRoot& Root, QWidget* Parent = nullptr);
   ~TKromelMainForm() override;
 
   // Files named on the command line (image, preset, LUT), opened once shown.
@@ -56,12 +57,13 @@ public:
   bool SaveImageAs(const std::string& FileName);
   void Undo();
   void Redo();
-  void SelectPage(int32_t Index);
-  int32_t CurrentPage() const { return FCurrentPage; }
+  // Shows page Id (ignored when the window has none).
+  void SelectPage(TPageId Id);
+  TPageId CurrentPage() const { return FCurrentPage; }
   void NextPage(bool Forward);
   // Turns a page's processing on or off: one undo step, a recalculation.
-  void SetPageSwitch(int32_t Index, bool On);
-  bool PageSwitch(int32_t Index) const;
+  void SetPageSwitch(TPageId Id, bool On);
+  bool PageSwitch(TPageId Id) const;
   void SetViewMode(TViewMode Mode);
   // The "Show Reference" tick (one state with the mode items).
   void SetShowReference(bool Show);
@@ -87,11 +89,11 @@ public:
   QAction* ViewAction(TViewMode Mode) const {
     return size_t(Mode) < FViewActions.size() ? FViewActions[size_t(Mode)] : nullptr;
   }
-  // The page captions in selector order (the page registry's).
+  // The page captions in selector order (the page catalogue's).
   static std::vector<const char*> PageCaptions();
   int32_t PageCount() const { return int32_t(FPageViews.size()); }
-  // The view of page Index (nullptr outside the selector).
-  class TPageView* PageView(int32_t Index) const;
+  // The view of page Id (nullptr when the window has none).
+  class TPageView* PageView(TPageId Id) const;
   // The basic corrections panel under the pages.
   TBasicCorrectionsView& BasicPanel() const { return *FBasic; }
   // The root of settings, session, presets, files, tools and page models.
@@ -127,8 +129,8 @@ private:
   // Asks before an unsaved preset is lost; true when closing may go on.
   bool CanClose();
 
-  // The one root of settings, session, presets and files.
-  TSessionRoot FRoot;
+  // The one root of settings, session, presets and files (not owned).
+  TSessionRoot& FRoot;
   TKromelSession* FSession = nullptr;
   TSessionPresets* FPresets = nullptr;
   TSessionFiles* FFiles = nullptr;
@@ -139,7 +141,11 @@ private:
   QStackedWidget* FPages = nullptr;
   QButtonGroup* FPageButtons = nullptr;
   std::vector<QCheckBox*> FPageSwitches;  // null for a page without one
+  // The pages' ids and views in selector order (the views are children).
+  std::vector<TPageId> FPageIds;
   std::vector<class TPageView*> FPageViews;
+  // Page Id's place in the selector and the stacked pages; -1 for none.
+  int32_t PageIndex(TPageId Id) const;
   TBasicCorrectionsView* FBasic = nullptr;
   QLabel* FStatus = nullptr;
   QTimer* FPopupTimer = nullptr;
@@ -147,7 +153,7 @@ private:
   QAction* FRedo = nullptr;
   QAction* FSaveImage = nullptr;
   std::vector<QAction*> FViewActions;
-  int32_t FCurrentPage = 2;
+  TPageId FCurrentPage = StartPage;
   TViewModeState FView;
   void ApplyViewMode();
   bool FBuilt = false;

@@ -520,7 +520,7 @@ void TMainFormCommands::ZoomReferenceFull() {
 
 void TMainFormCommands::UpdateHistograms() {
   TKromelSession& S = FForm.Session();
-  if (const TPageModel* Page = FForm.Root().Pages->Current()) MarkPageBackgroundStale(S.Dirty, Page->ToolPage());
+  MarkPageBackgroundStale(S.Dirty, FForm.Root().Pages->CurrentId());
   FForm.SelectPage(FForm.CurrentPage());
   TAnalyzerWindow& A = FForm.Wiring().Analyzer();
   if (A.isVisible()) A.SettingsChanged();

@@ -251,7 +251,7 @@ void TMainFormShell::RunKeyAction(const TKeyAction& A) {
       if (OnSelectTool) OnSelectTool(A.Index, A.Command == TKeyCommand::NextSubTool);
       break;
     case TKeyCommand::TogglePageSwitch:
-      Form.SetPageSwitch(A.Index, !Form.PageSwitch(A.Index));
+      Form.SetPageSwitch(TPageId(A.Index), !Form.PageSwitch(TPageId(A.Index)));
       break;
     case TKeyCommand::ToggleExternalLut:
       ToggleSwitch("ExternalLUTGlyphSwitch", N_("External LUT"));
@@ -260,9 +260,8 @@ void TMainFormShell::RunKeyAction(const TKeyAction& A) {
       ToggleSwitch("MasterGlyphSwitch", N_("Master"));
       break;
     case TKeyCommand::SelectPage:
-      if (A.Index >= 0 && A.Index < Form.PageCount() &&
-          *TKromelMainForm::PageCaptions()[size_t(A.Index)] != '\0')
-        Form.SelectPage(A.Index);
+      if (const TPageRow* Row = FindPage(TPageId(A.Index)); Row != nullptr && *Row->Caption != '\0')
+        Form.SelectPage(Row->Id);
       break;
     case TKeyCommand::SpaceDown:
       SetSpaceKeyDown(true);

@@ -334,7 +334,7 @@ void TMainFormWiring::SetBrushColor(uint32_t Color) {
 }
 
 void TMainFormWiring::SyncToolPage() {
-  if (const TPageModel* Page = Pages().Current()) Tools.Page = Page->ToolPage();
+  if (Pages().Current() != nullptr) Tools.Page = Pages().CurrentId();
 }
 
 void TMainFormWiring::SetTool(int32_t Code) {
@@ -388,7 +388,7 @@ void TMainFormWiring::SetCurvesTatType(int32_t Type) {
 
 void TMainFormWiring::PageChanged(bool ByUser) {
   SyncToolPage();
-  const bool Replace = Tools.Page == TToolPage::ABGrid, Curves = Tools.Page == TToolPage::Curves;
+  const bool Replace = Tools.Page == TPageId::ABGrid, Curves = Tools.Page == TPageId::Curves;
   if (FReplaceItem) FReplaceItem->setVisible(Replace);
   if (FCurvesTatItem) FCurvesTatItem->setVisible(Curves);
   if (FBrushItem) FBrushItem->setVisible(Replace || Curves);
@@ -416,7 +416,7 @@ void TMainFormWiring::SyncToolControls() {
   }
   FForm.Preview().SelectionEnabled = Now >= 0 && Tools.SelectionMode;
   UpdateToolCursor();
-  if (TPageView* V = FForm.PageView(Pages().CurrentIndex())) V->ToolsChanged();
+  if (TPageView* V = FForm.PageView(Pages().CurrentId())) V->ToolsChanged();
 }
 
 void TMainFormWiring::UpdateToolCursor() {

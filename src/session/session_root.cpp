@@ -2,6 +2,7 @@
 
 #include "platform/language.h"
 #include "session/bound_controls.h"
+#include "session/pages/page_catalogue.h"
 
 #include "session/session_actions.h"
 
@@ -87,11 +88,7 @@ void TSessionRoot::Close() {
 
 void TSessionRoot::SaveSettings() { SaveSessionSettings(Settings, SettingsFile); }
 
-void TSessionRoot::AddSelectorPages() {
-  for (auto Make : {MakeChannelMixerPage, MakeVolumePage, MakeABGridPage, MakeCLGridPage,
-                    MakeCurvesPage, MakeCurves2DPage, MakeMaskPage})
-    Pages->Add(Make(*PageContext));
-}
+void TSessionRoot::AddSelectorPages() { AddCataloguePages(*Pages); }
 
 TPreferencesChange TSessionRoot::PreferencesChanged(const TPreferences& Before) {
   const TPreferences& P = Settings.Preferences;

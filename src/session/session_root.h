@@ -44,8 +44,7 @@ class TSessionRoot {
   std::unique_ptr<TSessionPresets> Presets;
   std::unique_ptr<TSessionFiles> Files;
   // The window's tool and picker state and its pages' models: the window
-  // fills the page set from its registry, a headless run with
-  // AddSelectorPages.
+  // and a headless run fill the page set from the page catalogue.
   TToolState Tools;
   TPickerState Picker;
   // The colour swatches the analyzer window shows; they outlive it.
@@ -61,7 +60,7 @@ class TSessionRoot {
   std::unique_ptr<TBasicCorrections> Basic;
   // The external LUT and grand master panel of the tools page.
   std::unique_ptr<TExternalLutPanel> ExternalLut;
-  // The seven pages of the selector, in its order.
+  // The catalogue's pages, in selector order.
   void AddSelectorPages();
 
   // Reads the store into Settings (at start, before Build).

@@ -58,7 +58,7 @@ int32_t MaxDifference(const TImage32& A, const TImage32& B, TPick Pick) {
 
 TEST_F(ABGridView, DraggingADotMovesItsHueInThePreviewAsOneUndoStep) {
   auto F = Open();
-  ASSERT_EQ(F->CurrentPage(), 2);
+  ASSERT_EQ(F->CurrentPage(), TPageId::ABGrid);
   TABGridView& V = testing::ABGridViewOf(*F);
   ASSERT_TRUE(testing::WaitForABBackgrounds(V));
   const TImage32 Before = Shown(*F);
@@ -81,7 +81,7 @@ TEST_F(ABGridView, DraggingADotMovesItsHueInThePreviewAsOneUndoStep) {
                                           std::to_string(Row)) != std::string::npos,
             true)
       << F->Presets().UndoCaption;
-  EXPECT_TRUE(F->PageSwitch(2));
+  EXPECT_TRUE(F->PageSwitch(TPageId::ABGrid));
 
   const TImage32 After = Shown(*F);
   auto Warm = [](const TBGRAPixel32& P) { return P.R > 180 && P.B < 90 && P.G > 90 && P.G < 150; };
@@ -186,10 +186,14 @@ TEST_F(ABGridView, GridMenuItemsReachTheOperations) {
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Item);
     const int32_t Steps = P.CurrentUndoList().Count();
+    const std::string Before = P.PresetBytes();
     P.UndoCaption.clear();
     GridMenuItem(*F, C.Item)->trigger();
-    EXPECT_EQ(P.CurrentUndoList().Count(), Steps + (C.Step != nullptr ? 1 : 0));
-    if (C.Step != nullptr) {
+    // A step exactly when the grade changed (the luma reset finds none to reset).
+    const bool Changed = P.PresetBytes() != Before;
+    EXPECT_EQ(Changed, C.Step != nullptr && std::string(C.Item) != "Reset Luma changes");
+    EXPECT_EQ(P.CurrentUndoList().Count(), Steps + (Changed ? 1 : 0));
+    if (Changed) {
       EXPECT_NE(P.UndoCaption.find(C.Step), std::string::npos) << P.UndoCaption;
     }
     EXPECT_EQ(Sink.Messages(), C.Message != nullptr ? std::vector<std::string>{C.Message} : std::vector<std::string>{});
@@ -300,7 +304,7 @@ TEST_F(ABGridView, OverlaysFollowThePointerOverThePhotograph) {
   auto F = Open();
   TABGridView& V = testing::ABGridViewOf(*F);
   testing::ShootGridOverlays(*F, "ab_grid_view");
-  F->SelectPage(2);
+  F->SelectPage(TPageId::ABGrid);
   const TGridOverlay O = V.Page().Overlay(0);
   EXPECT_TRUE(O.Arrow);
   EXPECT_EQ(O.Frames.size(), 1u);
@@ -324,7 +328,7 @@ TEST_F(ABGridView, OverlaysFollowThePointerOverThePhotograph) {
 TEST_F(ABGridView, HoveringAGridBoxReadsItsColourOutInTheStatusBar) {
   auto F = Open();
   TABGridView& V = testing::ABGridViewOf(*F);
-  F->SelectPage(2);
+  F->SelectPage(TPageId::ABGrid);
   auto* Label = F->findChild<QLabel*>("PickerLabel");
   ASSERT_NE(Label, nullptr);
   const TPickerState& Pk = F->Root().Picker;

@@ -51,9 +51,9 @@ class AdjustmentPages : public testing::TPhotoWindowTest {
     for (int64_t K = 0; K < I.Size; ++K) V.push_back(I.Pixels[K].Value);
     return V;
   }
-  // Page Index on show, its layout settled and the preview calculated.
-  void ShowPage(TKromelMainForm& F, int32_t Index) {
-    F.SelectPage(Index);
+  // Page Id on show, its layout settled and the preview calculated.
+  void ShowPage(TKromelMainForm& F, TPageId Id) {
+    F.SelectPage(Id);
     for (int I = 0; I < 5; ++I) QApplication::processEvents();
     Settle(F);
   }
@@ -77,26 +77,26 @@ class AdjustmentPages : public testing::TPhotoWindowTest {
 
 TEST_F(AdjustmentPages, AChannelMixerDotDragIsOneStepThatUndoTakesBack) {
   auto F = Open();
-  ShowPage(*F, 0);
-  auto& View = dynamic_cast<TChannelMixerView&>(*F->PageView(0));
+  ShowPage(*F, TPageId::ChannelMixer);
+  auto& View = dynamic_cast<TChannelMixerView&>(*F->PageView(TPageId::ChannelMixer));
   const std::vector<uint32_t> Before = Shown(*F);
   const int32_t Steps0 = Steps(*F);
   DragDot(View.Grid(), 0, QPoint(40, 25));
   EXPECT_EQ(Steps(*F), Steps0 + 1);
   EXPECT_EQ(LastStep(*F), "Channel mixer move");
-  EXPECT_TRUE(F->PageSwitch(0));
+  EXPECT_TRUE(F->PageSwitch(TPageId::ChannelMixer));
   EXPECT_TRUE(Preview(*F, Before, false));
-  testing::SaveScreenshot(*F->PageView(0), "adjustment_pages", "channel_mixer_page");
+  testing::SaveScreenshot(*F->PageView(TPageId::ChannelMixer), "adjustment_pages", "channel_mixer_page");
   F->Undo();
-  EXPECT_FALSE(F->PageSwitch(0));
+  EXPECT_FALSE(F->PageSwitch(TPageId::ChannelMixer));
   EXPECT_TRUE(Preview(*F, Before, true));
   testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(AdjustmentPages, MixerNumericEntryAppliesAnAnswerAndCancelChangesNothing) {
   auto F = Open();
-  F->SelectPage(0);
-  auto& View = dynamic_cast<TChannelMixerView&>(*F->PageView(0));
+  F->SelectPage(TPageId::ChannelMixer);
+  auto& View = dynamic_cast<TChannelMixerView&>(*F->PageView(TPageId::ChannelMixer));
   const int32_t Steps0 = Steps(*F);
   std::string Offered;
   View.AskText = [&](QWidget*, std::string& Text) {
@@ -131,14 +131,14 @@ TEST_F(AdjustmentPages, MixerNumericEntryAppliesAnAnswerAndCancelChangesNothing)
 
 TEST_F(AdjustmentPages, AVolumeDotDragIsOneStepAndTypedValuesReadBack) {
   auto F = Open();
-  ShowPage(*F, 1);
-  auto& View = dynamic_cast<TVolumeView&>(*F->PageView(1));
+  ShowPage(*F, TPageId::Volume);
+  auto& View = dynamic_cast<TVolumeView&>(*F->PageView(TPageId::Volume));
   const std::vector<uint32_t> Before = Shown(*F);
   const int32_t Steps0 = Steps(*F);
   DragDot(View.Grid(), 0, QPoint(30, -45));
   EXPECT_EQ(Steps(*F), Steps0 + 1);
   EXPECT_EQ(LastStep(*F), "Volume move");
-  EXPECT_TRUE(F->PageSwitch(1));
+  EXPECT_TRUE(F->PageSwitch(TPageId::Volume));
   EXPECT_TRUE(Preview(*F, Before, false));
   F->Undo();
   EXPECT_TRUE(Preview(*F, Before, true));
@@ -147,7 +147,7 @@ TEST_F(AdjustmentPages, AVolumeDotDragIsOneStepAndTypedValuesReadBack) {
   View.AskText = [](QWidget*, std::string&) { return false; };
   View.EnterValues();
   EXPECT_EQ(LastStep(*F), Undone);
-  EXPECT_FALSE(F->PageSwitch(1));
+  EXPECT_FALSE(F->PageSwitch(TPageId::Volume));
   View.AskText = [](QWidget*, std::string& Text) {
     Text = "R: 50 G: 30 B: 40";
     return true;
@@ -155,7 +155,7 @@ TEST_F(AdjustmentPages, AVolumeDotDragIsOneStepAndTypedValuesReadBack) {
   View.EnterValues();
   EXPECT_EQ(LastStep(*F), "Change Volume numeric values");
   EXPECT_EQ(View.Label().text().toStdString(), "Red:   50%    Green: 30%    Blue:  40%");
-  testing::SaveScreenshot(*F->PageView(1), "adjustment_pages", "volume_page");
+  testing::SaveScreenshot(*F->PageView(TPageId::Volume), "adjustment_pages", "volume_page");
   testing::CloseWithoutPrompt(*F);
 }
 
@@ -249,8 +249,8 @@ TEST_F(AdjustmentPages, TheLogMaximumPlateAndItsAutomaticSwitchRecordTheirSteps)
 
 TEST_F(AdjustmentPages, MixerAutoGammaHidesTheGammaBarAndTheMenuBarHasThePagesCommands) {
   auto F = Open();
-  ShowPage(*F, 0);
-  auto& View = dynamic_cast<TChannelMixerView&>(*F->PageView(0));
+  ShowPage(*F, TPageId::ChannelMixer);
+  auto& View = dynamic_cast<TChannelMixerView&>(*F->PageView(TPageId::ChannelMixer));
   auto* Gamma = View.findChild<QWidget*>("ChannelMixerGammaGlyphScrollBar");
   auto* AutoLabel = View.findChild<QLabel*>("ChannelMixerAutoGammaLabel");
   auto* AutoSwitch = View.findChild<QWidget*>("ChannelMixerAutoGammaGlyphSwitch");
@@ -281,6 +281,7 @@ TEST_F(AdjustmentPages, MixerAutoGammaHidesTheGammaBarAndTheMenuBarHasThePagesCo
                                 "Invert matrix", "Randomize matrix", "Auto offset",
                                 "Create color space transform matrix...", "Load channel mixer settings...",
                                 "Save channel mixer settings...", "Recent channel mixer presets"}));
+  Menu->actions()[4]->trigger();  // the identity inverts to itself
   Menu->actions()[3]->trigger();
   EXPECT_EQ(LastStep(*F), "Invert channel mixer matrix");
   testing::CloseWithoutPrompt(*F);
@@ -288,8 +289,8 @@ TEST_F(AdjustmentPages, MixerAutoGammaHidesTheGammaBarAndTheMenuBarHasThePagesCo
 
 TEST_F(AdjustmentPages, VolumeOptionPressPreviewsAndTheSecondDotShowsInShadowsHighlights) {
   auto F = Open();
-  ShowPage(*F, 1);
-  auto& View = dynamic_cast<TVolumeView&>(*F->PageView(1));
+  ShowPage(*F, TPageId::Volume);
+  auto& View = dynamic_cast<TVolumeView&>(*F->PageView(TPageId::Volume));
   auto* Mode = View.findChild<TVelComboBoxController*>("VolumeModeComboBox");
   ASSERT_NE(Mode, nullptr);
   Mode->Combo().SetSelectorPosition(1);
@@ -354,8 +355,8 @@ TEST_F(AdjustmentPages, TheLogMaximumPlateIsReadAsAnUnprocessedColourAndItsPress
 
 TEST_F(AdjustmentPages, AnOptionDragMovesTheVolumeDotAndACommandClickOnTheSwitchResets) {
   auto F = Open();
-  ShowPage(*F, 1);
-  auto& View = dynamic_cast<TVolumeView&>(*F->PageView(1));
+  ShowPage(*F, TPageId::Volume);
+  auto& View = dynamic_cast<TVolumeView&>(*F->PageView(TPageId::Volume));
   const T2DEnvelopeDots& Grid = *View.Grid().Model.Grid;
   const TDotPoint Start = Grid.Dots[0][0];
   const int32_t Steps0 = Steps(*F);

@@ -46,7 +46,8 @@ protected:
     // White, as the window's colour plate sets it (black would blacken all).
     Preset.LogDecoder->MaxColor->SetValue(MaxColorWhite);
     Preset.Basic->Exposure->SetValue(0.7f);
-    Preset.Basic->Temperature->SetValue(20.0f);
+    // The knob's warmest (a stored value beyond it reads as the default).
+    Preset.Basic->Temperature->SetValue(1.0f);
     ASSERT_TRUE(SavePresetToFile(Preset, Look));
     // The binary preset as the window saves it: values of the bound controls.
     TKromelSession Session;

@@ -32,13 +32,13 @@ class CurvesView : public testing::TPhotoWindowTest {
  protected:
   CurvesView() : TPhotoWindowTest("kromel_curves_view") {}
   TCurvesView& View(TKromelMainForm& F) {
-    F.SelectPage(int32_t(TPageId::Curves));
-    return *static_cast<TCurvesView*>(F.PageView(int32_t(TPageId::Curves)));
+    F.SelectPage(TPageId::Curves);
+    return *static_cast<TCurvesView*>(F.PageView(TPageId::Curves));
   }
   // The 2D curves page on show after a calculation.
   TCurves2DView& View2D(TKromelMainForm& F) {
-    F.SelectPage(int32_t(TPageId::Curves2D));
-    auto& V = *static_cast<TCurves2DView*>(F.PageView(int32_t(TPageId::Curves2D)));
+    F.SelectPage(TPageId::Curves2D);
+    auto& V = *static_cast<TCurves2DView*>(F.PageView(TPageId::Curves2D));
     Settle(F);
     return V;
   }
@@ -80,7 +80,7 @@ TEST_F(CurvesView, DraggingTheMasterMidpointLightensMidGreysAsOneStepThatUndoTak
   testing::SendMouse(Box, QEvent::MouseButtonRelease, To, Qt::LeftButton, Qt::NoButton);
   EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
   EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Master curve point 2 change");
-  EXPECT_TRUE(F->PageSwitch(int32_t(TPageId::Curves)));
+  EXPECT_TRUE(F->PageSwitch(TPageId::Curves));
   Settle(*F);
   EXPECT_TRUE(testing::WaitUntil([&] { return MidGreyMean(F->Preview().AfterPane(), Greys) > Before + 15; }))
       << MidGreyMean(F->Preview().AfterPane(), Greys) << " vs " << Before;
@@ -118,12 +118,12 @@ QAction* FindAction(QMenuBar& Bar, const QString& Text) {
 
 TEST_F(CurvesView, TheEditMenuPicksACurveAndCtrlGImportsFromAFile) {
   auto F = Open();
-  F->SelectPage(int32_t(TPageId::Volume));
+  F->SelectPage(TPageId::Volume);
   QAction* Blue = FindAction(*F->menuBar(), "Edit Blue curve");
   ASSERT_NE(Blue, nullptr);
   EXPECT_EQ(Blue->shortcut(), QKeySequence(Qt::ALT | Qt::Key_5));
   Blue->trigger();
-  EXPECT_EQ(F->CurrentPage(), int32_t(TPageId::Curves));
+  EXPECT_EQ(F->CurrentPage(), TPageId::Curves);
   TCurvesView& V = View(*F);
   EXPECT_EQ(V.Box(TCurvesBox::MasterRGB).Model.CurrentEnvelope(), 3);
   QAction* Luminance = FindAction(*F->menuBar(), "Edit Luminance curve");
@@ -143,7 +143,9 @@ TEST_F(CurvesView, EveryModeShowsItsCaptionsAndTheWheelsInTheirModes) {
   V.RefreshHistograms();
   static const char* const Names[9] = {"normal", "uniform", "color", "cmyk", "cmyk2",
                                        "rgbw",   "rgbw2",   "3way",  "smh"};
-  for (int32_t Mode = 0; Mode < 9; ++Mode) {
+  // Each mode in turn, the one on show (normal) last.
+  for (int32_t Turn = 1; Turn <= 9; ++Turn) {
+    const int32_t Mode = Turn % 9;
     SCOPED_TRACE(Names[Mode]);
     V.ModeSelector().setCurrentIndex(Mode);
     emit V.ModeSelector().activated(Mode);

@@ -93,7 +93,7 @@ int32_t Saturation(TKromelMainForm& F) {
 
 // The A/B page's saturation through the edit path, the A/B page on.
 void SetSaturation(TKromelMainForm& F, int32_t Value) {
-  F.SetPageSwitch(2, true);
+  F.SetPageSwitch(TPageId::ABGrid, true);
   ASSERT_TRUE(F.Presets().ApplyEdit("Saturation", 0, [&](TKromelPreset&) {
     F.Session().Controls.Find("TransformSaturationKnob")->SetControllerValue(Value);
     return true;
@@ -219,7 +219,7 @@ TEST_F(MainFormCommands, MenuWalkOnThePhotograph) {
       // File
       {"MenuFileNew1",
        [&] {
-         W.SetPageSwitch(2, !W.PageSwitch(2));
+         W.SetPageSwitch(TPageId::ABGrid, !W.PageSwitch(TPageId::ABGrid));
          Prompted(TPromptAnswer::OK);
        },
        [&] { return LastStep(W) == "Start new preset" && W.Presets().PresetName == "Empty preset"; }},
@@ -242,7 +242,12 @@ TEST_F(MainFormCommands, MenuWalkOnThePhotograph) {
       {"MenuFileBatchprocessing", nullptr, [&] { return Said("not available"); }},
       // Edit
       {"MenuEditVersion2", nullptr, [&] { return W.Presets().CurrentVersion == 1; }},
-      {"CopyFromVersion1", nullptr, [&] { return LastStep(W) == "Copy state from the other version"; }},
+      // The copy takes version 1's state (a step only when that differs).
+      {"CopyFromVersion1", nullptr, [&] {
+         const TUndoRedoList& V1 = W.Presets().UndoLists[0];
+         const TUndoRecord& S = V1.State(V1.Current);
+         return W.Presets().PresetBytes() == std::string(S.Data.begin(), S.Data.end());
+       }},
       {"MenuEditVersion1", nullptr, [&] { return W.Presets().CurrentVersion == 0; }},
       // Image
       {"TurnCW1", nullptr, [&] { return Size() == std::pair{600, 900}; }},
@@ -285,7 +290,7 @@ TEST_F(MainFormCommands, MenuWalkOnThePhotograph) {
       {"Showmaskpreview1", nullptr, [&] { return !W.Commands().MaskPreview(); }},
       {"Updatehistograms1",
        [&] {
-         W.SelectPage(2);
+         W.SelectPage(TPageId::ABGrid);
          S.Dirty.ABDistributionDirty = false;
        },
        [&] { return S.Dirty.ABDistributionDirty; }},
@@ -436,7 +441,8 @@ TEST_F(MainFormCommands, AlphaMarqueeOnTheReferenceEditsTheReference) {
   EXPECT_GT(OpaqueOf(Ref), 0);
   EXPECT_LT(OpaqueOf(Ref), Ref.Size / 4);
   EXPECT_EQ(OpaqueOf(F->Session().Image), F->Session().Image.Size);
-  EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
+  // The alpha channel is the picture's, not the grade's: no undo step.
+  EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps);
   testing::CloseWithoutPrompt(*F);
 }
 

@@ -247,7 +247,7 @@ TEST_F(MainFormDisplay, ClosingTheImageWindowOrTheAnalyzerLeavesTheMainWindowWho
 
 TEST_F(MainFormDisplay, TheToolsPageDrawsTheSignalPathAndTheExternalLut) {
   auto F = Open();
-  F->SelectPage(6);
+  F->SelectPage(TPageId::Mask);
   TMainFormDisplay& D = F->Display();
   ASSERT_NE(D.Diagram(), nullptr);
   EXPECT_TRUE(D.Diagram()->isVisible());
@@ -259,7 +259,7 @@ TEST_F(MainFormDisplay, TheToolsPageDrawsTheSignalPathAndTheExternalLut) {
 
   // A page switch lights its box: one undo step, and undo puts it out.
   const int32_t Steps = F->Presets().CurrentUndoList().Count();
-  F->SetPageSwitch(0, true);
+  F->SetPageSwitch(TPageId::ChannelMixer, true);
   EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
   EXPECT_TRUE(D.Diagram()->Layout().Box("CM")->Active);
   F->Undo();

@@ -52,7 +52,7 @@ protected:
 // A grade survives a failed image load: closing still asks.
 TEST_F(MainFormFiles, FailedImageLoadKeepsTheGradeAndClosingAsks) {
   auto F = Open();
-  F->SetPageSwitch(0, true);
+  F->SetPageSwitch(TPageId::ChannelMixer, true);
   const std::string Title = F->windowTitle().toStdString();
   ASSERT_NE(Title.find('*'), std::string::npos) << Title;
   const std::string Truncated = Dir.File("truncated.jpg");

@@ -72,15 +72,15 @@ protected:
 TEST_F(MainFormShell, KeysSelectPagesSwitchesAndHiddenModes) {
   auto F = Open();
   QTest::keyClick(F.get(), Qt::Key_5);
-  EXPECT_EQ(F->CurrentPage(), 4);
+  EXPECT_EQ(F->CurrentPage(), TPageId::Curves);
   QTest::keyClick(F.get(), Qt::Key_3);
-  EXPECT_EQ(F->CurrentPage(), 2);
+  EXPECT_EQ(F->CurrentPage(), TPageId::ABGrid);
   // Shift+3 toggles the A/B switch with its undo step; 3 alone selected it.
-  const bool Before = F->PageSwitch(2);
+  const bool Before = F->PageSwitch(TPageId::ABGrid);
   QTest::keyClick(F.get(), Qt::Key_3, Qt::ShiftModifier);
-  EXPECT_EQ(F->PageSwitch(2), !Before);
+  EXPECT_EQ(F->PageSwitch(TPageId::ABGrid), !Before);
   EXPECT_NE(F->Presets().UndoCaption.find("A/B"), std::string::npos) << F->Presets().UndoCaption;
-  EXPECT_EQ(F->CurrentPage(), 2);
+  EXPECT_EQ(F->CurrentPage(), TPageId::ABGrid);
   // Ctrl+Shift+H twice shows "(ExpH)", twice more takes it away.
   for (int Press = 1; Press <= 4; ++Press) {
     QTest::keyClick(F.get(), Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
@@ -93,14 +93,14 @@ TEST_F(MainFormShell, KeysSelectPagesSwitchesAndHiddenModes) {
   Edit->setFocus();
   if (QApplication::focusWidget() == Edit) {
     QTest::keyClick(Edit, Qt::Key_1);
-    EXPECT_EQ(F->CurrentPage(), 2);
+    EXPECT_EQ(F->CurrentPage(), TPageId::ABGrid);
     EXPECT_EQ(Edit->text(), "1");
   }
   // The keypad's own keys act as pages too (not in edit fields).
   Edit->clearFocus();
   F->setFocus();
   F->Shell().FormKeyDown('6', {});
-  EXPECT_EQ(F->CurrentPage(), 5);
+  EXPECT_EQ(F->CurrentPage(), TPageId::Curves2D);
   // Ctrl with the keypad's 1 reaches "Zoom 100%" as the main key does.
   F->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(F.get()));
@@ -241,9 +241,9 @@ TEST_F(MainFormShell, AutoFollowsTheSystemLanguage) {
 
 TEST_F(MainFormShell, HistoryMenuGoesBackToAStep) {
   auto F = Open();
-  const bool First = F->PageSwitch(0);
-  F->SetPageSwitch(0, !First);
-  F->SetPageSwitch(1, !F->PageSwitch(1));
+  const bool First = F->PageSwitch(TPageId::ChannelMixer);
+  F->SetPageSwitch(TPageId::ChannelMixer, !First);
+  F->SetPageSwitch(TPageId::Volume, !F->PageSwitch(TPageId::Volume));
   TUndoRedoList& List = F->Presets().CurrentUndoList();
   ASSERT_GE(List.Count(), 3);
   auto* History = F->findChild<QMenu*>("MenuEditHistory");
@@ -256,10 +256,11 @@ TEST_F(MainFormShell, HistoryMenuGoesBackToAStep) {
   // Choosing the first step puts the default preset back.
   Items.first()->trigger();
   EXPECT_EQ(List.Current, 0);
-  EXPECT_EQ(F->PageSwitch(0), First);
-  EXPECT_TRUE(F->windowTitle().endsWith("*")) << F->windowTitle().toStdString();
+  EXPECT_EQ(F->PageSwitch(TPageId::ChannelMixer), First);
+  // Back at the preset the window started with: no "*".
+  EXPECT_FALSE(F->windowTitle().endsWith("*")) << F->windowTitle().toStdString();
   EXPECT_TRUE(F->Shell().GoToHistoryStep(List.Count() - 1));
-  EXPECT_EQ(F->PageSwitch(0), !First);
+  EXPECT_EQ(F->PageSwitch(TPageId::ChannelMixer), !First);
 }
 
 TEST_F(MainFormShell, PreferencesEditTheSessionValues) {
@@ -336,7 +337,7 @@ TEST_F(MainFormShell, PlacementIsClampedToTheScreen) {
   EXPECT_EQ(Other.y(), 15);
   EXPECT_EQ(Other.height(), std::min(3000, H - 40));
 
-  auto F = std::make_unique<TKromelMainForm>(Settings);
+  auto F = testing::MakeMainForm(Settings);
   F->show();
   WaitUntil([&] { return F->Session().Ready.load(); });
   EXPECT_EQ(F->width(), std::min(3000, W));

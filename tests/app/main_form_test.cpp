@@ -81,12 +81,12 @@ TEST_F(MainForm, OpensOnAPhotographAndShowsItGraded) {
 
 TEST_F(MainForm, PagesWrapAndAPageSwitchTurnsItsUnitOff) {
   auto F = Open();
-  EXPECT_EQ(F->CurrentPage(), 2);
-  F->SelectPage(6);
+  EXPECT_EQ(F->CurrentPage(), TPageId::ABGrid);
+  F->SelectPage(TPageId::Mask);
   F->NextPage(true);
-  EXPECT_EQ(F->CurrentPage(), 0);
+  EXPECT_EQ(F->CurrentPage(), TPageId::ChannelMixer);
   F->NextPage(false);
-  EXPECT_EQ(F->CurrentPage(), 6);
+  EXPECT_EQ(F->CurrentPage(), TPageId::Mask);
 
   Settle(*F);
   const auto Plain = MainLut(*F);
@@ -96,15 +96,15 @@ TEST_F(MainForm, PagesWrapAndAPageSwitchTurnsItsUnitOff) {
     P.RGBCurves->Master->Curve.SetDefault(cdtHorizontalMiddle);
     return true;
   }));
-  F->SetPageSwitch(4, true);
+  F->SetPageSwitch(TPageId::Curves, true);
   Settle(*F);
   EXPECT_GT(MaxDifference(*MainLut(*F), *Plain), 0.3f);
   const int32_t Steps = F->Presets().CurrentUndoList().Count();
-  F->SetPageSwitch(4, false);
+  F->SetPageSwitch(TPageId::Curves, false);
   Settle(*F);
   EXPECT_LT(MaxDifference(*MainLut(*F), *Plain), 1e-5f);
   EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
-  EXPECT_FALSE(F->PageSwitch(4));
+  EXPECT_FALSE(F->PageSwitch(TPageId::Curves));
   testing::CloseWithoutPrompt(*F);
 }
 
@@ -186,7 +186,7 @@ namespace kromel {
 namespace {
 
 TEST_F(MainForm, StoredPlacementIsClampedToTheScreenAndKeptAtClose) {
-  auto F = std::make_unique<TKromelMainForm>(std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
+  auto F = testing::MakeMainForm(std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
   TWindowPlacement& P = F->Session().SessionSettings().Placements[0];
   P.Left = 100000;
   P.Top = 0;
@@ -201,7 +201,7 @@ TEST_F(MainForm, StoredPlacementIsClampedToTheScreenAndKeptAtClose) {
   EXPECT_TRUE(F->close());
   EXPECT_EQ(F->Session().SessionSettings().Placements[0].Width, 640);
   // The recent images list names the photograph once it was opened.
-  auto G = std::make_unique<TKromelMainForm>(std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
+  auto G = testing::MakeMainForm(std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
   G->show();
   ASSERT_TRUE(G->LoadAnyFile(Photo));
   EXPECT_EQ(G->Session().RecentImages.Names.Get(0), Photo);

@@ -105,7 +105,7 @@ TEST_F(PictureLoadWindow, QuitDuringALoadClosesTheWindow) {
 // The files named at start load after the window is shown: the first paint
 // does not wait for the decode.
 TEST_F(PictureLoadWindow, StartFilesLoadAfterTheWindowIsShown) {
-  auto F = std::make_unique<TKromelMainForm>(
+  auto F = testing::MakeMainForm(
       std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
   SlowDecoder(*F);
   bool ShownWhileDecoding = false, EmptyWhileDecoding = false;

@@ -13,6 +13,7 @@
 
 #include "analysis/image_histograms.h"
 #include "app/main_form.h"
+#include "app/main_form_fixture.h"
 #include "fileio/image_files.h"
 #include "fileio/image_save.h"
 #include "images/sample.h"
@@ -85,7 +86,7 @@ inline void CloseWithoutPrompt(TKromelMainForm& F) {
 inline std::unique_ptr<TKromelMainForm> OpenWindowOn(const std::string& File,
                                                      std::shared_ptr<TSettingsFile> Settings,
                                                      int W = 1200, int H = 760) {
-  auto Form = std::make_unique<TKromelMainForm>(std::move(Settings));
+  auto Form = MakeMainForm(std::move(Settings));
   Form->resize(W, H);
   Form->OpenFiles({File});
   Form->show();

@@ -134,6 +134,7 @@ TEST_F(CurvesPage, CurveEditStepsNameTheCurveAndItsDot) {
   };
   for (const auto& C : Cases) {
     Curves().CurveMode->SetValue(C.Mode);
+    session_test::Touch(S);
     Page.CurveChangeEnd(C.Box, C.Envelope, C.Dot);
     EXPECT_EQ(LastStep(), C.Step);
   }
@@ -141,6 +142,7 @@ TEST_F(CurvesPage, CurveEditStepsNameTheCurveAndItsDot) {
 
 TEST_F(CurvesPage, ModeClickFromTheWheelsRewritesRGBOnlyWhenAWheelIsOffZero) {
   Curves().CurveMode->SetValue(rcm3Way);
+  P.AddUndoStep("3-Way");
   Page.ModeClicked(rcm3Way, rcmNormal);
   EXPECT_EQ(LastStep(), "Switch curves mode");
   for (int32_t I = 1; I <= 3; ++I) EXPECT_EQ(Curve(I).NumDots, 2);
@@ -202,10 +204,12 @@ TEST_F(CurvesPage, SwitchClicksResetSmoothOrToggleAsOneStepEach) {
   EXPECT_TRUE(Switch("CurvesMRGBRadioGroup", 1));
   Page.MRGBSwitchClick(0, 0, true);
   EXPECT_EQ(LastStep(), "Switch Master curve On");
-  // Alt on the master records the partial reset and the switch.
+  // Alt on the master records the partial reset; the switch, on already,
+  // records nothing.
+  Edit("Bend master", [&](TKromelPreset&) { SetDots(Curve(0), {{0, 0}, {4000, 9000}, {16384, 32767}}); });
   Before = Steps();
   Page.MRGBSwitchClick(0, modAlt, false);
-  EXPECT_EQ(Steps(), Before + 2);
+  EXPECT_EQ(Steps(), Before + 1);
   Page.SatLumSwitchClick(1, modCtrl, false);
   EXPECT_EQ(LastStep(), "Reset Sat/Luma curve");
   EXPECT_EQ(ModelCurve(1).NumDots, 2);

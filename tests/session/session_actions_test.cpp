@@ -172,6 +172,7 @@ TEST_F(SessionActions, ProcessingTheImageBakesTheLutAndResetsThePreset) {
   for (int64_t I = 0; I < 16 * 8; ++I)
     S.Image.Pixels[I] = {uint16_t(I * 500), uint16_t(30000), uint16_t(65535 - I * 400), 65535};
   MakeNonTrivial(S);
+  P.AddUndoStep("Grade");
   TImage64 Expected;
   ASSERT_TRUE(S.ProcessFullImage(Expected));
   ASSERT_TRUE(P.ProcessImageWithLutAndReset());

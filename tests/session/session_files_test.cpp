@@ -270,6 +270,7 @@ TEST_F(SessionFilesTest, BakingTheLutResetsThePresetAndKeepsTheLook) {
   TImage64 Expected;
   Expected.Copy(S.Image);
   ProcessImage64(*Lut, S.Image, Expected, S.Preferences().SaveAlphaChannel);
+  Presets.AddUndoStep("Grade");
   const int32_t Steps = Presets.CurrentUndoList().Count();
   ASSERT_TRUE(Presets.ProcessImageWithLutAndReset());
   EXPECT_TRUE(SamePixels(S.Image, Expected));

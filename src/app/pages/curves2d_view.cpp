@@ -108,26 +108,13 @@ TCurves2DView::TCurves2DView(TCurves2DPage& Page, QWidget* Parent) : TPageView(P
   FUpdate = AddCommand(N_("Update Distributions"), nullptr, [this] { UpdateDistributions(); });
   Sync();
   FPage.OnPickerMoved = [this] { ShowMarks(); };
-  // The editors and bound widgets let go of the preset and the controls
-  // before the session goes.
-  FPage.OnClosing = [this] {
-    for (TDotGridEditorWidget*& B : FBoxes) {
-      delete B;
-      B = nullptr;
-    }
-    delete FBlend;
-    FBlend = nullptr;
-    FClosed = true;
-  };
 }
 
 TCurves2DView::~TCurves2DView() {
   FPage.OnPickerMoved = nullptr;
-  if (!FClosed) FPage.OnClosing = nullptr;
 }
 
 void TCurves2DView::ShowMarks() {
-  if (FClosed) return;
   for (int32_t I = 0; I < 3; ++I) {
     TDotGridEditor& M = FBoxes[size_t(I)]->Model;
     M.PickerVisible = FPage.MarkOf(I, M.PickerX, M.PickerY);
@@ -159,11 +146,12 @@ void TCurves2DView::Sync() {
     FBoxes[I]->update();
   }
   FProportional->setChecked(C.Proportional->Value > 0);
+  FPinAll->setChecked(FPage.AllPinned());
   FUpdate->setVisible(FPage.DistributionsStale);
 }
 
 void TCurves2DView::PresetEdited(const TPresetEdit&) {
-  if (!FClosed) Sync();
+  Sync();
 }
 
 void TCurves2DView::UpdateDistributions() {
@@ -186,14 +174,12 @@ void TCurves2DView::ShowDistributions() {
 
 void TCurves2DView::showEvent(QShowEvent* Event) {
   TPageView::showEvent(Event);
-  if (FClosed) return;
   if (FPage.Session().Dirty.Curves2DDistributionDirty || FPage.Distributions[1].Width() == 0)
     UpdateDistributions();
 }
 
 void TCurves2DView::resizeEvent(QResizeEvent* Event) {
   TPageView::resizeEvent(Event);
-  if (FClosed) return;
   Arrange();
   if (isVisible()) UpdateDistributions();
 }

@@ -51,7 +51,6 @@ class TCurves2DView : public TPageView {
   QCheckBox* FPinAll = nullptr;
   QPushButton* FUpdate = nullptr;
   std::vector<QPushButton*> FCommands;
-  bool FClosed = false;  // the page and the session are going
 };
 
 }  // namespace kromel

@@ -311,7 +311,8 @@ void TCurvesPage::CurveChanged(TCurvesBox Box, int32_t Envelope) {
   Presets().ControlChanged(Presets().NoInvalidation);
 }
 
-void TCurvesPage::CurveChangeEnd(TCurvesBox Box, int32_t Envelope, int32_t SelectedDot) {
+void TCurvesPage::CurveChangeEnd(TCurvesBox Box, int32_t Envelope, int32_t SelectedDot,
+                                 TGestureKind Gesture, const void* Key) {
   TKromelSession& S = Session();
   if (S.UpdateLockCount > 0) return;
   const std::string Name = CurveName(Box, Envelope, CurveMode());
@@ -321,7 +322,7 @@ void TCurvesPage::CurveChangeEnd(TCurvesBox Box, int32_t Envelope, int32_t Selec
   else
     Text = WithValue(_("%s curve change"), Name);
   S.Dirty.Curves2DDistributionDirty = true;
-  Presets().EndDrag(Text);
+  Presets().EndDrag(Text, false, Key, StepMergeOf(Gesture));
 }
 
 // ---- selector and mode
@@ -479,14 +480,25 @@ void TCurvesPage::SetMasterOrder(int32_t Position) {
   });
 }
 
+TCurvesPage::~TCurvesPage() {
+  for (auto It = FWheelEnds.rbegin(); It != FWheelEnds.rend(); ++It) *It->first = std::move(It->second);
+}
+
 void TCurvesPage::BindWheelSteps() {
+  if (!FWheelEnds.empty()) return;
   TKromelSession& S = Session();
   const char* const Wheels[3] = {"ColorWheelOffset", "ColorWheelGamma", "ColorWheelGain"};
   for (int32_t I = 0; I < 3; ++I)
-    if (auto* W = Find<TColorWheelControl>(S, Wheels[I]))
-      W->OnChangeEnd = [this, I](void*) { WheelChangeEnd(I); };
-  if (auto* Rings = Find<TMultiRangeControl>(S, "RingsMultiRangeScrollBar"))
+    if (auto* W = Find<TColorWheelControl>(S, Wheels[I])) {
+      FWheelEnds.emplace_back(&W->OnChangeEnd, W->OnChangeEnd);
+      W->OnChangeEnd = [this, I, W](void*) {
+        WheelChangeEnd(I, std::exchange(W->Gesture, TGestureKind::Drag), W);
+      };
+    }
+  if (auto* Rings = Find<TMultiRangeControl>(S, "RingsMultiRangeScrollBar")) {
+    FWheelEnds.emplace_back(&Rings->OnChangeEnd, Rings->OnChangeEnd);
     Rings->OnChangeEnd = [this](void*) { RingsChangeEnd(); };
+  }
 }
 
 // ---- one-shot commands
@@ -601,13 +613,14 @@ void TCurvesPage::MakeRGBMonotonous() {
   RepairCurves(_("Make RGB curves monotonous"), 1, 3, [](TEnvelopeDots& C) { C.MakeMonotonous(); });
 }
 
-void TCurvesPage::WheelChangeEnd(int32_t Wheel) {
+void TCurvesPage::WheelChangeEnd(int32_t Wheel, TGestureKind Gesture, const void* Key) {
   if (Session().UpdateLockCount > 0 || Wheel < 0 || Wheel > 2) return;
   static const char* const ThreeWay[3] = {N_("Change Offset ring"), N_("Change Gamma ring"),
                                           N_("Change Gain ring")};
   static const char* const Ranged[3] = {N_("Change Shadows ring"), N_("Change Midtones ring"),
                                         N_("Change Highlights ring")};
-  Presets().EndDrag(_(CurveMode() == rcm3Way ? ThreeWay[Wheel] : Ranged[Wheel]));
+  Presets().EndDrag(_(CurveMode() == rcm3Way ? ThreeWay[Wheel] : Ranged[Wheel]), false, Key,
+                    StepMergeOf(Gesture));
 }
 
 void TCurvesPage::RingsChangeEnd() {

@@ -160,8 +160,8 @@ TEST_F(MainWindowDensity, ABGridPagePictures) {
 
 TEST_F(MainWindowDensity, TheCurvesPagesDrawAtTwiceTheDensity) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")), 1400, 900);
-  F->SelectPage(int32_t(TPageId::Curves));
-  auto& V = *static_cast<TCurvesView*>(F->PageView(int32_t(TPageId::Curves)));
+  F->SelectPage(TPageId::Curves);
+  auto& V = *static_cast<TCurvesView*>(F->PageView(TPageId::Curves));
   // Showing the page drew the histograms; Normal is the mode the window
   // opens in, so only 3-Way asks for a calculation.
   ASSERT_FALSE(V.Page().Histograms[3].empty());
@@ -176,8 +176,8 @@ TEST_F(MainWindowDensity, TheCurvesPagesDrawAtTwiceTheDensity) {
     EXPECT_EQ(Shot.size(), V.size() * 2);
     testing::SaveScreenshotImage(Shot, "density", Mode == 0 ? "curves_page_2x" : "curves_page_3way_2x");
   }
-  F->SelectPage(int32_t(TPageId::Curves2D));
-  QWidget& V2 = *F->PageView(int32_t(TPageId::Curves2D));
+  F->SelectPage(TPageId::Curves2D);
+  QWidget& V2 = *F->PageView(TPageId::Curves2D);
   QApplication::processEvents();
   testing::SaveScreenshot(V2, "density", "curves2d_page_2x");
   testing::CloseWithoutPrompt(*F);
@@ -185,12 +185,12 @@ TEST_F(MainWindowDensity, TheCurvesPagesDrawAtTwiceTheDensity) {
 
 TEST_F(MainWindowDensity, TheMixerAndVolumePagesAndTheBasicPanelAtRatio2) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
-  for (int32_t Page : {0, 1}) {
+  for (TPageId Page : {TPageId::ChannelMixer, TPageId::Volume}) {
     F->SelectPage(Page);
     for (int I = 0; I < 5; ++I) QApplication::processEvents();
     const QImage Shot = testing::GrabWidget(*F->PageView(Page));
     EXPECT_EQ(Shot.size(), F->PageView(Page)->size() * 2);
-    testing::SaveScreenshotImage(Shot, "density", Page == 0 ? "channel_mixer_page_2x" : "volume_page_2x");
+    testing::SaveScreenshotImage(Shot, "density", Page == TPageId::ChannelMixer ? "channel_mixer_page_2x" : "volume_page_2x");
   }
   testing::SaveScreenshot(F->BasicPanel(), "density", "basic_corrections_panel_2x");
   testing::CloseWithoutPrompt(*F);
@@ -198,8 +198,8 @@ TEST_F(MainWindowDensity, TheMixerAndVolumePagesAndTheBasicPanelAtRatio2) {
 
 TEST_F(MainWindowDensity, CLGridPageOverThePhotograph) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
-  F->SelectPage(3);
-  auto* View = dynamic_cast<TCLGridView*>(F->PageView(3));
+  F->SelectPage(TPageId::CLGrid);
+  auto* View = dynamic_cast<TCLGridView*>(F->PageView(TPageId::CLGrid));
   ASSERT_NE(View, nullptr);
   // A dot of each grid moved: lighter greys, warmer pale colours.
   const int64_t Shown = F->ShownRenders();
@@ -229,7 +229,7 @@ TEST_F(MainWindowDensity, ExternalLutPanelPictures) {
 TEST_F(MainWindowDensity, GridOverlaysAndTheCLBackgroundsAtRatio2) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
   testing::ShootGridOverlays(*F, "ab_grid_view_2x");
-  auto* View = dynamic_cast<TCLGridView*>(F->PageView(3));
+  auto* View = dynamic_cast<TCLGridView*>(F->PageView(TPageId::CLGrid));
   ASSERT_NE(View, nullptr);
   EXPECT_EQ(View->GridBox(0).Model.Background.Width(), View->GridBox(0).width());
   testing::CloseWithoutPrompt(*F);
@@ -237,8 +237,8 @@ TEST_F(MainWindowDensity, GridOverlaysAndTheCLBackgroundsAtRatio2) {
 
 TEST_F(MainWindowDensity, OnASmallWindowTheCurvesPageKeepsEveryButtonWholeAtRatio2) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")), 800, 600);
-  F->SelectPage(int32_t(TPageId::Curves));
-  auto& V = *static_cast<TCurvesView*>(F->PageView(int32_t(TPageId::Curves)));
+  F->SelectPage(TPageId::Curves);
+  auto& V = *static_cast<TCurvesView*>(F->PageView(TPageId::Curves));
   QApplication::processEvents();
   for (TCurvesBox Which : {TCurvesBox::MasterRGB, TCurvesBox::SatLum}) {
     QWidget& Box = V.Box(Which);
@@ -259,13 +259,13 @@ TEST_F(MainWindowDensity, OnASmallWindowTheCurvesPageKeepsEveryButtonWholeAtRati
 
 TEST_F(MainWindowDensity, TheVolumeSecondDotAndTheLogMaximumPlateAtRatio2) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
-  F->SelectPage(1);
+  F->SelectPage(TPageId::Volume);
   auto* Mode = F->Session().Controls.Get<TSwitchControl>("VolumeModeComboBox");
   ASSERT_NE(Mode, nullptr);
   Mode->SetSelectorPosition(1);
   for (int I = 0; I < 5; ++I) QApplication::processEvents();
-  const QImage Shot = testing::GrabWidget(*F->PageView(1));
-  EXPECT_EQ(Shot.size(), F->PageView(1)->size() * 2);
+  const QImage Shot = testing::GrabWidget(*F->PageView(TPageId::Volume));
+  EXPECT_EQ(Shot.size(), F->PageView(TPageId::Volume)->size() * 2);
   testing::SaveScreenshotImage(Shot, "density", "volume_shadows_highlights_2x");
   auto* Plate = F->BasicPanel().findChild<QWidget*>("LogMaximumColorShape");
   ASSERT_NE(Plate, nullptr);
@@ -283,8 +283,8 @@ TEST_F(MainWindowDensity, TheVolumeSecondDotAndTheLogMaximumPlateAtRatio2) {
 
 TEST_F(MainWindowDensity, TheMaskPageOverThePhotographAtRatio2) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
-  F->SelectPage(int32_t(TPageId::Mask));
-  QWidget& V = *F->PageView(int32_t(TPageId::Mask));
+  F->SelectPage(TPageId::Mask);
+  QWidget& V = *F->PageView(TPageId::Mask);
   for (int32_t Channel : {8, 20, 22}) {
     F->Session().Controls.Get<TSwitchControl>("Mask1ChannelComboBoxController")->SetSelectorPosition(Channel);
     // A 3D mask to see: all of it, then its rim taken off.
