@@ -33,7 +33,7 @@ void DebugShowMessage(const std::string& Text) {
   if (OnMain)
     PlatformShowMessage(Text);
   else
-    RunOnMainThreadBlocking(&TDummyClass::ShowPendingMessages);
+    RunOnMainThreadBlocking([] { PlatformShowWorkerMessage(PendingMessages()); });
 }
 
 void AppendAndShowMessages(const std::string& Text) {

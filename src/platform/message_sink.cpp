@@ -87,12 +87,14 @@ void Gather(std::vector<std::string>& Lines, const std::string& Text) {
   }
 }
 
-// Main thread: shows Text now, or gathers it for the open command.
-void Deliver(const std::string& Text) {
+// Main thread: shows Text now, or gathers it for the open command. A
+// worker's text belongs to the outermost command, whose job it runs, not to
+// a handler that happens to run while the job's events are served.
+void Deliver(const std::string& Text, bool FromWorker) {
   if (GGatherings.empty())
     MessageSink().ShowMessage(Text);
   else
-    Gather(GGatherings.back(), Text);
+    Gather(FromWorker ? GGatherings.front() : GGatherings.back(), Text);
 }
 
 void DeliverPosted() {
@@ -101,7 +103,7 @@ void DeliverPosted() {
     std::lock_guard<std::mutex> Guard(GPostedLock);
     Texts.swap(GPosted);
   }
-  for (const std::string& T : Texts) Deliver(T);
+  for (const std::string& T : Texts) Deliver(T, true);
 }
 
 void ShowGathered(std::vector<std::string>& Lines) {
@@ -120,7 +122,7 @@ void ShowGathered(std::vector<std::string>& Lines) {
 void PlatformShowMessage(const std::string& Text) {
   ++GShown;
   if (IsMainThread()) {
-    Deliver(Text);
+    Deliver(Text, false);
     return;
   }
   {
@@ -128,6 +130,15 @@ void PlatformShowMessage(const std::string& Text) {
     GPosted.push_back(Text);
   }
   PostToMainThread(&DeliverPosted);
+}
+
+void PlatformShowWorkerMessage(const std::string& Text) {
+  if (!IsMainThread()) {
+    PlatformShowMessage(Text);
+    return;
+  }
+  ++GShown;
+  Deliver(Text, true);
 }
 
 void BeginMessageGathering() { GGatherings.emplace_back(); }

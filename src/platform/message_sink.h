@@ -41,6 +41,9 @@ THeadlessMessageSink& DefaultHeadlessSink();
 // drains its queue, through the sink installed at that time.
 void PlatformShowMessage(const std::string& Text);
 
+// A worker's message that the main thread shows for it (the worker waiting
+// on a blocking call): gathered for the outermost command, as posted ones.
+void PlatformShowWorkerMessage(const std::string& Text);
 // Messages given to PlatformShowMessage since the program started.
 uint64_t MessagesShownCount();
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -137,6 +138,32 @@ TEST_F(MessageCommand, InnerCommandsAndQuestionsShowInOrder) {
   // Outside any command a message shows at once.
   PlatformShowMessage("E");
   EXPECT_EQ(Messages().back(), "E");
+}
+
+// A job's worker reports while the window serves events for it; a handler
+// that runs meanwhile is a command of its own, but the worker's texts, posted
+// or waited on, belong to the command that started the job.
+TEST_F(MessageCommand, AWorkersTextsStayWithTheCommandThatStartedItsJob) {
+  {
+    const TMessageCommand Load;
+    std::atomic<bool> Done{false};
+    std::thread Worker([&] {
+      ErrorMessageProc("Convert FreeBitmaptoImage64: bad depth");
+      PlatformShowMessage("Can't load file a.png");
+      Done = true;
+      WakeMainThreadWaiter();
+    });
+    while (!Done.load()) {
+      // A timer's handler, run while the job's events are served.
+      const TMessageCommand Tick;
+      DrainMainThreadCalls();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    Worker.join();
+    DrainMainThreadCalls();
+    EXPECT_TRUE(Messages().empty());
+  }
+  EXPECT_EQ(Messages(), Boxes{"Convert FreeBitmaptoImage64: bad depth\nCan't load file a.png"});
 }
 
 // At most 10 reports reach the user in a run, over any number of commands.
