@@ -120,7 +120,14 @@ void TProgressDialog::Sync() {
   }
   if (S.Depth == 0) {
     FShowTimer->stop();
-    if (isVisible()) hide();
+    if (isVisible()) {
+      const bool WasActive = isActiveWindow();
+      hide();
+      // Nothing else hands the keys back to the window the dialog covered
+      // when no window manager runs.
+      QWidget* Owner = parentWidget() ? parentWidget()->window() : nullptr;
+      if (WasActive && Owner && Owner->isVisible()) Owner->activateWindow();
+    }
     return;
   }
   FLabel->setText(QString::fromStdString(S.Label));

@@ -1,6 +1,7 @@
 // The progress dialog of long jobs: shown only for a job that lasts, fed
 // from a worker thread without touching a widget there, and Cancel seen by
 // the job.
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -103,6 +104,28 @@ TEST_F(ProgressDialog, AJobShowsOnlyOnceItHasLastedTheDelay) {
   Clock.Advance(1ms);
   ASSERT_TRUE(WaitUntil([&] { return D.isVisible(); }));
   EXPECT_EQ(D.TimesShown(), 1);
+}
+
+// When the dialog goes, the window it covered has the keys again, as no
+// window manager may be there to hand them back.
+TEST_F(ProgressDialog, TheWindowBelowIsActiveAgainWhenTheDialogGoes) {
+  QWidget Window;
+  Window.resize(200, 100);
+  Window.show();
+  Window.activateWindow();
+  ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &Window; }));
+  TManualClock Clock;
+  TProgressDialog D(&Window, 50ms, Clock);
+  {
+    TWorkerJob Job(D, "Loading", 20000, 1ms);
+    ASSERT_TRUE(WaitUntil([&] { return D.LabelText()->text() == "Loading"; }));
+    Clock.Advance(50ms);
+    ASSERT_TRUE(WaitUntil([&] { return D.isVisible(); }));
+    D.activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &D; }));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return !D.isVisible(); }));
+  EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &Window; }));
 }
 
 // A job on the main thread: its steps show the dialog modal and let it take
