@@ -104,8 +104,7 @@ void SetSaturation(TKromelMainForm& F, int32_t Value) {
 // value read after the key. Ctrl is Command as well (Linux).
 TEST_F(MainFormCommands, KeyTableThroughTheWindow) {
   auto F = Open();
-  F->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(F.get()));
+  ASSERT_TRUE(testing::ActivateAndWait(*F));
   TKromelMainForm& W = *F;
   using TRead = std::function<int64_t()>;
   const TRead Tool = [&] { return int64_t(ToolOf(W)); };

@@ -102,8 +102,7 @@ TEST_F(MainFormShell, KeysSelectPagesSwitchesAndHiddenModes) {
   F->Shell().FormKeyDown('6', {});
   EXPECT_EQ(F->CurrentPage(), TPageId::Curves2D);
   // Ctrl with the keypad's 1 reaches "Zoom 100%" as the main key does.
-  F->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(F.get()));
+  ASSERT_TRUE(testing::ActivateAndWait(*F));
   F->Preview().ZoomFit();
   ASSERT_NE(F->Preview().Layout.MainZoom.Zoom, 1.0f);
   QTest::keyClick(F.get(), Qt::Key_1, Qt::ControlModifier | Qt::KeypadModifier);
