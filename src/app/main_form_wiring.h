@@ -56,6 +56,8 @@ public:
   void SetCurvesTatType(int32_t Type);
   // The tools bar's controls as the tool state says.
   void SyncToolControls();
+  // Told at the end of every SyncToolControls (the chart tool follows).
+  std::function<void()> OnToolsSynced;
   // The page shown changed (ByUser: a page button or key, which also
   // resets the page pickers): the replace and curves type selectors show
   // on their own pages only, the reference colour plate with either, and
