@@ -8,6 +8,10 @@
 #include "app/chart_panel_shots.h"
 #include "app/main_form_shell.h"
 #include "app/test_photo.h"
+#include "platform/message_sink.h"
+#include "session/headless_session.h"
+#include <QClipboard>
+#include <fstream>
 #include "session/session_files.h"
 #include "support/test_support.h"
 
@@ -100,6 +104,40 @@ TEST_F(ChartPanelView, ChartFilesThroughTheDispatcher) {
   EXPECT_EQ(F->Root().Tools.Code(), ToolChartGrid);
   EXPECT_TRUE(Tool.PanelWidget()->isVisible());
   EXPECT_EQ(Tool.PanelWidget()->TypeCombo()->currentIndex(), ChartItemCustom);
+}
+
+// The hidden dumps: rule 8 writes one line per patch of the placed chart;
+// dump 3 shows the corners and puts the command line on the clipboard,
+// which places the same corners again.
+TEST_F(ChartPanelView, DumpsReadThePlacedChart) {
+  testing::TScopedEnv Config{"XDG_CONFIG_HOME", Dir.File("config")};
+  auto F = Open();
+  testing::PlaceChart(*F);
+  TChartTool& Tool = testing::ChartToolOf(*F);
+  Tool.Panel.MoveDot(23, 700, 450);
+  F->Shell().Keys.ExperimentalMode = true;
+  TKeyModifiers CS;
+  CS.Ctrl = CS.Shift = true;
+  DefaultHeadlessSink().Clear();
+  F->Shell().FormKeyDown('B', CS);
+  std::ifstream In(Dir.File("config/kromel/CheckerMeasurements.txt"));
+  int32_t Lines = 0;
+  for (std::string L; std::getline(In, L);) ++Lines;
+  EXPECT_EQ(Lines, 24);
+  DefaultHeadlessSink().Clear();
+  F->Shell().FormKeyDown('C', CS);
+  const std::string Corners = Tool.Panel.CornerText();
+  ASSERT_EQ(DefaultHeadlessSink().Messages().size(), 2u);
+  EXPECT_EQ(DefaultHeadlessSink().Messages()[1], Corners);
+  const std::string Clip = QApplication::clipboard()->text().toStdString();
+  EXPECT_EQ(Clip, "/CHART:0 /CHARTMATCHMODE:0 /CHARTXY:" + Corners + " \"" + Photo + "\"");
+  // The grid elsewhere, then the clipboard's options place it again.
+  Tool.Panel.ResetLayout();
+  ASSERT_NE(Tool.Panel.CornerText(), Corners);
+  THeadlessSession Run(F->Root());
+  Run.RunOnShownRoot({"kromel", "/CHART:0", "/CHARTXY:" + Corners});
+  EXPECT_EQ(Tool.Panel.CornerText(), Corners);
+  F->Session().PresetUnmodified = true;
 }
 
 TEST_F(ChartPanelView, Pictures) {
