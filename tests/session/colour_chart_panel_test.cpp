@@ -309,7 +309,10 @@ TEST_F(ColourChartPanel, WhitePoints) {
   const uint32_t Before = C().Grid.Dots[0].Colour;
   C().SetWhitePoint(TChartWhitePoint::D65);
   EXPECT_NEAR(Root.ViewColour->ChartWhitePoint.x, 0.3127, 0.0005);
-  (void)Before;
+  EXPECT_NE(C().Grid.Dots[0].Colour, Before);
+  // Back to D50: the colours as they were.
+  C().SetWhitePoint(TChartWhitePoint::D50);
+  EXPECT_EQ(C().Grid.Dots[0].Colour, Before);
 }
 
 TEST_F(ColourChartPanel, ChartActionsNeverTouchThePreset) {

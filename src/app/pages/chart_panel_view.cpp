@@ -202,8 +202,8 @@ TChartTool::TChartTool(TKromelMainForm& Form) : QObject(&Form), Panel(*Form.Root
   Preview.installEventFilter(this);
   Form.Session().Subscribe(this);
   Panel.OnChanged = [this] {
-    if (FPanelWidget->isVisible()) FPanelWidget->Refresh();
-    if (FOverlay->isVisible()) FOverlay->update();
+    if (FPanelWidget && FPanelWidget->isVisible()) FPanelWidget->Refresh();
+    if (FOverlay && FOverlay->isVisible()) FOverlay->update();
   };
   Prompts.Input = [this](const std::string& Caption, std::string& Value) {
     bool Ok = false;
@@ -222,6 +222,7 @@ TChartTool::TChartTool(TKromelMainForm& Form) : QObject(&Form), Panel(*Form.Root
     return B == QMessageBox::Yes ? 1 : B == QMessageBox::No ? 0 : -1;
   };
   // A chart file opened or dropped: the chart tool shows it.
+  FRootLoader = Form.Files().Loaders.ColorChart;
   Form.Files().Loaders.ColorChart = [this](const std::string& F) {
     if (!Panel.LoadColorChart(F)) return false;
     FForm.Wiring().SetTool(ToolChartGrid);
@@ -255,10 +256,12 @@ TChartTool::TChartTool(TKromelMainForm& Form) : QObject(&Form), Panel(*Form.Root
 TChartTool::~TChartTool() {
   FForm.Session().Unsubscribe(this);
   Panel.OnChanged = nullptr;
+  FForm.Root().Files->Loaders.ColorChart = FRootLoader;
 }
 
 bool TChartTool::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Watched == &FForm.Preview() && Event->type() == QEvent::Resize) FOverlay->setGeometry(FForm.Preview().rect());
+  if (FOverlay && Watched == FOverlay->parent() && Event->type() == QEvent::Resize)
+    FOverlay->setGeometry(FOverlay->parentWidget()->rect());
   return false;
 }
 
@@ -268,9 +271,12 @@ void TChartTool::SyncViewState() {
 }
 
 void TChartTool::UpdateColorChartGrid() {
+  if (!FOverlay || !FPanelWidget) return;
   Guarded("UpdateColorChartGrid", [&] {
     const TToolState& T = FForm.Root().Tools;
     const bool ToolOn = T.Code() == ToolChartGrid;
+    // The grid lies on the work image: the reference view gives way.
+    if (ToolOn && FForm.ShowReference()) FForm.SetShowReference(false);
     const bool Grid = Panel.GridVisible(ToolOn, IsSpaceKeyDown());
     const bool Shown = ToolOn || T.ToolItem == -8 || Panel.Pinned;
     SyncViewState();
@@ -289,17 +295,19 @@ void TChartTool::UpdateColorChartGrid() {
   });
 }
 
-void TChartTool::Retranslate() { FPanelWidget->Retranslate(); }
+void TChartTool::Retranslate() {
+  if (FPanelWidget) FPanelWidget->Retranslate();
+}
 
 void TChartTool::SourceImageChanged() {
   Guarded("ChartSourceImageChanged", [&] {
     SyncViewState();
-    if (FPanelWidget->isVisible()) Panel.CalculateDeltaE();
+    if (FPanelWidget && FPanelWidget->isVisible()) Panel.CalculateDeltaE();
   });
 }
 
 void TChartTool::LutCalculated(bool Succeeded) {
-  if (!Succeeded || !FPanelWidget->isVisible()) return;
+  if (!Succeeded || !FPanelWidget || !FPanelWidget->isVisible()) return;
   Guarded("CalculateColorCheckerDeltaE", [&] {
     SyncViewState();
     Panel.CalculateDeltaE();

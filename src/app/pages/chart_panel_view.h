@@ -6,6 +6,7 @@
 #pragma once
 #include <QFrame>
 #include <QObject>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <string>
@@ -70,8 +71,11 @@ class TChartTool : public QObject, public TSessionView {
 
  private:
   TKromelMainForm& FForm;
-  TChartGridOverlay* FOverlay = nullptr;
-  TChartPanelWidget* FPanelWidget = nullptr;
+  // Children of the preview, which may go first when the window closes.
+  QPointer<TChartGridOverlay> FOverlay;
+  QPointer<TChartPanelWidget> FPanelWidget;
+  // The dispatcher's chart loader before the window took it over.
+  std::function<bool(const std::string&)> FRootLoader;
   void SyncViewState();
 };
 

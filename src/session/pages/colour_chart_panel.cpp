@@ -171,6 +171,19 @@ void TColourChartPanel::Changed() {
 }
 
 void TColourChartPanel::LabToRGB(float L, float A, float B, float (&RGB)[3]) const {
+  if (WhitePoint != TChartWhitePoint::D50) {
+    // The chart's Lab under its own white, adapted (Bradford) to D50: the
+    // Lab profile of the transforms does not carry a white of its own.
+    cmsCIEXYZ White, XYZ, Adapted;
+    cmsxyY2XYZ(&White, &FColour.ChartWhitePoint);
+    const cmsCIELab In{L, A, B};
+    cmsLab2XYZ(&White, &XYZ, &In);
+    if (cmsAdaptToIlluminant(&Adapted, &White, cmsD50_XYZ(), &XYZ)) {
+      cmsCIELab Out;
+      cmsXYZ2Lab(cmsD50_XYZ(), &Out, &Adapted);
+      L = float(Out.L), A = float(Out.a), B = float(Out.b);
+    }
+  }
   if (cmsHTRANSFORM T = FColour.LabToRGBFloatTransform()) {
     const float Lab[3] = {L, A, B};
     float Out[4] = {0, 0, 0, 1};
