@@ -140,6 +140,30 @@ TEST_F(ChartPanelView, DumpsReadThePlacedChart) {
   F->Session().PresetUnmodified = true;
 }
 
+// The "Cur:" and "Ref:" plates are colour sources: Alt+Shift makes a
+// swatch of the selected patch's sampled and reference colours.
+TEST_F(ChartPanelView, ThePlatesAreColourSources) {
+  auto F = Open();
+  testing::PlaceChart(*F);
+  Events();
+  TChartTool& Tool = testing::ChartToolOf(*F);
+  auto* Cur = Tool.PanelWidget()->findChild<QLabel*>("ColorCheckerSelectedColorWatchColor2");
+  auto* Ref = Tool.PanelWidget()->findChild<QLabel*>("ColorCheckerSelectedColorWatchColor1");
+  ASSERT_NE(Cur, nullptr);
+  ASSERT_NE(Ref, nullptr);
+  ASSERT_TRUE(Cur->isVisible());
+  const size_t Before = F->Root().Swatches.Items.size();
+  QTest::mouseClick(Cur, Qt::LeftButton, Qt::AltModifier | Qt::ShiftModifier);
+  QTest::mouseClick(Ref, Qt::LeftButton, Qt::AltModifier | Qt::ShiftModifier);
+  ASSERT_EQ(F->Root().Swatches.Items.size(), Before + 2);
+  // The sampled patch and its reference are the same red within rounding.
+  const uint32_t A = F->Root().Swatches.Items[Before].Color1, B = F->Root().Swatches.Items[Before + 1].Color1;
+  for (int32_t Shift : {0, 8, 16})
+    EXPECT_NEAR(int32_t((A >> Shift) & 255), int32_t((B >> Shift) & 255), 3) << Shift;
+  EXPECT_GT(A & 255, 150u);
+  F->Session().PresetUnmodified = true;
+}
+
 TEST_F(ChartPanelView, Pictures) {
   auto F = Open();
   Settle(*F);

@@ -16,6 +16,8 @@
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
+#include <optional>
 
 #include "app/main_form.h"
 #include "app/main_form_shell.h"
@@ -54,6 +56,37 @@ class TClickLabel : public QLabel {
   void mouseDoubleClickEvent(QMouseEvent* E) override {
     if (OnDoubleClick) OnDoubleClick((E->modifiers() & Qt::ShiftModifier) != 0);
   }
+};
+
+// A colour plate that hands its colour to the colour sources.
+class TPlateLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  // The plate's colour (TColor) at a press; none: the press does nothing.
+  std::function<std::optional<uint32_t>()> Colour;
+  bool Global = false;
+  TMainFormWiring* Wiring = nullptr;
+
+ protected:
+  void mousePressEvent(QMouseEvent* E) override {
+    FColour = Colour ? Colour() : std::nullopt;
+    if (!FColour || Wiring == nullptr) return;
+    Wiring->PlateColourDown(*FColour, Global, E->button() == Qt::RightButton ? mbRight : mbLeft,
+                            ShiftStateOf(E->modifiers(), E->buttons()), int32_t(E->position().x()),
+                            int32_t(E->position().y()));
+  }
+  void mouseMoveEvent(QMouseEvent* E) override {
+    if (FColour && Wiring != nullptr)
+      Wiring->PlateColourMove(*FColour, ShiftStateOf(E->modifiers(), E->buttons()), int32_t(E->position().x()),
+                              int32_t(E->position().y()));
+  }
+  void mouseReleaseEvent(QMouseEvent*) override {
+    if (FColour && Wiring != nullptr) Wiring->PlateColourUp();
+    FColour.reset();
+  }
+
+ private:
+  std::optional<uint32_t> FColour;
 };
 
 void SetFontColour(QLabel* L, uint32_t C) {
@@ -349,9 +382,27 @@ TChartPanelWidget::TChartPanelWidget(TChartTool& Tool, TKromelMainForm& Form, QW
   auto* SelRow = new QHBoxLayout;
   SelRow->addWidget(FSelected, 1);
   FRefCaption = new QLabel(this);
-  FRefPlate = new QLabel(this);
   FCurCaption = new QLabel(this);
-  FCurPlate = new QLabel(this);
+  auto* RefPlate = new TPlateLabel(this);
+  auto* CurPlate = new TPlateLabel(this);
+  RefPlate->setObjectName("ColorCheckerSelectedColorWatchColor1");
+  CurPlate->setObjectName("ColorCheckerSelectedColorWatchColor2");
+  RefPlate->Wiring = CurPlate->Wiring = &Form.Wiring();
+  RefPlate->Global = true;
+  RefPlate->Colour = [&P]() -> std::optional<uint32_t> {
+    if (!P.Readouts.SelectedVisible) return std::nullopt;
+    return P.Readouts.ReferencePlate;
+  };
+  // The sampled colour of the selected patch, before the grade.
+  CurPlate->Colour = [&P]() -> std::optional<uint32_t> {
+    const int32_t I = P.SelectedPatch();
+    if (I < 0 || I >= P.SourceColors.Size || P.SourceColors.Data == nullptr) return std::nullopt;
+    const TBGRAPixel128& S = P.SourceColors.Data[I];
+    const auto Byte = [](float V) { return uint32_t(std::nearbyint(std::clamp(V, 0.0f, 1.0f) * 255)); };
+    return Byte(S.R) | Byte(S.G) << 8 | Byte(S.B) << 16;
+  };
+  FRefPlate = RefPlate;
+  FCurPlate = CurPlate;
   for (QLabel* Plate : {FRefPlate, FCurPlate}) {
     Plate->setFixedSize(22, 14);
     Plate->setAutoFillBackground(true);
