@@ -407,6 +407,8 @@ int TKromelMainForm::RunCommandLine(const std::vector<std::string>& Args) {
     THeadlessSession Run(FRoot);
     Status = Run.RunOnShownRoot(Args);
   });
+  // The chart options choose the chart tool.
+  if (FWiring) FWiring->SyncToolControls();
   UpdateCaption();
   RefreshMenus();
   return Status;

@@ -133,10 +133,13 @@ TEST_F(ChartPanelView, DumpsReadThePlacedChart) {
   EXPECT_EQ(Clip, "/CHART:0 /CHARTMATCHMODE:0 /CHARTXY:" + Corners + " \"" + Photo + "\"");
   // The grid elsewhere, then the clipboard's options place it again.
   Tool.Panel.ResetLayout();
+  F->Wiring().SetTool(ToolMovePoint);
   ASSERT_NE(Tool.Panel.CornerText(), Corners);
-  THeadlessSession Run(F->Root());
-  Run.RunOnShownRoot({"kromel", "/CHART:0", "/CHARTXY:" + Corners});
+  F->RunCommandLine({"kromel", "/CHART:0", "/CHARTXY:" + Corners});
+  Events();
   EXPECT_EQ(Tool.Panel.CornerText(), Corners);
+  EXPECT_EQ(F->Root().Tools.Code(), ToolChartGrid);
+  EXPECT_TRUE(Tool.Overlay()->isVisible());
   F->Session().PresetUnmodified = true;
 }
 
