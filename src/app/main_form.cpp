@@ -3,6 +3,7 @@
 #include "widgets/guarded.h"
 #include "app/menu_bar.h"
 #include "app/external_lut_menu.h"
+#include "app/pages/chart_panel_view.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -139,6 +140,7 @@ TKromelMainForm::TKromelMainForm(TSessionRoot& Root, QWidget* Parent) : QMainWin
   FCommands = new TMainFormCommands(*this);
   for (TPageView* Page : FPageViews) Page->AddMenus(menuBar());
   AddExternalLutMenus(menuBar(), FRoot, this);
+  new TChartTool(*this);
   if (auto* Mixer = dynamic_cast<TChannelMixerView*>(PageView(TPageId::ChannelMixer)))
     Mixer->OnCreateColorSpaceMatrix = [this](QWidget* Parent, bool Base) {
       return RunColorMatrixDialog(FRoot, Parent, Base);
@@ -405,6 +407,8 @@ int TKromelMainForm::RunCommandLine(const std::vector<std::string>& Args) {
     THeadlessSession Run(FRoot);
     Status = Run.RunOnShownRoot(Args);
   });
+  // The chart options choose the chart tool.
+  if (FWiring) FWiring->SyncToolControls();
   UpdateCaption();
   RefreshMenus();
   return Status;

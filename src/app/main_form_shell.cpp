@@ -244,6 +244,12 @@ void TMainFormShell::RunKeyAction(const TKeyAction& A) {
       std::string Text;
       S.Controls.Controllers.DumpToText(Text);
       PlatformShowMessage(Text);
+      if (OnChartCornerDump) {
+        std::string Clipboard;
+        const std::string Corners = OnChartCornerDump(Clipboard);
+        if (QClipboard* C = QApplication::clipboard()) C->setText(QString::fromStdString(Clipboard));
+        PlatformShowMessage(Corners);
+      }
       break;
     }
     case TKeyCommand::SelectTool:
@@ -268,6 +274,9 @@ void TMainFormShell::RunKeyAction(const TKeyAction& A) {
       break;
     case TKeyCommand::SpaceUp:
       SetSpaceKeyDown(false);
+      break;
+    case TKeyCommand::UpdateColorChartGrid:
+      if (OnUpdateColorChartGrid) OnUpdateColorChartGrid();
       break;
     // The tool cursor, the chart grid, the spectrum dialog and the extended
     // modes' controls belong to the pages, which follow the state.

@@ -417,6 +417,7 @@ void TMainFormWiring::SyncToolControls() {
   FForm.Preview().SelectionEnabled = Now >= 0 && Tools.SelectionMode;
   UpdateToolCursor();
   if (TPageView* V = FForm.PageView(Pages().CurrentId())) V->ToolsChanged();
+  if (OnToolsSynced) OnToolsSynced();
 }
 
 void TMainFormWiring::UpdateToolCursor() {

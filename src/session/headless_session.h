@@ -103,11 +103,9 @@ public:
   void MatchChart() override;
   void SetChartExposureShift() override;
 
-  // The chart options; matching them to the image needs the chart page.
-  TColorChartTable Chart;
-  int32_t ChartIndex = -1;
+  // The chart options work on the root's chart panel; matching them to
+  // the image needs the chart page.
   int32_t ChartMatchMode = 0;
-  std::array<int32_t, 8> ChartCorners{};
 
 private:
   std::string FSaveTo;
@@ -129,6 +127,8 @@ private:
   void ApplyToPlugin();
   // Sets a knob of the window's control table and records its step.
   void SetKnob(const char* Name, int32_t Value, const std::string& Step);
+  // The chart panel on the loaded image, the chart tool chosen.
+  void PrepareChart();
 };
 
 }  // namespace kromel

@@ -19,6 +19,7 @@ void CopyRecent(const TRecentFiles& From, TRecentFiles& To) {
 
 TSessionRoot::~TSessionRoot() {
   Close();
+  Chart.reset();
   ExternalLut.reset();
   Basic.reset();
   Pages.reset();
@@ -36,6 +37,7 @@ void TSessionRoot::LoadSettings(bool ReadViewState) {
 }
 
 void TSessionRoot::Build(TSessionView* View, TPresetRefreshView* PresetView, int32_t LutSize) {
+  Chart.reset();
   ExternalLut.reset();
   Basic.reset();
   Pages.reset();
@@ -67,7 +69,15 @@ void TSessionRoot::Build(TSessionView* View, TPresetRefreshView* PresetView, int
   CopyRecent(Settings.Recent.Presets, Session->RecentPresets);
   CopyRecent(Settings.Recent.ColorSwatches, Session->RecentSwatches);
   CopyRecent(Settings.Recent.LUTs, Session->RecentExternalLuts);
+  Chart = std::make_unique<TColourChartPanel>(*Session, *Presets, *ViewColour, Settings.Preferences);
+  Chart->PairsOut = &PageContext->Chart;
   Files = std::make_unique<TSessionFiles>(*Session, *Presets);
+  Files->Loaders.ColorChart = [this](const std::string& F) {
+    if (!Chart->LoadColorChart(F)) return false;
+    Tools.ToolItem = ToolChartGrid;
+    Tools.ToolSubTool = 0;
+    return true;
+  };
   Files->Loaders.ExternalLut = [this](const std::string& F) {
     return kromel::LoadExternalLut(*Presets, F);
   };

@@ -10,6 +10,7 @@
 #include "platform/settings_store.h"
 #include "session/session_core.h"
 #include "session/pages/basic_corrections.h"
+#include "session/pages/colour_chart_panel.h"
 #include "session/pages/external_lut_panel.h"
 #include "session/pages/page_model.h"
 #include "session/session_files.h"
@@ -60,6 +61,9 @@ class TSessionRoot {
   std::unique_ptr<TBasicCorrections> Basic;
   // The external LUT and grand master panel of the tools page.
   std::unique_ptr<TExternalLutPanel> ExternalLut;
+  // The colour chart panel of the chart tool (and the chart options of the
+  // command line).
+  std::unique_ptr<TColourChartPanel> Chart;
   // The catalogue's pages, in selector order.
   void AddSelectorPages();
 

@@ -15,6 +15,7 @@
 
 #include "app/color_dialogs_shots.h"
 #include "app/ab_grid_shots.h"
+#include "app/chart_panel_shots.h"
 #include "app/external_lut_shots.h"
 #include "app/main_form.h"
 #include "app/main_form_wiring.h"
@@ -224,6 +225,17 @@ TEST_F(MainWindowDensity, ExternalLutPanelPictures) {
   const QImage Shot = testing::GrabWidget(testing::ExternalLutViewOf(*F));
   EXPECT_EQ(Shot.size(), testing::ExternalLutViewOf(*F).size() * 2);
   testing::CloseWithoutPrompt(*F);
+}
+
+// The chart tool's grid, panel and popup on a photographed chart.
+TEST_F(MainWindowDensity, ChartToolPictures) {
+  const std::string Chart = Dir.File("chart.png");
+  testing::WriteChartPhoto(Chart);
+  auto F = testing::OpenWindowOn(Chart, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
+  testing::ShootChartTool(*F, "chart_panel_view_2x");
+  const QImage Shot = testing::GrabWidget(*testing::ChartToolOf(*F).PanelWidget());
+  EXPECT_EQ(Shot.size(), testing::ChartToolOf(*F).PanelWidget()->size() * 2);
+  F->Session().PresetUnmodified = true;
 }
 
 TEST_F(MainWindowDensity, GridOverlaysAndTheCLBackgroundsAtRatio2) {
