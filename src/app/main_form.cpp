@@ -17,7 +17,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QScreen>
 #include <QSizePolicy>
@@ -61,6 +63,23 @@
 namespace kromel {
 
 namespace {
+
+// The modifiers of the last mouse or key input a widget took (a click's
+// handler gets no event).
+class TModifierMemo : public QObject {
+ public:
+  using QObject::QObject;
+  Qt::KeyboardModifiers Modifiers;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* E) override {
+    if (E->type() == QEvent::MouseButtonPress || E->type() == QEvent::MouseButtonRelease)
+      Modifiers = static_cast<QMouseEvent*>(E)->modifiers();
+    else if (E->type() == QEvent::KeyPress || E->type() == QEvent::KeyRelease)
+      Modifiers = static_cast<QKeyEvent*>(E)->modifiers();
+    return false;
+  }
+};
 
 // A page button: never narrower than its caption and a margin on each side,
 // in any language (the hint follows every setText).
@@ -216,8 +235,17 @@ void TKromelMainForm::BuildForm() {
       Switch = new QCheckBox(Cell);
       SetTranslatedToolTip(Switch, "Turn this tab on or off");
       CellLayout->addWidget(Switch, 0, Qt::AlignHCenter);
-      QObject::connect(Switch, &QCheckBox::clicked, this, [this, Id](bool On) {
-        Guarded("PagesRadioGroupSwitchClick", [&] { SetPageSwitch(Id, On); });
+      Switch->setObjectName(QString("PageSwitch%1").arg(int(Id)));
+      auto* Memo = new TModifierMemo(Switch);
+      Switch->installEventFilter(Memo);
+      QObject::connect(Switch, &QCheckBox::clicked, this, [this, Id, Model, Memo](bool On) {
+        Guarded("PagesRadioGroupSwitchClick", [&] {
+          // Command-click resets the page (which leaves it off).
+          if ((Memo->Modifiers & Qt::ControlModifier) && Model->ResetFromPageList())
+            PagesChanged();
+          else
+            SetPageSwitch(Id, On);
+        });
       });
     }
     FPageSwitches.push_back(Switch);

@@ -377,6 +377,9 @@ void TMainFormWiring::SetCurvesTatType(int32_t Type) {
   if (Type >= 0) {
     Tools.CurvesTatType = Type;
     Tools.ModelCurvesTatType = -1;
+    // The type adjusts the RGB curves: the selector leaves Master for them.
+    if (auto* Curves = dynamic_cast<TCurvesPage*>(Pages().Find(TPageId::Curves)))
+      if (Curves->MRGBItemIndex == 0) Curves->MRGBItemIndex = 1;
     if (Tools.ToolItem >= 0) Tools.ToolItem = ParkedIndex(Tools.ToolItem);
     if (Tools.ABTatType >= 0) Tools.ABTatType = ParkedIndex(Tools.ABTatType);
   } else {

@@ -190,6 +190,18 @@ TEST_F(CurvesView, TheTwoDCurvesPageShowsItsGridsOverTheDistributions) {
   P.repaint();
   testing::SaveScreenshot(*F, "curves_view", "curves2d_window");
   testing::SaveScreenshot(V, "curves_view", "curves2d_page");
+  // The page's menu: "Reset All" takes the drag back in one step.
+  QMenu& Menu = V.PopupMenu();
+  ASSERT_EQ(Menu.actions().size(), 2);
+  EXPECT_EQ(Menu.actions()[1]->text().toStdString(), "Save Tab preset to file...");
+  auto* MenuButton = V.findChild<QToolButton*>("Curves2DMenuGlyphSwitch");
+  ASSERT_NE(MenuButton, nullptr);
+  EXPECT_TRUE(MenuButton->isVisible());
+  EXPECT_TRUE(V.rect().contains(MenuButton->geometry()));
+  const int32_t Steps = F->Presets().CurrentUndoList().Count();
+  Menu.actions()[0]->trigger();
+  EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
+  EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Reset 2D curves");
   testing::CloseWithoutPrompt(*F);
 }
 
@@ -224,36 +236,15 @@ void ExpectChildrenInside(QWidget& V) {
     if (W->isVisibleTo(&V)) EXPECT_TRUE(V.rect().contains(W->geometry())) << W->objectName().toStdString();
 }
 
-// Every operation button of both curve boxes lies whole inside its box, and
-// every control of the page inside the page.
-void ExpectEveryButtonWhole(TCurvesView& V) {
-  for (TCurvesBox Which : {TCurvesBox::MasterRGB, TCurvesBox::SatLum}) {
-    QWidget& Box = V.Box(Which);
-    const QList<QPushButton*> Buttons = Box.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
-    EXPECT_GE(Buttons.size(), 5);
-    for (QPushButton* B : Buttons) {
-      SCOPED_TRACE(B->text().toStdString());
-      EXPECT_TRUE(QRect(QPoint(), Box.size()).contains(B->geometry())) << B->geometry().y() << " in " << Box.height();
-      EXPECT_LE(QFontMetrics(B->font()).height(), B->height());
-      EXPECT_LE(QFontMetrics(B->font()).horizontalAdvance(B->text()), B->width());
-    }
-  }
-  ExpectChildrenInside(V);
-}
-
-TEST_F(CurvesView, OnASmallWindowEveryCurveButtonIsWholeAndReachable) {
+// On a small window every control of the page lies inside it.
+TEST_F(CurvesView, OnASmallWindowEveryControlFitsAndTheToneCurvesCarryNoButtons) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")), 800, 600);
   TCurvesView& V = View(*F);
   QApplication::processEvents();
-  ExpectEveryButtonWhole(V);
-  // The last button works.
-  QWidget& Box = V.Box(TCurvesBox::SatLum);
-  QPushButton* Last = Box.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly).back();
-  const int32_t Steps = F->Presets().CurrentUndoList().Count();
-  testing::Click(*Last, Last->rect().center());
-  EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
-  EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Luminance curve change");
-  EXPECT_EQ(F->Session().Preset->ModelCurves->Luminance->Curve.NumDots, 4);
+  ExpectChildrenInside(V);
+  // Reset, Reverse, Fade and Double are no buttons on the tone curves.
+  for (TCurvesBox Which : {TCurvesBox::MasterRGB, TCurvesBox::SatLum})
+    EXPECT_TRUE(V.Box(Which).findChildren<QPushButton*>(Qt::FindDirectChildrenOnly).empty());
   testing::SaveScreenshot(V, "curves_view", "curves_page_800x600");
   testing::CloseWithoutPrompt(*F);
 }
@@ -276,9 +267,13 @@ TEST_F(CurvesView, ThePagesOwnTypeShowsThePickerColourWhoseLightnessSteps) {
   EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps);
   ExpectChildrenInside(V);
   testing::SaveScreenshot(V, "curves_view", "curves_page_picker_colour");
-  // A type of the tools bar clears the page's own.
+  // A type of the tools bar clears the page's own, and the selector leaves
+  // Master for the RGB curves it adjusts.
+  ASSERT_EQ(V.Selector(TCurvesBox::MasterRGB).Index(), 0);
   F->Wiring().SetCurvesTatType(1);
   EXPECT_EQ(V.ModelTatSelector().currentIndex(), 0);
+  EXPECT_EQ(V.Selector(TCurvesBox::MasterRGB).Index(), 1);
+  EXPECT_EQ(V.Box(TCurvesBox::MasterRGB).Model.CurrentEnvelope(), 1);
   EXPECT_FALSE(V.NudgeButton(true).isVisible());
   // The analysis options reach the model.
   V.MethodSelector().setCurrentIndex(4);

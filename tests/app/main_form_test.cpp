@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QMenuBar>
 #include <QTest>
 #include <algorithm>
@@ -105,6 +106,40 @@ TEST_F(MainForm, PagesWrapAndAPageSwitchTurnsItsUnitOff) {
   EXPECT_LT(MaxDifference(*MainLut(*F), *Plain), 1e-5f);
   EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
   EXPECT_FALSE(F->PageSwitch(TPageId::Curves));
+  testing::CloseWithoutPrompt(*F);
+}
+
+// Command-click on a page's switch in the page list resets the page and
+// leaves it off, one step; a plain click only turns it off.
+TEST_F(MainForm, CommandClickOnAPageSwitchResetsThePage) {
+  auto F = Open();
+  const struct {
+    TPageId Id;
+    const char* Step;
+  } Cases[] = {{TPageId::Curves, "Curves Reset"}, {TPageId::Curves2D, "Reset 2D curves"}};
+  for (const auto& C : Cases) {
+    ASSERT_TRUE(F->Presets().ApplyEdit("Bend", 0, [](TKromelPreset& P) {
+      P.RGBCurves->Master->Curve.SetDefault(cdtHorizontalMiddle);
+      P.ModelCurves->Luminance->Curve.SetDefault(cdtHorizontalMiddle);
+      P.Curves2D->RB->Grid.Dots[1][1].Z += 500;
+      return true;
+    }));
+    F->SetPageSwitch(C.Id, true);
+    const std::string Bent = F->Presets().PresetBytes();
+    auto* Switch = F->findChild<QCheckBox*>(QString("PageSwitch%1").arg(int(C.Id)));
+    ASSERT_NE(Switch, nullptr);
+    ASSERT_TRUE(Switch->isChecked());
+    const int32_t Steps = F->Presets().CurrentUndoList().Count();
+    QTest::mouseClick(Switch, Qt::LeftButton, Qt::ControlModifier, Switch->rect().center());
+    EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1) << C.Step;
+    EXPECT_NE(F->Presets().UndoCaption.find(C.Step), std::string::npos) << F->Presets().UndoCaption;
+    EXPECT_FALSE(F->PageSwitch(C.Id)) << C.Step;
+    EXPECT_FALSE(Switch->isChecked()) << C.Step;
+    EXPECT_NE(F->Presets().PresetBytes(), Bent);
+    F->Undo();
+    EXPECT_EQ(F->Presets().PresetBytes(), Bent) << C.Step;
+    EXPECT_TRUE(Switch->isChecked()) << C.Step;
+  }
   testing::CloseWithoutPrompt(*F);
 }
 

@@ -156,6 +156,10 @@ void TCurvesView::Build() {
     Box->setObjectName(B == 0 ? "CurvesMRGBGraphBox" : "CurvesSaturationLuminanceGraphBox");
     Box->Model.NumberOfEnvelopes = 4;
     Box->Model.ShowDiagonal = Which == TCurvesBox::SatLum;
+    // The tone curves carry no operation buttons: the page's own buttons
+    // and menus reset and shape them.
+    Box->Model.SetNumberOfButtons(0);
+    Box->UpdateButtons();
     TControlledParameterCurve* Curves[4] = {P.RGBCurves->Master, P.RGBCurves->Red, P.RGBCurves->Green,
                                             P.RGBCurves->Blue};
     TControlledParameterCurve* Model[4] = {P.ModelCurves->Luminance, P.ModelCurves->SatLuma,
@@ -435,6 +439,11 @@ void TCurvesView::BuildTools() {
 
 void TCurvesView::ToolsChanged() {
   SyncPickerControls();
+  // A targeted-adjustment type may have moved the selector to RGB.
+  if (FSelectors[0]->Index() != FPage.MRGBItemIndex) {
+    FSelectors[0]->SetIndex(FPage.MRGBItemIndex);
+    FBoxes[0]->Model.SetCurrentEnvelope(FPage.MRGBItemIndex);
+  }
 }
 
 void TCurvesView::SyncPickerControls() {

@@ -19,6 +19,10 @@ class TCurves2DPage : public TPageModel {
  public:
   using TPageModel::TPageModel;
   bool PicksReferenceColour() const override { return false; }
+  bool ResetFromPageList() override {
+    Reset(false);
+    return true;
+  }
   void ColourPress(const TColourPress& Press) override;
   void PickerMoved() override {
     if (OnPickerMoved) OnPickerMoved();

@@ -490,6 +490,17 @@ void TCurvesPage::BindWheelSteps() {
   const char* const Wheels[3] = {"ColorWheelOffset", "ColorWheelGamma", "ColorWheelGain"};
   for (int32_t I = 0; I < 3; ++I)
     if (auto* W = Find<TColorWheelControl>(S, Wheels[I])) {
+      // A wheel moved by the user turns RGB and the page on, so the
+      // preview follows the drag.
+      FWheelEnds.emplace_back(&W->OnChange, W->OnChange);
+      W->OnChange = [this, W, Next = W->OnChange](void* Sender) {
+        TKromelSession& Ses = Session();
+        if (Ses.UpdateLockCount == 0 && W->ParameterEcho == 0) {
+          SetSwitch(Ses, MRGBGroup, 1, true);
+          PageSwitchOn(Ses);
+        }
+        if (Next) Next(Sender);
+      };
       FWheelEnds.emplace_back(&W->OnChangeEnd, W->OnChangeEnd);
       W->OnChangeEnd = [this, I, W](void*) {
         WheelChangeEnd(I, std::exchange(W->Gesture, TGestureKind::Drag), W);
@@ -795,6 +806,9 @@ bool TCurvesPage::ExtractSaturationFromABGrid() {
     }
     Grids.Commit();
     ModelCurve(P, 3).CopyFrom(&Sat);
+    // The look stays: the saturation the grids gave up is the curve's now.
+    SetSwitch(S, SatLumGroup, 3, true);
+    PageSwitchOn(S);
     return true;
   });
   if (Done) S.Dirty.ABDistributionDirty = true;
@@ -974,10 +988,12 @@ bool TCurvesPage::EqualizeLuminanceCurve() {
   }
   return Presets().ApplyEdit(_("Equalize Luminance curve"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     if (Have) {
-      TSamples SL(L, 64);
+      // The histogram as measured (a TSamples would clear it first).
       std::vector<float> Copy = L;
-      SL.S.Data = Copy.data();
-      EqualizeHistogramByCurve(SL.S, ModelCurve(P, 0), 0, 255, DegradeLevels(S), false);
+      TSample32 SL;
+      SL.Count = int64_t(Copy.size());
+      SL.Data = Copy.data();
+      EqualizeHistogramByCurve(SL, ModelCurve(P, 0), 0, 255, DegradeLevels(S), false);
     }
     SetSwitch(S, SatLumGroup, 0, true);
     PageSwitchOn(S);
@@ -994,7 +1010,13 @@ bool TCurvesPage::LoadRGBCurves(const std::string& FileName) {
   }
   return Presets().ApplyEdit(_("Load RGB curves"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     TRGBCurvesAdjustments& C = *P.RGBCurves;
-    return LoadACVCurves(FileName, &C.Master->Curve, &C.Red->Curve, &C.Green->Curve, &C.Blue->Curve);
+    if (!LoadACVCurves(FileName, &C.Master->Curve, &C.Red->Curve, &C.Green->Curve, &C.Blue->Curve))
+      return false;
+    // Shown at once: master, RGB and the page go on.
+    SetSwitch(Session(), MRGBGroup, 0, true);
+    SetSwitch(Session(), MRGBGroup, 1, true);
+    PageSwitchOn(Session());
+    return true;
   });
 }
 
@@ -1040,7 +1062,12 @@ bool TCurvesPage::LoadSingleCurve(const std::string& FileName, int32_t Envelope)
   if (Envelope < 0 || Envelope > 3) return false;
   return Presets().ApplyEdit(_("Load single ") + CurveName(TCurvesBox::SatLum, Envelope, 0) + _(" curve"), TSessionPresets::NoInvalidation,
                              [&](TKromelPreset& P) {
-                               return LoadACVCurves(FileName, &ModelCurve(P, Envelope), nullptr, nullptr, nullptr);
+                               if (!LoadACVCurves(FileName, &ModelCurve(P, Envelope), nullptr, nullptr, nullptr))
+                                 return false;
+                               // Shown at once: the curve's switch and the page go on.
+                               SetSwitch(Session(), SatLumGroup, Envelope, true);
+                               PageSwitchOn(Session());
+                               return true;
                              });
 }
 

@@ -29,6 +29,10 @@ class TCurvesPage : public TPageModel {
   // shows it or not.
   explicit TCurvesPage(TPageContext& Context) : TPageModel(Context) { BindWheelSteps(); }
   ~TCurvesPage() override;
+  bool ResetFromPageList() override {
+    ResetCurves(true);
+    return true;
+  }
   void ColourPress(const TColourPress& Press) override;
   void ColourDrag(const TColourPress& Drag) override;
   bool DragActive() const override { return FDrag.Active() || FDotDragBox >= 0; }

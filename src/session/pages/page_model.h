@@ -102,6 +102,10 @@ class TPageModel {
   virtual void PickerMoved() {}
   // The preset changed through the edit path.
   virtual void PresetEdited(const TPresetEdit& Edit) { (void)Edit; }
+  // Command-click on the page's switch in the page list: the page's own
+  // reset, which leaves it off, as its one step; false when the page has
+  // none (the click then only turns the page off).
+  virtual bool ResetFromPageList() { return false; }
 
  protected:
   TPageContext& Context;
