@@ -84,6 +84,8 @@ TKromelPNGSaveDialogForm::TKromelPNGSaveDialogForm(TSessionRoot& Root, QWidget* 
   auto* Layout = FixedLayout(this);
   PNGFormatRadioGroup = AddRadioGroup<4>(this, Layout, "PNGFormatRadioGroup", N_(" PNG Format "),
                                          {"GPUImage", "Unity", "AmplifyColor", "HALD"}, Formats, false);
+  // Wide enough for the title.
+  PNGFormatRadioGroup->setMinimumWidth(260);
   LUTSizeRadioGroup =
       AddRadioGroup<2>(this, Layout, "LUTSizeRadioGroup", N_(" LUT Size "), {"25", "64"}, Sizes, false);
   for (QRadioButton* B : Formats)
@@ -131,6 +133,8 @@ TKromelICCSaveDialogForm::TKromelICCSaveDialogForm(TSessionRoot& Root, QWidget* 
   ICCTypeRadioGroup = AddRadioGroup<4>(
       this, Layout, "ICCTypeRadioGroup", N_(" ICC Type "),
       {N_("Abstract Profile"), N_("Printer Profile"), N_("Display Profile"), N_("Input Profile")}, Types, true);
+  // Wide enough for the title and the base profile's name.
+  ICCTypeRadioGroup->setMinimumWidth(300);
   LutSizeLabel = new QLabel(this);
   LutSizeLabel->setObjectName("LutSizeLabel");
   Layout->addWidget(LutSizeLabel);

@@ -264,9 +264,14 @@ TKromelPreferencesForm::TKromelPreferencesForm(TSessionRoot& Root, QWidget* Pare
       Columns->setSpacing(18);
       std::array<QFormLayout*, 2> Pair{};
       for (auto& F : Pair) {
+        // Rows at the top of the column, whatever the tallest page.
+        auto* Column = new QVBoxLayout();
         F = new QFormLayout();
         F->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-        Columns->addLayout(F, 1);
+        F->setVerticalSpacing(6);
+        Column->addLayout(F);
+        Column->addStretch(1);
+        Columns->addLayout(Column, 1);
       }
       SetTranslatedTabText(Tabs, Tabs->addTab(Page, QString()), Caption);
       Forms.push_back(Pair);
@@ -398,6 +403,9 @@ TKromelPreferencesForm::TKromelPreferencesForm(TSessionRoot& Root, QWidget* Pare
         FOpenCLStatus->setObjectName("OpenCLStatusLabel");
         FOpenCLStatus->setText(TranslatedText(OpenCLNone));
         FOpenCLStatus->setCursor(Qt::PointingHandCursor);
+        // A device's name and version can be long.
+        FOpenCLStatus->setWordWrap(true);
+        FOpenCLStatus->setMinimumWidth(300);
         FOpenCLStatus->installEventFilter(this);
         Form->addRow(FOpenCLStatus);
       }

@@ -9,15 +9,20 @@
 #include <QRadioButton>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 
 #include "app/lut_export_command.h"
 #include "app/main_form.h"
 #include "app/test_photo.h"
+#include "engine/basic_adjustments.h"
+#include "engine/kromel_preset.h"
+#include "fileio/dng_camera_profile.h"
 #include "fileio/file_dialogs.h"
 #include "fileio/image_files.h"
 #include "fileio/lut_image_files.h"
 #include "platform/message_sink.h"
 #include "platform/prompt.h"
+#include "support/test_support.h"
 #include "widgets/vel_selectors.h"
 #include "windows/export_dialogs.h"
 
@@ -213,6 +218,21 @@ TEST_F(LutExportCommand, IccTypesGiveTheirProfileClass) {
     return I.OKBtnClick();
   }));
   EXPECT_FALSE(fs::exists(Dir.File("based.icc")));
+  // A base that is there but is no profile: one message, no file.
+  {
+    std::ofstream Junk(Dir.File("junk.icc"));
+    Junk << "not a profile";
+  }
+  DefaultHeadlessSink().Clear();
+  EXPECT_FALSE(Export(*F, "on_junk.icc", [&](QDialog& D) {
+    auto& I = dynamic_cast<TKromelICCSaveDialogForm&>(D);
+    I.Types[3]->click();
+    I.BaseOnICCProfileCheckBox->setChecked(true);
+    I.BaseICCFileSelector->SetFileName(Dir.File("junk.icc"));
+    return I.OKBtnClick();
+  }));
+  EXPECT_FALSE(fs::exists(Dir.File("on_junk.icc")));
+  EXPECT_EQ(DefaultHeadlessSink().Messages().size(), 1u);
 }
 
 TEST_F(LutExportCommand, DcpWithoutABaseSaysSoAndWritesNothing) {
@@ -221,6 +241,95 @@ TEST_F(LutExportCommand, DcpWithoutABaseSaysSoAndWritesNothing) {
   EXPECT_FALSE(fs::exists(Dir.File("camera.dcp")));
   ASSERT_EQ(DefaultHeadlessSink().Messages().size(), 1u);
   EXPECT_NE(DefaultHeadlessSink().Messages()[0].find("Base on profile:"), std::string::npos);
+}
+
+// A graded Hald picture through ffmpeg's haldclut gives what ffmpeg's lut3d
+// gives through the cube of the same grade.
+TEST_F(LutExportCommand, HaldPictureAgreesWithTheCubeInFfmpeg) {
+  if (!testing::ProgramAvailable("ffmpeg")) GTEST_SKIP() << "ffmpeg not found";
+  auto F = Open();
+  F->Session().Preferences().AlwaysSave64 = true;  // the cube at 64, as the Hald
+  // A stronger saturation on the A/B page: a grade every colour shows.
+  F->SetPageSwitch(TPageId::ABGrid, true);
+  ASSERT_TRUE(F->Presets().ApplyEdit("Saturation", 0, [&](TKromelPreset&) {
+    F->Session().Controls.Find("TransformSaturationKnob")->SetControllerValue(180);
+    return true;
+  }));
+  ASSERT_TRUE(Export(*F, "grade.cube"));
+  ASSERT_TRUE(Export(*F, "grade_hald.png", [](QDialog& D) {
+    auto& P = dynamic_cast<TKromelPNGSaveDialogForm&>(D);
+    P.Formats[3]->click();
+    P.Sizes[1]->click();  // 64
+    return true;
+  }));
+  // Both at 16 bits: ffmpeg's 8-bit path truncates where its 16-bit one
+  // rounds, which alone differs by one.
+  const std::string Log = Dir.File("ffmpeg.txt");
+  ASSERT_EQ(testing::RunProgram({"ffmpeg", "-y", "-loglevel", "error", "-i", Photo, "-i", Dir.File("grade_hald.png"),
+                                 "-filter_complex", "[0]format=rgb48[a];[1]format=rgb48[b];[a][b]haldclut",
+                                 "-pix_fmt", "rgb48be", Dir.File("by_hald.png")},
+                                Log),
+            0)
+      << testing::ReadText(Log);
+  ASSERT_EQ(testing::RunProgram({"ffmpeg", "-y", "-loglevel", "error", "-i", Photo, "-vf",
+                                 "format=rgb48,lut3d=file=" + Dir.File("grade.cube"), "-pix_fmt", "rgb48be",
+                                 Dir.File("by_cube.png")},
+                                Log),
+            0)
+      << testing::ReadText(Log);
+  TImage64 A, B, Source;
+  ASSERT_TRUE(LoadImage64FromFile(A, Dir.File("by_hald.png"), false, 1.0f));
+  ASSERT_TRUE(LoadImage64FromFile(B, Dir.File("by_cube.png"), false, 1.0f));
+  ASSERT_TRUE(LoadImage64FromFile(Source, Photo, false, 1.0f));
+  ASSERT_EQ(A.Width, B.Width);
+  ASSERT_EQ(A.Height, B.Height);
+  int Worst = 0;
+  int64_t Changed = 0;
+  for (int32_t Y = 0; Y < A.Height; ++Y)
+    for (int32_t X = 0; X < A.Width; ++X) {
+      const TPixel64 &P = A.Row(Y)[X], &Q = B.Row(Y)[X], &S = Source.Row(Y)[X];
+      for (const auto C : {&TPixel64::R, &TPixel64::G, &TPixel64::B}) {
+        Worst = std::max(Worst, std::abs(int(P.*C) - int(Q.*C)));
+        Changed += std::abs(int(P.*C) - int(S.*C)) > 512;
+      }
+    }
+  // Within one 8-bit code value.
+  EXPECT_LE(Worst, 257);
+  // And the grade is in both.
+  EXPECT_GT(Changed, int64_t(A.Width) * A.Height);
+}
+
+// The DCP export on a base camera profile, read by exiftool, with its two
+// curve presets in the folder chosen.
+TEST_F(LutExportCommand, DcpOnABaseIsReadByExiftool) {
+  if (!testing::ProgramAvailable("exiftool")) GTEST_SKIP() << "exiftool not found";
+  TDNGCameraProfile Base;
+  Base.UniqueCameraModel = "TestCam";
+  Base.ProfileName = "Base";
+  for (int I = 0; I < 9; ++I) Base.ForwardMatrix1.Values[I] = I % 4 == 0 ? 0.75 : 0.125;
+  Base.ForwardMatrix1.IsSet = true;
+  ASSERT_TRUE(Base.SaveToFile(Dir.File("base.dcp")));
+  fs::create_directory(Dir.File("presets"));
+  auto F = Open();
+  ASSERT_TRUE(Export(*F, "Look.dcp", [&](QDialog& D) {
+    auto& P = dynamic_cast<TKromelDCPSaveDialogForm&>(D);
+    TDcpExportOptions O = P.Options();
+    O.BaseProfile = Dir.File("base.dcp");
+    O.PresetsFolder = Dir.File("presets");
+    P.SetOptions(O);
+    return true;
+  }));
+  // Kept for the next export.
+  EXPECT_EQ(F->Root().Settings.Main.DCPBaseProfile, Dir.File("base.dcp"));
+  const std::string Written = Dir.File("TestCam Look.dcp");
+  ASSERT_TRUE(fs::exists(Written));
+  const std::string Out = Dir.File("exif.txt");
+  ASSERT_EQ(testing::RunProgram({"exiftool", "-s", "-ProfileName", "-UniqueCameraModel", Written}, Out), 0);
+  const std::string Text = testing::ReadText(Out);
+  EXPECT_NE(Text.find("ProfileName                     : Look"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("TestCam"), std::string::npos) << Text;
+  EXPECT_TRUE(fs::exists(Dir.File("presets/Look.lrtemplate")));
+  EXPECT_TRUE(fs::exists(Dir.File("presets/Look.xmp")));
 }
 
 }  // namespace

@@ -284,7 +284,7 @@ TEST_F(MainFormShell, PreferencesEditTheSessionValues) {
   EXPECT_EQ(P.BackgroundColor, 6);
   EXPECT_EQ(P.WorkingLutSize(), 33);
   EXPECT_EQ(F->Preview().BackgroundColor(), 0xFFFFFFu);
-  // OK stores: the settings written hold the new values.
+  // What OK applied is what the settings store.
   F->Root().SaveSettings();
   {
     TSessionSettings Stored;
