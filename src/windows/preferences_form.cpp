@@ -101,17 +101,7 @@ const std::vector<TPreferenceControl>& Table() {
       {0, 0, K::Combo, "CMSIntentComboBox", N_("CMS Intent"), &P::CMSIntent,
        {N_("Perceptual"), N_("Relative"), N_("Saturation"), N_("Absolute")}},
       {0, 0, K::Combo, "BackgroundColorComboBox", N_("Background Color"), &P::BackgroundColor,
-       {N_("Black"),
-        // xgettext:no-c-format
-        N_("20% grey"),
-        // xgettext:no-c-format
-        N_("40% grey"),
-        // xgettext:no-c-format
-        N_("50% grey"),
-        // xgettext:no-c-format
-        N_("60% grey"),
-        // xgettext:no-c-format
-        N_("80% grey"), N_("White")}},
+       {N_("Black"), "20% grey", "40% grey", "50% grey", "60% grey", "80% grey", N_("White")}},
       {0, 0, K::Combo, "CurvesAutoBWComboBox", N_("Curves Auto B/W"), &P::CurvesAutoBW,
        {N_("Luminance range"), N_("Per-channel range")}},
       {0, 0, K::Combo, "DefaultColorModelComboBox", N_("Default color model"), &P::DefaultColorModel,
@@ -234,6 +224,14 @@ void SetRadioIndex(QWidget* Group, int32_t Index) {
 
 constexpr const char* OpenCLNone = N_("OpenCL Status: None");
 
+// The grey backgrounds ("20% grey"): the percentage, then the word in the
+// current language (a whole text with "% g" would read as a format).
+bool IsGreyItem(const char* Item) { return std::string(Item).ends_with("% grey"); }
+QString GreyItemText(const char* Item) {
+  const std::string Text = Item;
+  return QString::fromStdString(Text.substr(0, Text.size() - 4)) + TranslatedText(N_("grey"));
+}
+
 // A warning keeps its place while hidden, so the page does not jump.
 QLabel* WarningLabel(QWidget* Page, const char* Name, const char* Text) {
   auto* L = new QLabel(Page);
@@ -285,7 +283,9 @@ TKromelPreferencesForm::TKromelPreferencesForm(TSessionRoot& Root, QWidget* Pare
         case TKind::Combo: {
           auto* Box = new QComboBox(Page);
           for (const char* I : C.Items) {
-            if (C.Translated)
+            if (IsGreyItem(I))
+              Box->addItem(GreyItemText(I));
+            else if (C.Translated)
               AddTranslatedItem(Box, I);
             else
               Box->addItem(QString::fromUtf8(I));
@@ -575,6 +575,10 @@ void TKromelPreferencesForm::UpdateWarnings() {
 void TKromelPreferencesForm::Retranslate() {
   TKromelWindow::Retranslate();
   ShowOpenCLStatus();
+  for (const TPreferenceControl& C : Table())
+    if (auto* Box = qobject_cast<QComboBox*>(Control(C.Name)))
+      for (size_t I = 0; I < C.Items.size(); ++I)
+        if (IsGreyItem(C.Items[I])) Box->setItemText(int(I), GreyItemText(C.Items[I]));
 }
 
 }  // namespace kromel
