@@ -3,6 +3,7 @@
 #include "widgets/guarded.h"
 #include "app/menu_bar.h"
 #include "app/external_lut_menu.h"
+#include "app/lut_export_command.h"
 #include "app/pages/chart_panel_view.h"
 
 #include <QAction>
@@ -82,9 +83,6 @@ const char* const ImageFilter =
 const char* const PresetFilter = "Presets|*.luc|Text presets|*.lux|All files|*";
 const char* const OpenPresetFilter =
     "Kromel Pro presets (*.luc;*.lux;*.3dl;*.cube)|*.luc;*.lux;*.3dl;*.cube|All files (*.*)|*";
-const char* const LutFilter =
-    "CUBE|*.cube|3DL|*.3dl|Cinespace|*.csp|Hald image PNG|*.png|Hald image TIFF|*.tif|"
-    "ICC profile|*.icc;*.icm|DNG camera profile|*.dcp";
 
 
 // A wait cursor for the scope of a long command.
@@ -136,6 +134,7 @@ TKromelMainForm::TKromelMainForm(TSessionRoot& Root, QWidget* Parent) : QMainWin
   for (const TPageRow& Row : PageCatalogue())
     if (Row.ToolsPanel && PageIndex(Row.Id) >= 0) FDisplay->InstallToolsPage(FPages, PageIndex(Row.Id));
   FBuilt = true;
+  FLutExport = std::make_unique<TLutExportCommand>(*this);
   FWiring = std::make_unique<TMainFormWiring>(*this);
   FCommands = new TMainFormCommands(*this);
   for (TPageView* Page : FPageViews) Page->AddMenus(menuBar());
@@ -291,12 +290,8 @@ void TKromelMainForm::BuildMenus() {
     const std::string F = NewSaveFileDialog(PresetFilter, {}, FPresets->PresetName + ".luc", -1, FilterName);
     if (!F.empty()) SavePresetAs(F);
   });
-  Add(File, N_("Export 3DLUT..."), QKeySequence("Ctrl+E"), [this] {
-    std::string FilterName;
-    const std::string F =
-        NewSaveFileDialog(LutFilter, {}, ProposedLutName(FPresets->PresetName, ".cube"), -1, FilterName);
-    if (!F.empty()) ExportLut(F);
-  });
+  Add(File, N_("Export 3DLUT..."), QKeySequence("Ctrl+E"), [this] { FLutExport->Run(); })
+      ->setObjectName("Export3DLFile1");
   FSaveImage = Add(File, N_("Save image as..."), QKeySequence("Ctrl+Shift+S"), [this] { FCommands->AskAndSaveImage(); });
   File->addSeparator();
   Add(File, N_("Quit"), QKeySequence::Quit, [this] { close(); })->setObjectName("Exit1");
@@ -448,9 +443,9 @@ bool TKromelMainForm::SavePresetAs(const std::string& FileName) {
   return FPresets->SavePresetAs(FileName);
 }
 
-bool TKromelMainForm::ExportLut(const std::string& FileName) {
+bool TKromelMainForm::ExportLut(const std::string& FileName, const TLutExportOptions* Options) {
   const TMessageWatch Watch;
-  const bool Saved = FSession->SaveLut(FileName);
+  const bool Saved = FSession->SaveLut(FileName, Options);
   // Some writers say why they failed; for the others it is said here, once.
   if (!Saved && !FSession->JobCancelled()) Watch.ShowUnlessShown(_("Failed to export LUT to ") + FileName);
   return Saved;
