@@ -65,7 +65,21 @@ void SetMessageSink(TMessageSink* Sink) { GSink.store(Sink); }
 
 uint64_t MessagesShownCount() { return GShown.load(); }
 
+namespace {
+thread_local TCapturedMessages* GCapture = nullptr;
+}  // namespace
+
+TCapturedMessages::TCapturedMessages() : FOuter(GCapture) { GCapture = this; }
+TCapturedMessages::~TCapturedMessages() { GCapture = FOuter; }
+
+bool CaptureMessage(const std::string& Text) {
+  if (GCapture == nullptr) return false;
+  GCapture->Add(Text);
+  return true;
+}
+
 void PlatformShowMessage(const std::string& Text) {
+  if (CaptureMessage(Text)) return;
   ++GShown;
   if (IsMainThread()) {
     MessageSink().ShowMessage(Text);
