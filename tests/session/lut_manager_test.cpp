@@ -32,7 +32,7 @@ void KeepError(const std::string& Text) {
 }
 
 // A cube of N points per side: identity, red scaled by Gain, blue lifted.
-void WriteCube(const std::string& File, int32_t N = 5, float Gain = 0.6f, float Lift = 0.2f) {
+void WriteTestCube(const std::string& File, int32_t N = 5, float Gain = 0.6f, float Lift = 0.2f) {
   std::ofstream F(File);
   F << "LUT_3D_SIZE " << N << "\n";
   for (int32_t B = 0; B < N; ++B)
@@ -43,7 +43,7 @@ void WriteCube(const std::string& File, int32_t N = 5, float Gain = 0.6f, float 
       }
 }
 
-void Touch(const std::string& File, const std::string& Text = "x") { std::ofstream(File) << Text; }
+void WriteTextFile(const std::string& File, const std::string& Text = "x") { std::ofstream(File) << Text; }
 
 class LutManager : public SessionWithPresets {
  protected:
@@ -85,7 +85,7 @@ class LutManager : public SessionWithPresets {
 TEST_F(LutManager, ScanListsFoldersFirstThenEachMaskWithoutDotEntries) {
   for (const char* F : {"z.cube", "a.cube", "m.3dl", "p.png", "t.tif", "u.tiff", "i.icc", "j.icm",
                         "d.dcp", "note.txt", "UPPER.CUBE"})
-    Touch(Root + F);
+    WriteTextFile(Root + F);
   const std::vector<std::string> Items = ScanLutFolder(Root);
   // Subfolders first with "/", then the masks in their order; case counts.
   const std::vector<std::string> Want = {
@@ -140,7 +140,7 @@ TEST_F(LutManager, HomeFolderIsMadePerUserWithoutAMessage) {
   EXPECT_TRUE(Messages().empty());
   // One that cannot be made is said once.
   setenv("XDG_DATA_HOME", (Root + "a.cube").c_str(), 1);
-  Touch(Root + "a.cube");
+  WriteTextFile(Root + "a.cube");
   auto N = std::make_unique<TLutManager>(P, 1);
   N->RequestedFolder = "x";
   N->SetFolder("");
@@ -160,7 +160,7 @@ TEST_F(LutManager, LayoutOfTheGridAndTheSearchEdit) {
   EXPECT_EQ(L.Rows, 3);
   EXPECT_EQ(L.ColumnStep, 76 / 3 + 300);
   EXPECT_EQ(L.RowStep, 225);
-  for (int32_t I = 0; I < 7; ++I) Touch(Root + "a/l" + std::to_string(I) + ".cube");
+  for (int32_t I = 0; I < 7; ++I) WriteTextFile(Root + "a/l" + std::to_string(I) + ".cube");
   auto M = Open(Root + "a/");
   TImage64 Photo = PhotoLike(600, 400);
   M->SetImage(&Photo);
@@ -201,7 +201,7 @@ TEST_F(LutManager, ThumbnailSizeKeepsTheAspectWithADivisorOfAtLeastTen) {
 
 TEST_F(LutManager, DeletingShiftsTagsAndKeepsLaterPictures) {
   setenv("XDG_DATA_HOME", File("trashhome").c_str(), 1);
-  for (const char* F : {"l0.cube", "l1.cube", "l2.cube", "l3.cube"}) WriteCube(Root + "a/" + F);
+  for (const char* F : {"l0.cube", "l1.cube", "l2.cube", "l3.cube"}) WriteTestCube(Root + "a/" + F);
   auto M = Open(Root + "a/");
   ASSERT_TRUE(RenderAll(*M));
   for (int32_t I = 0; I < 4; ++I) EXPECT_EQ(M->Thumbs[size_t(I)].Tag, I);
@@ -233,7 +233,7 @@ TEST_F(LutManager, DeletingShiftsTagsAndKeepsLaterPictures) {
 }
 
 TEST_F(LutManager, ExploreNeverRunsTheNameThroughAShell) {
-  WriteCube(Root + "a/a\"$(touch x)\".cube");
+  WriteTestCube(Root + "a/a\"$(touch x)\".cube");
   auto M = Open(Root + "a/");
   ASSERT_TRUE(RenderAll(*M));
   ASSERT_EQ(M->LutItems.size(), 1u);
@@ -307,7 +307,7 @@ TEST_F(LutManager, FiltersReadTheTagsWithTheReadersDefaults) {
 
 TEST_F(LutManager, SearchMatchesCaptionsAndNeverHidesFolders) {
   fs::create_directories(Root + "warm/in/");
-  for (const char* F : {"cold.cube", "Warm Sun.cube", "plain.3dl"}) WriteCube(Root + "warm/in/" + F);
+  for (const char* F : {"cold.cube", "Warm Sun.cube", "plain.3dl"}) WriteTestCube(Root + "warm/in/" + F);
   fs::create_directories(Root + "warm/in/dir");
   auto M = Open(Root + "warm/in/");
   ASSERT_EQ(M->LutItems.size(), 4u);
@@ -337,7 +337,7 @@ TEST_F(LutManager, SearchMatchesCaptionsAndNeverHidesFolders) {
 }
 
 TEST_F(LutManager, KeysWalkTheVisibleThumbnailsAndApplyEach) {
-  for (int32_t I = 0; I < 6; ++I) WriteCube(Root + "a/l" + std::to_string(I) + ".cube", 5, 0.2f + 0.1f * I);
+  for (int32_t I = 0; I < 6; ++I) WriteTestCube(Root + "a/l" + std::to_string(I) + ".cube", 5, 0.2f + 0.1f * I);
   auto M = Open(Root + "a/");
   M->SearchText = "l";
   M->ArrangeImages(false);
@@ -395,8 +395,8 @@ TEST_P(LutManagerClicks, ClicksApplyAsOneStepAndABrokenFileChangesNothing) {
   Knob("TransformWhiteBalanceKnob").SetControllerValue(-300);
   P.AddUndoStep("warm");
   ASSERT_TRUE(S.SaveLut(Root + "a/graded.cube"));
-  WriteCube(Root + "a/plain.cube");
-  Touch(Root + "a/broken.cube", "LUT_3D_SIZE 5\n0 0\n");
+  WriteTestCube(Root + "a/plain.cube");
+  WriteTextFile(Root + "a/broken.cube", "LUT_3D_SIZE 5\n0 0\n");
   Knob("TransformWhiteBalanceKnob").SetControllerValue(150);
   P.AddUndoStep("cool");
   auto M = Open(Root + "a/");
@@ -463,9 +463,9 @@ TEST_P(LutManagerClicks, ClicksApplyAsOneStepAndABrokenFileChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(LoadLUTPresets, LutManagerClicks, ::testing::Bool());
 
 TEST_F(LutManager, WorkersRenderEveryThumbnailAndBadFilesShowTheDocumentIcon) {
-  WriteCube(Root + "a/good.cube");
-  Touch(Root + "a/photo.png", "not a picture");
-  Touch(Root + "a/broken.cube", "LUT_3D_SIZE 5\n");
+  WriteTestCube(Root + "a/good.cube");
+  WriteTextFile(Root + "a/photo.png", "not a picture");
+  WriteTextFile(Root + "a/broken.cube", "LUT_3D_SIZE 5\n");
   auto M = Open(Root + "a/", 3);
   TImage64 Photo = PhotoLike(900, 600);
   M->SetImage(&Photo);
@@ -511,7 +511,7 @@ TEST_F(LutManager, VisibleRowsAreRequestedFirst) {
   for (int32_t I = 0; I < 30; ++I) {
     char Name[16];
     std::snprintf(Name, sizeof Name, "l%02d.cube", I);
-    WriteCube(Root + "a/" + Name, 3);
+    WriteTestCube(Root + "a/" + Name, 3);
   }
   auto M = Open(Root + "a/", 1);
   // 3 columns of 300 + 25: rows of 325; scrolled to row 5.
@@ -524,7 +524,7 @@ TEST_F(LutManager, VisibleRowsAreRequestedFirst) {
 }
 
 TEST_F(LutManager, ARenderedThumbnailMatchesFfmpegTetrahedral) {
-  WriteCube(Root + "a/look.cube", 9, 0.7f, 0.15f);
+  WriteTestCube(Root + "a/look.cube", 9, 0.7f, 0.15f);
   auto M = Open(Root + "a/", 2);
   TImage64 Photo = PhotoLike(900, 600);
   M->SetImage(&Photo);
