@@ -154,6 +154,30 @@ TEST_F(LutManager, HomeFolderIsMadePerUserWithoutAMessage) {
                            "In order to use bundled presets, please reinstall the application");
 }
 
+TEST_F(LutManager, FavouriteFoldersAreSetWithShiftAfterAskingAndVisitedWithout) {
+  DefaultHeadlessPrompt().Clear();
+  auto M = Open(Root + "a/");
+  // Not set yet: said, nothing changes.
+  M->FavoriteFolder(false, false);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].rfind("Favorite 3DLUT folder is not set yet.", 0), 0u);
+  // Shift: asked; Cancel keeps it unset, OK sets the first or the second.
+  DefaultHeadlessPrompt().QueueAnswers({TPromptAnswer::Cancel, TPromptAnswer::OK});
+  M->FavoriteFolder(true, false);
+  EXPECT_EQ(S.Preferences().FavoriteLUTFolder, "");
+  M->FavoriteFolder(true, true);
+  EXPECT_EQ(S.Preferences().FavoriteLUTFolder2, Root + "a/");
+  ASSERT_EQ(DefaultHeadlessPrompt().Questions().size(), 2u);
+  EXPECT_EQ(DefaultHeadlessPrompt().Questions()[0].Text,
+            "Are you sure you want to set " + Root + "a/ as favorite 3DLUT folder?");
+  EXPECT_EQ(DefaultHeadlessPrompt().Questions()[0].Title, "Confirmation");
+  M->SetFolder(Root + "b/");
+  M->ScanLuts();
+  M->FavoriteFolder(false, true);
+  EXPECT_EQ(M->RequestedFolder, Root + "a/");
+  DefaultHeadlessPrompt().Clear();
+}
+
 TEST_F(LutManager, LayoutOfTheGridAndTheSearchEdit) {
   const TLutGridLayout L = LutGridLayoutFor(1000, 700, 300, 200);
   EXPECT_EQ(L.Columns, 3);  // 976 div 305
