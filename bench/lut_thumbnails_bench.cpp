@@ -62,3 +62,33 @@ void BM_ThumbnailsOfAFolder(benchmark::State& State) {
 BENCHMARK(BM_ThumbnailsOfAFolder)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
+
+namespace {
+
+// One file read, tagged and rendered on one thread, and each part alone.
+void BM_OneThumbnail(benchmark::State& State) {
+  const std::string Folder = MakeFolder();
+  TImage64 Image;
+  Image.Alloc(1800, 1200);
+  for (int64_t I = 0; I < int64_t(Image.Width) * Image.Height; ++I)
+    Image.Pixels[I].Init(uint16_t(I % 60000), uint16_t((I / 1800) * 50), 30000, 65535);
+  auto Preview = std::make_shared<TImage32>();
+  Image.DrawFittedToImage32Averaged(*Preview, 300, 200, 0, 0);
+  TThumbJob Job;
+  Job.FileName = Folder + "look1000.cube";
+  Job.Preview = Preview;
+  const int64_t Part = State.range(0);
+  for (auto _ : State) {
+    if (Part == 0) {
+      benchmark::DoNotOptimize(RenderThumbnail(Job));
+    } else {
+      T3DLUTWithStatistics Lut;
+      std::string Failure;
+      LoadLutForThumbnail(Lut, Job.FileName, Job.Params, Failure);
+      if (Part == 2) Lut.CalcTags();
+    }
+  }
+}
+BENCHMARK(BM_OneThumbnail)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+}  // namespace
