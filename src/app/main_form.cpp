@@ -47,6 +47,7 @@
 #include "platform/message_sink.h"
 #include "platform/prompt.h"
 #include "platform/translate.h"
+#include "platform/folders.h"
 #include "session/window_commands.h"
 #include "session/save_names.h"
 #include "session/window_shell.h"
@@ -638,6 +639,11 @@ void TKromelMainForm::dropEvent(QDropEvent* Event) {
     // Only files on this machine; names pass unchanged.
     if (!Url.isLocalFile()) continue;
     const std::string F = Url.toLocalFile().toStdString();
+    // A folder goes to the LUT manager.
+    if (DirectoryExists(F)) {
+      Guarded("FormDropFiles", [&] { FCommands->OpenLutFolder(F.back() == '/' ? F : F + "/"); });
+      continue;
+    }
     Guarded("FormDropFiles", [&] { LoadAnyFile(F); });
   }
   Event->acceptProposedAction();

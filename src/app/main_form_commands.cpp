@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "app/main_form.h"
+#include "windows/lut_manager_window.h"
 #include "app/main_form_shell.h"
 #include "app/main_form_wiring.h"
 #include "app/menu_bar.h"
@@ -593,8 +594,34 @@ void TMainFormCommands::BuildWindowMenu() {
     if (Swatches != nullptr) Window->insertAction(Swatches, A);
   }
   Window->addSeparator();
-  Add(Window, "MenuLookmanager", N_("Look manager"), QKeySequence("F3"), false,
-      [this](bool) { NotAvailableYet(_("Look manager")); });
+  FLookManager = Add(Window, "MenuLookmanager", N_("Look manager"), QKeySequence("F3"), true,
+                     [this](bool On) { ShowLutManager(On); });
+}
+
+void TMainFormCommands::ShowLutManager(bool Show) {
+  if (FLutManager == nullptr) {
+    if (!Show) return;
+    FLutManager = new TLutManagerWindow(FForm.Root(), &FForm);
+    FLutManager->OnClosed = [this] {
+      const QSignalBlocker Block(FLookManager);
+      FLookManager->setChecked(false);
+    };
+  }
+  {
+    const QSignalBlocker Block(FLookManager);
+    FLookManager->setChecked(Show);
+  }
+  if (Show) {
+    FLutManager->show();
+    FLutManager->raise();
+  } else {
+    FLutManager->hide();
+  }
+}
+
+void TMainFormCommands::OpenLutFolder(const std::string& Folder) {
+  ShowLutManager(true);
+  FLutManager->OpenFolder(Folder);
 }
 
 void TMainFormCommands::NotAvailableYet(const std::string& What) {
