@@ -188,6 +188,21 @@ void MatchLuminanceCurve(TEnvelopeDots& Curve, const TSample32& SourceCumulative
   for (int I = 0; I < 5; ++I) Curve.SmoothXY();
 }
 
+bool CanMatchColours(const TSessionRoot& Root) {
+  const TKromelSession& S = *Root.Session;
+  if (S.Image.Width <= 1 || S.Image.Height <= 1 || S.Image.Pixels == nullptr) {
+    PlatformShowMessage(_("To use color match function, please load the image first."));
+    return false;
+  }
+  if (S.ReferenceImage.Width <= 1 || S.ReferenceImage.Height <= 1 ||
+      S.ReferenceImage.Pixels == nullptr) {
+    PlatformShowMessage(
+        _("To match colors to the reference image, please load the reference image first."));
+    return false;
+  }
+  return true;
+}
+
 // ---- the model
 
 TColorMatchModel::TColorMatchModel(TSessionRoot& Root)

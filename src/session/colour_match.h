@@ -97,6 +97,10 @@ std::array<float, 3> MatchWhiteBalanceGains(const std::array<float, 3>& Src,
 void MatchLuminanceCurve(TEnvelopeDots& Curve, const TSample32& SourceCumulative,
                          const TSample32& ReferenceCumulative, float Amount);
 
+// Whether the photograph and the reference can be matched: without a
+// photograph, or without a reference, the message and false.
+bool CanMatchColours(const TSessionRoot& Root);
+
 // Controller numbers of the dialog's controls (the slots of its snapshots).
 enum TMatchControl : int32_t {
   mcSimilarImages = 1,
