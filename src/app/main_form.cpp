@@ -403,6 +403,7 @@ int TKromelMainForm::RunCommandLine(const std::vector<std::string>& Args) {
   int Status = 1;
   Guarded("ProcessCommandLine", [&] {
     THeadlessSession Run(FRoot);
+    Run.MatchDialog = [this] { FCommands->MatchColorsToReference(); };
     Status = Run.RunOnShownRoot(Args);
   });
   UpdateCaption();

@@ -13,6 +13,7 @@
 #include "engine/rgb_curves.h"
 #include "params/dot_grid.h"
 #include "session/colour_match.h"
+#include "session/headless_session.h"
 #include "session/session_root.h"
 #include "session_test_support.h"
 
@@ -394,6 +395,18 @@ TEST_F(ColourMatchModel, HueZeroLeavesTheRimAndSingleModeTheSecondGrid) {
       EXPECT_EQ(S.Dots[size_t(C)][size_t(R)].Y, S.DefaultDots[size_t(C)][size_t(R)].Y);
     }
   M.Cancel();
+}
+
+TEST_F(SessionTest, MatchDialogWithoutTheWindowFails) {
+  THeadlessSession Run;
+  Run.SettingsFile = std::make_shared<TSettingsFile>(File("settings.xml"));
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(Run.Run({"kromel", "-ACTION:MATCHDIALOG"}), 1);
+  const std::string Said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(Said.find("MatchDialog: the Match colors dialog needs the main window; it is not available "
+                      "without the window."),
+            std::string::npos)
+      << Said;
 }
 
 }  // namespace
