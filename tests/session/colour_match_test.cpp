@@ -12,6 +12,8 @@
 #include "engine/model_curves.h"
 #include "engine/rgb_curves.h"
 #include "params/dot_grid.h"
+#include "colour/rgb_lab_xyz.h"
+#include "lut/lut_apply.h"
 #include "session/colour_match.h"
 #include "session/headless_session.h"
 #include "session/session_root.h"
@@ -187,6 +189,23 @@ TImage64 HueWheel(int32_t W, int32_t H) {
         C[K] = std::clamp(L + Chroma * std::cos(Hue - float(K) * 2.0944f), 0.0f, 1.0f);
       I.Pixels[int64_t(Y) * W + X].Init(uint16_t(C[0] * 65535), uint16_t(C[1] * 65535),
                                         uint16_t(C[2] * 65535), 65535);
+    }
+  return I;
+}
+
+// Five soft patches of uneven hues on grey, lightness varying inside each.
+TImage64 Patches(int32_t W, int32_t H) {
+  TImage64 I;
+  I.Alloc(W, H);
+  const float Hues[5] = {0.3f, 1.1f, 2.0f, 3.6f, 5.0f};
+  for (int32_t Y = 0; Y < H; ++Y)
+    for (int32_t X = 0; X < W; ++X) {
+      const int32_t P = X * 5 / W;
+      const float L = 0.3f + 0.4f * float(Y) / float(H);
+      const float Chroma = (X % (W / 5)) < 4 ? 0.0f : 0.18f;
+      float C[3];
+      for (int32_t K = 0; K < 3; ++K) C[K] = std::clamp(L + Chroma * std::cos(Hues[P] - float(K) * 2.0944f), 0.0f, 1.0f);
+      I.Pixels[int64_t(Y) * W + X].Init(uint16_t(C[0] * 65535), uint16_t(C[1] * 65535), uint16_t(C[2] * 65535), 65535);
     }
   return I;
 }
@@ -395,6 +414,54 @@ TEST_F(ColourMatchModel, HueZeroLeavesTheRimAndSingleModeTheSecondGrid) {
       EXPECT_EQ(S.Dots[size_t(C)][size_t(R)].Y, S.DefaultDots[size_t(C)][size_t(R)].Y);
     }
   M.Cancel();
+}
+
+// Mean CIEDE2000 between the photograph through the preset's LUT and the
+// reference, over every fourth pixel.
+float MeanDeltaE(TSessionRoot& Root) {
+  TKromelSession& S = *Root.Session;
+  auto Lut = S.CompileLut(33, false);
+  if (!Lut) return -1;
+  TImage32 Src, Out, Ref;
+  S.Image.CopyToImage32(Src);
+  S.ReferenceImage.CopyToImage32(Ref);
+  Out.Alloc(Src.Width, Src.Height);
+  ProcessImage(*Lut, Src, Out, false);
+  double Sum = 0;
+  int64_t N = 0;
+  for (int64_t I = 0; I < int64_t(Out.Width) * Out.Height; I += 4) {
+    const auto& A = Out.Pixels[I].BGRA;
+    const auto& B = Ref.Pixels[I].BGRA;
+    Sum += RGBCalcDeltaE2000CMS(nullptr, A.R / 255.0f, A.G / 255.0f, A.B / 255.0f, B.R / 255.0f,
+                                B.G / 255.0f, B.B / 255.0f);
+    ++N;
+  }
+  return float(Sum / double(std::max<int64_t>(N, 1)));
+}
+
+TEST_F(ColourMatchModel, AHueTurnAndASaturationGainAreMatchedTowards) {
+  // Five patches; the reference turns their hue by 30 degrees and scales
+  // their chroma by 1.3. The locked hue (40.0) lies between two patches in
+  // both pictures, so no colour has to cross it; white balance and
+  // luminance matching are off, leaving the A/B grid's hue and saturation.
+  Root.Session->Image = Patches(240, 160);
+  SetReference(Regraded(Root.Session->Image, 0.5236f, 1.3f));
+  const float Before = MeanDeltaE(Root);
+  TColorMatchModel M(Root);
+  ASSERT_TRUE(M.Open());
+  M.Change(mcLockedHue, 400);
+  M.Change(mcWhiteBalance, 0);
+  M.Change(mcLuminance, 0);
+  M.Change(mcHue, 100);
+  M.Change(mcSaturation, 100);
+  M.Accept();
+  const float After = MeanDeltaE(Root);
+  RecordProperty("MeanDeltaE2000Before", std::to_string(Before));
+  RecordProperty("MeanDeltaE2000After", std::to_string(After));
+  // Measured when written: 10.97 before, 6.43 after.
+  std::printf("mean CIEDE2000 to the reference: %.2f before, %.2f after matching\n", Before, After);
+  ASSERT_GT(Before, 0.0f);
+  EXPECT_LT(After, Before);
 }
 
 TEST_F(SessionTest, MatchDialogWithoutTheWindowFails) {
