@@ -372,7 +372,9 @@ bool TColorMatchModel::ThroughStage(TImage32& Image, int32_t Stage) {
   ProcessColorModelConversion(Lut, &Lut, lcsProfileRGB, &Settings);
   TImage32 Out;
   if (!Out.Alloc(Image.Width, Image.Height)) return false;
-  ProcessImage(Lut, Image, Out, true);
+  // Undithered: the dither draws from the program's shared generator, so
+  // the same settings would give different grids from run to run.
+  ProcessImage(Lut, Image, Out, false);
   for (int64_t I = 0; I < int64_t(Image.Width) * Image.Height; ++I)
     Out.Pixels[I].BGRA.A = Image.Pixels[I].BGRA.A;
   Image = std::move(Out);

@@ -458,7 +458,7 @@ TEST_F(ColourMatchModel, AHueTurnAndASaturationGainAreMatchedTowards) {
   const float After = MeanDeltaE(Root);
   RecordProperty("MeanDeltaE2000Before", std::to_string(Before));
   RecordProperty("MeanDeltaE2000After", std::to_string(After));
-  // Measured when written: 10.97 before, 6.43 after.
+  // Measured when written: 10.97 before, 5.12 after.
   std::printf("mean CIEDE2000 to the reference: %.2f before, %.2f after matching\n", Before, After);
   ASSERT_GT(Before, 0.0f);
   EXPECT_LT(After, Before);
