@@ -401,6 +401,7 @@ int TKromelMainForm::RunCommandLine(const std::vector<std::string>& Args) {
   int Status = 1;
   Guarded("ProcessCommandLine", [&] {
     THeadlessSession Run(FRoot);
+    Run.MatchDialog = [this] { FCommands->MatchColorsToReference(); };
     Status = Run.RunOnShownRoot(Args);
   });
   // The chart options choose the chart tool.

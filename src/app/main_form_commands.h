@@ -45,6 +45,10 @@ public:
   std::string ProposedImageName() const;
 
   // ---- Edit
+  // "Match colors to reference...": the colour match dialog (only focused
+  // when open); the preview's view is as before once it closes. True when
+  // it was accepted.
+  bool MatchColorsToReference();
   void SelectVersion(int32_t Index);
   void CopyFromVersion(int32_t Index);
 
