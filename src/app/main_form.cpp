@@ -3,6 +3,7 @@
 #include "widgets/guarded.h"
 #include "app/menu_bar.h"
 #include "app/external_lut_menu.h"
+#include "app/lut_export_command.h"
 #include "app/pages/chart_panel_view.h"
 
 #include <QAction>
@@ -48,6 +49,7 @@
 #include "platform/message_sink.h"
 #include "platform/prompt.h"
 #include "platform/translate.h"
+#include "platform/folders.h"
 #include "session/window_commands.h"
 #include "session/save_names.h"
 #include "session/window_shell.h"
@@ -101,9 +103,6 @@ const char* const ImageFilter =
 const char* const PresetFilter = "Presets|*.luc|Text presets|*.lux|All files|*";
 const char* const OpenPresetFilter =
     "Kromel Pro presets (*.luc;*.lux;*.3dl;*.cube)|*.luc;*.lux;*.3dl;*.cube|All files (*.*)|*";
-const char* const LutFilter =
-    "CUBE|*.cube|3DL|*.3dl|Cinespace|*.csp|Hald image PNG|*.png|Hald image TIFF|*.tif|"
-    "ICC profile|*.icc;*.icm|DNG camera profile|*.dcp";
 
 
 // A wait cursor for the scope of a long command.
@@ -155,6 +154,7 @@ TKromelMainForm::TKromelMainForm(TSessionRoot& Root, QWidget* Parent) : QMainWin
   for (const TPageRow& Row : PageCatalogue())
     if (Row.ToolsPanel && PageIndex(Row.Id) >= 0) FDisplay->InstallToolsPage(FPages, PageIndex(Row.Id));
   FBuilt = true;
+  FLutExport = std::make_unique<TLutExportCommand>(*this);
   FWiring = std::make_unique<TMainFormWiring>(*this);
   FCommands = new TMainFormCommands(*this);
   for (TPageView* Page : FPageViews) Page->AddMenus(menuBar());
@@ -319,12 +319,8 @@ void TKromelMainForm::BuildMenus() {
     const std::string F = NewSaveFileDialog(PresetFilter, {}, FPresets->PresetName + ".luc", -1, FilterName);
     if (!F.empty()) SavePresetAs(F);
   });
-  Add(File, N_("Export 3DLUT..."), QKeySequence("Ctrl+E"), [this] {
-    std::string FilterName;
-    const std::string F =
-        NewSaveFileDialog(LutFilter, {}, ProposedLutName(FPresets->PresetName, ".cube"), -1, FilterName);
-    if (!F.empty()) ExportLut(F);
-  });
+  Add(File, N_("Export 3DLUT..."), QKeySequence("Ctrl+E"), [this] { FLutExport->Run(); })
+      ->setObjectName("Export3DLFile1");
   FSaveImage = Add(File, N_("Save image as..."), QKeySequence("Ctrl+Shift+S"), [this] { FCommands->AskAndSaveImage(); });
   File->addSeparator();
   Add(File, N_("Quit"), QKeySequence::Quit, [this] { close(); })->setObjectName("Exit1");
@@ -433,6 +429,7 @@ int TKromelMainForm::RunCommandLine(const std::vector<std::string>& Args) {
   int Status = 1;
   Guarded("ProcessCommandLine", [&] {
     THeadlessSession Run(FRoot);
+    Run.MatchDialog = [this] { FCommands->MatchColorsToReference(); };
     Status = Run.RunOnShownRoot(Args);
   });
   // The chart options choose the chart tool.
@@ -476,9 +473,9 @@ bool TKromelMainForm::SavePresetAs(const std::string& FileName) {
   return FPresets->SavePresetAs(FileName);
 }
 
-bool TKromelMainForm::ExportLut(const std::string& FileName) {
+bool TKromelMainForm::ExportLut(const std::string& FileName, const TLutExportOptions* Options) {
   const TMessageWatch Watch;
-  const bool Saved = FSession->SaveLut(FileName);
+  const bool Saved = FSession->SaveLut(FileName, Options);
   // Some writers say why they failed; for the others it is said here, once.
   if (!Saved && !FSession->JobCancelled()) Watch.ShowUnlessShown(_("Failed to export LUT to ") + FileName);
   return Saved;
@@ -671,6 +668,11 @@ void TKromelMainForm::dropEvent(QDropEvent* Event) {
     // Only files on this machine; names pass unchanged.
     if (!Url.isLocalFile()) continue;
     const std::string F = Url.toLocalFile().toStdString();
+    // A folder goes to the LUT manager.
+    if (DirectoryExists(F)) {
+      Guarded("FormDropFiles", [&] { FCommands->OpenLutFolder(F.back() == '/' ? F : F + "/"); });
+      continue;
+    }
     Guarded("FormDropFiles", [&] { LoadAnyFile(F); });
   }
   Event->acceptProposedAction();

@@ -29,6 +29,8 @@ class TMainFormShell;
 class TMainFormDisplay;
 class TMainFormWiring;
 class TMainFormCommands;
+class TLutExportCommand;
+struct TLutExportOptions;
 
 class TKromelMainForm : public QMainWindow, public TSessionView, public TPresetRefreshView {
 public:
@@ -53,7 +55,8 @@ public:
   // "Open preset...": a .lux, a .luc or the preset a LUT file carries.
   bool OpenPreset(const std::string& FileName);
   bool SavePresetAs(const std::string& FileName);
-  bool ExportLut(const std::string& FileName);
+  // Options: the export dialogs' choices (none: read from the name).
+  bool ExportLut(const std::string& FileName, const TLutExportOptions* Options = nullptr);
   bool SaveImageAs(const std::string& FileName);
   void Undo();
   void Redo();
@@ -85,6 +88,8 @@ public:
   TMainFormWiring& Wiring() { return *FWiring; }
   // The File, Edit, Image, View and Window commands and the tool keys.
   TMainFormCommands& Commands() { return *FCommands; }
+  // "Export 3DLUT...": the save dialog, the options, the export.
+  TLutExportCommand& LutExport() { return *FLutExport; }
   // The View menu's item of a view mode.
   QAction* ViewAction(TViewMode Mode) const {
     return size_t(Mode) < FViewActions.size() ? FViewActions[size_t(Mode)] : nullptr;
@@ -167,6 +172,7 @@ private:
   // The tools column's width into the settings, and back at start.
   void StoreToolsWidth();
   void RestoreToolsWidth();
+  std::unique_ptr<TLutExportCommand> FLutExport;
   std::unique_ptr<TMainFormWiring> FWiring;
   std::unique_ptr<TMainFormDisplay> FDisplay;  // last: goes first
 };

@@ -22,6 +22,9 @@
 #include "app/main_form.h"
 #include "app/main_form_display.h"
 #include "app/menu_bar.h"
+#include "app/pages/ab_grid_view.h"
+#include "app/pages/cl_grid_view.h"
+#include "fileio/raw_files.h"
 #include "windows/preferences_form.h"
 #include "windows/small_windows.h"
 #include "foundation/numeric.h"
@@ -137,13 +140,44 @@ bool TMainFormShell::ShowPreferences() {
   TKromelPreferencesForm Dialog(Form.Root(), &Form);
   TPreferences& P = Form.Session().Preferences();
   Dialog.FromPreferences(P);
-  const bool Ok = RunPreferences ? RunPreferences(Dialog) : Dialog.exec() == QDialog::Accepted;
-  if (!Ok) return false;
-  const TPreferences Before = P;
+  // The language switches at once; Cancel puts the one before back.
+  const int32_t LanguageBefore = P.Language;
+  Dialog.OnLanguageChange = [this, &P](int32_t Item) {
+    P.Language = Item;
+    SwitchLanguage();
+  };
+  bool Ok = false;
+  if (RunPreferences) {
+    Dialog.show();
+    Ok = RunPreferences(Dialog);
+  } else {
+    Ok = Dialog.exec() == QDialog::Accepted;
+  }
+  Dialog.OnLanguageChange = nullptr;
+  if (!Ok) {
+    if (P.Language != LanguageBefore) {
+      P.Language = LanguageBefore;
+      SwitchLanguage();
+    }
+    return false;
+  }
+  TPreferences Before = P;
+  Before.Language = LanguageBefore;
   Dialog.ToPreferences(P);
   const TPreferencesChange Change = Form.Root().PreferencesChanged(Before);
   if (Change.Background) Form.ApplyPreviewBackground();
   if (Change.Language) SwitchLanguage();
+  if (P.BorderColorPlanes != Before.BorderColorPlanes) {
+    if (auto* AB = dynamic_cast<TABGridView*>(Form.PageView(TPageId::ABGrid))) AB->RequestDistribution();
+    if (auto* CL = dynamic_cast<TCLGridView*>(Form.PageView(TPageId::CLGrid))) CL->RequestDistribution();
+  }
+  // Changed LibRaw settings reload a RAW image when asked to.
+  if (P.RawSettingsChanged) {
+    P.RawSettingsChanged = false;
+    TKromelSession& S = Form.Session();
+    if (P.LibrawReloadRaw && !S.ImageFileName.empty() && IsRawFileExtension(S.ImageFileName))
+      S.LoadPicture(S.ImageFileName, false, false, false);
+  }
   return true;
 }
 

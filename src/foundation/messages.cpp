@@ -22,6 +22,7 @@ constexpr int MaxShownMessages = 10;
 void InstallErrorMessageProc() { ErrorMessageProc = &DebugShowMessage; }
 
 void DebugShowMessage(const std::string& Text) {
+  if (CaptureMessage(Text)) return;
   const bool OnMain = IsMainThread();
   {
     std::lock_guard<std::mutex> Guard(GMessageLock);

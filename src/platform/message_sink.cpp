@@ -117,9 +117,21 @@ void ShowGathered(std::vector<std::string>& Lines) {
   MessageSink().ShowMessage(Text);
 }
 
+thread_local TCapturedMessages* GCapture = nullptr;
+
 }  // namespace
 
+TCapturedMessages::TCapturedMessages() : FOuter(GCapture) { GCapture = this; }
+TCapturedMessages::~TCapturedMessages() { GCapture = FOuter; }
+
+bool CaptureMessage(const std::string& Text) {
+  if (GCapture == nullptr) return false;
+  GCapture->Add(Text);
+  return true;
+}
+
 void PlatformShowMessage(const std::string& Text) {
+  if (CaptureMessage(Text)) return;
   ++GShown;
   if (IsMainThread()) {
     Deliver(Text, false);

@@ -44,6 +44,25 @@ void PlatformShowMessage(const std::string& Text);
 // A worker's message that the main thread shows for it (the worker waiting
 // on a blocking call): gathered for the outermost command, as posted ones.
 void PlatformShowWorkerMessage(const std::string& Text);
+// While one lives on a thread, PlatformShowMessage on that thread keeps
+// the texts here instead of showing or counting them: a worker that tells
+// its failure in its own result rather than in a box. They nest.
+class TCapturedMessages {
+ public:
+  TCapturedMessages();
+  ~TCapturedMessages();
+  TCapturedMessages(const TCapturedMessages&) = delete;
+  TCapturedMessages& operator=(const TCapturedMessages&) = delete;
+  const std::vector<std::string>& Texts() const { return FTexts; }
+  void Add(const std::string& Text) { FTexts.push_back(Text); }
+
+ private:
+  std::vector<std::string> FTexts;
+  TCapturedMessages* FOuter;
+};
+// Keeps Text in this thread's capture; false when none is active.
+bool CaptureMessage(const std::string& Text);
+
 // Messages given to PlatformShowMessage since the program started.
 uint64_t MessagesShownCount();
 

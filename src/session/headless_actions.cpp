@@ -50,6 +50,7 @@ void THeadlessSession::ProcessImageWithLut() {
 }
 
 void THeadlessSession::OpenMatchDialog() {
+  if (MatchDialog) return MatchDialog();
   Fail(_("MatchDialog: the Match colors dialog needs the main window; it is not available "
          "without the window."));
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -60,6 +61,9 @@ public:
   std::unique_ptr<TSessionFiles>& Files = Root.Files;
   bool CloseRequested = false;
   bool Failed = false;
+  // In the window: the action MATCHDIALOG opens the colour match dialog
+  // through this (unset: the run says it needs the window and fails).
+  std::function<void()> MatchDialog;
 
   // TCommandLineHost
   void ShowHelp(const std::string& Text) override;

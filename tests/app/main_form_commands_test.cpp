@@ -17,6 +17,7 @@
 #include <map>
 
 #include "app/main_form.h"
+#include "windows/lut_manager_window.h"
 #include "app/main_form_wiring.h"
 #include "app/test_photo.h"
 #include "engine/kromel_preset.h"
@@ -310,7 +311,8 @@ TEST_F(MainFormCommands, MenuWalkOnThePhotograph) {
       {"MenuViewGradientAnalyzer",
        [&] { Was = W.Wiring().Analyzer().Switches[size_t(TAnalyzerView::GradientAnalyzer)]->isChecked(); },
        [&] { return W.Wiring().Analyzer().Switches[size_t(TAnalyzerView::GradientAnalyzer)]->isChecked() != Was; }},
-      {"MenuLookmanager", nullptr, [&] { return Said("Look manager: "); }},
+      {"MenuLookmanager", [&] { setenv("XDG_DATA_HOME", Dir.File("data").c_str(), 1); },
+       [&] { return W.Commands().LutManager() != nullptr && W.Commands().LutManager()->isVisible(); }},
       // Profiles: convert changes the pixels, assign only the profile.
       {"Assigncolorprofile1", nullptr, nullptr},
       {"Converttoprofile1", nullptr, nullptr},

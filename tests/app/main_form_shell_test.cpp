@@ -269,27 +269,69 @@ TEST_F(MainFormShell, PreferencesEditTheSessionValues) {
   P.JPEGQuality = 2;
   F->Shell().RunPreferences = [&](TKromelPreferencesForm& D) {
     auto* Tabs = D.findChild<QTabWidget*>("PageControl1");
-    for (int I = 0; I < Tabs->count(); ++I) {
-      Tabs->setCurrentIndex(I);
-      testing::SaveScreenshot(D, "preferences", "tab" + std::to_string(I + 1));
-    }
+    EXPECT_EQ(Tabs->currentIndex(), 0);
     EXPECT_TRUE(static_cast<QCheckBox*>(D.Control("ConfirmExitCheckBox"))->isChecked());
     static_cast<QCheckBox*>(D.Control("ConfirmExitCheckBox"))->setChecked(false);
-    static_cast<QComboBox*>(D.Control("JPEGQualityComboBox"))->setCurrentIndex(3);
+    D.Control("JPEGQualityRadioGroup")->findChildren<QAbstractButton*>().at(3)->click();
     static_cast<QComboBox*>(D.Control("BackgroundColorComboBox"))->setCurrentIndex(6);
+    static_cast<QComboBox*>(D.Control("LUTSizeComboBox"))->setCurrentText("33");
     return true;
   };
   EXPECT_TRUE(F->Shell().ShowPreferences());
   EXPECT_FALSE(P.ConfirmExit);
   EXPECT_EQ(P.JPEGQuality, 3);
   EXPECT_EQ(P.BackgroundColor, 6);
-  // Cancel keeps everything.
+  EXPECT_EQ(P.WorkingLutSize(), 33);
+  EXPECT_EQ(F->Preview().BackgroundColor(), 0xFFFFFFu);
+  // What OK applied is what the settings store.
+  F->Root().SaveSettings();
+  {
+    TSessionSettings Stored;
+    LoadSessionSettings(Stored, false, Settings);
+    EXPECT_FALSE(Stored.Preferences.ConfirmExit);
+    EXPECT_EQ(Stored.Preferences.JPEGQuality, 3);
+  }
+  // Cancel keeps every value, whatever was changed in the window.
+  const TPreferences Before = P;
   F->Shell().RunPreferences = [](TKromelPreferencesForm& D) {
     static_cast<QCheckBox*>(D.Control("ConfirmExitCheckBox"))->setChecked(true);
+    static_cast<QComboBox*>(D.Control("BackgroundColorComboBox"))->setCurrentIndex(1);
+    static_cast<QComboBox*>(D.Control("LibrawDenoiseComboBox"))->setCurrentIndex(2);
+    D.Control("SaveToDirectoryMethodRadioGroup")->findChildren<QAbstractButton*>().at(0)->click();
     return false;
   };
   EXPECT_FALSE(F->Shell().ShowPreferences());
-  EXPECT_FALSE(P.ConfirmExit);
+  auto Bytes = [](const TPreferences& X) {
+    TSessionSettings S;
+    S.Preferences = X;
+    testing::TTestTempDir D{"kromel_prefs_bytes"};
+    auto File = std::make_shared<TSettingsFile>(D.File("s.xml"));
+    SaveSessionSettings(S, File);
+    std::ifstream In(D.File("s.xml"));
+    return std::string(std::istreambuf_iterator<char>(In), {});
+  };
+  EXPECT_EQ(Bytes(P), Bytes(Before));
+  EXPECT_FALSE(P.RawSettingsChanged);
+  EXPECT_EQ(F->Preview().BackgroundColor(), 0xFFFFFFu);
+}
+
+// The language switches as soon as it is chosen; Cancel switches it back.
+TEST_F(MainFormShell, PreferencesLanguageSwitchesAtOnceAndCancelPutsItBack) {
+  if (!std::filesystem::exists(std::string(KROMEL_LOCALE_DIR) + "/fr/LC_MESSAGES/kromel.mo"))
+    GTEST_SKIP() << "no compiled catalogues (msgfmt missing)";
+  auto F = Open();
+  TPreferences& P = F->Session().Preferences();
+  const int32_t Before = P.Language;
+  F->Shell().RunPreferences = [&](TKromelPreferencesForm& D) {
+    static_cast<QComboBox*>(D.Control("LanguageComboBox"))->setCurrentIndex(4);  // French
+    EXPECT_EQ(CurrentLanguage(), "FR");
+    EXPECT_EQ(D.windowTitle(), "Préférences");
+    return false;
+  };
+  EXPECT_FALSE(F->Shell().ShowPreferences());
+  EXPECT_EQ(P.Language, Before);
+  EXPECT_NE(CurrentLanguage(), "FR");
+  EXPECT_EQ(_("Preferences"), "Preferences");
 }
 
 // The stored preview background is the one the window opens with (the
