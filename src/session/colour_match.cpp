@@ -874,28 +874,15 @@ void TColorMatchModel::AddUndoState(const std::string& Caption) {
   UndoList.AddState(Bytes.data(), int32_t(Bytes.size()), Caption);
 }
 
-bool TColorMatchModel::UndoStep() {
-  TMemoryStream Stream;
-  std::string Caption;
-  if (!UndoList.Undo(Stream, Caption)) {
-    PopupText = _("No undo steps available");
-    return false;
-  }
-  Stream.SetPosition(0);
-  bool Loaded = false;
-  {
-    TRaise Lock(Reentry);
-    Loaded = Registry.LoadValuesFromStream(Stream);
-  }
-  if (Loaded && FOpen) RunAll();
-  return Loaded;
-}
+bool TColorMatchModel::UndoStep() { return StepThroughUndo(true); }
 
-bool TColorMatchModel::RedoStep() {
+bool TColorMatchModel::RedoStep() { return StepThroughUndo(false); }
+
+bool TColorMatchModel::StepThroughUndo(bool Back) {
   TMemoryStream Stream;
   std::string Caption;
-  if (!UndoList.Redo(Stream, Caption)) {
-    PopupText = _("No redo steps available");
+  if (!(Back ? UndoList.Undo(Stream, Caption) : UndoList.Redo(Stream, Caption))) {
+    PopupText = Back ? _("No undo steps available") : _("No redo steps available");
     return false;
   }
   Stream.SetPosition(0);

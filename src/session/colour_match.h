@@ -220,6 +220,8 @@ class TColorMatchModel {
   const std::string& OpenedPreset() const { return FOpenedPreset; }
 
  private:
+  // One state back (undo) or forward (redo) of the dialog's own list.
+  bool StepThroughUndo(bool Back);
   TSessionRoot& FRoot;
   TControlNode FControls;
   std::string FOpenedPreset;

@@ -247,20 +247,14 @@ TEST_F(MainWindowDensity, GridOverlaysAndTheCLBackgroundsAtRatio2) {
   testing::CloseWithoutPrompt(*F);
 }
 
-TEST_F(MainWindowDensity, OnASmallWindowTheCurvesPageKeepsEveryButtonWholeAtRatio2) {
+TEST_F(MainWindowDensity, OnASmallWindowTheCurvesPageKeepsEveryControlWholeAtRatio2) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")), 800, 600);
   F->SelectPage(TPageId::Curves);
   auto& V = *static_cast<TCurvesView*>(F->PageView(TPageId::Curves));
   QApplication::processEvents();
-  for (TCurvesBox Which : {TCurvesBox::MasterRGB, TCurvesBox::SatLum}) {
-    QWidget& Box = V.Box(Which);
-    const QList<QPushButton*> Buttons = Box.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
-    EXPECT_GE(Buttons.size(), 5);
-    for (QPushButton* B : Buttons) {
-      EXPECT_TRUE(QRect(QPoint(), Box.size()).contains(B->geometry())) << B->text().toStdString();
-      EXPECT_LE(QFontMetrics(B->font()).height(), B->height()) << B->text().toStdString();
-    }
-  }
+  // The tone curves carry no operation buttons.
+  for (TCurvesBox Which : {TCurvesBox::MasterRGB, TCurvesBox::SatLum})
+    EXPECT_TRUE(V.Box(Which).findChildren<QPushButton*>(Qt::FindDirectChildrenOnly).empty());
   for (QWidget* W : V.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     if (W->isVisibleTo(&V)) EXPECT_TRUE(V.rect().contains(W->geometry())) << W->objectName().toStdString();
   const QImage Shot = testing::GrabWidget(V);
