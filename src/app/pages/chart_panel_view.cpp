@@ -224,7 +224,8 @@ void TChartGridOverlay::mouseReleaseEvent(QMouseEvent*) {
 
 // ---------------------------------------------------------------- tool
 
-TChartTool::TChartTool(TKromelMainForm& Form) : QObject(&Form), Panel(*Form.Root().Chart), FForm(Form) {
+TChartTool::TChartTool(TKromelMainForm& Form)
+    : QObject(&Form), Panel(*Form.Root().Chart), FForm(Form), FRoot(Form.Root()) {
   setObjectName("ChartTool");
   TImageWithZoom& Preview = Form.Preview();
   FOverlay = new TChartGridOverlay(Panel, Form, &Preview);
@@ -287,9 +288,9 @@ TChartTool::TChartTool(TKromelMainForm& Form) : QObject(&Form), Panel(*Form.Root
 }
 
 TChartTool::~TChartTool() {
-  FForm.Session().Unsubscribe(this);
+  FRoot.Session->Unsubscribe(this);
   Panel.OnChanged = nullptr;
-  FForm.Root().Files->Loaders.ColorChart = FRootLoader;
+  FRoot.Files->Loaders.ColorChart = FRootLoader;
 }
 
 bool TChartTool::eventFilter(QObject* Watched, QEvent* Event) {

@@ -22,6 +22,8 @@ class QAction;
 
 namespace kromel {
 
+class TSessionRoot;
+
 class TKromelMainForm;
 class TChartPanelWidget;
 
@@ -71,6 +73,9 @@ class TChartTool : public QObject, public TSessionView {
 
  private:
   TKromelMainForm& FForm;
+  // The root outlives the window; the tool goes with the window's children,
+  // when the form is no longer whole.
+  TSessionRoot& FRoot;
   // Children of the preview, which may go first when the window closes.
   QPointer<TChartGridOverlay> FOverlay;
   QPointer<TChartPanelWidget> FPanelWidget;
