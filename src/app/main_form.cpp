@@ -18,9 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QKeyEvent>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QTimer>
 #include <QScreen>
 #include <QSizePolicy>
@@ -41,6 +39,7 @@
 #include "session/headless_session.h"
 #include "app/pages/basic_corrections_view.h"
 #include "app/pages/page_registry.h"
+#include "app/pages/mixer_grid_box.h"
 #include "app/pages/page_view.h"
 #include "app/main_form_wiring.h"
 #include "fileio/file_dialogs.h"
@@ -65,23 +64,6 @@
 namespace kromel {
 
 namespace {
-
-// The modifiers of the last mouse or key input a widget took (a click's
-// handler gets no event).
-class TModifierMemo : public QObject {
- public:
-  using QObject::QObject;
-  Qt::KeyboardModifiers Modifiers;
-
- protected:
-  bool eventFilter(QObject*, QEvent* E) override {
-    if (E->type() == QEvent::MouseButtonPress || E->type() == QEvent::MouseButtonRelease)
-      Modifiers = static_cast<QMouseEvent*>(E)->modifiers();
-    else if (E->type() == QEvent::KeyPress || E->type() == QEvent::KeyRelease)
-      Modifiers = static_cast<QKeyEvent*>(E)->modifiers();
-    return false;
-  }
-};
 
 // A page button: never narrower than its caption and a margin on each side,
 // in any language (the hint follows every setText).
@@ -236,16 +218,14 @@ void TKromelMainForm::BuildForm() {
       SetTranslatedToolTip(Switch, "Turn this tab on or off");
       CellLayout->addWidget(Switch, 0, Qt::AlignHCenter);
       Switch->setObjectName(QString("PageSwitch%1").arg(int(Id)));
-      auto* Memo = new TModifierMemo(Switch);
-      Switch->installEventFilter(Memo);
-      QObject::connect(Switch, &QCheckBox::clicked, this, [this, Id, Model, Memo](bool On) {
-        Guarded("PagesRadioGroupSwitchClick", [&] {
-          // Command-click resets the page (which leaves it off).
-          if ((Memo->Modifiers & Qt::ControlModifier) && Model->ResetFromPageList())
-            PagesChanged();
-          else
-            SetPageSwitch(Id, On);
-        });
+      QObject::connect(Switch, &QCheckBox::clicked, this, [this, Id](bool On) {
+        Guarded("PagesRadioGroupSwitchClick", [&] { SetPageSwitch(Id, On); });
+      });
+      // Command-click resets the page (which leaves it off); a page with no
+      // reset of its own is switched as by a plain click.
+      new TCommandClick(*Switch, "PagesRadioGroupSwitchClick", [this, Id, Model] {
+        if (!Model->ResetFromPageList()) SetPageSwitch(Id, !PageSwitch(Id));
+        PagesChanged();
       });
     }
     FPageSwitches.push_back(Switch);

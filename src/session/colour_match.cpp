@@ -32,7 +32,7 @@ namespace {
 
 constexpr float TwoPi = float(2 * std::numbers::pi);
 
-// Pascal's Frac: the fraction keeps the sign of its argument.
+// X - std::trunc(X): the fraction keeps the sign of X (-1.25 gives -0.25).
 float Frac(float X) { return X - std::trunc(X); }
 
 // Dst becomes a copy of Src (allocated to its size).

@@ -80,7 +80,7 @@ struct TMatchLock {
   int32_t Radius = 0, Index = 0;
 };
 TMatchLock MatchLockOf(float LockedHuePosition, float LockedRangePosition);
-// 0.4 (R - k) / R added for k = -R .. R at bin (4N + Index + k) mod 4N.
+// 0.4 (R - k) / R added for k = -R .. R at bin (4N + Index + k) % 4N.
 void AddLockEmphasis(TSample32& Hue, const TMatchLock& Lock);
 // How much sector hue H (turns) keeps its colour: 1 - d / max(0.1, lw), d
 // its circular distance from the locked hue; 0 when lw < 0.01.

@@ -83,7 +83,7 @@ TEST(ColourMatchArithmetic, LockedHueAndRange) {
     EXPECT_NEAR(L.Width, C.Lw, 1e-4) << C.Range;
     EXPECT_EQ(L.Index, C.Index) << C.Hue;
     EXPECT_EQ(L.Radius, C.Radius) << C.Range;
-    // The emphasis: 0.4 (R - k) / R at (4N + Index + k) mod 4N, inside the
+    // The emphasis: 0.4 (R - k) / R at (4N + Index + k) % 4N, inside the
     // 128 bins, never on the closing entry.
     TMatchSample H(MatchHueBins + 1);
     AddLockEmphasis(H.S, L);

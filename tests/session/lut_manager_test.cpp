@@ -180,7 +180,7 @@ TEST_F(LutManager, FavouriteFoldersAreSetWithShiftAfterAskingAndVisitedWithout) 
 
 TEST_F(LutManager, LayoutOfTheGridAndTheSearchEdit) {
   const TLutGridLayout L = LutGridLayoutFor(1000, 700, 300, 200);
-  EXPECT_EQ(L.Columns, 3);  // 976 div 305
+  EXPECT_EQ(L.Columns, 3);  // 976 / 305 in integers
   EXPECT_EQ(L.Rows, 3);
   EXPECT_EQ(L.ColumnStep, 76 / 3 + 300);
   EXPECT_EQ(L.RowStep, 225);
