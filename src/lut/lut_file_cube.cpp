@@ -8,6 +8,7 @@
 #include "foundation/files.h"
 #include "foundation/number_format.h"
 #include "platform/folders.h"
+#include "platform/translate.h"
 
 namespace kromel {
 
@@ -111,6 +112,7 @@ bool LoadFromCubeText(T3DLut* Lut, std::string_view Text, const std::string& Fil
     std::string ImageProfile = Lut != nullptr ? Lut->ImageProfile : std::string();
     std::string InputGamma = Lut != nullptr ? Lut->InputGamma : std::string();
     bool DomainOk = true;
+    bool OneDimensional = false;
     std::vector<std::string_view> Words;
     for (std::string_view Raw : Lines) {
       const std::string_view Line = TrimLutTextBlanks(Raw);
@@ -122,7 +124,10 @@ bool LoadFromCubeText(T3DLut* Lut, std::string_view Text, const std::string& Fil
       if (Words.empty()) continue;
       DomainOk = DomainOk && CubeDomainLineIsUnit(Words, "LUT_3D_INPUT_RANGE");
       // A shaper before the cube is not supported.
-      if (UpperLutText(Words[0]) == "LUT_1D_SIZE") DomainOk = false;
+      if (UpperLutText(Words[0]) == "LUT_1D_SIZE") {
+        DomainOk = false;
+        OneDimensional = true;
+      }
     }
 
     // The size line: the first non-comment line naming LUT_3D_SIZE.
@@ -143,6 +148,12 @@ bool LoadFromCubeText(T3DLut* Lut, std::string_view Text, const std::string& Fil
         const bool Digits = !Num.empty() && Num.find_first_not_of("0123456789") == std::string::npos;
         N = Digits ? INT64_MAX : 0;
       }
+    }
+    if (!Found && OneDimensional) {
+      // A valid 1D cube (a curve) is not a corrupt 3D one.
+      Report(_("This is a 1D LUT, not a 3D LUT: load it with \"Load Custom 1DLUT\" in the log "
+               "curve list: ") + FileName);
+      return false;
     }
     if (!ValidLutLevels(N)) {
       Report(N > MaxLutLevels ? "Cube Import error, LUT_3D_SIZE is too high: " + FileName

@@ -430,6 +430,8 @@ TEST_F(LutTextFiles, CubeReaderRefusals) {
        "Cube Import error, only an input domain of 0..1 is supported: "},
       {"1D shaper", "LUT_1D_SIZE 2\nLUT_3D_SIZE 2\n0 0 0\n1 1 1\n" + Nodes8,
        "Cube Import error, only an input domain of 0..1 is supported: "},
+      {"1D only", "LUT_1D_SIZE 2\n0 0 0\n1 1 1\n",
+       "This is a 1D LUT, not a 3D LUT: load it with \"Load Custom 1DLUT\" in the log curve list: "},
       {"short", "LUT_3D_SIZE 2\n" + Nodes8.substr(0, 36), "CUBE Import - Corrupt file: "},
       {"short with keywords", "LUT_3D_SIZE 2\nTITLE a\nTITLE b\n" + Nodes8.substr(0, 36),
        "CUBE Import - Corrupt file: "},

@@ -17,6 +17,7 @@
 #include "engine/mask_unit.h"
 #include "engine/preset_calculator.h"
 #include "fileio/curves_acv.h"
+#include "foundation/messages.h"
 #include "fileio/curves_capture_one.h"
 #include "fileio/curves_lightroom.h"
 #include "fileio/curves_rawtherapee.h"
@@ -357,6 +358,35 @@ TEST_F(CurvesPage, ACurveFileLoadedOnThePageTurnsItsCurvesOn) {
     for (const auto& [Group, Index] : C.On) EXPECT_TRUE(Switch(Group, Index)) << C.Name << " " << Group << Index;
     EXPECT_TRUE(Switch("PagesRadioGroup", 4)) << C.Name;
   }
+}
+
+// The page writes .xmp and 1D .cube files for other programs; loading
+// them back here says why it cannot, once, and changes nothing.
+TEST_F(CurvesPage, CurveFilesThePageCannotLoadSayWhyOnce) {
+  InstallErrorMessageProc();  // as at start-up: readers' messages reach the sink
+  Edit("Bend", [&](TKromelPreset&) { SetDots(Curve(0), {{0, 0}, {8192, 22000}, {16384, 32767}}); });
+  ASSERT_TRUE(Page.SaveRGBCurves(File("c.xmp")));
+  ASSERT_TRUE(Page.SaveRGBCurves(File("c.cube")));
+  Edit("Flat", [&](TKromelPreset&) { SetDots(Curve(0), {{0, 0}, {16384, 32767}}); });
+  const struct {
+    const char* File;
+    const char* Message;
+  } Cases[] = {
+      {"c.xmp", "Curves can't be loaded from Camera Raw settings (.xmp)"},
+      {"c.cube", "This is a 1D LUT, not a 3D LUT: load it with \"Load Custom 1DLUT\""},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.File);
+    ClearMessages();
+    const std::string Before = DotsText(Curve(0));
+    const int32_t Steps0 = Steps();
+    EXPECT_FALSE(Page.LoadRGBCurves(File(C.File)));
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].rfind(C.Message, 0), 0u) << Messages()[0];
+    EXPECT_EQ(DotsText(Curve(0)), Before);
+    EXPECT_EQ(Steps(), Steps0);
+  }
+  ClearMessages();
 }
 
 TEST_F(CurvesPage, ImportingCurvesFromAFileIsOneStepOfItsOwn) {

@@ -33,6 +33,7 @@
 #include "lut/lut_lookup.h"
 #include "lut/lut_mask.h"
 #include "params/colour_wheel_curves.h"
+#include "lut/lut_file_cube.h"
 #include "platform/message_sink.h"
 #include "platform/translate.h"
 #include "session/session_actions.h"
@@ -1004,6 +1005,15 @@ bool TCurvesPage::EqualizeLuminanceCurve() {
 // ---- curve files
 
 bool TCurvesPage::LoadRGBCurves(const std::string& FileName) {
+  if (UpperFileExtension(FileName) == ".XMP") {
+    // Written for other programs; the dispatcher ignores these files.
+    PlatformShowMessage(_("Curves can't be loaded from Camera Raw settings (.xmp); load the "
+                          ".acv, .lrtemplate or .copreset curves instead: ") + FileName);
+    return false;
+  }
+  // A 1D cube (as the page saves the master curve) is refused by the
+  // reader with the reason; a 3D one goes on to the dispatcher.
+  if (UpperFileExtension(FileName) == ".CUBE" && !LoadFromCube(nullptr, FileName, true)) return false;
   if (UpperFileExtension(FileName) != ".ACV") {
     TSessionFiles Files(Session(), Presets());
     return Files.LoadAnyFile(FileName, false, true) == TLoadOutcome::Loaded;
