@@ -601,10 +601,8 @@ void TCurveEditor::DrawGraph(TCanvas& Canvas) {
     Canvas.Brush = {Color, bsSolid};
     Canvas.Rectangle(L, T, L + W, T + H);
   } else {
-    TCanvas Source(Background);
-    for (int32_t Y = 0; Y < Background.Height(); ++Y)
-      for (int32_t X = 0; X < Background.Width(); ++X)
-        Canvas.SetPixel(L + X, T + Y, Source.Pixel(X, Y));
+    // Drawn at the box's size in units or at the screen's density.
+    Canvas.StretchDraw(L, T, W, H, Background);
     Canvas.Pen = {FrameColor, 1, psSolid};
     Canvas.Brush.Style = bsClear;
     Canvas.Rectangle(L, T, L + W, T + H);

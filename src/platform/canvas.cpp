@@ -153,6 +153,19 @@ int32_t TCanvas::Height() const {
 
 TColor TCanvas::Pixel(int32_t X, int32_t Y) const { return BitmapPixel(ToBitmap(X), ToBitmap(Y)); }
 
+void TCanvas::StretchDraw(int32_t Left, int32_t Top, int32_t Width, int32_t Height, TRawBitmap& Source) {
+  const int64_t SW = Source.Width(), SH = Source.Height();
+  const int32_t BL = ToBitmap(Left), BT = ToBitmap(Top);
+  const int32_t BW = ToBitmapLength(Width), BH = ToBitmapLength(Height);
+  if (SW <= 0 || SH <= 0 || BW <= 0 || BH <= 0) return;
+  const TCanvas From(Source);
+  for (int32_t Y = 0; Y < BH; ++Y) {
+    const int32_t SY = int32_t(int64_t(Y) * SH / BH);
+    for (int32_t X = 0; X < BW; ++X)
+      SetBitmapPixel(BL + X, BT + Y, From.BitmapPixel(int32_t(int64_t(X) * SW / BW), SY));
+  }
+}
+
 void TCanvas::SetPixel(int32_t X, int32_t Y, TColor Color) {
   if (Scale == 1.0)
     SetBitmapPixel(X, Y, Color);

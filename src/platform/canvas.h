@@ -73,6 +73,10 @@ public:
   // One bitmap pixel, whatever the scale.
   TColor BitmapPixel(int32_t X, int32_t Y) const;
   void SetBitmapPixel(int32_t X, int32_t Y, TColor Color);
+  // Source stretched (nearest pixel) over the units Left..Left+Width-1 x
+  // Top..Top+Height-1 at the bitmap's own resolution, so a picture drawn at
+  // the screen's density keeps it.
+  void StretchDraw(int32_t Left, int32_t Top, int32_t Width, int32_t Height, TRawBitmap& Source);
   // The bitmap coordinate of a unit coordinate.
   int32_t ToBitmap(int32_t V) const;
   // The bitmap pixels of a length of units (at least 1 for a length >= 1).

@@ -652,8 +652,10 @@ void TCurvesView::UpdateBackgrounds() {
     TSample32 Sample;
     Sample.Count = int64_t(Values.size());
     Sample.Data = Values.data();
+    // At the screen's density: a 2x screen gets a histogram of its own pixels.
+    const TPaintScale Scale = FBoxes[B]->PaintScale();
     M.Background.SetPixelFormat(pf32bit);
-    M.Background.SetSize(W, H);
+    M.Background.SetSize(Scale.Length(W), Scale.Length(H));
     DrawDistributionCurve(Sample, M.Background, false);
     FBoxes[B]->update();
   }
@@ -727,10 +729,13 @@ void TCurvesView::Arrange() {
   for (int32_t I = 0; I < 3; ++I)
     if (auto* Wheel = dynamic_cast<TColorWheelController*>(FWheels[size_t(I)])) {
       const QRect Place(L + Left + I * BoxW / 3, T + 29, S, S + 14);
-      if (Wheels && (Wheel->geometry() != Place || Wheel->Background.Empty())) {
+      const TPaintScale Scale = Wheel->PaintScale();
+      if (Wheels && (Wheel->geometry() != Place || Wheel->Background.Empty() ||
+                     Wheel->Background.Ratio != Scale.Ratio)) {
         // The hue ring behind the dot, below the caption strip.
         TImage32 Ring;
-        if (DrawColorWheelRing(Ring, S, S + 14 - 15)) Wheel->Background.Take(Ring);
+        if (DrawColorWheelRing(Ring, Scale.Length(S), Scale.Length(S + 14 - 15)))
+          Wheel->Background.Take(Ring, Scale.Ratio);
       }
       Wheel->setGeometry(Place);
       Wheel->setVisible(Wheels);

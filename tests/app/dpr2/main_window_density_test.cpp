@@ -31,6 +31,7 @@
 #include "engine/kromel_preset.h"
 #include "params/dot_grid.h"
 #include "session/session_presets.h"
+#include "widgets/color_wheel_controller.h"
 #include "widgets/curve_editor_widget.h"
 #include "controls/switch_controls.h"
 #include "widgets/dot_grid_editor_widget.h"
@@ -166,6 +167,13 @@ TEST_F(MainWindowDensity, TheCurvesPagesDrawAtTwiceTheDensity) {
   // Showing the page drew the histograms; Normal is the mode the window
   // opens in, so only 3-Way asks for a calculation.
   ASSERT_FALSE(V.Page().Histograms[3].empty());
+  // The histograms are drawn in device pixels, not at the box's logical
+  // size and doubled.
+  for (TCurvesBox Which : {TCurvesBox::MasterRGB, TCurvesBox::SatLum}) {
+    const TCurveEditor& M = V.Box(Which).Model;
+    EXPECT_EQ(M.Background.Width(), 2 * M.GraphWidth);
+    EXPECT_EQ(M.Background.Height(), 2 * M.GraphHeight);
+  }
   for (int32_t Mode : {0, 7}) {
     if (Mode != 0) {
       V.ModeSelector().setCurrentIndex(Mode);
@@ -177,6 +185,11 @@ TEST_F(MainWindowDensity, TheCurvesPagesDrawAtTwiceTheDensity) {
     EXPECT_EQ(Shot.size(), V.size() * 2);
     testing::SaveScreenshotImage(Shot, "density", Mode == 0 ? "curves_page_2x" : "curves_page_3way_2x");
   }
+  // The wheels' hue rings too.
+  auto* Wheel = dynamic_cast<TColorWheelController*>(V.Wheel(0));
+  ASSERT_NE(Wheel, nullptr);
+  EXPECT_EQ(Wheel->Background.Ratio, 2.0);
+  EXPECT_EQ(Wheel->Background.Image.Width, 2 * Wheel->Background.Width());
   F->SelectPage(TPageId::Curves2D);
   QWidget& V2 = *F->PageView(TPageId::Curves2D);
   QApplication::processEvents();
