@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <thread>
 
 #include "controls/control_input.h"
 #include "controls/multi_value_controls.h"
@@ -17,6 +18,8 @@
 #include "engine/mask_unit.h"
 #include "engine/preset_calculator.h"
 #include "fileio/curves_acv.h"
+#include "platform/main_thread.h"
+#include "session/job_progress.h"
 #include "foundation/messages.h"
 #include "fileio/curves_capture_one.h"
 #include "fileio/curves_lightroom.h"
@@ -758,6 +761,49 @@ TEST_F(CurvesPage, MaskedAnalysisLeavesOutThePixelsOutsideTheMask) {
   EXPECT_EQ(DeGraded(true), Plain);
   Edit("Mask on", [](TKromelPreset& Pr) { Pr.MaskUnit()->Enabled->SetValue(1); });
   EXPECT_NE(DeGraded(true), Plain);
+}
+
+// De-grade reads the whole image: it runs off the main thread while the
+// window serves its events, with its progress; a cancel changes nothing.
+TEST_F(CurvesPage, DegradeRunsAsAJobAndACancelChangesNothing) {
+  DarkBlockImage(S.Image, 12 * 257, 20 * 257, 30 * 257);
+  ASSERT_TRUE(Page.DeGrade(false));
+  const std::string Inline = DotsText(Curve(1)) + "/" + DotsText(Curve(3));
+  ASSERT_TRUE(P.UndoStep());
+  class TRecordingProgress : public TJobProgress {
+   public:
+    void Begin(const std::string& L) override { Label = L; }
+    void Step(double) override {
+      Thread = std::this_thread::get_id();
+      if (CancelAtStep) Cancel();
+    }
+    std::string Label;
+    std::thread::id Thread;
+    bool CancelAtStep = false;
+  } Progress;
+  S.Progress = &Progress;
+  int32_t Waits = 0;
+  S.WaitForJob = [&Waits](const std::function<bool()>& Done) {
+    ++Waits;
+    DrainMainThreadCallsUntil(Done);
+  };
+  const std::string Undo0 = LastStep();
+  ASSERT_TRUE(Page.DeGrade(false));
+  EXPECT_EQ(LastStep(), "Calculate Degrade curve");
+  EXPECT_EQ(Waits, 1);
+  EXPECT_EQ(Progress.Label, "Calculate Degrade curve");
+  EXPECT_NE(Progress.Thread, std::this_thread::get_id());
+  EXPECT_EQ(DotsText(Curve(1)) + "/" + DotsText(Curve(3)), Inline);
+  ASSERT_TRUE(P.UndoStep());
+  const std::string Before = DotsText(Curve(1)) + "/" + DotsText(Curve(3));
+  const int32_t Steps0 = Steps();
+  Progress.CancelAtStep = true;
+  EXPECT_FALSE(Page.DeGrade(false));
+  EXPECT_EQ(DotsText(Curve(1)) + "/" + DotsText(Curve(3)), Before);
+  EXPECT_EQ(Steps(), Steps0);
+  EXPECT_EQ(LastStep(), Undo0);
+  S.WaitForJob = nullptr;
+  S.Progress = nullptr;
 }
 
 TEST_F(CurvesPage, LineColoursTurnInHueAndGreysStay) {

@@ -35,6 +35,7 @@
 #include "params/colour_wheel_curves.h"
 #include "lut/lut_file_cube.h"
 #include "platform/message_sink.h"
+#include "session/job_progress.h"
 #include "platform/translate.h"
 #include "session/session_actions.h"
 #include "session/session_files.h"
@@ -826,26 +827,38 @@ bool TCurvesPage::WorkImage32(TImage32& Image, int32_t Stage, bool Dither) const
   return Image.Width > 0;
 }
 
-void TCurvesPage::ApplyMask(TImage32& Image) const {
-  if (!DegradeMasked || Image.Size <= 0) return;
+std::unique_ptr<T3DLut> TCurvesPage::MaskLutCopy() const {
+  if (!DegradeMasked) return nullptr;
   // A mask that is switched off masks nothing.
   const bool MaskOn = Session().ReadPreset([](const TKromelPreset& P) {
     const TMaskAdjustments* M = P.MaskUnit();
     return M != nullptr && M->Enabled->Value > 0;
   });
-  if (!MaskOn) return;
-  MakeOpaque(Image);
+  if (!MaskOn) return nullptr;
   TKromelPresetCalculator& Calc = Session().Pipeline().Calculator;
   std::unique_lock<TPresetLock> Stages(Calc.PresetLock);
-  if (!Calc.LutMask || Calc.LutMask->IsEmpty()) return;
+  if (!Calc.LutMask || Calc.LutMask->IsEmpty()) return nullptr;
+  auto Copy = std::make_unique<T3DLut>();
+  if (!Copy->CopyFrom(*Calc.LutMask)) return nullptr;
+  return Copy;
+}
+
+void TCurvesPage::ApplyMask(TImage32& Image) const {
+  if (Image.Size <= 0) return;
+  if (const std::unique_ptr<T3DLut> Mask = MaskLutCopy()) ApplyMaskLut(*Mask, Image);
+}
+
+void TCurvesPage::ApplyMaskLut(const T3DLut& Mask, TImage32& Image) {
+  MakeOpaque(Image);
   TImage32 Out;
   Out.Alloc(Image.Width, Image.Height);
-  ProcessMaskAlpha(*Calc.LutMask, Image, Image, Out);
+  ProcessMaskAlpha(Mask, Image, Image, Out);
   Image.Copy(Out);
 }
 
 bool TCurvesPage::DeGrade(bool Shift) {
   TKromelSession& S = Session();
+  if (S.Image.Width <= 0 || S.Image.Height <= 0) return false;
   if (CurveMode() > 1)
     Presets().ApplyEdit({}, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
       if (TController* M = S.Controls.Find("CurvesMasterModeGlyphSwitch"))
@@ -854,13 +867,53 @@ bool TCurvesPage::DeGrade(bool Shift) {
         P.RGBCurves->CurveMode->SetValue(0);
       return true;
     });
-  TImage32 W;
-  if (!WorkImage32(W, -1, false)) return false;
-  ApplyMask(W);
-  ThroughStage(S, 6, W, false);
+  // What the job reads is taken here; the whole-image work runs off this
+  // thread with the progress shown (the window is held meanwhile, so the
+  // image stays as it is).
+  const std::unique_ptr<T3DLut> Mask = MaskLutCopy();
+  const std::shared_ptr<const T3DLut> Stage = S.Pipeline().Readouts().Stage(6);
   const int32_t Levels = DegradeLevels(S);
-  return BuildRGBCurves(_("Calculate Degrade curve"), [&](TEnvelopeDots& R, TEnvelopeDots& G, TEnvelopeDots& B) {
-    return ExtractCurvesFromImage(W, &R, &G, &B, ExtractMethod, !Shift, Levels);
+  const int32_t Method = ExtractMethod;
+  const std::string StepName = _("Calculate Degrade curve");
+  TEnvelopeDots R, G, B;
+  S.ReadPreset([&](const TKromelPreset& P) {
+    R.CopyFrom(&P.RGBCurves->Red->Curve);
+    G.CopyFrom(&P.RGBCurves->Green->Curve);
+    B.CopyFrom(&P.RGBCurves->Blue->Curve);
+    return true;
+  });
+  bool Built = false;
+  {
+    TJobScope Job(S.Progress, StepName);
+    const TImage64& Source = S.Image;
+    S.RunJob([&] {
+      TImage32 W;
+      Source.CopyToImage32(W);
+      if (W.Width <= 0) return;
+      Job.Step(0.25);
+      if (Job.Cancelled()) return;
+      if (Mask) ApplyMaskLut(*Mask, W);
+      if (Stage && !Stage->IsEmpty()) {
+        TImage32 Out;
+        Out.Alloc(W.Width, W.Height);
+        ProcessImage(*Stage, W, Out, false);
+        // The pixels keep their alpha (the extraction counts only opaque ones).
+        for (int64_t I = 0; I < W.Size; ++I) Out.Pixels[I].BGRA.A = W.Pixels[I].BGRA.A;
+        W.Copy(Out);
+      }
+      Job.Step(0.6);
+      if (Job.Cancelled()) return;
+      Built = ExtractCurvesFromImage(W, &R, &G, &B, Method, !Shift, Levels);
+    });
+    if (Job.Cancelled()) return false;
+    Job.Succeed(Built);
+  }
+  if (!Built) return false;
+  return BuildRGBCurves(StepName, [&](TEnvelopeDots& R2, TEnvelopeDots& G2, TEnvelopeDots& B2) {
+    R2.CopyFrom(&R);
+    G2.CopyFrom(&G);
+    B2.CopyFrom(&B);
+    return true;
   });
 }
 

@@ -220,6 +220,9 @@ class TCurvesPage : public TPageModel {
   // "Masked": Image made opaque, then its alpha scaled by the mask at its
   // colours; nothing without a mask LUT.
   void ApplyMask(TImage32& Image) const;
+  // A copy of the mask's LUT when Masked is ticked and the mask is on.
+  std::unique_ptr<T3DLut> MaskLutCopy() const;
+  static void ApplyMaskLut(const T3DLut& Mask, TImage32& Image);
   std::function<void(int32_t)> StepOf(int32_t Grid) const;
   // Build on work copies of R, G, B; when it succeeds they become the
   // curves, the RGB curves and the page are switched on, one step.
