@@ -136,6 +136,25 @@ TEST_F(CurvesView, TheEditMenuPicksACurveAndCtrlGImportsFromAFile) {
   EXPECT_NE(FindAction(*F->menuBar(), "Randomize curves"), nullptr);
 }
 
+// The blend bar says its position ("Blend: " + position + "%") and
+// follows the model through a key and its undo.
+TEST_F(CurvesView, TheBlendBarSaysItsPositionAndFollowsUndo) {
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")), 1400, 900);
+  TCurvesView& V = View(*F);
+  Settle(*F);
+  auto* Bar = V.findChild<QWidget*>("CurvesRGBDepthGlyphScrollBar");
+  ASSERT_NE(Bar, nullptr);
+  EXPECT_EQ(Bar->toolTip(), "Blend: 100%");
+  Bar->setFocus();
+  QTest::keyClick(Bar, Qt::Key_Right);
+  const int32_t Now = F->Session().Controls.Find("CurvesRGBDepthGlyphScrollBar")->GetControllerValue();
+  ASSERT_NE(Now, 100);
+  EXPECT_EQ(Bar->toolTip().toStdString(), "Blend: " + std::to_string(Now) + "%");
+  ASSERT_TRUE(F->Presets().UndoStep());
+  EXPECT_EQ(Bar->toolTip(), "Blend: 100%");
+  testing::CloseWithoutPrompt(*F);
+}
+
 TEST_F(CurvesView, EveryModeShowsItsCaptionsAndTheWheelsInTheirModes) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")), 1400, 900);
   TCurvesView& V = View(*F);

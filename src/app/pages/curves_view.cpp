@@ -22,6 +22,7 @@
 #include "fileio/file_dialogs.h"
 #include "platform/qt/qt_translate.h"
 #include "platform/translate.h"
+#include "widgets/vel_widget.h"
 #include "session/session_presets.h"
 #include "colour/colour_wheels.h"
 #include "widgets/color_wheel_controller.h"
@@ -304,7 +305,7 @@ void TCurvesView::Build() {
 
   TControlBinder Binder(S);
   FDepth = Binder.Make("CurvesRGBDepthGlyphScrollBar", this);
-  if (FDepth != nullptr) SetTranslatedToolTip(FDepth, "Blend");
+  if (FDepth != nullptr) FDepth->setToolTip(QString::fromStdString(FPage.BlendHint()));
   const char* const Wheels[3] = {"ColorWheelOffset", "ColorWheelGamma", "ColorWheelGain"};
   for (size_t I = 0; I < 3; ++I) {
     FWheels[I] = Binder.Make(Wheels[I], this);
@@ -614,6 +615,7 @@ void TCurvesView::Sync() {
   if (Mode == rcm3Way || Mode == rcmSMH)
     for (size_t I = 0; I < 3; ++I)
       if (auto* W = dynamic_cast<TColorWheelController*>(FWheels[I])) W->SetCaption(_(FPage.WheelCaptions[I].c_str()));
+  if (FDepth != nullptr) FDepth->setToolTip(QString::fromStdString(FPage.BlendHint()));
   UpdateLineColours();
   SyncPickerControls();
   Arrange();
@@ -621,6 +623,10 @@ void TCurvesView::Sync() {
 
 void TCurvesView::PresetEdited(const TPresetEdit& Edit) {
   Sync();
+  if (auto* Depth = dynamic_cast<TVelWidget*>(FDepth)) {
+    // The blend bar says its position, under the pointer while it moves.
+    if (!Edit.Final() && Depth->underMouse()) Depth->ShowValueHint(FPage.BlendHint());
+  }
   if (FPage.WheelsVisible()) UpdateRingsRail();
   for (TCurveEditorWidget* B : FBoxes) B->update();
   if (Edit.Final() && isVisible() && FPage.Session().Dirty.CurvesHistogramsDirty) RefreshHistograms();

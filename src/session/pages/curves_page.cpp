@@ -516,6 +516,11 @@ void TCurvesPage::BindWheelSteps() {
 
 // ---- one-shot commands
 
+std::string TCurvesPage::BlendHint() const {
+  TController* Depth = Session().Controls.Find("CurvesRGBDepthGlyphScrollBar");
+  return _("Blend: ") + std::to_string(Depth != nullptr ? Depth->GetControllerValue() : 100) + "%";
+}
+
 void TCurvesPage::ResetCurves(bool FromPageList) {
   TKromelSession& S = Session();
   Presets().ApplyEdit(_("Curves Reset"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {

@@ -107,6 +107,8 @@ class TCurvesPage : public TPageModel {
   void ModeClicked(int32_t Previous, int32_t Mode);
   // The wheels show in the wheel modes unless the master is selected.
   bool WheelsVisible() const;
+  // The blend bar's hint: "Blend: " + its position + "%".
+  std::string BlendHint() const;
   // A switch of the master/RGB selector clicked (Index 0 master, 1 RGB);
   // On: its state after a plain click. Command resets and switches off,
   // Shift smooths and switches on.
