@@ -247,26 +247,46 @@ TEST_F(CurvesPage, BoxesStackOnANarrowOrTallPage) {
   for (const auto& C : Cases) EXPECT_EQ(TCurvesPage::Stacked(C.W, C.H), C.Stacked) << C.W << " x " << C.H;
 }
 
+// Folding the master curve into the RGB curves and taking it back out keeps
+// the look, for a mild grade and a strong one (3-Way wheels, master lifted
+// by a sixth of the box), at the export size. The fold samples the curves
+// every 1639 units, so a strong bend after the RGB curves moves the LUT by
+// up to 0.0022 (measured 0.0021, 0.0022 back); everything else stays
+// within 1/1000.
 TEST_F(CurvesPage, MasterToRGBAndBackKeepsTheLut) {
-  Edit("Master", [&](TKromelPreset&) {
-    SetDots(Curve(0), {{0, 0}, {8192, 18500}, {16384, 32767}});
-    SetDots(Curve(1), {{0, 0}, {8192, 17000}, {16384, 32767}});
-    Curves().MasterEnabled->SetValue(1);
-    Curves().RGBEnabled->SetValue(1);
-    S.Preset->CurvesEnabled->SetValue(1);
-  });
-  for (int32_t Order : {0, 1}) {
-    SCOPED_TRACE(Order);
-    Curves().MasterBefore->SetValue(Order);
-    auto Start = S.CompileLut(33, false);
-    ASSERT_TRUE(Start);
-    Page.MasterToRGB();
-    EXPECT_EQ(LastStep(), "Extract Master curve from RGB curves");
-    auto Folded = S.CompileLut(33, false);
-    EXPECT_LT(MaxLutDifference(*Start, *Folded), 1.0f / 1000);
-    Page.MasterToRGB();
-    auto Back = S.CompileLut(33, false);
-    EXPECT_LT(MaxLutDifference(*Start, *Back), 1.0f / 1000);
+  const struct {
+    const char* Name;
+    int32_t MasterMid, Wheel;
+    float After;  // the bound with the master after the RGB curves
+  } Cases[] = {{"mild", 18500, 0, 1.0f / 1000}, {"strong", 16384 + 5461, 25, 0.0025f}};
+  for (const auto& C : Cases) {
+    Edit(C.Name, [&](TKromelPreset&) {
+      SetDots(Curve(0), {{0, 0}, {8192, C.MasterMid}, {16384, 32767}});
+      SetDots(Curve(1), {{0, 0}, {8192, 17000}, {16384, 32767}});
+      Curves().MasterEnabled->SetValue(1);
+      Curves().RGBEnabled->SetValue(1);
+      S.Preset->CurvesEnabled->SetValue(1);
+      int32_t K = 0;
+      for (TControlledParameterColorWheel* W : {Curves().Offset, Curves().Gamma, Curves().Gain}) {
+        W->Point.X = C.Wheel * (K == 1 ? -1 : 1);
+        W->Point.Y = C.Wheel / (K + 1);
+        ++K;
+      }
+    });
+    for (int32_t Order : {0, 1}) {
+      SCOPED_TRACE(std::string(C.Name) + " order " + std::to_string(Order));
+      Curves().MasterBefore->SetValue(Order);
+      auto Start = S.CompileLut(64, false);
+      ASSERT_TRUE(Start);
+      Page.MasterToRGB();
+      EXPECT_EQ(LastStep(), "Extract Master curve from RGB curves");
+      auto Folded = S.CompileLut(64, false);
+      const float Bound = Order == 1 ? C.After : 1.0f / 1000;
+      EXPECT_LT(MaxLutDifference(*Start, *Folded), Bound);
+      Page.MasterToRGB();
+      auto Back = S.CompileLut(64, false);
+      EXPECT_LT(MaxLutDifference(*Start, *Back), Bound);
+    }
   }
 }
 
