@@ -1,6 +1,7 @@
 #include "session/lut_manager.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "colour/colour_discs.h"
@@ -357,6 +358,10 @@ int32_t TLutManager::ThumbnailAt(int32_t X, int32_t Y) const {
 
 // ---- pictures
 
+int32_t TLutManager::DevicePixels(int32_t Logical) const {
+  return PixelRatio == 1.0 ? Logical : std::max(1, int32_t(std::lround(Logical * PixelRatio)));
+}
+
 void TLutManager::SetImage(const TImage64* Image) {
   NewGeneration();
   ImageChanged = true;
@@ -367,13 +372,13 @@ void TLutManager::SetImage(const TImage64* Image) {
     TImage32 Disc;
     Disc.Alloc(256, 256);
     DrawHueDisc(Disc);
-    Preview->ResizeFrom(Disc, ThumbWidth, ThumbHeight);
+    Preview->ResizeFrom(Disc, DevicePixels(ThumbWidth), DevicePixels(ThumbHeight));
     Preview->SetAlpha(255);
   } else {
     const TThumbSize S = ThumbnailSizeFor(Image->Width, Image->Height, MaxThumbWidth, MaxThumbHeight);
     ThumbWidth = std::max(1, S.Width);
     ThumbHeight = std::max(1, S.Height);
-    Image->DrawFittedToImage32Averaged(*Preview, ThumbWidth, ThumbHeight, 0, 0);
+    Image->DrawFittedToImage32Averaged(*Preview, DevicePixels(ThumbWidth), DevicePixels(ThumbHeight), 0, 0);
   }
   PreviewImage = std::move(Preview);
   for (TLutThumb& T : Thumbs)

@@ -166,8 +166,13 @@ class TLutManager {
   // ---- pictures
   // The reduced image every thumbnail shares; rebuilt by SetImage.
   std::shared_ptr<const TImage32> PreviewImage;
+  // Device pixels per logical pixel of the screen the thumbnails are shown
+  // on: the preview (and so every thumbnail) is made at that density.
+  double PixelRatio = 1.0;
   // Image: the main window's work image (null or empty: the hue disc).
   void SetImage(const TImage64* Image);
+  // A length in logical pixels at PixelRatio.
+  int32_t DevicePixels(int32_t Logical) const;
   void Zoom(bool In);
   // Starts the pending visible thumbnails on the workers, the rows from
   // the one above the visible top first; nothing pending, nothing running:

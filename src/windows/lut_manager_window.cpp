@@ -73,9 +73,10 @@ class TLutGridWidget : public QWidget {
       if (T.Rendered && T.Picture != nullptr) {
         P.drawImage(Picture, FWindow.ThumbnailImage(int32_t(I)));
         if (FWindow.HoverTag == T.Tag && T.Tag >= 0 && !IsLutFolderItem(M.LutItems[I])) {
+          // The picture without the LUT, inside the frame, at its own density.
           const QImage Hover = FWindow.HoverImage();
-          P.drawImage(QRect(T.Left + 1, Top + 1, Hover.width(), std::min(Hover.height(), H - 2)), Hover,
-                      QRect(0, 0, Hover.width(), std::min(Hover.height(), H - 2)));
+          P.drawImage(QPoint(T.Left + 1, Top + 1), Hover,
+                      QRect(0, 0, Hover.width(), std::min(Hover.height(), M.DevicePixels(H - 2))));
         }
       } else if (T.Icon != TThumbIcon::None) {
         P.fillRect(Picture, Rgb(FWindow.BackColor));
@@ -501,7 +502,8 @@ QImage TLutManagerWindow::ThumbnailImage(int32_t Index) {
 QImage TLutManagerWindow::HoverImage() {
   if (Model.PreviewImage == nullptr) return {};
   if (FHoverOf != Model.PreviewImage.get()) {
-    FHover = Through(*Model.PreviewImage, Model.PreviewImage->Width - 2);
+    FHover = Through(*Model.PreviewImage, Model.PreviewImage->Width - Model.DevicePixels(2));
+    FHover.setDevicePixelRatio(Model.PixelRatio);
     FHoverOf = Model.PreviewImage.get();
   }
   return FHover;
@@ -622,6 +624,12 @@ void TLutManagerWindow::showEvent(QShowEvent* Event) {
       TextColor = BlackText ? 0x202020 : 0xD0D0D0;
     }
     bool Arrange = false;
+    // Thumbnails at the screen's density (a 2x screen gets its own pixels).
+    const double Ratio = devicePixelRatioF();
+    if (Model.PixelRatio != Ratio) {
+      Model.PixelRatio = Ratio;
+      Model.ImageChanged = true;
+    }
     if (Model.ImageChanged || Model.PreviewImage == nullptr) {
       Model.SetImage(MainImage());
       Arrange = true;

@@ -25,6 +25,12 @@ TEST_F(LutManagerDensity, GridFiltersAndMenuAt2x) {
   W.Model.SelectThumbnail(2);
   ShootLutManager(W, "_2x");
   EXPECT_EQ(W.Model.ThumbWidth, 300);
+  // The thumbnails are made in device pixels, not at the logical size.
+  ASSERT_NE(W.Model.PreviewImage, nullptr);
+  EXPECT_EQ(W.Model.PreviewImage->Width, 2 * W.Model.ThumbWidth);
+  EXPECT_EQ(W.Model.PreviewImage->Height, 2 * W.Model.ThumbHeight);
+  const QImage Thumb = W.ThumbnailImage(2);
+  EXPECT_EQ(Thumb.width(), 2 * W.Model.ThumbWidth);
 }
 
 }  // namespace
