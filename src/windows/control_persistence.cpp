@@ -83,7 +83,9 @@ void SaveLevel(TRegistry& R, QWidget* Container, const std::string& AppName) {
       if (IsExactly<TGlyphScrollBarWithCaption>(W))
         R.WriteFloat(Name, static_cast<TGlyphScrollBarWithCaption*>(W)->Bar().GetSPosition());
       else if (IsExactly<QComboBox>(W))
-        R.WriteInteger(Name, std::max(0, static_cast<QComboBox*>(W)->currentIndex()));
+        // -1 (nothing chosen) is stored as such: the session reads it as
+        // "none", not as the first item.
+        R.WriteInteger(Name, static_cast<QComboBox*>(W)->currentIndex());
       else if (IsExactly<QLineEdit>(W)) {
         // A password is never written.
         if (static_cast<QLineEdit*>(W)->echoMode() == QLineEdit::Normal)

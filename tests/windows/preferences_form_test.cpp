@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "session/lut_export_options.h"
 #include "session/session_settings.h"
 #include "widgets/vel_selectors.h"
 #include "window_test_support.h"
@@ -306,6 +307,27 @@ TEST_F(PreferencesForm, LibRawChangesAreMarkedOnlyByTheirControls) {
 
 // Every control is stored under the name the session reads back, and what
 // the session stores is what the controls load: the same file both ways.
+// Selectors nobody chose ("Default Save type", the default colour model,
+// the language) stay unchosen through the stored file and a new form.
+TEST_F(PreferencesForm, UnchosenSelectorsStayUnchosenAfterARestart) {
+  TSessionSettings Defaults;
+  ASSERT_EQ(Defaults.Preferences.DefaultSaveFormat, -1);
+  TKromelPreferencesForm D(Root);
+  D.FromPreferences(Defaults.Preferences);
+  SaveControlsToRegistry(&D, "Kromel", Settings);
+  TSessionSettings Read;
+  LoadSessionSettings(Read, false, Settings);
+  EXPECT_EQ(Read.Preferences.DefaultSaveFormat, -1);
+  TKromelPreferencesForm Back(Root);
+  LoadControlsFromRegistry(&Back, "Kromel", Settings);
+  Back.FromPreferences(Read.Preferences);
+  EXPECT_EQ(Combo(Back, "DefaultSaveFormatComboBox")->currentText(), "");
+  TPreferences Q;
+  Back.ToPreferences(Q);
+  EXPECT_EQ(Q.DefaultSaveFormat, -1);
+  EXPECT_EQ(DefaultLutExtension(Q.DefaultSaveFormat), ".cube");
+}
+
 TEST_F(PreferencesForm, EveryControlRoundTripsUnderItsStoredName) {
   const TPreferences P = NonDefaults();
   TKromelPreferencesForm D(Root);
