@@ -33,6 +33,7 @@ TMatchPicture::TMatchPicture(QWidget* Parent, const char* Name, int W, int H) : 
 
 QImage TMatchPicture::Picture() const {
   if (Image == nullptr || Image->Pixels == nullptr || Image->Width < 1 || Image->Height < 1) return {};
+  if (ToScreen) return ToScreen(*Image);
   QImage Q(reinterpret_cast<const uchar*>(Image->Pixels), Image->Width, Image->Height, Image->Width * 4,
            QImage::Format_RGB32);
   return Q.copy();
@@ -248,6 +249,7 @@ TColourMatchDialog::TColourMatchDialog(TSessionRoot& Root, TColourMatchView View
   // ---- the pictures
   ReferencePicture = new TMatchPicture(this, "MatchingReferenceImage", 329, 238);
   ReferencePicture->Image = &Model.DegradedReference;
+  ReferencePicture->ToScreen = [this](const TImage32& I) { return ScreenImage(I); };
   SourcePlot = new TMatchPicture(this, "MatchingSourceDistributionImage", 128, 128);
   SourcePlot->Image = &Model.SourceDistribution;
   ReferencePlot = new TMatchPicture(this, "MatchingReferenceDistributionImage", 128, 128);

@@ -40,6 +40,9 @@ class TMatchPicture : public QWidget {
   const TImage32* Image = nullptr;
   std::function<void(bool Down)> OnPress;
   std::function<void(Qt::KeyboardModifiers)> OnDoubleClick;
+  // How a photograph reaches the screen (the display's colour transform);
+  // plots are shown as they are.
+  std::function<QImage(const TImage32&)> ToScreen;
   // The picture as shown, at its own size (null without one).
   QImage Picture() const;
 

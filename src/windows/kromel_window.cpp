@@ -1,5 +1,9 @@
 #include "windows/kromel_window.h"
 
+#include "colour/colour_managed.h"
+#include "platform/qt/qt_bitmap.h"
+#include "platform/raw_bitmap.h"
+
 #include <QEvent>
 
 #include "platform/qt/qt_translate.h"
@@ -68,6 +72,13 @@ void TKromelWindow::moveEvent(QMoveEvent* Event) {
 void TKromelWindow::resizeEvent(QResizeEvent* Event) {
   QDialog::resizeEvent(Event);
   StorePlacement();
+}
+
+QImage TKromelWindow::ScreenImage(const TImage32& Image) const {
+  TRawBitmap Bitmap;
+  Bitmap.SetPixelFormat(pf32bit);
+  ImageCMSCopyToBitmap(Image, Bitmap, FRoot.ViewColour != nullptr ? FRoot.ViewColour->ViewTransform() : nullptr);
+  return QImageFromRawBitmap(Bitmap);
 }
 
 }  // namespace kromel

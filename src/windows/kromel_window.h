@@ -4,10 +4,12 @@
 // its handlers guarded and sets its texts again when the language changes.
 #pragma once
 #include <QDialog>
+#include <QImage>
 #include <string>
 #include <type_traits>
 #include <utility>
 
+#include "images/image32.h"
 #include "session/session_core.h"
 #include "widgets/guarded.h"
 
@@ -59,6 +61,8 @@ class TKromelWindow : public QDialog, public TSessionView {
   // the base sets every text kept by the translation helpers (the title
   // among them); an override adds the texts composed in code and calls it.
   virtual void Retranslate();
+  // Image as the preview shows it: through the display's colour transform.
+  QImage ScreenImage(const TImage32& Image) const;
 
  protected:
   // Stops hearing the session; a subclass whose destructor still works on

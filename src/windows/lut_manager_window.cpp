@@ -479,10 +479,7 @@ void TLutManagerWindow::SourceImageChanged() {
 // ---- pictures
 
 QImage TLutManagerWindow::Through(const TImage32& Image, int32_t Width) {
-  TRawBitmap Bitmap;
-  Bitmap.SetPixelFormat(pf32bit);
-  ImageCMSCopyToBitmap(Image, Bitmap, Root().ViewColour != nullptr ? Root().ViewColour->ViewTransform() : nullptr);
-  QImage Q = QImageFromRawBitmap(Bitmap);
+  const QImage Q = ScreenImage(Image);
   return Width < Q.width() ? Q.copy(0, 0, std::max(1, Width), Q.height()) : Q;
 }
 

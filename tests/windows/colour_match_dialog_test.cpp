@@ -10,12 +10,16 @@
 #include <QToolButton>
 #include <cmath>
 
+#include "colour/icc_profiles.h"
+#include "session/session_profiles.h"
 #include "engine/ab_grid.h"
 #include "engine/kromel_preset.h"
 #include "fileio/image_save.h"
 #include "images/image64.h"
 #include "params/dot_grid.h"
 #include "session/session_reference.h"
+#include "session/session_root.h"
+#include "session/session_view_colour.h"
 #include "window_test_support.h"
 #include "windows/colour_match_dialog.h"
 
@@ -66,6 +70,30 @@ class ColourMatchDialog : public WindowTest {
     return Sum;
   }
 };
+
+// The reference photograph is shown as the preview shows pictures: through
+// the display's profile (here a wide-gamut monitor); the plots are not.
+TEST_F(ColourMatchDialog, TheReferencePictureGoesThroughTheDisplayProfile) {
+  TColourMatchDialog D(Root);
+  ASSERT_TRUE(D.Begin());
+  const QImage Plain = D.ReferencePicture->Picture();
+  ASSERT_FALSE(Plain.isNull());
+  const FIICCPROFILE Adobe = WorkingProfileData(TWorkingProfile::AdobeRGB);
+  Root.ViewColour->SetSystemMonitorProfile(
+      {static_cast<uint8_t*>(Adobe.data), static_cast<uint8_t*>(Adobe.data) + Adobe.size});
+  FIICCPROFILE Owned = Adobe;
+  FreeICCProfileData(Owned);
+  Root.ViewColour->ManageColorProfile(false, false);
+  ASSERT_NE(Root.ViewColour->ViewTransform(), nullptr);
+  const QImage Shown = D.ReferencePicture->Picture();
+  ASSERT_EQ(Shown.size(), Plain.size());
+  // A saturated pixel of the wheel is shown less saturated on the wider display.
+  int32_t Differ = 0;
+  for (int Y = 0; Y < Shown.height(); Y += 7)
+    for (int X = 0; X < Shown.width(); X += 7) Differ += Shown.pixel(X, Y) != Plain.pixel(X, Y);
+  EXPECT_GT(Differ, 10);
+  D.reject();
+}
 
 TEST_F(ColourMatchDialog, SlidersMatchLiveAndOkLeavesOneStep) {
   const int32_t Before = Steps();
