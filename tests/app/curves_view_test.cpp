@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
@@ -152,6 +153,98 @@ TEST_F(CurvesView, TheBlendBarSaysItsPositionAndFollowsUndo) {
   EXPECT_EQ(Bar->toolTip().toStdString(), "Blend: " + std::to_string(Now) + "%");
   ASSERT_TRUE(F->Presets().UndoStep());
   EXPECT_EQ(Bar->toolTip(), "Blend: 100%");
+  testing::CloseWithoutPrompt(*F);
+}
+
+// Every one-shot command of the curves page reached from the window (the
+// two ☰ menus, the command buttons, the Curves menu) on a grade where each
+// has something to do: one step with its caption, undone byte for byte.
+TEST_F(CurvesView, EveryCommandFromTheWindowIsOneStepThatUndoTakesBack) {
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")), 1400, 900);
+  TCurvesView& V = View(*F);
+  Settle(*F);
+  const auto Set = [](TEnvelopeDots& C, std::initializer_list<std::pair<int32_t, int32_t>> Dots) {
+    C.Clear();
+    for (auto [X, Y] : Dots) C.AddDot(X, Y, 1);
+    C.CalcSpline();
+  };
+  F->Presets().ApplyEdit("Grade", 0, [&](TKromelPreset& P) {
+    // Shelves and a fold for the repairs, a bent saturation curve to apply.
+    Set(P.RGBCurves->Master->Curve, {{0, 0}, {4000, 9000}, {6000, 9000}, {16384, 32767}});
+    Set(P.RGBCurves->Red->Curve, {{0, 0}, {6000, 16000}, {9000, 12000}, {16384, 32767}});
+    Set(P.RGBCurves->Green->Curve, {{0, 0}, {5000, 8000}, {7000, 8000}, {16384, 32767}});
+    Set(P.ModelCurves->Luminance->Curve, {{0, 0}, {5000, 12000}, {8000, 12000}, {16384, 32767}});
+    Set(P.ModelCurves->Saturation->Curve, {{0, 0}, {6000, 20000}, {16384, 32767}});
+    return true;
+  });
+  const std::string Graded = F->Presets().PresetBytes();
+  const auto Action = [&](const char* Text) -> QAction* {
+    for (QAction* A : V.findChildren<QAction*>())
+      if (A->text() == Text) return A;
+    for (QAction* A : F->findChildren<QAction*>())
+      if (A->text() == Text) return A;
+    return nullptr;
+  };
+  const auto Button = [&](const char* Text) -> QPushButton* {
+    for (QPushButton* B : V.findChildren<QPushButton*>())
+      if (B->text() == Text) return B;
+    return nullptr;
+  };
+  const struct {
+    const char* Item;
+    bool IsButton;
+    const char* Step;
+  } Cases[] = {
+      {"Reset all Master && RGB curves", false, "Curves Reset"},
+      {"Remove Master curve shelf areas", false, "Remove Master curve shelf areas"},
+      {"Remove RGB curves shelf areas", false, "Remove RGB curves shelf areas"},
+      {"Remove RGB non-monotonic dots", false, "Remove non-monotonic points in RGB curves"},
+      {"Make RGB curves monotonous", false, "Make RGB curves monotonous"},
+      {"Reset all", false, "Model Curves Reset"},
+      {"Equalize Luminance curve", false, "Equalize Luminance curve"},
+      {"Swap Luminance / Master curves", false, "Swap Master and Luminance curves"},
+      {"Remove luminance shelf areas", false, "Remove Luminance curve shelf areas"},
+      {"Apply Saturation curve to A/B grid", false, "Apply Saturation curve to A/B grid"},
+      {"Randomize curves", false, "Randomize curves"},
+      {"Invert", true, "Master curve Invert"},
+      {"Smooth", true, "Smooth Master curve"},
+      {"M->RGB", true, "Extract Master curve from RGB curves"},
+      {"De-grade", true, "Calculate Degrade curve"},
+      {"Auto Black", true, "Curves Auto Black"},
+      {"Auto White", true, "Curves Auto White"},
+      {"Randomize", true, "Randomize curves"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Item);
+    V.EditCurve(TCurvesBox::MasterRGB, 0);
+    if (C.IsButton) {
+      QPushButton* B = Button(C.Item);
+      ASSERT_NE(B, nullptr);
+      B->click();
+    } else {
+      QAction* A = Action(C.Item);
+      ASSERT_NE(A, nullptr);
+      A->trigger();
+    }
+    EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), C.Step);
+    EXPECT_NE(F->Presets().PresetBytes(), Graded);
+    F->Undo();
+    EXPECT_EQ(F->Presets().PresetBytes(), Graded);
+  }
+  // Alt+1..5 pick the curve to edit and change nothing.
+  const struct {
+    int Key;
+    TCurvesBox Box;
+    int32_t Envelope;
+  } Keys[] = {{Qt::Key_1, TCurvesBox::SatLum, 0}, {Qt::Key_2, TCurvesBox::MasterRGB, 0},
+              {Qt::Key_3, TCurvesBox::MasterRGB, 1}, {Qt::Key_4, TCurvesBox::MasterRGB, 2},
+              {Qt::Key_5, TCurvesBox::MasterRGB, 3}};
+  testing::ActivateAndWait(*F);
+  for (const auto& K : Keys) {
+    QTest::keyClick(F.get(), Qt::Key(K.Key), Qt::AltModifier);
+    EXPECT_EQ(V.Box(K.Box).Model.CurrentEnvelope(), K.Envelope) << K.Key;
+  }
+  EXPECT_EQ(F->Presets().PresetBytes(), Graded);
   testing::CloseWithoutPrompt(*F);
 }
 
