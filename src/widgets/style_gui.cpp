@@ -197,7 +197,14 @@ void TStyleGui::StyleControl(QWidget* Control, bool KeepExisting, TColor Color) 
     SetColorOf(Control, Color);
   }
   if (qobject_cast<QLabel*>(Control)) SetFontColorOf(Control, Text);
-  if (N == "TCheckBox" || N == "TRadioGroup") SetFontColorOf(Control, Text);
+  if (N == "TCheckBox" || N == "TRadioGroup") {
+    // The caption takes the style's text colour; the tick keeps the box's
+    // own dark ink on its white square, so a ticked box never looks disabled.
+    QPalette P = Control->palette();
+    P.setColor(QPalette::WindowText, QColorOf(Text));
+    P.setColor(QPalette::ButtonText, QColorOf(Text));
+    Control->setPalette(P);
+  }
   if (N == "TPanel") SetColorOf(Control, BackgroundColor);
   if (C && C->PublishesColor() && N != "TVelColorPlate") C->SetColor(Color);
   if (N == "TEdit") {

@@ -76,6 +76,8 @@ TEST_F(Skinner, EveryPaletteStylesTheSampleForm) {
     EXPECT_EQ(PixelOf(Shot, F.HBar, 120, 19), Rgb(P.BackgroundColor));
     EXPECT_EQ(F.Label->palette().color(QPalette::WindowText).rgb(), Rgb(P.TextColor));
     EXPECT_EQ(F.Check->palette().color(QPalette::WindowText).rgb(), Rgb(P.TextColor));
+    // The tick keeps the box's own ink: a ticked box must not look disabled.
+    EXPECT_EQ(F.Check->palette().color(QPalette::Text), QApplication::palette(F.Check).color(QPalette::Text));
     EXPECT_EQ(F.Edit->palette().color(QPalette::Base).rgb(), Rgb(P.BackgroundColor));
     // Pictures of the subscribed switches: a selector stacks one frame per item.
     EXPECT_EQ(F.Skin->Subscribers().size(), 5u);  // four switches and the combo
