@@ -196,6 +196,8 @@ const std::vector<TPreferenceControl>& Table() {
       {3, 0, K::Check, "DontSavePresetsToLUTsCheckBox", N_("Don't save Preset into LUT files"),
        &P::DontSavePresetsToLUTs},
       {3, 0, K::Check, "ModalPluginModeCheckBox", N_("Modal Plug-In mode"), &P::ModalPluginMode},
+      {3, 0, K::Check, "ChartTetrahedralizationCheckBox", N_("Chart Tetrahedralization"),
+       &P::ChartTetrahedralization, {}, true, 0, 0, true},
   };
   return T;
 }

@@ -102,6 +102,7 @@ TPreferences NonDefaults() {
   P.OpenEXRinSRGB = false;
   P.DontSavePresetsToLUTs = true;
   P.ModalPluginMode = false;
+  P.ChartTetrahedralization = true;
   return P;
 }
 
@@ -158,6 +159,7 @@ TEST_F(PreferencesForm, OpensWithThePartsDefaults) {
       {"OpenEXRinSRGBCheckBox", true},
       {"DontSavePresetsToLUTsCheckBox", false},
       {"ModalPluginModeCheckBox", true},
+      {"ChartTetrahedralizationCheckBox", false},
   };
   for (const auto& C : Checks) {
     ASSERT_NE(Check(D, C.Name), nullptr) << C.Name;
@@ -169,7 +171,8 @@ TEST_F(PreferencesForm, OpensWithThePartsDefaults) {
   const char* Pages[] = {"General", "Integration", "LibRaw", "Expert"};
   for (int I = 0; I < 4; ++I) EXPECT_EQ(Tabs->tabText(I).toStdString(), Pages[I]);
   for (const char* Hidden : {"ClipToWhiteCheckBox", "FavoriteLUTFolderDirectorySelector",
-                             "FavoriteLUTFolder2DirectorySelector", "LutManagerThumbnailSizeTrackBar"})
+                             "FavoriteLUTFolder2DirectorySelector", "LutManagerThumbnailSizeTrackBar",
+                             "ChartTetrahedralizationCheckBox"})
     EXPECT_TRUE(D.Control(Hidden)->isHidden()) << Hidden;
   // The demosaic methods this LibRaw lacks are listed but cannot be chosen.
   auto* Model = static_cast<QStandardItemModel*>(Combo(D, "LibrawDemosaicComboBox")->model());
