@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <tuple>
+#include <sstream>
+#include <cmath>
 #include <functional>
 #include <set>
 #include <thread>
 
 #include "platform/main_thread.h"
 #include "session/export_jobs.h"
+#include "session/lut_export_options.h"
 #include "session_test_support.h"
+#include "support/test_support.h"
 
 namespace kromel {
 namespace {
@@ -162,6 +167,65 @@ TEST_F(SessionTest, CancelledExportJobsWriteAndChangeNothing) {
   EXPECT_TRUE(S.ProcessImageWithCurrentLut());
   EXPECT_NE(S.Image.Pixels[0].R, Red);
   EXPECT_TRUE(Messages().empty());
+}
+
+
+// The picture exports as another program reads them: ImageMagick finds the
+// layout's size and, for an ungraded preset, each node's own colour where
+// the layout puts it (Unity and AmplifyColor strips with green rising up).
+TEST_F(SessionTest, PictureExportsHoldEachNodeWhereTheirLayoutSays) {
+  if (!testing::ProgramAvailable("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  TKromelSession S{nullptr, nullptr, 17};
+  S.Show();
+  ASSERT_TRUE(S.Image.Alloc(40, 30));
+  S.Image.Fill({30000, 20000, 10000, 65535});
+  using F = TPngLutFormat;
+  const struct {
+    const char* Name;
+    F Format;
+    int32_t SizeItem;
+    int32_t N, Width, Height;
+    std::function<std::pair<int32_t, int32_t>(int32_t, int32_t, int32_t)> At;
+  } Cases[] = {
+      {"gpu64", F::GPUImage, 1, 64, 512, 512, [](int32_t R, int32_t G, int32_t B) {
+         return std::pair{(B % 8) * 64 + R, (B / 8) * 64 + G}; }},
+      {"unity32", F::Unity, 1, 32, 1024, 32, [](int32_t R, int32_t G, int32_t B) {
+         return std::pair{B * 32 + R, 31 - G}; }},
+      {"unity16", F::Unity, 0, 16, 256, 16, [](int32_t R, int32_t G, int32_t B) {
+         return std::pair{B * 16 + R, 15 - G}; }},
+      {"amplify", F::AmplifyColor, 0, 32, 1024, 32, [](int32_t R, int32_t G, int32_t B) {
+         return std::pair{B * 32 + R, 31 - G}; }},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TLutExportOptions O;
+    O.Png.Format = C.Format;
+    O.Png.SizeItem = C.SizeItem;
+    const std::string Png = File(std::string(C.Name) + ".png");
+    ASSERT_TRUE(S.SaveLut(Png, &O));
+    const std::string Out = File("magick.txt");
+    ASSERT_EQ(testing::RunProgram({"identify", "-format", "%w %h", Png}, Out), 0);
+    EXPECT_EQ(testing::ReadText(Out), std::to_string(C.Width) + " " + std::to_string(C.Height));
+    // Four nodes read in one run: red, green, blue at full and one inside.
+    const int32_t M = C.N - 1;
+    const std::tuple<int32_t, int32_t, int32_t> Nodes[] = {{M, 0, 0}, {0, M, 0}, {0, 0, M}, {M / 5, M * 2 / 3, M / 3}};
+    std::string Fx;
+    for (const auto& [R, G, B] : Nodes) {
+      const auto [X, Y] = C.At(R, G, B);
+      const std::string P = "p{" + std::to_string(X) + "," + std::to_string(Y) + "}";
+      for (const char* Channel : {".r", ".g", ".b"}) Fx += "%[fx:round(255*" + P + Channel + ")] ";
+    }
+    ASSERT_EQ(testing::RunProgram({"convert", Png, "-format", Fx, "info:"}, Out), 0);
+    std::istringstream Read(testing::ReadText(Out));
+    const auto Code = [M](int32_t V) { return int32_t(std::lround(255.0 * V / M)); };
+    for (const auto& [R, G, B] : Nodes) {
+      int32_t Rv = -1, Gv = -1, Bv = -1;
+      ASSERT_TRUE(Read >> Rv >> Gv >> Bv) << testing::ReadText(Out);
+      EXPECT_NEAR(Rv, Code(R), 1) << R << "," << G << "," << B;
+      EXPECT_NEAR(Gv, Code(G), 1) << R << "," << G << "," << B;
+      EXPECT_NEAR(Bv, Code(B), 1) << R << "," << G << "," << B;
+    }
+  }
 }
 
 }  // namespace
