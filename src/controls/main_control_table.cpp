@@ -57,11 +57,12 @@ constexpr TControlDef Wheel(const char* Name, int32_t Number, const char* Parame
 const char* const LogCurves =
     N_("Off;LogC;ACEScc;ACEScct;BMD Film;BMDFilm 4K;BMDFilm 4.6K;VisionLOG;Cinestyle;SLog;SLog2;SLog3;"
        "RedLog;RedLogFilm;Red LOG3G10;DJI Inspire Log;DJI D-Log Ph3;DJI D-Log Ph4Pro;Cineon;V-Log;"
-       "Canon Log;Canon Log 2;Canon Log 3;Linear;PQ");
+       "Canon Log;Canon Log 2;Canon Log 3;Fuji F-Log;Z CAM Zlog;Insta360 I-Log;Linear;Rec709;PQ");
 const char* const InputLogCurves =
     N_("Off;LogC;ACEScc;ACEScct;BMD Film;BMDFilm 4K;BMDFilm 4.6K;VisionLOG;Cinestyle;SLog;SLog2;SLog3;"
        "RedLog;RedLogFilm;Red LOG3G10;DJI Inspire Log;DJI D-Log Ph3;DJI D-Log Ph4Pro;Cineon;V-Log;"
-       "Canon Log;Canon Log 2;Canon Log 3;Linear;PQ;Custom;Load Custom 1DLUT");
+       "Canon Log;Canon Log 2;Canon Log 3;Fuji F-Log;Z CAM Zlog;Insta360 I-Log;Linear;Rec709;PQ;Custom;"
+       "Load Custom 1DLUT");
 const char* const MaskChannels =
     N_("Red;Green;Blue;CMYK Cyan;CMYK Magenta;CMYK Yellow;CMYK K;RGBW White;Luminance;Hue;Saturation;"
        "Warmth;LAB AB distance;LAB LAB distance;HSPe AB distance;A HSP sat;A HSP phase;RGB distance;"
@@ -207,11 +208,11 @@ const std::vector<TControlDef>& MainControlTable() {
       }),
       OnPage(TPageId::Basic, {
       // Basic corrections page: RAW/log panel and basic panel.
-      Selector("InputLogComboBox", 25, 1, InputLogCurves, 27, 0, "LogDecoder", "InputLog"),
+      Selector("InputLogComboBox", 25, 1, InputLogCurves, 31, 0, "LogDecoder", "InputLog"),
       Plate("LogMaximumColorShape", 16777215, "LogDecoder", "MaxColor"),
       Captioned("LogRecoveryGlyphScrollBar", 26, 1, 0, 100, 100, 1, "Clipping", "HighlightRecovery"),
       Captioned("ColorRecoveryGlyphScrollBar", 52, 1, 0, 100, 0, 1, "Clipping", "ColorRecovery"),
-      Selector("OutputLogComboBox", 73, 1, LogCurves, 25, 0, "LogEncoder", "OutputLog"),
+      Selector("OutputLogComboBox", 73, 1, LogCurves, 29, 0, "LogEncoder", "OutputLog"),
       Selector("FilmCurveComboBoxController", 105, 1, N_("Off;ACR2012;Exp+1;Exp+2"), 4, 0, "FilmCurve",
                "FilmCurve"),
       Captioned("TransformWhiteBalanceKnob", 1, 1, -1000, 1000, 0, 1, "Basic", "Temperature"),

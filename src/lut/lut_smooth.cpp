@@ -422,7 +422,8 @@ bool ApplySmoothingMethod(T3DLut& Lut, int32_t Method, float Amount) {
 }
 
 bool RunProtectedSmoothing(T3DLut& Work, const T3DLut& Original, int32_t Method,
-                           int32_t Iterations, bool ProtectNeutrals, bool ProtectBlacks) {
+                           int32_t Iterations, bool ProtectNeutrals, bool ProtectBlacks,
+                           const std::function<bool(double)>& Step) {
   if (Method < 0 || Method >= SmoothingMethodCount || &Work == &Original) return false;
   if (Original.NonCubic || LevelNodes(Original) == 0 || !Work.CopyFrom(Original)) return false;
   for (int Pass = 0; Pass < 3; ++Pass) {
@@ -442,10 +443,11 @@ bool RunProtectedSmoothing(T3DLut& Work, const T3DLut& Original, int32_t Method,
   Work.CopyRGBFrom(Original);
   const float Amount = SmoothingMethodAmount(Method, Iterations);
   for (int32_t n = 0; n < Iterations; ++n) {
+    if (Step && !Step(double(n) / Iterations)) return false;
     ApplySmoothingMethod(Work, Method, Amount);
     if (ProtectNeutrals || ProtectBlacks) Work.CopyMaskedFrom(Original);
   }
-  return true;
+  return !Step || Step(1.0);
 }
 
 }  // namespace kromel

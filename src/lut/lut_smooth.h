@@ -8,6 +8,7 @@
 // must be Lut's R, G, B or A (anything else: nothing). A NaN amount changes
 // nothing.
 #pragma once
+#include <functional>
 #include <cstdint>
 
 #include "lut/lut.h"
@@ -92,7 +93,10 @@ bool ApplySmoothingMethod(T3DLut& Lut, int32_t Method, float Amount);
 // back to Original's, then Iterations passes of the method, each blended
 // back into Original through the weights while a protection is on. False,
 // Work untouched, for a bad method or an empty or non-cubic Original.
+// Step, when given, hears the fraction done after each pass; its false
+// stops the run (the result false, Work part-made).
 bool RunProtectedSmoothing(T3DLut& Work, const T3DLut& Original, int32_t Method, int32_t Iterations,
-                           bool ProtectNeutrals, bool ProtectBlacks);
+                           bool ProtectNeutrals, bool ProtectBlacks,
+                           const std::function<bool(double)>& Step = {});
 
 }  // namespace kromel

@@ -8,6 +8,7 @@
 #include "foundation/number_format.h"
 #include "platform/message_sink.h"
 #include "platform/translate.h"
+#include "session/pages/page_model.h"
 #include "session/session_presets.h"
 
 namespace kromel {
@@ -313,13 +314,19 @@ std::array<std::array<TColorMatrixModel::TDot, 3>, 2> TColorMatrixModel::PlotDot
   return Dots;
 }
 
+bool TColorMatrixModel::DaylightWhiteUsed(int32_t Side) const {
+  return Side >= 0 && Side <= 1 && Sides[size_t(Side)].Value(meWhiteY) == 0;
+}
+
 bool TColorMatrixModel::SideToXYZ(int32_t Side, TChannelMixerParams& M, bool ShowMessage) const {
   if (Side < 0 || Side > 1) return false;
   const TColorMatrixSide& S = Sides[size_t(Side)];
   double xy[6];
   for (int32_t E = 0; E < 6; ++E) xy[E] = S.Value(E);
+  double wx = S.Value(meWhiteX), wy = S.Value(meWhiteY);
+  if (DaylightWhiteUsed(Side)) DaylightWhite(5000, wx, wy);
   TChannelMixerParams R;
-  if (!BuildRGBtoXYZ(xy, S.Value(meWhiteX), S.Value(meWhiteY), R)) {
+  if (!BuildRGBtoXYZ(xy, wx, wy, R)) {
     if (ShowMessage) ShowRefusal(Side);
     return false;
   }
@@ -341,6 +348,9 @@ bool TColorMatrixModel::Transform(TChannelMixerParams& M) const {
   return true;
 }
 
+// The page switches' button of the Channels page.
+constexpr int32_t ChannelsPageButton = 0;
+
 bool ApplyColorMatrix(TSessionPresets& Presets, const TColorMatrixModel& Model,
                       TChannelMixerParams* Accepted) {
   TChannelMixerParams M;
@@ -349,6 +359,7 @@ bool ApplyColorMatrix(TSessionPresets& Presets, const TColorMatrixModel& Model,
       Presets.ApplyEdit(_("Create color space transform matrix"), 0, [&](TKromelPreset& P) {
         if (P.ChannelMixer == nullptr) return false;
         P.ChannelMixer->SetMatrix(M);
+        SetPageSwitch(Presets.Session, ChannelsPageButton, true);
         return true;
       });
   if (Done && Accepted != nullptr) *Accepted = M;

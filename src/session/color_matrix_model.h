@@ -101,10 +101,12 @@ class TColorMatrixModel {
   };
   std::array<std::array<TDot, 3>, 2> PlotDots() const;
 
+  // A side's white y is 0: the white point of 5000 K daylight is used.
+  bool DaylightWhiteUsed(int32_t Side) const;
   // The RGB to XYZ matrix of a side from its edits; false with a message
-  // when the primaries or the white cannot make a space (a y of 0 other
-  // than in the XYZ primaries, numbers that are not finite, primaries on
-  // one line).
+  // when the primaries or the white cannot make a space (a primary's y of
+  // 0 other than in the XYZ primaries, numbers that are not finite,
+  // primaries on one line).
   bool SideToXYZ(int32_t Side, TChannelMixerParams& M, bool ShowMessage = true) const;
   // Input RGB to XYZ to output RGB; false (M untouched) when either side
   // is refused.
@@ -117,8 +119,9 @@ class TColorMatrixModel {
 };
 
 // The accepted dialog on the preset: the channel mixer becomes Model's
-// transform, one step "Create color space transform matrix". False, the
-// preset untouched, when the transform is refused.
+// transform and the Channels page goes on, one step "Create color space
+// transform matrix". False, the preset untouched, when the transform is
+// refused.
 bool ApplyColorMatrix(TSessionPresets& Presets, const TColorMatrixModel& Model,
                       TChannelMixerParams* Accepted = nullptr);
 

@@ -235,13 +235,22 @@ bool TExternalLutCommands::Swap() {
     if (OldPosition == PosInput || OldPosition == PosOutput) Off.Set(*P.ExternalLUT->ExtLUTSwitch, 0);
     if (MaskedAlt) Off.Set(*Mask->Enabled, 0);
     Off.Set(*P.Master->MasterSwitch, 0);
-    if (!S.PrepareLutCompile(Size, true, In)) return false;
+    // A LUT left out of the compile is left out of the preset it carries
+    // too: the next swap replaces it anyway, and each swap would nest the
+    // one before.
+    const bool LeftOut = OldPosition == PosInput || OldPosition == PosOutput;
+    T3DLut Aside;
+    if (LeftOut) TakeLut(Aside, ExtLut(P));
+    const bool Prepared = S.PrepareLutCompile(Size, true, In);
+    if (LeftOut) TakeLut(ExtLut(P), Aside);
+    if (!Prepared) return false;
   }
   std::unique_ptr<T3DLUTWithStatistics> Temp = CompileJob(In);
   if (Temp == nullptr) return false;
   TPresetGuard Guard(FPresets);
   if (!Guard.Saved()) return false;
   const TMasterState Master(*P.Master);
+  bool KeepsOwnLut = false;
   {
     // The preview shows none of the presets on the way.
     TKromelSession::TUpdateLock Lock(S);
@@ -255,8 +264,33 @@ bool TExternalLutCommands::Swap() {
       FPresets.ResetToDefaultPreset(true);
     }
     Master.Restore(*P.Master);
+    // A preset brought back with an external LUT of its own keeps it: the
+    // swap can only put the compiled grading there when that adds nothing.
+    // (As the mask's alternative the LUT changes sides with the grading.)
+    const T3DLUTWithStatistics& Brought = ExtLut(P);
+    KeepsOwnLut = !MaskedAlt && P.ExternalLUT->ExtLUTSwitch->Value > 0 && !Brought.IsEmpty() &&
+                  Brought.Size >= 3;
+    // Every node of the compiled grading within half a code value of its place.
+    const auto AddsNothing = [](const T3DLut& Lut) {
+      const int32_t N = Lut.Size;
+      if (N < 2 || Lut.R == nullptr || Lut.Count != N * N * N) return false;
+      const float Step = 1.0f / float(N - 1), Tolerance = 0.5f / 255;
+      int32_t I = 0;
+      for (int32_t b = 0; b < N; ++b)
+        for (int32_t g = 0; g < N; ++g)
+          for (int32_t r = 0; r < N; ++r, ++I)
+            if (std::fabs(Lut.R[I] - float(r) * Step) > Tolerance ||
+                std::fabs(Lut.G[I] - float(g) * Step) > Tolerance ||
+                std::fabs(Lut.B[I] - float(b) * Step) > Tolerance)
+              return false;
+      return true;
+    };
+    if (KeepsOwnLut && !AddsNothing(*Temp))
+      return Refuse(_("Can not swap current and Ext. LUT: the preset in the external LUT uses an "
+                      "external LUT of its own"));
   }
   const bool Done = FPresets.ApplyEdit(_("Swap current and external LUT"), 0, [&](TKromelPreset& Q) {
+    if (KeepsOwnLut) return true;
     T3DLUTWithStatistics& Ext = ExtLut(Q);
     TakeLut(Ext, *Temp);
     Ext.Name = CompiledExtLutName;

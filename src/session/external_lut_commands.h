@@ -46,6 +46,8 @@ class TExternalLutCommands {
   bool CompileToExternalLut(bool Reset);
   // "Swap current and external LUT": the grading becomes the external LUT
   // and the preset the external LUT carries becomes the working preset.
+  // A preset that brings back an external LUT of its own keeps it; then a
+  // grading that adds something is refused with a message, nothing changed.
   bool Swap();
   // "Extract RGB Curves from Ext. LUT".
   bool ExtractCurves();

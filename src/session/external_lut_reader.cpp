@@ -1,5 +1,6 @@
 #include "session/external_lut_reader.h"
 
+#include <cmath>
 #include <functional>
 
 #include "controls/controller.h"
@@ -32,6 +33,19 @@ constexpr double XYZToProPhoto[9] = {1.345943, -0.255607, -0.051112, -0.544599, 
                                      0.020535, 0,         0,         1.211813};
 constexpr double XYZToSRGB[9] = {3.240454,  -1.537138, -0.498531, -0.969266, 1.876011,
                                  0.041556,  0.055643,  -0.204026, 1.057225};
+
+// Bradford adaptation of XYZ from D50 (a camera profile's) to D65 (sRGB's).
+constexpr double D50ToD65[9] = {0.9555766, -0.0230393, 0.0631636, -0.0282895, 1.0099416,
+                                0.0210077, 0.0122982,  -0.0204830, 1.3299098};
+
+// A camera profile's matrix the mixer can take: finite and invertible.
+bool FormableMatrix(const double (&M)[9]) {
+  for (double V : M)
+    if (!std::isfinite(V)) return false;
+  const double Det = M[0] * (M[4] * M[8] - M[5] * M[7]) - M[1] * (M[3] * M[8] - M[5] * M[6]) +
+                     M[2] * (M[3] * M[7] - M[4] * M[6]);
+  return std::fabs(Det) > 1e-6;
+}
 
 constexpr int32_t ChannelsSwitch = 0;
 constexpr int32_t OutputPosition = 3;
@@ -101,6 +115,11 @@ bool ReadExternalLutByName(TKromelSession& Session, const std::string& FileName,
     case TExternalLutReader::Dcp: {
       const TImageSpace Image(Session);
       Read.HasMatrix = LoadFromDCP(Lut, FileName, Prefs.DCPApplyHueSat, Image.Profile.get(), Read.Matrix);
+      if (Read.HasMatrix && !FormableMatrix(Read.Matrix)) {
+        // Without a forward matrix the mixer would turn the picture black.
+        PlatformShowMessage(_("The camera profile has no usable forward matrix: ") + FileName);
+        Read.HasMatrix = false;
+      }
       return Read.HasMatrix;
     }
     case TExternalLutReader::Cube: return LoadFromCube(&Lut, FileName, true);
@@ -141,6 +160,11 @@ TChannelMixerParams CameraMatrixToMixer(const double (&Matrix)[9], TImageProfile
   TChannelMixerParams M;
   for (int32_t I = 0; I < 9; ++I) M.Matrix[I] = Matrix[I];
   const double* To = Space == ipProphotoRGB ? XYZToProPhoto : Space == ipSRGB ? XYZToSRGB : nullptr;
+  if (Space == ipSRGB) {
+    TChannelMixerParams Adapt;
+    for (int32_t I = 0; I < 9; ++I) Adapt.Matrix[I] = D50ToD65[I];
+    ChannelMixerMultiply(M, Adapt);
+  }
   if (To != nullptr) {
     TChannelMixerParams B;
     for (int32_t I = 0; I < 9; ++I) B.Matrix[I] = To[I];

@@ -40,7 +40,8 @@ bool ReadExternalLutFromStream(TKromelSession& Session, TByteStream& Stream,
                                const std::string& Name, TExternalLutRead& Read);
 
 // A camera profile's matrix (camera to XYZ) as a mixer for the image's
-// colour space: into ProPhoto or linear sRGB; as it is for the others.
+// colour space: into ProPhoto, or adapted from D50 to D65 into linear sRGB;
+// as it is for the others.
 TChannelMixerParams CameraMatrixToMixer(const double (&Matrix)[9], TImageProfile Space);
 
 // Read becomes the preset's external LUT named Name: ExtLutFileName is

@@ -6,6 +6,7 @@
 #include "lut/lut_smooth.h"
 #include "platform/message_sink.h"
 #include "platform/translate.h"
+#include "session/job_progress.h"
 #include "session/session_presets.h"
 
 namespace kromel {
@@ -13,6 +14,12 @@ namespace kromel {
 TLutSmoothingModel::TLutSmoothingModel(TSessionPresets& Presets) : FPresets(Presets) {}
 
 bool TLutSmoothingModel::Begin() {
+  if (!Prepare()) return false;
+  Run();
+  return true;
+}
+
+bool TLutSmoothingModel::Prepare() {
   TKromelPreset& P = *FPresets.Session.Preset;
   const T3DLut* Ext = P.ExternalLUT != nullptr ? P.ExternalLUT->ExternalLUT.get() : nullptr;
   if (T3DLut::IsEmpty(Ext)) {
@@ -26,20 +33,59 @@ bool TLutSmoothingModel::Begin() {
   FActive = true;
   FWasUnmodified = FPresets.Session.PresetUnmodified;
   FRuns = 0;
+  FFinish = -1;
   ShowEffect = true;
-  Run();
   return true;
+}
+
+TJobProgress* TLutSmoothingModel::JobProgress() const {
+  return Progress != nullptr ? Progress : FPresets.Session.Progress;
 }
 
 void TLutSmoothingModel::Run(bool ShowMask) {
   if (!FActive) return;
-  Method = std::clamp(Method, 0, SmoothingMethodCount - 1);
-  Iterations = std::clamp(Iterations, 1, 20);
-  if (!RunProtectedSmoothing(FWork, FSource, Method, Iterations, ProtectNeutrals, ProtectBlacks))
-    FWork.CopyFrom(FSource);
-  if (ShowMask) AlphaToRGB(FWork);
-  ++FRuns;
-  Apply();
+  if (FRunning) {
+    FRunAgain = true;
+    FAgainMask = ShowMask;
+    return;
+  }
+  FRunning = true;
+  TKromelSession& S = FPresets.Session;
+  TJobProgress* const Job = JobProgress();
+  const std::string Label = _("Smoothing LUT");
+  for (bool Again = true; Again && FActive && FFinish < 0;) {
+    FRunAgain = false;
+    Method = std::clamp(Method, 0, SmoothingMethodCount - 1);
+    Iterations = std::clamp(Iterations, 1, 20);
+    // The job reads the source and these copies, and writes its own LUT.
+    const int32_t M = Method, N = Iterations;
+    const bool Neutrals = ProtectNeutrals, Blacks = ProtectBlacks;
+    const T3DLut& Source = FSource;
+    if (Job != nullptr) Job->ResetCancel();
+    T3DLut Work;
+    bool Smoothed = false, Cancelled = false;
+    const bool Ran = S.RunJob([&] {
+      TJobScope Scope(Job, Label);
+      Smoothed = RunProtectedSmoothing(Work, Source, M, N, Neutrals, Blacks, [&](double Fraction) {
+        Scope.Step(Fraction);
+        return !Scope.Cancelled();
+      });
+      Cancelled = Scope.Cancelled();
+      Scope.Succeed(Smoothed);
+    });
+    if (!Cancelled && FActive) {
+      if (!Ran || !Smoothed) Work.CopyFrom(FSource);
+      if (ShowMask) AlphaToRGB(Work);
+      FWork.FreeData();
+      FWork.CopyFrom(Work);
+      ++FRuns;
+      Apply();
+    }
+    Again = FRunAgain;
+    ShowMask = FAgainMask;
+  }
+  FRunning = false;
+  if (FFinish >= 0) FinishNow(FFinish == 1);
 }
 
 void TLutSmoothingModel::Apply() {
@@ -57,6 +103,18 @@ void TLutSmoothingModel::SetShowEffect(bool Show) {
 }
 
 void TLutSmoothingModel::Finish(bool Accepted) {
+  if (!FActive) return;
+  if (FRunning) {
+    // The job reads the source: the finish follows its end. OK keeps the
+    // result it is making; Cancel stops it.
+    FFinish = Accepted ? 1 : 0;
+    if (TJobProgress* Job = JobProgress(); Job != nullptr && !Accepted) Job->Cancel();
+    return;
+  }
+  FinishNow(Accepted);
+}
+
+void TLutSmoothingModel::FinishNow(bool Accepted) {
   if (!FActive) return;
   TKromelSession& S = FPresets.Session;
   S.Dirty.SignalPathDirty = true;

@@ -8,6 +8,7 @@
 
 namespace kromel {
 
+class TJobProgress;
 class TSessionPresets;
 
 class TLutSmoothingModel {
@@ -22,19 +23,30 @@ class TLutSmoothingModel {
   bool ProtectBlacks = false;
   bool ShowEffect = true;
 
+  // Where the smoothing job reports and is cancelled (the session's when
+  // null).
+  TJobProgress* Progress = nullptr;
+
   // "Smooth Ext. LUT": an empty external LUT is refused with the message;
-  // otherwise the LUT is kept as the source, "Show effect" is checked and
-  // the smoothing runs. False when refused.
+  // otherwise the LUT is kept as the source and "Show effect" is checked.
+  // False when refused.
+  bool Prepare();
+  // Prepare, then the first Run.
   bool Begin();
-  // The smoothing run on the source, then Apply. ShowMask: the protection
-  // weights shown as grey instead (the Alt key).
+  // The smoothing of the source as a job (RunJob) off the main thread,
+  // then Apply; a cancelled job keeps the result shown before. ShowMask:
+  // the protection weights shown as grey instead (the Alt key). Asked
+  // again while its job runs (the window serves events meanwhile), it runs
+  // once more with the newest settings when the job ends.
   void Run(bool ShowMask = false);
+  bool Running() const { return FRunning; }
   // The external LUT shows the work ("Show effect") or the source; the
   // preview follows.
   void Apply();
   void SetShowEffect(bool Show);
   // OK: the smoothed LUT stays, one step "Smooth Ext. LUT". Cancel: the
-  // source goes back and no step is recorded.
+  // source goes back and no step is recorded. During a job the finish is
+  // made when the job ends (Cancel stops it first).
   void Finish(bool Accepted);
 
   bool Active() const { return FActive; }
@@ -46,9 +58,15 @@ class TLutSmoothingModel {
  private:
   TSessionPresets& FPresets;
   T3DLut FSource, FWork;
+  TJobProgress* JobProgress() const;
+  void FinishNow(bool Accepted);
+
   bool FActive = false;
   bool FWasUnmodified = false;
   int32_t FRuns = 0;
+  bool FRunning = false;
+  bool FRunAgain = false, FAgainMask = false;
+  int32_t FFinish = -1;  // a finish asked during a job: 0 cancel, 1 accept
 };
 
 }  // namespace kromel

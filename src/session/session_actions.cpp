@@ -2,6 +2,8 @@
 
 #include "analysis/master_curve.h"
 #include "controls/switch_controls.h"
+#include "engine/rgb_curves.h"
+#include "lut/lut_lookup.h"
 #include "fileio/lut_files_by_name.h"
 #include "params/lut_curves.h"
 #include "session/external_lut_reader.h"
@@ -26,6 +28,37 @@ void SetControl(TKromelSession& S, const char* Name, int32_t Value) {
 
 void SetButtonSwitch(TKromelSession& S, const char* Group, int32_t Index, bool On) {
   if (TRadioGroupControl* G = S.Controls.FindGroup(Group)) G->SetButtonSwitchState(Index, On);
+}
+
+// The RGB curves in use folded into the external LUT on the side they
+// meet it, so that a new extraction reads the whole tone of both.
+bool FoldCurvesInto(T3DLut& Lut, const TRGBCurvesAdjustments& C, bool OnInput) {
+  const TEnvelopeDots* Curves[3] = {&C.Red->Curve, &C.Green->Curve, &C.Blue->Curve};
+  if (!OnInput) {
+    for (int32_t I = 0; I < Lut.Count; ++I) {
+      Lut.R[I] = ApplyCurveValue(*Curves[0], Lut.R[I]);
+      Lut.G[I] = ApplyCurveValue(*Curves[1], Lut.G[I]);
+      Lut.B[I] = ApplyCurveValue(*Curves[2], Lut.B[I]);
+    }
+    return true;
+  }
+  T3DLut Copy;
+  if (!Copy.CopyFrom(Lut)) return false;
+  const int32_t N = Lut.Size;
+  const float Step = 1.0f / float(N - 1);
+  int32_t I = 0;
+  for (int32_t b = 0; b < N; ++b)
+    for (int32_t g = 0; g < N; ++g)
+      for (int32_t r = 0; r < N; ++r, ++I) {
+        float R = ApplyCurveValue(*Curves[0], float(r) * Step);
+        float G = ApplyCurveValue(*Curves[1], float(g) * Step);
+        float B = ApplyCurveValue(*Curves[2], float(b) * Step);
+        ProcessColorTetrahedralSingle(Copy, R, G, B);
+        Lut.R[I] = R;
+        Lut.G[I] = G;
+        Lut.B[I] = B;
+      }
+  return true;
 }
 
 }  // namespace
@@ -75,6 +108,13 @@ bool ExtractCurvesFromExternalLut(TSessionPresets& Presets) {
               "This will affect the method of curves compensation."));
         return false;
       }
+      // Curves already in use stay part of the look: a second extraction
+      // combines with them instead of replacing them.
+      const bool CurvesInUse = P.CurvesEnabled->Value > 0 && P.RGBCurves->RGBEnabled->Value > 0 &&
+                               !(CurveIsIdentity(P.RGBCurves->Red->Curve) &&
+                                 CurveIsIdentity(P.RGBCurves->Green->Curve) &&
+                                 CurveIsIdentity(P.RGBCurves->Blue->Curve));
+      if (CurvesInUse && !FoldCurvesInto(Ext, *P.RGBCurves, Position == 3)) return false;
       TEnvelopeDots& R = P.RGBCurves->Red->Curve;
       TEnvelopeDots& G = P.RGBCurves->Green->Curve;
       TEnvelopeDots& B = P.RGBCurves->Blue->Curve;

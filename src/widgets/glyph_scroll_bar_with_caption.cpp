@@ -20,6 +20,7 @@ public:
   }
 
 protected:
+  bool event(QEvent* E) override { return KeepEditingKey(E) || QLineEdit::event(E); }
   void keyPressEvent(QKeyEvent* E) override {
     const uint16_t Key = VirtualKeyOf(*E);
     const bool Ends = Key == vk::Return || Key == vk::Tab || Key == vk::Escape;

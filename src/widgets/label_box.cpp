@@ -101,6 +101,23 @@ void TPopupEdit::TextChanged(const QString& Text) {
   if (Target != nullptr && Model.WParamOfText(S, W)) Target->CMSetValueS(W);
 }
 
+bool KeepEditingKey(QEvent* Event) {
+  if (Event->type() != QEvent::ShortcutOverride) return false;
+  auto* K = static_cast<QKeyEvent*>(Event);
+  const bool Plain = (K->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == 0;
+  if (!Plain && !K->matches(QKeySequence::SelectAll) && !K->matches(QKeySequence::Copy) &&
+      !K->matches(QKeySequence::Cut) && !K->matches(QKeySequence::Paste) &&
+      !K->matches(QKeySequence::Undo) && !K->matches(QKeySequence::Redo))
+    return false;
+  K->accept();
+  return true;
+}
+
+bool TPopupEdit::event(QEvent* E) {
+  if (KeepEditingKey(E)) return true;
+  return QLineEdit::event(E);
+}
+
 void TPopupEdit::keyPressEvent(QKeyEvent* E) {
   if (E->key() == Qt::Key_Return || E->key() == Qt::Key_Enter) {
     int64_t W = 0;

@@ -54,6 +54,7 @@ public:
   TPopupEditModel Model;
 
 protected:
+  bool event(QEvent* Event) override;
   void keyPressEvent(QKeyEvent* Event) override;
   void focusOutEvent(QFocusEvent* Event) override;
 
@@ -61,6 +62,11 @@ private:
   void TextChanged(const QString& Text);
   bool FClosing = false;
 };
+
+// An open value edit keeps its keys: the shortcut override of a key the
+// line edit itself handles (Ctrl+A and the other editing keys, plain
+// typing) is accepted, so no window shortcut takes it. True when accepted.
+bool KeepEditingKey(QEvent* Event);
 
 // Creates the edit as a child of Parent at (X, Y), 50 x 25, with Value as
 // its text, and focuses it.

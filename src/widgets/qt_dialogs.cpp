@@ -55,7 +55,12 @@ std::vector<std::string> QtNameFilters(const std::string& Filter) {
   for (size_t I = 0; I + 1 < Items.size(); I += 2) {
     std::string Mask = Items[I + 1];
     std::replace(Mask.begin(), Mask.end(), ';', ' ');
-    Out.push_back(Items[I] + " (" + Mask + ")");
+    // A description that names its patterns already shows them once.
+    std::string Text = Items[I];
+    if (const size_t Open = Text.rfind(" (");
+        Open != std::string::npos && Text.back() == ')' && Text.find('*', Open) != std::string::npos)
+      Text.erase(Open);
+    Out.push_back(Text + " (" + Mask + ")");
   }
   return Out;
 }

@@ -61,6 +61,15 @@ TColorMatrixDialog::TColorMatrixDialog(TSessionRoot& Root, QWidget* Parent)
       for (const char* Caption : WhiteChoiceCaptions) AddTranslatedItem(White, Caption);
       Grid->addWidget(White, 6, Col, 1, 2);
       WhiteBox[size_t(Side)] = White;
+      auto* Note = new QLabel(this);
+      Note->setObjectName(QString("%1DaylightWhiteLabel").arg(SideNames[Side]));
+      SetTranslatedText(Note, N_("y = 0: 5000 K daylight is used"));
+      QSizePolicy Keep = Note->sizePolicy();
+      Keep.setRetainSizeWhenHidden(true);
+      Note->setSizePolicy(Keep);
+      Note->hide();
+      Grid->addWidget(Note, 8, Col, 1, 2);
+      DaylightNote[size_t(Side)] = Note;
       for (int32_t E = 0; E < MatrixEditCount; ++E) {
         auto* Edit = new QLineEdit("0.00", this);
         Edit->setObjectName(QString("%1%2Edit").arg(SideNames[Side], EditNames[E]));
@@ -173,6 +182,7 @@ void TColorMatrixDialog::ShowModel() {
       const QString Text = QString::fromStdString(S.Edits[E]);
       if (Edits[Side][E]->text() != Text) Edits[Side][E]->setText(Text);
     }
+    DaylightNote[Side]->setVisible(Model.DaylightWhiteUsed(int32_t(Side)));
   }
   const auto Dots = Model.PlotDots();
   T2DEnvelopeDots& G = *Plot->Model.Grid;

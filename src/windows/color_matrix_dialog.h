@@ -9,6 +9,7 @@
 #include "windows/kromel_window.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -24,6 +25,8 @@ class TColorMatrixDialog : public TKromelWindow {
 
   std::array<QComboBox*, 2> PrimariesBox{};  // InputPrimariesComboBox, OutputPrimariesComboBox
   std::array<QComboBox*, 2> WhiteBox{};      // InputWhiteComboBox, OutputWhiteComboBox
+  // Shown under a side's white while its y is 0: 5000 K daylight is used.
+  std::array<QLabel*, 2> DaylightNote{};     // InputDaylightWhiteLabel, OutputDaylightWhiteLabel
   // [side][TMatrixEdit]: InputRedXEdit .. OutputWhiteYEdit.
   std::array<std::array<QLineEdit*, MatrixEditCount>, 2> Edits{};
   TDotGridEditorWidget* Plot = nullptr;  // XYDisplacementGridBox

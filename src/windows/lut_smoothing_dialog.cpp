@@ -6,9 +6,12 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "lut/lut_smooth.h"
 #include "platform/qt/qt_translate.h"
@@ -82,9 +85,22 @@ TLutSmoothingDialog::TLutSmoothingDialog(TSessionRoot& Root, QWidget* Parent)
   CancelButton = new QPushButton(this);
   CancelButton->setObjectName("MatchCancelButton");
   SetTranslatedText(CancelButton, N_("Cancel"));
+  ProgressBar = new QProgressBar(this);
+  ProgressBar->setObjectName("SmoothProgressBar");
+  ProgressBar->setRange(0, 100);
+  ProgressBar->setTextVisible(false);
+  ProgressBar->setFixedHeight(12);
+  QSizePolicy Keep = ProgressBar->sizePolicy();
+  Keep.setRetainSizeWhenHidden(true);
+  ProgressBar->setSizePolicy(Keep);
+  ProgressBar->hide();
+  FProgressTimer = new QTimer(this);
+  FProgressTimer->setInterval(50);
+  QObject::connect(FProgressTimer, &QTimer::timeout, this, [this] { ShowProgress(); });
+  Model.Progress = &FProgress;
   auto* Buttons = new QHBoxLayout();
   Buttons->addWidget(ShowEffectCheck);
-  Buttons->addStretch(1);
+  Buttons->addWidget(ProgressBar, 1);
   Buttons->addWidget(OkButton);
   Buttons->addWidget(CancelButton);
 
@@ -112,26 +128,44 @@ TLutSmoothingDialog::TLutSmoothingDialog(TSessionRoot& Root, QWidget* Parent)
 
 void TLutSmoothingDialog::ShowIterations() { IterationsValue->setNum(IterationsBar->value()); }
 
-bool TLutSmoothingDialog::Begin() {
-  Model.Method = MethodBox->currentIndex();
-  Model.Iterations = IterationsBar->value();
-  Model.ProtectNeutrals = ProtectNeutralsCheck->isChecked();
-  Model.ProtectBlacks = ProtectBlacksCheck->isChecked();
-  if (!Model.Begin()) return false;
-  const QSignalBlocker Block(ShowEffectCheck);
-  ShowEffectCheck->setChecked(true);
+bool TLutSmoothingDialog::Begin(bool Later) {
+  if (!Model.Prepare()) return false;
+  {
+    const QSignalBlocker Block(ShowEffectCheck);
+    ShowEffectCheck->setChecked(true);
+  }
+  if (Later)
+    QTimer::singleShot(0, this, [this] { Guard("KromelSmoothDlg.FormShow", [&] { Smooth(); }); });
+  else
+    Smooth();
   return true;
 }
 
 void TLutSmoothingDialog::Smooth() {
   if (!Model.Active()) return;
-  const TWaitCursor Wait;
   Model.Method = MethodBox->currentIndex();
   Model.Iterations = IterationsBar->value();
   Model.ProtectNeutrals = ProtectNeutralsCheck->isChecked();
   Model.ProtectBlacks = ProtectBlacksCheck->isChecked();
   Model.ShowEffect = ShowEffectCheck->isChecked();
-  Model.Run((QApplication::queryKeyboardModifiers() & Qt::AltModifier) != 0);
+  const bool Mask = (QApplication::queryKeyboardModifiers() & Qt::AltModifier) != 0;
+  // A change made while a job runs only asks the running Run for another.
+  if (Model.Running()) {
+    Model.Run(Mask);
+    return;
+  }
+  const TWaitCursor Wait;
+  FProgress.Done = 0;
+  ProgressBar->setValue(0);
+  ProgressBar->show();
+  FProgressTimer->start();
+  Model.Run(Mask);
+  FProgressTimer->stop();
+  ProgressBar->hide();
+}
+
+void TLutSmoothingDialog::ShowProgress() {
+  ProgressBar->setValue(int(std::lround(FProgress.Done.load() * 100)));
 }
 
 void TLutSmoothingDialog::done(int Result) {
@@ -149,7 +183,8 @@ bool RunLutSmoothingDialog(TSessionRoot& Root, QWidget* Parent) {
   Dialog.IterationsBar->setValue(Iterations);
   Dialog.ProtectNeutralsCheck->setChecked(ProtectNeutrals);
   Dialog.ProtectBlacksCheck->setChecked(ProtectBlacks);
-  if (!Dialog.Begin()) return false;
+  // The dialog shows at once; its first smoothing follows as a job.
+  if (!Dialog.Begin(true)) return false;
   const bool Accepted = Dialog.exec() == QDialog::Accepted;
   Method = Dialog.MethodBox->currentIndex();
   Iterations = Dialog.IterationsBar->value();

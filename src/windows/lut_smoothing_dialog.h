@@ -3,14 +3,19 @@
 // the preview. The external LUT commands open it through
 // RunLutSmoothingDialog.
 #pragma once
+#include <atomic>
+
+#include "session/job_progress.h"
 #include "session/lut_smoothing_model.h"
 #include "windows/kromel_window.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QScrollBar;
+class QTimer;
 
 namespace kromel {
 
@@ -29,17 +34,31 @@ class TLutSmoothingDialog : public TKromelWindow {
   QPushButton* OkButton = nullptr;            // MatchOKButton
   QPushButton* CancelButton = nullptr;        // MatchCancelButton
 
-  // Takes the external LUT as the source and shows its first smoothing;
-  // false (with the message) when the LUT is empty.
-  bool Begin();
+  QProgressBar* ProgressBar = nullptr;        // SmoothProgressBar, shown while smoothing
+
+  // Takes the external LUT as the source and shows its first smoothing (at
+  // once, or Later: once the window serves its events, so that the dialog
+  // shows first); false (with the message) when the LUT is empty.
+  bool Begin(bool Later = false);
   // Closing keeps the smoothed LUT as one step (accepted) or puts the
   // source back.
   void done(int Result) override;
 
  private:
+  // The smoothing job's progress, read by the bar on the main thread.
+  class TBarProgress : public TJobProgress {
+   public:
+    void Step(double Fraction) override { Done = Fraction; }
+    std::atomic<double> Done{0};
+  };
+
   // The model takes the controls' values and smooths again.
   void Smooth();
   void ShowIterations();
+  void ShowProgress();
+
+  TBarProgress FProgress;
+  QTimer* FProgressTimer = nullptr;
 };
 
 // "Smooth Ext. LUT": the dialog over Parent, modal, on the preset's external

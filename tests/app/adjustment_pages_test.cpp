@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QMenu>
 #include <QScrollArea>
+#include <QTest>
 #include <QToolButton>
 #include <memory>
 #include <string>
@@ -244,6 +245,64 @@ TEST_F(AdjustmentPages, TheLogMaximumPlateAndItsAutomaticSwitchRecordTheirSteps)
   EXPECT_EQ(LastStep(*F), "Switch Film Curve");
   Settle(*F);
   testing::SaveScreenshot(Panel, "adjustment_pages", "basic_corrections_log_maximum");
+  testing::CloseWithoutPrompt(*F);
+}
+
+// Counts the paints a widget receives.
+class TPaintCounter : public QObject {
+ public:
+  explicit TPaintCounter(QWidget& W) { W.installEventFilter(this); }
+  int32_t Paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* E) override {
+    if (E->type() == QEvent::Paint) ++Paints;
+    return false;
+  }
+};
+
+TEST_F(AdjustmentPages, TheLogMaximumPlateRepaintsOnEveryChangeAndValueEditsKeepCtrlA) {
+  auto F = Open();
+  TBasicCorrectionsView& Panel = F->BasicPanel();
+  auto* Plate = Panel.findChild<QWidget*>("LogMaximumColorShape");
+  auto* Auto = Panel.findChild<QToolButton*>("AutomaticallyMaximumGlyphSwitch");
+  ASSERT_TRUE(Plate && Auto);
+  Settle(*F);
+  TPaintCounter Counter(*Plate);
+  const auto Paints = [&] {
+    Counter.Paints = 0;
+    for (int I = 0; I < 5; ++I) QApplication::processEvents();
+    return Counter.Paints;
+  };
+  // Where the platform paints the window at all, each change repaints the plate.
+  Plate->update();
+  const bool Painting = Paints() > 0;
+  Auto->click();
+  ASSERT_EQ(LastStep(*F), "Calculate maximum RAW brightness point");
+  const int32_t AfterAuto = Paints();
+  F->Undo();
+  const int32_t AfterUndo = Paints();
+  F->Redo();
+  const int32_t AfterRedo = Paints();
+  if (Painting) {
+    EXPECT_GT(AfterAuto, 0);
+    EXPECT_GT(AfterUndo, 0);
+    EXPECT_GT(AfterRedo, 0);
+  }
+
+  // Ctrl+A in a bar's value edit selects its text; the edit stays open
+  // (the window is active, so its own Ctrl+A shortcut could take the key).
+  F->activateWindow();
+  QApplication::processEvents();
+  auto* Knob = Panel.findChild<TGlyphScrollBarWithCaption*>("TransformWhiteBalanceKnob");
+  ASSERT_NE(Knob, nullptr);
+  QTest::mouseClick(Knob->ValueLabel, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  ASSERT_TRUE(Knob->ValueEdit->isVisible());
+  Knob->ValueEdit->setCursorPosition(0);
+  QTest::keyClick(Knob->ValueEdit, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_TRUE(Knob->ValueEdit->isVisible());
+  EXPECT_EQ(Knob->ValueEdit->selectedText(), Knob->ValueEdit->text());
+  QTest::keyClick(Knob->ValueEdit, Qt::Key_Escape);
   testing::CloseWithoutPrompt(*F);
 }
 

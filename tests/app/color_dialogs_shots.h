@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <cmath>
@@ -28,6 +30,12 @@ inline void ShootColourDialogs(TKromelMainForm& F, const std::string& Suite, con
   WhenShown<TColorMatrixDialog>([&](TColorMatrixDialog& D) {
     D.PrimariesBox[1]->setCurrentIndex(6);
     emit D.PrimariesBox[1]->activated(6);
+    // An input white y of 0: 5000 K daylight, and the dialog says so.
+    QLineEdit* WhiteY = D.Edits[0][meWhiteY];
+    WhiteY->setText("0");
+    emit WhiteY->textEdited("0");
+    EXPECT_TRUE(D.DaylightNote[0]->isVisible());
+    EXPECT_FALSE(D.DaylightNote[1]->isVisible());
     SaveScreenshot(D, Suite, "color_matrix" + Suffix);
     D.OkButton->click();
   });

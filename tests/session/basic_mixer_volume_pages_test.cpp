@@ -222,10 +222,15 @@ TEST_F(MixerVolumePages, MixerInvertsARegularMatrixAndLeavesASingularOne) {
     Grid.Dots[size_t(C)][0].Y = 200;
   }
   const TChannelMixerParams Singular = Mixer().Matrix();
+  const int32_t Before = Steps();
+  ClearMessages();
   Mixer().Invert();
   double Same[9];
   std::copy(Singular.Matrix, Singular.Matrix + 9, Same);
   ExpectMatrix(Same, 0);
+  // Said so, once; nothing to undo.
+  EXPECT_EQ(Messages(), std::vector<std::string>{"The channel mixer matrix can't be inverted: its determinant is 0."});
+  EXPECT_EQ(Steps(), Before);
 }
 
 TEST_F(MixerVolumePages, AutoOffsetAveragesTwentyDarkestPixelsUpToTwoMillion) {
@@ -386,13 +391,18 @@ TEST_F(MixerVolumePages, MakeLuminanceCurveBringsTheMeanLightnessBack) {
   ASSERT_TRUE(SaveImage32ToFile(I, Path));
   ASSERT_TRUE(S().LoadPicture(Path, true, false, true));
   const float Plain = MeanLightnessOf(S());
-  ASSERT_TRUE(Volume().SetFromText("R: 45 G: 40 B: 30"));
-  const float Graded = MeanLightnessOf(S());
-  ASSERT_GT(std::fabs(Graded - Plain), 0.03f * Plain);
-  ASSERT_TRUE(Volume().MakeLuminanceCurve());
-  EXPECT_EQ(LastStep(), "Make Luminance curve");
-  EXPECT_TRUE(Switch(4));
-  EXPECT_NEAR(MeanLightnessOf(S()), Plain, 0.01f * Plain);
+  // A mild grade and a strong one: the curve brings the mean back within 1 %.
+  for (const char* Volumes : {"R: 45 G: 40 B: 30", "R: 70 G: 60 B: 60"}) {
+    SCOPED_TRACE(Volumes);
+    P().ResetToDefaultPreset(false);
+    ASSERT_TRUE(Volume().SetFromText(Volumes));
+    const float Graded = MeanLightnessOf(S());
+    ASSERT_GT(std::fabs(Graded - Plain), 0.03f * Plain);
+    ASSERT_TRUE(Volume().MakeLuminanceCurve());
+    EXPECT_EQ(LastStep(), "Make Luminance curve");
+    EXPECT_TRUE(Switch(4));
+    EXPECT_NEAR(MeanLightnessOf(S()), Plain, 0.01f * Plain);
+  }
 }
 
 // ---------------------------------------------------------------- step names
@@ -586,12 +596,12 @@ TEST_F(MixerVolumePages, LoadCustom1DLutAsksForAFileAndLeavesCustomChosenInOneSt
       return Answer;
     };
     const int32_t Before = Steps();
-    Combo->SetSelectorPosition(26);  // "Load Custom 1DLUT"
+    Combo->SetSelectorPosition(30);  // "Load Custom 1DLUT"
     EXPECT_EQ(Asked, 1);
     EXPECT_EQ(Steps(), Before + 1);
     EXPECT_EQ(LastStep(), "Switch Log decoding");
-    EXPECT_EQ(Combo->GetControllerValue(), 25);  // "Custom", also after a cancel
-    EXPECT_EQ(S().Preset->LogDecoder->InputLog->Value, 25);
+    EXPECT_EQ(Combo->GetControllerValue(), 29);  // "Custom", also after a cancel
+    EXPECT_EQ(S().Preset->LogDecoder->InputLog->Value, 29);
     // A file read becomes the custom curve.
     EXPECT_EQ(S().Preset->LogDecoder->CustomLog.get() != Old, !Answer.empty());
   }

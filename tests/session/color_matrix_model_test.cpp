@@ -240,7 +240,7 @@ TEST_F(ColorMatrixModel, SpacesThatCannotBeBuiltAreRefused) {
   const struct {
     int32_t Side, Edit;
     const char* Text;
-  } Bad[] = {{In, meGreenY, "0"}, {Out, meRedY, "0.0000"}, {In, meWhiteY, "0.00"},
+  } Bad[] = {{In, meGreenY, "0"}, {Out, meRedY, "0.0000"},
              {In, meBlueX, "0.3000"}};  // the last: blue on the red-green line
   for (const auto& B : Bad) {
     TColorMatrixModel Model;
@@ -279,18 +279,51 @@ TEST_F(ColorMatrixModel, SpacesThatCannotBeBuiltAreRefused) {
   EXPECT_EQ(Dots[In][0].X, 735);
 }
 
+// A white y of 0 stands for 5000 K daylight, on either side.
+TEST_F(ColorMatrixModel, AWhiteYOfZeroUsesDaylightOf5000K) {
+  double x = 0, y = 0;
+  ASSERT_TRUE(DaylightWhite(5000, x, y));
+  for (const int32_t Side : {In, Out}) {
+    SCOPED_TRACE(Side);
+    TColorMatrixModel Zero, Daylight;
+    for (TColorMatrixModel* Model : {&Zero, &Daylight}) {
+      Model->SelectPrimaries(In, SRGBRow);
+      Model->SelectPrimaries(Out, AdobeRow);
+    }
+    Zero.EditTyped(Side, meWhiteY, "0");
+    Daylight.EditTyped(Side, meWhiteX, D4(x));
+    Daylight.EditTyped(Side, meWhiteY, D4(y));
+    EXPECT_TRUE(Zero.DaylightWhiteUsed(Side));
+    EXPECT_FALSE(Daylight.DaylightWhiteUsed(Side));
+    ClearMessages();
+    TChannelMixerParams A, B;
+    ASSERT_TRUE(Zero.Transform(A));
+    ASSERT_TRUE(Daylight.Transform(B));
+    EXPECT_TRUE(Messages().empty());
+    // The typed point has four decimals; D65 would be 0.05 away.
+    ExpectMatrixNear(A, B, 1e-3);
+  }
+}
+
 // Accepted, the transform becomes the channel mixer in one undo step.
 TEST_F(ColorMatrixModel, AcceptedMatrixIsOneStepOnTheMixer) {
   TSessionRoot Root;
   session_test::BuildTestRoot(Root, File("settings.xml"));
   TSessionPresets& P = *Root.Presets;
   const int32_t Steps = P.CurrentUndoList().Count();
+  const auto ChannelsOn = [&] { return Root.Session->Preset->ChannelMixer->Enabled->Value > 0; };
+  ASSERT_FALSE(ChannelsOn());
   M.SelectPrimaries(In, SRGBRow);
   M.SelectPrimaries(Out, AdobeRow);
   TChannelMixerParams Accepted;
   ASSERT_TRUE(ApplyColorMatrix(P, M, &Accepted));
   EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 1);
   EXPECT_EQ(P.CurrentUndoList().GetUndoCaption(), "Create color space transform matrix");
+  // The matrix acts: the Channels page is on, and goes off with the undo.
+  EXPECT_TRUE(ChannelsOn());
+  ASSERT_TRUE(P.UndoStep());
+  EXPECT_FALSE(ChannelsOn());
+  ASSERT_TRUE(P.RedoStep());
   TChannelMixerParams OnMixer;
   Root.Session->Preset->ChannelMixer->GetMatrix(OnMixer);
   ExpectMatrixNear(OnMixer, Accepted, 2e-3);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 #include "engine/kromel_preset.h"
 #include "fileio/image_files.h"
@@ -131,6 +132,76 @@ TEST_F(ExternalLutCommands, SwapNeedsTheLutsOwnPreset) {
   EXPECT_EQ(Sink.Messages(),
             std::vector<std::string>{"Can not swap current and Ext. LUT: external LUT doesn't contain preset"});
   EXPECT_EQ(PresetBytes(), Before);
+}
+
+// Compile and reset, then swap again and again: the grade stays within a
+// code value, a swap that can't keep it is refused with nothing changed,
+// and the preset carried along doesn't grow from swap to swap.
+TEST_F(ExternalLutCommands, CompileThenSwapsKeepTheGradeWithoutGrowing) {
+  const struct {
+    const char* Name;
+    bool CubeAtInput;
+    std::vector<bool> Swaps;  // each swap's outcome
+  } Cases[] = {{"grade only", false, {true, true, true, true}},
+               {"cube at input and a grade", true, {true, false}}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    P.ResetToDefaultPreset(false);
+    if (Case.CubeAtInput) SetExternal(17, 0, Tones);
+    S.Preset->Basic->Temperature->SetValue(0.405f);
+    S.Preset->Basic->Exposure->SetValue(0.55f);
+    P.AddUndoStep("Graded");
+    const auto Before = Grade();
+    ASSERT_TRUE(Before);
+    ASSERT_TRUE(C.CompileToExternalLut(true));
+    ASSERT_LE(MaxImageDifference(*Before, *Grade(), Photo), 1);
+    std::vector<size_t> Sizes;
+    for (size_t K = 0; K < Case.Swaps.size(); ++K) {
+      SCOPED_TRACE(K);
+      const std::string Bytes = PresetBytes();
+      const int32_t Steps = P.CurrentUndoList().Count();
+      ClearMessages();
+      ASSERT_EQ(C.Swap(), bool(Case.Swaps[K]));
+      if (!Case.Swaps[K]) {
+        EXPECT_EQ(Sink.Messages().size(), 1u);
+        EXPECT_EQ(PresetBytes(), Bytes);
+        EXPECT_EQ(P.CurrentUndoList().Count(), Steps);
+      } else {
+        EXPECT_TRUE(Sink.Messages().empty());
+      }
+      EXPECT_LE(MaxImageDifference(*Before, *Grade(), Photo), 1);
+      Sizes.push_back(PresetBytes().size());
+    }
+    // The LUT the grade began with is still there.
+    if (Case.CubeAtInput) {
+      EXPECT_EQ(External().Name, "look");
+      EXPECT_NEAR(S.Preset->Basic->Temperature->Value, 0.405f, 1e-6f);
+    }
+    // Every second swap comes back to the same state, the same size.
+    for (size_t K = 2; K < Sizes.size(); ++K) EXPECT_LE(Sizes[K], Sizes[K - 2] + Sizes[K - 2] / 50) << K;
+  }
+}
+
+// Extracting twice keeps the first curves in the look: each extraction
+// leaves the grade within a code value.
+TEST_F(ExternalLutCommands, ExtractingCurvesTwiceCombinesWithTheFirst) {
+  for (const int32_t Pos : {0, 3}) {
+    SCOPED_TRACE(Pos);
+    P.ResetToDefaultPreset(false);
+    // A look of smooth tone curves and a little cross-talk.
+    SetExternal(33, Pos, [](float R, float G, float B, float& OR, float& OG, float& OB) {
+      OR = R * (1.3f - 0.3f * R) + 0.04f * (G - R);
+      OG = 0.7f * G + 0.3f * G * G;
+      OB = 0.5f * (B + B * B) + 0.03f * (R - B);
+    });
+    const auto Before = Grade();
+    ASSERT_TRUE(Before);
+    for (int32_t Round = 0; Round < 2; ++Round) {
+      SCOPED_TRACE(Round);
+      ASSERT_TRUE(C.ExtractCurves());
+      EXPECT_LE(MaxImageDifference(*Before, *Grade(), Photo), 1);
+    }
+  }
 }
 
 TEST_F(ExternalLutCommands, CurvesAreExtractedOnlyAtInputMiddleAndOutput) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <tuple>
 
 #include "colour/icc_profiles.h"
 #include "controls/scroll_bar_controls.h"
@@ -287,15 +289,24 @@ TEST_F(ExternalLutPanel, CameraMatricesGoIntoTheImagesSpace) {
                             0.041556, 0.055643,  -0.204026, 1.057225};
   const double ToProPhoto[9] = {1.345943, -0.255607, -0.051112, -0.544599, 1.508167,
                                 0.020535, 0,         0,         1.211813};
-  for (const auto& [Space, To] : {std::pair{ipSRGB, ToSRGB}, std::pair{ipProphotoRGB, ToProPhoto},
-                                  std::pair{ipAdobeRGB, static_cast<const double*>(nullptr)}}) {
+  // sRGB's XYZ is D65's: the profile's D50 XYZ is adapted first (Bradford).
+  const double Bradford[9] = {0.9555766, -0.0230393, 0.0631636, -0.0282895, 1.0099416,
+                              0.0210077, 0.0122982,  -0.0204830, 1.3299098};
+  double Adapted[9] = {};
+  for (int32_t Row = 0; Row < 3; ++Row)
+    for (int32_t Col = 0; Col < 3; ++Col)
+      for (int32_t K = 0; K < 3; ++K)
+        Adapted[3 * Row + Col] += Bradford[3 * Row + K] * Forward[3 * K + Col];
+  for (const auto& [Space, To, From] :
+       {std::tuple{ipSRGB, ToSRGB, static_cast<const double*>(Adapted)}, std::tuple{ipProphotoRGB, ToProPhoto, Forward},
+        std::tuple{ipAdobeRGB, static_cast<const double*>(nullptr), Forward}}) {
     const TChannelMixerParams M = CameraMatrixToMixer(Forward, Space);
     for (int32_t Row = 0; Row < 3; ++Row)
       for (int32_t Col = 0; Col < 3; ++Col) {
         double Want = Forward[3 * Row + Col];
         if (To != nullptr) {
           Want = 0;
-          for (int32_t K = 0; K < 3; ++K) Want += To[3 * Row + K] * Forward[3 * K + Col];
+          for (int32_t K = 0; K < 3; ++K) Want += To[3 * Row + K] * From[3 * K + Col];
         }
         EXPECT_NEAR(M.Matrix[3 * Row + Col], Want, 1e-9) << int(Space) << " " << Row << Col;
       }
@@ -325,6 +336,46 @@ TEST_F(ExternalLutPanel, ACameraProfilesMatrixGoesOnTheMixer) {
   ASSERT_TRUE(P().UndoStep());
   EXPECT_EQ(S().Preset->ExternalLUTPosition->Value, 0);
   EXPECT_FALSE(S().Controls.FindGroup("PagesRadioGroup")->GetButtonSwitchState(0));
+}
+
+TEST_F(ExternalLutPanel, CameraProfilesFormTheirMatrixOrAreRefused) {
+  // sRGB to XYZ adapted to D50, as camera profiles hold it.
+  const double SRGBD50[9] = {0.4360747, 0.3850649, 0.1430804, 0.2225045, 0.7168786,
+                             0.0606169, 0.0139322, 0.0971045, 0.7141733};
+  const double Singular[9] = {0.4, 0.4, 0.2, 0.4, 0.4, 0.2, 0.1, 0.1, 0.8};
+  const struct {
+    const char* Name;
+    const double* Forward;  // none: the tag is missing
+    bool Loads;
+  } Cases[] = {{"none.dcp", nullptr, false}, {"singular.dcp", Singular, false}, {"srgb.dcp", SRGBD50, true}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TDNGCameraProfile Profile;
+    Profile.UniqueCameraModel = "Cam";
+    Profile.ProfileName = C.Name;
+    if (C.Forward != nullptr) {
+      for (int32_t I = 0; I < 9; ++I) Profile.ForwardMatrix1.Values[I] = C.Forward[I];
+      Profile.ForwardMatrix1.IsSet = true;
+    }
+    const std::string Dcp = File(C.Name);
+    ASSERT_TRUE(Profile.SaveToFile(Dcp));
+    P().ResetToDefaultPreset(false);
+    const std::string Before = P().PresetBytes();
+    const int32_t Steps = P().CurrentUndoList().Count();
+    ClearMessages();
+    EXPECT_EQ(Panel().LoadLutFile(Dcp), C.Loads);
+    if (!C.Loads) {
+      EXPECT_EQ(Messages().size(), 1u);
+      EXPECT_EQ(P().PresetBytes(), Before);
+      EXPECT_EQ(P().CurrentUndoList().Count(), Steps);
+      continue;
+    }
+    EXPECT_TRUE(Messages().empty());
+    TChannelMixerParams Mixer;
+    ChannelMixerSetDefault(Mixer);
+    S().Preset->ChannelMixer->GetMatrix(Mixer);
+    for (int32_t I = 0; I < 9; ++I) EXPECT_NEAR(Mixer.Matrix[I], I % 4 == 0 ? 1 : 0, 0.005) << I;
+  }
 }
 
 TEST_F(ExternalLutPanel, BrowsingStepsThroughTheFolder) {

@@ -24,8 +24,9 @@ protected:
 };
 
 TEST_F(Services, FilterPairsBecomeQtNameFilters) {
-  EXPECT_EQ(QtNameFilters("TIFF (*.tif;*.tiff)|*.tif;*.tiff|PNG|*.png"),
-            (std::vector<std::string>{"TIFF (*.tif;*.tiff) (*.tif *.tiff)", "PNG (*.png)"}));
+  // A description naming its patterns shows them once.
+  EXPECT_EQ(QtNameFilters("TIFF (*.tif;*.tiff)|*.tif;*.tiff|PNG|*.png|CUBE 1D LUT (*.cube)|*.cube"),
+            (std::vector<std::string>{"TIFF (*.tif *.tiff)", "PNG (*.png)", "CUBE 1D LUT (*.cube)"}));
   // The filter ends at its first NUL; a lone description has no mask.
   EXPECT_EQ(QtNameFilters(std::string("All|*.*\0\0junk|*.x", 18)), (std::vector<std::string>{"All (*.*)"}));
   EXPECT_TRUE(QtNameFilters("Lonely").empty());

@@ -3,7 +3,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QProgressBar>
 #include <QScrollBar>
+#include <QTimer>
 #include <cmath>
 
 #include "engine/kromel_preset.h"
@@ -11,6 +13,7 @@
 #include "lut/lut_smooth.h"
 #include "platform/message_sink.h"
 #include "windows/lut_smoothing_dialog.h"
+#include "windows/progress_dialog.h"
 #include "window_test_support.h"
 
 namespace kromel::windows_test {
@@ -120,6 +123,45 @@ TEST_F(LutSmoothingDialog, OkKeepsTheSmoothedLutAsOneStep) {
   EXPECT_EQ(Shown, 4);
   EXPECT_EQ(MaxDifference(Ext(), Kept), 0.0f);
   EXPECT_EQ(Steps(), Before + 1);
+}
+
+// The dialog shows before anything is smoothed; the smoothing runs as a
+// job while the window answers, with its progress, and Cancel stops it
+// and puts the LUT back.
+TEST_F(LutSmoothingDialog, ShowsAtOnceAndCancelStopsTheRunningJob) {
+  test::MakeNoisyIdentity(Ext(), 33, 0.04f);
+  ASSERT_TRUE(Original.CopyFrom(Ext()));
+  Root.Presets->AddUndoStep("Load External LUT");
+  const int32_t Before = Steps();
+  // Twenty passes, remembered from a showing: a job long enough to be met
+  // while it runs.
+  testing::WhenShown<TLutSmoothingDialog>([](TLutSmoothingDialog& D) {
+    D.IterationsBar->setValue(20);
+    D.CancelButton->click();
+  });
+  EXPECT_FALSE(RunLutSmoothingDialog(Root, nullptr));
+  Root.Session->WaitForJob = ServeEventsUntil;
+  int32_t RunsWhenShown = -1;
+  bool CancelledWhileRunning = false, BarShown = false;
+  testing::WhenShown<TLutSmoothingDialog>([&](TLutSmoothingDialog& D) {
+    RunsWhenShown = D.Model.Runs();
+    auto* Poll = new QTimer(&D);
+    QObject::connect(Poll, &QTimer::timeout, &D, [&D, Poll, &CancelledWhileRunning, &BarShown] {
+      if (!D.Model.Running()) return;
+      Poll->stop();
+      BarShown = D.ProgressBar->isVisible();
+      CancelledWhileRunning = true;
+      D.CancelButton->click();
+    });
+    Poll->start(0);
+  });
+  EXPECT_FALSE(RunLutSmoothingDialog(Root, nullptr));
+  Root.Session->WaitForJob = nullptr;
+  EXPECT_EQ(RunsWhenShown, 0);
+  EXPECT_TRUE(CancelledWhileRunning);
+  EXPECT_TRUE(BarShown);
+  EXPECT_EQ(MaxDifference(Ext(), Original), 0.0f);
+  EXPECT_EQ(Steps(), Before);
 }
 
 }  // namespace

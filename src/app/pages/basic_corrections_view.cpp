@@ -86,6 +86,7 @@ TBasicCorrectionsView::TBasicCorrectionsView(TBasicCorrections& Model, TKromelSe
     SetTranslatedToolTip(W, N_("Maximum value of the image where sensor clipping occured"));
     W->setFixedSize(22, 22);
     Curves->addWidget(W);
+    FMaximumPlate = W;
     auto* Auto = MakePageButton(this, N_("A"), N_("Automatically find maximum value for current image"),
                                 [this] { FModel.AutoMaximum(); });
     Auto->setObjectName("AutomaticallyMaximumGlyphSwitch");
@@ -165,6 +166,8 @@ void TBasicCorrectionsView::ShowState() {
   if (FExposure) FExposure->setVisible(Log);
   if (FBrightness) FBrightness->setVisible(!Log);
   FPicker->setChecked(FModel.PickerOn());
+  // "A", a chosen colour, undo and redo: the plate shows the colour now held.
+  if (FMaximumPlate) FMaximumPlate->update();
 }
 
 void TBasicCorrectionsView::PresetEdited(const TPresetEdit& Edit) {

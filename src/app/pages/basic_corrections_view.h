@@ -35,6 +35,7 @@ class TBasicCorrectionsView : public QWidget {
   QWidget* FExposure = nullptr;
   QWidget* FBrightness = nullptr;
   QToolButton* FPicker = nullptr;
+  QWidget* FMaximumPlate = nullptr;
 };
 
 }  // namespace kromel

@@ -268,6 +268,8 @@ void TMaskView::Sync() {
 
 void TMaskView::PresetEdited(const TPresetEdit& Edit) {
   Sync();
+  // A pick or a nudge changes the reference plate's colour while it shows.
+  for (QWidget* W : FBound) W->update();
   if (Edit.Final() && isVisible()) {
     if (FPage.Session().Dirty.MaskHistogramDirty) RefreshHistograms();
     UpdateHSLImage();

@@ -7,6 +7,7 @@
 
 #include "analysis/colour_readouts.h"
 #include "analysis/image_histograms.h"
+#include "colour/log_curves.h"
 #include "colour/log_gamma.h"
 #include "engine/basic_adjustments.h"
 #include "engine/kromel_preset.h"
@@ -60,8 +61,8 @@ void MinimumOfNeighbours(TImage32& Image) {
 
 namespace {
 
-// The input log curves' last two items.
-constexpr int32_t CustomItem = 25, LoadCustomItem = 26;
+// The input log list's last two items: "Custom" and "Load Custom 1DLUT".
+constexpr int32_t CustomItem = LogIndexCustom, LoadCustomItem = LogProfileCount;
 
 }  // namespace
 
@@ -131,10 +132,59 @@ bool TBasicCorrections::SetWhiteBalanceFromColor(uint32_t Color, bool ThroughInp
   }
   float R, G, B;
   GetWhiteBalanceSourceRGB(Color, R, G, B, ThroughInput);
-  return SetWhiteBalanceFromSource(R, G, B);
+  if (!ThroughInput) return SetWhiteBalanceFromSource(R, G, B);
+  return SetWhiteBalanceFromSource(R, G, B, [this, Color](float& AR, float& AG, float& AB) {
+    NeutraliseThroughFade(Color, AR, AG, AB);
+  });
 }
 
-bool TBasicCorrections::SetWhiteBalanceFromSource(float R, float G, float B) {
+void TBasicCorrections::NeutraliseThroughFade(uint32_t Color, float& AR, float& AG, float& AB) {
+  // The gains fade out toward white, so knobs set from the colour alone
+  // leave light colours cast. Each channel's ratio to green is solved in
+  // log space (secant steps) against the colour run through the stages.
+  TKromelSession& S = Context.Session;
+  auto Cast = [&](double (&F)[2]) {
+    float R = float((Color >> 16) & 255) / 255, G = float((Color >> 8) & 255) / 255,
+          B = float(Color & 255) / 255;
+    ThroughInputStages(S, R, G, B, 33, false);
+    if (!Measurable(R) || !Measurable(G) || !Measurable(B)) return false;
+    F[0] = std::log(double(R) / G);
+    F[1] = std::log(double(B) / G);
+    return true;
+  };
+  double X[2] = {std::log(double(AR) / AG), std::log(double(AB) / AG)};
+  double F[2];
+  if (!Cast(F)) return;
+  double LastX[2] = {X[0], X[1]}, LastF[2] = {F[0], F[1]};
+  bool HaveLast = false;
+  for (int32_t Round = 0; Round < 40; ++Round) {
+    if (std::fabs(F[0]) < 2e-4 && std::fabs(F[1]) < 2e-4) break;
+    double Next[2];
+    for (int32_t C = 0; C < 2; ++C) {
+      // A larger apparent channel lowers that channel's gain: a plain
+      // gain takes the cast down one for one.
+      double Slope = 1;
+      if (HaveLast && std::fabs(X[C] - LastX[C]) > 1e-9) {
+        const double Measured = (LastF[C] - F[C]) / (X[C] - LastX[C]);
+        if (Measured > 0.005) Slope = Measured;
+      }
+      Next[C] = X[C] + std::clamp(F[C] / Slope, -0.7, 0.7);
+    }
+    for (int32_t C = 0; C < 2; ++C) {
+      LastX[C] = X[C];
+      LastF[C] = F[C];
+      X[C] = Next[C];
+    }
+    HaveLast = true;
+    AR = float(AG * std::exp(X[0]));
+    AB = float(AG * std::exp(X[1]));
+    S.SetWhiteBalanceFromRGB(false, true, AR, AG, AB, -1);
+    if (!Cast(F)) return;
+  }
+}
+
+bool TBasicCorrections::SetWhiteBalanceFromSource(
+    float R, float G, float B, const std::function<void(float&, float&, float&)>& Refine) {
   const bool OkR = Measurable(R), OkG = Measurable(G), OkB = Measurable(B);
   if (!OkR || !OkG || !OkB) {
     PlatformShowMessage(!OkR && !OkG && !OkB ? _("Point is too dark for white balance")
@@ -144,6 +194,7 @@ bool TBasicCorrections::SetWhiteBalanceFromSource(float R, float G, float B) {
   TKromelSession& S = Context.Session;
   return Context.Presets.ApplyEdit(_("White balance pick"), 0, [&](TKromelPreset&) {
     S.SetWhiteBalanceFromRGB(false, true, R, G, B, -1);
+    if (Refine) Refine(R, G, B);
     return true;
   });
 }

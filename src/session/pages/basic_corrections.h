@@ -40,8 +40,10 @@ class TBasicCorrections {
   // step "White balance pick"; false, with the message, when the colour
   // is too dark or too saturated to measure.
   bool SetWhiteBalanceFromColor(uint32_t Color, bool ThroughInput);
-  // The same from a measured linear colour.
-  bool SetWhiteBalanceFromSource(float R, float G, float B);
+  // The same from a measured linear colour; Refine, when given, may set
+  // the knobs again in the same step.
+  bool SetWhiteBalanceFromSource(float R, float G, float B,
+                                 const std::function<void(float&, float&, float&)>& Refine = {});
   // The neutral average of the image (mask source stage) made neutral.
   bool AutoWhiteBalance();
 
@@ -78,6 +80,10 @@ class TBasicCorrections {
   const TSwatchList* Swatches = nullptr;
 
  private:
+  // The knobs solved again (through SetWhiteBalanceFromRGB, from the
+  // apparent colour AR, AG, AB) until Color run through the input stages
+  // with the white balance comes out grey.
+  void NeutraliseThroughFade(uint32_t Color, float& AR, float& AG, float& AB);
   void SetMaximum(const std::string& Step, int32_t Color);
 
   TPageContext& Context;

@@ -226,9 +226,12 @@ void TChannelMixerPage::ResetWhiteBalance() {
 }
 
 void TChannelMixerPage::Invert() {
+  if (std::fabs(ChannelMixerDeterminant(Matrix())) < 1e-6) {
+    PlatformShowMessage(_("The channel mixer matrix can't be inverted: its determinant is 0."));
+    return;
+  }
   Context.Presets.ApplyEdit(_("Invert channel mixer matrix"), 1, [&](TKromelPreset&) {
     TChannelMixerParams M = Matrix();
-    if (std::fabs(ChannelMixerDeterminant(M)) < 1e-6) return true;  // singular: left as it is
     ChannelMixerInvertInPlace(M);
     Unit().SetMatrix(M);
     Unit().ChannelMixerGrid->Grid.FixGridSavingAngle();

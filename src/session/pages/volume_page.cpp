@@ -171,12 +171,14 @@ bool TVolumePage::MakeLuminanceCurve() {
       Sums[Bin] += LAfter / std::max(LBefore, 1.0f);
       Counts[Bin] += 1;
     }
+    // Bin K gathers the lightness around K / 16 of full scale: its dot sits
+    // there (at K / 15 the ratios land on the wrong tones, up to a bin off).
     TEnvelopeDots Curve;
     Curve.ResetDiagonal(2);
     for (int32_t K = 1; K < 16; ++K)
       if (Counts[K] > 0)
-        Curve.AddDot(int32_t(std::nearbyint(K / 15.0f * EnvelopeMaxX)),
-                     int32_t(std::nearbyint(Sums[K] / Counts[K] * K / 15.0f * 32768)), 100);
+        Curve.AddDot(int32_t(std::nearbyint(K / 16.0f * EnvelopeMaxX)),
+                     int32_t(std::nearbyint(Sums[K] / Counts[K] * K / 16.0f * 32768)), 100);
     Curve.SmoothXY();
     Curve.Transpose();
     Curve.SmoothXY();
