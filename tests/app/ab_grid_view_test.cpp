@@ -3,6 +3,7 @@
 // for bit; the backgrounds arrive from their worker.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -230,6 +231,45 @@ TEST_F(ABGridView, GridMenuItemsReachTheOperations) {
   GridMenuItem(*F, "Select All Pinned Points")->trigger();
   EXPECT_EQ(Selected(Grid), Pinned);
   EXPECT_TRUE(Sink.Messages().empty());
+  SetMessageSink(nullptr);
+  testing::CloseWithoutPrompt(*F);
+}
+
+// Mean of R - B over the picture: how warm it is.
+double Warmth(const TImage32& I) {
+  double Sum = 0;
+  for (int32_t K = 0; K < I.Size; ++K) Sum += int32_t(I.Pixels[K].BGRA.R) - int32_t(I.Pixels[K].BGRA.B);
+  return I.Size > 0 ? Sum / I.Size : 0;
+}
+
+TEST_F(ABGridView, MatchToAWarmerReferenceWarmsThePreviewAsOneStepWithoutWindows) {
+  THeadlessMessageSink Sink;
+  Sink.EchoToStderr = false;
+  SetMessageSink(&Sink);
+  auto F = Open();
+  TSessionPresets& P = F->Presets();
+  const TImage32 Before = Shown(*F);
+  // The reference: the photograph itself, warmer.
+  TImage64 Ref;
+  ASSERT_TRUE(Ref.Alloc(F->Session().Image.Width, F->Session().Image.Height));
+  for (int32_t K = 0; K < Ref.Size; ++K) {
+    const TPixel64 Q = F->Session().Image.Pixels[K];
+    Ref.Pixels[K].Init(uint16_t(std::min(65535, Q.R + 9000)), Q.G, uint16_t(std::max(0, Q.B - 9000)), 65535);
+  }
+  F->Session().ReferenceImage = std::move(Ref);
+  const int32_t Steps = P.CurrentUndoList().Count();
+  const int32_t Windows = QApplication::topLevelWidgets().size();
+  GridMenuItem(*F, "Match A/B to Reference")->trigger();
+  EXPECT_TRUE(Sink.Messages().empty()) << (Sink.Messages().empty() ? "" : Sink.Messages()[0]);
+  EXPECT_EQ(QApplication::topLevelWidgets().size(), Windows);
+  EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 1);
+  EXPECT_NE(P.UndoCaption.find("A/B equalize"), std::string::npos) << P.UndoCaption;
+  EXPECT_EQ(F->Session().Preset->ABGrid->Enabled->Value, 1);
+  const TImage32 After = Shown(*F);
+  EXPECT_GT(Warmth(After), Warmth(Before) + 3) << Warmth(Before) << " -> " << Warmth(After);
+  F->Undo();
+  const TImage32 Undone = Shown(*F);
+  EXPECT_EQ(MaxDifference(Before, Undone, [](const TBGRAPixel32&) { return true; }), 0);
   SetMessageSink(nullptr);
   testing::CloseWithoutPrompt(*F);
 }
