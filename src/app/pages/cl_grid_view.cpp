@@ -145,10 +145,16 @@ void TCLGridView::Connect() {
       FPage.GridChanged();
     };
     M.OnChangeEnd = [this, I](void*) { FPage.GridChangeEnd(I); };
-    M.OnMouseDown = [this, I](TEditButton, uint32_t Shift, int32_t, int32_t) {
+    M.OnMouseDown = [this, I](TEditButton Button, uint32_t Shift, int32_t X, int32_t Y) {
       FPage.ActiveGrid = I;
-      if ((Shift & modAlt) != 0 && (Shift & modShift) == 0)
+      if ((Shift & modAlt) != 0 && (Shift & modShift) == 0) {
         Guarded("DisplacementGridBox1MouseDown", [&] { FPage.GridAltPress(I); });
+      } else if (Button == TEditButton::Left) {
+        Guarded("DisplacementGridBox1MouseDown", [&] {
+          const TPoint G = FGrids[size_t(I)]->Model.Calibrate(X, Y, false);
+          if (FPage.GridPullPush(I, G.X, G.Y, (Shift & modShift) != 0)) Refresh();
+        });
+      }
     };
     M.OnMouseUp = [this](TEditButton, uint32_t, int32_t, int32_t) {
       Guarded("DisplacementGridBox1MouseUp", [&] { FPage.EndDragPreview(); });

@@ -14,6 +14,7 @@
 #include "platform/translate.h"
 #include "session/session_core.h"
 #include "session/session_presets.h"
+#include "session/session_tools.h"
 
 namespace kromel {
 
@@ -339,6 +340,30 @@ std::vector<TPoint> TCLGridPage::SwatchCrosses(int32_t Index) const {
 
 std::unique_ptr<TPageModel> MakeCLGridPage(TPageContext& Context) {
   return std::make_unique<TCLGridPage>(Context);
+}
+
+void TCLGridPage::SelectAll() {
+  if (T2DEnvelopeDots* G = Grid(ActiveGrid)) G->SelectAll();
+}
+
+void TCLGridPage::InvertSelection() {
+  if (T2DEnvelopeDots* G = Grid(ActiveGrid)) G->InvertSelection();
+}
+
+bool TCLGridPage::GridPullPush(int32_t Index, int32_t X, int32_t Y, bool Shift) {
+  const int32_t Code = Context.Tools.Code();
+  if ((Code != ToolPullIn && Code != ToolPushOut) || Grid(Index) == nullptr) return false;
+  const bool Push = Code == ToolPushOut;
+  ActiveGrid = Index == 1 ? 1 : 0;
+  Context.Presets.ApplyEdit(Push ? _("CL Grid Push Out") : _("CL Grid Pull In"), TSessionPresets::NoInvalidation,
+                            [&](TKromelPreset& P) {
+                              T2DEnvelopeDots& G = *Grid(ActiveGrid);
+                              G.PullInPushOut(float(X), float(Y), Push ? -0.2f : 0.2f, true,
+                                              G.GetSelectedCount() < 3, true, !Shift, false);
+                              P.CLGrid->Enabled->SetValue(1);
+                              return true;
+                            });
+  return true;
 }
 
 }  // namespace kromel

@@ -55,11 +55,20 @@ class TCLGridPage : public TDraggingPage<TABGridDrag> {
   int32_t GridSizeItem() const;
   void SmoothTensions();
   void RemoveOverlappings();
+  // The Edit menu's selection commands on the active grid; none records a
+  // step.
+  void SelectAll();
+  void InvertSelection();
   bool SavePagePreset(const std::string& FileName);
 
   // The grid boxes' drags: a step of the drag, and its end.
   void GridChanged();
   void GridChangeEnd(int32_t Index);
+  // A left press on grid Index at grid point (X, Y) with the pull-in or
+  // push-out tool: the dots move along the chroma axis, and along the
+  // lightness unless Shift is held (all dots while fewer than 3 are
+  // selected); the C/L stage on, one step. False for another tool.
+  bool GridPullPush(int32_t Index, int32_t X, int32_t Y, bool Shift);
 
   // The axis: angle (radians), its sine and cosine and the scale that keeps
   // a turned plane inside the other models' square chroma range.
