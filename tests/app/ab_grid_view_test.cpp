@@ -25,6 +25,10 @@
 #include "session/session_root.h"
 #include "session/session_tools.h"
 #include <QToolButton>
+#include <QTest>
+#include "support/grid_test_support.h"
+#include "app/pages/cl_grid_view.h"
+#include "session/pages/cl_grid_page.h"
 
 namespace kromel {
 namespace {
@@ -271,6 +275,80 @@ TEST_F(ABGridView, MatchToAWarmerReferenceWarmsThePreviewAsOneStepWithoutWindows
   const TImage32 Undone = Shown(*F);
   EXPECT_EQ(MaxDifference(Before, Undone, [](const TBGRAPixel32&) { return true; }), 0);
   SetMessageSink(nullptr);
+  testing::CloseWithoutPrompt(*F);
+}
+
+TEST_F(ABGridView, ColourModelPullPushAndSelectionKeysWorkFromTheWindow) {
+  auto F = Open();
+  TABGridView& V = testing::ABGridViewOf(*F);
+  TSessionPresets& P = F->Presets();
+  auto All = [](const TBGRAPixel32&) { return true; };
+  const TImage32 Before = Shown(*F);
+
+  // The colour model selector: 16 items at HSPe, one step, undo restores.
+  auto* Model = F->findChild<QComboBox*>("ColorModelComboBox");
+  ASSERT_NE(Model, nullptr);
+  EXPECT_EQ(Model->count(), 16);
+  EXPECT_EQ(Model->currentText(), "HSPe");
+  EXPECT_TRUE(Model->isVisible());
+  const int32_t Steps = P.CurrentUndoList().Count();
+  Model->setCurrentIndex(0);
+  emit Model->activated(0);
+  EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 1);
+  EXPECT_EQ(P.UndoCaption.find("Set Color model to LAB") != std::string::npos, true) << P.UndoCaption;
+  EXPECT_EQ(F->Session().Preset->ColorModel->Value, 0);
+  F->Undo();
+  EXPECT_EQ(Model->currentIndex(), 10);
+  EXPECT_EQ(MaxDifference(Before, Shown(*F), All), 0);
+
+  // Pull and push tools on a press on the upper grid box.
+  TToolState& T = F->Root().PageContext->Tools;
+  for (int32_t Code : {ToolPullIn, ToolPushOut}) {
+    SCOPED_TRACE(Code);
+    T.ToolItem = Code % 32;
+    T.ToolSubTool = Code / 32;
+    T.ToolChanged();
+    TDotGridEditorWidget& Box = V.Box(0);
+    // Beside the warm disc's dot: its colour moves.
+    int32_t Col = -1, Row = -1;
+    WarmDot(V, Col, Row);
+    ASSERT_GE(Col, 0);
+    const TDotPoint& D = V.Page().Grid(0).Dots[size_t(Col)][size_t(Row)];
+    const TPoint At = Box.Model.Calibrate(D.X + (Code == ToolPullIn ? 250 : 60), D.Y, true);
+    const std::string Bytes = P.PresetBytes();
+    testing::SendMouse(Box, QEvent::MouseButtonPress, QPoint(At.X, At.Y), Qt::LeftButton, Qt::LeftButton);
+    testing::SendMouse(Box, QEvent::MouseButtonRelease, QPoint(At.X, At.Y), Qt::LeftButton, Qt::NoButton);
+    EXPECT_NE(P.PresetBytes(), Bytes);
+    EXPECT_EQ(P.UndoCaption.find(Code == ToolPullIn ? "AB Grid Pull In" : "AB Grid Push Out") != std::string::npos,
+              true)
+        << P.UndoCaption;
+    EXPECT_GT(testing::MovedDots(V.Page().Grid(0)), 0);
+    EXPECT_GT(MaxDifference(Before, Shown(*F), All), 0);
+    F->Undo();
+    EXPECT_EQ(MaxDifference(Before, Shown(*F), All), 0);
+  }
+  T.ToolItem = ToolMovePoint;
+  T.ToolSubTool = 0;
+  T.ToolChanged();
+
+  // The Edit menu's keys on the C/L page act on its grids; Ctrl+D clears
+  // all four.
+  F->SelectPage(TPageId::CLGrid);
+  F->activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(F.get()));
+  auto* CL = dynamic_cast<TCLGridView*>(F->PageView(TPageId::CLGrid));
+  ASSERT_NE(CL, nullptr);
+  T2DEnvelopeDots& CLGrid = *CL->Page().Grid(CL->Page().ActiveGrid);
+  CLGrid.DeselectAll();
+  QTest::keyClick(F.get(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(Selected(CLGrid), CLGrid.Cols() * CLGrid.Rows());
+  CLGrid.Dots[0][0].Selected = false;
+  QTest::keyClick(F.get(), Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(Selected(CLGrid), 1);
+  V.Page().Grid(0).SelectAll();
+  QTest::keyClick(F.get(), Qt::Key_D, Qt::ControlModifier);
+  EXPECT_EQ(Selected(CLGrid), 0);
+  EXPECT_EQ(Selected(V.Page().Grid(0)), 0);
   testing::CloseWithoutPrompt(*F);
 }
 

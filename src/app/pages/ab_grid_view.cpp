@@ -171,6 +171,7 @@ TABGridView::TABGridView(TABGridPage& Model, QWidget* Parent)
     E.ConnectToParameter(Grids[I]);
     E.SetMargin(3);
     E.ShowStartDotsPos = true;
+    E.ShowStartDotsPosOnlyTouched = true;
     E.RulerShowCenter = E.RulerShowDiagonal = true;
     E.OnChange = [this, I](void*) { Guarded("DisplacementGridBox1Change", [&] { FPage.GridChanged(I); }); };
     E.OnChangeEnd = [this, I](void*) {
@@ -348,7 +349,7 @@ void TABGridView::AddMenus(QMenuBar* Bar) {
       B->update();
     }
   });
-  Check(N_("   Start points only for pinned points"), {}, false, [this](bool On) {
+  Check(N_("   Start points only for pinned points"), {}, true, [this](bool On) {
     for (TDotGridEditorWidget* B : FBoxes) {
       B->Model.ShowStartDotsPosOnlyTouched = On;
       B->update();
@@ -383,8 +384,10 @@ void TABGridView::AddMenus(QMenuBar* Bar) {
   };
   // The C/L page shares these items: they act on its active grid there.
   auto CLShown = [this]() -> TCLGridView* {
-    TCLGridView* CL = window()->findChild<TCLGridView*>();
-    return CL != nullptr && CL->isVisible() ? CL : nullptr;
+    // The page views share one meta-object: found by their C++ type.
+    for (QWidget* W : window()->findChildren<QWidget*>())
+      if (auto* CL = dynamic_cast<TCLGridView*>(W)) return CL->isVisible() ? CL : nullptr;
+    return nullptr;
   };
   AddMenuAction(EditMenu, N_("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A), this, [this, CLShown] {
     if (isVisible()) {

@@ -147,7 +147,7 @@ void TCLGridPage::MenuReset(TReset Item) {
     if (Pin) G.PinAll();
   };
   switch (Item) {
-    case TReset::All: Edit(_("Reset C/L grids"), -1, Rebuild); break;
+    case TReset::All: Edit(_("Reset C/L grid"), -1, Rebuild); break;
     case TReset::Grid1: Edit(_("Reset C/L grid 1"), 0, Rebuild); break;
     case TReset::Grid2: Edit(_("Reset C/L grid 2"), 1, Rebuild); break;
     case TReset::Grid1Chroma:
