@@ -318,7 +318,7 @@ TEST_F(ABGridView, ColourModelPullPushAndSelectionKeysWorkFromTheWindow) {
     const std::string Bytes = P.PresetBytes();
     testing::SendMouse(Box, QEvent::MouseButtonPress, QPoint(At.X, At.Y), Qt::LeftButton, Qt::LeftButton);
     testing::SendMouse(Box, QEvent::MouseButtonRelease, QPoint(At.X, At.Y), Qt::LeftButton, Qt::NoButton);
-    EXPECT_NE(P.PresetBytes(), Bytes);
+    EXPECT_TRUE(P.PresetBytes() != Bytes);
     EXPECT_EQ(P.UndoCaption.find(Code == ToolPullIn ? "AB Grid Pull In" : "AB Grid Push Out") != std::string::npos,
               true)
         << P.UndoCaption;

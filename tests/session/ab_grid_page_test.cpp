@@ -275,7 +275,7 @@ TEST_F(ABGridPageTest, UndoKeepsTheSelectionOrTurnsTheBoxesOff) {
   Page->HueChange(Page->HueSat.Hue, Page->HueSat.Hue + 300, true);
   Page->HueChangeEnd();
   EXPECT_EQ(LastStep(), "A/B Hue Rotate");
-  EXPECT_NE(P().PresetBytes(), Before);
+  EXPECT_TRUE(P().PresetBytes() != Before);
 
   // Undo back over a size change: another layout, no selection, boxes off.
   Page->SwitchGridSize(7, false);

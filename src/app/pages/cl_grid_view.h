@@ -13,6 +13,7 @@ class QTimer;
 
 namespace kromel {
 
+class TCLAxisPicture;
 class TCLGridPage;
 class TDotGridEditorWidget;
 class TKromelSession;
@@ -48,6 +49,8 @@ class TCLGridView : public TPageView {
   std::array<TDotGridEditorWidget*, 2> FGrids{};
   QComboBox* FSize = nullptr;
   QToolButton* FPinAll = nullptr;
+  QToolButton* FPicker = nullptr;  // "P"
+  TCLAxisPicture* FAxisPicture = nullptr;
   QMenu* FMenu = nullptr;
   // Fills Menu with the page's menu items.
   void FillMenu(QMenu* Menu);

@@ -7,6 +7,7 @@
 #include "colour/colour_models.h"
 #include "engine/cl_grid.h"
 #include "controls/controller.h"
+#include "controls/scroll_bar_controls.h"
 #include "engine/preview_modes.h"
 #include "engine/kromel_preset.h"
 #include "params/dot_grid.h"
@@ -29,6 +30,10 @@ bool Held(TModifiers Shift, TModifiers Key) { return (Shift & Key) != 0; }
 void TCLGridPage::ColourPress(const TColourPress& Press) {
   const int32_t Code = Context.Tools.Code();
   const uint32_t C2 = Context.Stage(2, Press.Colour);
+  if (Context.Tools.CLRotationPicker) {
+    PickAxisAngle(C2);
+    return;
+  }
   if (Code == ToolPullIn || Code == ToolPushOut)
     CLGridPullPushClick(Context.Presets, C2, Code == ToolPushOut, Press.ShiftKey());
   else if (Code == ToolMovePoint || Code == ToolMarquee || Code == ToolMoveFour)
@@ -364,6 +369,33 @@ bool TCLGridPage::GridPullPush(int32_t Index, int32_t X, int32_t Y, bool Shift) 
                               return true;
                             });
   return true;
+}
+
+int32_t CLAxisAngleOf(float A, float B) {
+  double Angle = std::atan2(double(A), double(B)) * 180 / std::numbers::pi;
+  if (Angle > 90) Angle -= 180;
+  if (Angle < -90) Angle += 180;
+  return int32_t(std::nearbyint(Angle));
+}
+
+bool TCLGridPage::PickAxisAngle(uint32_t Stage2Colour) {
+  auto* Bar = Context.Session.Controls.Get<TCaptionedScrollBarControl>("CLGridRotationGlyphScrollBar");
+  if (Bar == nullptr) return false;
+  float L = 0, A = 0, B = 0;
+  ModelOfBGRA(Stage2Colour, L, A, B);
+  Bar->SetValue(CLAxisAngleOf(A, B));
+  // The bar's own end of drag: its step and the image update.
+  if (Bar->OnChangeEnd) Bar->OnChangeEnd(Bar);
+  return true;
+}
+
+void TCLGridPage::SetAxisPicker(bool On) {
+  TToolState& T = Context.Tools;
+  T.ResetPickers();
+  if (On) T.DeactivateTools();
+  T.CLRotationPicker = On;
+  if (Context.OnCursorChanged) Context.OnCursorChanged();
+  if (Context.OnToolsChanged) Context.OnToolsChanged();
 }
 
 }  // namespace kromel

@@ -14,6 +14,10 @@ class TKromelPreset;
 // The cell counts of the grid size selector.
 inline constexpr const char* CLGridSizeItems = "4;6;8;12;16;24;32";
 
+// The axis angle in degrees (-90..90, rounded) that the "P" picker sets for
+// a colour of model chroma (A, B).
+int32_t CLAxisAngleOf(float A, float B);
+
 class TCLGridPage : public TDraggingPage<TABGridDrag> {
  public:
   using TDraggingPage::TDraggingPage;
@@ -27,6 +31,12 @@ class TCLGridPage : public TDraggingPage<TABGridDrag> {
   };
 
   TKromelSession& Session() const { return Context.Session; }
+
+  // The "P" switch: a press on the image sets the axis angle from the
+  // colour (through stage 2) as the rotation bar's one step.
+  void SetAxisPicker(bool On);
+  bool AxisPicker() const { return Context.Tools.CLRotationPicker; }
+  bool PickAxisAngle(uint32_t Stage2Colour);
 
   // The grid box that last had the mouse: 0 grid 1, 1 grid 2.
   int32_t ActiveGrid = 0;
