@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app/ab_grid_shots.h"
+#include "platform/qt/qt_translate.h"
 #include "app/menu_bar.h"
 #include "platform/message_sink.h"
 #include "session/session_presets.h"
@@ -349,6 +350,43 @@ TEST_F(ABGridView, ColourModelPullPushAndSelectionKeysWorkFromTheWindow) {
   QTest::keyClick(F.get(), Qt::Key_D, Qt::ControlModifier);
   EXPECT_EQ(Selected(CLGrid), 0);
   EXPECT_EQ(Selected(V.Page().Grid(0)), 0);
+  testing::CloseWithoutPrompt(*F);
+}
+
+// Widgets of Page whose text is cut: a button, label or switch narrower
+// than its text needs, or reaching past the page's right edge.
+std::vector<std::string> CutTexts(QWidget& Page) {
+  std::vector<std::string> Cut;
+  for (QWidget* W : Page.findChildren<QWidget*>()) {
+    if (!W->isVisibleTo(&Page)) continue;
+    const QRect R(W->mapTo(&Page, QPoint(0, 0)), W->size());
+    QString Text;
+    if (auto* B = qobject_cast<QToolButton*>(W)) Text = B->text();
+    if (auto* L = qobject_cast<QLabel*>(W)) Text = L->text();
+    if (R.right() > Page.width()) Cut.push_back("past the edge: " + W->objectName().toStdString() + " " + Text.toStdString());
+    if (Text.isEmpty()) continue;
+    const int Need = W->fontMetrics().horizontalAdvance(Text) + (qobject_cast<QToolButton*>(W) ? 6 : 0);
+    if (Need > W->width()) Cut.push_back(Text.toStdString() + " " + std::to_string(Need) + ">" + std::to_string(W->width()));
+  }
+  return Cut;
+}
+
+TEST_F(ABGridView, BothGridPagesFitInEveryLanguage) {
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("fit.xml")), 1280, 800);
+  for (const char* Language : {"EN", "FR", "RU"}) {
+    SCOPED_TRACE(Language);
+    SwitchApplicationLanguage(Language);
+    for (TPageId Id : {TPageId::ABGrid, TPageId::CLGrid}) {
+      F->SelectPage(Id);
+      for (int I = 0; I < 5; ++I) QCoreApplication::processEvents();
+      QWidget& Page = *F->PageView(Id);
+      const std::vector<std::string> Cut = CutTexts(Page);
+      EXPECT_TRUE(Cut.empty()) << (Cut.empty() ? "" : Cut[0]) << " (" << Cut.size() << ")";
+      testing::SaveScreenshot(Page, "grid_pages_fit",
+                              std::string(Id == TPageId::ABGrid ? "ab_" : "cl_") + Language);
+    }
+  }
+  SwitchApplicationLanguage("EN");
   testing::CloseWithoutPrompt(*F);
 }
 

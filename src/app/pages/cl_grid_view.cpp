@@ -157,38 +157,36 @@ TCLGridView::TCLGridView(TCLGridPage& Model, TKromelSession& Session, QWidget* P
     connect(B, &QToolButton::clicked, this, Fn);
     return B;
   };
-  // Row 0 and 1: resets and smoothing, in pairs.
+  // Resets and smoothing in pairs, then pins, size and the axis.
   Tools->addWidget(Button(N_("Reset"), N_("Reset C/L grid settings"), [this] { FPage.Reset(HeldKeys()); }), 0, 0);
   Tools->addWidget(Button(N_("Smooth"), nullptr, [this] { FPage.Smooth(HeldKeys(), false); }), 0, 1);
-  Tools->addWidget(Button(N_("Reset Luma"), nullptr, [this] { FPage.ResetLuma(HeldKeys()); }), 0, 2);
-  Tools->addWidget(Button(N_("Smooth Luma"), nullptr, [this] { FPage.Smooth(HeldKeys(), true); }), 0, 3);
-  Tools->addWidget(Button(N_("Reset Grid 1"), nullptr, [this] { FPage.ResetChroma(0); }), 1, 0);
-  Tools->addWidget(Button(N_("Smooth Grid 1"), nullptr, [this] { FPage.SmoothGrid(0, HeldKeys()); }), 1, 1);
-  Tools->addWidget(Button(N_("Reset Grid 2"), nullptr, [this] { FPage.ResetChroma(1); }), 1, 2);
-  Tools->addWidget(Button(N_("Smooth Grid 2"), nullptr, [this] { FPage.SmoothGrid(1, HeldKeys()); }), 1, 3);
+  Tools->addWidget(Button(N_("Reset Luma"), nullptr, [this] { FPage.ResetLuma(HeldKeys()); }), 1, 0);
+  Tools->addWidget(Button(N_("Smooth Luma"), nullptr, [this] { FPage.Smooth(HeldKeys(), true); }), 1, 1);
+  Tools->addWidget(Button(N_("Reset Grid 1"), nullptr, [this] { FPage.ResetChroma(0); }), 2, 0);
+  Tools->addWidget(Button(N_("Smooth Grid 1"), nullptr, [this] { FPage.SmoothGrid(0, HeldKeys()); }), 2, 1);
+  Tools->addWidget(Button(N_("Reset Grid 2"), nullptr, [this] { FPage.ResetChroma(1); }), 3, 0);
+  Tools->addWidget(Button(N_("Smooth Grid 2"), nullptr, [this] { FPage.SmoothGrid(1, HeldKeys()); }), 3, 1);
 
-  // Row 2: pins and the grid size.
-  Tools->addWidget(Button(N_("Pin Neutral"), nullptr, [this] { FPage.PinNeutral(); }), 2, 0);
+  Tools->addWidget(Button(N_("Pin Neutral"), nullptr, [this] { FPage.PinNeutral(); }), 4, 0);
   auto* PinAll = FPinAll = Button(N_("Pin All"), nullptr, [] {});
   PinAll->setCheckable(true);
   PinAll->setObjectName("GridCLPinAllButton");
   connect(PinAll, &QToolButton::toggled, this, [this](bool On) {
     if (On != FPage.PinAllOn()) FPage.SetPinAll(On);
   });
-  Tools->addWidget(PinAll, 2, 1);
+  Tools->addWidget(PinAll, 4, 1);
   auto* SizeLabel = new QLabel(this);
   SetTranslatedText(SizeLabel, N_("Grid size"));
   SizeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   SizeLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  Tools->addWidget(SizeLabel, 2, 2);
+  Tools->addWidget(SizeLabel, 5, 0);
   FSize = new QComboBox(this);
   FSize->setObjectName("GridCLSizeComboBox");
   FSize->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   for (const QString& Item : QString(CLGridSizeItems).split(';')) FSize->addItem(Item);
   connect(FSize, &QComboBox::activated, this, [this](int Item) { FPage.SetGridSize(Item); });
-  Tools->addWidget(FSize, 2, 3);
+  Tools->addWidget(FSize, 5, 1);
 
-  // Row 3: the axis bar, its picker and the page's menu.
   auto* AxisRow = new QHBoxLayout;
   if (QWidget* Axis = TControlBinder(Session).Make("CLGridRotationGlyphScrollBar", this, N_("Axis angle"))) {
     Axis->setFixedHeight(22);
@@ -212,8 +210,8 @@ TCLGridView::TCLGridView(TCLGridPage& Model, TKromelSession& Session, QWidget* P
   SetTranslatedToolTip(More, N_("C/L grid menu"));
   connect(More, &QToolButton::clicked, this, [this, More] { FMenu->popup(More->mapToGlobal(QPoint(0, 0))); });
   AxisRow->addWidget(More);
-  Tools->addLayout(AxisRow, 3, 0, 1, 4);
-  for (int C = 0; C < 4; ++C) Tools->setColumnStretch(C, 1);
+  Tools->addLayout(AxisRow, 6, 0, 1, 2);
+  for (int C = 0; C < 2; ++C) Tools->setColumnStretch(C, 1);
 
   FAxisPicture = new TCLAxisPicture(FPage, this);
   ToolsRow->addWidget(FAxisPicture, 0, Qt::AlignTop);
