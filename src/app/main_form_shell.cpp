@@ -246,6 +246,9 @@ void TMainFormShell::RunKeyAction(const TKeyAction& A) {
       break;
     case TKeyCommand::UpdateCaption:
       Form.UpdateCaption();
+      // The experimental external-LUT fits show with the mode.
+      for (const char* Name : {"ExtractABgridfromExtLUT1", "ExtractRGBCurvesABgridfromExtLUT1"})
+        if (QAction* Action = Form.findChild<QAction*>(Name)) Action->setVisible(Keys.ExperimentalMode);
       break;
     case TKeyCommand::UpdateImage:
       S.UpdateImage(true, false);

@@ -3,6 +3,7 @@
 // for bit; the backgrounds arrive from their worker.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <cmath>
 
 #include "app/ab_grid_shots.h"
+#include "platform/qt/qt_translate.h"
 #include "app/menu_bar.h"
 #include "platform/message_sink.h"
 #include "session/session_presets.h"
@@ -24,6 +26,10 @@
 #include "session/session_root.h"
 #include "session/session_tools.h"
 #include <QToolButton>
+#include <QTest>
+#include "support/grid_test_support.h"
+#include "app/pages/cl_grid_view.h"
+#include "session/pages/cl_grid_page.h"
 
 namespace kromel {
 namespace {
@@ -231,6 +237,156 @@ TEST_F(ABGridView, GridMenuItemsReachTheOperations) {
   EXPECT_EQ(Selected(Grid), Pinned);
   EXPECT_TRUE(Sink.Messages().empty());
   SetMessageSink(nullptr);
+  testing::CloseWithoutPrompt(*F);
+}
+
+// Mean of R - B over the picture: how warm it is.
+double Warmth(const TImage32& I) {
+  double Sum = 0;
+  for (int32_t K = 0; K < I.Size; ++K) Sum += int32_t(I.Pixels[K].BGRA.R) - int32_t(I.Pixels[K].BGRA.B);
+  return I.Size > 0 ? Sum / I.Size : 0;
+}
+
+TEST_F(ABGridView, MatchToAWarmerReferenceWarmsThePreviewAsOneStepWithoutWindows) {
+  THeadlessMessageSink Sink;
+  Sink.EchoToStderr = false;
+  SetMessageSink(&Sink);
+  auto F = Open();
+  TSessionPresets& P = F->Presets();
+  const TImage32 Before = Shown(*F);
+  // The reference: the photograph itself, warmer.
+  TImage64 Ref;
+  ASSERT_TRUE(Ref.Alloc(F->Session().Image.Width, F->Session().Image.Height));
+  for (int32_t K = 0; K < Ref.Size; ++K) {
+    const TPixel64 Q = F->Session().Image.Pixels[K];
+    Ref.Pixels[K].Init(uint16_t(std::min(65535, Q.R + 9000)), Q.G, uint16_t(std::max(0, Q.B - 9000)), 65535);
+  }
+  F->Session().ReferenceImage = std::move(Ref);
+  const int32_t Steps = P.CurrentUndoList().Count();
+  const int32_t Windows = QApplication::topLevelWidgets().size();
+  GridMenuItem(*F, "Match A/B to Reference")->trigger();
+  EXPECT_TRUE(Sink.Messages().empty()) << (Sink.Messages().empty() ? "" : Sink.Messages()[0]);
+  EXPECT_EQ(QApplication::topLevelWidgets().size(), Windows);
+  EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 1);
+  EXPECT_NE(P.UndoCaption.find("A/B equalize"), std::string::npos) << P.UndoCaption;
+  EXPECT_EQ(F->Session().Preset->ABGrid->Enabled->Value, 1);
+  const TImage32 After = Shown(*F);
+  EXPECT_GT(Warmth(After), Warmth(Before) + 3) << Warmth(Before) << " -> " << Warmth(After);
+  F->Undo();
+  const TImage32 Undone = Shown(*F);
+  EXPECT_EQ(MaxDifference(Before, Undone, [](const TBGRAPixel32&) { return true; }), 0);
+  SetMessageSink(nullptr);
+  testing::CloseWithoutPrompt(*F);
+}
+
+TEST_F(ABGridView, ColourModelPullPushAndSelectionKeysWorkFromTheWindow) {
+  auto F = Open();
+  TABGridView& V = testing::ABGridViewOf(*F);
+  TSessionPresets& P = F->Presets();
+  auto All = [](const TBGRAPixel32&) { return true; };
+  const TImage32 Before = Shown(*F);
+
+  // The colour model selector: 16 items at HSPe, one step, undo restores.
+  auto* Model = F->findChild<QComboBox*>("ColorModelComboBox");
+  ASSERT_NE(Model, nullptr);
+  EXPECT_EQ(Model->count(), 16);
+  EXPECT_EQ(Model->currentText(), "HSPe");
+  EXPECT_TRUE(Model->isVisible());
+  const int32_t Steps = P.CurrentUndoList().Count();
+  Model->setCurrentIndex(0);
+  emit Model->activated(0);
+  EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 1);
+  EXPECT_EQ(P.UndoCaption.find("Set Color model to LAB") != std::string::npos, true) << P.UndoCaption;
+  EXPECT_EQ(F->Session().Preset->ColorModel->Value, 0);
+  F->Undo();
+  EXPECT_EQ(Model->currentIndex(), 10);
+  EXPECT_EQ(MaxDifference(Before, Shown(*F), All), 0);
+
+  // Pull and push tools on a press on the upper grid box.
+  TToolState& T = F->Root().PageContext->Tools;
+  for (int32_t Code : {ToolPullIn, ToolPushOut}) {
+    SCOPED_TRACE(Code);
+    T.ToolItem = Code % 32;
+    T.ToolSubTool = Code / 32;
+    T.ToolChanged();
+    TDotGridEditorWidget& Box = V.Box(0);
+    // Beside the warm disc's dot: its colour moves.
+    int32_t Col = -1, Row = -1;
+    WarmDot(V, Col, Row);
+    ASSERT_GE(Col, 0);
+    const TDotPoint& D = V.Page().Grid(0).Dots[size_t(Col)][size_t(Row)];
+    const TPoint At = Box.Model.Calibrate(D.X + (Code == ToolPullIn ? 250 : 60), D.Y, true);
+    const std::string Bytes = P.PresetBytes();
+    testing::SendMouse(Box, QEvent::MouseButtonPress, QPoint(At.X, At.Y), Qt::LeftButton, Qt::LeftButton);
+    testing::SendMouse(Box, QEvent::MouseButtonRelease, QPoint(At.X, At.Y), Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(P.PresetBytes() != Bytes);
+    EXPECT_EQ(P.UndoCaption.find(Code == ToolPullIn ? "AB Grid Pull In" : "AB Grid Push Out") != std::string::npos,
+              true)
+        << P.UndoCaption;
+    EXPECT_GT(testing::MovedDots(V.Page().Grid(0)), 0);
+    EXPECT_GT(MaxDifference(Before, Shown(*F), All), 0);
+    F->Undo();
+    EXPECT_EQ(MaxDifference(Before, Shown(*F), All), 0);
+  }
+  T.ToolItem = ToolMovePoint;
+  T.ToolSubTool = 0;
+  T.ToolChanged();
+
+  // The Edit menu's keys on the C/L page act on its grids; Ctrl+D clears
+  // all four.
+  F->SelectPage(TPageId::CLGrid);
+  F->activateWindow();
+  EXPECT_TRUE(QTest::qWaitForWindowActive(F.get()));
+  auto* CL = dynamic_cast<TCLGridView*>(F->PageView(TPageId::CLGrid));
+  ASSERT_NE(CL, nullptr);
+  T2DEnvelopeDots& CLGrid = *CL->Page().Grid(CL->Page().ActiveGrid);
+  CLGrid.DeselectAll();
+  QTest::keyClick(F.get(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(Selected(CLGrid), CLGrid.Cols() * CLGrid.Rows());
+  CLGrid.Dots[0][0].Selected = false;
+  QTest::keyClick(F.get(), Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(Selected(CLGrid), 1);
+  V.Page().Grid(0).SelectAll();
+  QTest::keyClick(F.get(), Qt::Key_D, Qt::ControlModifier);
+  EXPECT_EQ(Selected(CLGrid), 0);
+  EXPECT_EQ(Selected(V.Page().Grid(0)), 0);
+  testing::CloseWithoutPrompt(*F);
+}
+
+// Widgets of Page whose text is cut: a button, label or switch narrower
+// than its text needs, or reaching past the page's right edge.
+std::vector<std::string> CutTexts(QWidget& Page) {
+  std::vector<std::string> Cut;
+  for (QWidget* W : Page.findChildren<QWidget*>()) {
+    if (!W->isVisibleTo(&Page)) continue;
+    const QRect R(W->mapTo(&Page, QPoint(0, 0)), W->size());
+    QString Text;
+    if (auto* B = qobject_cast<QToolButton*>(W)) Text = B->text();
+    if (auto* L = qobject_cast<QLabel*>(W)) Text = L->text();
+    if (R.right() > Page.width()) Cut.push_back("past the edge: " + W->objectName().toStdString() + " " + Text.toStdString());
+    if (Text.isEmpty()) continue;
+    const int Need = W->fontMetrics().horizontalAdvance(Text) + (qobject_cast<QToolButton*>(W) ? 6 : 0);
+    if (Need > W->width()) Cut.push_back(Text.toStdString() + " " + std::to_string(Need) + ">" + std::to_string(W->width()));
+  }
+  return Cut;
+}
+
+TEST_F(ABGridView, BothGridPagesFitInEveryLanguage) {
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("fit.xml")), 1280, 800);
+  for (const char* Language : {"EN", "FR", "RU"}) {
+    SCOPED_TRACE(Language);
+    SwitchApplicationLanguage(Language);
+    for (TPageId Id : {TPageId::ABGrid, TPageId::CLGrid}) {
+      F->SelectPage(Id);
+      for (int I = 0; I < 5; ++I) QCoreApplication::processEvents();
+      QWidget& Page = *F->PageView(Id);
+      const std::vector<std::string> Cut = CutTexts(Page);
+      EXPECT_TRUE(Cut.empty()) << (Cut.empty() ? "" : Cut[0]) << " (" << Cut.size() << ")";
+      testing::SaveScreenshot(Page, "grid_pages_fit",
+                              std::string(Id == TPageId::ABGrid ? "ab_" : "cl_") + Language);
+    }
+  }
+  SwitchApplicationLanguage("EN");
   testing::CloseWithoutPrompt(*F);
 }
 

@@ -4,6 +4,8 @@
 
 #include <QComboBox>
 #include <QMenu>
+#include <QToolButton>
+#include "controls/scroll_bar_controls.h"
 #include <vector>
 
 #include "app/pages/cl_grid_view.h"
@@ -125,6 +127,66 @@ TEST_F(CLGridView, MenuAndGridSizeWorkFromTheWindow) {
   EXPECT_EQ(V.GridBox(1).Model.Grid->RowCount, 33);
   Settle(*F);
   testing::SaveScreenshot(V, "cl_grid", "cl_grid_page_33");
+}
+
+// At 1280 x 800 the grids stand one above the other at full width with the
+// tools below; "P" and a press on the photograph set the axis angle as the
+// bar's one step, and undo puts the preview back.
+TEST_F(CLGridView, FullSizeGridsAxisPictureAndPicker) {
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("full.xml")), 1280, 800);
+  TCLGridView& V = View(*F);
+  QCoreApplication::processEvents();
+  const QRect G1 = V.GridBox(0).geometry(), G2 = V.GridBox(1).geometry();
+  if (V.width() < V.height()) {
+    EXPECT_GT(G2.top(), G1.bottom());
+    EXPECT_GT(G1.width(), V.width() * 8 / 10);
+  } else {
+    EXPECT_GT(G2.left(), G1.right());
+  }
+  EXPECT_GT(G1.height(), 150);
+  QWidget* Axis = V.findChild<QWidget*>("CLAxisPositionImage");
+  ASSERT_NE(Axis, nullptr);
+  EXPECT_TRUE(Axis->isVisible());
+  EXPECT_GT(Axis->geometry().top(), G2.bottom() > G1.bottom() ? G2.top() : G1.top());
+  testing::SaveScreenshot(*F, "cl_grid", "cl_grid_page_1280x800");
+
+  auto* Picker = V.findChild<QToolButton*>("CLGridRotationPickerGSwitch");
+  ASSERT_NE(Picker, nullptr);
+  EXPECT_EQ(Picker->text(), "P");
+  const TImage32 Before = Shown(*F);
+  Picker->click();
+  EXPECT_TRUE(F->Root().PageContext->Tools.CLRotationPicker);
+  const QPoint Warm = testing::WarmDiscPoint(*F);
+  ASSERT_GE(Warm.x(), 0);
+  TSessionPresets& P = *F->Root().Presets;
+  const std::string Bytes = P.PresetBytes();
+  testing::SendMouse(F->Preview(), QEvent::MouseButtonPress, Warm, Qt::LeftButton, Qt::LeftButton);
+  testing::SendMouse(F->Preview(), QEvent::MouseButtonRelease, Warm, Qt::LeftButton, Qt::NoButton);
+  EXPECT_TRUE(P.PresetBytes() != Bytes);
+  EXPECT_NE(P.UndoCaption.find("Change Axis angle to"), std::string::npos) << P.UndoCaption;
+  auto* Bar = F->Session().Controls.Get<TCaptionedScrollBarControl>("CLGridRotationGlyphScrollBar");
+  ASSERT_NE(Bar, nullptr);
+  EXPECT_NE(Bar->GetValue(), 0);
+  testing::SaveScreenshot(V, "cl_grid", "cl_grid_axis_picked");
+  F->Undo();
+  EXPECT_EQ(Bar->GetValue(), 0);
+  const TImage32 Undone = Shown(*F);
+  ASSERT_EQ(Undone.Size, Before.Size);
+  int32_t Max = 0;
+  for (int32_t K = 0; K < Before.Size; ++K)
+    Max = std::max(Max, int32_t(Before.Pixels[K].Value != Undone.Pixels[K].Value));
+  EXPECT_EQ(Max, 0);
+  Picker->click();
+  EXPECT_FALSE(F->Root().PageContext->Tools.CLRotationPicker);
+  testing::CloseWithoutPrompt(*F);
+}
+
+TEST(CLAxisAngle, PickedColourGivesTheAngleFoldedIntoTheBar) {
+  const struct {
+    float A, B;
+    int32_t Angle;
+  } Cases[] = {{0, 10, 0}, {10, 10, 45}, {10, 0, 90}, {10, -10, -45}, {-10, -10, 45}, {-10, 10, -45}, {0, -10, 0}};
+  for (const auto& C : Cases) EXPECT_EQ(CLAxisAngleOf(C.A, C.B), C.Angle) << C.A << "," << C.B;
 }
 
 // The backgrounds come from their worker: the photograph's colours spread

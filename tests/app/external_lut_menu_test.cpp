@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 
 #include "app/menu_bar.h"
 #include "app/test_photo.h"
@@ -88,6 +89,24 @@ TEST_F(ExternalLutMenu, CompileAndSwapFromTheMenusKeepThePreview) {
     Menu->adjustSize();
     testing::SaveScreenshot(*Menu, "external_lut_menu", Name);
   }
+  testing::CloseWithoutPrompt(*F);
+}
+
+// Ctrl+Shift+F twice turns experimental mode on: the A/B grid fits from
+// the external LUT show.
+TEST_F(ExternalLutMenu, ExperimentalModeShowsTheGridFits) {
+  auto F = Open();
+  F->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(F.get()));
+  QAction* Fits[2] = {F->findChild<QAction*>("ExtractABgridfromExtLUT1"),
+                      F->findChild<QAction*>("ExtractRGBCurvesABgridfromExtLUT1")};
+  for (QAction* A : Fits) {
+    ASSERT_NE(A, nullptr);
+    EXPECT_FALSE(A->isVisible());
+  }
+  for (int32_t K = 0; K < 2; ++K) QTest::keyClick(F.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_TRUE(F->Shell().Keys.ExperimentalMode);
+  for (QAction* A : Fits) EXPECT_TRUE(A->isVisible());
   testing::CloseWithoutPrompt(*F);
 }
 

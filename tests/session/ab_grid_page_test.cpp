@@ -9,13 +9,18 @@
 
 #include "colour/colour_models.h"
 #include "engine/ab_grid.h"
+#include "engine/cl_grid.h"
 #include "engine/kromel_preset.h"
 #include "engine/lut_pipeline.h"
+#include "lut/lut.h"
 #include "engine/preview_modes.h"
 #include "platform/canvas.h"
 #include "platform/main_thread.h"
 #include "session/pages/ab_distribution.h"
 #include "session/pages/ab_grid_page.h"
+#include "session/pages/ab_grid_operations.h"
+#include "session/pages/cl_grid_page.h"
+#include "support/grid_test_support.h"
 #include "session/session_presets.h"
 #include "session/session_root.h"
 #include "session/session_test_support.h"
@@ -129,6 +134,235 @@ TEST_F(ABGridPageTest, GridSizeAndColourModelAreStepsAndReshapeBothGrids) {
   EXPECT_EQ(Page->GridSizeItem(), 0);
   Page->SetColorModel(10);
   EXPECT_EQ(LastStep(), "Set Color model to HSPe");
+}
+
+// The main LUT for the preset as it stands.
+void MainLut(TKromelSession& S, T3DLut& L) {
+  S.InvalidateLutStages(0);
+  S.UpdateImage(true, true);
+  EXPECT_TRUE(S.CopyMainLut(L));
+}
+
+// A node's hue angle in degrees on the opponent axes, and its chroma.
+void NodeHue(float R, float G, float B, double& Angle, double& Chroma) {
+  const double X = R - (G + B) / 2, Y = (G - B) * std::sqrt(3.0) / 2;
+  Angle = std::atan2(Y, X) * 180 / 3.14159265358979;
+  Chroma = std::hypot(X, Y);
+}
+
+TEST_F(ABGridPageTest, ShapeSizeAndModelChangesKeepADisplacedGridsLook) {
+  const struct {
+    const char* Name;
+    int32_t Item;  // 8, or 32 for the size change
+    bool Circular;
+    int32_t Model;
+  } Cases[][2] = {
+      {{"circular to square", 2, true, 10}, {"", 2, false, 10}},
+      {{"square to circular", 2, false, 10}, {"", 2, true, 10}},
+      {{"8 to 32", 2, false, 10}, {"", 7, false, 10}},
+      {{"HSPe to LAB", 2, true, 10}, {"", 2, true, 0}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C[0].Name);
+    Page->SetColorModel(C[0].Model);
+    Page->SwitchGridSize(0, !C[0].Circular);  // afresh
+    P().ApplyEdit("Reset", TSessionPresets::NoInvalidation, [&](TKromelPreset& Pr) {
+      for (int32_t B = 0; B < 2; ++B) G(B).ResetToDefault();
+      Pr.ABGrid->Enabled->SetValue(1);
+      return true;
+    });
+    Page->SwitchGridSize(C[0].Item, C[0].Circular);
+    ASSERT_TRUE(G().IsDefault());
+    T3DLut Plain, Edited, After;
+    MainLut(S(), Plain);
+    // One dot near the rim pushed sideways.
+    P().ApplyEdit("Move", TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
+      TDotPoint& D = G().Dots[1][6];
+      D.X -= 180;
+      D.Pinned = true;
+      return true;
+    });
+    MainLut(S(), Edited);
+    ASSERT_GT(session_test::MaxLutDifference(Plain, Edited), 10 / 255.0f);
+    if (C[1].Model != C[0].Model)
+      Page->SetColorModel(C[1].Model);
+    else
+      Page->SwitchGridSize(C[1].Item, C[1].Circular);
+    EXPECT_FALSE(G().IsDefault());
+    if (C[1].Model == 0 && C[1].Circular) {
+      EXPECT_EQ(G().MaxX, 1451);
+    }
+    MainLut(S(), After);
+    // Where the edit moved colours most.
+    int64_t Peak = 0;
+    float PeakDiff = 0;
+    const int64_t Count = int64_t(Edited.Size) * Edited.Size * Edited.Size;
+    auto Diff = [](const T3DLut& A, const T3DLut& B, int64_t I) {
+      return std::max({std::fabs(A.R[I] - B.R[I]), std::fabs(A.G[I] - B.G[I]), std::fabs(A.B[I] - B.B[I])});
+    };
+    for (int64_t I = 0; I < Count; ++I)
+      if (Diff(Plain, Edited, I) > PeakDiff) {
+        PeakDiff = Diff(Plain, Edited, I);
+        Peak = I;
+      }
+    double PeakAngle = 0, PeakChroma = 0;
+    NodeHue(Plain.R[Peak], Plain.G[Peak], Plain.B[Peak], PeakAngle, PeakChroma);
+    // The same grid undisplaced: how much the layout alone changes colours.
+    T3DLut Fresh;
+    P().ApplyEdit("Plain", TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
+      for (int32_t B = 0; B < 2; ++B) G(B).ResetToDefault();
+      return true;
+    });
+    MainLut(S(), Fresh);
+    // Colours well away from the edited hue and untouched by the edit move
+    // at most one code value more than the undisplaced grid's own change.
+    float Worst = 0;
+    int32_t Checked = 0;
+    for (int64_t I = 0; I < Count; ++I) {
+      double A = 0, Ch = 0;
+      NodeHue(Plain.R[I], Plain.G[I], Plain.B[I], A, Ch);
+      double Away = std::fabs(A - PeakAngle);
+      if (Away > 180) Away = 360 - Away;
+      if (Away < 90 || Diff(Plain, Edited, I) > 0.5f / 255) continue;
+      Worst = std::max(Worst, Diff(Edited, After, I) - Diff(Plain, Fresh, I));
+      ++Checked;
+    }
+    EXPECT_GT(Checked, 1000);
+    EXPECT_LE(Worst * 255, 1.0f);
+    // The edit itself is still there.
+    EXPECT_GT(Diff(Plain, After, Peak), 4 / 255.0f);
+  }
+}
+
+int32_t SelectedCount(const T2DEnvelopeDots& G) {
+  int32_t N = 0;
+  for (const auto& Column : G.Dots)
+    for (const auto& D : Column) N += D.Selected;
+  return N;
+}
+
+TEST_F(ABGridPageTest, UndoKeepsTheSelectionOrTurnsTheBoxesOff) {
+  // The page hears the session's edits as the window's page set would.
+  struct TForward : TSessionView {
+    TABGridPage* Page = nullptr;
+    void PresetEdited(const TPresetEdit& Edit) override { Page->PresetEdited(Edit); }
+  } Forward;
+  Forward.Page = Page.get();
+  S().Subscribe(&Forward);
+  SelectHueRange(G(), TABHueRange::Red);
+  Page->ActiveBox = 0;
+  Page->UpdateHueSat();
+  const int32_t Red = SelectedCount(G());
+  ASSERT_GT(Red, 0);
+  ASSERT_TRUE(Page->HueSat.Enabled);
+  const int32_t Col = G().CurCol, Row = G().CurRow;
+  // A saturation drag, then undo: the same dots stay selected and current.
+  Page->LabelPress();
+  Page->SatChange(Page->HueSat.Sat, Page->HueSat.Sat + 200, true);
+  Page->SatChangeEnd();
+  EXPECT_EQ(LastStep(), "A/B Saturation scale");
+  const int32_t Steps = this->Steps();
+  P().UndoStep();
+  EXPECT_EQ(this->Steps(), Steps);  // the list keeps its length; the index moved
+  EXPECT_EQ(SelectedCount(G()), Red);
+  EXPECT_EQ(G().CurCol, Col);
+  EXPECT_EQ(G().CurRow, Row);
+  EXPECT_TRUE(Page->HueSat.Enabled);
+  EXPECT_EQ(Page->HueSat.Sat, Page->HueSat.SatDefault);
+  // A hue drag after the undo moves the red dots.
+  const std::string Before = P().PresetBytes();
+  Page->LabelPress();
+  Page->HueChange(Page->HueSat.Hue, Page->HueSat.Hue + 300, true);
+  Page->HueChangeEnd();
+  EXPECT_EQ(LastStep(), "A/B Hue Rotate");
+  EXPECT_TRUE(P().PresetBytes() != Before);
+
+  // Undo back over a size change: another layout, no selection, boxes off.
+  Page->SwitchGridSize(7, false);
+  P().UndoStep();
+  EXPECT_FALSE(Page->HueSat.Enabled);
+  EXPECT_EQ(G().CurCol, -1);
+  S().Unsubscribe(&Forward);
+}
+
+TEST_F(ABGridPageTest, SelectAllInverseAndDeselectCoverAllFourGrids) {
+  TCLGridPage CL(*Root.PageContext);
+  T2DEnvelopeDots* Grids[4] = {&G(0), &G(1), CL.Grid(0), CL.Grid(1)};
+  auto Count = [](T2DEnvelopeDots* Gr) { return SelectedCount(*Gr); };
+  for (int32_t K = 0; K < 4; ++K) {
+    SCOPED_TRACE(K);
+    for (T2DEnvelopeDots* Gr : Grids) Gr->DeselectAll();
+    const int32_t All = Grids[K]->Cols() * Grids[K]->Rows();
+    if (K < 2) {
+      Page->ActiveBox = K;
+      Page->SelectAll();
+    } else {
+      CL.ActiveGrid = K - 2;
+      CL.SelectAll();
+    }
+    for (int32_t J = 0; J < 4; ++J) EXPECT_EQ(Count(Grids[J]), J == K ? All : 0) << J;
+    Grids[K]->Dots[0][0].Selected = false;
+    if (K < 2)
+      Page->InvertSelection();
+    else
+      CL.InvertSelection();
+    EXPECT_EQ(Count(Grids[K]), 1);
+    EXPECT_TRUE(Grids[K]->Dots[0][0].Selected);
+  }
+  // Deselect clears every grid, whichever page asks.
+  for (T2DEnvelopeDots* Gr : Grids) {
+    Gr->SelectAll();
+    Gr->CurCol = Gr->CurRow = 1;
+  }
+  const int32_t Steps = this->Steps();
+  Page->Deselect();
+  for (T2DEnvelopeDots* Gr : Grids) {
+    EXPECT_EQ(Count(Gr), 0);
+    EXPECT_EQ(Gr->CurCol, -1);
+  }
+  EXPECT_FALSE(Page->HueSat.Enabled);
+  EXPECT_EQ(this->Steps(), Steps);
+}
+
+TEST_F(ABGridPageTest, PullAndPushOnAGridBoxAreOneStepEach) {
+  TCLGridPage CL(*Root.PageContext);
+  TToolState& T = Root.PageContext->Tools;
+  const struct {
+    bool CLPage;
+    int32_t Box;
+    int32_t Code;
+    const char* Step;
+  } Cases[] = {{false, 0, ToolPullIn, "AB Grid Pull In"},
+               {false, 1, ToolPushOut, "AB Grid Push Out"},
+               {true, 0, ToolPullIn, "CL Grid Pull In"},
+               {true, 1, ToolPushOut, "CL Grid Push Out"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Step);
+    P().ApplyEdit("Off", TSessionPresets::NoInvalidation, [](TKromelPreset& Pr) {
+      Pr.ABGrid->Enabled->SetValue(0);
+      Pr.CLGrid->Enabled->SetValue(0);
+      return true;
+    });
+    T2DEnvelopeDots& Gr = C.CLPage ? *CL.Grid(C.Box) : G(C.Box);
+    Gr.DeselectAll();
+    const int32_t Moved = testing::MovedDots(Gr);
+    T.ToolItem = C.Code % 32;
+    T.ToolSubTool = C.Code / 32;
+    const int32_t Steps = this->Steps();
+    const bool Acted = C.CLPage ? CL.GridPullPush(C.Box, 300, 200, false) : Page->GridPullPush(C.Box, 300, 200, false);
+    EXPECT_TRUE(Acted);
+    EXPECT_EQ(this->Steps(), Steps + 1);
+    EXPECT_EQ(LastStep(), C.Step);
+    EXPECT_GT(testing::MovedDots(Gr), Moved);
+    EXPECT_EQ(C.CLPage ? S().Preset->CLGrid->Enabled->Value : S().Preset->ABGrid->Enabled->Value, 1);
+  }
+  // Another tool: the press is the box's own.
+  T.ToolItem = ToolMovePoint;
+  T.ToolSubTool = 0;
+  const int32_t Steps = this->Steps();
+  EXPECT_FALSE(Page->GridPullPush(0, 300, 200, false));
+  EXPECT_FALSE(CL.GridPullPush(0, 300, 200, false));
+  EXPECT_EQ(this->Steps(), Steps);
 }
 
 TEST_F(ABGridPageTest, BalanceThresholdReadsTheReversedBar) {

@@ -96,7 +96,7 @@ TEST_F(CLGridPage, ResetItemsTouchOnlyTheirTarget) {
     const char* Step;
     bool Keeps[6];
   } Cases[] = {
-      {R::All, "Reset C/L grids", {false, false, false, false, false, false}},
+      {R::All, "Reset C/L grid", {false, false, false, false, false, false}},
       {R::Grid1, "Reset C/L grid 1", {false, false, false, true, true, true}},
       {R::Grid2, "Reset C/L grid 2", {true, true, true, false, false, false}},
       {R::Grid1Chroma, "Reset C/L grid 1 chroma", {false, true, true, true, true, true}},
@@ -142,7 +142,7 @@ TEST_F(CLGridPage, ResetButtonAltMovesTenPercentShiftOnlyTheDepth) {
   EXPECT_GT(testing::MovedDots(G(0)), 0);
 
   Page.Reset(0);
-  EXPECT_NE(LastStep().find("Reset C/L grids"), std::string::npos);
+  EXPECT_NE(LastStep().find("Reset C/L grid"), std::string::npos);
   EXPECT_EQ(testing::MovedDots(G(0)) + testing::MovedDots(G(1)), 0);
 }
 

@@ -10,13 +10,16 @@
 #include <QToolButton>
 
 #include "app/menu_bar.h"
+#include "app/pages/cl_grid_view.h"
 #include "app/pages/page_registry.h"
+#include "colour/colour_models.h"
 #include "engine/kromel_preset.h"
 #include "fileio/file_dialogs.h"
 #include "platform/qt/qt_translate.h"
 #include "platform/translate.h"
 #include "session/pages/ab_grid_operations.h"
 #include "session/pages/ab_grid_page.h"
+#include "session/pages/cl_grid_page.h"
 #include "session/session_core.h"
 #include "session/session_presets.h"
 #include "widgets/control_binder.h"
@@ -109,6 +112,15 @@ TABGridView::TABGridView(TABGridPage& Model, QWidget* Parent)
       FPage.SwitchGridSize(FSize->currentIndex(), FShape->currentIndex() > 0);
     });
   };
+  // The colour model the grids work in.
+  FModel = new QComboBox(this);
+  FModel->setObjectName("ColorModelComboBox");
+  for (const QString& Item : QString(ColorModelItems).split(';')) FModel->addItem(Item);
+  SetTranslatedToolTip(FModel, N_("Color model"));
+  QObject::connect(FModel, QOverload<int>::of(&QComboBox::activated), this, [this](int Index) {
+    Guarded("ColorModelRadioGroupClick", [&] { FPage.SetColorModel(Index); });
+    RequestDistribution();
+  });
   QObject::connect(FSize, QOverload<int>::of(&QComboBox::activated), this, Resize);
   QObject::connect(FShape, QOverload<int>::of(&QComboBox::activated), this, Resize);
   FDouble = Binder.Make("DoubleCheckBox", this);
@@ -159,6 +171,7 @@ TABGridView::TABGridView(TABGridPage& Model, QWidget* Parent)
     E.ConnectToParameter(Grids[I]);
     E.SetMargin(3);
     E.ShowStartDotsPos = true;
+    E.ShowStartDotsPosOnlyTouched = true;
     E.RulerShowCenter = E.RulerShowDiagonal = true;
     E.OnChange = [this, I](void*) { Guarded("DisplacementGridBox1Change", [&] { FPage.GridChanged(I); }); };
     E.OnChangeEnd = [this, I](void*) {
@@ -172,10 +185,16 @@ TABGridView::TABGridView(TABGridPage& Model, QWidget* Parent)
       FPage.ActiveBox = I;
       FPage.UpdateHueSat();
     };
-    B->OnMouseDown = [this, I](QWidget*, TMouseButton, TShiftState Shift, int32_t, int32_t) {
+    B->OnMouseDown = [this, I](QWidget*, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
       FPage.GridPressed(I);
-      if ((Shift & modAlt) != 0 && (Shift & modShift) == 0)
+      if ((Shift & modAlt) != 0 && (Shift & modShift) == 0) {
         Guarded("DisplacementGridBox1MouseDown", [&] { FPage.GridAltPress(I); });
+      } else if (Button == mbLeft) {
+        Guarded("DisplacementGridBox1MouseDown", [&] {
+          const TPoint G = FBoxes[size_t(I)]->Model.Calibrate(X, Y, false);
+          if (FPage.GridPullPush(I, G.X, G.Y, (Shift & modShift) != 0)) RepaintBoxes();
+        });
+      }
     };
     B->OnMouseUp = [this](QWidget*, TMouseButton, TShiftState, int32_t, int32_t) {
       Guarded("DisplacementGridBox1MouseUp", [&] { FPage.EndDragPreview(); });
@@ -330,7 +349,7 @@ void TABGridView::AddMenus(QMenuBar* Bar) {
       B->update();
     }
   });
-  Check(N_("   Start points only for pinned points"), {}, false, [this](bool On) {
+  Check(N_("   Start points only for pinned points"), {}, true, [this](bool On) {
     for (TDotGridEditorWidget* B : FBoxes) {
       B->Model.ShowStartDotsPosOnlyTouched = On;
       B->update();
@@ -363,12 +382,39 @@ void TABGridView::AddMenus(QMenuBar* Bar) {
       if (isVisible()) Fn();
     };
   };
-  AddMenuAction(EditMenu, N_("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A), this,
-                OnGrid([this] { FPage.SelectAll(); }));
-  AddMenuAction(EditMenu, N_("Inverse"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_I), this,
-                OnGrid([this] { FPage.InvertSelection(); }));
-  AddMenuAction(EditMenu, N_("Deselect"), QKeySequence(Qt::CTRL | Qt::Key_D), this,
-                OnGrid([this] { FPage.Deselect(); }));
+  // The C/L page shares these items: they act on its active grid there.
+  auto CLShown = [this]() -> TCLGridView* {
+    // The page views share one meta-object: found by their C++ type.
+    for (QWidget* W : window()->findChildren<QWidget*>())
+      if (auto* CL = dynamic_cast<TCLGridView*>(W)) return CL->isVisible() ? CL : nullptr;
+    return nullptr;
+  };
+  AddMenuAction(EditMenu, N_("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A), this, [this, CLShown] {
+    if (isVisible()) {
+      FPage.SelectAll();
+      RepaintBoxes();
+    } else if (TCLGridView* CL = CLShown()) {
+      CL->Page().SelectAll();
+      CL->Refresh();
+    }
+  });
+  AddMenuAction(EditMenu, N_("Inverse selection"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_I), this,
+                [this, CLShown] {
+                  if (isVisible()) {
+                    FPage.InvertSelection();
+                    RepaintBoxes();
+                  } else if (TCLGridView* CL = CLShown()) {
+                    CL->Page().InvertSelection();
+                    CL->Refresh();
+                  }
+                });
+  AddMenuAction(EditMenu, N_("Deselect"), QKeySequence(Qt::CTRL | Qt::Key_D), this, [this, CLShown] {
+    TCLGridView* CL = CLShown();
+    if (!isVisible() && CL == nullptr) return;
+    FPage.Deselect();
+    RepaintBoxes();
+    if (CL != nullptr) CL->Refresh();
+  });
   FPinAction = AddMenuAction(EditMenu, N_("Pin All"), QKeySequence(Qt::CTRL | Qt::Key_F), this,
                              OnGrid([this] {
                                FPage.SetPinAll(!FPage.PinAllState);
@@ -479,7 +525,7 @@ void TABGridView::LayOut() {
   // The structure row above the grids; what does not fit goes on a second
   // row, and the grids' panel starts below it.
   int32_t X = 5, Row = 0;
-  for (QWidget* W : std::initializer_list<QWidget*>{FSize, FShape, FDouble, FPin, FTools[0], FTools[1], FLumaMode,
+  for (QWidget* W : std::initializer_list<QWidget*>{FSize, FShape, FModel, FDouble, FPin, FTools[0], FTools[1], FLumaMode,
                                                     FTatTypes[0], FTatTypes[1], FTatTypes[2], FTatTypes[3]}) {
     const int32_t Wd = W == FDouble ? 64 : W == FLumaMode ? 86 : std::max(W->sizeHint().width(), 30);
     if (X > 5 && X + Wd > width() - 5) {
@@ -522,6 +568,7 @@ void TABGridView::LayOut() {
 void TABGridView::StructureChanged() {
   FSize->setCurrentIndex(std::max(FPage.GridSizeItem(), 0));
   FShape->setCurrentIndex(FPage.Circular() ? 1 : 0);
+  FModel->setCurrentIndex(std::clamp(FPage.PageContext().Session.Preset->ColorModel->Value, 0, ColorModelCount - 1));
   FPin->setChecked(FPage.PinAllState);
   ShowTatType();
   if (FPinAction != nullptr) FPinAction->setChecked(FPage.PinAllState);

@@ -82,6 +82,7 @@ class TABGridView : public TPageView {
   QWidget* FLumaMode = nullptr;
   QComboBox* FSize = nullptr;
   QComboBox* FShape = nullptr;
+  QComboBox* FModel = nullptr;  // ColorModelComboBox
   QToolButton* FPin = nullptr;
   std::array<QToolButton*, 3> FCopy{};    // down, up, swap
   std::array<QToolButton*, 2> FTools{};   // smooth, reset

@@ -1,6 +1,10 @@
 #include "app/pages/cl_grid_view.h"
 
 #include <QComboBox>
+#include <QImage>
+#include <QPainter>
+#include <QResizeEvent>
+#include <cmath>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -17,6 +21,9 @@
 #include "colour/colour_models.h"
 #include "engine/kromel_preset.h"
 #include "platform/canvas.h"
+#include "analysis/colour_plane_plots.h"
+#include "session/session_picker.h"
+#include "session/session_tools.h"
 #include "session/session_core.h"
 #include "widgets/guarded.h"
 #include "platform/qt/qt_translate.h"
@@ -40,91 +47,186 @@ TModifiers HeldKeys() {
 
 }  // namespace
 
+// The two grids with their captions: stacked while the panel is taller
+// than wide, side by side otherwise.
+class TCLGridPanel : public QWidget {
+ public:
+  using QWidget::QWidget;
+  std::array<QLabel*, 2> Captions{};
+  std::array<TDotGridEditorWidget*, 2> Grids{};
+
+ protected:
+  void resizeEvent(QResizeEvent*) override {
+    const int CW = width(), CH = height();
+    if (Grids[0] == nullptr || Grids[1] == nullptr) return;
+    if (CW < CH) {
+      const int Half = std::max((CH - 57) / 2, 1);
+      Grids[0]->setGeometry(5, 28, std::max(CW - 11, 1), Half);
+      Grids[1]->setGeometry(5, Half + 52, std::max(CW - 11, 1), Half);
+    } else {
+      const int Half = std::max((CW - 11) / 2, 1);
+      Grids[0]->setGeometry(5, 28, Half, std::max(CH - 57, 1));
+      Grids[1]->setGeometry(Half + 15, 28, Half, std::max(CH - 57, 1));
+    }
+    for (int I = 0; I < 2; ++I) {
+      const QRect G = Grids[size_t(I)]->geometry();
+      Captions[size_t(I)]->setGeometry(G.left(), G.top() - 22, G.width(), 20);
+    }
+  }
+};
+
+// The axis picture: the colour plane at lightness 40 with the turned "1+"
+// and "2+" axes and a blue cross at the picked colour.
+class TCLAxisPicture : public QWidget {
+ public:
+  TCLAxisPicture(TCLGridPage& Page, QWidget* Parent) : QWidget(Parent), FPage(Page) {
+    setObjectName("CLAxisPositionImage");
+    setFixedSize(100, 100);
+  }
+  // What the picture shows; a change repaints it.
+  struct TState {
+    float Angle = 0, A = 0, B = 0;
+    const void* Model = nullptr;
+    bool operator==(const TState&) const = default;
+  };
+  TState Wanted() const {
+    const TPickerState& P = FPage.PageContext().Picker;
+    return {FPage.AxisAngle(), P.GridA, P.GridB, reinterpret_cast<const void*>(CurrentRGBToModel.load())};
+  }
+  void Follow() {
+    if (!(Wanted() == FShown)) update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    FShown = Wanted();
+    const qreal Ratio = devicePixelRatioF();
+    const int W = width(), H = height();
+    TImage32 Plane;
+    Plane.Alloc(std::max(int(std::lround(W * Ratio)), 1), std::max(int(std::lround(H * Ratio)), 1));
+    FillColorPlaneBackground(Plane, 40, FPage.Session().Preferences().BorderColorPlanes);
+    // The plane's alpha marks no transparency here.
+    QImage Image(reinterpret_cast<const uchar*>(Plane.Pixels), Plane.Width, Plane.Height, Plane.Width * 4,
+                 QImage::Format_RGB32);
+    Image.setDevicePixelRatio(Ratio);
+    QPainter P(this);
+    P.setRenderHint(QPainter::Antialiasing);
+    P.drawImage(0, 0, Image);
+    const double Sin = std::sin(FShown.Angle), Cos = std::cos(FShown.Angle);
+    const int Cx = W / 2, Cy = H / 2;
+    auto R = [](double V) { return int(std::nearbyint(V)); };
+    P.setPen(Qt::black);
+    P.drawLine(Cx - R(100 * Sin), Cy + R(100 * Cos), Cx + R(100 * Sin), Cy - R(100 * Cos));
+    P.drawText(Cx + R(35 * Sin), Cy - R(35 * Cos), "2+");
+    P.drawLine(Cx - R(100 * Cos), Cy - R(100 * Sin), Cx + R(100 * Cos), Cy + R(100 * Sin));
+    P.drawText(Cx + R(35 * Cos), Cy + R(35 * Sin), "1+");
+    P.setPen(QColor(0, 0, 255));
+    const int X = R(W * (FShown.A + 100) / 200.0), Y = R(H * (100 - FShown.B) / 200.0);
+    P.drawLine(X - 3, Y - 3, X + 3, Y + 3);
+    P.drawLine(X + 3, Y - 3, X - 3, Y + 3);
+  }
+
+ private:
+  TCLGridPage& FPage;
+  TState FShown;
+};
+
 TCLGridView::TCLGridView(TCLGridPage& Model, TKromelSession& Session, QWidget* Parent)
     : TPageView(Model, Parent),
       ColourPlane(Model.PageContext().GridView.ColourPlane),
       ColourDistribution(Model.PageContext().GridView.Distribution),
       FPage(Model),
       FSession(Session) {
-  auto* Layout = new QHBoxLayout(this);
+  // The grids above, the tools below.
+  auto* Layout = new QVBoxLayout(this);
   Layout->setContentsMargins(4, 4, 4, 4);
+  Layout->setSpacing(4);
+  auto* Panel = new TCLGridPanel(this);
+  Layout->addWidget(Panel, 1);
+  auto* ToolsRow = new QHBoxLayout;
+  Layout->addLayout(ToolsRow);
+  auto* Tools = new QGridLayout;
+  Tools->setSpacing(3);
+  ToolsRow->addLayout(Tools, 1);
 
-  auto* Tools = new QVBoxLayout;
-  Layout->addLayout(Tools);
-  auto Button = [&](QLayout* Into, const char* Text, const char* Tip, auto Fn) {
+  auto Button = [&](const char* Text, const char* Tip, auto Fn) {
     auto* B = new QToolButton(this);
     SetTranslatedText(B, Text);
     if (Tip != nullptr) SetTranslatedToolTip(B, Tip);
-    B->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    B->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     connect(B, &QToolButton::clicked, this, Fn);
-    Into->addWidget(B);
     return B;
   };
-  auto* Resets = new QGridLayout;
-  Tools->addLayout(Resets);
-  auto Pair = [&](int Row, const char* Reset, const char* Smooth, auto ResetFn, auto SmoothFn) {
-    auto* R = new QHBoxLayout;
-    Button(R, Reset, Row == 0 ? N_("Reset C/L grid settings") : nullptr, ResetFn);
-    Button(R, Smooth, nullptr, SmoothFn);
-    Resets->addLayout(R, Row, 0);
-  };
-  Pair(0, N_("Reset"), N_("Smooth"), [this] { FPage.Reset(HeldKeys()); },
-       [this] { FPage.Smooth(HeldKeys(), false); });
-  Pair(1, N_("Reset Luma"), N_("Smooth Luma"), [this] { FPage.ResetLuma(HeldKeys()); },
-       [this] { FPage.Smooth(HeldKeys(), true); });
-  Pair(2, N_("Reset Grid 1"), N_("Smooth Grid 1"), [this] { FPage.ResetChroma(0); },
-       [this] { FPage.SmoothGrid(0, HeldKeys()); });
-  Pair(3, N_("Reset Grid 2"), N_("Smooth Grid 2"), [this] { FPage.ResetChroma(1); },
-       [this] { FPage.SmoothGrid(1, HeldKeys()); });
+  // Resets and smoothing in pairs, then pins, size and the axis.
+  Tools->addWidget(Button(N_("Reset"), N_("Reset C/L grid settings"), [this] { FPage.Reset(HeldKeys()); }), 0, 0);
+  Tools->addWidget(Button(N_("Smooth"), nullptr, [this] { FPage.Smooth(HeldKeys(), false); }), 0, 1);
+  Tools->addWidget(Button(N_("Reset Luma"), nullptr, [this] { FPage.ResetLuma(HeldKeys()); }), 1, 0);
+  Tools->addWidget(Button(N_("Smooth Luma"), nullptr, [this] { FPage.Smooth(HeldKeys(), true); }), 1, 1);
+  Tools->addWidget(Button(N_("Reset Grid 1"), nullptr, [this] { FPage.ResetChroma(0); }), 2, 0);
+  Tools->addWidget(Button(N_("Smooth Grid 1"), nullptr, [this] { FPage.SmoothGrid(0, HeldKeys()); }), 2, 1);
+  Tools->addWidget(Button(N_("Reset Grid 2"), nullptr, [this] { FPage.ResetChroma(1); }), 3, 0);
+  Tools->addWidget(Button(N_("Smooth Grid 2"), nullptr, [this] { FPage.SmoothGrid(1, HeldKeys()); }), 3, 1);
 
-  auto* Pins = new QHBoxLayout;
-  Tools->addLayout(Pins);
-  Button(Pins, N_("Pin Neutral"), nullptr, [this] { FPage.PinNeutral(); });
-  auto* PinAll = FPinAll = Button(Pins, N_("Pin All"), nullptr, [] {});
+  Tools->addWidget(Button(N_("Pin Neutral"), nullptr, [this] { FPage.PinNeutral(); }), 4, 0);
+  auto* PinAll = FPinAll = Button(N_("Pin All"), nullptr, [] {});
   PinAll->setCheckable(true);
   PinAll->setObjectName("GridCLPinAllButton");
   connect(PinAll, &QToolButton::toggled, this, [this](bool On) {
     if (On != FPage.PinAllOn()) FPage.SetPinAll(On);
   });
-
-  auto* SizeRow = new QHBoxLayout;
-  Tools->addLayout(SizeRow);
+  Tools->addWidget(PinAll, 4, 1);
   auto* SizeLabel = new QLabel(this);
   SetTranslatedText(SizeLabel, N_("Grid size"));
-  SizeRow->addWidget(SizeLabel);
+  SizeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  SizeLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  Tools->addWidget(SizeLabel, 5, 0);
   FSize = new QComboBox(this);
   FSize->setObjectName("GridCLSizeComboBox");
+  FSize->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
   for (const QString& Item : QString(CLGridSizeItems).split(';')) FSize->addItem(Item);
   connect(FSize, &QComboBox::activated, this, [this](int Item) { FPage.SetGridSize(Item); });
-  SizeRow->addWidget(FSize);
+  Tools->addWidget(FSize, 5, 1);
 
+  auto* AxisRow = new QHBoxLayout;
   if (QWidget* Axis = TControlBinder(Session).Make("CLGridRotationGlyphScrollBar", this, N_("Axis angle"))) {
     Axis->setFixedHeight(22);
-    Tools->addWidget(Axis);
+    Axis->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    AxisRow->addWidget(Axis, 1);
   }
-
+  FPicker = new QToolButton(this);
+  FPicker->setObjectName("CLGridRotationPickerGSwitch");
+  FPicker->setText("P");
+  FPicker->setCheckable(true);
+  SetTranslatedToolTip(FPicker, N_("Pick the axis angle from a colour of the image"));
+  connect(FPicker, &QToolButton::toggled, this, [this](bool On) {
+    if (On != FPage.AxisPicker()) Guarded("ToolsMask1ColorPickerButtonChange", [&] { FPage.SetAxisPicker(On); });
+  });
+  AxisRow->addWidget(FPicker);
   FMenu = new QMenu(this);
   FillMenu(FMenu);
-  auto* More = Button(Tools, N_("C/L grid menu"), nullptr, [this] {});
-  connect(More, &QToolButton::clicked, this,
-          [this, More] { FMenu->popup(More->mapToGlobal(QPoint(0, 0))); });
-  Tools->addStretch(1);
+  auto* More = new QToolButton(this);
+  More->setText(QString::fromUtf8("\u2630"));
+  More->setObjectName("CLGridPopupMenuGlyphSwitch");
+  SetTranslatedToolTip(More, N_("C/L grid menu"));
+  connect(More, &QToolButton::clicked, this, [this, More] { FMenu->popup(More->mapToGlobal(QPoint(0, 0))); });
+  AxisRow->addWidget(More);
+  Tools->addLayout(AxisRow, 6, 0, 1, 2);
+  for (int C = 0; C < 2; ++C) Tools->setColumnStretch(C, 1);
+
+  FAxisPicture = new TCLAxisPicture(FPage, this);
+  ToolsRow->addWidget(FAxisPicture, 0, Qt::AlignTop);
 
   TCLGridAdjustments* CL = Session.Preset->CLGrid;
   for (int32_t I = 0; I < 2; ++I) {
-    auto* Column = new QVBoxLayout;
-    auto* Caption = new QLabel(this);
+    auto* Caption = new QLabel(Panel);
     SetTranslatedText(Caption, I == 0 ? N_("Grid 1") : N_("Grid 2"));
     Caption->setAlignment(Qt::AlignCenter);
-    Column->addWidget(Caption);
-    auto* G = new TDotGridEditorWidget(this);
+    auto* G = new TDotGridEditorWidget(Panel);
     G->setObjectName(I == 0 ? "DisplacementGridBoxLA" : "DisplacementGridBoxLB");
-    G->setMinimumSize(100, 160);
-    G->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     G->Model.ConnectToParameter(I == 0 ? CL->AL : CL->BL);
     G->Model.RulerShowCenter = true;
-    Column->addWidget(G, 1);
-    Layout->addLayout(Column, 1);
+    Panel->Captions[size_t(I)] = Caption;
+    Panel->Grids[size_t(I)] = G;
     FGrids[size_t(I)] = G;
   }
   Connect();
@@ -145,10 +247,16 @@ void TCLGridView::Connect() {
       FPage.GridChanged();
     };
     M.OnChangeEnd = [this, I](void*) { FPage.GridChangeEnd(I); };
-    M.OnMouseDown = [this, I](TEditButton, uint32_t Shift, int32_t, int32_t) {
+    M.OnMouseDown = [this, I](TEditButton Button, uint32_t Shift, int32_t X, int32_t Y) {
       FPage.ActiveGrid = I;
-      if ((Shift & modAlt) != 0 && (Shift & modShift) == 0)
+      if ((Shift & modAlt) != 0 && (Shift & modShift) == 0) {
         Guarded("DisplacementGridBox1MouseDown", [&] { FPage.GridAltPress(I); });
+      } else if (Button == TEditButton::Left) {
+        Guarded("DisplacementGridBox1MouseDown", [&] {
+          const TPoint G = FGrids[size_t(I)]->Model.Calibrate(X, Y, false);
+          if (FPage.GridPullPush(I, G.X, G.Y, (Shift & modShift) != 0)) Refresh();
+        });
+      }
     };
     M.OnMouseUp = [this](TEditButton, uint32_t, int32_t, int32_t) {
       Guarded("DisplacementGridBox1MouseUp", [&] { FPage.EndDragPreview(); });
@@ -225,6 +333,12 @@ void TCLGridView::RequestDistribution() {
 
 void TCLGridView::CheckBackgrounds() {
   if (!isVisible()) return;
+  // The picker or another page may have moved the picked colour or the tools.
+  FAxisPicture->Follow();
+  if (FPicker->isChecked() != FPage.AxisPicker()) {
+    const QSignalBlocker Quiet(FPicker);
+    FPicker->setChecked(FPage.AxisPicker());
+  }
   // After an edit before the C/L stage, once more when its run published.
   const bool NewStage = FWaitForStage && FSession.Pipeline().Readouts().Generation() != FStageGeneration;
   if (FSession.Dirty.CLDistributionDirty || !(Wanted() == FShown)) {
@@ -252,6 +366,11 @@ void TCLGridView::Refresh() {
     const QSignalBlocker Quiet(FPinAll);
     FPinAll->setChecked(FPage.PinAllOn());
   }
+  if (FPicker != nullptr && FPicker->isChecked() != FPage.AxisPicker()) {
+    const QSignalBlocker Quiet(FPicker);
+    FPicker->setChecked(FPage.AxisPicker());
+  }
+  if (FAxisPicture != nullptr) FAxisPicture->update();
   for (TDotGridEditorWidget* G : FGrids) {
     // Small dots on the fine grids, which would hide their lines.
     G->Model.DotSize = G->Model.Grid->Cols() > 17 ? 1 : 3;

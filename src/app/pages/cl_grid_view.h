@@ -13,6 +13,7 @@ class QTimer;
 
 namespace kromel {
 
+class TCLAxisPicture;
 class TCLGridPage;
 class TDotGridEditorWidget;
 class TKromelSession;
@@ -26,7 +27,10 @@ class TCLGridView : public TPageView {
   void AddMenus(QMenuBar* Bar) override;
 
   TDotGridEditorWidget& GridBox(int32_t Index) const { return *FGrids[size_t(Index)]; }
+  TCLGridPage& Page() const { return FPage; }
   QMenu& PopupMenu() const { return *FMenu; }
+  // The grids drawn again from the model (a selection changed).
+  void Refresh();
   // The backgrounds' worker (tests wait on it).
   TCLDistributionJob& Distribution() { return FJob; }
   // Asks for new backgrounds now (a newer request abandons an older one).
@@ -45,11 +49,12 @@ class TCLGridView : public TPageView {
   std::array<TDotGridEditorWidget*, 2> FGrids{};
   QComboBox* FSize = nullptr;
   QToolButton* FPinAll = nullptr;
+  QToolButton* FPicker = nullptr;  // "P"
+  TCLAxisPicture* FAxisPicture = nullptr;
   QMenu* FMenu = nullptr;
   // Fills Menu with the page's menu items.
   void FillMenu(QMenu* Menu);
   void Connect();
-  void Refresh();
   void CheckBackgrounds();
   void Delivered(const TCLDistributionResult& Result);
   QTimer* FTimer = nullptr;

@@ -360,11 +360,8 @@ TEqualizeResult MatchABToReference(TSessionPresets& Presets, const TImage32& Sta
 TEqualizeResult MatchABToReference(TSessionPresets& Presets, TJobProgress* Progress) {
   TImage32 Image, Reference;
   StageImage(Presets.Session, 1, Image);
-  if (Presets.Session.ReferenceImage.HoldsPixels()) {
-    TImageVBPP Copy;
-    Copy.CopyFromImage64(Presets.Session.ReferenceImage);
-    Copy.CopyToImage32(Reference);
-  }
+  // The reference narrowed to 8 bits as it is, without any LUT.
+  if (Presets.Session.ReferenceImage.HoldsPixels()) Presets.Session.ReferenceImage.CopyToImage32(Reference);
   return MatchABToReference(Presets, Image, Reference, Progress);
 }
 

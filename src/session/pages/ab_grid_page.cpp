@@ -8,13 +8,16 @@
 #include "colour/colour_models.h"
 #include "engine/ab_grid.h"
 #include "colour/log_gamma.h"
+#include "engine/cl_grid.h"
 #include "engine/kromel_preset.h"
 #include "engine/preview_modes.h"
+#include "params/envelope_math.h"
 #include "platform/translate.h"
 #include "session/pages/ab_grid_operations.h"
 #include "session/session_core.h"
 #include "session/session_presets.h"
 #include "session/session_settings.h"
+#include "session/session_tools.h"
 
 namespace kromel {
 
@@ -55,6 +58,47 @@ void Rebuild(T2DEnvelopeDots& G) {
   else
     G.InitializeRectangular(true);
   G.SavedSelection.assign(size_t(G.Cols()), std::vector<bool>(size_t(G.Rows()), false));
+}
+
+// G laid out afresh at Cols x Rows, Circular, -Range..Range, each new dot
+// carrying the old grid's displacement at its place: the old grid's map
+// minus the map of its undisplaced layout, so what the edit did not touch
+// stays where it is even where the new layout reaches beyond the old one.
+void ResizeKeepingDisplacement(T2DEnvelopeDots& G, int32_t Cols, int32_t Rows, bool Circular, int32_t Range) {
+  if (G.ColCount == Cols && G.RowCount == Rows && G.Circular == Circular && G.MaxX == Range &&
+      G.MinX == -Range && G.MaxY == Range && G.MinY == -Range)
+    return;
+  T2DEnvelopeDots Old, Plain;
+  Old.Assign(G);
+  Plain.Assign(G);
+  Plain.ResetToDefault();
+  const bool Map = Old.Cols() > 1 && Old.Rows() > 1;
+  G.SetRanges(-Range, -Range, Range, Range);
+  G.SetSize(Cols, Rows);
+  G.Circular = Circular;
+  Rebuild(G);
+  for (int32_t C = 0; C < G.Cols(); ++C)
+    for (int32_t R = 0; R < G.Rows(); ++R) {
+      TDotPoint& D = G.Dots[size_t(C)][size_t(R)];
+      const TDotPoint& E = G.DefaultDots[size_t(C)][size_t(R)];
+      float X = float(E.X), Y = float(E.Y), Z = 0, X0 = X, Y0 = Y, Z0 = 0;
+      if (Map) {
+        Old.Interpolation(X, Y, Z);
+        Plain.Interpolation(X0, Y0, Z0);
+      }
+      D.X = RoundToInt32(float(E.X) + (X - X0));
+      D.Y = RoundToInt32(float(E.Y) + (Y - Y0));
+      D.Z = RoundToInt32(Z - Z0);
+      float SX = float(E.X), SY = float(E.Y), SZ = 0, Sel = 0;
+      if (Map) Old.InterpolationSelection(SX, SY, SZ, Sel);
+      D.Selected = Sel > 0.1f;
+      D.Pinned = true;
+    }
+  // Pins the new layout does not need go, as after any resize.
+  if (Old.AllPinned)
+    G.AllPinned = true;
+  else
+    G.UnPinAll();
 }
 
 // On a circular grid a selected centre dot is every sector's centre.
@@ -178,7 +222,39 @@ void TABGridPage::ColourPress(const TColourPress& Press) {
 void TABGridPage::PresetEdited(const TPresetEdit& Edit) {
   if (Edit.Kind == TPresetEditKind::DragStep) return;
   if (Grid(0).AllPinned != PinAllState) PinAllState = Grid(0).AllPinned;
+  if (Edit.Kind == TPresetEditKind::Undo || Edit.Kind == TPresetEditKind::Redo ||
+      Edit.Kind == TPresetEditKind::Restore)
+    RestoreSelection();
   UpdateHueSat();
+}
+
+void TABGridPage::KeepSelection() {
+  for (int32_t B = 0; B < 2; ++B) {
+    const T2DEnvelopeDots& G = Grid(B);
+    TKeptSelection& K = FKept[B];
+    K.Cols = G.Cols();
+    K.Rows = G.Rows();
+    K.Circular = G.Circular;
+    K.CurCol = G.CurCol;
+    K.CurRow = G.CurRow;
+    K.Selected.assign(size_t(K.Cols), std::vector<bool>(size_t(K.Rows), false));
+    for (int32_t C = 0; C < K.Cols; ++C)
+      for (int32_t R = 0; R < K.Rows; ++R) K.Selected[size_t(C)][size_t(R)] = G.Dots[size_t(C)][size_t(R)].Selected;
+  }
+}
+
+void TABGridPage::RestoreSelection() {
+  for (int32_t B = 0; B < 2; ++B) {
+    T2DEnvelopeDots& G = Grid(B);
+    const TKeptSelection& K = FKept[B];
+    const bool Fits = K.Cols == G.Cols() && K.Rows == G.Rows() && K.Circular == G.Circular;
+    for (int32_t C = 0; C < G.Cols(); ++C)
+      for (int32_t R = 0; R < G.Rows(); ++R)
+        G.Dots[size_t(C)][size_t(R)].Selected = Fits && K.Selected[size_t(C)][size_t(R)];
+    // Another layout: no current dot, the boxes read "-".
+    G.CurCol = Fits ? K.CurCol : -1;
+    G.CurRow = Fits ? K.CurRow : -1;
+  }
 }
 
 T2DEnvelopeDots& TABGridPage::Grid(int32_t Box) const {
@@ -232,6 +308,23 @@ void TABGridPage::ResetDots(const std::string& Step, int32_t Target,
 // ---- the boxes' events
 
 void TABGridPage::GridPressed(int32_t Box) { ActiveBox = Box == 1 ? 1 : 0; }
+
+bool TABGridPage::GridPullPush(int32_t Box, int32_t X, int32_t Y, bool Shift) {
+  const int32_t Code = Context.Tools.Code();
+  if (Code != ToolPullIn && Code != ToolPushOut) return false;
+  const bool Push = Code == ToolPushOut;
+  ActiveBox = Box == 1 ? 1 : 0;
+  Context.Presets.ApplyEdit(Push ? _("AB Grid Push Out") : _("AB Grid Pull In"), TSessionPresets::NoInvalidation,
+                            [&](TKromelPreset& P) {
+                              T2DEnvelopeDots& G = Grid(ActiveBox);
+                              G.PullInPushOut(float(X), float(Y), Push ? -0.2f : 0.2f, true,
+                                              G.GetSelectedCount() < 3, true, true, Shift);
+                              P.ABGrid->Enabled->SetValue(1);
+                              return true;
+                            });
+  UpdateHueSat();
+  return true;
+}
 
 void TABGridPage::GridChanged(int32_t Box) {
   TKromelSession& S = Context.Session;
@@ -310,7 +403,9 @@ void TABGridPage::UpdateHueSat() {
   THueSat S;
   T2DEnvelopeDots& G = Grid(ActiveBox);
   if (!HasCurrent(G) && G.GetSelectedCount() > 0) G.FindFarthestSelected(G.CurCol, G.CurRow);
-  if (HasCurrent(G)) {
+  KeepSelection();
+  // A current dot without a selection moves nothing: the boxes are off.
+  if (HasCurrent(G) && G.GetSelectedCount() > 0) {
     const TDotPoint& D = G.Dots[size_t(G.CurCol)][size_t(G.CurRow)];
     const TDotPoint& E = G.DefaultDots[size_t(G.CurCol)][size_t(G.CurRow)];
     S.Enabled = true;
@@ -481,10 +576,14 @@ void TABGridPage::SwitchGridSize(int32_t Item, bool NewCircular) {
   Edit(_("Switch grid size"), [&](TKromelPreset&) {
     for (int32_t B = 0; B < 2; ++B) {
       T2DEnvelopeDots& G = Grid(B);
-      const bool WasDefault = G.IsDefault();
-      G.Resize(S.Cols, S.Rows, NewCircular, S.Range);
-      G.Circular = NewCircular;
-      if (WasDefault) Rebuild(G);
+      if (G.IsDefault()) {
+        G.SetRanges(-S.Range, -S.Range, S.Range, S.Range);
+        G.SetSize(S.Cols, S.Rows);
+        G.Circular = NewCircular;
+        Rebuild(G);
+      } else {
+        ResizeKeepingDisplacement(G, S.Cols, S.Rows, NewCircular, S.Range);
+      }
       G.DoChange();
     }
     ApplyPinAll();
@@ -512,12 +611,14 @@ void TABGridPage::SetColorModel(int32_t Index) {
     if (Changed)
       for (int32_t B = 0; B < 2; ++B) {
         T2DEnvelopeDots& G = Grid(B);
-        if (!G.IsDefault()) continue;
-        if (G.Circular) {
-          const int32_t R = CircularGridRange(ColorModelScale.load());
+        const int32_t R = G.Circular ? CircularGridRange(ColorModelScale.load()) : G.MaxX;
+        if (G.IsDefault()) {
           G.SetRanges(-R, -R, R, R);
+          Rebuild(G);
+        } else {
+          // A displaced circular grid follows the model's circle.
+          ResizeKeepingDisplacement(G, G.ColCount, G.RowCount, G.Circular, R);
         }
-        Rebuild(G);
         G.DoChange();
       }
     ApplyPinAll();
@@ -747,6 +848,7 @@ void TABGridPage::SetTatType(int32_t Type) {
 }
 
 void TABGridPage::SelectAll() {
+  Grid(ActiveBox).CurCol = Grid(ActiveBox).CurRow = -1;
   Grid(ActiveBox).SelectAll();
   Grid(ActiveBox).DoChange();
   UpdateHueSat();
@@ -759,9 +861,13 @@ void TABGridPage::InvertSelection() {
 }
 
 void TABGridPage::Deselect() {
-  Grid(ActiveBox).DeselectAll();
-  Grid(ActiveBox).CurCol = Grid(ActiveBox).CurRow = -1;
-  Grid(ActiveBox).DoChange();
+  TKromelPreset& P = *Context.Session.Preset;
+  std::vector<T2DEnvelopeDots*> Grids{&Grid(0), &Grid(1)};
+  if (P.CLGrid != nullptr) Grids.insert(Grids.end(), {&P.CLGrid->AL->Grid, &P.CLGrid->BL->Grid});
+  for (T2DEnvelopeDots* G : Grids) {
+    G->DeselectAll();
+    G->CurCol = G->CurRow = -1;
+  }
   UpdateHueSat();
 }
 

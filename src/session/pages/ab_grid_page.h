@@ -96,6 +96,10 @@ class TABGridPage : public TDraggingPage<TABGridDrag> {
 
   // ---- the boxes' events
   void GridPressed(int32_t Box);
+  // A left press on box Box at grid point (X, Y) with the pull-in or
+  // push-out tool: the dots pulled or pushed (all of them while fewer than
+  // 3 are selected), the A/B stage on, one step. False for another tool.
+  bool GridPullPush(int32_t Box, int32_t X, int32_t Y, bool Shift);
   // A dot moved (the box already changed the grid).
   void GridChanged(int32_t Box);
   // The drag ended: one step named after the dot. BrightnessDrag: the
@@ -182,13 +186,25 @@ class TABGridPage : public TDraggingPage<TABGridDrag> {
   int32_t TatType() const { return Context.Tools.ABTatType; }
   void SetTatType(int32_t Type);
 
-  // Selection commands of the Edit menu on the active grid.
+  // Selection commands of the Edit menu on the active grid; Deselect
+  // clears all four A/B and C/L grids.
   void SelectAll();
   void InvertSelection();
   void Deselect();
 
  private:
   T2DEnvelopeDots FSnapshot;
+  // Each grid's selection and current dot as last shown: a preset put back
+  // by undo, redo or history carries no selection, so it is laid on again.
+  struct TKeptSelection {
+    int32_t Cols = 0, Rows = 0;
+    bool Circular = false;
+    std::vector<std::vector<bool>> Selected;
+    int32_t CurCol = -1, CurRow = -1;
+  };
+  TKeptSelection FKept[2];
+  void KeepSelection();
+  void RestoreSelection();
   // The bound controls' handlers the page wraps, put back when it goes.
   std::vector<std::pair<TNotifyEvent*, TNotifyEvent>> FBoundHandlers;
   TModifiers Keys() const { return KeyState ? KeyState() : 0; }

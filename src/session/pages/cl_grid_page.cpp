@@ -7,6 +7,7 @@
 #include "colour/colour_models.h"
 #include "engine/cl_grid.h"
 #include "controls/controller.h"
+#include "controls/scroll_bar_controls.h"
 #include "engine/preview_modes.h"
 #include "engine/kromel_preset.h"
 #include "params/dot_grid.h"
@@ -14,6 +15,7 @@
 #include "platform/translate.h"
 #include "session/session_core.h"
 #include "session/session_presets.h"
+#include "session/session_tools.h"
 
 namespace kromel {
 
@@ -28,6 +30,10 @@ bool Held(TModifiers Shift, TModifiers Key) { return (Shift & Key) != 0; }
 void TCLGridPage::ColourPress(const TColourPress& Press) {
   const int32_t Code = Context.Tools.Code();
   const uint32_t C2 = Context.Stage(2, Press.Colour);
+  if (Context.Tools.CLRotationPicker) {
+    PickAxisAngle(C2);
+    return;
+  }
   if (Code == ToolPullIn || Code == ToolPushOut)
     CLGridPullPushClick(Context.Presets, C2, Code == ToolPushOut, Press.ShiftKey());
   else if (Code == ToolMovePoint || Code == ToolMarquee || Code == ToolMoveFour)
@@ -146,7 +152,7 @@ void TCLGridPage::MenuReset(TReset Item) {
     if (Pin) G.PinAll();
   };
   switch (Item) {
-    case TReset::All: Edit(_("Reset C/L grids"), -1, Rebuild); break;
+    case TReset::All: Edit(_("Reset C/L grid"), -1, Rebuild); break;
     case TReset::Grid1: Edit(_("Reset C/L grid 1"), 0, Rebuild); break;
     case TReset::Grid2: Edit(_("Reset C/L grid 2"), 1, Rebuild); break;
     case TReset::Grid1Chroma:
@@ -339,6 +345,57 @@ std::vector<TPoint> TCLGridPage::SwatchCrosses(int32_t Index) const {
 
 std::unique_ptr<TPageModel> MakeCLGridPage(TPageContext& Context) {
   return std::make_unique<TCLGridPage>(Context);
+}
+
+void TCLGridPage::SelectAll() {
+  if (T2DEnvelopeDots* G = Grid(ActiveGrid)) G->SelectAll();
+}
+
+void TCLGridPage::InvertSelection() {
+  if (T2DEnvelopeDots* G = Grid(ActiveGrid)) G->InvertSelection();
+}
+
+bool TCLGridPage::GridPullPush(int32_t Index, int32_t X, int32_t Y, bool Shift) {
+  const int32_t Code = Context.Tools.Code();
+  if ((Code != ToolPullIn && Code != ToolPushOut) || Grid(Index) == nullptr) return false;
+  const bool Push = Code == ToolPushOut;
+  ActiveGrid = Index == 1 ? 1 : 0;
+  Context.Presets.ApplyEdit(Push ? _("CL Grid Push Out") : _("CL Grid Pull In"), TSessionPresets::NoInvalidation,
+                            [&](TKromelPreset& P) {
+                              T2DEnvelopeDots& G = *Grid(ActiveGrid);
+                              G.PullInPushOut(float(X), float(Y), Push ? -0.2f : 0.2f, true,
+                                              G.GetSelectedCount() < 3, true, !Shift, false);
+                              P.CLGrid->Enabled->SetValue(1);
+                              return true;
+                            });
+  return true;
+}
+
+int32_t CLAxisAngleOf(float A, float B) {
+  double Angle = std::atan2(double(A), double(B)) * 180 / std::numbers::pi;
+  if (Angle > 90) Angle -= 180;
+  if (Angle < -90) Angle += 180;
+  return int32_t(std::nearbyint(Angle));
+}
+
+bool TCLGridPage::PickAxisAngle(uint32_t Stage2Colour) {
+  auto* Bar = Context.Session.Controls.Get<TCaptionedScrollBarControl>("CLGridRotationGlyphScrollBar");
+  if (Bar == nullptr) return false;
+  float L = 0, A = 0, B = 0;
+  ModelOfBGRA(Stage2Colour, L, A, B);
+  Bar->SetValue(CLAxisAngleOf(A, B));
+  // The bar's own end of drag: its step and the image update.
+  if (Bar->OnChangeEnd) Bar->OnChangeEnd(Bar);
+  return true;
+}
+
+void TCLGridPage::SetAxisPicker(bool On) {
+  TToolState& T = Context.Tools;
+  T.ResetPickers();
+  if (On) T.DeactivateTools();
+  T.CLRotationPicker = On;
+  if (Context.OnCursorChanged) Context.OnCursorChanged();
+  if (Context.OnToolsChanged) Context.OnToolsChanged();
 }
 
 }  // namespace kromel

@@ -14,6 +14,10 @@ class TKromelPreset;
 // The cell counts of the grid size selector.
 inline constexpr const char* CLGridSizeItems = "4;6;8;12;16;24;32";
 
+// The axis angle in degrees (-90..90, rounded) that the "P" picker sets for
+// a colour of model chroma (A, B).
+int32_t CLAxisAngleOf(float A, float B);
+
 class TCLGridPage : public TDraggingPage<TABGridDrag> {
  public:
   using TDraggingPage::TDraggingPage;
@@ -27,6 +31,12 @@ class TCLGridPage : public TDraggingPage<TABGridDrag> {
   };
 
   TKromelSession& Session() const { return Context.Session; }
+
+  // The "P" switch: a press on the image sets the axis angle from the
+  // colour (through stage 2) as the rotation bar's one step.
+  void SetAxisPicker(bool On);
+  bool AxisPicker() const { return Context.Tools.CLRotationPicker; }
+  bool PickAxisAngle(uint32_t Stage2Colour);
 
   // The grid box that last had the mouse: 0 grid 1, 1 grid 2.
   int32_t ActiveGrid = 0;
@@ -55,11 +65,20 @@ class TCLGridPage : public TDraggingPage<TABGridDrag> {
   int32_t GridSizeItem() const;
   void SmoothTensions();
   void RemoveOverlappings();
+  // The Edit menu's selection commands on the active grid; none records a
+  // step.
+  void SelectAll();
+  void InvertSelection();
   bool SavePagePreset(const std::string& FileName);
 
   // The grid boxes' drags: a step of the drag, and its end.
   void GridChanged();
   void GridChangeEnd(int32_t Index);
+  // A left press on grid Index at grid point (X, Y) with the pull-in or
+  // push-out tool: the dots move along the chroma axis, and along the
+  // lightness unless Shift is held (all dots while fewer than 3 are
+  // selected); the C/L stage on, one step. False for another tool.
+  bool GridPullPush(int32_t Index, int32_t X, int32_t Y, bool Shift);
 
   // The axis: angle (radians), its sine and cosine and the scale that keeps
   // a turned plane inside the other models' square chroma range.
