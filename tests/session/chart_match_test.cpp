@@ -3,6 +3,7 @@
 #include <lcms2.h>
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 
@@ -400,6 +401,38 @@ TEST_F(ChartMatch, DiagonalGainsOnlyAndDarkOrGreyPairs) {
   P().ChannelMixer->GetMatrix(Got);
   for (int32_t K : {1, 2, 3, 5, 6, 7}) EXPECT_NEAR(Got.Matrix[K], 0, 0.01) << K;
   EXPECT_GT(std::fabs(Got.Matrix[0] - 1) + std::fabs(Got.Matrix[8] - 1), 0.02);
+}
+
+// Argyll's reference of the chart through "Load...", matched, "Save..." and
+// read back through our reader.
+TEST_F(ChartMatch, ArgyllChartLoadedMatchedSavedAndReadBack) {
+  const std::string Reference = "/usr/share/color/argyll/ref/ColorChecker.cie";
+  if (!std::filesystem::exists(Reference)) GTEST_SKIP() << "argyll reference files not installed";
+  ASSERT_TRUE(C().LoadColorChart(Reference));
+  ASSERT_EQ(C().Table.Columns, 6);
+  ASSERT_EQ(C().Table.Rows, 4);
+  Photograph();
+  TChartMatch M = Match(ChartMatch3DLut);
+  ASSERT_TRUE(M.Run()) << M.Message;
+  const auto [Mean, Worst] = DeltaE();
+  std::printf("[ figures ] Argyll ColorChecker.cie matched (3DLUT): mean dE2000 %.3f, worst %.3f\n", Mean,
+              Worst);
+  EXPECT_LT(Mean, 1.5);
+  const std::string Out = File("matched.cie");
+  ASSERT_TRUE(C().SaveColorChart(Out, false));
+  const std::vector<TColorCheckerPixel128> Written = C().Table.Patches;
+  ASSERT_TRUE(C().LoadColorChart(Out));
+  ASSERT_EQ(C().Table.Count, 24);
+  // The file goes column by column named by column letter; the reader
+  // makes each letter a row: the chart comes back turned, 4 x 6.
+  ASSERT_EQ(C().Table.Columns, 4);
+  for (size_t I = 0; I < 24; ++I) {
+    const size_t Row = I / 6, Column = I % 6;
+    const TColorCheckerPixel128 &A = Written[I], &B = C().Table.Patches[Column * 4 + Row];
+    EXPECT_NEAR(A.LabL, B.LabL, 0.0006) << I;
+    EXPECT_NEAR(A.LabA, B.LabA, 0.006) << I;
+    EXPECT_NEAR(A.LabB, B.LabB, 0.006) << I;
+  }
 }
 
 TEST_F(ChartMatch, OneCommandLineMatchesAndExportsACubeThatFfmpegApplies) {
