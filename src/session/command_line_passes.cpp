@@ -206,8 +206,11 @@ void TCommandLinePasses::ProcessOperations(TCommandLineHost& Host) {
   // With a match on the line, the LUT export and the image save write the
   // matched grade: they wait for the match, in their order.
   bool MatchAhead = false;
-  for (int32_t I = 1; I <= Count(); I++)
-    if (!FConsumed[I] && StartsWith(UpperAscii(FArgs[I]), "/CHARTXY:")) MatchAhead = true;
+  for (int32_t I = 1; I <= Count(); I++) {
+    std::array<int32_t, 8> XY{};
+    if (!FConsumed[I] && StartsWith(UpperAscii(FArgs[I]), "/CHARTXY:") && ParseCorners(FArgs[I].substr(9), XY))
+      MatchAhead = true;
+  }
   std::vector<std::function<void()>> AfterMatch;
   for (int32_t I = 1; I <= Count(); I++) {
     if (FConsumed[I]) continue;
