@@ -68,25 +68,29 @@ void BuildColorCircle(const T3DLut* Lut, int32_t Lightness, bool Plane, bool Sho
 
 namespace {
 
-// The chosen swatches' Color1 as float colours, one pixel each.
-void SwatchColours(const std::vector<TColorSwatch>& Swatches, bool Global, TImage128& Out) {
-  int32_t N = 0;
-  for (const TColorSwatch& S : Swatches) N += S.Global() == Global;
-  if (N == 0 || !Out.Alloc(N, 1)) return;
-  int32_t I = 0;
-  for (const TColorSwatch& S : Swatches) {
-    if (S.Global() != Global) continue;
-    TBGRAPixel128& P = Out.Data[I++];
-    P.R = float(S.Color1 & 255u) / 255.0f;
-    P.G = float((S.Color1 >> 8) & 255u) / 255.0f;
-    P.B = float((S.Color1 >> 16) & 255u) / 255.0f;
-    P.A = 1.0f;
-  }
-}
-
 std::string Rounded(double V) { return std::to_string(int64_t(std::nearbyint(V))); }
 
 }  // namespace
+
+void GetSwatchColorSets(const std::vector<TColorSwatch>& Swatches, TImage128& Local, TImage128& Global) {
+  Local.Dispose();
+  Global.Dispose();
+  for (bool G : {false, true}) {
+    TImage128& Out = G ? Global : Local;
+    int32_t N = 0;
+    for (const TColorSwatch& S : Swatches) N += S.Global() == G;
+    if (N == 0 || !Out.Alloc(N, 1)) continue;
+    int32_t I = 0;
+    for (const TColorSwatch& S : Swatches) {
+      if (S.Global() != G) continue;
+      TBGRAPixel128& P = Out.Data[I++];
+      P.R = float(S.Color1 & 255u) / 255.0f;
+      P.G = float((S.Color1 >> 8) & 255u) / 255.0f;
+      P.B = float((S.Color1 >> 16) & 255u) / 255.0f;
+      P.A = 1.0f;
+    }
+  }
+}
 
 void BuildGradientAnalyzer(const std::vector<TColorSwatch>& Swatches, const T3DLut* Lut, bool ShowBefore,
                            bool ReferenceFirst, TImage32& Image, TGradientAnalyzerLabels& Labels) {
@@ -94,8 +98,7 @@ void BuildGradientAnalyzer(const std::vector<TColorSwatch>& Swatches, const T3DL
   Image.Clear();
   TDoubleGradientAnalyzer D;
   TImage128 Local, Global, Through;
-  SwatchColours(Swatches, true, Global);
-  SwatchColours(Swatches, false, Local);
+  GetSwatchColorSets(Swatches, Local, Global);
   if (Global.Data != nullptr) D.Analyzer2.CalculateGradientBounds(Global);
   if (Local.Data != nullptr) {
     if (Lut != nullptr && !ShowBefore && Through.Alloc(Local.Width, 1)) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "images/image128.h"
 #include "images/image32.h"
 #include "session/session_swatches.h"
 
@@ -40,6 +41,11 @@ constexpr int32_t GradientAnalyzerWidth = 256, GradientAnalyzerHeight = 120;
 struct TGradientAnalyzerLabels {
   std::string MinHue, HueRange, MaxHue, MinSat, SatRange, MaxSat;
 };
+
+// The swatches' first colours as float lists, one pixel each (alpha 1):
+// Local the swatches not marked "G", Global those marked "G"; a list with
+// none is left empty.
+void GetSwatchColorSets(const std::vector<TColorSwatch>& Swatches, TImage128& Local, TImage128& Global);
 
 // The local swatches (through the LUT unless ShowBefore) and the global
 // ones analysed as two gradients on one scale into Image; ReferenceFirst

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "foundation/ascii_case.h"
 #include "fileio/image_files.h"
@@ -202,6 +203,15 @@ void TCommandLinePasses::ProcessOperations(TCommandLineHost& Host) {
   bool ChartMatchWanted = false;
   for (int32_t I = 1; I <= Count(); I++)
     if (!FConsumed[I] && IsPsn(FArgs[I])) FConsumed[I] = true;
+  // With a match on the line, the LUT export and the image save write the
+  // matched grade: they wait for the match, in their order.
+  bool MatchAhead = false;
+  for (int32_t I = 1; I <= Count(); I++) {
+    std::array<int32_t, 8> XY{};
+    if (!FConsumed[I] && StartsWith(UpperAscii(FArgs[I]), "/CHARTXY:") && ParseCorners(FArgs[I].substr(9), XY))
+      MatchAhead = true;
+  }
+  std::vector<std::function<void()>> AfterMatch;
   for (int32_t I = 1; I <= Count(); I++) {
     if (FConsumed[I]) continue;
     const std::string& Arg = FArgs[I];
@@ -231,21 +241,28 @@ void TCommandLinePasses::ProcessOperations(TCommandLineHost& Host) {
     } else if (BeginsSwitch(U, "ACTION:")) {
       std::string Rest = Arg.substr(8);
       size_t Colon = Rest.find(':');
-      if (Colon == std::string::npos)
-        DoAction(Host, Rest, std::string());
+      std::string Action = Colon == std::string::npos ? Rest : Rest.substr(0, Colon);
+      std::string Param = Colon == std::string::npos ? std::string() : Rest.substr(Colon + 1);
+      if (MatchAhead && UpperAscii(Action) == "EXPORTLUT")
+        AfterMatch.push_back([this, &Host, Action, Param] { DoAction(Host, Action, Param); });
       else
-        DoAction(Host, Rest.substr(0, Colon), Rest.substr(Colon + 1));
+        DoAction(Host, Action, Param);
     } else if (BeginsSwitch(U, "SAVE:")) {
-      Host.SaveProcessedImage(Arg.substr(6));
+      if (MatchAhead)
+        AfterMatch.push_back([&Host, Name = Arg.substr(6)] { Host.SaveProcessedImage(Name); });
+      else
+        Host.SaveProcessedImage(Arg.substr(6));
     } else if (IsSwitch(U, "QUIT")) {
       Host.RequestClose();
     } else if (!Arg.empty() && Arg[0] == '-') {
       Host.ReportError(_("Unknown parameter: ") + Arg);
     }
   }
+  // A refused or failed match skips them.
   if (ChartMatchWanted) {
     const TMessageCommand Command;
-    Host.MatchChart();
+    if (!Host.MatchChart()) return;
+    for (const auto& Run : AfterMatch) Run();
   }
 }
 

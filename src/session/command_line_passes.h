@@ -46,7 +46,8 @@ public:
   virtual void LoadColorChart(const std::string& /*FileName*/) {}
   virtual void SetChartMatchMode(int32_t /*Index*/) {}
   virtual void SetChartCorners(const std::array<int32_t, 8>& /*XY*/) {}
-  virtual void MatchChart() {}
+  // True when the match was made.
+  virtual bool MatchChart() { return true; }
   virtual void SaveProcessedImage(const std::string& /*FileName*/) {}
   virtual void RequestClose() {}
   // Actions of DoAction.

@@ -22,6 +22,7 @@
 #include "platform/translate.h"
 #include "session/export_jobs.h"
 #include "session/pages/ab_grid_operations.h"
+#include "session/preset_guard.h"
 #include "session/session_actions.h"
 #include "session/session_presets.h"
 #include "session/session_profiles.h"
@@ -50,42 +51,6 @@ void TakeLut(T3DLut& Dst, T3DLut& Src) {
   Dst.Preset = std::move(Src.Preset);
 }
 
-
-// The preset as it was at construction comes back at destruction unless
-// the command committed: a command that resets or reloads the preset on
-// its way never leaves a half-made grading behind.
-class TPresetGuard {
- public:
-  explicit TPresetGuard(TSessionPresets& Presets)
-      : FPresets(Presets), FName(Presets.PresetName), FLutFile(Presets.ExtLutFileName),
-        FUnmodified(Presets.Session.PresetUnmodified) {
-    FSaved = Presets.SavePresetToStream(FStream, true);
-  }
-  ~TPresetGuard() {
-    if (FCommitted || !FSaved) return;
-    try {
-      FStream.SetPosition(0);
-      FPresets.LoadPresetFromStream(FStream, FName, false);
-      FPresets.PresetName = FName;
-      FPresets.ExtLutFileName = FLutFile;
-      FPresets.Session.PresetUnmodified = FUnmodified;
-    } catch (...) {
-      ErrorMessageProc("Exception in TExternalLutCommands restoring the preset");
-    }
-  }
-  TPresetGuard(const TPresetGuard&) = delete;
-  TPresetGuard& operator=(const TPresetGuard&) = delete;
-  bool Saved() const { return FSaved; }
-  void Commit() { FCommitted = true; }
-
- private:
-  TSessionPresets& FPresets;
-  TMemoryStream FStream;
-  std::string FName, FLutFile;
-  bool FUnmodified;
-  bool FSaved = false;
-  bool FCommitted = false;
-};
 
 // The master's settings, kept across a preset load.
 struct TMasterState {

@@ -3,7 +3,9 @@
 #include "session/headless_session.h"
 
 #include "platform/folders.h"
+#include "platform/message_sink.h"
 #include "platform/translate.h"
+#include "session/pages/chart_match.h"
 #include "session/session_actions.h"
 #include "session/session_tools.h"
 #include "session/terminal_progress.h"
@@ -85,7 +87,11 @@ void THeadlessSession::LoadColorChart(const std::string& FileName) {
 }
 
 void THeadlessSession::SetChartMatchMode(int32_t Index) {
-  if (Index < 0 || Index > 7) return Fail(_("Invalid chart match mode: ") + std::to_string(Index));
+  if (Index < 0 || Index > 7) {
+    // The match of this line is refused with it.
+    ChartMatchMode = -1;
+    return Fail(_("Invalid chart match mode: ") + std::to_string(Index));
+  }
   ChartMatchMode = Index;
   Root.Chart->MatchMode = Index;
 }
@@ -95,9 +101,33 @@ void THeadlessSession::SetChartCorners(const std::array<int32_t, 8>& XY) {
   Root.Chart->SetCorners(XY);
 }
 
-void THeadlessSession::MatchChart() {
-  Fail(_("Chart matching needs the chart page of the main window; it is not available "
-         "without the window."));
+bool THeadlessSession::MatchChart() {
+  if (!ImageLoaded()) {
+    Fail(_("No color samples for matching."));
+    return false;
+  }
+  TChartMatch Match(*Presets, *Root.Chart, Root.Swatches.Items, Settings.Preferences);
+  Match.Mode = ChartMatchMode;
+  Match.MatchingSortOrder = FMatchingSortOrder;
+  Match.ExperimentalSteps = FExperimentalSteps;
+  Match.ExtendedCurvesMode = FExtendedCurves;
+  // A warning's question is answered Cancel: its text is the failure.
+  bool Done;
+  std::vector<std::string> Texts;
+  {
+    TCapturedMessages Captured;
+    TTerminalProgress Progress(MatchingProgressText(0));
+    Match.Progress = &Progress;
+    Done = Match.Run();
+    if (!Done) Progress.SetFailed();
+    Texts = Captured.Texts();
+  }
+  for (const std::string& Text : Texts) ShowMessage(Text);
+  if (!Done) {
+    Failed = true;
+    if (Texts.empty() && !Match.Message.empty()) ShowMessage(Match.Message);
+  }
+  return Done;
 }
 
 void THeadlessSession::SetChartExposureShift() {

@@ -104,7 +104,10 @@ public:
   void LoadColorChart(const std::string& FileName) override;
   void SetChartMatchMode(int32_t Index) override;
   void SetChartCorners(const std::array<int32_t, 8>& XY) override;
-  void MatchChart() override;
+  bool MatchChart() override;
+  void SetMatchingSortOrder(int32_t Order) override { FMatchingSortOrder = Order; }
+  void SetExperimentalSteps() override { FExperimentalSteps = true; }
+  void SetExtendedCurves() override { FExtendedCurves = true; }
   void SetChartExposureShift() override;
 
   // The chart options work on the root's chart panel; matching them to
@@ -114,6 +117,8 @@ public:
 private:
   std::string FSaveTo;
   int32_t FInputLog = -1;
+  int32_t FMatchingSortOrder = 0;
+  bool FExperimentalSteps = false, FExtendedCurves = false;
   // A file given to load failed: exports and saves are skipped.
   bool FLoadFailed = false;
   // The files this run read, with what each was ({file, role}).

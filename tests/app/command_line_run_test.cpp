@@ -262,7 +262,7 @@ TEST_F(CommandLineRun, FailedActionsReportAndFail) {
       {{"-ACTION:PROCESSIMAGEWITHLUT"}, true, "No image to process"},
       {{Photo, "/CHART:" + Dir.File("no chart.cie")}, true, "no chart.cie"},
       {{Photo, "/CHARTMATCHMODE:12"}, true, "Invalid chart match mode: 12"},
-      {{Photo, "/CHARTXY:1,2,3,4,5,6,7,8"}, true, "Chart matching needs"},
+      {{"/CHARTXY:1,2,3,4,5,6,7,8"}, true, "No color samples for matching."},
       {{Photo, "/CHART:16"}, true, "Invalid chart number: 16"},
       {{Photo, "/CHART:5"}, true, "Load..."},
       {{Photo, "/CHARTXY:10,a"}, true, "Invalid value in argument: /CHARTXY:10,a"},

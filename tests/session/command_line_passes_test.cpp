@@ -10,6 +10,7 @@ class TRecordingHost : public TCommandLineHost {
 public:
   std::vector<std::string> Calls;
   bool HasImage = false;
+  bool MatchSucceeds = true;
   void Add(const std::string& S) { Calls.push_back(S); }
   void ShowHelp(const std::string& Text) override { Add("Help " + Text.substr(0, Text.find('\n'))); }
   void SetExportLutSize(int32_t N) override { Add("ExportLutSize " + std::to_string(N)); }
@@ -29,7 +30,10 @@ public:
     for (int32_t V : XY) S += " " + std::to_string(V);
     Add(S);
   }
-  void MatchChart() override { Add("MatchChart"); }
+  bool MatchChart() override {
+    Add("MatchChart");
+    return MatchSucceeds;
+  }
   void OpenPlugin() override { Add("Plugin"); }
   void SaveProcessedImage(const std::string& F) override { Add("Save " + F); }
   void RequestClose() override { Add("Quit"); }
@@ -41,11 +45,13 @@ public:
   void ShowMessage(const std::string& Text) override { Add("Message " + Text); }
 };
 
-std::vector<std::string> RunPasses(std::vector<std::string> Args, bool HasImage = false) {
+std::vector<std::string> RunPasses(std::vector<std::string> Args, bool HasImage = false,
+                                   bool MatchSucceeds = true) {
   Args.insert(Args.begin(), "kromel");
   TCommandLinePasses Passes(Args);
   TRecordingHost Host;
   Host.HasImage = HasImage;
+  Host.MatchSucceeds = MatchSucceeds;
   Passes.ProcessSettings(Host);
   Passes.ProcessLoading(Host);
   Passes.ProcessOperations(Host);
@@ -101,6 +107,20 @@ TEST(CommandLinePasses, ArgumentTable) {
   for (const TCase& C : Cases) {
     EXPECT_EQ(RunPasses(C.Args), C.Calls) << C.Args[0];
   }
+}
+
+TEST(CommandLinePasses, ExportAndSaveOfAMatchLineWaitForTheMatch) {
+  const TLines Line = {"-ACTION:EXPORTLUT:a.cube", "/Save:b.tif", "/CHARTMATCHMODE:6",
+                       "/CHARTXY:1,2,3,4,5,6,7,8", "-ACTION:SETSATURATION:120",
+                       "-ACTION:EXPORTLUT:c.cube", "-QUIT"};
+  EXPECT_EQ(RunPasses(Line),
+            (TLines{"Corners 1 2 3 4 5 6 7 8", "Saturation 120", "Quit", "MatchChart",
+                    "ExportLut a.cube", "Save b.tif", "ExportLut c.cube"}));
+  // A refused match writes nothing.
+  EXPECT_EQ(RunPasses(Line, false, false),
+            (TLines{"Corners 1 2 3 4 5 6 7 8", "Saturation 120", "Quit", "MatchChart"}));
+  // Without a match they run in place.
+  EXPECT_EQ(RunPasses({"-ACTION:EXPORTLUT:a.cube", "-QUIT"}), (TLines{"ExportLut a.cube", "Quit"}));
 }
 
 TEST(CommandLinePasses, BadNumbersAreReportedAndQuitStillQuits) {

@@ -27,6 +27,7 @@
 #include "foundation/number_format.h"
 #include "foundation/platform_helpers.h"
 #include "platform/translate.h"
+#include "session/pages/chart_match.h"
 #include "session/session_files.h"
 #include "session/session_root.h"
 #include "session/session_tools.h"
@@ -250,6 +251,10 @@ TChartTool::TChartTool(TKromelMainForm& Form)
     std::string FilterName;
     return NewSaveFileDialog(_(ChartSaveFilter), {}, "chart.cie", -1, FilterName);
   };
+  ConfirmMatch = [this](const std::string& Text) {
+    return QMessageBox::warning(&FForm, Q(_("Warning")), Q(Text), QMessageBox::Ok | QMessageBox::Cancel) ==
+           QMessageBox::Ok;
+  };
   Prompts.YesNoCancel = [this](const std::string& Text) {
     const auto B = QMessageBox::question(&FForm, Q(_("Confirmation")), Q(Text),
                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
@@ -366,6 +371,23 @@ TChartPanelWidget::TChartPanelWidget(TChartTool& Tool, TKromelMainForm& Form, QW
   FType->setObjectName("ColorCheckerTypeComboBox");
   L->addWidget(FType);
   TColourChartPanel& P = Tool.Panel;
+  {
+    auto* MatchRow = new QHBoxLayout;
+    FMode = new QComboBox(this);
+    FMode->setObjectName("ColorCheckerMatchingModeComboBox");
+    FMatch = new QToolButton(this);
+    FMatch->setObjectName("ColorCheckerMatchGlyphSwitch");
+    MatchRow->addWidget(FMode, 1);
+    MatchRow->addWidget(FMatch);
+    L->addLayout(MatchRow);
+    QObject::connect(FMode, QOverload<int>::of(&QComboBox::activated), this,
+                     [&P](int I) { P.MatchMode = I; });
+    QObject::connect(FMatch, &QToolButton::clicked, this, [this] {
+      const Qt::KeyboardModifiers M = QApplication::keyboardModifiers();
+      FTool.Match((M & Qt::ShiftModifier) != 0, (M & Qt::AltModifier) != 0,
+                  (M & Qt::ControlModifier) != 0);
+    });
+  }
   auto* DeltaE = new TClickLabel(this);
   auto* Max = new TClickLabel(this);
   auto* Sel = new TClickLabel(this);
@@ -493,6 +515,17 @@ TChartPanelWidget::TChartPanelWidget(TChartTool& Tool, TKromelMainForm& Form, QW
   }
   FWhite[0]->setChecked(true);
   FPopup->addSeparator();
+  FSampleBlacks = FPopup->addAction(QString());
+  FSampleWhites = FPopup->addAction(QString());
+  FSampleBlacks->setObjectName("MenuChartSampleblacks");
+  FSampleWhites->setObjectName("MenuChartSamplewhites");
+  for (QAction* A : {FSampleBlacks, FSampleWhites}) A->setVisible(false);
+  QObject::connect(FSampleBlacks, &QAction::triggered, this, [&P] {
+    Guarded("MenuChartSampleblacksClick", [&] { P.SampleCompensation(false); });
+  });
+  QObject::connect(FSampleWhites, &QAction::triggered, this, [&P] {
+    Guarded("MenuChartSamplewhitesClick", [&] { P.SampleCompensation(true); });
+  });
   FAddSwatches = FPopup->addAction(QString());
   QObject::connect(FAddSwatches, &QAction::triggered, this, [this, &P] {
     Guarded("ColorCheckerGridEditAddWatchGlyphSwitchClick", [&] {
@@ -502,6 +535,35 @@ TChartPanelWidget::TChartPanelWidget(TChartTool& Tool, TKromelMainForm& Form, QW
   });
   QObject::connect(FType, QOverload<int>::of(&QComboBox::activated), this, [this](int I) { TypeChanged(I); });
   Retranslate();
+}
+
+bool TChartTool::Match(bool Shift, bool Alt, bool Command) {
+  QPointer<TChartPanelWidget> W = FPanelWidget;
+  QToolButton* Button = W ? W->MatchButton() : nullptr;
+  if (Button != nullptr) Button->setEnabled(false);
+  bool Done = false;
+  Guarded("ColorCheckerMatchGlyphSwitchClick", [&] {
+    TChartMatch M(*FRoot.Presets, Panel, FRoot.Swatches.Items, FRoot.Settings.Preferences);
+    M.Mode = Panel.MatchMode;
+    M.Shift = Shift;
+    M.EstimateMatrix = !(Shift && Alt && Command);
+    M.ExperimentalMode = FForm.Shell().Keys.ExperimentalMode;
+    M.ExtendedCurvesMode = FForm.Shell().Keys.ExtendedCurvesMode;
+    M.Progress = FRoot.Session->Progress;
+    M.Confirm = ConfirmMatch;
+    // The Delta E label says how far the fit is.
+    M.OnProgressText = [W](const std::string& Text) {
+      if (!W) return;
+      QMetaObject::invokeMethod(
+          W, [W, T = Q(Text)] { if (W) W->DeltaELabel()->setText(T); }, Qt::QueuedConnection);
+    };
+    Done = M.Run();
+  });
+  // Whatever happened, the button answers again.
+  if (W && W->MatchButton() != nullptr) W->MatchButton()->setEnabled(true);
+  Guarded("CalculateColorCheckerDeltaE", [&] { Panel.CalculateDeltaE(); });
+  if (W) W->Refresh();
+  return Done;
 }
 
 void TChartPanelWidget::TypeChanged(int32_t Index) {
@@ -515,6 +577,8 @@ void TChartPanelWidget::TypeChanged(int32_t Index) {
 
 void TChartPanelWidget::ShowPopup() {
   FShiftItem->setText(Q(FTool.Panel.ExposureShiftCaption()));
+  const bool Experimental = FForm.Shell().Keys.ExperimentalMode;
+  for (QAction* A : {FSampleBlacks, FSampleWhites}) A->setVisible(Experimental);
   FPopup->popup(FMenuButton->mapToGlobal(QPoint(0, FMenuButton->height())));
 }
 
@@ -529,6 +593,17 @@ void TChartPanelWidget::Retranslate() {
     FType->clear();
     for (int32_t I = 0; I < ChartItemCount; ++I) FType->addItem(Q(_(ChartTypeCaption(I))));
   }
+  {
+    const QSignalBlocker Block(FMode);
+    FMode->clear();
+    for (const QString& Item : Q(_(ChartMatchModeItems)).split(';')) FMode->addItem(Item);
+    FMode->setCurrentIndex(FTool.Panel.MatchMode);
+  }
+  FMode->setToolTip(Q(_("Matching method")));
+  FMatch->setText(Q(_("Match")));
+  FMatch->setToolTip(Q(_("Match source colors to reference with the selected matching method")));
+  FSampleBlacks->setText(Q(_("Sample blacks")));
+  FSampleWhites->setText(Q(_("Sample whites")));
   FRotateCW->setToolTip(Q(_("Rotate color chart CW")));
   FRotateCCW->setToolTip(Q(_("Rotate color chart CCW")));
   FReset->setText(Q(_("Reset")));
@@ -555,6 +630,10 @@ void TChartPanelWidget::Refresh() {
   {
     const QSignalBlocker Block(FType);
     FType->setCurrentIndex(P.ChartType);
+  }
+  {
+    const QSignalBlocker Block(FMode);
+    FMode->setCurrentIndex(P.MatchMode);
   }
   FDeltaE->setText(Q(R.DeltaE));
   FMaxDeltaE->setText(Q(R.MaxDeltaE));

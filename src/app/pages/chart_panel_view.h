@@ -59,6 +59,12 @@ class TChartTool : public QObject, public TSessionView {
   TChartPanelWidget* PanelWidget() const { return FPanelWidget; }
   // What the panel asks (tests answer themselves).
   TChartPrompts Prompts;
+  // A matching warning with OK and Cancel: true for OK.
+  std::function<bool(const std::string& Text)> ConfirmMatch;
+  // The Match button: the chart (or the swatches) matched with the
+  // selected mode; Shift, Alt and Command as held. True when the preset
+  // took it.
+  bool Match(bool Shift, bool Alt, bool Command);
   // Shows or hides grid and panel for the tool, the space key and the pin.
   void UpdateColorChartGrid();
   // Texts again in the current language.
@@ -92,6 +98,8 @@ class TChartPanelWidget : public QFrame {
   void Refresh();
   void Retranslate();
   QComboBox* TypeCombo() const { return FType; }
+  QComboBox* ModeCombo() const { return FMode; }
+  QToolButton* MatchButton() const { return FMatch; }
   QLabel* DeltaELabel() const { return FDeltaE; }
   QLabel* MaxDeltaELabel() const { return FMaxDeltaE; }
   QLabel* ExposureLabel() const { return FExposure; }
@@ -105,6 +113,8 @@ class TChartPanelWidget : public QFrame {
   TChartTool& FTool;
   TKromelMainForm& FForm;
   QComboBox* FType = nullptr;
+  QComboBox* FMode = nullptr;
+  QToolButton* FMatch = nullptr;
   QLabel *FDeltaE = nullptr, *FMaxDeltaE = nullptr, *FSelected = nullptr, *FRefPlate = nullptr,
          *FCurPlate = nullptr, *FNoise = nullptr, *FContrast = nullptr, *FExposure = nullptr,
          *FDeviation = nullptr, *FNeutral = nullptr, *FRefCaption = nullptr, *FCurCaption = nullptr;
@@ -113,6 +123,8 @@ class TChartPanelWidget : public QFrame {
   QMenu* FPopup = nullptr;
   QAction *FShiftItem = nullptr, *FAutoExposure = nullptr, *FTags = nullptr, *FMarkBig = nullptr,
           *FWhiteMenu = nullptr, *FAddSwatches = nullptr, *FWhite[3] = {};
+  // The hidden commands of the experimental mode.
+  QAction *FSampleBlacks = nullptr, *FSampleWhites = nullptr, *FApplyCompensation = nullptr;
   void TypeChanged(int32_t Index);
 };
 

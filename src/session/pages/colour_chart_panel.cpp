@@ -501,6 +501,36 @@ void TColourChartPanel::SetMarkBigDeltaE(bool On) {
   CalculateDeltaE();
 }
 
+bool TColourChartPanel::SampleCompensation(bool Whites) {
+  TImage128 Source, Reference;
+  TBooleanArray Neutral;
+  if (!GetColorChartColorPairs(Source, Reference, Neutral)) return false;
+  if (Whites)
+    Table.GetWhiteCompensation(Source);
+  else
+    Table.GetBlackCompensation(Source);
+  if (Source.Data == nullptr) return false;
+  T3DLut Lut;
+  const bool HasLut = FSession.CopyMainLut(Lut);
+  cmsHTRANSFORM ToLab = FColour.RGBFloatToLabTransform();
+  if (ToLab == nullptr) return false;
+  const int32_t N = std::min({Grid.Columns * Grid.Rows, Table.Count, Source.Size});
+  for (int32_t I = 0; I < N; ++I) {
+    TColorCheckerPixel128& P = Table.Patches[size_t(I)];
+    if (!(P.LabL > 0)) continue;
+    float R = Source.Data[I].R, G = Source.Data[I].G, B = Source.Data[I].B;
+    if (HasLut) ProcessColorTetrahedralSingle(Lut, R, G, B);
+    const auto Byte = [](float V) { return std::nearbyint(std::clamp(V, 0.0f, 1.0f) * 255) / 255; };
+    const float In[4] = {Byte(R), Byte(G), Byte(B), 1};
+    float Lab[3] = {0, 0, 0};
+    cmsDoTransform(ToLab, In, Lab, 1);
+    P.LabL = Lab[0], P.LabA = Lab[1], P.LabB = Lab[2];
+  }
+  InitializeGrid();
+  CalculateDeltaE();
+  return true;
+}
+
 bool TColourChartPanel::AddColorsToSwatches(TSwatchList& Swatches, bool Shift,
                                             const TChartPrompts& Prompts) {
   if (!Swatches.Items.empty()) {

@@ -198,6 +198,10 @@ class TColourChartPanel {
   void SetShowTags(bool On);
   void SetAutoPreserveExposure(bool On);
   void SetMarkBigDeltaE(bool On);
+  // "Sample blacks" / "Sample whites" (experimental): each active patch's
+  // reference becomes its black (white) compensation sample through the
+  // grade, rounded to 8 bits. False without a sampled chart.
+  bool SampleCompensation(bool Whites);
   // "Add colors to swatches": false when cancelled or nothing to add.
   bool AddColorsToSwatches(TSwatchList& Swatches, bool Shift, const TChartPrompts& Prompts);
 

@@ -15,6 +15,7 @@
 
 #include "app/color_dialogs_shots.h"
 #include "app/ab_grid_shots.h"
+#include "app/chart_match_shots.h"
 #include "app/chart_panel_shots.h"
 #include "app/external_lut_shots.h"
 #include "app/main_form.h"
@@ -248,6 +249,15 @@ TEST_F(MainWindowDensity, ChartToolPictures) {
   testing::ShootChartTool(*F, "chart_panel_view_2x");
   const QImage Shot = testing::GrabWidget(*testing::ChartToolOf(*F).PanelWidget());
   EXPECT_EQ(Shot.size(), testing::ChartToolOf(*F).PanelWidget()->size() * 2);
+  F->Session().PresetUnmodified = true;
+}
+
+// The chart match: window and panel before and after a 3DLUT match.
+TEST_F(MainWindowDensity, ChartMatchPictures) {
+  const std::string Chart = Dir.File("cast_chart.png");
+  testing::WriteCastChartPhoto(Chart);
+  auto F = testing::OpenWindowOn(Chart, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
+  testing::ShootChartMatch(*F, "chart_match_view_2x");
   F->Session().PresetUnmodified = true;
 }
 
