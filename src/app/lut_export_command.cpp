@@ -6,8 +6,10 @@
 #include "fileio/file_dialogs.h"
 #include "fileio/file_extension.h"
 #include "foundation/paths.h"
+#include "platform/message_sink.h"
 #include "platform/prompt.h"
 #include "platform/translate.h"
+#include "session/export_inputs.h"
 #include "session/save_names.h"
 #include "session/session_presets.h"
 #include "windows/export_dialogs.h"
@@ -33,6 +35,11 @@ bool TLutExportCommand::Run() {
   std::string FileName = NewSaveFileDialog(LutExportFilter, Folder, Name, -1, FilterName);
   if (FileName.empty()) return false;
   LastUsedFolder = ExtractFilePathW(FileName);
+  // Refused before its options are asked.
+  if (const std::string Refusal = LutExportOntoInputRefusal(FForm.Root(), FileName); !Refusal.empty()) {
+    PlatformShowMessage(Refusal);
+    return false;
+  }
   TLutExportOptions Options = Remembered;
   if (!AskOptions(FileName, Options)) return false;
   return FForm.ExportLut(FileName, &Options);

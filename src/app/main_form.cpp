@@ -36,6 +36,7 @@
 
 #include "app/main_form_commands.h"
 #include "app/main_form_shell.h"
+#include "session/export_inputs.h"
 #include "session/headless_session.h"
 #include "app/pages/basic_corrections_view.h"
 #include "app/pages/page_registry.h"
@@ -455,6 +456,10 @@ bool TKromelMainForm::SavePresetAs(const std::string& FileName) {
 
 bool TKromelMainForm::ExportLut(const std::string& FileName, const TLutExportOptions* Options) {
   const TMessageWatch Watch;
+  if (const std::string Refusal = LutExportOntoInputRefusal(FRoot, FileName); !Refusal.empty()) {
+    PlatformShowMessage(Refusal);
+    return false;
+  }
   const bool Saved = FSession->SaveLut(FileName, Options);
   // Some writers say why they failed; for the others it is said here, once.
   if (!Saved && !FSession->JobCancelled()) Watch.ShowUnlessShown(_("Failed to export LUT to ") + FileName);
@@ -462,6 +467,10 @@ bool TKromelMainForm::ExportLut(const std::string& FileName, const TLutExportOpt
 }
 
 bool TKromelMainForm::SaveImageAs(const std::string& FileName) {
+  if (const std::string Refusal = ImageSaveOntoInputRefusal(FRoot, FileName); !Refusal.empty()) {
+    PlatformShowMessage(Refusal);
+    return false;
+  }
   FSession->SavingInProgress = true;
   UpdateCaption();
   const bool Ok = FSession->SaveImage(FileName);

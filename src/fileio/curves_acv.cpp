@@ -76,6 +76,11 @@ bool LoadACVCurves(const std::string& FileName, TEnvelopeDots* Master, TEnvelope
     Have[K] = true;
     ++Consumed;
   }
+  // A file of no curves loads nothing.
+  if (Consumed == 0) {
+    ReportDamagedCurveFile(FileName);
+    return false;
+  }
   for (size_t K = 0; K < Curves.size(); ++K)
     if (Have[K]) SetCurveDots(*Curves[K], Read[K]);
   return true;

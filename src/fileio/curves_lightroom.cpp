@@ -122,8 +122,9 @@ bool SaveLRTemplateCurves(const std::string& FileName, const TEnvelopeDots* Mast
   }
 }
 
-void ReadLRTemplateCurve(const std::vector<std::string_view>& Lines, size_t& Index,
+bool ReadLRTemplateCurve(const std::vector<std::string_view>& Lines, size_t& Index,
                          std::vector<TCurveFilePoint>& Points) {
+  bool Whole = true;
   Points.clear();
   ++Index;
   const auto Ends = [&](size_t I) { return I >= Lines.size() || Lines[I].find('}') != std::string_view::npos; };
@@ -135,13 +136,20 @@ void ReadLRTemplateCurve(const std::vector<std::string_view>& Lines, size_t& Ind
     int32_t X = 0, Y = 0;
     const bool HaveX = LeadingNumber(Lines[Index], X);
     ++Index;
-    if (!HaveX) continue;
+    if (!HaveX) {
+      Whole = false;
+      continue;
+    }
     while (Index < Lines.size() && IsBlankLine(Lines[Index])) ++Index;
     // A value left without its pair before the table ends adds no dot.
-    if (Index >= Lines.size() || !LeadingNumber(Lines[Index], Y)) continue;
+    if (Index >= Lines.size() || !LeadingNumber(Lines[Index], Y)) {
+      if (!Ends(Index)) Whole = false;
+      continue;
+    }
     Points.push_back({X / 255.0 * 16384.0, Y / 255.0 * 32767.0});
     if (!Ends(Index)) ++Index;
   }
+  return Whole;
 }
 
 bool LoadLRTemplateCurves(const std::string& FileName, TEnvelopeDots* Master, TEnvelopeDots* Red,
@@ -161,9 +169,10 @@ bool LoadLRTemplateCurves(const std::string& FileName, TEnvelopeDots* Master, TE
       if (Upper.find(Keys[K]) == std::string::npos) continue;
       // A table written on its header line is not read.
       if (Upper.find('}') != std::string::npos) break;
-      ReadLRTemplateCurve(Lines, I, Points);
-      // A table the file ends in is cut: nothing is loaded.
-      if (I >= Lines.size()) {
+      const bool Whole = ReadLRTemplateCurve(Lines, I, Points);
+      // A table the file ends in is cut, one holding a word is damaged:
+      // nothing is loaded.
+      if (!Whole || I >= Lines.size()) {
         ReportDamagedCurveFile(FileName);
         return false;
       }

@@ -26,13 +26,14 @@ bool SaveLRTemplateCurves(const std::string& FileName, const TEnvelopeDots* Mast
 // Reads the ToneCurvePV2012 tables into the given curves (null: skipped);
 // curves without a table keep their dots. False without a message when the
 // file cannot be read; False with one message, no curve changed, when a
-// table holds fewer than 2 points or is cut by the file's end, or the file
-// holds no tone-curve table.
+// table holds fewer than 2 points, a line that is no number or is cut by
+// the file's end, or the file holds no tone-curve table.
 bool LoadLRTemplateCurves(const std::string& FileName, TEnvelopeDots* Master, TEnvelopeDots* Red,
                           TEnvelopeDots* Green, TEnvelopeDots* Blue);
 // The points of the table whose header is line Index: reads from the next
-// line up to the line holding "}" (Index is left there) or the end.
-void ReadLRTemplateCurve(const std::vector<std::string_view>& Lines, size_t& Index,
+// line up to the line holding "}" (Index is left there) or the end. False
+// when a line of the table holds no number.
+bool ReadLRTemplateCurve(const std::vector<std::string_view>& Lines, size_t& Index,
                          std::vector<TCurveFilePoint>& Points);
 
 }  // namespace kromel

@@ -37,6 +37,12 @@ bool LoadRTCCurve(const std::string& FileName, TEnvelopeDots& Curve) {
   for (std::string_view View : SplitLutTextLines(Text)) {
     if (View.size() <= 2 || View[0] < '0' || View[0] > '9') continue;
     const std::string Line(View);
+    // A point line cut short or holding no number: the file is damaged.
+    if (CountWords(Line) < 2 || !WholeFiniteNumber(GetWord(Line, 0)) ||
+        !WholeFiniteNumber(GetWord(Line, 1))) {
+      ReportDamagedCurveFile(FileName);
+      return false;
+    }
     const float X = StrToFloatLeading(GetWord(Line, 0)), Y = StrToFloatLeading(GetWord(Line, 1));
     if (!(X >= 0 && X <= 1 && Y >= 0 && Y <= 1)) continue;
     Read.AddDot(RoundToInt32(double(X) * 16384.0), RoundToInt32(double(Y) * 32767.0), 100);

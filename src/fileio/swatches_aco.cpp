@@ -48,6 +48,9 @@ bool LoadSwatchesFromACO(const std::string& FileName, TImage32& Image) {
   }
   TImage32 Read;
   if (!Read.Alloc(int32_t(N), 1)) return false;
+  // The colours skipped are told in one message, a line each.
+  std::string Skipped;
+  const auto Skip = [&Skipped](const std::string& Line) { Skipped += (Skipped.empty() ? "" : "\n") + Line; };
   for (uint32_t I = 0; I < N; ++I) {
     const size_t P = 4 + 10 * size_t(I);
     const uint32_t Space = WordAt(Bytes, P), W = WordAt(Bytes, P + 2), X = WordAt(Bytes, P + 4),
@@ -61,13 +64,14 @@ bool LoadSwatchesFromACO(const std::string& FileName, TImage32& Image) {
       const uint8_t Grey = uint8_t(W * 255 / 10000);
       Px = {Grey, Grey, Grey, uint8_t(Z * 255 / 10000)};
     } else if (Space == 1 || Space == 7 || Space == 9) {
-      ErrorMessageProc("Color " + Number + " has non-RGB format! Ignoring.");
+      Skip("Color " + Number + " has non-RGB format! Ignoring.");
     } else if (Space == 2) {
-      ErrorMessageProc("Color " + Number + " has CMYK format! Ignoring.");
+      Skip("Color " + Number + " has CMYK format! Ignoring.");
     } else {
-      ErrorMessageProc("Color " + Number + " has unknown format! Ignoring.");
+      Skip("Color " + Number + " has unknown format! Ignoring.");
     }
   }
+  if (!Skipped.empty()) ErrorMessageProc(Skipped);
   Image = std::move(Read);
   return true;
 }

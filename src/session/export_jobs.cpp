@@ -9,6 +9,7 @@
 #include "engine/kromel_preset.h"
 #include "engine/preset_calculator.h"
 #include "foundation/error_sink.h"
+#include "platform/message_sink.h"
 #include "platform/safe_file_writer.h"
 
 namespace kromel {
@@ -85,16 +86,47 @@ fs::path MakeStagingFolder(const fs::path& Target) {
   return {};
 }
 
+std::string ReplacedAll(std::string Text, const std::string& From, const std::string& To) {
+  if (From.empty()) return Text;
+  for (size_t At = Text.find(From); At != std::string::npos; At = Text.find(From, At + To.size()))
+    Text.replace(At, From.size(), To);
+  return Text;
+}
+
+// Runs Write(Name) and shows what it said as one message, the staging
+// names (the file, then the folder) replaced by the user's.
+bool WriteSayingOnce(const std::function<bool(const std::string& Name)>& Write, const std::string& Name,
+                     const fs::path& Staging, const fs::path& Target) {
+  std::vector<std::string> Said;
+  bool Ok = false;
+  {
+    const TCapturedMessages Capture;
+    Ok = Write(Name);
+    Said = Capture.Texts();
+  }
+  std::string Text;
+  for (const std::string& S : Said) {
+    std::string Line = S;
+    if (!Staging.empty()) {
+      Line = ReplacedAll(Line, Name, Target.string());
+      Line = ReplacedAll(Line, Staging.string(), Staging.parent_path().string());
+    }
+    if (Text.find(Line) == std::string::npos) Text += (Text.empty() ? "" : "\n") + Line;
+  }
+  if (!Text.empty()) PlatformShowMessage(Text);
+  return Ok;
+}
+
 }  // namespace
 
 bool StagedWrite(const std::string& Target, const std::function<bool(const std::string& Name)>& Write,
                  const std::function<bool()>& Keep) {
   const fs::path TargetPath(Target);
   const fs::path Staging = MakeStagingFolder(TargetPath);
-  if (Staging.empty()) return Keep() && Write(Target);
+  if (Staging.empty()) return Keep() && WriteSayingOnce(Write, Target, {}, TargetPath);
   bool Placed = false;
   try {
-    if (Write((Staging / TargetPath.filename()).string()) && Keep()) {
+    if (WriteSayingOnce(Write, (Staging / TargetPath.filename()).string(), Staging, TargetPath) && Keep()) {
       Placed = true;
       std::vector<fs::path> Written;
       for (const fs::directory_entry& E : fs::directory_iterator(Staging)) Written.push_back(E.path());

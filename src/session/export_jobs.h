@@ -52,7 +52,8 @@ std::unique_ptr<T3DLUTWithStatistics> CompileLutFrom(TLutCompileInput& In, TJobS
 // (Name: Target's file name there), then, when Write succeeded and Keep()
 // still holds, moves every file it left there into Target's folder; the
 // folder goes in every case. Where no folder can be made, Write writes
-// Target itself. True when the files are in place.
+// Target itself. True when the files are in place. What Write says goes
+// out as one message, naming Target where it named the hidden folder.
 bool StagedWrite(const std::string& Target, const std::function<bool(const std::string& Name)>& Write,
                  const std::function<bool()>& Keep);
 

@@ -1,5 +1,7 @@
 #include "session/headless_session.h"
 
+#include "session/export_inputs.h"
+
 #include "session/session_actions.h"
 
 #include <cstdio>
@@ -139,15 +141,12 @@ bool THeadlessSession::MayWrite(const std::string& FileName, const std::string& 
     return false;
   }
   if (!LutNotBlack(What, FileName)) return false;
-  for (const auto& [Input, Role] : FInputs) {
-    std::error_code Ec;
-    if (std::filesystem::equivalent(FileName, Input, Ec)) {
-      Fail(What + _(" refused: ") + FileName + _(" is the loaded ") + Role +
-           _("; give another file name."));
-      return false;
-    }
-  }
-  return true;
+  std::vector<TNamedInput> Inputs;
+  for (const auto& [Input, Role] : FInputs) Inputs.push_back({Input, Role});
+  const std::string Refusal = WriteOntoInputRefusal(What, FileName, Inputs);
+  if (Refusal.empty()) return true;
+  Fail(Refusal);
+  return false;
 }
 
 bool THeadlessSession::LutNotBlack(const std::string& What, const std::string& FileName) {

@@ -184,6 +184,9 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   std::string ImageFileName;
   std::string OriginalImageFileName;
   std::string ImageProfileSourceFile;
+  // The profile file assigned to the image (Assign profile, Custom...);
+  // empty once another profile or image replaced it.
+  std::string AssignedProfileFileName;
   int32_t LastImageWidth = 0;
   int32_t LastImageHeight = 0;
   // The reference image (split and crop commands).

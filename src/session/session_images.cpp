@@ -152,6 +152,7 @@ bool TKromelSession::TakePicture(TDecodedPicture& Picture) {
       ImageFileName = Picture.NewName;
       OriginalImageFileName = Picture.Original;
       ImageProfileSourceFile = Name;
+      AssignedProfileFileName.clear();
       LoadInputProfile();
       if (!Picture.Original.empty()) {
         ApplyRawSettings(*this, Picture.IsRaw ? &Picture.Raw : nullptr, Picture.LogMaximum);

@@ -170,13 +170,17 @@ bool TKromelSession::AssignProfileFromFile(const std::string& FileName, bool Ass
   }
   FIICCPROFILE Profile = EmptyICCProfile();
   CopyICCProfileData(0, static_cast<uint32_t>(Bytes.size()), Bytes.data(), Profile);
-  return SetImageProfile(Profile, AssignOnly);
+  if (!SetImageProfile(Profile, AssignOnly)) return false;
+  AssignedProfileFileName = FileName;
+  return true;
 }
 
 bool TKromelSession::SetWorkingProfile(TWorkingProfile Which, bool AssignOnly) {
   FIICCPROFILE Profile = WorkingProfileData(Which);
   if (Profile.data == nullptr) return false;
-  return SetImageProfile(Profile, AssignOnly);
+  if (!SetImageProfile(Profile, AssignOnly)) return false;
+  AssignedProfileFileName.clear();
+  return true;
 }
 
 }  // namespace kromel

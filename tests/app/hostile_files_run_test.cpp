@@ -264,8 +264,9 @@ size_t MessagesIn(const std::string& Out) {
 }
 
 // Each kind of hostile file a user can be handed, given on the command line
-// after the photograph: a crash, undefined behaviour, a value read
-// silently or a false success before. A file refused whole ends the run
+// after the photograph, and exports onto the files opened: a crash,
+// undefined behaviour, a value read silently, a false success or a
+// replaced input before. A file refused whole ends the run
 // with status 1 and one message; one read with defaults for its bad values
 // gives one message and the LUT of its mended twin; values limited to their
 // control's range load silently as their limits.
@@ -282,6 +283,9 @@ TEST_F(HostileFilesRun, EachKindOfHostileFileGivesOneMessageAndChangesNothing) {
   for (int I = 0; I < 40000; ++I) Deep += "</a>";
   const std::string Wheel = "<colorwheel name=\"Gain\">\n<x>0</x>\n<y>0</y>\n<brightness>0</brightness>";
   const std::string Json = "{\"RedTRC\": [0, 0.5, 1],\n \"GreenTRC\": [0, 1],\n \"BlueTRC\": [0, 0.25, 1]}\n";
+  std::string Cube = "LUT_3D_SIZE 2\n";
+  for (int I = 0; I < 8; ++I)
+    Cube += std::to_string(I & 1) + " " + std::to_string((I >> 1) & 1) + " " + std::to_string(I >> 2) + "\n";
   const std::string Copreset = "<?xml version=\"1.0\"?>\n<SL Engine=\"1200\">\n"
                                "\t<E K=\"GradationCurve\" V=\"0,0;1,1\" />\n"
                                "\t<E K=\"GradationCurveRed\" V=\"0,0.1;0.5,0.6;1,1\" />\n</SL>\n";
@@ -292,6 +296,7 @@ TEST_F(HostileFilesRun, EachKindOfHostileFileGivesOneMessageAndChangesNothing) {
     int Status;
     size_t Messages;
     std::string Twin;  // the file whose LUT it must give; empty: refused
+    std::vector<std::string> Then = {};  // what the run does after loading it
   } Cases[] = {
       {"preset nested 40,000 deep", "deep.lux", Replaced(Preset, "<Tint>", Deep + "<Tint>"), 1, 1, ""},
       {"huge colour-wheel values", "wheel.lux",
@@ -311,6 +316,13 @@ TEST_F(HostileFilesRun, EachKindOfHostileFileGivesOneMessageAndChangesNothing) {
       {"damaged .copreset", "damaged.copreset", Replaced(Copreset, "0.5,0.6", "0.5,0.3veY"), 1, 1, ""},
       {".copreset of no curves", "none.copreset", "<SL Engine=\"1200\">\n</SL>\n", 1, 1, ""},
       {"empty .lrtemplate", "empty.lrtemplate", "", 1, 1, ""},
+      {"RawTherapee point that is no number", "nan.rtc", "Spline\n0 0\n0.5 nan\n1 1\n", 1, 1, ""},
+      {".acv of no curves", "none.acv", std::string("\0\4\0\0", 4), 1, 1, ""},
+      // Exports onto what the run opened: refused on the error line, the
+      // file as it was.
+      {"LUT export onto the photograph", "look.lux", Preset, 1, 0, "", {"-ACTION:EXPORTLUT:photo.png"}},
+      {"image saved onto the photograph", "look.lux", Preset, 1, 0, "", {"/SAVE:photo.png"}},
+      {"LUT export onto the external LUT", "look.cube", Cube, 1, 0, "", {"-ACTION:EXPORTLUT:look.cube"}},
   };
   std::vector<TRun> Runs;
   for (const auto& C : Cases) {
@@ -321,6 +333,7 @@ TEST_F(HostileFilesRun, EachKindOfHostileFileGivesOneMessageAndChangesNothing) {
     fs::copy_file(Photo, Run.Folder / "photo.png");
     testing::WriteText((Run.Folder / C.File).string(), C.Text);
     Run.Args = {"photo.png", C.File};
+    Run.Args.insert(Run.Args.end(), C.Then.begin(), C.Then.end());
     if (!C.Twin.empty()) {
       Run.Args.push_back("/LUTSIZE:17");
       Run.Args.push_back("-ACTION:EXPORTLUT:out.cube");
@@ -355,6 +368,7 @@ TEST_F(HostileFilesRun, EachKindOfHostileFileGivesOneMessageAndChangesNothing) {
     const std::string Out = ReadText(Run.Out);
     EXPECT_EQ(Run.Status, C.Status) << Out;
     EXPECT_EQ(MessagesIn(Out), C.Messages) << Out;
+    if (!C.Then.empty()) EXPECT_NE(Out.find(" refused: "), std::string::npos) << Out;
     if (C.Twin.empty()) continue;
     const TRun& Twin = Runs[R++];
     EXPECT_EQ(Twin.Status, 0) << ReadText(Twin.Out);

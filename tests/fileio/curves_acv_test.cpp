@@ -115,6 +115,7 @@ TEST_F(ACVCurvesTest, HostileFilesFailAndChangeNoCurve) {
   const std::string Empty = "LoadACVCurves failed - file " + File("in.acv") + " seems to be empty";
   const std::string Header = "LoadACVCurves failed - file " + File("in.acv") + " can't be loaded";
   const std::string Curve = "LoadACVCurves failed - curve from file " + File("in.acv") + " can't be loaded";
+  const std::string Damaged = "The curve file " + File("in.acv") + " is damaged or incomplete; nothing was loaded.";
   struct TCase {
     const char* Name;
     std::vector<uint8_t> Bytes;
@@ -122,6 +123,7 @@ TEST_F(ACVCurvesTest, HostileFilesFailAndChangeNoCurve) {
   } Cases[] = {
       {"empty", {}, Empty},
       {"three bytes", {0, 4, 0}, Empty},
+      {"no curves", {0, 4, 0, 0}, Damaged},
       {"version 1", {0, 1, 0, 1, 0, 2, 0, 0, 0, 0, 0, 255, 0, 255}, Header},
       {"count 16", {0, 4, 0, 16, 0, 2, 0, 0, 0, 0, 0, 255, 0, 255}, Header},
       {"51 points", {0, 4, 0, 1, 0, 51, 0, 0, 0, 0, 0, 255, 0, 255}, Curve},

@@ -118,7 +118,9 @@ TEST_F(CurveTextFilesTest, RawTherapeeLoadReplacesTheDotsWithTheFilesOwn) {
   ASSERT_TRUE(LoadRTCCurve(File("r.rtc"), Master));
   // 0.4995 lies within 100 below 0.5 and replaces it.
   EXPECT_EQ(DotsOf(Master), (TDotList{{0, 0}, {8184, 3277}, {16384, 32767}}));
-  for (const char* Text : {"Spline\n", "Spline\n0.5 0.5\n", "Spline\n2 2\n3 3\n"}) {
+  // Too few points, or a point line cut short or holding no number.
+  for (const char* Text : {"Spline\n", "Spline\n0.5 0.5\n", "Spline\n2 2\n3 3\n", "Spline\n0 0\n0.5 nan\n1 1\n",
+                           "Spline\n0 0\n0.5\n1 1\n", "Spline\n0 0\n0.5 0.6x\n1 1\n", "Spline\n0 0\n1 1e999\n"}) {
     SCOPED_TRACE(Text);
     WriteText(File("bad.rtc"), Text);
     ClearErrors();
@@ -242,6 +244,7 @@ TEST_F(CurveTextFilesTest, CurveFilesThatDoNotReadWholeChangeNothingWithOneMessa
       {"empty lrtemplate", ".lrtemplate", ""},
       {"lrtemplate without curves", ".lrtemplate", "s = {\n\ttitle = \"x\",\n}\n"},
       {"lrtemplate cut in a table", ".lrtemplate", Template.substr(0, Template.find("255"))},
+      {"lrtemplate word in a table", ".lrtemplate", Replaced(Template, "128,", "half,")},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
