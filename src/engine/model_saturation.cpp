@@ -19,8 +19,8 @@ namespace {
 // path that would leave the cube by more than Overshoot by a knee on the
 // chroma factor, which keeps the factor as it is up to KneeShare of the
 // way to that point.
-constexpr float KneeWidth = 0.15f;
-constexpr float KneeShare = 0.9f;
+constexpr float KneeWidth = 0.25f;
+constexpr float KneeShare = 0.5f;
 constexpr float Overshoot = 0.1f;
 constexpr int32_t EdgeSteps = 16;
 
@@ -56,19 +56,29 @@ struct TChromaPath {
 
 // The factor that replaces s > 1 on Path: s while s stays within the knee
 // share of the way to where the path leaves the cube by more than the soft
-// limit takes back, then bending smoothly (continuous in value and slope)
-// towards that factor, never reaching it.
-float KneedFactor(const TChromaPath& Path, float s) {
+// limit takes back, or to Cap, then bending smoothly (continuous in value
+// and slope) towards that factor, never reaching it. Past Cap the path goes
+// no further (the HSP models' full saturation): a path that stops inside
+// the cube bends towards its stop as one that leaves it bends towards its
+// exit, so that neighbours on either side of leaving agree.
+float KneedFactor(const TChromaPath& Path, float s, float Cap) {
   constexpr float Knee = KneeShare;
   if (!(Path.Beyond(1) < Overshoot)) return 1;
-  float Out = 1 + (s - 1) / Knee;
-  if (Path.Beyond(Out) <= Overshoot) return s;
-  float In = 1;
-  for (int32_t I = 0; I < EdgeSteps; ++I) {
-    const float Mid = 0.5f * (In + Out);
-    (Path.Beyond(Mid) <= Overshoot ? In : Out) = Mid;
+  const float Free = 1 + (s - 1) / Knee;
+  const float Far = std::min(Free, Cap);
+  if (!(Far > 1)) return 1;
+  float EdgeAt = Far;
+  if (Path.Beyond(Far) > Overshoot) {
+    float In = 1, Out = Far;
+    for (int32_t I = 0; I < EdgeSteps; ++I) {
+      const float Mid = 0.5f * (In + Out);
+      (Path.Beyond(Mid) <= Overshoot ? In : Out) = Mid;
+    }
+    EdgeAt = 0.5f * (In + Out);
+  } else if (Far == Free) {
+    return s;
   }
-  const float Edge = 0.5f * (In + Out) - 1;
+  const float Edge = EdgeAt - 1;
   const float x = (s - 1) / Edge;
   if (x <= Knee) return s;
   const float y = (x - Knee) / (1 - Knee);
@@ -92,7 +102,10 @@ void Saturated(const TColorModelRecord& Model, float L, float A, float B, float 
     }
     return;
   }
-  const float f = KneedFactor(Path, s);
+  // The HSP models' saturation stops growing at a radius of 100.
+  const bool HSP = Model.Model >= cmHSPn && Model.Model <= cmHSPItten;
+  const float Radius = std::sqrt(A * A + B * B);
+  const float f = KneedFactor(Path, s, HSP && Radius > 0 ? 100 / Radius : INFINITY);
   float In[3];
   Path.At(1, In);
   Path.At(f, Out);
@@ -117,11 +130,22 @@ const TColorModelRecord* PlainPartner(const TColorModelRecord& Model) {
 }
 constexpr float PlainFrom = 0.3f, PlainFull = 0.8f;
 
-float HandOver(const float In[3]) {
+// Where the scaled measure comes near 1 the extended inverse picks one of
+// two fully saturated colours of that hue and lightness, the one on a face
+// at 0 or the one on a face at 1, and jumps between them: there too the
+// result hands over, by the scaled radius R (1 at full saturation).
+constexpr float CappedFrom = 0.3f, CappedFull = 1.0f;
+
+float Smooth(float W) {
+  W = std::clamp(W, 0.0f, 1.0f);
+  return W * W * (3 - 2 * W);
+}
+
+float HandOver(const float In[3], float R) {
   float M = 1;
   for (int32_t I = 0; I < 3; ++I) M = std::min(M, GammaSRGBToLinear(In[I]));
-  const float W = std::clamp((M - PlainFrom) / (PlainFull - PlainFrom), 0.0f, 1.0f);
-  return W * W * (3 - 2 * W);
+  return std::max(Smooth((M - PlainFrom) / (PlainFull - PlainFrom)),
+                  Smooth((R - CappedFrom) / (CappedFull - CappedFrom)));
 }
 
 }  // namespace
@@ -154,7 +178,7 @@ void TModelSaturationAdjustments::Process(T3DLut* Src, T3DLut* Dst,
         if (Plain != nullptr) {
           float In[3], P[3];
           Model->Unlimited(L, A, B, In[0], In[1], In[2]);
-          const float W = HandOver(In);
+          const float W = HandOver(In, s > 1 ? s * std::sqrt(A * A + B * B) / 100 : 0);
           if (W > 0) {
             Plain->Forward(In[0], In[1], In[2], P[0], P[1], P[2]);
             bool PlainBent;
