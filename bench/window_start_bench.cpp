@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "app/main_form.h"
+#include "app/window_start.h"
 #include "engine/kromel_preset.h"
 #include "engine/lut_pipeline.h"
 #include "fileio/image_files.h"
@@ -76,7 +77,10 @@ std::string FreshHome() {
 // One start: the window made, the photograph named, shown, until its first
 // graded frame is on the screen.
 void StartWindow(const std::string& Settings) {
-  TKromelMainForm Form(std::make_shared<TSettingsFile>(Settings));
+  // The root outlives the window, as at a real start.
+  TSessionRoot Root;
+  BuildWindowRoot(Root, std::make_shared<TSettingsFile>(Settings));
+  TKromelMainForm Form(Root);
   Form.resize(2560, 1440);
   Form.OpenFiles({Photo()});
   Form.show();

@@ -3,6 +3,8 @@
 #include "widgets/guarded.h"
 #include "app/menu_bar.h"
 #include "app/external_lut_menu.h"
+#include "app/lut_export_command.h"
+#include "app/pages/chart_panel_view.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -37,6 +39,7 @@
 #include "session/headless_session.h"
 #include "app/pages/basic_corrections_view.h"
 #include "app/pages/page_registry.h"
+#include "app/pages/mixer_grid_box.h"
 #include "app/pages/page_view.h"
 #include "app/main_form_wiring.h"
 #include "fileio/file_dialogs.h"
@@ -45,6 +48,7 @@
 #include "platform/message_sink.h"
 #include "platform/prompt.h"
 #include "platform/translate.h"
+#include "platform/folders.h"
 #include "session/window_commands.h"
 #include "session/save_names.h"
 #include "session/window_shell.h"
@@ -81,9 +85,6 @@ const char* const ImageFilter =
 const char* const PresetFilter = "Presets|*.luc|Text presets|*.lux|All files|*";
 const char* const OpenPresetFilter =
     "Kromel Pro presets (*.luc;*.lux;*.3dl;*.cube)|*.luc;*.lux;*.3dl;*.cube|All files (*.*)|*";
-const char* const LutFilter =
-    "CUBE|*.cube|3DL|*.3dl|Cinespace|*.csp|Hald image PNG|*.png|Hald image TIFF|*.tif|"
-    "ICC profile|*.icc;*.icm|DNG camera profile|*.dcp";
 
 
 // A wait cursor for the scope of a long command.
@@ -99,22 +100,27 @@ public:
 
 std::vector<const char*> TKromelMainForm::PageCaptions() {
   std::vector<const char*> Captions;
-  for (const TPageRow& Row : PageRegistry()) Captions.push_back(Row.Caption);
+  for (const TPageRow& Row : PageCatalogue()) Captions.push_back(Row.Caption);
   return Captions;
 }
 
-TPageView* TKromelMainForm::PageView(int32_t Index) const {
-  return Index >= 0 && Index < PageCount() ? FPageViews[size_t(Index)] : nullptr;
+int32_t TKromelMainForm::PageIndex(TPageId Id) const {
+  for (size_t I = 0; I < FPageIds.size(); ++I)
+    if (FPageIds[I] == Id) return int32_t(I);
+  return -1;
 }
 
-TKromelMainForm::TKromelMainForm(std::shared_ptr<TSettingsFile> SettingsFile, QWidget* Parent)
-    : QMainWindow(Parent) {
-  FRoot.SettingsFile = std::move(SettingsFile);
-  FRoot.LoadSettings(true);
-  FRoot.Build(this, this);
+TPageView* TKromelMainForm::PageView(TPageId Id) const {
+  const int32_t Index = PageIndex(Id);
+  return Index >= 0 ? FPageViews[size_t(Index)] : nullptr;
+}
+
+TKromelMainForm::TKromelMainForm(TSessionRoot& Root, QWidget* Parent) : QMainWindow(Parent), FRoot(Root) {
   FSession = FRoot.Session.get();
   FPresets = FRoot.Presets.get();
   FFiles = FRoot.Files.get();
+  FSession->Subscribe(this);
+  FPresets->View = this;
   FSession->Progress = new TProgressDialog(this);
   FSession->WaitForJob = ServeEventsUntil;
   FSession->ViewSourceFromWindow = true;
@@ -127,13 +133,16 @@ TKromelMainForm::TKromelMainForm(std::shared_ptr<TSettingsFile> SettingsFile, QW
   Panels.push_back(FBasic);
   for (QWidget* Panel : Panels)
     FShell->StyleGui1->UpdateGui(Panel, true, SkinnerBackground);
-  FDisplay->InstallToolsPage(FPages, 6);
+  for (const TPageRow& Row : PageCatalogue())
+    if (Row.ToolsPanel && PageIndex(Row.Id) >= 0) FDisplay->InstallToolsPage(FPages, PageIndex(Row.Id));
   FBuilt = true;
+  FLutExport = std::make_unique<TLutExportCommand>(*this);
   FWiring = std::make_unique<TMainFormWiring>(*this);
   FCommands = new TMainFormCommands(*this);
   for (TPageView* Page : FPageViews) Page->AddMenus(menuBar());
   AddExternalLutMenus(menuBar(), FRoot, this);
-  if (auto* Mixer = dynamic_cast<TChannelMixerView*>(PageView(int32_t(TPageId::ChannelMixer))))
+  new TChartTool(*this);
+  if (auto* Mixer = dynamic_cast<TChannelMixerView*>(PageView(TPageId::ChannelMixer)))
     Mixer->OnCreateColorSpaceMatrix = [this](QWidget* Parent, bool Base) {
       return RunColorMatrixDialog(FRoot, Parent, Base);
     };
@@ -148,9 +157,6 @@ TKromelMainForm::TKromelMainForm(std::shared_ptr<TSettingsFile> SettingsFile, QW
 }
 
 TKromelMainForm::~TKromelMainForm() {
-  // The pages' views go before the models and controls they show.
-  for (TPageView* Page : FPageViews) delete Page;
-  FPageViews.clear();
   delete FShell;
   FShell = nullptr;
   Guarded("FormDestroy", [&] {
@@ -158,10 +164,11 @@ TKromelMainForm::~TKromelMainForm() {
     RestoreStoredPreferences();
     FRoot.SaveSettings();
   });
-  // The basic panel's bound widgets let go of their controls before the
-  // root frees them.
-  delete FBasic;
-  FBasic = nullptr;
+  // The root outlives the window: it hears nothing more from it.
+  FSession->Unsubscribe(this);
+  if (FPresets->View == this) FPresets->View = nullptr;
+  FSession->Progress = nullptr;
+  FSession->WaitForJob = nullptr;
 }
 
 void TKromelMainForm::ApplyPreviewBackground() {
@@ -190,9 +197,11 @@ void TKromelMainForm::BuildForm() {
   FPageButtons = new QButtonGroup(this);
   FPageButtons->setExclusive(true);
   FPages = new QStackedWidget(Tools);
-  const std::vector<TPageRow>& Rows = PageRegistry();
-  for (int32_t I = 0; I < int32_t(Rows.size()); ++I) {
-    const TPageRow& Row = Rows[size_t(I)];
+  FRoot.AddSelectorPages();
+  for (const TPageRow& Row : PageCatalogue()) {
+    TPageModel* Model = FRoot.Pages->Find(Row.Id);
+    if (Model == nullptr) continue;
+    const TPageId Id = Row.Id;
     auto* Cell = new QWidget(Selector);
     auto* CellLayout = new QVBoxLayout(Cell);
     CellLayout->setContentsMargins(0, 0, 0, 0);
@@ -201,27 +210,34 @@ void TKromelMainForm::BuildForm() {
     SetTranslatedText(Button, Row.Caption);
     Button->setCheckable(true);
     Button->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
-    FPageButtons->addButton(Button, I);
+    FPageButtons->addButton(Button, int(Id));
     CellLayout->addWidget(Button);
     QCheckBox* Switch = nullptr;
     if (Row.SwitchIndex >= 0) {
       Switch = new QCheckBox(Cell);
       SetTranslatedToolTip(Switch, "Turn this tab on or off");
       CellLayout->addWidget(Switch, 0, Qt::AlignHCenter);
-      QObject::connect(Switch, &QCheckBox::clicked, this, [this, I](bool On) {
-        Guarded("PagesRadioGroupSwitchClick", [&] { SetPageSwitch(I, On); });
+      Switch->setObjectName(QString("PageSwitch%1").arg(int(Id)));
+      QObject::connect(Switch, &QCheckBox::clicked, this, [this, Id](bool On) {
+        Guarded("PagesRadioGroupSwitchClick", [&] { SetPageSwitch(Id, On); });
+      });
+      // Command-click resets the page (which leaves it off); a page with no
+      // reset of its own is switched as by a plain click.
+      new TCommandClick(*Switch, "PagesRadioGroupSwitchClick", [this, Id, Model] {
+        if (!Model->ResetFromPageList()) SetPageSwitch(Id, !PageSwitch(Id));
+        PagesChanged();
       });
     }
     FPageSwitches.push_back(Switch);
     SelectorLayout->addWidget(Cell);
-    FRoot.Pages->Add(Row.Model(*FRoot.PageContext));
-    TPageView* Page = Row.View(*FRoot.Pages->At(I), Row, FPages);
-    Page->setObjectName(QString("Page%1").arg(I));
+    TPageView* Page = MakePageView(*Model, Row, FPages);
+    Page->setObjectName(QString("Page%1").arg(FPageViews.size()));
+    FPageIds.push_back(Id);
     FPageViews.push_back(Page);
     FPages->addWidget(Page);
   }
   QObject::connect(FPageButtons, &QButtonGroup::idClicked, this,
-                   [this](int Id) { Guarded("PagesRadioGroupChange", [&] { SelectPage(Id); }); });
+                   [this](int Id) { Guarded("PagesRadioGroupChange", [&] { SelectPage(TPageId(Id)); }); });
   ToolsLayout->addWidget(Selector);
   ToolsLayout->addWidget(FPages, 1);
   FBasic = new TBasicCorrectionsView(*FRoot.Basic, *FSession, Tools);
@@ -283,12 +299,8 @@ void TKromelMainForm::BuildMenus() {
     const std::string F = NewSaveFileDialog(PresetFilter, {}, FPresets->PresetName + ".luc", -1, FilterName);
     if (!F.empty()) SavePresetAs(F);
   });
-  Add(File, N_("Export 3DLUT..."), QKeySequence("Ctrl+E"), [this] {
-    std::string FilterName;
-    const std::string F =
-        NewSaveFileDialog(LutFilter, {}, ProposedLutName(FPresets->PresetName, ".cube"), -1, FilterName);
-    if (!F.empty()) ExportLut(F);
-  });
+  Add(File, N_("Export 3DLUT..."), QKeySequence("Ctrl+E"), [this] { FLutExport->Run(); })
+      ->setObjectName("Export3DLFile1");
   FSaveImage = Add(File, N_("Save image as..."), QKeySequence("Ctrl+Shift+S"), [this] { FCommands->AskAndSaveImage(); });
   File->addSeparator();
   Add(File, N_("Quit"), QKeySequence::Quit, [this] { close(); })->setObjectName("Exit1");
@@ -397,8 +409,11 @@ int TKromelMainForm::RunCommandLine(const std::vector<std::string>& Args) {
   int Status = 1;
   Guarded("ProcessCommandLine", [&] {
     THeadlessSession Run(FRoot);
+    Run.MatchDialog = [this] { FCommands->MatchColorsToReference(); };
     Status = Run.RunOnShownRoot(Args);
   });
+  // The chart options choose the chart tool.
+  if (FWiring) FWiring->SyncToolControls();
   UpdateCaption();
   RefreshMenus();
   return Status;
@@ -438,9 +453,9 @@ bool TKromelMainForm::SavePresetAs(const std::string& FileName) {
   return FPresets->SavePresetAs(FileName);
 }
 
-bool TKromelMainForm::ExportLut(const std::string& FileName) {
+bool TKromelMainForm::ExportLut(const std::string& FileName, const TLutExportOptions* Options) {
   const TMessageWatch Watch;
-  const bool Saved = FSession->SaveLut(FileName);
+  const bool Saved = FSession->SaveLut(FileName, Options);
   // Some writers say why they failed; for the others it is said here, once.
   if (!Saved && !FSession->JobCancelled()) Watch.ShowUnlessShown(_("Failed to export LUT to ") + FileName);
   return Saved;
@@ -465,33 +480,35 @@ void TKromelMainForm::Redo() {
   RefreshMenus();
 }
 
-void TKromelMainForm::SelectPage(int32_t Index) {
-  if (Index < 0 || Index >= PageCount()) return;
-  FCurrentPage = Index;
-  FRoot.Pages->Select(Index);
-  if (QAbstractButton* B = FPageButtons->button(Index)) B->setChecked(true);
+void TKromelMainForm::SelectPage(TPageId Id) {
+  const int32_t Index = PageIndex(Id);
+  if (Index < 0) return;
+  FCurrentPage = Id;
+  FRoot.Pages->Select(Id);
+  if (QAbstractButton* B = FPageButtons->button(int(Id))) B->setChecked(true);
   FPages->setCurrentIndex(Index);
   if (FWiring) FWiring->PageChanged(true);
 }
 
 void TKromelMainForm::NextPage(bool Forward) {
-  const std::vector<const char*> Names = PageCaptions();
-  std::vector<std::string> Captions(Names.begin(), Names.end());
-  SelectPage(NextPageIndex(Captions, FCurrentPage, Forward));
+  std::vector<std::string> Captions;
+  for (TPageId Id : FPageIds) Captions.push_back(FindPage(Id)->Caption);
+  const int32_t Next = NextPageIndex(Captions, PageIndex(FCurrentPage), Forward);
+  if (Next >= 0 && Next < PageCount()) SelectPage(FPageIds[size_t(Next)]);
 }
 
-bool TKromelMainForm::PageSwitch(int32_t Index) const {
+bool TKromelMainForm::PageSwitch(TPageId Id) const {
   TRadioGroupControl* Pages = FSession->Controls.FindGroup("PagesRadioGroup");
-  if (Pages == nullptr || Index < 0 || Index >= PageCount()) return false;
-  const int32_t Button = PageRegistry()[size_t(Index)].SwitchIndex;
-  return Button >= 0 && Pages->GetButtonSwitchState(Button);
+  const TPageRow* Row = FindPage(Id);
+  return Pages != nullptr && Row != nullptr && Row->SwitchIndex >= 0 &&
+         Pages->GetButtonSwitchState(Row->SwitchIndex);
 }
 
-void TKromelMainForm::SetPageSwitch(int32_t Index, bool On) {
+void TKromelMainForm::SetPageSwitch(TPageId Id, bool On) {
   TRadioGroupControl* Pages = FSession->Controls.FindGroup("PagesRadioGroup");
-  if (Pages == nullptr || Index < 0 || Index >= PageCount()) return;
-  const TPageRow& Row = PageRegistry()[size_t(Index)];
-  if (Row.SwitchIndex < 0) return;
+  const TPageRow* Found = FindPage(Id);
+  if (Pages == nullptr || Found == nullptr || Found->SwitchIndex < 0) return;
+  const TPageRow& Row = *Found;
   if (Pages->GetButtonSwitchState(Row.SwitchIndex) != On) {
     const std::string Step = _(On ? N_("Turn on ") : N_("Turn off ")) + _(Row.Caption) + _(" tab");
     FPresets->ApplyEdit(Step, 0, [&](TKromelPreset&) {
@@ -523,13 +540,13 @@ void TKromelMainForm::ApplyViewMode() {
 }
 
 void TKromelMainForm::ShowProcessedImage(const TImage32& WorkImage) {
-  if (!FBuilt) return;  // the root calls back while it is being built
+  if (!FBuilt) return;  // the session calls back while the window is built
   FPreview->SetResult(WorkImage);
   ++FShownRenders;
 }
 
 void TKromelMainForm::SourceImageChanged() {
-  if (!FBuilt) return;  // the root calls back while it is being built
+  if (!FBuilt) return;  // the session calls back while the window is built
   FPreview->SetSourceImage(&FSession->Image);
   FPreview->SetReferenceImage(FSession->ReferenceImage.Pixels ? &FSession->ReferenceImage : nullptr);
   FPreview->ZoomFit();
@@ -538,7 +555,7 @@ void TKromelMainForm::SourceImageChanged() {
 }
 
 void TKromelMainForm::UpdateCaption() {
-  if (!FBuilt) return;  // the root calls back while it is being built
+  if (!FBuilt) return;  // the session calls back while the window is built
   TCaptionState S;
   S.ImageFileName = FSession->ImageFileName;
   S.ImageProfileDescription = FSession->Image.Pixels ? FSession->ImageProfileDescription : "";
@@ -550,12 +567,12 @@ void TKromelMainForm::UpdateCaption() {
 }
 
 void TKromelMainForm::LutCalculated(bool Succeeded) {
-  if (!FBuilt) return;  // the root calls back while it is being built
+  if (!FBuilt) return;  // the session calls back while the window is built
   if (!Succeeded) FStatus->setText(QString::fromStdString(_("The LUT could not be calculated")));
 }
 
 void TKromelMainForm::ShowPopupNotification(const std::string& Text) {
-  if (!FBuilt) return;  // the root calls back while it is being built
+  if (!FBuilt) return;  // the session calls back while the window is built
   FStatus->setText(QString::fromStdString(Text));
   // A notice needs no answer: it goes by itself.
   if (FPopupTimer == nullptr) {
@@ -567,16 +584,16 @@ void TKromelMainForm::ShowPopupNotification(const std::string& Text) {
 }
 
 void TKromelMainForm::PagesChanged() {
-  if (!FBuilt) return;  // the root calls back while it is being built
-  for (int32_t I = 0; I < int32_t(FPageSwitches.size()); ++I)
-    if (QCheckBox* Switch = FPageSwitches[size_t(I)]) Switch->setChecked(PageSwitch(I));
+  if (!FBuilt) return;  // the session calls back while the window is built
+  for (size_t I = 0; I < FPageSwitches.size(); ++I)
+    if (QCheckBox* Switch = FPageSwitches[I]) Switch->setChecked(PageSwitch(FPageIds[I]));
   if (FDisplay) FDisplay->DrawSignalPath();
 }
 
 void TKromelMainForm::PresetEdited(const TPresetEdit& Edit) {
-  if (!FBuilt) return;  // the root calls back while it is being built
+  if (!FBuilt) return;  // the session calls back while the window is built
+  // The page models first; the views hear the session themselves after.
   FRoot.Pages->PresetEdited(Edit);
-  for (TPageView* View : FPageViews) View->PresetEdited(Edit);
   if (FBasic) FBasic->PresetEdited(Edit);
   if (!Edit.Final()) return;
   PagesChanged();
@@ -586,14 +603,14 @@ void TKromelMainForm::PresetEdited(const TPresetEdit& Edit) {
 void TKromelMainForm::UndoCaptionChanged() { RefreshMenus(); }
 
 void TKromelMainForm::RefreshMenus() {
-  if (!FBuilt) return;  // the root calls back while it is being built
+  if (!FBuilt) return;  // the session calls back while the window is built
   if (FUndo) {
     FUndo->setEnabled(FPresets->UndoEnabled);
-    FUndo->setText(QString::fromStdString(FPresets->UndoCaption.empty() ? _("Undo") : FPresets->UndoCaption));
+    FUndo->setText(QString::fromStdString(FPresets->UndoCaption.empty() ? _("Undo") : MenuText(FPresets->UndoCaption)));
   }
   if (FRedo) {
     FRedo->setEnabled(FPresets->RedoEnabled);
-    FRedo->setText(QString::fromStdString(FPresets->RedoCaption.empty() ? _("Redo") : FPresets->RedoCaption));
+    FRedo->setText(QString::fromStdString(FPresets->RedoCaption.empty() ? _("Redo") : MenuText(FPresets->RedoCaption)));
   }
   if (FSaveImage) FSaveImage->setEnabled(FSession->Image.Pixels != nullptr);
 }
@@ -631,6 +648,11 @@ void TKromelMainForm::dropEvent(QDropEvent* Event) {
     // Only files on this machine; names pass unchanged.
     if (!Url.isLocalFile()) continue;
     const std::string F = Url.toLocalFile().toStdString();
+    // A folder goes to the LUT manager.
+    if (DirectoryExists(F)) {
+      Guarded("FormDropFiles", [&] { FCommands->OpenLutFolder(F.back() == '/' ? F : F + "/"); });
+      continue;
+    }
     Guarded("FormDropFiles", [&] { LoadAnyFile(F); });
   }
   Event->acceptProposedAction();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "session/pages/page_catalogue.h"
 #include "session/session_root.h"
 #include "session/view_display_mode.h"
 
@@ -28,12 +29,14 @@ class TMainFormShell;
 class TMainFormDisplay;
 class TMainFormWiring;
 class TMainFormCommands;
+class TLutExportCommand;
+struct TLutExportOptions;
 
 class TKromelMainForm : public QMainWindow, public TSessionView, public TPresetRefreshView {
 public:
-  // SettingsFile: the store to use (the user's when null).
-  explicit TKromelMainForm(std::shared_ptr<TSettingsFile> SettingsFile = nullptr,
-                           QWidget* Parent = nullptr);
+  // The window over Root, built by the start-up code (BuildWindowRoot)
+  // and outliving the window, so the views go before the models they show.
+  explicit TKromelMainForm(TSessionRoot& Root, QWidget* Parent = nullptr);
   ~TKromelMainForm() override;
 
   // Files named on the command line (image, preset, LUT), opened once shown.
@@ -52,16 +55,18 @@ public:
   // "Open preset...": a .lux, a .luc or the preset a LUT file carries.
   bool OpenPreset(const std::string& FileName);
   bool SavePresetAs(const std::string& FileName);
-  bool ExportLut(const std::string& FileName);
+  // Options: the export dialogs' choices (none: read from the name).
+  bool ExportLut(const std::string& FileName, const TLutExportOptions* Options = nullptr);
   bool SaveImageAs(const std::string& FileName);
   void Undo();
   void Redo();
-  void SelectPage(int32_t Index);
-  int32_t CurrentPage() const { return FCurrentPage; }
+  // Shows page Id (ignored when the window has none).
+  void SelectPage(TPageId Id);
+  TPageId CurrentPage() const { return FCurrentPage; }
   void NextPage(bool Forward);
   // Turns a page's processing on or off: one undo step, a recalculation.
-  void SetPageSwitch(int32_t Index, bool On);
-  bool PageSwitch(int32_t Index) const;
+  void SetPageSwitch(TPageId Id, bool On);
+  bool PageSwitch(TPageId Id) const;
   void SetViewMode(TViewMode Mode);
   // The "Show Reference" tick (one state with the mode items).
   void SetShowReference(bool Show);
@@ -83,15 +88,17 @@ public:
   TMainFormWiring& Wiring() { return *FWiring; }
   // The File, Edit, Image, View and Window commands and the tool keys.
   TMainFormCommands& Commands() { return *FCommands; }
+  // "Export 3DLUT...": the save dialog, the options, the export.
+  TLutExportCommand& LutExport() { return *FLutExport; }
   // The View menu's item of a view mode.
   QAction* ViewAction(TViewMode Mode) const {
     return size_t(Mode) < FViewActions.size() ? FViewActions[size_t(Mode)] : nullptr;
   }
-  // The page captions in selector order (the page registry's).
+  // The page captions in selector order (the page catalogue's).
   static std::vector<const char*> PageCaptions();
   int32_t PageCount() const { return int32_t(FPageViews.size()); }
-  // The view of page Index (nullptr outside the selector).
-  class TPageView* PageView(int32_t Index) const;
+  // The view of page Id (nullptr when the window has none).
+  class TPageView* PageView(TPageId Id) const;
   // The basic corrections panel under the pages.
   TBasicCorrectionsView& BasicPanel() const { return *FBasic; }
   // The root of settings, session, presets, files, tools and page models.
@@ -127,8 +134,8 @@ private:
   // Asks before an unsaved preset is lost; true when closing may go on.
   bool CanClose();
 
-  // The one root of settings, session, presets and files.
-  TSessionRoot FRoot;
+  // The one root of settings, session, presets and files (not owned).
+  TSessionRoot& FRoot;
   TKromelSession* FSession = nullptr;
   TSessionPresets* FPresets = nullptr;
   TSessionFiles* FFiles = nullptr;
@@ -139,7 +146,11 @@ private:
   QStackedWidget* FPages = nullptr;
   QButtonGroup* FPageButtons = nullptr;
   std::vector<QCheckBox*> FPageSwitches;  // null for a page without one
+  // The pages' ids and views in selector order (the views are children).
+  std::vector<TPageId> FPageIds;
   std::vector<class TPageView*> FPageViews;
+  // Page Id's place in the selector and the stacked pages; -1 for none.
+  int32_t PageIndex(TPageId Id) const;
   TBasicCorrectionsView* FBasic = nullptr;
   QLabel* FStatus = nullptr;
   QTimer* FPopupTimer = nullptr;
@@ -147,7 +158,7 @@ private:
   QAction* FRedo = nullptr;
   QAction* FSaveImage = nullptr;
   std::vector<QAction*> FViewActions;
-  int32_t FCurrentPage = 2;
+  TPageId FCurrentPage = StartPage;
   TViewModeState FView;
   void ApplyViewMode();
   bool FBuilt = false;
@@ -161,6 +172,7 @@ private:
   // The tools column's width into the settings, and back at start.
   void StoreToolsWidth();
   void RestoreToolsWidth();
+  std::unique_ptr<TLutExportCommand> FLutExport;
   std::unique_ptr<TMainFormWiring> FWiring;
   std::unique_ptr<TMainFormDisplay> FDisplay;  // last: goes first
 };

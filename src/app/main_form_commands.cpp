@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "app/main_form.h"
+#include "windows/lut_manager_window.h"
 #include "app/main_form_shell.h"
 #include "app/main_form_wiring.h"
 #include "app/menu_bar.h"
@@ -33,6 +34,7 @@
 #include "widgets/tool_glyphs.h"
 #include "widgets/vel_widget.h"
 #include "windows/analyzer_window.h"
+#include "windows/colour_match_dialog.h"
 
 namespace kromel {
 
@@ -217,12 +219,43 @@ void TMainFormCommands::BuildEditMenu() {
     Group->addAction(FVersions[I]);
   }
   FVersions[0]->setChecked(true);
+  Add(Edit, "MenuEditAutoMatchcolorstoReference1", N_("Match colors to reference..."), QKeySequence("Ctrl+M"),
+      false, [this](bool) { MatchColorsToReference(); });
   QMenu* Copy = AddTranslatedMenu(Versions, "Copy from other version...");
   SetTranslatedToolTip(Copy->menuAction(), "Copy settings from other version");
   const char* From[3] = {N_("From version 1"), N_("From version 2"), N_("From Version 3")};
   for (int32_t I = 0; I < 3; ++I)
     Add(Copy, ("CopyFromVersion" + std::to_string(I + 1)).c_str(), From[I], QKeySequence(), false,
         [this, I](bool) { CopyFromVersion(I); });
+}
+
+bool TMainFormCommands::MatchColorsToReference() {
+  if (TColourMatchDialog* Open = TColourMatchDialog::Current()) {
+    Open->raise();
+    Open->activateWindow();
+    return false;
+  }
+  if (!CanMatchColours(FForm.Root())) return false;
+  // The preview shows the graded image, not the reference alone.
+  if (!Compare() && FForm.ShowReference()) FForm.SetShowReference(false);
+  const TViewMode Mode = FForm.ViewMode();
+  const bool Reference = FForm.ShowReference();
+  TColourMatchView View;
+  View.Compare = [this] { return Compare() && FForm.ShowReference(); };
+  View.SetCompare = [this, Mode](bool On) {
+    FForm.SetViewMode(On ? TViewMode::CompareSideBySide : (Mode == TViewMode::Before ? TViewMode::Result : Mode));
+    FForm.SetShowReference(On);
+  };
+  View.SetShowEffect = [this](bool On) {
+    if (!Compare()) FForm.SetViewMode(On ? TViewMode::Result : TViewMode::Before);
+  };
+  const bool Accepted = RunColourMatchDialog(FForm.Root(), &FForm, View);
+  FForm.SetViewMode(Mode);
+  FForm.SetShowReference(Reference);
+  SyncViewItems();
+  FForm.UndoCaptionChanged();
+  FForm.UpdateCaption();
+  return Accepted;
 }
 
 void TMainFormCommands::SelectVersion(int32_t Index) {
@@ -520,7 +553,7 @@ void TMainFormCommands::ZoomReferenceFull() {
 
 void TMainFormCommands::UpdateHistograms() {
   TKromelSession& S = FForm.Session();
-  if (const TPageModel* Page = FForm.Root().Pages->Current()) MarkPageBackgroundStale(S.Dirty, Page->ToolPage());
+  MarkPageBackgroundStale(S.Dirty, FForm.Root().Pages->CurrentId());
   FForm.SelectPage(FForm.CurrentPage());
   TAnalyzerWindow& A = FForm.Wiring().Analyzer();
   if (A.isVisible()) A.SettingsChanged();
@@ -593,8 +626,34 @@ void TMainFormCommands::BuildWindowMenu() {
     if (Swatches != nullptr) Window->insertAction(Swatches, A);
   }
   Window->addSeparator();
-  Add(Window, "MenuLookmanager", N_("Look manager"), QKeySequence("F3"), false,
-      [this](bool) { NotAvailableYet(_("Look manager")); });
+  FLookManager = Add(Window, "MenuLookmanager", N_("Look manager"), QKeySequence("F3"), true,
+                     [this](bool On) { ShowLutManager(On); });
+}
+
+void TMainFormCommands::ShowLutManager(bool Show) {
+  if (FLutManager == nullptr) {
+    if (!Show) return;
+    FLutManager = new TLutManagerWindow(FForm.Root(), &FForm);
+    FLutManager->OnClosed = [this] {
+      const QSignalBlocker Block(FLookManager);
+      FLookManager->setChecked(false);
+    };
+  }
+  {
+    const QSignalBlocker Block(FLookManager);
+    FLookManager->setChecked(Show);
+  }
+  if (Show) {
+    FLutManager->show();
+    FLutManager->raise();
+  } else {
+    FLutManager->hide();
+  }
+}
+
+void TMainFormCommands::OpenLutFolder(const std::string& Folder) {
+  ShowLutManager(true);
+  FLutManager->OpenFolder(Folder);
 }
 
 void TMainFormCommands::NotAvailableYet(const std::string& What) {

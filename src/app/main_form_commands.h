@@ -19,6 +19,7 @@ namespace kromel {
 
 class TKromelMainForm;
 class TKromelSession;
+class TLutManagerWindow;
 enum class TWorkingProfile : int32_t;
 
 class TMainFormCommands : public QObject {
@@ -44,6 +45,10 @@ public:
   std::string ProposedImageName() const;
 
   // ---- Edit
+  // "Match colors to reference...": the colour match dialog (only focused
+  // when open); the preview's view is as before once it closes. True when
+  // it was accepted.
+  bool MatchColorsToReference();
   void SelectVersion(int32_t Index);
   void CopyFromVersion(int32_t Index);
 
@@ -81,6 +86,12 @@ public:
 
   // ---- Window: a window that is not built yet says so.
   void NotAvailableYet(const std::string& What);
+  // The LUT manager ("Look manager", F3) follows the item's tick; closing
+  // it unticks the item. Built on first use.
+  void ShowLutManager(bool Show);
+  // A folder dropped on the window: the LUT manager shows it.
+  void OpenLutFolder(const std::string& Folder);
+  TLutManagerWindow* LutManager() const { return FLutManager; }
 
   // ---- keys: tool item 0..7, moved on to its next sub-tool.
   void SelectToolKey(int32_t Item, bool NextSubTool);
@@ -118,6 +129,8 @@ private:
   QAction* FUseAlpha = nullptr;
   QAction* FZoomReference[3] = {};
   QAction* FVersions[3] = {};
+  QAction* FLookManager = nullptr;
+  TLutManagerWindow* FLutManager = nullptr;  // a child window of the form
 };
 
 }  // namespace kromel

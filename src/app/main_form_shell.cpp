@@ -22,6 +22,9 @@
 #include "app/main_form.h"
 #include "app/main_form_display.h"
 #include "app/menu_bar.h"
+#include "app/pages/ab_grid_view.h"
+#include "app/pages/cl_grid_view.h"
+#include "fileio/raw_files.h"
 #include "windows/preferences_form.h"
 #include "windows/small_windows.h"
 #include "foundation/numeric.h"
@@ -137,13 +140,44 @@ bool TMainFormShell::ShowPreferences() {
   TKromelPreferencesForm Dialog(Form.Root(), &Form);
   TPreferences& P = Form.Session().Preferences();
   Dialog.FromPreferences(P);
-  const bool Ok = RunPreferences ? RunPreferences(Dialog) : Dialog.exec() == QDialog::Accepted;
-  if (!Ok) return false;
-  const TPreferences Before = P;
+  // The language switches at once; Cancel puts the one before back.
+  const int32_t LanguageBefore = P.Language;
+  Dialog.OnLanguageChange = [this, &P](int32_t Item) {
+    P.Language = Item;
+    SwitchLanguage();
+  };
+  bool Ok = false;
+  if (RunPreferences) {
+    Dialog.show();
+    Ok = RunPreferences(Dialog);
+  } else {
+    Ok = Dialog.exec() == QDialog::Accepted;
+  }
+  Dialog.OnLanguageChange = nullptr;
+  if (!Ok) {
+    if (P.Language != LanguageBefore) {
+      P.Language = LanguageBefore;
+      SwitchLanguage();
+    }
+    return false;
+  }
+  TPreferences Before = P;
+  Before.Language = LanguageBefore;
   Dialog.ToPreferences(P);
   const TPreferencesChange Change = Form.Root().PreferencesChanged(Before);
   if (Change.Background) Form.ApplyPreviewBackground();
   if (Change.Language) SwitchLanguage();
+  if (P.BorderColorPlanes != Before.BorderColorPlanes) {
+    if (auto* AB = dynamic_cast<TABGridView*>(Form.PageView(TPageId::ABGrid))) AB->RequestDistribution();
+    if (auto* CL = dynamic_cast<TCLGridView*>(Form.PageView(TPageId::CLGrid))) CL->RequestDistribution();
+  }
+  // Changed LibRaw settings reload a RAW image when asked to.
+  if (P.RawSettingsChanged) {
+    P.RawSettingsChanged = false;
+    TKromelSession& S = Form.Session();
+    if (P.LibrawReloadRaw && !S.ImageFileName.empty() && IsRawFileExtension(S.ImageFileName))
+      S.LoadPicture(S.ImageFileName, false, false, false);
+  }
   return true;
 }
 
@@ -244,6 +278,12 @@ void TMainFormShell::RunKeyAction(const TKeyAction& A) {
       std::string Text;
       S.Controls.Controllers.DumpToText(Text);
       PlatformShowMessage(Text);
+      if (OnChartCornerDump) {
+        std::string Clipboard;
+        const std::string Corners = OnChartCornerDump(Clipboard);
+        if (QClipboard* C = QApplication::clipboard()) C->setText(QString::fromStdString(Clipboard));
+        PlatformShowMessage(Corners);
+      }
       break;
     }
     case TKeyCommand::SelectTool:
@@ -251,7 +291,7 @@ void TMainFormShell::RunKeyAction(const TKeyAction& A) {
       if (OnSelectTool) OnSelectTool(A.Index, A.Command == TKeyCommand::NextSubTool);
       break;
     case TKeyCommand::TogglePageSwitch:
-      Form.SetPageSwitch(A.Index, !Form.PageSwitch(A.Index));
+      Form.SetPageSwitch(TPageId(A.Index), !Form.PageSwitch(TPageId(A.Index)));
       break;
     case TKeyCommand::ToggleExternalLut:
       ToggleSwitch("ExternalLUTGlyphSwitch", N_("External LUT"));
@@ -260,15 +300,17 @@ void TMainFormShell::RunKeyAction(const TKeyAction& A) {
       ToggleSwitch("MasterGlyphSwitch", N_("Master"));
       break;
     case TKeyCommand::SelectPage:
-      if (A.Index >= 0 && A.Index < Form.PageCount() &&
-          *TKromelMainForm::PageCaptions()[size_t(A.Index)] != '\0')
-        Form.SelectPage(A.Index);
+      if (const TPageRow* Row = FindPage(TPageId(A.Index)); Row != nullptr && *Row->Caption != '\0')
+        Form.SelectPage(Row->Id);
       break;
     case TKeyCommand::SpaceDown:
       SetSpaceKeyDown(true);
       break;
     case TKeyCommand::SpaceUp:
       SetSpaceKeyDown(false);
+      break;
+    case TKeyCommand::UpdateColorChartGrid:
+      if (OnUpdateColorChartGrid) OnUpdateColorChartGrid();
       break;
     // The tool cursor, the chart grid, the spectrum dialog and the extended
     // modes' controls belong to the pages, which follow the state.

@@ -47,6 +47,11 @@ public:
   // Steps 4 and 5 of the dump: text, clipboard, the file in the
   // configuration folder, the message. False when the file failed.
   bool ChartMeasurementDump(const std::vector<TChartMeasurement>& Patches, const std::string& Exposure);
+  // The chart grid shown or hidden again (the space key).
+  std::function<void()> OnUpdateColorChartGrid;
+  // Developer dump 3: the chart's corner text; Clipboard the command line
+  // that places the chart again.
+  std::function<std::string(std::string& Clipboard)> OnChartCornerDump;
 
   // ---- timer and update check
   QTimer* Timer1 = nullptr;

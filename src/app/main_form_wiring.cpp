@@ -334,7 +334,7 @@ void TMainFormWiring::SetBrushColor(uint32_t Color) {
 }
 
 void TMainFormWiring::SyncToolPage() {
-  if (const TPageModel* Page = Pages().Current()) Tools.Page = Page->ToolPage();
+  if (Pages().Current() != nullptr) Tools.Page = Pages().CurrentId();
 }
 
 void TMainFormWiring::SetTool(int32_t Code) {
@@ -377,6 +377,9 @@ void TMainFormWiring::SetCurvesTatType(int32_t Type) {
   if (Type >= 0) {
     Tools.CurvesTatType = Type;
     Tools.ModelCurvesTatType = -1;
+    // The type adjusts the RGB curves: the selector leaves Master for them.
+    if (auto* Curves = dynamic_cast<TCurvesPage*>(Pages().Find(TPageId::Curves)))
+      if (Curves->MRGBItemIndex == 0) Curves->MRGBItemIndex = 1;
     if (Tools.ToolItem >= 0) Tools.ToolItem = ParkedIndex(Tools.ToolItem);
     if (Tools.ABTatType >= 0) Tools.ABTatType = ParkedIndex(Tools.ABTatType);
   } else {
@@ -388,7 +391,7 @@ void TMainFormWiring::SetCurvesTatType(int32_t Type) {
 
 void TMainFormWiring::PageChanged(bool ByUser) {
   SyncToolPage();
-  const bool Replace = Tools.Page == TToolPage::ABGrid, Curves = Tools.Page == TToolPage::Curves;
+  const bool Replace = Tools.Page == TPageId::ABGrid, Curves = Tools.Page == TPageId::Curves;
   if (FReplaceItem) FReplaceItem->setVisible(Replace);
   if (FCurvesTatItem) FCurvesTatItem->setVisible(Curves);
   if (FBrushItem) FBrushItem->setVisible(Replace || Curves);
@@ -416,7 +419,8 @@ void TMainFormWiring::SyncToolControls() {
   }
   FForm.Preview().SelectionEnabled = Now >= 0 && Tools.SelectionMode;
   UpdateToolCursor();
-  if (TPageView* V = FForm.PageView(Pages().CurrentIndex())) V->ToolsChanged();
+  if (TPageView* V = FForm.PageView(Pages().CurrentId())) V->ToolsChanged();
+  if (OnToolsSynced) OnToolsSynced();
 }
 
 void TMainFormWiring::UpdateToolCursor() {

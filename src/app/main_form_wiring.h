@@ -56,6 +56,18 @@ public:
   void SetCurvesTatType(int32_t Type);
   // The tools bar's controls as the tool state says.
   void SyncToolControls();
+  // Told at the end of every SyncToolControls (the chart tool follows).
+  std::function<void()> OnToolsSynced;
+  // A panel's colour plate as a colour source, as a swatch's (TColor;
+  // Global: a reference colour, used as it is).
+  void PlateColourDown(uint32_t Color, bool Global, TMouseButton Button, TShiftState Shift, int32_t X,
+                       int32_t Y) {
+    SwatchColourDown(Color, Global, Button, Shift, X, Y);
+  }
+  void PlateColourMove(uint32_t Color, TShiftState Shift, int32_t X, int32_t Y) {
+    SwatchColourMove(Color, Shift, X, Y);
+  }
+  void PlateColourUp() { SwatchColourUp(); }
   // The page shown changed (ByUser: a page button or key, which also
   // resets the page pickers): the replace and curves type selectors show
   // on their own pages only, the reference colour plate with either, and

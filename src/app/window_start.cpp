@@ -59,6 +59,12 @@ bool WindowRunsCommandLine(const std::vector<std::string>& Args) {
   return (X != nullptr && *X != '\0') || (Wayland != nullptr && *Wayland != '\0');
 }
 
+void BuildWindowRoot(TSessionRoot& Root, std::shared_ptr<TSettingsFile> SettingsFile) {
+  Root.SettingsFile = std::move(SettingsFile);
+  Root.LoadSettings(true);
+  Root.Build();
+}
+
 namespace {
 
 // The window with Files opened, then the command line Args run in it when
@@ -70,7 +76,10 @@ int RunMainWindow(int Argc, char** Argv, const std::vector<std::string>& Files,
   InstallWidgetServices();
   int Status = 0;
   {
-    TKromelMainForm Form;
+    // The root first: the window and its views go before it.
+    TSessionRoot Root;
+    BuildWindowRoot(Root);
+    TKromelMainForm Form(Root);
     Form.OpenFiles(Files);
     if (QScreen* S = QGuiApplication::primaryScreen()) {
       const QRect A = S->availableGeometry();

@@ -1,9 +1,18 @@
 // Whether the command line asks for the window, and running it.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace kromel {
+
+class TSessionRoot;
+class TSettingsFile;
+
+// The root a main window is built over: the settings read from
+// SettingsFile (the user's when null) with the view state, then the
+// session, presets and files built. The root must outlive the window.
+void BuildWindowRoot(TSessionRoot& Root, std::shared_ptr<TSettingsFile> SettingsFile = nullptr);
 
 // True when the arguments name only files (an image, a preset, a LUT) or
 // switches of the start-up (DEBUG): the program then opens its window with

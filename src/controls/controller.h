@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "controls/gesture.h"
 #include "foundation/byte_stream.h"
 #include "params/notify_event.h"
 #include "params/parameters.h"
@@ -63,6 +64,15 @@ public:
   // its change events then report no gesture of the user.
   int32_t ParameterEcho = 0;
   TControlledParameter* Parameter = nullptr;
+  // The gesture the next change end closes; whoever hears the end reads it
+  // and sets it back to Drag.
+  TGestureKind Gesture = TGestureKind::Drag;
+  // Ends a gesture of Kind at once through End.
+  void EndGesture(TGestureKind Kind, const TNotifyEvent& End) {
+    Gesture = Kind;
+    if (End) End(this);
+    Gesture = TGestureKind::Drag;
+  }
 
   std::string ClassName() const override { return "TController"; }
   void ApplyIsolate(bool Value) override { Isolate = Value; }

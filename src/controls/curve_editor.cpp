@@ -214,6 +214,12 @@ void TCurveEditor::ChangeEnded() {
   if (OnChangeEnd) OnChangeEnd(this);
 }
 
+void TCurveEditor::EndBurst() {
+  Gesture = TGestureKind::Burst;
+  ChangeEnded();
+  Gesture = TGestureKind::Drag;
+}
+
 int32_t TCurveEditor::MinY() const { return CurrentDots->AllowNegative ? -EnvelopeMaxY : 0; }
 
 int32_t TCurveEditor::LimitX(int32_t Index, int32_t X) const {
@@ -362,6 +368,7 @@ bool TCurveEditor::MouseWheel(uint32_t, int32_t WheelDelta, int32_t X, int32_t Y
     CurrentDots->CalcSpline();
     Invalidate();
     Changed();
+    EndBurst();
   }
   return true;
 }
@@ -428,6 +435,7 @@ void TCurveEditor::MoveActiveDot(int32_t DX, int32_t DY) {
   C.CalcSpline();
   Invalidate();
   Changed();
+  EndBurst();
 }
 
 // ---------------------------------------------------------------------------

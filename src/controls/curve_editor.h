@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "controls/editor_input.h"
+#include "controls/gesture.h"
 #include "params/envelope_dots.h"
 #include "platform/raw_bitmap.h"
 
@@ -163,6 +164,9 @@ public:
   // The widget should take the focus back from the edits.
   std::function<void()> OnFocusBox;
   std::string Hint;
+  // The gesture the next OnChangeEnd closes (a wheel notch or arrow key
+  // is a Burst); OnChangeEnd's handler reads it.
+  TGestureKind Gesture = TGestureKind::Drag;
 
 private:
   static int32_t ClampSlot(int32_t I) { return I < 0 ? 0 : I > Slots - 1 ? Slots - 1 : I; }
@@ -170,6 +174,8 @@ private:
   bool HasSelection() const;
   void Changed();
   void ChangeEnded();
+  // A one-move gesture (wheel notch, arrow key) ends at once.
+  void EndBurst();
   void Layout();
   void RebuildButtons();
   int32_t MinY() const;

@@ -290,7 +290,8 @@ void TDotGridEditor::Pick(uint32_t Shift, bool FromMove) {
     if (!FromMove) Fire(OnSelectDots);
     Dragging = BrightnessDrag = false;
   } else if (Dragging) {
-    Current().Pinned = true;
+    // The dot is pinned by the drag's first move: a click moves nothing.
+    DragMoved = false;
     if (!FromMove) Fire(OnSelectDots);
   }
 }
@@ -355,6 +356,9 @@ void TDotGridEditor::MouseDown(TEditButton Button, uint32_t Shift, int32_t X, in
 }
 
 void TDotGridEditor::MouseMove(uint32_t Shift, int32_t X, int32_t Y) {
+  // The pointer still on the press point moves no dot (its pixel does not
+  // map back to the dot's value exactly).
+  const bool AtPress = X == DownX && Y == DownY;
   if (Dragging) {
     X = Sat(int64_t(X) + DragOffsetX);
     Y = Sat(int64_t(Y) + DragOffsetY);
@@ -382,10 +386,14 @@ void TDotGridEditor::MouseMove(uint32_t Shift, int32_t X, int32_t Y) {
     if (OnMouseMove) OnMouseMove(Shift, X, Y);
     return;
   }
+  if (AtPress && !DragMoved) return;
   TDotPoint& D = Current();
+  const TDotPoint Was = D;
   if (BrightnessDrag) {
     if (LastDragY <= -10000) LastDragY = Y;
     D.Z = Limit(int64_t(D.Z) + LastDragY - Y, -ZLimit, ZLimit);
+    if (!DragMoved && D.Z == Was.Z) return;
+    DragMoved = D.Pinned = true;
     if (MoveSelection) MoveSelectedDots();
     G.NeedsInterpolation = true;
     LastDragY = Y;
@@ -402,6 +410,8 @@ void TDotGridEditor::MouseMove(uint32_t Shift, int32_t X, int32_t Y) {
   }
   D.X = Limit(P.X, G.MinX, G.MaxX);
   D.Y = Limit(P.Y, G.MinY, G.MaxY);
+  if (!DragMoved && D.X == Was.X && D.Y == Was.Y) return;
+  DragMoved = D.Pinned = true;
   if (IsCentre(G.CurRow))
     for (auto& Column : G.Dots) {
       Column[0].X = D.X;
@@ -432,8 +442,12 @@ void TDotGridEditor::MouseUp(TEditButton Button, uint32_t Shift, int32_t X, int3
     Repaint();
     LastDragWasBrightness = BrightnessDrag;
     Dragging = BrightnessDrag = false;
-    Fire(OnChange);
-    Fire(OnChangeEnd);
+    // A press and release in place changes nothing.
+    if (DragMoved) {
+      Fire(OnChange);
+      Fire(OnChangeEnd);
+    }
+    DragMoved = false;
   }
   if (OnHideHint) OnHideHint();
   if (OnMouseUp) OnMouseUp(Button, Shift, X, Y);

@@ -111,6 +111,8 @@ public:
   bool MoveSelection = false;
   bool BrightnessDrag = false;
   bool LastDragWasBrightness = false;
+  // The drag under way has moved its dot (and pinned it).
+  bool DragMoved = false;
   int32_t LastDragY = -10000;
   bool PendingPick = false;
   int32_t DragOffsetX = 0, DragOffsetY = 0;

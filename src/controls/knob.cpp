@@ -69,15 +69,14 @@ void TKnobControl::MouseUp(TPressButton Button, int32_t X, int32_t Y) {
 }
 
 bool TKnobControl::KeyDown(uint16_t Key) {
-  if (Key == vk::Down) {
+  if (Key != vk::Down && Key != vk::Up) return false;
+  const int32_t Before = Value;
+  if (Key == vk::Down)
     SetValue(Value > INT32_MIN ? Value - 1 : Value);
-    return true;
-  }
-  if (Key == vk::Up) {
+  else
     SetValue(Value < INT32_MAX ? Value + 1 : Value);
-    return true;
-  }
-  return false;
+  if (Value != Before) EndGesture(TGestureKind::Burst, OnChangeEnd);
+  return true;
 }
 
 double TKnobControl::PointerAngle() const {

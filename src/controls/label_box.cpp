@@ -86,16 +86,17 @@ void TLabelBoxControl::DblClick() {
   Dragging = false;
   if (!ResetOnDoubleClick) return;
   SetValue(Value == DefaultValue ? DefaultValue2 : DefaultValue);
-  if (OnChangeEnd) OnChangeEnd(this);
+  EndGesture(TGestureKind::Reset, OnChangeEnd);
 }
 
 bool TLabelBoxControl::KeyDown(uint16_t Key) {
-  if (Key == vk::Up) {
-    SetValue(Value + (Value < INT32_MAX ? 1 : 0));
-    return true;
-  }
-  if (Key == vk::Down) {
-    SetValue(Value - (Value > INT32_MIN ? 1 : 0));
+  if (Key == vk::Up || Key == vk::Down) {
+    const int32_t Before = Value;
+    if (Key == vk::Up)
+      SetValue(Value + (Value < INT32_MAX ? 1 : 0));
+    else
+      SetValue(Value - (Value > INT32_MIN ? 1 : 0));
+    if (Value != Before) EndGesture(TGestureKind::Burst, OnChangeEnd);
     return true;
   }
   return false;

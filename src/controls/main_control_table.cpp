@@ -1,6 +1,8 @@
 // The main window's value controls as the form resource defines them, in
 // the order the window binds them to the preset.
 #include "controls/main_controls.h"
+
+#include <string_view>
 #include "platform/translate.h"
 
 namespace kromel {
@@ -77,9 +79,64 @@ std::vector<TControlDef> OnPage(TPageId Page, std::vector<TControlDef> Rows) {
   return Rows;
 }
 
+// The step column: {row, step, step when switched off}.
+struct TStepRow {
+  const char* Name;
+  const char* Step;
+  const char* StepOff = nullptr;
+};
+const TStepRow StepRows[] = {
+    {"InputLogComboBox", N_("Switch Log decoding")},
+    {"OutputLogComboBox", N_("Switch Log encoding")},
+    {"FilmCurveComboBoxController", N_("Switch Film Curve")},
+    {"LogMaximumColorShape", N_("Set LOG clipping color")},
+    {"ChannelMixerRedOffsetLabelBox", N_("Channel Mixer Red offset change")},
+    {"ChannelMixerGreenOffsetLabelBox", N_("Channel Mixer Green offset change")},
+    {"ChannelMixerBlueOffsetLabelBox", N_("Channel Mixer Blue offset change")},
+    {"ChannelMixerClipProtectGlyphSwitch", N_("Channel mixer clip protect switch")},
+    {"ChannelMixerClipMaskGlyphSwitch", N_("Channel mixer clip mask switch")},
+    {"ChannelMixerAutoGammaGlyphSwitch", N_("Switch Channel Mixer Auto gamma")},
+    {"ChannelMixerLumaModeComboBox", N_("Switch Channel Mixer Luminance mode")},
+    {"ChannelMixerModeComboBox", N_("Switch Channel Mixer mode")},
+    {"VolumeLumaModeComboBox", N_("Change Volume Luminance mode")},
+    {"VolumeModeComboBox", N_("Change Volume mode")},
+    {"VolumeCheckBox", N_("Switch Volume")},
+    {"DoubleCheckBox", N_("Switch Double Grid On"), N_("Switch Double Grid Off")},
+    {"AffectShadowsCheckBox", N_("Turn on Shadows"), N_("Turn off Shadows")},
+    {"AffectHighlightsCheckBox", N_("Turn on Highlights"), N_("Turn off Highlights")},
+    {"ABLumaModeComboBox", N_("Switch A/B Luminance Mode")},
+    {"ExternalLUTGlyphSwitch", N_("Switch Ext. LUT On"), N_("Switch Ext. LUT Off")},
+    {"UtilityLUTModeComboBox", N_("Switch External LUT Mode")},
+    {"LutModeComboBox", N_("Switch Grand Master mode")},
+    {"MasterColorModelComboBox", N_("Switch Grand Master mode")},
+    {"MasterGlyphSwitch", N_("Switch Mask")},
+    {"MasterSmoothGlyphSwitch", N_("Switch Master Smoothing")},
+    {"ShadowsHighlightsBalanceScrollBar", N_("Set A/B grid Shadows/Highlights threshold")},
+    {"ColorModelComboBox", N_("Set Color model to %s")},
+    {"CurvesMasterModeGlyphSwitch", N_("Switch curves mode")},
+    {"CurvesMasterBeforeAfterGlyphSwitch", N_("Switch Master/RGB curve order")},
+    {"CurvesRGBDepthGlyphScrollBar", N_("Change Blend to %s")},
+    {"RGBCurvesHueGlyphScrollBar", N_("Change Hue to %s")},
+    {"RGBCurvesGamutExtensionScrollBar", N_("Change Gamut extension to %s")},
+    {"Curves2DRBGlyphSwitch", N_("Switch RB 2D Curve On"), N_("Switch RB 2D Curve Off")},
+    {"Curves2DRGGlyphSwitch", N_("Switch RG 2D Curve On"), N_("Switch RG 2D Curve Off")},
+    {"Curves2DGBGlyphSwitch", N_("Switch GB 2D Curve On"), N_("Switch GB 2D Curve Off")},
+    {"Curves2DProportionalGlyphSwitch", N_("Switch 2D curves Proportional mode")},
+    {"ColorWheelOffset", N_("Change Offset ring")},
+    {"ColorWheelGamma", N_("Change Gamma ring")},
+    {"ColorWheelGain", N_("Change Gain ring")},
+    {"RingsMultiRangeScrollBar", N_("Change 3-Way correction range")},
+};
+
 std::vector<TControlDef> Join(std::initializer_list<std::vector<TControlDef>> Parts) {
   std::vector<TControlDef> All;
   for (const auto& P : Parts) All.insert(All.end(), P.begin(), P.end());
+  for (TControlDef& Def : All)
+    for (const TStepRow& Row : StepRows)
+      if (std::string_view(Def.Name) == Row.Name) {
+        Def.Step = Row.Step;
+        Def.StepOff = Row.StepOff;
+      }
   return All;
 }
 

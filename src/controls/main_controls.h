@@ -31,9 +31,10 @@ enum class TControlKind : int32_t {
   MultiRange      // TMultiRangeScrollBar (one number per dot)
 };
 
-// The page of the main window a control sits on. The first seven are the
-// pages of the page selector, in its order; the basic corrections panel and
-// the window-wide selectors sit beside the pages.
+// The page of the main window a control sits on, and the id a page is
+// addressed by. The page catalogue (session/pages) says which pages the
+// selector shows, in what order; the basic corrections panel and the
+// window-wide selectors sit beside the pages.
 enum class TPageId : int32_t {
   ChannelMixer = 0,
   Volume = 1,
@@ -45,7 +46,6 @@ enum class TPageId : int32_t {
   Basic = 7,
   Window = 8
 };
-constexpr int32_t SelectorPageCount = 7;
 
 struct TControlDef {
   const char* Name;
@@ -66,6 +66,13 @@ struct TControlDef {
   const char* Section;    // nullptr with Parameter set: the preset's root section
   const char* Parameter;  // nullptr: bound to nothing
   TPageId Page = TPageId::Window;
+  // The undo step a change of the control records (English, shown through
+  // the catalogue): "%s" takes a selector's item or a bar's shown value;
+  // StepOff, when set, names a switch turned off. Without one: "Change " +
+  // caption + " to " + value for a captioned bar, "Set controller " + number
+  // for any other control.
+  const char* Step = nullptr;
+  const char* StepOff = nullptr;
 };
 
 // The main window's controls in binding order; the unbound registered ones

@@ -66,6 +66,7 @@ void TColorWheelControl::ConnectToParameter(TControlledParameterColorWheel* P) {
   if (P == nullptr) return;
   FWheelParameter = P;
   Dot = &P->Point;
+  P->SetRange(MinX, MaxX, MinY, MaxY);
   P->OnChange.Add(this, [this](void*) {
     if (OnInvalidate) OnInvalidate(this);
     if (OnChange) OnChange(this);
@@ -75,12 +76,13 @@ void TColorWheelControl::ConnectToParameter(TControlledParameterColorWheel* P) {
 float TColorWheelControl::GetSubControllerValueS(int32_t Index) {
   if (MinX == MaxX || MinY == MaxY) return 0;
   double V;
+  // In double: a point or range far out would overflow in integers.
   if (Index == 2)
-    V = (Dot->Brightness + 128) / 256.0;
+    V = (static_cast<double>(Dot->Brightness) + 128) / 256.0;
   else if (Index == 1)
-    V = static_cast<double>(Dot->Y - MinY) / (MaxY - MinY);
+    V = (static_cast<double>(Dot->Y) - MinY) / (static_cast<double>(MaxY) - MinY);
   else
-    V = static_cast<double>(Dot->X - MinX) / (MaxX - MinX);
+    V = (static_cast<double>(Dot->X) - MinX) / (static_cast<double>(MaxX) - MinX);
   return static_cast<float>(V);
 }
 
@@ -189,7 +191,7 @@ void TColorWheelControl::MouseDown(TPressButton Button, TModifiers Shift, int32_
   }
   if (OnInvalidate) OnInvalidate(this);
   if (OnChange) OnChange(this);
-  if (OnChangeEnd) OnChangeEnd(this);
+  EndGesture(TGestureKind::Reset, OnChangeEnd);
   Dragging = EditingBrightness = false;
 }
 
@@ -261,6 +263,7 @@ void TColorWheelControl::MoveDotBy(int32_t DX, int32_t DY, int32_t DB) {
   if (OnInvalidate) OnInvalidate(this);
   if (OnChangeStep) OnChangeStep(this);
   if (OnChange) OnChange(this);
+  EndGesture(TGestureKind::Burst, OnChangeEnd);
 }
 
 void TColorWheelControl::Randomize(const std::function<int32_t(int32_t)>& Random) {

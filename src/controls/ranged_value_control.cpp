@@ -74,8 +74,10 @@ void TRangedValueControl::SetNormalizedValueSilent(float X) {
 void TRangedValueControl::MouseWheel(int32_t Delta) {
   // Each step rounds on its own; 200 steps cover any range.
   const int32_t Steps = std::clamp(Wheel.Add(Delta), -200, 200);
+  const int32_t Before = Value;
   for (int32_t I = 0; I < std::abs(Steps); ++I)
     SetNormalizedValue(GetNormalizedValue() + (Steps > 0 ? 0.005f : -0.005f));
+  if (Value != Before) EndGesture(TGestureKind::Burst, OnChangeEnd);
 }
 
 int32_t TRangedValueControl::GetControllerValue() {

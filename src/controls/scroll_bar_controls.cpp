@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "foundation/number_format.h"
 
@@ -188,12 +189,25 @@ void TScrollBarControl::MouseUp() {
 
 void TScrollBarControl::MouseWheel(int32_t Delta) {
   const int64_t Steps = Wheel.Add(Delta);
-  if (Steps != 0) SetPosition64(static_cast<int64_t>(Position) + (Reverse ? -Steps : Steps));
+  if (Steps == 0) return;
+  const int32_t Before = Position;
+  SetPosition64(static_cast<int64_t>(Position) + (Reverse ? -Steps : Steps));
+  if (Position != Before) EndGesture(TGestureKind::Burst, OnChangeEnd);
+}
+
+bool TScrollBarControl::KeyStep(int32_t Step) {
+  const int32_t Before = Position;
+  SetDisplayPosition(GetDisplayPosition() + Step);
+  if (Position != Before) EndGesture(TGestureKind::Burst, OnChangeEnd);
+  return Position != Before;
 }
 
 bool TScrollBarControl::DblClick() {
   if (PopupEditorEnable) return true;
   SetDisplayPosition(GetDisplayPosition() == DefaultValue ? DefaultValue2 : DefaultValue);
+  // One step with the double-click's first click; the release that
+  // follows finds nothing more to record.
+  EndGesture(TGestureKind::Reset, OnChangeEnd);
   return false;
 }
 
@@ -227,7 +241,7 @@ TCaptionedScrollBarControl::TCaptionedScrollBarControl(std::string Name, std::st
   ScrollBar.PopupEditorEnable = false;
   ScrollBar.OnChange = [this](void*) { ScrollBarChange(); };
   ScrollBar.OnChangeEnd = [this](void*) {
-    if (LockCount == 0 && OnChangeEnd) OnChangeEnd(this);
+    if (LockCount == 0) EndGesture(std::exchange(ScrollBar.Gesture, TGestureKind::Drag), OnChangeEnd);
   };
   CaptionBox.OnChange = [this](void*) { LabelBoxChange(); };
   CaptionBox.OnChangeEnd = [this](void*) { LabelBoxChangeEnd(); };
@@ -279,7 +293,7 @@ void TCaptionedScrollBarControl::LabelBoxChange() {
 
 void TCaptionedScrollBarControl::LabelBoxChangeEnd() {
   ValueChanged = false;
-  if (LockCount == 0 && OnChangeEnd) OnChangeEnd(this);
+  if (LockCount == 0) EndGesture(std::exchange(CaptionBox.Gesture, TGestureKind::Drag), OnChangeEnd);
 }
 
 void TCaptionedScrollBarControl::SetMin(int32_t Value) {

@@ -87,6 +87,8 @@ public:
   void MouseUp();
   // Each wheel step (a notch of 120, or smaller deltas that add up to one)
   // raises (Delta > 0) or lowers the shown value by one.
+  // An arrow key: Step positions as shown, one step of a burst.
+  bool KeyStep(int32_t Step);
   void MouseWheel(int32_t Delta);
   // True when the pop-up editor is to open; otherwise the shown value
   // toggles between the two defaults.

@@ -130,7 +130,7 @@ bool LoadPresetFromFile(TKromelPreset& Preset, const std::string& FileName) {
   Preset.LoadFromXML(Xml.Text);
   if (!Xml.NotNumbers.empty()) {
     std::string Message =
-        Filled(_("Warning: values in the preset file %s are not numbers; their defaults are used:"),
+        Filled(_("Warning: values in the preset file %s are not numbers or out of range; their defaults are used:"),
                {FileName});
     for (const TPresetNotANumber& V : Xml.NotNumbers)
       Message += "\n" + Filled(_("line %s: %s in section %s is \"%s\""),

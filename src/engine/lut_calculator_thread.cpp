@@ -13,17 +13,26 @@ constexpr auto IdlePoll = std::chrono::milliseconds(10);
 constexpr auto PauseStep = std::chrono::milliseconds(1);
 }  // namespace
 
-TLUTCalculator::TLUTCalculator(TLutCalculationHost& Host) : FHost(Host) {}
+TLUTCalculator::TLUTCalculator(TLutCalculationHost& Host, TClock& Clock) : FHost(Host), FClock(Clock) {}
 
 TLUTCalculator::~TLUTCalculator() {
   if (DebugLogEnabled()) DebugLogAdd("TLUTCalculator.Destroy", 0);
+  TerminateNow();
   TerminateAndWait();
 }
 
-void TLUTCalculator::Stop() {
-  Terminate();
-  FHost.AbandonRun();
+void TLUTCalculator::TerminateNow() {
+  {
+    // Under the lock, so an idle wait cannot miss it.
+    std::lock_guard<std::mutex> Guard(FLock);
+    Terminate();
+  }
   FWake.notify_all();
+}
+
+void TLUTCalculator::Stop() {
+  TerminateNow();
+  FHost.AbandonRun();
   TerminateAndWait();
 }
 
@@ -35,7 +44,7 @@ void TLUTCalculator::Request() {
   FWake.notify_all();
 }
 
-bool TLUTCalculator::WaitIdle(const std::chrono::steady_clock::time_point* Deadline) {
+bool TLUTCalculator::WaitIdle(const TClock::TTimePoint* Deadline) {
   {
     std::lock_guard<std::mutex> Guard(FLock);
     Paused = true;
@@ -44,13 +53,14 @@ bool TLUTCalculator::WaitIdle(const std::chrono::steady_clock::time_point* Deadl
     if (IsMainThread()) DrainMainThreadCalls();
     std::unique_lock<std::mutex> Guard(FLock);
     if (!Busy) return true;
-    if (Deadline != nullptr && std::chrono::steady_clock::now() >= *Deadline) return false;
+    if (Deadline != nullptr && FClock.Now() >= *Deadline) return false;
+    // Real time: the main thread's queued calls are served between waits.
     FWake.wait_for(Guard, PauseStep);
   }
 }
 
 bool TLUTCalculator::Pause(std::chrono::milliseconds Timeout) {
-  const auto Deadline = std::chrono::steady_clock::now() + Timeout;
+  const auto Deadline = FClock.Now() + Timeout;
   if (WaitIdle(&Deadline)) return true;
   ErrorMessageProc("TLUTCalculator.Pause: the calculation did not finish");
   return false;
@@ -77,7 +87,8 @@ void TLUTCalculator::Execute() {
   while (!Terminated()) {
     {
       std::unique_lock<std::mutex> Guard(FLock);
-      FWake.wait_for(Guard, IdlePoll, [this] { return RecalcRequested && !Paused; });
+      FClock.WaitUntil(FWake, Guard, FClock.Now() + IdlePoll,
+                       [this] { return Terminated() || (RecalcRequested && !Paused); });
       if (Terminated() || !RecalcRequested || Paused) continue;
       RecalcRequested = false;
       Busy = true;

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "platform/clock.h"
 #include "platform/kromel_thread.h"
 
 namespace kromel {
@@ -17,8 +18,9 @@ class TLutCalculationHost;
 
 class TLUTCalculator : public TKromelThread {
  public:
-  // Created suspended; Resume starts it.
-  explicit TLUTCalculator(TLutCalculationHost& Host);
+  // Created suspended; Resume starts it. Pause's time limit and the idle
+  // poll run on Clock.
+  explicit TLUTCalculator(TLutCalculationHost& Host, TClock& Clock = SteadyClock());
   ~TLUTCalculator() override;
 
   std::atomic<bool> Busy{false};
@@ -47,8 +49,11 @@ class TLUTCalculator : public TKromelThread {
  private:
   void DoCalcLut();
   // Sets Paused and waits until no run is busy or Deadline (null: none).
-  bool WaitIdle(const std::chrono::steady_clock::time_point* Deadline);
+  bool WaitIdle(const TClock::TTimePoint* Deadline);
+  // Ends the thread's waits at once.
+  void TerminateNow();
   TLutCalculationHost& FHost;
+  TClock& FClock;
   std::mutex FLock;
   std::condition_variable FWake;  // a request, an unpause or the end of a run
   std::atomic<int64_t> FCount{0};

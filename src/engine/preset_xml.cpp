@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <map>
 #include <set>
 
 #include <pugixml.hpp>
 
+#include "params/composite_parameters.h"
 #include "platform/xml_text.h"
 
 namespace kromel {
@@ -39,6 +42,10 @@ bool ReferencesValid(const char* Value) {
   return true;
 }
 
+// Deeper nesting is refused before it is walked: a preset needs a few
+// levels, and a file nested thousands deep would exhaust the stack.
+constexpr int32_t MaxElementDepth = 100;
+
 struct TChecker {
   const std::string& Text;
   int32_t Line = 0;
@@ -50,11 +57,12 @@ struct TChecker {
     return false;
   }
 
-  // The rules pugixml leaves to its caller, below Node.
-  bool Check(pugi::xml_node Node) {
+  // The rules pugixml leaves to its caller, below Node (at Depth).
+  bool Check(pugi::xml_node Node, int32_t Depth = 0) {
     for (pugi::xml_node N : Node.children()) {
       switch (N.type()) {
         case pugi::node_element: {
+          if (Depth >= MaxElementDepth) return Fail(N, "Elements nested too deep");
           std::set<std::string> Names;
           for (pugi::xml_attribute A : N.attributes()) {
             if (!Names.insert(A.name()).second) return Fail(N, "Duplicate attribute");
@@ -62,7 +70,7 @@ struct TChecker {
               return Fail(N, "'<' in an attribute value");
             if (!ReferencesValid(A.value())) return Fail(N, "Bad entity or character reference");
           }
-          if (!Check(N)) return false;
+          if (!Check(N, Depth + 1)) return false;
           break;
         }
         case pugi::node_pcdata:
@@ -145,6 +153,25 @@ pugi::xml_node FindBelow(pugi::xml_node Node, TMatch Match) {
   return Node.find_node([&](pugi::xml_node N) { return N.type() == pugi::node_element && Match(N); });
 }
 
+// The dot values of a grid's element that read as defaults; as the grid
+// reader reads them, the first colcount x rowcount of each kind.
+void FindGridValues(const TSectionPreset& Section, const TControlledParameterGrid& Grid,
+                    pugi::xml_node Node, const std::string& Text, std::vector<TPresetNotANumber>& Out) {
+  const int64_t Cols = std::max<int64_t>(0, std::atoll(Node.attribute("colcount").value()));
+  const int64_t Rows = std::max<int64_t>(0, std::atoll(Node.attribute("rowcount").value()));
+  const int64_t Count = Cols > DotGridMaxCount || Rows > DotGridMaxCount ? 0 : Cols * Rows;
+  std::map<std::string, int64_t> Seen;
+  for (pugi::xml_node E : Node.children()) {
+    if (E.type() != pugi::node_element) continue;
+    const std::string Tag = E.name();
+    if (Tag != "pointpinned" && Tag != "pointx" && Tag != "pointy" && Tag != "pointz") continue;
+    if (Seen[Tag]++ >= Count) continue;
+    if (GridValueReadsAsDefault(Grid.Grid, Tag, E.child_value()))
+      Out.push_back({Section.SectionName, Grid.Name + " " + Tag, E.child_value(),
+                     LineAt(Text, E.offset_debug())});
+  }
+}
+
 // The scalars below Section found as the section readers find them: a
 // section anywhere below its parent's element, a scalar anywhere below its
 // section's (the root's own directly in the root).
@@ -159,12 +186,19 @@ void FindNotNumbers(const TSectionPreset& Section, pugi::xml_node Node, bool Roo
       if (N) FindNotNumbers(*Sub, N, false, Text, Out);
       continue;
     }
+    if (const auto* G = dynamic_cast<const TControlledParameterGrid*>(Child)) {
+      const pugi::xml_node N = FindBelow(Node, [&](pugi::xml_node E) {
+        return std::string(E.name()) == "grid" && G->Name == E.attribute("name").value();
+      });
+      if (N) FindGridValues(Section, *G, N, Text, Out);
+      continue;
+    }
     if (dynamic_cast<const TControlledParameterSingle*>(Child) == nullptr &&
         dynamic_cast<const TControlledParameterInteger*>(Child) == nullptr)
       continue;
     const pugi::xml_node N = Root ? Node.child(Child->Name.c_str())
                                   : FindBelow(Node, [&](pugi::xml_node E) { return Child->Name == E.name(); });
-    if (N && !ScalarElementHoldsNumber(ElementText(N)))
+    if (N && ScalarElementReadsAsDefault(*Child, ElementText(N)))
       Out.push_back({Section.SectionName, Child->Name, N.child_value(), LineAt(Text, N.offset_debug())});
   }
 }

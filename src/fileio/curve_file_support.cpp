@@ -1,13 +1,34 @@
 #include "fileio/curve_file_support.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <random>
 
+#include "foundation/error_sink.h"
 #include "params/envelope_math.h"
+#include "platform/translate.h"
 
 namespace kromel {
 
 std::string TranslateCurveMessage(const char* Text) { return Text; }
+
+bool WholeFiniteNumber(std::string_view S) {
+  const auto Blank = [](char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; };
+  while (!S.empty() && Blank(S.front())) S.remove_prefix(1);
+  while (!S.empty() && Blank(S.back())) S.remove_suffix(1);
+  if (!S.empty() && S.front() == '+') S.remove_prefix(1);
+  if (S.empty()) return false;
+  double V = 0;
+  const auto [End, Error] = std::from_chars(S.data(), S.data() + S.size(), V);
+  return Error == std::errc() && End == S.data() + S.size() && std::isfinite(V);
+}
+
+void ReportDamagedCurveFile(const std::string& FileName) {
+  std::string Text = _("The curve file %s is damaged or incomplete; nothing was loaded.");
+  Text.replace(Text.find("%s"), 2, FileName);
+  ErrorMessageProc(Text);
+}
 
 std::string FormatCurveMessage(const std::string& Text, int64_t Number, const std::string& Name) {
   std::string S = Text;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "params/envelope_dots.h"
@@ -15,6 +16,14 @@ std::string TranslateCurveMessage(const char* Text);
 
 // Text with its first "%d" replaced by Number and then its first "%s" by Name.
 std::string FormatCurveMessage(const std::string& Text, int64_t Number, const std::string& Name);
+
+// True when S, blanks and line ends around it aside, is one finite number
+// and nothing else ("0.5", "-1e3", ".25"; not "nan", "1e999", "0.5x", "").
+bool WholeFiniteNumber(std::string_view S);
+
+// The one message of a curve file that does not read whole: nothing of it
+// was loaded.
+void ReportDamagedCurveFile(const std::string& FileName);
 
 // A point read from a file, already on the curve's scales (any values).
 struct TCurveFilePoint {

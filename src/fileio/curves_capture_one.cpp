@@ -1,5 +1,6 @@
 #include "fileio/curves_capture_one.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,29 @@ std::string PresetName(const std::string& FileName) {
   std::string Name = ExtractFileNameW(FileName);
   for (size_t P; (P = Name.find(".copreset")) != std::string::npos;) Name.erase(P, 9);
   return Name;
+}
+
+// Whether the V value of an E line holds at least two items, each one or
+// two numbers and nothing else (empty items aside).
+bool CurveValueWhole(const std::string& Line) {
+  const size_t At = Line.find(" V=\"");
+  if (At == std::string::npos) return false;
+  const size_t End = Line.find('"', At + 4);
+  if (End == std::string::npos) return false;
+  const std::string Value = Line.substr(At + 4, End - At - 4);
+  int32_t Items = 0;
+  for (size_t From = 0; From <= Value.size();) {
+    const size_t Semi = std::min(Value.find(';', From), Value.size());
+    const std::string Item = Value.substr(From, Semi - From);
+    From = Semi + 1;
+    if (TrimBlanks(Item).empty()) continue;
+    const size_t Comma = Item.find(',');
+    if (!WholeFiniteNumber(std::string_view(Item).substr(0, Comma))) return false;
+    if (Comma != std::string::npos && !WholeFiniteNumber(std::string_view(Item).substr(Comma + 1)))
+      return false;
+    ++Items;
+  }
+  return Items >= 2;
 }
 
 }  // namespace
@@ -96,9 +120,31 @@ bool LoadCaptureOneCurves(const std::string& FileName, TEnvelopeDots* Master, TE
                                                                       {"GradationCurveGreen", Green},
                                                                       {"GradationCurveRed", Red},
                                                                       {"GradationCurveY", Luminance}}};
+  // All or nothing: a file cut before its end, without any of the curves
+  // asked for, or with a curve that does not read whole changes no curve.
+  const size_t Last = Text.find_last_not_of(" \t\r\n");
+  bool Whole = Last != std::string::npos && Last >= 4 && Text.compare(Last - 4, 5, "</SL>") == 0;
+  bool Any = false, Missing = false;
   for (const auto& [Key, Curve] : Keys) {
     if (Curve == nullptr) continue;
-    ParseCaptureOneCurve(FindLineContaining(Lines, std::string("<E K=\"") + Key + "\""), *Curve);
+    const std::string Line = FindLineContaining(Lines, std::string("<E K=\"") + Key + "\"");
+    if (Line.empty()) {
+      Missing = true;
+      continue;
+    }
+    Any = true;
+    Whole = Whole && CurveValueWhole(Line);
+  }
+  if (!Whole || !Any) {
+    ReportDamagedCurveFile(FileName);
+    return false;
+  }
+  // A curve the file does not hold keeps its dots, said once.
+  if (Missing) ErrorMessageProc(TranslateCurveMessage("Failed to parse Capture One curve preset"));
+  for (const auto& [Key, Curve] : Keys) {
+    if (Curve == nullptr) continue;
+    const std::string Line = FindLineContaining(Lines, std::string("<E K=\"") + Key + "\"");
+    if (!Line.empty()) ParseCaptureOneCurve(Line, *Curve);
   }
   return true;
 }

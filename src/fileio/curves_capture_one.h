@@ -14,9 +14,10 @@ std::string CaptureOneCurveText(const TEnvelopeDots& Curve);
 bool SaveCaptureOneCurves(const std::string& FileName, const TEnvelopeDots* Master,
                           const TEnvelopeDots* Red, const TEnvelopeDots* Green,
                           const TEnvelopeDots* Blue, const TEnvelopeDots* Luminance);
-// Reads master, blue, green, red and (when given) the luminance curve; a
-// missing or bad value gives a message and leaves that curve as it was.
-// False only when the file cannot be read.
+// Reads master, blue, green, red and (when given) the luminance curve. A
+// file cut before "</SL>", holding none of them, or with one whose value does
+// not read whole (items of one or two numbers) changes no curve: one message,
+// False. Curves the file lacks keep their dots, said in one message.
 bool LoadCaptureOneCurves(const std::string& FileName, TEnvelopeDots* Master, TEnvelopeDots* Red,
                           TEnvelopeDots* Green, TEnvelopeDots* Blue, TEnvelopeDots* Luminance);
 // The V value of one E line into Curve: empty items are skipped, fewer than

@@ -1,6 +1,8 @@
 #include "fileio/curves_json.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <exception>
 #include <vector>
 
@@ -18,6 +20,27 @@ namespace {
 // The array after the first Key, "[" and before the next "]".
 std::string CurveArray(const std::string& Text, const std::string& Key) {
   return TextBeforeKey(TextAfterKey(TextAfterKey(Text, "\"" + Key + "\":"), "["), "]");
+}
+
+// Whether "Key" is followed by ":" and an array "[...]" of at least two
+// numbers and nothing else.
+bool WholeArray(const std::string& Text, const std::string& Key) {
+  const size_t At = Text.find("\"" + Key + "\"");
+  if (At == std::string::npos) return false;
+  size_t P = Text.find_first_not_of(" \t\r\n", At + Key.size() + 2);
+  if (P == std::string::npos || Text[P] != ':') return false;
+  P = Text.find_first_not_of(" \t\r\n", P + 1);
+  if (P == std::string::npos || Text[P] != '[') return false;
+  const size_t End = Text.find(']', P);
+  if (End == std::string::npos) return false;
+  int32_t Count = 0;
+  for (size_t From = P + 1;; ++Count) {
+    const size_t Comma = std::min(Text.find(',', From), End);
+    if (!WholeFiniteNumber(std::string_view(Text).substr(From, Comma - From))) return false;
+    if (Comma == End) break;
+    From = Comma + 1;
+  }
+  return Count + 1 >= 2;
 }
 
 }  // namespace
@@ -61,6 +84,17 @@ bool LoadJSONCurves(const std::string& FileName, TEnvelopeDots& Red, TEnvelopeDo
   std::string Text;
   if (!LoadFileToString(FileName, Text)) {
     ErrorMessageProc("Failed to read JSON Curves from " + FileName);
+    return false;
+  }
+  // All or nothing: a file that is not one object whose three arrays hold
+  // numbers only changes no curve.
+  const size_t First = Text.find_first_not_of(" \t\r\n");
+  const size_t Last = Text.find_last_not_of(" \t\r\n");
+  bool Whole = First != std::string::npos && Text[First] == '{' && Text[Last] == '}';
+  for (const char* Key : {"RedTRC", "GreenTRC", "BlueTRC"})
+    Whole = Whole && WholeArray(Text, Key);
+  if (!Whole) {
+    ReportDamagedCurveFile(FileName);
     return false;
   }
   const bool R = JSONParseCurve(CurveArray(Text, "RedTRC"), Red);

@@ -154,6 +154,7 @@ bool LoadLRTemplateCurves(const std::string& FileName, TEnvelopeDots* Master, TE
   const std::array<TEnvelopeDots*, 4> Curves = {Master, Red, Green, Blue};
   std::array<std::unique_ptr<std::vector<TCurveDotPoint>>, 4> Read;
   std::vector<TCurveFilePoint> Points;
+  bool Tables = false;
   for (size_t I = 0; I < Lines.size(); ++I) {
     const std::string Upper = UpperAscii(std::string(Lines[I]));
     for (size_t K = 0; K < Keys.size(); ++K) {
@@ -161,6 +162,12 @@ bool LoadLRTemplateCurves(const std::string& FileName, TEnvelopeDots* Master, TE
       // A table written on its header line is not read.
       if (Upper.find('}') != std::string::npos) break;
       ReadLRTemplateCurve(Lines, I, Points);
+      // A table the file ends in is cut: nothing is loaded.
+      if (I >= Lines.size()) {
+        ReportDamagedCurveFile(FileName);
+        return false;
+      }
+      Tables = true;
       if (Curves[K] == nullptr) break;
       Read[K] = std::make_unique<std::vector<TCurveDotPoint>>(
           CurveDotsFromPoints(Points, Curves[K]->AllowNegative));
@@ -171,6 +178,12 @@ bool LoadLRTemplateCurves(const std::string& FileName, TEnvelopeDots* Master, TE
       }
       break;
     }
+  }
+  // A template without a tone curve (an empty file among them) is no curve
+  // file.
+  if (!Tables) {
+    ReportDamagedCurveFile(FileName);
+    return false;
   }
   for (size_t K = 0; K < Curves.size(); ++K)
     if (Read[K]) SetCurveDots(*Curves[K], *Read[K]);

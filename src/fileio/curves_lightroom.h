@@ -25,8 +25,9 @@ bool SaveLRTemplateCurves(const std::string& FileName, const TEnvelopeDots* Mast
                           const TEnvelopeDots* Blue, const std::string& Extra);
 // Reads the ToneCurvePV2012 tables into the given curves (null: skipped);
 // curves without a table keep their dots. False without a message when the
-// file cannot be read; False with a message, no curve changed, when a table
-// holds fewer than 2 points.
+// file cannot be read; False with one message, no curve changed, when a
+// table holds fewer than 2 points or is cut by the file's end, or the file
+// holds no tone-curve table.
 bool LoadLRTemplateCurves(const std::string& FileName, TEnvelopeDots* Master, TEnvelopeDots* Red,
                           TEnvelopeDots* Green, TEnvelopeDots* Blue);
 // The points of the table whose header is line Index: reads from the next

@@ -22,6 +22,7 @@ constexpr int MaxShownMessages = 10;
 void InstallErrorMessageProc() { ErrorMessageProc = &DebugShowMessage; }
 
 void DebugShowMessage(const std::string& Text) {
+  if (CaptureMessage(Text)) return;
   const bool OnMain = IsMainThread();
   {
     std::lock_guard<std::mutex> Guard(GMessageLock);
@@ -33,7 +34,7 @@ void DebugShowMessage(const std::string& Text) {
   if (OnMain)
     PlatformShowMessage(Text);
   else
-    RunOnMainThreadBlocking(&TDummyClass::ShowPendingMessages);
+    RunOnMainThreadBlocking([] { PlatformShowWorkerMessage(PendingMessages()); });
 }
 
 void AppendAndShowMessages(const std::string& Text) {
@@ -47,6 +48,18 @@ void AppendAndShowMessages(const std::string& Text) {
 }
 
 void DisplayPendingMessages() { PlatformShowMessage(PendingMessages()); }
+
+TMessageCommand::TMessageCommand() {
+  // A command run inside another (while its job runs) keeps the text a
+  // worker of the outer one may be about to show.
+  if (!MessagesGathering()) {
+    std::lock_guard<std::mutex> Guard(GMessageLock);
+    GPendingMessages.clear();
+  }
+  BeginMessageGathering();
+}
+
+TMessageCommand::~TMessageCommand() { EndMessageGathering(); }
 
 std::string PendingMessages() {
   std::lock_guard<std::mutex> Guard(GMessageLock);

@@ -20,6 +20,19 @@ struct TDummyClass {
   static void ShowPendingMessages() { DisplayPendingMessages(); }
 };
 
+// One user command (a menu item, a dropped file, a command-line action):
+// the messages raised inside it are shown as one box when it ends (see
+// BeginMessageGathering), and the pending text starts empty for it unless
+// it runs inside another command. Main thread only; the at-most-10 count
+// still holds for the run.
+class TMessageCommand {
+public:
+  TMessageCommand();
+  ~TMessageCommand();
+  TMessageCommand(const TMessageCommand&) = delete;
+  TMessageCommand& operator=(const TMessageCommand&) = delete;
+};
+
 std::string PendingMessages();
 int ShownMessageCount();
 // Empties the pending text and the shown-message count, as at the start of

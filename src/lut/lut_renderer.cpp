@@ -222,7 +222,7 @@ void TLutRenderer::Execute() {
 }
 
 void TLutRenderer::ShowError(const std::string& Text) {
-  RunOnMainThreadBlocking([&Text] { PlatformShowMessage(Text); });
+  RunOnMainThreadBlocking([&Text] { PlatformShowWorkerMessage(Text); });
 }
 
 void TLutRenderer::RenderOnCPU() {

@@ -1,6 +1,7 @@
 #include "params/composite_parameters.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/error_sink.h"
 #include "foundation/number_format.h"
@@ -30,6 +31,22 @@ std::vector<int32_t> ElementValues(const std::string& Text, const std::string& T
     const size_t Gt = Text.find('>', At + Open.size());
     if (Gt == std::string::npos) break;
     Values.push_back(IntUpToTag(Text, Gt + 1));
+  }
+  return Values;
+}
+
+// The value texts of the first Max elements "<" + Tag ...>, each from after
+// its first ">" up to the next "<", in text order.
+std::vector<std::string> ElementTexts(const std::string& Text, const std::string& Tag, size_t Max) {
+  std::vector<std::string> Values;
+  const std::string Open = "<" + Tag;
+  for (size_t At = Text.find(Open); At != std::string::npos && Values.size() < Max;
+       At = Text.find(Open, At + Open.size())) {
+    if (!IsStartTagAt(Text, At, Tag)) continue;
+    const size_t Gt = Text.find('>', At + Open.size());
+    if (Gt == std::string::npos) break;
+    const size_t End = std::min(Text.find('<', Gt + 1), Text.size());
+    Values.push_back(Text.substr(Gt + 1, End - Gt - 1));
   }
   return Values;
 }
@@ -99,6 +116,20 @@ bool TControlledParameterCurve::LoadFromXML(const std::string& Text) {
 
 // --- grid
 
+bool GridValueReadsAsDefault(const T2DEnvelopeDots& Grid, const std::string& Tag,
+                             const std::string& Value) {
+  if (!ScalarElementHoldsNumber(">" + Value)) return true;
+  const double V = StrToDoubleLeading(Value);
+  if (!std::isfinite(V)) return true;
+  if (Tag == "pointpinned") return V != 0 && V != 1;
+  if (Tag == "pointz") return V < DotZMin || V > DotZMax;
+  // Positions may lie beyond the range by up to its span.
+  const bool IsX = Tag == "pointx";
+  const double Lo = IsX ? Grid.MinX : Grid.MinY;
+  const double Hi = IsX ? Grid.MaxX : Grid.MaxY;
+  return V < Lo - (Hi - Lo) || V > Hi + (Hi - Lo);
+}
+
 TControlledParameterGrid::TControlledParameterGrid(TParameterList* List, const std::string& Name,
                                                    int32_t ColCount, int32_t RowCount, int32_t MinX,
                                                    int32_t MaxX, int32_t MinY, int32_t MaxY)
@@ -139,21 +170,27 @@ bool TControlledParameterGrid::LoadFromXML(const std::string& Text) {
     return false;
   }
   const size_t Count = size_t(Cols) * size_t(Rows);
-  const std::vector<int32_t> Pinned = ElementValues(Element, "pointpinned", Count);
-  const std::vector<int32_t> X = ElementValues(Element, "pointx", Count);
-  const std::vector<int32_t> Y = ElementValues(Element, "pointy", Count);
-  const std::vector<int32_t> Z = ElementValues(Element, "pointz", Count);
-  const auto At = [](const std::vector<int32_t>& V, size_t K) { return K < V.size() ? V[K] : 0; };
+  const std::vector<std::string> Pinned = ElementTexts(Element, "pointpinned", Count);
+  const std::vector<std::string> X = ElementTexts(Element, "pointx", Count);
+  const std::vector<std::string> Y = ElementTexts(Element, "pointy", Count);
+  const std::vector<std::string> Z = ElementTexts(Element, "pointz", Count);
   Grid.SetColCount(Cols);
   Grid.SetRowCount(Rows);
+  // A missing value reads as 0; one that is no number or lies beyond its
+  // range as the dot's default (unpinned).
+  const auto At = [this](const std::vector<std::string>& V, const char* Tag, size_t K, int32_t Default) {
+    if (K >= V.size()) return 0;
+    return GridValueReadsAsDefault(Grid, Tag, V[K]) ? Default : StrToIntLeading(V[K]);
+  };
   for (int32_t C = 0; C < Grid.Cols(); ++C)
     for (int32_t R = 0; R < Grid.Rows(); ++R) {
       const size_t K = size_t(Rows) * size_t(C) + size_t(R);
+      const TDotPoint& Default = Grid.DefaultDots[size_t(C)][size_t(R)];
       TDotPoint& D = Grid.Dots[size_t(C)][size_t(R)];
-      D.X = At(X, K);
-      D.Y = At(Y, K);
-      D.Z = At(Z, K);
-      D.Pinned = At(Pinned, K) == 1;
+      D.X = At(X, "pointx", K, Default.X);
+      D.Y = At(Y, "pointy", K, Default.Y);
+      D.Z = At(Z, "pointz", K, Default.Z);
+      D.Pinned = At(Pinned, "pointpinned", K, 0) == 1;
     }
   Grid.InterpolateUntouchedDots();
   Grid.DoChange();
@@ -235,6 +272,14 @@ TControlledParameterColorWheel::TControlledParameterColorWheel(TParameterList* L
                                                                const std::string& Name)
     : TControlledParameter(List, Name) {}
 
+void TControlledParameterColorWheel::SetRange(int32_t NewMinX, int32_t NewMaxX, int32_t NewMinY,
+                                              int32_t NewMaxY) {
+  MinX = std::min(NewMinX, NewMaxX);
+  MaxX = std::max(NewMinX, NewMaxX);
+  MinY = std::min(NewMinY, NewMaxY);
+  MaxY = std::max(NewMinY, NewMaxY);
+}
+
 std::string TControlledParameterColorWheel::GetXMLTag() const {
   return "colorwheel name=" + Quoted(Name);
 }
@@ -252,6 +297,9 @@ bool TControlledParameterColorWheel::LoadFromXML(const std::string& Text) {
   ReadIntElement(Element, "x", Point.X);
   ReadIntElement(Element, "y", Point.Y);
   ReadIntElement(Element, "brightness", Point.Brightness);
+  Point.X = std::clamp(Point.X, MinX, MaxX);
+  Point.Y = std::clamp(Point.Y, MinY, MaxY);
+  Point.Brightness = std::clamp(Point.Brightness, MinBrightness, MaxBrightness);
   NotifyLoaded();
   return true;
 }

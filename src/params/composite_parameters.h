@@ -31,6 +31,17 @@ class TControlledParameterCurve : public TControlledParameter {
   bool LoadFromXML(const std::string& Text) override;
 };
 
+// The brightness offset a grid dot may hold.
+constexpr int32_t DotZMin = -128;
+constexpr int32_t DotZMax = 128;
+
+// Whether a grid dot's value text (of a "pointpinned", "pointx", "pointy"
+// or "pointz" element) reads as the dot's default: no number, not finite, a
+// pin other than 0 or 1, a Z beyond DotZMin..DotZMax, or a position beyond
+// the grid's range by more than its span.
+bool GridValueReadsAsDefault(const T2DEnvelopeDots& Grid, const std::string& Tag,
+                             const std::string& Value);
+
 class TControlledParameterGrid : public TControlledParameter {
  public:
   // A ColCount x RowCount rectangular grid over the given ranges.
@@ -44,9 +55,10 @@ class TControlledParameterGrid : public TControlledParameter {
   // The grid element: pin flag, X, Y and Z of every dot, column-major.
   void SaveToXML(std::string& Text) override;
   // Reads counts and dots (column-major), then spreads to the unpinned
-  // dots. Counts of 0 or less or above DotGridMaxCount are reported and
-  // change nothing; an absent element keeps the grid. Calls the grid's
-  // OnChange.
+  // dots; a value GridValueReadsAsDefault refuses reads as the dot's
+  // default, a missing one as 0. Counts of 0 or less or above
+  // DotGridMaxCount are reported and change nothing; an absent element
+  // keeps the grid. Calls the grid's OnChange.
   bool LoadFromXML(const std::string& Text) override;
 };
 
@@ -101,13 +113,21 @@ class TControlledParameterColorWheel : public TControlledParameter {
   TControlledParameterColorWheel(TParameterList* List, const std::string& Name);
 
   TCWDotPoint Point;
+  // The range of the control bound to it; loading keeps the point in it.
+  int32_t MinX = -100;
+  int32_t MaxX = 100;
+  int32_t MinY = -100;
+  int32_t MaxY = 100;
+  static constexpr int32_t MinBrightness = -128;
+  static constexpr int32_t MaxBrightness = 128;
 
+  void SetRange(int32_t NewMinX, int32_t NewMaxX, int32_t NewMinY, int32_t NewMaxY);
   // The point as the wheel maths reads it.
   TColorWheelValue WheelValue() const { return {Point.X, Point.Y, Point.Brightness}; }
   std::string GetXMLTag() const override;
   void SaveToXML(std::string& Text) override;
-  // Reads "<x>", "<y>" and "<brightness>"; an absent value keeps the one the
-  // point holds. Calls OnChange.
+  // Reads "<x>", "<y>" and "<brightness>", each limited to its range; an
+  // absent value keeps the one the point holds. Calls OnChange.
   bool LoadFromXML(const std::string& Text) override;
 };
 

@@ -575,6 +575,11 @@ bool T2DEnvelopeDots::LoadFromStream(TByteStream& Stream, bool ShowErrors) {
     return false;
   }
 
+  // Pin All shows what the dots are: a snapshot put back by undo keeps no
+  // flag of its own.
+  Work.AllPinned = true;
+  for (const auto& Column : Work.Dots)
+    for (const TDotPoint& D : Column) Work.AllPinned = Work.AllPinned && D.Pinned;
   TNotifyEvent Handler = std::move(OnChange);
   *this = std::move(Work);
   OnChange = std::move(Handler);

@@ -36,6 +36,21 @@ bool ScalarElementHoldsNumber(const std::string& Text) {
   return !Text.empty() && HoldsNumber(ScalarValueText(Text));
 }
 
+bool ScalarElementReadsAsDefault(const TControlledParameter& P, const std::string& Text) {
+  if (Text.empty()) return false;
+  if (!ScalarElementHoldsNumber(Text)) return true;
+  // Read wider than the value so that numbers beyond its type are seen.
+  const double V = StrToDoubleLeading(ScalarValueText(Text));
+  if (!std::isfinite(V)) return true;
+  if (const auto* S = dynamic_cast<const TControlledParameterSingle*>(&P)) {
+    const float F = StrToFloatLeading(ScalarValueText(Text));
+    return !std::isfinite(F) || F < S->MinValue || F > S->MaxValue;
+  }
+  if (const auto* N = dynamic_cast<const TControlledParameterInteger*>(&P))
+    return V < double(N->MinValue) || V > double(N->MaxValue);
+  return false;
+}
+
 bool IsStartTagAt(const std::string& Text, size_t At, const std::string& Tag) {
   if (Tag.empty() || At >= Text.size() || Text[At] != '<') return false;
   if (Text.compare(At + 1, Tag.size(), Tag) != 0) return false;
@@ -160,11 +175,10 @@ float TControlledParameterSingle::Limit(float X) const {
 }
 
 bool TControlledParameterSingle::LoadFromXML(const std::string& Text) {
-  // Kept within the range: a number beyond it (an infinity above all) would
-  // spread through the adjustments.
-  const float X = Text.empty() || ScalarElementHoldsNumber(Text)
-                      ? StrToFloatLeading(ScalarValueText(Text))
-                      : DefaultValue;
+  // A number beyond the range (an infinity above all) would spread through
+  // the adjustments; it reads as the default, as a value that is no number.
+  const float X = ScalarElementReadsAsDefault(*this, Text) ? DefaultValue
+                                                           : StrToFloatLeading(ScalarValueText(Text));
   SetValue(Limit(X));
   NotifyLoaded();
   return true;
@@ -188,9 +202,8 @@ void TControlledParameterInteger::SaveToXML(std::string& Text) {
 }
 
 bool TControlledParameterInteger::LoadFromXML(const std::string& Text) {
-  const int32_t X = Text.empty() || ScalarElementHoldsNumber(Text)
-                        ? StrToIntLeading(ScalarValueText(Text))
-                        : DefaultValue;
+  const int32_t X = ScalarElementReadsAsDefault(*this, Text) ? DefaultValue
+                                                             : StrToIntLeading(ScalarValueText(Text));
   SetValue(Limit(X));
   NotifyLoaded();
   return true;

@@ -99,8 +99,9 @@ public:
   // Stores X when it differs; never notifies.
   void SetValueSilent(float X);
   void SaveToXML(std::string& Text) override;
-  // A value that is not a number ("nan", "inf", "abc", empty) reads as
-  // DefaultValue; an absent element as 0.
+  // A value that is not a number ("nan", "inf", "abc", empty), not finite
+  // ("1e999") or beyond the range reads as DefaultValue; an absent element as
+  // 0.
   bool LoadFromXML(const std::string& Text) override;
 };
 
@@ -128,8 +129,8 @@ public:
   bool GetAsBoolean() const { return Value > 0; }
   void SetAsBoolean(bool B) { SetValue(B ? 1 : 0); }
   void SaveToXML(std::string& Text) override;
-  // A value that is not a number reads as DefaultValue; an absent element
-  // as 0.
+  // A value that is not a number or lies beyond the range reads as
+  // DefaultValue; an absent element as 0.
   bool LoadFromXML(const std::string& Text) override;
 };
 
@@ -170,6 +171,11 @@ std::string GetParameterElement(const std::string& Text, const std::string& Tag)
 // number: "nan", "inf", "abc" and an empty value do not. False for an empty
 // Text (no element).
 bool ScalarElementHoldsNumber(const std::string& Text);
+
+// Whether a single or integer parameter reads the scalar element Text as its
+// default: a value that is no number, not finite, or beyond the parameter's
+// range. False for an empty Text (no element) and other parameters.
+bool ScalarElementReadsAsDefault(const TControlledParameter& P, const std::string& Text);
 
 // The six-decimal text of a Single as the text form writes it ("0.500000",
 // "-0.250000"), "." whatever the locale.

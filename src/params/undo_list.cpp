@@ -44,6 +44,12 @@ void TUndoRedoList::AddState(const void* Data, int32_t Size, const std::string& 
   Current = Count() - 1;
 }
 
+bool TUndoRedoList::StateEquals(int32_t Index, const void* Data, int32_t Size) const {
+  if (Index < 0 || Index >= Count() || Size < 0) return false;
+  const TUndoRecord& R = State(Index);
+  return R.Size == Size && (Size == 0 || std::memcmp(R.Data.data(), Data, size_t(Size)) == 0);
+}
+
 void TUndoRedoList::DeleteState(int32_t Index) {
   if (Index < 0 || Index >= Count()) return;
   FTotalSize -= FStates[size_t(Index)]->Size;

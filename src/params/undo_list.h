@@ -44,6 +44,8 @@ public:
   // new current state and trims the oldest states after the base state.
   // A negative Size records an empty state.
   void AddState(const void* Data, int32_t Size, const std::string& Caption);
+  // True when state Index holds exactly the Size bytes at Data.
+  bool StateEquals(int32_t Index, const void* Data, int32_t Size) const;
   // Removes the state at Index (nothing for an index outside the list);
   // Current stays inside the list.
   void DeleteState(int32_t Index);

@@ -41,8 +41,43 @@ THeadlessMessageSink& DefaultHeadlessSink();
 // drains its queue, through the sink installed at that time.
 void PlatformShowMessage(const std::string& Text);
 
+// A worker's message that the main thread shows for it (the worker waiting
+// on a blocking call): gathered for the outermost command, as posted ones.
+void PlatformShowWorkerMessage(const std::string& Text);
+// While one lives on a thread, PlatformShowMessage on that thread keeps
+// the texts here instead of showing or counting them: a worker that tells
+// its failure in its own result rather than in a box. They nest.
+class TCapturedMessages {
+ public:
+  TCapturedMessages();
+  ~TCapturedMessages();
+  TCapturedMessages(const TCapturedMessages&) = delete;
+  TCapturedMessages& operator=(const TCapturedMessages&) = delete;
+  const std::vector<std::string>& Texts() const { return FTexts; }
+  void Add(const std::string& Text) { FTexts.push_back(Text); }
+
+ private:
+  std::vector<std::string> FTexts;
+  TCapturedMessages* FOuter;
+};
+// Keeps Text in this thread's capture; false when none is active.
+bool CaptureMessage(const std::string& Text);
+
 // Messages given to PlatformShowMessage since the program started.
 uint64_t MessagesShownCount();
+
+// One command's messages make one box. Main thread only. Between Begin and
+// End, what PlatformShowMessage is given (and what other threads posted
+// meanwhile) is gathered instead of shown, each line once; End shows the
+// gathered lines joined in one box, or nothing. A command begun inside
+// another (a dialog's button during a menu command) gathers on its own.
+void BeginMessageGathering();
+void EndMessageGathering();
+// A command is gathering messages.
+bool MessagesGathering();
+// Shows what the current command has gathered so far and gathers on
+// (before a question, so the box comes first, as raised).
+void FlushGatheredMessages();
 
 // Watches one command: its failure is reported once, by the routine that
 // failed when that one already said why, else by the command.

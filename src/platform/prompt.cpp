@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/message_sink.h"
 #include "platform/ui_state.h"
 
 namespace kromel {
@@ -102,28 +103,33 @@ TPrompt& Prompt() {
 void SetPrompt(TPrompt* P) { GPrompt.store(P); }
 
 bool PlatformAskOkCancel(const std::string& Title, const std::string& Text) {
+  FlushGatheredMessages();
   TModalScope Modal;
   return Prompt().AskOkCancel(Title, Text) == TPromptAnswer::OK;
 }
 
 TCheckBoxAnswer PlatformAskYesNoCheckBox(const TCheckBoxQuestion& Question) {
+  FlushGatheredMessages();
   TModalScope Modal;
   return Prompt().AskYesNoCheckBox(Question);
 }
 
 TPromptAnswer PlatformAskYesCancel(const std::string& Title, const std::string& Text,
                                    TMsgDlgType DlgType) {
+  FlushGatheredMessages();
   TModalScope Modal;
   return Prompt().AskYesCancel(Title, Text, DlgType);
 }
 
 TPromptAnswer PlatformAskYesNoCancel(const std::string& Title, const std::string& Text,
                                      TMsgDlgType DlgType) {
+  FlushGatheredMessages();
   TModalScope Modal;
   return Prompt().AskYesNoCancel(Title, Text, DlgType);
 }
 
 bool PlatformChooseFileToOpen(std::string& FileName) {
+  FlushGatheredMessages();
   TModalScope Modal;
   return Prompt().ChooseFileToOpen(FileName);
 }

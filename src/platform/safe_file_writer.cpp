@@ -1,5 +1,6 @@
 #include "platform/safe_file_writer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -7,8 +8,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <signal.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kromel {
 
@@ -24,10 +29,82 @@ std::string TempNameFor(const std::string& Target) {
   static const char Hex[] = "0123456789abcdef";
   std::string Tag;
   for (int I = 0; I < 8; ++I) Tag += Hex[(Mix >> (I * 4 + 16)) & 15];
-  return Folder + ".~" + Name + "." + Tag + ".tmp";
+  return Folder + ".~" + Name + "." + std::to_string(getpid()) + "." + Tag + ".tmp";
 }
 
+bool AllDigits(std::string_view S) {
+  return !S.empty() && S.size() <= 9 &&
+         std::all_of(S.begin(), S.end(), [](char C) { return C >= '0' && C <= '9'; });
+}
+
+bool AllHex(std::string_view S) {
+  return std::all_of(S.begin(), S.end(), [](char C) {
+    return (C >= '0' && C <= '9') || (C >= 'a' && C <= 'f');
+  });
+}
+
+// The process number in a temporary's name (".~NAME.PID.TAG.tmp" for a
+// file, ".kromel-PID-N.part" for a folder); 0 when the name is neither.
+pid_t OwnerOf(std::string_view Name, bool Folder) {
+  std::string_view Pid;
+  if (Folder) {
+    const std::string_view Prefix = ".kromel-", Suffix = ".part";
+    if (Name.size() <= Prefix.size() + Suffix.size() || Name.substr(0, Prefix.size()) != Prefix ||
+        Name.substr(Name.size() - Suffix.size()) != Suffix)
+      return 0;
+    const std::string_view Middle = Name.substr(Prefix.size(), Name.size() - Prefix.size() - Suffix.size());
+    const size_t Dash = Middle.find('-');
+    if (Dash == std::string_view::npos || !AllDigits(Middle.substr(Dash + 1))) return 0;
+    Pid = Middle.substr(0, Dash);
+  } else {
+    const std::string_view Suffix = ".tmp";
+    if (Name.size() < 2 + 1 + 1 + 1 + 8 + Suffix.size() || Name.substr(0, 2) != ".~" ||
+        Name.substr(Name.size() - Suffix.size()) != Suffix)
+      return 0;
+    const std::string_view Stem = Name.substr(0, Name.size() - Suffix.size());
+    const std::string_view Tag = Stem.substr(Stem.size() - 8);
+    if (!AllHex(Tag) || Stem[Stem.size() - 9] != '.') return 0;
+    const std::string_view Rest = Stem.substr(0, Stem.size() - 9);
+    const size_t Dot = Rest.rfind('.');
+    if (Dot == std::string_view::npos || Dot < 2) return 0;
+    Pid = Rest.substr(Dot + 1);
+  }
+  if (!AllDigits(Pid)) return 0;
+  return static_cast<pid_t>(std::stol(std::string(Pid)));
+}
+
+bool ProcessGone(pid_t Pid) { return Pid > 0 && Pid != getpid() && kill(Pid, 0) != 0 && errno == ESRCH; }
+
 }  // namespace
+
+std::string StagingFolderName(uint64_t N) {
+  return ".kromel-" + std::to_string(getpid()) + "-" + std::to_string(N) + ".part";
+}
+
+int RemoveStaleTemporaries(const std::string& Folder) {
+  namespace fs = std::filesystem;
+  int Removed = 0;
+  std::error_code Error;
+  fs::directory_iterator It(Folder.empty() ? fs::path(".") : fs::path(Folder), Error);
+  if (Error) return 0;
+  std::vector<fs::path> Stale;
+  for (; It != fs::directory_iterator(); It.increment(Error)) {
+    if (Error) break;
+    const fs::directory_entry& E = *It;
+    const std::string Name = E.path().filename().string();
+    if (Name.size() < 2 || Name[0] != '.') continue;
+    struct stat St;
+    if (lstat(E.path().c_str(), &St) != 0 || St.st_uid != geteuid()) continue;
+    const bool IsFolder = S_ISDIR(St.st_mode);
+    if (!IsFolder && !S_ISREG(St.st_mode)) continue;
+    if (ProcessGone(OwnerOf(Name, IsFolder))) Stale.push_back(E.path());
+  }
+  for (const fs::path& P : Stale) {
+    std::error_code Ignored;
+    if (fs::remove_all(P, Ignored) > 0 && !Ignored) ++Removed;
+  }
+  return Removed;
+}
 
 TSafeFileWriter::TSafeFileWriter(const std::string& FileName) : FTarget(FileName) {
   if (FileName.empty() || FileName.back() == '/') {
@@ -49,6 +126,10 @@ TSafeFileWriter::TSafeFileWriter(const std::string& FileName) : FTarget(FileName
     FError = EINVAL;
     FNotRegular = true;
     return;
+  }
+  {
+    const size_t Slash = FTarget.find_last_of('/');
+    RemoveStaleTemporaries(Slash == std::string::npos ? std::string(".") : FTarget.substr(0, Slash + 1));
   }
   for (int Attempt = 0; Attempt < 100 && FFd < 0; ++Attempt) {
     FTempName = TempNameFor(FTarget);

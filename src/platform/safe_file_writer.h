@@ -1,11 +1,24 @@
 // Writing a file safely: the bytes go to a uniquely named temporary file in
 // the target's folder, are flushed to disk and renamed over the target, so a
-// failed save (or two writers at once) never leaves a half-written file.
+// failed save (or two writers at once) never leaves a half-written file. The
+// temporaries carry the writer's process number, so that a later writer
+// into the folder removes those of a process that was killed.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace kromel {
+
+// The name of this process's staging folder number N: ".kromel-PID-N.part".
+std::string StagingFolderName(uint64_t N);
+
+// Removes from Folder the temporaries that a process of ours, now dead,
+// left there (killed while writing): files ".~NAME.PID.TAG.tmp" and staging
+// folders ".kromel-PID-N.part" owned by this user whose process PID no
+// longer runs. Nothing else is touched, nor another live process's files.
+// Returns how many were removed.
+int RemoveStaleTemporaries(const std::string& Folder);
 
 // Writes one file through a temporary file in the target's folder. The
 // temporary file is removed unless Commit succeeds. An existing target keeps

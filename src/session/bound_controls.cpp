@@ -12,51 +12,31 @@ namespace kromel {
 
 namespace {
 
-// Switches, selectors and bars whose step says what they do.
-const char* FixedStepName(const std::string& Name) {
-  static const std::pair<const char*, const char*> Names[] = {
-      {"InputLogComboBox", N_("Switch Log decoding")},
-      {"OutputLogComboBox", N_("Switch Log encoding")},
-      {"FilmCurveComboBoxController", N_("Switch Film Curve")},
-      {"LogMaximumColorShape", N_("Set LOG clipping color")},
-      {"ChannelMixerRedOffsetLabelBox", N_("Channel Mixer Red offset change")},
-      {"ChannelMixerGreenOffsetLabelBox", N_("Channel Mixer Green offset change")},
-      {"ChannelMixerBlueOffsetLabelBox", N_("Channel Mixer Blue offset change")},
-      {"ChannelMixerClipProtectGlyphSwitch", N_("Channel mixer clip protect switch")},
-      {"ChannelMixerClipMaskGlyphSwitch", N_("Channel mixer clip mask switch")},
-      {"ChannelMixerAutoGammaGlyphSwitch", N_("Switch Channel Mixer Auto gamma")},
-      {"ChannelMixerLumaModeComboBox", N_("Switch Channel Mixer Luminance mode")},
-      {"ChannelMixerModeComboBox", N_("Switch Channel Mixer mode")},
-      {"VolumeLumaModeComboBox", N_("Change Volume Luminance mode")},
-      {"VolumeModeComboBox", N_("Change Volume mode")},
-      {"VolumeCheckBox", N_("Switch Volume")}};
-  for (const auto& [Control, Step] : Names)
-    if (Name == Control) return Step;
-  return nullptr;
+// Text with Arg in place of its "%s".
+std::string WithArg(std::string Text, const std::string& Arg) {
+  const size_t At = Text.find("%s");
+  if (At != std::string::npos) Text.replace(At, 2, Arg);
+  return Text;
+}
+
+// What "%s" of a row's step takes: a selector's item, a bar's shown value.
+std::string ShownValue(TController& Control) {
+  if (auto* Combo = dynamic_cast<TComboControl*>(&Control))
+    return _(Combo->GetItem(Combo->SelectorPosition).c_str());
+  if (auto* Bar = dynamic_cast<TCaptionedScrollBarControl*>(&Control)) return Bar->ValueLabelText;
+  if (auto* Bar = dynamic_cast<TScrollBarControl*>(&Control))
+    return std::to_string(Bar->GetDisplayPosition());
+  return std::to_string(Control.GetControllerValue());
 }
 
 }  // namespace
 
 std::string ControlStepName(const TControlDef& Def, TController& Control) {
-  const std::string Name = Def.Name;
-  if (const char* Step = FixedStepName(Name)) return _(Step);
-  if (auto* S = dynamic_cast<TSwitchControl*>(&Control)) {
-    if (Name == "DoubleCheckBox")
-      return S->State ? _("Switch Double Grid On") : _("Switch Double Grid Off");
-    if (Name == "AffectShadowsCheckBox" || Name == "AffectHighlightsCheckBox")
-      return (S->State ? _("Turn on ") : _("Turn off ")) +
-             (Name == "AffectShadowsCheckBox" ? "Shadows" : "Highlights");
-    if (Name == "ABLumaModeComboBox") return _("Switch A/B Luminance Mode");
-    if (Name == "ExternalLUTGlyphSwitch")
-      return S->State ? _("Switch Ext. LUT On") : _("Switch Ext. LUT Off");
-    if (Name == "UtilityLUTModeComboBox") return _("Switch External LUT Mode");
-    if (Name == "LutModeComboBox" || Name == "MasterColorModelComboBox")
-      return _("Switch Grand Master mode");
-    if (Name == "MasterGlyphSwitch") return _("Switch Mask");
-    if (Name == "MasterSmoothGlyphSwitch") return _("Switch Master Smoothing");
+  if (Def.Step != nullptr) {
+    const auto* S = dynamic_cast<TSwitchControl*>(&Control);
+    if (Def.StepOff != nullptr && S != nullptr && !S->State) return _(Def.StepOff);
+    return WithArg(_(Def.Step), ShownValue(Control));
   }
-  if (Name == "ShadowsHighlightsBalanceScrollBar")
-    return _("Set A/B grid Shadows/Highlights threshold");
   if (auto* Bar = dynamic_cast<TCaptionedScrollBarControl*>(&Control)) {
     const std::string Caption = Bar->Caption.empty() ? std::string(Def.Name) : Bar->Caption;
     return _("Change ") + Caption + _(" to ") + Bar->ValueLabelText;
@@ -75,10 +55,13 @@ void BindControlsToEditPath(TSessionPresets& Presets) {
     auto Step = [P, Level, Control](void*) {
       if (Control->ParameterEcho == 0) P->ControlChanged(Level);
     };
-    // The drag's end: one step (none for a programmatic change).
+    // The gesture's end: one step when the preset changed (none for a
+    // programmatic change); a burst of notches or keys, and a double-click's
+    // reset after its first click, join the control's step before.
     auto End = [P, &Def, Control](void*) {
+      const TGestureKind Gesture = std::exchange(Control->Gesture, TGestureKind::Drag);
       if (P->Session.UpdateLockCount > 0 || Control->ParameterEcho > 0) return;
-      P->EndDrag(ControlStepName(Def, *Control));
+      P->EndDrag(ControlStepName(Def, *Control), false, Control, StepMergeOf(Gesture));
     };
     // A click: the change and its step at once.
     auto Click = [P, Level, &Def, Control](void*) {

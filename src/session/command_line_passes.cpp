@@ -8,6 +8,7 @@
 #include "fileio/image_files.h"
 #include "fileio/raw_files.h"
 #include "foundation/debug_log.h"
+#include "foundation/messages.h"
 #include "platform/message_sink.h"
 #include "platform/translate.h"
 
@@ -134,6 +135,7 @@ void TCommandLinePasses::ProcessSettings(TCommandLineHost& Host) {
     const std::string U = UpperAscii(Arg);
     FConsumed[I] = true;
     int32_t N = 0;
+    const TMessageCommand Command;
     if (IsDebugSwitchArgument(I, Arg)) {
       // The debug log's switch, read at start-up; never a file.
     } else if (StartsWith(U, "/?") || StartsWith(U, "-?")) {
@@ -183,6 +185,7 @@ void TCommandLinePasses::ProcessLoading(TCommandLineHost& Host) {
     if (Arg.size() <= 1 || Arg[0] == '-') continue;
     const std::string U = UpperAscii(Arg);
     if (IsOperationOption(U)) continue;
+    const TMessageCommand Command;
     if (U == "IMAGEFROMPS")
       Host.LoadImageFromHostApplication();
     else if (Host.ImageLoaded() && (IsFreeImageFileExtension(Arg) || IsRawFileExtension(Arg)))
@@ -204,6 +207,7 @@ void TCommandLinePasses::ProcessOperations(TCommandLineHost& Host) {
     const std::string& Arg = FArgs[I];
     const std::string U = UpperAscii(Arg);
     int32_t N = 0;
+    const TMessageCommand Command;
     if (BeginsSwitch(U, "PLUGIN")) {
       Host.OpenPlugin();
     } else if (StartsWith(U, "/CHART:")) {
@@ -239,7 +243,10 @@ void TCommandLinePasses::ProcessOperations(TCommandLineHost& Host) {
       Host.ReportError(_("Unknown parameter: ") + Arg);
     }
   }
-  if (ChartMatchWanted) Host.MatchChart();
+  if (ChartMatchWanted) {
+    const TMessageCommand Command;
+    Host.MatchChart();
+  }
 }
 
 void TCommandLinePasses::DoAction(TCommandLineHost& Host, const std::string& Action,

@@ -1,7 +1,5 @@
 #include "session/export_jobs.h"
 
-#include <unistd.h>
-
 #include <atomic>
 #include <filesystem>
 #include <stdexcept>
@@ -11,6 +9,7 @@
 #include "engine/kromel_preset.h"
 #include "engine/preset_calculator.h"
 #include "foundation/error_sink.h"
+#include "platform/safe_file_writer.h"
 
 namespace kromel {
 
@@ -75,9 +74,10 @@ namespace {
 fs::path MakeStagingFolder(const fs::path& Target) {
   static std::atomic<uint64_t> Counter{0};
   const fs::path Folder = Target.parent_path().empty() ? fs::path(".") : Target.parent_path();
+  // What a killed export left here goes first.
+  RemoveStaleTemporaries(Folder.string());
   for (int Attempt = 0; Attempt < 8; ++Attempt) {
-    const fs::path Staging = Folder / (".kromel-" + std::to_string(::getpid()) + "-" +
-                                       std::to_string(++Counter) + ".part");
+    const fs::path Staging = Folder / StagingFolderName(++Counter);
     std::error_code Error;
     if (fs::create_directory(Staging, Error)) return Staging;
     if (Error) return {};  // not a clash: the folder cannot take one

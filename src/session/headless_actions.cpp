@@ -5,6 +5,7 @@
 #include "platform/folders.h"
 #include "platform/translate.h"
 #include "session/session_actions.h"
+#include "session/session_tools.h"
 #include "session/terminal_progress.h"
 
 namespace kromel {
@@ -49,28 +50,50 @@ void THeadlessSession::ProcessImageWithLut() {
 }
 
 void THeadlessSession::OpenMatchDialog() {
+  if (MatchDialog) return MatchDialog();
   Fail(_("MatchDialog: the Match colors dialog needs the main window; it is not available "
          "without the window."));
 }
 
+void THeadlessSession::PrepareChart() {
+  Root.Chart->SetImageSize(Session->Image.Width, Session->Image.Height);
+  Root.Tools.ToolItem = ToolChartGrid;
+  Root.Tools.ToolSubTool = 0;
+}
+
 void THeadlessSession::SelectChart(int32_t Index) {
-  if (Index < 0) return Fail(_("Invalid chart number: ") + std::to_string(Index));
-  ChartIndex = Index;
+  // Custom, Load... and Save... would ask questions: not from a script.
+  if ((Index < 0 || Index > ChartBuiltInLast) && Index != ChartItemSwatches)
+    return Fail(_("Invalid chart number: ") + std::to_string(Index));
+  // The panel says why it refused.
+  if (!Root.Chart->SelectChartType(Index, {})) {
+    Failed = true;
+    return;
+  }
+  PrepareChart();
 }
 
 void THeadlessSession::LoadColorChart(const std::string& FileName) {
   NoteInput(FileName, _("colour chart"));
   if (!FileExists(FileName)) return Fail(MissingFileText(FileName));
   // The reader reports why it refused the file.
-  if (!Chart.LoadColorChart(FileName)) Failed = true;
+  if (!Root.Chart->LoadColorChart(FileName)) {
+    Failed = true;
+    return;
+  }
+  PrepareChart();
 }
 
 void THeadlessSession::SetChartMatchMode(int32_t Index) {
   if (Index < 0 || Index > 7) return Fail(_("Invalid chart match mode: ") + std::to_string(Index));
   ChartMatchMode = Index;
+  Root.Chart->MatchMode = Index;
 }
 
-void THeadlessSession::SetChartCorners(const std::array<int32_t, 8>& XY) { ChartCorners = XY; }
+void THeadlessSession::SetChartCorners(const std::array<int32_t, 8>& XY) {
+  PrepareChart();
+  Root.Chart->SetCorners(XY);
+}
 
 void THeadlessSession::MatchChart() {
   Fail(_("Chart matching needs the chart page of the main window; it is not available "
@@ -78,8 +101,11 @@ void THeadlessSession::MatchChart() {
 }
 
 void THeadlessSession::SetChartExposureShift() {
-  Fail(_("SetChartExposureShift: sampling the colour chart needs the main window; it is not "
-         "available without the window."));
+  PrepareChart();
+  Root.Chart->CalculateDeltaE();
+  if (!Root.Chart->SetExposureFromChart(true))
+    Fail(_("SetChartExposureShift: no exposure could be measured on the colour chart (no grey "
+           "patch was sampled); nothing was changed."));
 }
 
 }  // namespace kromel

@@ -52,13 +52,9 @@ std::string MissingFileText(const std::string& FileName) {
 }
 
 THeadlessSession::THeadlessSession()
-    : FOwnRoot(std::make_unique<TSessionRoot>()), Root(*FOwnRoot) {
-  Chart.Init();
-}
+    : FOwnRoot(std::make_unique<TSessionRoot>()), Root(*FOwnRoot) {}
 
-THeadlessSession::THeadlessSession(TSessionRoot& Shown) : FInWindow(true), Root(Shown) {
-  Chart.Init();
-}
+THeadlessSession::THeadlessSession(TSessionRoot& Shown) : FInWindow(true), Root(Shown) {}
 
 int THeadlessSession::RunOnShownRoot(const std::vector<std::string>& Args) {
   if (!Session || !Presets || !Files) return 1;
@@ -106,7 +102,6 @@ int THeadlessSession::Run(const std::vector<std::string>& Args) {
   Passes.ProcessSettings(*this);
   Root.Build();
   if (FInputLog >= 0) SetKnob("InputLogComboBox", FInputLog, _("Set LOG decoding"));
-  Files->Loaders.ColorChart = [this](const std::string& F) { return Chart.LoadColorChart(F); };
   if (!FSaveTo.empty()) {
     Presets->DefaultLutFileName = FSaveTo;
     Presets->SaveToGiven = true;

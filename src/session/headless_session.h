@@ -6,6 +6,7 @@
 #include <string>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -60,6 +61,9 @@ public:
   std::unique_ptr<TSessionFiles>& Files = Root.Files;
   bool CloseRequested = false;
   bool Failed = false;
+  // In the window: the action MATCHDIALOG opens the colour match dialog
+  // through this (unset: the run says it needs the window and fails).
+  std::function<void()> MatchDialog;
 
   // TCommandLineHost
   void ShowHelp(const std::string& Text) override;
@@ -103,11 +107,9 @@ public:
   void MatchChart() override;
   void SetChartExposureShift() override;
 
-  // The chart options; matching them to the image needs the chart page.
-  TColorChartTable Chart;
-  int32_t ChartIndex = -1;
+  // The chart options work on the root's chart panel; matching them to
+  // the image needs the chart page.
   int32_t ChartMatchMode = 0;
-  std::array<int32_t, 8> ChartCorners{};
 
 private:
   std::string FSaveTo;
@@ -129,6 +131,8 @@ private:
   void ApplyToPlugin();
   // Sets a knob of the window's control table and records its step.
   void SetKnob(const char* Name, int32_t Value, const std::string& Step);
+  // The chart panel on the loaded image, the chart tool chosen.
+  void PrepareChart();
 };
 
 }  // namespace kromel

@@ -5,10 +5,14 @@
 
 #include "foundation/number_format.h"
 #include "platform/folders.h"
+#include "session/pages/page_catalogue.h"
 
 namespace kromel {
 
 namespace {
+
+// The digit a key code names ('0'..'9'), 0 for any other key.
+char DigitOf(uint16_t Key) { return Key >= vk::Key0 && Key <= vk::Key9 ? char(Key) : 0; }
 
 // The hidden chords Q, F, H and G act when another counted chord came
 // first; acting resets the count.
@@ -98,12 +102,12 @@ TKeyDown MapKeyDown(TKeyboardState& State, uint16_t Key, const TKeyModifiers& Sh
       }
   const bool ShiftOnly = Shift.Shift && !Shift.Alt && !Shift.Ctrl;
   if (ShiftOnly) {
-    if (Key >= vk::Key1 && Key <= vk::Key7) Add(C::TogglePageSwitch, Key - vk::Key1);
+    if (const TPageRow* Page = PageOfKey(DigitOf(Key))) Add(C::TogglePageSwitch, int32_t(Page->Id));
     if (Key == vk::Key8) Add(C::ToggleExternalLut);
     if (Key == vk::Key9) Add(C::ToggleMaster);
   }
-  if (Key >= vk::Key1 && Key <= vk::Key7 && !Shift.Shift && !Shift.Alt && !Shift.Ctrl && !Shift.Meta)
-    Add(C::SelectPage, Key - vk::Key1);
+  if (!Shift.Shift && !Shift.Alt && !Shift.Ctrl && !Shift.Meta)
+    if (const TPageRow* Page = PageOfKey(DigitOf(Key))) Add(C::SelectPage, int32_t(Page->Id));
   if (Key == vk::Space) {
     Add(C::SpaceDown);
     Add(C::UpdateToolCursor);

@@ -41,10 +41,10 @@ enum class TKeyCommand {
   ExtendedCurvesChanged,
   SelectTool,        // Index: tool 0..7
   NextSubTool,       // of the tool just selected
-  TogglePageSwitch,  // Index: page 0..6
+  TogglePageSwitch,  // Index: the page's id
   ToggleExternalLut,
   ToggleMaster,
-  SelectPage,  // Index: page 0..6 (the window skips pages without caption)
+  SelectPage,  // Index: the page's id (the window skips pages without caption)
   SpaceDown,
   SpaceUp,
   UpdateColorChartGrid,

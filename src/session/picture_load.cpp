@@ -1,5 +1,7 @@
 #include "session/picture_load.h"
 
+#include <atomic>
+
 #include "colour/image64_transfer.h"
 #include "fileio/file_extension.h"
 #include "fileio/image_files.h"
@@ -25,6 +27,14 @@ TDecodedPicture::~TDecodedPicture() {
 }
 
 namespace {
+
+// The methods of a custom LibRaw are decoded as AHD; said once a run.
+void SayCustomDemosaicOnce() {
+  static std::atomic<bool> Said{false};
+  if (!Said.exchange(true))
+    PlatformShowMessage(_("The chosen LibRaw demosaic method needs a custom LibRaw: RAW images are "
+                          "decoded with \"3 - AHD\""));
+}
 
 // The file's picture is narrower or lower than 2 pixels (read from its
 // header only).
@@ -83,9 +93,11 @@ void DecodePictureFile(const std::string& Name, const TPictureLoadOptions& Optio
       }
     } else {
       Raw.OutputColor = RawOutputColor(Prefs.LibRawColor);
+      const int32_t Demosaic = Prefs.RawDemosaic();
+      if (Demosaic != Prefs.LibrawDemosaic) SayCustomDemosaicOnce();
       Decoded = LoadImage64FromRawFile(Picture.Image, Name, Raw.OutputColor, Prefs.LibrawUniWB,
                                        Raw.HighlightClip, Prefs.LibrawHighlights,
-                                       Prefs.LibrawDemosaic, Prefs.LibrawDenoise, Raw.R, Raw.G,
+                                       Demosaic, Prefs.LibrawDenoise, Raw.R, Raw.G,
                                        Raw.B, Raw.CameraMatrix, Picture.Metadata.get());
       if (!Decoded) PlatformShowMessage(_("No image loaded from ") + Name);
     }

@@ -47,6 +47,7 @@ namespace kromel {
 
 class TSessionPlugin;
 struct TLutCompileInput;
+struct TLutExportOptions;
 
 // What changed the preset, as the edit path tells the views.
 enum class TPresetEditKind : int32_t {
@@ -342,8 +343,10 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   // The exports that compile a LUT or process the image run as jobs
   // (RunJob) on copies of the preset and the image, reporting to Progress;
   // a cancelled one writes nothing and changes nothing.
-  // Writes the LUT compiled at GetExportLutSize by the file's extension.
-  bool SaveLut(const std::string& FileName);
+  // Writes the LUT compiled at GetExportLutSize by the file's extension;
+  // Options (when given) are the export dialogs' choices for pictures, ICC
+  // and DCP profiles.
+  bool SaveLut(const std::string& FileName, const TLutExportOptions* Options = nullptr);
   // The files SaveLut(FileName) would read (the base profile of an ICC or
   // DCP export) and write (a DCP export writes its profile under another
   // name, and two presets).
@@ -442,10 +445,15 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   // The writer of FileName by its extension Ext, holding copies of what it
   // reads beside the LUT; empty for no LUT format. The text formats, then
   // (session_export_formats.cpp) the pictures, ICC and DCP.
-  TLutWriter LutWriterOf(const std::string& FileName, const std::string& Ext) const;
-  TLutWriter PictureOrProfileWriterOf(const std::string& FileName, const std::string& Ext) const;
-  // The LUT at GetExportLutSize written to FileName through Write, as a job.
-  bool ExportLutJob(const std::string& FileName, const TLutWriter& Write);
+  TLutWriter LutWriterOf(const std::string& FileName, const std::string& Ext,
+                         const TLutExportOptions* Options) const;
+  TLutWriter PictureOrProfileWriterOf(const std::string& FileName, const std::string& Ext,
+                                      const TLutExportOptions* Options) const;
+  // The LUT at Size (GetExportLutSize when 0) written to FileName through
+  // Write, as a job; ResetWhiteBalance compiles it with neutral temperature
+  // and tint.
+  bool ExportLutJob(const std::string& FileName, const TLutWriter& Write, int32_t Size = 0,
+                    bool ResetWhiteBalance = false);
   enum class TJobOutcome { Done, Failed, Cancelled };
   // A job: Out = Image through the LUT compiled at Size, then Finish(Out,
   // Job) (when set) on the job's thread.

@@ -2,6 +2,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/basic_adjustments.h"
+#include "engine/kromel_preset.h"
 #include "fileio/curves_acv.h"
 #include "fileio/file_extension.h"
 #include "fileio/image_save.h"
@@ -14,6 +16,7 @@
 #include "platform/message_sink.h"
 #include "platform/translate.h"
 #include "session/export_jobs.h"
+#include "session/lut_export_options.h"
 #include "session/session_core.h"
 
 namespace kromel {
@@ -33,7 +36,7 @@ int32_t JpegQualityOfItem(int32_t Item) {
   return Item >= 0 && Item < 4 ? Qualities[Item] : 95;
 }
 
-bool TKromelSession::SaveLut(const std::string& FileName) {
+bool TKromelSession::SaveLut(const std::string& FileName, const TLutExportOptions* Options) {
   if (DebugLogEnabled()) DebugLogAdd("SaveTo3DLUT Click", 0);
   const std::string Ext = UpperFileExtension(FileName);
   SavingInProgress = true;
@@ -43,12 +46,18 @@ bool TKromelSession::SaveLut(const std::string& FileName) {
     Saved = SaveACVCurves(FileName, &C.Master->Curve, &C.Red->Curve, &C.Green->Curve,
                           &C.Blue->Curve);
   } else if (SaveCurvesInOtherFormat(FileName, Ext, Saved)) {
-  } else if (Ext == ".DCP" && Settings.Main.DCPBaseProfile.empty()) {
+  } else if (Ext == ".DCP" && (Options ? Options->Dcp.BaseProfile : Settings.Main.DCPBaseProfile).empty()) {
     PlatformShowMessage(_("A DNG camera profile is built on a base camera profile; none is set "
                           "(\"Base on profile:\" of the DCP export): ") +
                         FileName);
-  } else if (const TLutWriter Write = LutWriterOf(FileName, Ext)) {
-    Saved = ExportLutJob(FileName, Write);
+  } else if (const TLutWriter Write = LutWriterOf(FileName, Ext, Options)) {
+    const bool Picture = Ext == ".PNG" || Ext == ".TIF" || Ext == ".TIFF";
+    const int32_t Size = Options && Picture ? Options->Png.Size() : 0;
+    const bool Icc = Ext == ".ICC" || Ext == ".ICM";
+    const bool ResetWhiteBalance =
+        Options && ((Icc && Options->Icc.FromScratchInput() && Options->Icc.ResetWhiteBalance) ||
+                    (Ext == ".DCP" && Options->Dcp.ResetWhiteBalance));
+    Saved = ExportLutJob(FileName, Write, Size, ResetWhiteBalance);
   } else {
     PlatformShowMessage(_("Unsupported 3DLUT file type: ") + FileName);
   }
@@ -57,9 +66,10 @@ bool TKromelSession::SaveLut(const std::string& FileName) {
 }
 
 TKromelSession::TLutWriter TKromelSession::LutWriterOf(const std::string& FileName,
-                                                       const std::string& Ext) const {
+                                                       const std::string& Ext,
+                                                       const TLutExportOptions* Options) const {
   if (Ext != ".3DL" && Ext != ".CUBE" && Ext != ".CSP" && Ext != ".CMS")
-    return PictureOrProfileWriterOf(FileName, Ext);
+    return PictureOrProfileWriterOf(FileName, Ext, Options);
   return [Ext](const T3DLUTWithStatistics& Lut, const std::string& Name) {
     const std::vector<std::string> PresetLines = PresetLinesOf(Lut);
     const std::vector<std::string>* Lines = PresetLines.empty() ? nullptr : &PresetLines;
@@ -70,9 +80,15 @@ TKromelSession::TLutWriter TKromelSession::LutWriterOf(const std::string& FileNa
   };
 }
 
-bool TKromelSession::ExportLutJob(const std::string& FileName, const TLutWriter& Write) {
+bool TKromelSession::ExportLutJob(const std::string& FileName, const TLutWriter& Write, int32_t Size,
+                                  bool ResetWhiteBalance) {
   TLutCompileInput In;
-  if (!PrepareLutCompile(GetExportLutSize(), true, In)) return false;
+  if (!PrepareLutCompile(Size > 0 ? Size : GetExportLutSize(), true, In)) return false;
+  if (ResetWhiteBalance && In.Preset && In.Preset->Basic) {
+    TBasicAdjustments& B = *In.Preset->Basic;
+    B.Temperature->Value = B.Temperature->DefaultValue;
+    B.Tint->Value = B.Tint->DefaultValue;
+  }
   const std::string Label = _("Exporting LUT ") + FileName;
   bool Saved = false;
   RunJob([&] {

@@ -6,6 +6,7 @@
 
 #include "colour/cms_handles.h"
 #include "colour/icc_profiles.h"
+#include "fileio/capture_one_style.h"
 #include "fileio/curves_acv.h"
 #include "fileio/curves_capture_one.h"
 #include "fileio/curves_lightroom.h"
@@ -19,6 +20,7 @@
 #include "platform/message_sink.h"
 #include "platform/translate.h"
 #include "session/export_jobs.h"
+#include "session/lut_export_options.h"
 #include "session/session_core.h"
 #include "session/session_profiles.h"
 
@@ -76,9 +78,10 @@ bool TKromelSession::SaveCurvesInOtherFormat(const std::string& FileName, const 
 }
 
 TKromelSession::TLutWriter TKromelSession::PictureOrProfileWriterOf(const std::string& FileName,
-                                                                    const std::string& Ext) const {
+                                                                    const std::string& Ext,
+                                                                    const TLutExportOptions* Options) const {
   if (Ext == ".PNG" || Ext == ".TIF" || Ext == ".TIFF") {
-    const TLutImageLayout Layout = LutImageLayoutOfFile(FileName);
+    const TLutImageLayout Layout = Options ? Options->Png.Layout() : LutImageLayoutOfFile(FileName);
     return [Layout](const T3DLUTWithStatistics& Lut, const std::string& Name) {
       return SaveLutToImageFile(Lut, Name, Layout);
     };
@@ -89,21 +92,47 @@ TKromelSession::TLutWriter TKromelSession::PictureOrProfileWriterOf(const std::s
   const auto Profile = std::make_shared<const TProfileCopy>(ImageProfileData);
   if (Icc) {
     const TImageProfile Space = ImageColorSpaceFromDescription(ImageProfileDescription);
-    const std::string Base = Settings.Main.ICCBaseProfile;
     const auto Intent = static_cast<cmsUInt32Number>(Prefs.CMSIntent);
-    return [Profile, Space, Base, Intent](const T3DLUTWithStatistics& Lut, const std::string& Name) {
+    if (Options == nullptr) {
+      const std::string Base = Settings.Main.ICCBaseProfile;
+      return [Profile, Space, Base, Intent](const T3DLUTWithStatistics& Lut, const std::string& Name) {
+        const TProfilePtr Working = ImageProfileHandle(Profile->Profile);
+        return SaveICC(Lut, Name, Lut.Size, Working.get(), Space,
+                       Base.empty() ? cmsSigAbstractClass : cmsSigInputClass, false, true, Base, Intent);
+      };
+    }
+    static const cmsProfileClassSignature Classes[] = {cmsSigAbstractClass, cmsSigOutputClass,
+                                                       cmsSigDisplayClass, cmsSigInputClass};
+    const TIccExportOptions O = Options->Icc;
+    const cmsProfileClassSignature Class = Classes[static_cast<int32_t>(O.Type)];
+    const std::string Base = O.UsesBase() ? O.BaseProfile : std::string();
+    const bool Costyle = O.Type == TIccExportType::Input && O.CreateCostyle;
+    return [Profile, Space, Intent, Class, O, Base, Costyle, FileName](const T3DLUTWithStatistics& Lut,
+                                                                       const std::string& Name) {
       const TProfilePtr Working = ImageProfileHandle(Profile->Profile);
-      return SaveICC(Lut, Name, Lut.Size, Working.get(), Space,
-                     Base.empty() ? cmsSigAbstractClass : cmsSigInputClass, false, true, Base, Intent);
+      const bool Scratch = O.FromScratchInput();
+      if (!SaveICC(Lut, Name, Lut.Size, Working.get(), Space, Class, Scratch && O.LogC, Scratch && O.Gamma18,
+                   Base, Intent))
+        return false;
+      // Capture One finds the profile through a style of the same name.
+      if (Costyle) {
+        const std::string Style = RemoveFileExtW(FileName) + ".costyle";
+        const std::string ProfileName = ExtractFileNameW(FileName);
+        SaveCaptureOneStyle(Style, ProfileName, WithoutExtension(FileName));
+      }
+      return true;
     };
   }
-  const std::string Base = Settings.Main.DCPBaseProfile;
-  const std::string CurvesFolder = Settings.Main.DCPLightroomCurvesFolder;
+  const std::string Base = Options ? Options->Dcp.BaseProfile : Settings.Main.DCPBaseProfile;
+  const std::string CurvesFolder = Options ? Options->Dcp.PresetsFolder : Settings.Main.DCPLightroomCurvesFolder;
   const std::string ProfileName = WithoutExtension(FileName);
-  return [Profile, Base, CurvesFolder, ProfileName](const T3DLUTWithStatistics& Lut,
-                                                    const std::string& Name) {
+  const bool DropHueSat = Options && !Options->Dcp.InheritHSV;
+  const bool IgnoreLook = Options && !Options->Dcp.InheritLookTable;
+  const bool IgnoreTone = Options && !Options->Dcp.InheritToneCurve;
+  return [Profile, Base, CurvesFolder, ProfileName, DropHueSat, IgnoreLook, IgnoreTone](
+             const T3DLUTWithStatistics& Lut, const std::string& Name) {
     const TProfilePtr Working = ImageProfileHandle(Profile->Profile);
-    return Save3DLutDCP(Lut, Base, Name, CurvesFolder, ProfileName, false, false, false, false,
+    return Save3DLutDCP(Lut, Base, Name, CurvesFolder, ProfileName, DropHueSat, IgnoreLook, IgnoreTone, false,
                         Working.get());
   };
 }

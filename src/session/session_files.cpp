@@ -112,7 +112,7 @@ TLoadOutcome TSessionFiles::LoadAnyFile(const std::string& FileName, bool WarnEx
       const TImageProfile Space = ImageColorSpaceFromDescription(Session.ImageProfileDescription);
       std::string Step = _("Load curves from %s");
       Step.replace(Step.find("%s"), 2, Name);
-      return LoadCurves({}, Step, [&](TRGBCurvesAdjustments& C) {
+      return LoadCurves({0, 1}, Step, [&](TRGBCurvesAdjustments& C) {
         if (!LoadLRTemplateCurves(Name, &C.Master->Curve, &C.Red->Curve, &C.Green->Curve,
                                   &C.Blue->Curve))
           return false;

@@ -49,6 +49,25 @@ int32_t GridSizeItemOf(int32_t Size) {
 
 }  // namespace
 
+std::string MenuText(const std::string& Text) {
+  std::string Out;
+  Out.reserve(Text.size());
+  for (const char C : Text) {
+    if (C == '&') Out += '&';
+    Out += C;
+  }
+  return Out;
+}
+
+TStepMerge StepMergeOf(TGestureKind Gesture) {
+  switch (Gesture) {
+    case TGestureKind::Burst: return TStepMerge::Burst;
+    case TGestureKind::Reset: return TStepMerge::Reset;
+    case TGestureKind::Drag: break;
+  }
+  return TStepMerge::None;
+}
+
 TSessionPresets::TSessionPresets(TKromelSession& Session, TPresetRefreshView* View)
     : Session(Session), View(View) {}
 
@@ -112,10 +131,7 @@ bool TSessionPresets::SavePresetAs(const std::string& FileName) {
   const bool Text = UpperFileExtension(FileName) == ".LUX";
   const bool Ok = Text ? kromel::SavePresetToFile(*Session.Preset, FileName)
                        : SavePresetToFile(FileName, true);
-  if (Ok) {
-    Session.PresetUnmodified = true;
-    Session.Notify([](TSessionView& V) { V.UpdateCaption(); });
-  }
+  if (Ok) MarkClean();
   return Ok;
 }
 
@@ -139,7 +155,7 @@ bool TSessionPresets::LoadPreset(const std::string& FileName) {
       Session.RecentPresets.Add(FileName);
       PresetName = FileName;
       DefaultLutFileName = RemoveFileExt(FileName);
-      Session.PresetUnmodified = true;
+      MarkClean();
       Result = true;
     }
     Session.UpdateImage(true, false);
@@ -278,6 +294,7 @@ void TSessionPresets::InitDefaultPreset() {
   const std::string Caption = _("Default preset");
   for (TUndoRedoList& List : UndoLists)
     List.AddState(EmptyPresetStream.Memory(), int32_t(EmptyPresetStream.Size()), Caption);
+  MarkClean();
   UpdateCaptionUndo();
 }
 
@@ -290,9 +307,8 @@ void TSessionPresets::NewPreset() {
 
 // ---- history
 
-bool TSessionPresets::ApplyEdit(const std::string& StepName, int32_t Level,
-                                const std::function<bool(TKromelPreset&)>& Change,
-                                bool Notify) {
+bool TSessionPresets::Apply(const std::string& StepName, int32_t Level,
+                            const std::function<bool(TKromelPreset&)>& Change, bool Notify) {
   {
     TKromelSession::TUpdateLock Lock(Session);
     if (!Change(*Session.Preset)) return false;
@@ -309,9 +325,39 @@ bool TSessionPresets::ApplyEdit(const std::string& StepName, int32_t Level,
   return true;
 }
 
-void TSessionPresets::EndDrag(const std::string& StepName, bool Notify) {
-  AddUndoStep(StepName, Notify);
+bool TSessionPresets::ApplyEdit(const std::string& StepName, int32_t Level,
+                                const std::function<bool(TKromelPreset&)>& Change,
+                                bool Notify) {
+  return Apply(StepName, Level, Change, Notify);
+}
+
+TSessionPresets::TDrag& TSessionPresets::TDrag::operator=(TDrag&& Other) noexcept {
+  if (this != &Other) {
+    Cancel();
+    FPresets = std::exchange(Other.FPresets, nullptr);
+    FLevel = Other.FLevel;
+  }
+  return *this;
+}
+
+bool TSessionPresets::TDrag::Step(const std::function<bool(TKromelPreset&)>& Change) {
+  return FPresets != nullptr && FPresets->Apply({}, FLevel, Change);
+}
+
+bool TSessionPresets::TDrag::End(const std::string& StepName, bool Notify) {
+  TSessionPresets* P = std::exchange(FPresets, nullptr);
+  return P != nullptr && P->EndDrag(StepName, Notify);
+}
+
+void TSessionPresets::TDrag::Cancel() {
+  if (TSessionPresets* P = std::exchange(FPresets, nullptr)) P->RevertToCurrentState();
+}
+
+bool TSessionPresets::EndDrag(const std::string& StepName, bool Notify, const void* MergeKey,
+                              TStepMerge Merge) {
+  const bool Recorded = AddUndoStep(StepName, Notify, MergeKey, Merge);
   Session.UpdateImage(true, false);
+  return Recorded;
 }
 
 void TSessionPresets::ControlChanged(int32_t Level) {
@@ -322,9 +368,49 @@ void TSessionPresets::ControlChanged(int32_t Level) {
   PresetEdited(TPresetEditKind::DragStep, {});
 }
 
+bool TSessionPresets::RevertToCurrentState() {
+  TUndoRedoList& List = CurrentUndoList();
+  if (List.Count() == 0) return false;
+  const std::string Bytes = PresetBytes();
+  if (List.StateEquals(List.Current, Bytes.data(), int32_t(Bytes.size()))) return false;
+  TMemoryStream Stream;
+  if (!List.GetCurrentState(Stream)) return false;
+  Stream.SetPosition(0);
+  if (!LoadPresetFromStream(Stream, "", false)) return false;
+  SettleModified(Stream.Bytes());
+  PresetEdited(TPresetEditKind::Restore, {});
+  return true;
+}
+
 void TSessionPresets::MarkModified() {
   if (!Session.PresetUnmodified) return;
   Session.PresetUnmodified = false;
+  Session.Notify([](TSessionView& V) { V.UpdateCaption(); });
+}
+
+void TSessionPresets::MarkClean() {
+  FCleanBytes = PresetBytes();
+  FHasClean = !FCleanBytes.empty();
+  if (Session.PresetUnmodified) return;
+  Session.PresetUnmodified = true;
+  Session.Notify([](TSessionView& V) { V.UpdateCaption(); });
+}
+
+std::string TSessionPresets::CurrentStateBytes() {
+  const TUndoRedoList& List = CurrentUndoList();
+  if (List.Count() == 0) return PresetBytes();
+  const TUndoRecord& R = List.State(List.Current);
+  return std::string(R.Data.begin(), R.Data.end());
+}
+
+void TSessionPresets::SettleModified(const std::string& Bytes) {
+  if (!FHasClean) {
+    MarkModified();
+    return;
+  }
+  const bool Unmodified = FHasClean && Bytes == FCleanBytes;
+  if (Unmodified == Session.PresetUnmodified) return;
+  Session.PresetUnmodified = Unmodified;
   Session.Notify([](TSessionView& V) { V.UpdateCaption(); });
 }
 
@@ -333,15 +419,46 @@ void TSessionPresets::PresetEdited(TPresetEditKind Kind, const std::string& Step
   Session.Notify([Edit](TSessionView& V) { V.PresetEdited(Edit); });
 }
 
-void TSessionPresets::AddUndoStep(const std::string& StepName, bool Notify) {
-  if (Notify) ShowPopupNotification(StepName);
-  Session.PresetUnmodified = false;
-  Session.Notify([](TSessionView& V) { V.UpdateCaption(); });
+bool TSessionPresets::AddUndoStep(const std::string& StepName, bool Notify, const void* MergeKey,
+                                  TStepMerge Merge) {
   TMemoryStream Stream;
-  if (SavePresetToStream(Stream, true))
-    CurrentUndoList().AddState(Stream.Memory(), int32_t(Stream.Size()), StepName);
+  if (!SavePresetToStream(Stream, true)) return false;
+  const std::string Bytes = Stream.Bytes();
+  const int32_t Size = int32_t(Bytes.size());
+  TUndoRedoList& List = CurrentUndoList();
+  // Nothing changed since the current state: no step, no mark.
+  if (List.Count() > 0 && List.StateEquals(List.Current, Bytes.data(), Size)) {
+    if (FHasClean) SettleModified(Bytes);
+    return false;
+  }
+  const auto Time = Now();
+  // A burst joins the key's burst; a reset joins the key's last step.
+  const bool Joins = Merge != TStepMerge::None && MergeKey != nullptr && MergeKey == FLastKey &&
+                     (Merge == TStepMerge::Reset || FLastMerge == TStepMerge::Burst) &&
+                     FLastVersion == CurrentVersion && FLastIndex == List.Current &&
+                     List.Current > 0 && !List.CanRedo() && Time - FLastTime <= MergeWindow;
+  if (Joins) {
+    List.DeleteState(List.Current);
+    // Back where the merged steps began: no step at all.
+    if (List.StateEquals(List.Current, Bytes.data(), Size)) {
+      FLastKey = nullptr;
+      SettleModified(Bytes);
+      UpdateCaptionUndo();
+      PresetEdited(TPresetEditKind::Step, StepName);
+      return true;
+    }
+  }
+  if (Notify) ShowPopupNotification(StepName);
+  List.AddState(Bytes.data(), Size, StepName);
+  FLastKey = MergeKey;
+  FLastMerge = Merge;
+  FLastIndex = List.Current;
+  FLastVersion = CurrentVersion;
+  FLastTime = Time;
+  SettleModified(Bytes);
   UpdateCaptionUndo();
   PresetEdited(TPresetEditKind::Step, StepName);
+  return true;
 }
 
 template <class TMove>
@@ -369,7 +486,7 @@ bool TSessionPresets::MoveStep(bool Forward) {
   });
   if (Done) {
     ShowPopupNotification(Format(Forward ? N_("Redo %s") : N_("Undo %s"), Caption));
-    MarkModified();
+    SettleModified(CurrentStateBytes());
   }
   else if (!Moved)
     ShowPopupNotification(Forward ? _("No redo steps available") : _("No undo steps available"));
@@ -386,7 +503,7 @@ bool TSessionPresets::GoToHistoryStep(int32_t Index) {
                         [&](TMemoryStream& S) { return List.GoToState(Index, S); });
   UpdateCaptionUndo();
   if (Done) {
-    MarkModified();
+    SettleModified(CurrentStateBytes());
     PresetEdited(TPresetEditKind::Restore, "History step");
   }
   return Done;

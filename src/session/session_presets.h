@@ -5,10 +5,13 @@
 // the pages in one fixed order.
 #pragma once
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
+#include "controls/controller.h"
 #include "foundation/byte_stream.h"
 #include "params/undo_list.h"
 #include "session/session_core.h"
@@ -31,6 +34,16 @@ class TPresetRefreshView {
   virtual void UndoCaptionChanged() {}
   virtual void ShowPopupNotification(const std::string& /*Text*/) {}
 };
+
+// How a step joins the one before it: a burst of wheel notches or arrow
+// keys on one control, and a double-click's reset after its first click,
+// are one step.
+enum class TStepMerge { None, Burst, Reset };
+TStepMerge StepMergeOf(TGestureKind Gesture);
+
+// Text as a menu item shows it: "&" doubled, so a step's name never makes a
+// mnemonic.
+std::string MenuText(const std::string& Text);
 
 class TSessionPresets {
  public:
@@ -105,33 +118,79 @@ class TSessionPresets {
   std::string DefaultLutName() const { return DefaultLutFileName; }
 
   // ---- the one edit path
-  // Every change of the preset goes through here: Change runs on the
+  // Every change of the preset goes through here. Change runs on the
   // preset with the update lock raised, so the controls it sets start
   // nothing; when it returns true, the stages from Level are marked
-  // invalid (none for NoInvalidation), the undo step StepName is recorded
-  // and the image is updated; every view then hears PresetEdited once.
-  // An empty StepName is a step of a drag under way: the preview follows
-  // and EndDrag records the drag's one step. Returns Change's result;
-  // false changes nothing more.
+  // invalid (none for NoInvalidation) and the image is updated. A step
+  // named StepName is recorded exactly when the preset's bytes differ from
+  // the current undo state; every view then hears PresetEdited once.
+  // Returns Change's result.
   static constexpr int32_t NoInvalidation = 7;
+  bool Apply(const std::string& StepName, int32_t Level,
+             const std::function<bool(TKromelPreset&)>& Change, bool Notify = false);
+  // A gesture over several moves: Step changes the preset and the preview
+  // follows; End records one step when the preset changed since the last
+  // step. A drag dropped without End (Escape, a closed page) puts the
+  // preset back as it was.
+  class [[nodiscard]] TDrag {
+   public:
+    TDrag(TSessionPresets& Presets, int32_t Level) : FPresets(&Presets), FLevel(Level) {}
+    TDrag(TDrag&& Other) noexcept
+        : FPresets(std::exchange(Other.FPresets, nullptr)), FLevel(Other.FLevel) {}
+    TDrag& operator=(TDrag&& Other) noexcept;
+    TDrag(const TDrag&) = delete;
+    TDrag& operator=(const TDrag&) = delete;
+    ~TDrag() { Cancel(); }
+    bool Active() const { return FPresets != nullptr; }
+    bool Step(const std::function<bool(TKromelPreset&)>& Change);
+    // True when a step was recorded.
+    bool End(const std::string& StepName, bool Notify = false);
+    void Cancel();
+
+   private:
+    TSessionPresets* FPresets;
+    int32_t FLevel;
+  };
+  TDrag BeginDrag(int32_t Level) { return TDrag(*this, Level); }
+
+  // The older names of the same path: an empty StepName is a step of a
+  // drag under way (the preview follows, EndDrag records).
   bool ApplyEdit(const std::string& StepName, int32_t Level,
                  const std::function<bool(TKromelPreset&)>& Change, bool Notify = false);
   // The end of a drag whose steps went through ApplyEdit (or a bound
-  // control's drag): records StepName once and updates the image.
-  void EndDrag(const std::string& StepName, bool Notify = false);
+  // control's drag): records StepName when the preset changed.
+  bool EndDrag(const std::string& StepName, bool Notify = false, const void* MergeKey = nullptr,
+               TStepMerge Merge = TStepMerge::None);
   // A bound control moved (its parameter already holds the new value): the
   // stages from Level are invalidated and the preview follows, as a drag
   // step. Nothing while the update lock is held (a programmatic change).
   void ControlChanged(int32_t Level);
+  // Puts the current undo state back when the preset drifted from it
+  // without a step (a drag given up); true when it did.
+  bool RevertToCurrentState();
   // Tells every view of the session that the preset changed.
   void PresetEdited(TPresetEditKind Kind, const std::string& StepName);
   // The preset differs from the file it came from: the caption shows "*".
   void MarkModified();
+  // The preset as it is now is the file's: the mark goes, and comes back
+  // only while the preset differs from these bytes.
+  void MarkClean();
+  // Merging window of a burst (wheel notches, keys) or a double-click's
+  // reset; the clock is the tests' to set.
+  std::chrono::milliseconds MergeWindow{1000};
+  std::function<std::chrono::steady_clock::time_point()> Now = [] {
+    return std::chrono::steady_clock::now();
+  };
 
   // ---- history
   // Records the preset as step StepName (the recorder of the edit path and
-  // of the session's own composite commands) and tells every view.
-  void AddUndoStep(const std::string& StepName, bool Notify = false);
+  // of the session's own composite commands) and tells every view; nothing
+  // when the preset's bytes are the current state's. With MergeKey and a
+  // Merge other than None, a step that follows the key's own last step
+  // within MergeWindow takes its place (and goes when the preset is back
+  // to the state before it). True when the history changed.
+  bool AddUndoStep(const std::string& StepName, bool Notify = false, const void* MergeKey = nullptr,
+                   TStepMerge Merge = TStepMerge::None);
   bool UndoStep();
   bool RedoStep();
   bool GoToHistoryStep(int32_t Index);
@@ -142,6 +201,18 @@ class TSessionPresets {
 
  private:
   void RefreshGridSelectors();
+  // The bytes of the undo state the preset was last put back to or recorded
+  // as (a restore writes exactly these).
+  std::string CurrentStateBytes();
+  // The modified mark from the preset's bytes.
+  void SettleModified(const std::string& Bytes);
+  std::string FCleanBytes;
+  bool FHasClean = false;
+  // The last step a merge may join.
+  const void* FLastKey = nullptr;
+  TStepMerge FLastMerge = TStepMerge::None;
+  int32_t FLastIndex = -1, FLastVersion = -1;
+  std::chrono::steady_clock::time_point FLastTime{};
   // Undo (Forward false) or redo with its popup.
   bool MoveStep(bool Forward);
   // Loads the list's state that Move made current; rolls the index back

@@ -2,6 +2,7 @@
 
 #include "platform/language.h"
 #include "session/bound_controls.h"
+#include "session/pages/page_catalogue.h"
 
 #include "session/session_actions.h"
 
@@ -18,6 +19,7 @@ void CopyRecent(const TRecentFiles& From, TRecentFiles& To) {
 
 TSessionRoot::~TSessionRoot() {
   Close();
+  Chart.reset();
   ExternalLut.reset();
   Basic.reset();
   Pages.reset();
@@ -35,6 +37,7 @@ void TSessionRoot::LoadSettings(bool ReadViewState) {
 }
 
 void TSessionRoot::Build(TSessionView* View, TPresetRefreshView* PresetView, int32_t LutSize) {
+  Chart.reset();
   ExternalLut.reset();
   Basic.reset();
   Pages.reset();
@@ -66,7 +69,15 @@ void TSessionRoot::Build(TSessionView* View, TPresetRefreshView* PresetView, int
   CopyRecent(Settings.Recent.Presets, Session->RecentPresets);
   CopyRecent(Settings.Recent.ColorSwatches, Session->RecentSwatches);
   CopyRecent(Settings.Recent.LUTs, Session->RecentExternalLuts);
+  Chart = std::make_unique<TColourChartPanel>(*Session, *Presets, *ViewColour, Settings.Preferences);
+  Chart->PairsOut = &PageContext->Chart;
   Files = std::make_unique<TSessionFiles>(*Session, *Presets);
+  Files->Loaders.ColorChart = [this](const std::string& F) {
+    if (!Chart->LoadColorChart(F)) return false;
+    Tools.ToolItem = ToolChartGrid;
+    Tools.ToolSubTool = 0;
+    return true;
+  };
   Files->Loaders.ExternalLut = [this](const std::string& F) {
     return kromel::LoadExternalLut(*Presets, F);
   };
@@ -87,11 +98,7 @@ void TSessionRoot::Close() {
 
 void TSessionRoot::SaveSettings() { SaveSessionSettings(Settings, SettingsFile); }
 
-void TSessionRoot::AddSelectorPages() {
-  for (auto Make : {MakeChannelMixerPage, MakeVolumePage, MakeABGridPage, MakeCLGridPage,
-                    MakeCurvesPage, MakeCurves2DPage, MakeMaskPage})
-    Pages->Add(Make(*PageContext));
-}
+void TSessionRoot::AddSelectorPages() { AddCataloguePages(*Pages); }
 
 TPreferencesChange TSessionRoot::PreferencesChanged(const TPreferences& Before) {
   const TPreferences& P = Settings.Preferences;

@@ -10,6 +10,7 @@
 #include "platform/settings_store.h"
 #include "session/session_core.h"
 #include "session/pages/basic_corrections.h"
+#include "session/pages/colour_chart_panel.h"
 #include "session/pages/external_lut_panel.h"
 #include "session/pages/page_model.h"
 #include "session/session_files.h"
@@ -44,8 +45,7 @@ class TSessionRoot {
   std::unique_ptr<TSessionPresets> Presets;
   std::unique_ptr<TSessionFiles> Files;
   // The window's tool and picker state and its pages' models: the window
-  // fills the page set from its registry, a headless run with
-  // AddSelectorPages.
+  // and a headless run fill the page set from the page catalogue.
   TToolState Tools;
   TPickerState Picker;
   // The colour swatches the analyzer window shows; they outlive it.
@@ -61,7 +61,10 @@ class TSessionRoot {
   std::unique_ptr<TBasicCorrections> Basic;
   // The external LUT and grand master panel of the tools page.
   std::unique_ptr<TExternalLutPanel> ExternalLut;
-  // The seven pages of the selector, in its order.
+  // The colour chart panel of the chart tool (and the chart options of the
+  // command line).
+  std::unique_ptr<TColourChartPanel> Chart;
+  // The catalogue's pages, in selector order.
   void AddSelectorPages();
 
   // Reads the store into Settings (at start, before Build).

@@ -56,6 +56,7 @@ const TPreferenceValue PreferenceValues[] = {
     {"MacPhotoshop", &TPreferences::MacPhotoshop},
     {"CustomPhotoshopPath", &TPreferences::CustomPhotoshopPath},
     {"InputICCForCaptureOne", &TPreferences::InputICCForCaptureOne},
+    {"PersonalAccountEmail", &TPreferences::PersonalAccountEmail},
     {"DCPApplyHueSat", &TPreferences::DCPApplyHueSat},
     {"OpenCLEnable", &TPreferences::OpenCLEnable},
     {"LibrawHighlights", &TPreferences::LibrawHighlights},
@@ -81,7 +82,8 @@ const TPreferenceValue PreferenceValues[] = {
     {"ModalPluginMode", &TPreferences::ModalPluginMode},
 };
 
-// The selectors whose stored item index is kept within their items (-1:
+// The selectors whose stored item index (or track bar position) is kept
+// within their items (-1:
 // none chosen, where allowed): an index beyond them, in a file edited by
 // hand or written by another version, would size the LUT, the grid or the
 // JPEG quality by no item.
@@ -102,6 +104,16 @@ const TSelectorRange SelectorRanges[] = {
     {&TPreferences::LibrawHighlights, 0, 9},
     {&TPreferences::LibrawDemosaic, 0, 10},
     {&TPreferences::LibrawDenoise, 0, 2},
+    {&TPreferences::SaveToDirectoryMethod, 0, 2},
+    {&TPreferences::DefaultSaveFormat, -1, 7},
+    {&TPreferences::PickerArea, 0, 5},
+    {&TPreferences::DefaultPickerMode, 0, 14},
+    {&TPreferences::CurvesDegrade, -1, 5},
+    {&TPreferences::Language, -1, 6},
+    {&TPreferences::MacPhotoshop, 0, 10},
+    {&TPreferences::LibRawAHDPasses, 1, 10},
+    {&TPreferences::LUTExtrapolationLimit, 0, 10},
+    {&TPreferences::LutManagerThumbnailSize, 60, 600},
 };
 
 void ClampSelectors(TPreferences& P) {

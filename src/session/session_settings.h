@@ -52,6 +52,8 @@ struct TPreferences {
   int32_t MacPhotoshop = 3;
   std::string CustomPhotoshopPath;
   bool InputICCForCaptureOne = true;
+  // The online library account's e-mail.
+  std::string PersonalAccountEmail;
   // Kept in memory for the run only; never written to the settings file.
   std::string PersonalAccountPassword;
   bool DCPApplyHueSat = true;
@@ -85,6 +87,9 @@ struct TPreferences {
   // Set by the Preferences window's LibRaw page.
   bool RawSettingsChanged = false;
 
+  // The demosaic method RAW images are decoded with: the methods of a
+  // custom LibRaw (5 to 10) fall back to "3 - AHD".
+  int32_t RawDemosaic() const { return LibrawDemosaic >= 5 ? 3 : LibrawDemosaic; }
   // The "/LUTSIZE:" option: size, check box and caption.
   void SetExportLutSize(int32_t N);
   // The leading integer of the chosen LUT size item, at least 3.

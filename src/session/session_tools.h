@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "controls/main_controls.h"
+
 namespace kromel {
 
 class T2DEnvelopeDots;
@@ -28,9 +30,6 @@ enum : int32_t {
   ToolChartGrid = 7
 };
 constexpr int32_t ToolCode(int32_t Item, int32_t SubTool) { return Item + 32 * SubTool; }
-
-// The pages the tools care about.
-enum class TToolPage { Other, ABGrid, CLGrid, Curves, Curves2D, ChannelMixer, Mask };
 
 // A parked group keeps its choice as -i - 1; the same step restores it.
 constexpr int32_t ParkedIndex(int32_t Index) { return -Index - 1; }
@@ -58,7 +57,8 @@ struct TToolState {
   int32_t MixerRules[3] = {0, 0, 0};
   bool SelectionMode = false;  // the preview draws rectangles
   bool AllowPointsMove = true; // grid boxes drag their dots themselves
-  TToolPage Page = TToolPage::Other;
+  // The page on show; the tools act by it (Window before any).
+  TPageId Page = TPageId::Window;
 
   int32_t Code() const { return ToolItem < 0 ? -1 : ToolCode(ToolItem, ToolSubTool); }
   // The tool selector changed (Count items; EmptyItem tells which texts

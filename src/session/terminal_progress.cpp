@@ -14,12 +14,13 @@ TTerminalProgress::TTerminalProgress(std::string Label)
 
 TTerminalProgress::TTerminalProgress(std::string Label, std::FILE* Out, bool Enabled,
                                      std::chrono::milliseconds Delay,
-                                     std::chrono::milliseconds Interval)
+                                     std::chrono::milliseconds Interval, TClock& Clock)
     : FLabel(std::move(Label)),
       FOut(Out),
       FDelay(Delay),
       FInterval(Interval),
-      FStart(std::chrono::steady_clock::now()),
+      FClock(Clock),
+      FStart(Clock.Now()),
       FClear(Out == stderr),
       FEnabled(Enabled && Out != nullptr) {
   Start();
@@ -27,10 +28,11 @@ TTerminalProgress::TTerminalProgress(std::string Label, std::FILE* Out, bool Ena
 
 TTerminalProgress::TTerminalProgress(std::FILE* Out, bool Enabled,
                                      std::chrono::milliseconds Delay,
-                                     std::chrono::milliseconds Interval)
+                                     std::chrono::milliseconds Interval, TClock& Clock)
     : FOut(Out),
       FDelay(Delay),
       FInterval(Interval),
+      FClock(Clock),
       FClear(Out == stderr),
       FEnabled(Enabled && Out != nullptr) {}
 
@@ -62,7 +64,7 @@ void TTerminalProgress::Begin(const std::string& Label) {
   Finish();
   FLabel = Label;
   FDone = FShown = FFailed = false;
-  FStart = std::chrono::steady_clock::now();
+  FStart = FClock.Now();
   Start();
 }
 
@@ -73,12 +75,13 @@ void TTerminalProgress::End(bool Succeeded) {
 
 void TTerminalProgress::Run() {
   std::unique_lock<std::mutex> Guard(FLock);
-  if (FWake.wait_for(Guard, FDelay, [this] { return FDone; })) return;
+  const auto Done = [this] { return FDone; };
+  TClock::TTimePoint Due = FStart + FDelay;
+  if (FClock.WaitUntil(FWake, Guard, Due, Done)) return;
   FShown = true;
   do {
-    const auto Seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                             std::chrono::steady_clock::now() - FStart)
-                             .count();
+    const auto Seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(FClock.Now() - FStart).count();
     {
       std::lock_guard<std::mutex> Out(StderrLock());
       // A message printed meanwhile ended the line: start a fresh one.
@@ -86,7 +89,10 @@ void TTerminalProgress::Run() {
       std::fflush(FOut);
       if (FOut == stderr) SetStderrLineOpen(true);
     }
-  } while (!FWake.wait_for(Guard, FInterval, [this] { return FDone; }));
+    // The next tick one interval on; after a stall, one interval from now.
+    Due += FInterval;
+    if (const auto Now = FClock.Now(); Due < Now) Due = Now + FInterval;
+  } while (!FClock.WaitUntil(FWake, Guard, Due, Done));
 }
 
 }  // namespace kromel

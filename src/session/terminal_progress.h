@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/clock.h"
 #include "session/job_progress.h"
 
 namespace kromel {
@@ -20,12 +21,14 @@ class TTerminalProgress : public TJobProgress {
  public:
   // Shows on stderr when it is a terminal, after one second.
   explicit TTerminalProgress(std::string Label);
-  // Shows on Out when Enabled, after Delay; a tick every Interval.
+  // Shows on Out when Enabled, after Delay; a tick every Interval, both
+  // measured on Clock.
   TTerminalProgress(std::string Label, std::FILE* Out, bool Enabled,
-                    std::chrono::milliseconds Delay, std::chrono::milliseconds Interval);
+                    std::chrono::milliseconds Delay, std::chrono::milliseconds Interval,
+                    TClock& Clock = SteadyClock());
   // Without a label: shows only the jobs it is told of (Begin .. End).
   TTerminalProgress(std::FILE* Out, bool Enabled, std::chrono::milliseconds Delay,
-                    std::chrono::milliseconds Interval);
+                    std::chrono::milliseconds Interval, TClock& Clock = SteadyClock());
   ~TTerminalProgress() override;
   TTerminalProgress(const TTerminalProgress&) = delete;
   TTerminalProgress& operator=(const TTerminalProgress&) = delete;
@@ -45,12 +48,13 @@ class TTerminalProgress : public TJobProgress {
   std::FILE* FOut;
   std::chrono::milliseconds FDelay;
   std::chrono::milliseconds FInterval;
+  TClock& FClock;
   std::mutex FLock;
   std::condition_variable FWake;
   bool FDone = false;
   bool FShown = false;
   bool FFailed = false;
-  std::chrono::steady_clock::time_point FStart;
+  TClock::TTimePoint FStart;
   bool FClear;  // a terminal: the final word clears the rest of the line
   std::thread FThread;
   bool FEnabled = false;

@@ -94,13 +94,13 @@ bool VariableBlurEdit(TSessionPresets& Presets) {
   return Done;
 }
 
-void MarkPageBackgroundStale(TDistributionDirtyFlags& Dirty, TToolPage Page) {
+void MarkPageBackgroundStale(TDistributionDirtyFlags& Dirty, TPageId Page) {
   switch (Page) {
-    case TToolPage::ABGrid: Dirty.ABDistributionDirty = true; break;
-    case TToolPage::CLGrid: Dirty.CLDistributionDirty = true; break;
-    case TToolPage::Curves: Dirty.CurvesHistogramsDirty = true; break;
-    case TToolPage::Curves2D: Dirty.Curves2DDistributionDirty = true; break;
-    case TToolPage::Mask:
+    case TPageId::ABGrid: Dirty.ABDistributionDirty = true; break;
+    case TPageId::CLGrid: Dirty.CLDistributionDirty = true; break;
+    case TPageId::Curves: Dirty.CurvesHistogramsDirty = true; break;
+    case TPageId::Curves2D: Dirty.Curves2DDistributionDirty = true; break;
+    case TPageId::Mask:
       Dirty.MaskHistogramDirty = true;
       Dirty.SignalPathDirty = true;
       break;

@@ -146,7 +146,7 @@ void TGlyphScrollBar::KeyDown(uint16_t& Key, TShiftState) {
   if (Key == 37 || Key == 40) Step = -1;
   if (Key == 39 || Key == 38) Step = 1;
   if (Step == 0) return;
-  M.SetDisplayPosition(M.GetDisplayPosition() + Step);
+  M.KeyStep(Step);
   Key = 0;
   update();
 }

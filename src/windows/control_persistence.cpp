@@ -84,8 +84,11 @@ void SaveLevel(TRegistry& R, QWidget* Container, const std::string& AppName) {
         R.WriteFloat(Name, static_cast<TGlyphScrollBarWithCaption*>(W)->Bar().GetSPosition());
       else if (IsExactly<QComboBox>(W))
         R.WriteInteger(Name, std::max(0, static_cast<QComboBox*>(W)->currentIndex()));
-      else if (IsExactly<QLineEdit>(W))
-        R.WriteString(Name, static_cast<QLineEdit*>(W)->text().toStdString());
+      else if (IsExactly<QLineEdit>(W)) {
+        // A password is never written.
+        if (static_cast<QLineEdit*>(W)->echoMode() == QLineEdit::Normal)
+          R.WriteString(Name, static_cast<QLineEdit*>(W)->text().toStdString());
+      }
       else if (IsRadioGroup(W))
         R.WriteInteger(Name, RadioIndex(W));
       else if (IsExactly<QSlider>(W))
@@ -112,7 +115,7 @@ void LoadLevel(TRegistry& R, QWidget* Container, const std::string& AppName) {
           static_cast<TGlyphScrollBarWithCaption*>(W)->Bar().SetSPosition(float(R.ReadFloat(Name)));
         else if (auto* C = dynamic_cast<QComboBox*>(W); C && IsExactly<QComboBox>(W))
           C->setCurrentIndex(std::min(R.ReadInteger(Name), C->count() - 1));
-        else if (IsExactly<QLineEdit>(W))
+        else if (IsExactly<QLineEdit>(W) && static_cast<QLineEdit*>(W)->echoMode() == QLineEdit::Normal)
           static_cast<QLineEdit*>(W)->setText(QString::fromStdString(R.ReadString(Name)));
         else if (IsRadioGroup(W)) {
           const auto B = RadioButtons(W);

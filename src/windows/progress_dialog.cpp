@@ -25,8 +25,8 @@ constexpr std::chrono::milliseconds ServeInterval(25);
 
 }  // namespace
 
-TProgressDialog::TProgressDialog(QWidget* Parent, std::chrono::milliseconds Delay)
-    : QDialog(Parent), FDelay(Delay), FMainThread(std::this_thread::get_id()) {
+TProgressDialog::TProgressDialog(QWidget* Parent, std::chrono::milliseconds Delay, TClock& Clock)
+    : QDialog(Parent), FDelay(Delay), FClock(Clock), FMainThread(std::this_thread::get_id()) {
   setObjectName("ProgressDialog");
   setWindowTitle(QString::fromStdString(ProductName));
   auto* Layout = new QVBoxLayout(this);
@@ -68,7 +68,7 @@ void TProgressDialog::Begin(const std::string& Label) {
     if (First) {
       FState.Fraction = 0;
       FState.OnMainThread = OnMainThread();
-      FState.Start = std::chrono::steady_clock::now();
+      FState.Start = FClock.Now();
     }
   }
   // A cancel belongs to the job it was pressed for.
@@ -120,14 +120,21 @@ void TProgressDialog::Sync() {
   }
   if (S.Depth == 0) {
     FShowTimer->stop();
-    if (isVisible()) hide();
+    if (isVisible()) {
+      const bool WasActive = isActiveWindow();
+      hide();
+      // Nothing else hands the keys back to the window the dialog covered
+      // when no window manager runs.
+      QWidget* Owner = parentWidget() ? parentWidget()->window() : nullptr;
+      if (WasActive && Owner && Owner->isVisible()) Owner->activateWindow();
+    }
     return;
   }
   FLabel->setText(QString::fromStdString(S.Label));
   const double F = std::isnan(S.Fraction) ? 0.0 : std::clamp(S.Fraction, 0.0, 1.0);
   FBar->setValue(int(std::nearbyint(F * BarSteps)));
   if (isVisible()) return;
-  const auto Ran = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - S.Start);
+  const auto Ran = std::chrono::duration_cast<std::chrono::milliseconds>(FClock.Now() - S.Start);
   if (Ran < FDelay) {
     // A job on the main thread runs no timer: its next step looks again.
     if (!S.OnMainThread && !FShowTimer->isActive()) FShowTimer->start(int((FDelay - Ran).count()) + 1);
@@ -140,7 +147,7 @@ void TProgressDialog::Sync() {
 }
 
 void TProgressDialog::ServeEvents() {
-  const auto Now = std::chrono::steady_clock::now();
+  const auto Now = FClock.Now();
   if (Now - FLastServed < ServeInterval) return;
   FLastServed = Now;
   QCoreApplication::processEvents();

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/clock.h"
 #include "session/job_progress.h"
 
 class QLabel;
@@ -28,8 +29,10 @@ namespace kromel {
 class TProgressDialog : public QDialog, public TJobProgress {
  public:
   // Parent: the window the dialog belongs to. Made on the main thread.
+  // Delay is measured on Clock.
   explicit TProgressDialog(QWidget* Parent,
-                           std::chrono::milliseconds Delay = std::chrono::milliseconds(300));
+                           std::chrono::milliseconds Delay = std::chrono::milliseconds(300),
+                           TClock& Clock = SteadyClock());
   ~TProgressDialog() override;
   TProgressDialog(const TProgressDialog&) = delete;
   TProgressDialog& operator=(const TProgressDialog&) = delete;
@@ -56,7 +59,7 @@ class TProgressDialog : public QDialog, public TJobProgress {
     double Fraction = 0;
     int32_t Depth = 0;  // jobs begun and not ended
     bool OnMainThread = false;
-    std::chrono::steady_clock::time_point Start;
+    TClock::TTimePoint Start;
   };
   bool OnMainThread() const;
   // Any thread: Sync runs on the main thread soon (one call pending at most).
@@ -67,6 +70,7 @@ class TProgressDialog : public QDialog, public TJobProgress {
   void ServeEvents();
 
   const std::chrono::milliseconds FDelay;
+  TClock& FClock;
   const std::thread::id FMainThread;  // the dialog's own
   std::mutex FLock;
   TState FState;  // under FLock
@@ -76,7 +80,7 @@ class TProgressDialog : public QDialog, public TJobProgress {
   QPushButton* FCancel = nullptr;
   QTimer* FShowTimer = nullptr;
   int32_t FTimesShown = 0;
-  std::chrono::steady_clock::time_point FLastServed;
+  TClock::TTimePoint FLastServed;
 };
 
 // Main thread: runs the event loop until Done() (a job on another thread

@@ -21,7 +21,7 @@
 namespace kromel::testing {
 
 inline TABGridView& ABGridViewOf(TKromelMainForm& F) {
-  return *static_cast<TABGridView*>(F.PageView(2));
+  return *static_cast<TABGridView*>(F.PageView(TPageId::ABGrid));
 }
 
 // Waits until the backgrounds of the latest request are on the boxes.
@@ -73,7 +73,7 @@ inline void ShowTestChart(TKromelMainForm& F) {
 // status bar; the window shot as Name.
 inline void ShootSwatchCrossesAndGridReadout(TKromelMainForm& F, const std::string& Suite,
                                              const std::string& Name) {
-  F.SelectPage(2);
+  F.SelectPage(TPageId::ABGrid);
   TABGridView& V = ABGridViewOf(F);
   ShowTestChart(F);
   F.Root().PageContext->Chart.Active[2] = false;
@@ -89,7 +89,7 @@ inline void ShootSwatchCrossesAndGridReadout(TKromelMainForm& F, const std::stri
 // preview, a grid dot near its colour moved, the chart pairs shown; the
 // A/B page and then the C/L page with its backgrounds.
 inline void ShootGridOverlays(TKromelMainForm& F, const std::string& Suite) {
-  F.SelectPage(2);
+  F.SelectPage(TPageId::ABGrid);
   TABGridView& V = ABGridViewOf(F);
   ShowTestChart(F);
   const QPoint At = WarmDiscPoint(F);
@@ -110,8 +110,8 @@ inline void ShootGridOverlays(TKromelMainForm& F, const std::string& Suite) {
   for (int I = 0; I < 5; ++I) QCoreApplication::processEvents();
   WaitForABBackgrounds(V);
   SaveScreenshot(V, Suite, "overlay_arrow_frame_chart");
-  F.SelectPage(3);
-  auto* CL = dynamic_cast<TCLGridView*>(F.PageView(3));
+  F.SelectPage(TPageId::CLGrid);
+  auto* CL = dynamic_cast<TCLGridView*>(F.PageView(TPageId::CLGrid));
   if (CL == nullptr) return;
   SendMouse(F.Preview(), QEvent::MouseMove, At, Qt::NoButton, Qt::NoButton);
   for (int I = 0; I < 5; ++I) QCoreApplication::processEvents();

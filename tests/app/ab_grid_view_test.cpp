@@ -58,7 +58,7 @@ int32_t MaxDifference(const TImage32& A, const TImage32& B, TPick Pick) {
 
 TEST_F(ABGridView, DraggingADotMovesItsHueInThePreviewAsOneUndoStep) {
   auto F = Open();
-  ASSERT_EQ(F->CurrentPage(), 2);
+  ASSERT_EQ(F->CurrentPage(), TPageId::ABGrid);
   TABGridView& V = testing::ABGridViewOf(*F);
   ASSERT_TRUE(testing::WaitForABBackgrounds(V));
   const TImage32 Before = Shown(*F);
@@ -81,7 +81,7 @@ TEST_F(ABGridView, DraggingADotMovesItsHueInThePreviewAsOneUndoStep) {
                                           std::to_string(Row)) != std::string::npos,
             true)
       << F->Presets().UndoCaption;
-  EXPECT_TRUE(F->PageSwitch(2));
+  EXPECT_TRUE(F->PageSwitch(TPageId::ABGrid));
 
   const TImage32 After = Shown(*F);
   auto Warm = [](const TBGRAPixel32& P) { return P.R > 180 && P.B < 90 && P.G > 90 && P.G < 150; };
@@ -101,7 +101,7 @@ TEST_F(ABGridView, DraggingADotMovesItsHueInThePreviewAsOneUndoStep) {
   const TImage32 Undone = Shown(*F);
   ASSERT_EQ(Undone.Size, Before.Size);
   EXPECT_EQ(MaxDifference(Before, Undone, [](const TBGRAPixel32&) { return true; }), 0);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(ABGridView, HueBoxFollowsTheCurrentDotAndTheBackgroundsShowThePhotograph) {
@@ -124,7 +124,7 @@ TEST_F(ABGridView, HueBoxFollowsTheCurrentDotAndTheBackgroundsShowThePhotograph)
   const TRawBitmap& Bg = V.Box(0).Model.Background;
   EXPECT_EQ(Bg.Width(), V.Box(0).width());
   testing::ShootABGridPage(*F, "ab_grid_view");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 // The A/B grid menu's item Text (also inside its submenu).
@@ -186,10 +186,14 @@ TEST_F(ABGridView, GridMenuItemsReachTheOperations) {
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Item);
     const int32_t Steps = P.CurrentUndoList().Count();
+    const std::string Before = P.PresetBytes();
     P.UndoCaption.clear();
     GridMenuItem(*F, C.Item)->trigger();
-    EXPECT_EQ(P.CurrentUndoList().Count(), Steps + (C.Step != nullptr ? 1 : 0));
-    if (C.Step != nullptr) {
+    // A step exactly when the grade changed (the luma reset finds none to reset).
+    const bool Changed = P.PresetBytes() != Before;
+    EXPECT_EQ(Changed, C.Step != nullptr && std::string(C.Item) != "Reset Luma changes");
+    EXPECT_EQ(P.CurrentUndoList().Count(), Steps + (Changed ? 1 : 0));
+    if (Changed) {
       EXPECT_NE(P.UndoCaption.find(C.Step), std::string::npos) << P.UndoCaption;
     }
     EXPECT_EQ(Sink.Messages(), C.Message != nullptr ? std::vector<std::string>{C.Message} : std::vector<std::string>{});
@@ -227,7 +231,7 @@ TEST_F(ABGridView, GridMenuItemsReachTheOperations) {
   EXPECT_EQ(Selected(Grid), Pinned);
   EXPECT_TRUE(Sink.Messages().empty());
   SetMessageSink(nullptr);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 // Alt held on a dot: the preview shows what the dot moves; the release
@@ -271,7 +275,7 @@ TEST_F(ABGridView, AltOnADotOrTheBalanceBarVisualisesUntilTheRelease) {
   testing::SaveScreenshot(*F, "ab_grid_view", "alt_balance_split");
   testing::SendMouse(Bar, QEvent::MouseButtonRelease, Middle, Qt::LeftButton, Qt::NoButton, Qt::AltModifier);
   EXPECT_TRUE(ShowsBefore());
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(ABGridView, ReplaceTypeButtonsAndTheToolBarSelectorShowOneState) {
@@ -300,7 +304,7 @@ TEST_F(ABGridView, OverlaysFollowThePointerOverThePhotograph) {
   auto F = Open();
   TABGridView& V = testing::ABGridViewOf(*F);
   testing::ShootGridOverlays(*F, "ab_grid_view");
-  F->SelectPage(2);
+  F->SelectPage(TPageId::ABGrid);
   const TGridOverlay O = V.Page().Overlay(0);
   EXPECT_TRUE(O.Arrow);
   EXPECT_EQ(O.Frames.size(), 1u);
@@ -318,13 +322,13 @@ TEST_F(ABGridView, OverlaysFollowThePointerOverThePhotograph) {
   const QImage Plain = testing::GrabWidget(V.Box(0));
   EXPECT_NE(Plain.pixel(S.X - 5, S.Y - 5) & 0xFFFFFFu, 0xFFFFFFu);
   F->Root().PageContext->GridView.ChangeArrow = true;
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(ABGridView, HoveringAGridBoxReadsItsColourOutInTheStatusBar) {
   auto F = Open();
   TABGridView& V = testing::ABGridViewOf(*F);
-  F->SelectPage(2);
+  F->SelectPage(TPageId::ABGrid);
   auto* Label = F->findChild<QLabel*>("PickerLabel");
   ASSERT_NE(Label, nullptr);
   const TPickerState& Pk = F->Root().Picker;
@@ -341,7 +345,7 @@ TEST_F(ABGridView, HoveringAGridBoxReadsItsColourOutInTheStatusBar) {
   EXPECT_FALSE(Texts[0].isEmpty());
   EXPECT_NE(Texts[0], Texts[1]);
   EXPECT_TRUE(Texts[1].startsWith("Before: ")) << Texts[1].toStdString();
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(ABGridView, GlobalSwatchesAreCrossedOnTheUpperBackground) {
@@ -363,7 +367,7 @@ TEST_F(ABGridView, GlobalSwatchesAreCrossedOnTheUpperBackground) {
       EXPECT_TRUE(Black(P.X + D.X, P.Y + D.Y));
   }
   EXPECT_EQ(V.Page().SwatchCrosses().size(), 3u);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 }  // namespace

@@ -51,9 +51,9 @@ class AdjustmentPages : public testing::TPhotoWindowTest {
     for (int64_t K = 0; K < I.Size; ++K) V.push_back(I.Pixels[K].Value);
     return V;
   }
-  // Page Index on show, its layout settled and the preview calculated.
-  void ShowPage(TKromelMainForm& F, int32_t Index) {
-    F.SelectPage(Index);
+  // Page Id on show, its layout settled and the preview calculated.
+  void ShowPage(TKromelMainForm& F, TPageId Id) {
+    F.SelectPage(Id);
     for (int I = 0; I < 5; ++I) QApplication::processEvents();
     Settle(F);
   }
@@ -77,26 +77,26 @@ class AdjustmentPages : public testing::TPhotoWindowTest {
 
 TEST_F(AdjustmentPages, AChannelMixerDotDragIsOneStepThatUndoTakesBack) {
   auto F = Open();
-  ShowPage(*F, 0);
-  auto& View = dynamic_cast<TChannelMixerView&>(*F->PageView(0));
+  ShowPage(*F, TPageId::ChannelMixer);
+  auto& View = dynamic_cast<TChannelMixerView&>(*F->PageView(TPageId::ChannelMixer));
   const std::vector<uint32_t> Before = Shown(*F);
   const int32_t Steps0 = Steps(*F);
   DragDot(View.Grid(), 0, QPoint(40, 25));
   EXPECT_EQ(Steps(*F), Steps0 + 1);
   EXPECT_EQ(LastStep(*F), "Channel mixer move");
-  EXPECT_TRUE(F->PageSwitch(0));
+  EXPECT_TRUE(F->PageSwitch(TPageId::ChannelMixer));
   EXPECT_TRUE(Preview(*F, Before, false));
-  testing::SaveScreenshot(*F->PageView(0), "adjustment_pages", "channel_mixer_page");
+  testing::SaveScreenshot(*F->PageView(TPageId::ChannelMixer), "adjustment_pages", "channel_mixer_page");
   F->Undo();
-  EXPECT_FALSE(F->PageSwitch(0));
+  EXPECT_FALSE(F->PageSwitch(TPageId::ChannelMixer));
   EXPECT_TRUE(Preview(*F, Before, true));
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(AdjustmentPages, MixerNumericEntryAppliesAnAnswerAndCancelChangesNothing) {
   auto F = Open();
-  F->SelectPage(0);
-  auto& View = dynamic_cast<TChannelMixerView&>(*F->PageView(0));
+  F->SelectPage(TPageId::ChannelMixer);
+  auto& View = dynamic_cast<TChannelMixerView&>(*F->PageView(TPageId::ChannelMixer));
   const int32_t Steps0 = Steps(*F);
   std::string Offered;
   View.AskText = [&](QWidget*, std::string& Text) {
@@ -126,19 +126,19 @@ TEST_F(AdjustmentPages, MixerNumericEntryAppliesAnAnswerAndCancelChangesNothing)
   };
   View.CreateColorSpaceMatrix(true);
   EXPECT_TRUE(Asked && FromGrid);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(AdjustmentPages, AVolumeDotDragIsOneStepAndTypedValuesReadBack) {
   auto F = Open();
-  ShowPage(*F, 1);
-  auto& View = dynamic_cast<TVolumeView&>(*F->PageView(1));
+  ShowPage(*F, TPageId::Volume);
+  auto& View = dynamic_cast<TVolumeView&>(*F->PageView(TPageId::Volume));
   const std::vector<uint32_t> Before = Shown(*F);
   const int32_t Steps0 = Steps(*F);
   DragDot(View.Grid(), 0, QPoint(30, -45));
   EXPECT_EQ(Steps(*F), Steps0 + 1);
   EXPECT_EQ(LastStep(*F), "Volume move");
-  EXPECT_TRUE(F->PageSwitch(1));
+  EXPECT_TRUE(F->PageSwitch(TPageId::Volume));
   EXPECT_TRUE(Preview(*F, Before, false));
   F->Undo();
   EXPECT_TRUE(Preview(*F, Before, true));
@@ -147,7 +147,7 @@ TEST_F(AdjustmentPages, AVolumeDotDragIsOneStepAndTypedValuesReadBack) {
   View.AskText = [](QWidget*, std::string&) { return false; };
   View.EnterValues();
   EXPECT_EQ(LastStep(*F), Undone);
-  EXPECT_FALSE(F->PageSwitch(1));
+  EXPECT_FALSE(F->PageSwitch(TPageId::Volume));
   View.AskText = [](QWidget*, std::string& Text) {
     Text = "R: 50 G: 30 B: 40";
     return true;
@@ -155,8 +155,8 @@ TEST_F(AdjustmentPages, AVolumeDotDragIsOneStepAndTypedValuesReadBack) {
   View.EnterValues();
   EXPECT_EQ(LastStep(*F), "Change Volume numeric values");
   EXPECT_EQ(View.Label().text().toStdString(), "Red:   50%    Green: 30%    Blue:  40%");
-  testing::SaveScreenshot(*F->PageView(1), "adjustment_pages", "volume_page");
-  F->Session().PresetUnmodified = true;
+  testing::SaveScreenshot(*F->PageView(TPageId::Volume), "adjustment_pages", "volume_page");
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(AdjustmentPages, ATemperatureDragOnTheBasicPanelIsOneStepThatUndoTakesBack) {
@@ -200,7 +200,7 @@ TEST_F(AdjustmentPages, ATemperatureDragOnTheBasicPanelIsOneStepThatUndoTakesBac
   EXPECT_EQ(LastStep(*F), "White balance pick");
   Panel.PickerSwitch().click();
   EXPECT_FALSE(F->Root().Tools.WhiteBalancePicker);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(AdjustmentPages, TheLogMaximumPlateAndItsAutomaticSwitchRecordTheirSteps) {
@@ -244,13 +244,13 @@ TEST_F(AdjustmentPages, TheLogMaximumPlateAndItsAutomaticSwitchRecordTheirSteps)
   EXPECT_EQ(LastStep(*F), "Switch Film Curve");
   Settle(*F);
   testing::SaveScreenshot(Panel, "adjustment_pages", "basic_corrections_log_maximum");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(AdjustmentPages, MixerAutoGammaHidesTheGammaBarAndTheMenuBarHasThePagesCommands) {
   auto F = Open();
-  ShowPage(*F, 0);
-  auto& View = dynamic_cast<TChannelMixerView&>(*F->PageView(0));
+  ShowPage(*F, TPageId::ChannelMixer);
+  auto& View = dynamic_cast<TChannelMixerView&>(*F->PageView(TPageId::ChannelMixer));
   auto* Gamma = View.findChild<QWidget*>("ChannelMixerGammaGlyphScrollBar");
   auto* AutoLabel = View.findChild<QLabel*>("ChannelMixerAutoGammaLabel");
   auto* AutoSwitch = View.findChild<QWidget*>("ChannelMixerAutoGammaGlyphSwitch");
@@ -281,15 +281,16 @@ TEST_F(AdjustmentPages, MixerAutoGammaHidesTheGammaBarAndTheMenuBarHasThePagesCo
                                 "Invert matrix", "Randomize matrix", "Auto offset",
                                 "Create color space transform matrix...", "Load channel mixer settings...",
                                 "Save channel mixer settings...", "Recent channel mixer presets"}));
+  Menu->actions()[4]->trigger();  // the identity inverts to itself
   Menu->actions()[3]->trigger();
   EXPECT_EQ(LastStep(*F), "Invert channel mixer matrix");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(AdjustmentPages, VolumeOptionPressPreviewsAndTheSecondDotShowsInShadowsHighlights) {
   auto F = Open();
-  ShowPage(*F, 1);
-  auto& View = dynamic_cast<TVolumeView&>(*F->PageView(1));
+  ShowPage(*F, TPageId::Volume);
+  auto& View = dynamic_cast<TVolumeView&>(*F->PageView(TPageId::Volume));
   auto* Mode = View.findChild<TVelComboBoxController*>("VolumeModeComboBox");
   ASSERT_NE(Mode, nullptr);
   Mode->Combo().SetSelectorPosition(1);
@@ -317,7 +318,7 @@ TEST_F(AdjustmentPages, VolumeOptionPressPreviewsAndTheSecondDotShowsInShadowsHi
   EXPECT_TRUE(Preview(*F, Before, true));
   EXPECT_EQ(Steps(*F), Steps0);
   testing::SaveScreenshot(View, "adjustment_pages", "volume_shadows_highlights");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(AdjustmentPages, TheLogMaximumPlateIsReadAsAnUnprocessedColourAndItsPressRecordsNothing) {
@@ -349,13 +350,13 @@ TEST_F(AdjustmentPages, TheLogMaximumPlateIsReadAsAnUnprocessedColourAndItsPress
   ColorDialogHook() = Saved;
   EXPECT_EQ(Steps(*F), Steps0);
   EXPECT_EQ(Panel.Model().LogMaximumColor(), 0x204060);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(AdjustmentPages, AnOptionDragMovesTheVolumeDotAndACommandClickOnTheSwitchResets) {
   auto F = Open();
-  ShowPage(*F, 1);
-  auto& View = dynamic_cast<TVolumeView&>(*F->PageView(1));
+  ShowPage(*F, TPageId::Volume);
+  auto& View = dynamic_cast<TVolumeView&>(*F->PageView(TPageId::Volume));
   const T2DEnvelopeDots& Grid = *View.Grid().Model.Grid;
   const TDotPoint Start = Grid.Dots[0][0];
   const int32_t Steps0 = Steps(*F);
@@ -385,7 +386,7 @@ TEST_F(AdjustmentPages, AnOptionDragMovesTheVolumeDotAndACommandClickOnTheSwitch
   EXPECT_EQ(LastStep(*F), "Volume Reset");
   EXPECT_EQ(Grid.Dots[0][0].X, Grid.DefaultDots[0][0].X);
   EXPECT_EQ(Grid.Dots[0][0].Y, Grid.DefaultDots[0][0].Y);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 namespace kromel {
 namespace {
 
-constexpr int32_t CLPage = 3;
+constexpr TPageId CLPage = TPageId::CLGrid;
 
 // (R + G + B) of every pixel of the rendered preview.
 std::vector<int32_t> Brightness(const TImage32& I) {
@@ -165,12 +165,12 @@ TEST_F(CLGridView, BackgroundsArriveAndHoverMovesThePickedColour) {
   testing::SendMouse(G, QEvent::MouseMove, QPoint(To.X, To.Y), Qt::NoButton, Qt::NoButton);
   const TPickerState& Pk = F->Root().PageContext->Picker;
   EXPECT_NEAR(Pk.GridL, 70, 1);
-  auto& Page = static_cast<TCLGridPage&>(*F->Root().Pages->At(CLPage));
+  auto& Page = static_cast<TCLGridPage&>(*F->Root().Pages->Find(CLPage));
   const TGridOverlay O = Page.Overlay(1);
   EXPECT_NEAR(O.Picked.X, 400, 12);
   EXPECT_NEAR(O.Picked.Y, 700, 12);
   testing::SaveScreenshot(V, "cl_grid", "cl_grid_hover_overlay");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 }  // namespace

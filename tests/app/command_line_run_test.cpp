@@ -46,7 +46,8 @@ protected:
     // White, as the window's colour plate sets it (black would blacken all).
     Preset.LogDecoder->MaxColor->SetValue(MaxColorWhite);
     Preset.Basic->Exposure->SetValue(0.7f);
-    Preset.Basic->Temperature->SetValue(20.0f);
+    // The knob's warmest (a stored value beyond it reads as the default).
+    Preset.Basic->Temperature->SetValue(1.0f);
     ASSERT_TRUE(SavePresetToFile(Preset, Look));
     // The binary preset as the window saves it: values of the bound controls.
     TKromelSession Session;
@@ -262,7 +263,10 @@ TEST_F(CommandLineRun, FailedActionsReportAndFail) {
       {{Photo, "/CHART:" + Dir.File("no chart.cie")}, true, "no chart.cie"},
       {{Photo, "/CHARTMATCHMODE:12"}, true, "Invalid chart match mode: 12"},
       {{Photo, "/CHARTXY:1,2,3,4,5,6,7,8"}, true, "Chart matching needs"},
-      {{Photo, "-ACTION:SETCHARTEXPOSURESHIFT"}, true, "needs the main window"},
+      {{Photo, "/CHART:16"}, true, "Invalid chart number: 16"},
+      {{Photo, "/CHART:5"}, true, "Load..."},
+      {{Photo, "/CHARTXY:10,a"}, true, "Invalid value in argument: /CHARTXY:10,a"},
+      {{"-ACTION:SETCHARTEXPOSURESHIFT"}, true, "SetChartExposureShift: no exposure"},
       {{Photo, "-ACTION:MATCHDIALOG"}, true, "needs the main window"},
   };
   for (const TCase& C : Cases) {
@@ -273,6 +277,13 @@ TEST_F(CommandLineRun, FailedActionsReportAndFail) {
     EXPECT_EQ(Status != 0, C.Fails) << ReadText(Log);
     EXPECT_NE(ReadText(Log).find(C.Message), std::string::npos) << ReadText(Log);
   }
+}
+
+// A script chooses the chart and takes the measured exposure as the
+// reference shift.
+TEST_F(CommandLineRun, ChartExposureShiftFromAScript) {
+  EXPECT_EQ(Kromel({Photo, "/CHART:0", "-ACTION:SETCHARTEXPOSURESHIFT", "-QUIT"}), 0) << ReadText(Log);
+  EXPECT_EQ(ReadText(Log), "");
 }
 
 // Standard error is not a terminal here: no progress noise.

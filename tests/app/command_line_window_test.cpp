@@ -84,7 +84,7 @@ TEST(WindowCommandLine, ASaturationActionGradesThePreview) {
   // A failing action fails the run, as it does headless.
   EXPECT_EQ(F->RunCommandLine({"kromel", "-ACTION:LOADEXTLUT:" + Dir.File("missing.cube")}), 1);
   DefaultHeadlessPrompt().Clear();
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 }  // namespace

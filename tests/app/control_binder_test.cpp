@@ -13,8 +13,6 @@
 #include <string>
 
 #include "app/main_form_wiring.h"
-#include "app/pages/page_registry.h"
-#include "app/pages/page_view.h"
 #include "controls/main_controls.h"
 #include "engine/kromel_preset.h"
 #include "foundation/files.h"
@@ -169,7 +167,7 @@ TEST_F(ControlBinder, EveryBoundWidgetIsOneNamedStepFromItsLevel) {
     ++Tried;
   }
   EXPECT_GT(Tried, 60);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(ControlBinder, ABasicPanelDragChangesThePreviewAndUndoPutsItBack) {
@@ -198,46 +196,7 @@ TEST_F(ControlBinder, ABasicPanelDragChangesThePreviewAndUndoPutsItBack) {
   EXPECT_TRUE(testing::WaitUntil(Differs));
   F->Undo();
   EXPECT_TRUE(testing::WaitUntil([&] { return !Differs(); }));
-  F->Session().PresetUnmodified = true;
-}
-
-// A page that counts the presses it gets.
-class TCountingPage : public TPageModel {
- public:
-  using TPageModel::TPageModel;
-  static inline int32_t Presses = 0;
-  void ColourPress(const TColourPress&) override { ++Presses; }
-};
-
-TEST_F(ControlBinder, APageAddedByOneRegistryRowShowsAndTakesPressesOnItsTurn) {
-  std::vector<TPageRow>& Rows = PageRegistry();
-  Rows.push_back({TPageId::Window, "Test page", -1,
-                  [](TPageContext& C) { return std::make_unique<TCountingPage>(C); },
-                  [](TPageModel& M, const TPageRow& Row, QWidget* Parent) -> TPageView* {
-                    return new TCaptionPageView(M, Row.Caption, Parent);
-                  }});
-  struct TPop {
-    std::vector<TPageRow>& Rows;
-    ~TPop() { Rows.pop_back(); }
-  } Pop{Rows};
-  auto F = Open();
-  ASSERT_EQ(F->PageCount(), SelectorPageCount + 1);
-  ASSERT_NE(F->PageView(SelectorPageCount), nullptr);
-  EXPECT_FALSE(F->PageSwitch(SelectorPageCount));
-  TCountingPage::Presses = 0;
-  QWidget& Preview = F->Preview();
-  const QPoint Centre(Preview.width() / 2, Preview.height() / 2);
-  F->Wiring().SetTool(ToolMovePoint);
-  F->SelectPage(int32_t(TPageId::Volume));
-  testing::Click(Preview, Centre);
-  EXPECT_EQ(TCountingPage::Presses, 0);
-  F->SelectPage(SelectorPageCount);
-  testing::Click(Preview, Centre);
-  EXPECT_EQ(TCountingPage::Presses, 1);
-  // The next page from the test page wraps to the first.
-  F->NextPage(true);
-  EXPECT_EQ(F->CurrentPage(), 0);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST(EditPathLayers, NoCodeAboveTheSessionRecordsStepsOrEditsThePresetAside) {

@@ -32,13 +32,13 @@ class CurvesView : public testing::TPhotoWindowTest {
  protected:
   CurvesView() : TPhotoWindowTest("kromel_curves_view") {}
   TCurvesView& View(TKromelMainForm& F) {
-    F.SelectPage(int32_t(TPageId::Curves));
-    return *static_cast<TCurvesView*>(F.PageView(int32_t(TPageId::Curves)));
+    F.SelectPage(TPageId::Curves);
+    return *static_cast<TCurvesView*>(F.PageView(TPageId::Curves));
   }
   // The 2D curves page on show after a calculation.
   TCurves2DView& View2D(TKromelMainForm& F) {
-    F.SelectPage(int32_t(TPageId::Curves2D));
-    auto& V = *static_cast<TCurves2DView*>(F.PageView(int32_t(TPageId::Curves2D)));
+    F.SelectPage(TPageId::Curves2D);
+    auto& V = *static_cast<TCurves2DView*>(F.PageView(TPageId::Curves2D));
     Settle(F);
     return V;
   }
@@ -80,7 +80,7 @@ TEST_F(CurvesView, DraggingTheMasterMidpointLightensMidGreysAsOneStepThatUndoTak
   testing::SendMouse(Box, QEvent::MouseButtonRelease, To, Qt::LeftButton, Qt::NoButton);
   EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
   EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Master curve point 2 change");
-  EXPECT_TRUE(F->PageSwitch(int32_t(TPageId::Curves)));
+  EXPECT_TRUE(F->PageSwitch(TPageId::Curves));
   Settle(*F);
   EXPECT_TRUE(testing::WaitUntil([&] { return MidGreyMean(F->Preview().AfterPane(), Greys) > Before + 15; }))
       << MidGreyMean(F->Preview().AfterPane(), Greys) << " vs " << Before;
@@ -90,7 +90,7 @@ TEST_F(CurvesView, DraggingTheMasterMidpointLightensMidGreysAsOneStepThatUndoTak
   EXPECT_TRUE(testing::WaitUntil(
       [&] { return std::abs(MidGreyMean(F->Preview().AfterPane(), Greys) - Before) < 1; }));
   EXPECT_EQ(F->Session().Preset->RGBCurves->Master->Curve.NumDots, 2);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(CurvesView, APickWithShiftAndCommandPutsTheColourOnEachRGBCurve) {
@@ -105,7 +105,7 @@ TEST_F(CurvesView, APickWithShiftAndCommandPutsTheColourOnEachRGBCurve) {
   EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
   const TRGBCurvesAdjustments& C = *F->Session().Preset->RGBCurves;
   for (const TControlledParameterCurve* Curve : {C.Red, C.Green, C.Blue}) EXPECT_EQ(Curve->Curve.NumDots, 3);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 // The menu bar's action whose text (without '&') is Text.
@@ -118,12 +118,12 @@ QAction* FindAction(QMenuBar& Bar, const QString& Text) {
 
 TEST_F(CurvesView, TheEditMenuPicksACurveAndCtrlGImportsFromAFile) {
   auto F = Open();
-  F->SelectPage(int32_t(TPageId::Volume));
+  F->SelectPage(TPageId::Volume);
   QAction* Blue = FindAction(*F->menuBar(), "Edit Blue curve");
   ASSERT_NE(Blue, nullptr);
   EXPECT_EQ(Blue->shortcut(), QKeySequence(Qt::ALT | Qt::Key_5));
   Blue->trigger();
-  EXPECT_EQ(F->CurrentPage(), int32_t(TPageId::Curves));
+  EXPECT_EQ(F->CurrentPage(), TPageId::Curves);
   TCurvesView& V = View(*F);
   EXPECT_EQ(V.Box(TCurvesBox::MasterRGB).Model.CurrentEnvelope(), 3);
   QAction* Luminance = FindAction(*F->menuBar(), "Edit Luminance curve");
@@ -143,7 +143,9 @@ TEST_F(CurvesView, EveryModeShowsItsCaptionsAndTheWheelsInTheirModes) {
   V.RefreshHistograms();
   static const char* const Names[9] = {"normal", "uniform", "color", "cmyk", "cmyk2",
                                        "rgbw",   "rgbw2",   "3way",  "smh"};
-  for (int32_t Mode = 0; Mode < 9; ++Mode) {
+  // Each mode in turn, the one on show (normal) last.
+  for (int32_t Turn = 1; Turn <= 9; ++Turn) {
+    const int32_t Mode = Turn % 9;
     SCOPED_TRACE(Names[Mode]);
     V.ModeSelector().setCurrentIndex(Mode);
     emit V.ModeSelector().activated(Mode);
@@ -160,7 +162,7 @@ TEST_F(CurvesView, EveryModeShowsItsCaptionsAndTheWheelsInTheirModes) {
     testing::SaveScreenshot(V, "curves_view", std::string("mode_") + Names[Mode]);
   }
   EXPECT_EQ(V.IsStacked(), TCurvesPage::Stacked(V.width(), V.height()));
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(CurvesView, TheTwoDCurvesPageShowsItsGridsOverTheDistributions) {
@@ -188,7 +190,19 @@ TEST_F(CurvesView, TheTwoDCurvesPageShowsItsGridsOverTheDistributions) {
   P.repaint();
   testing::SaveScreenshot(*F, "curves_view", "curves2d_window");
   testing::SaveScreenshot(V, "curves_view", "curves2d_page");
-  F->Session().PresetUnmodified = true;
+  // The page's menu: "Reset All" takes the drag back in one step.
+  QMenu& Menu = V.PopupMenu();
+  ASSERT_EQ(Menu.actions().size(), 2);
+  EXPECT_EQ(Menu.actions()[1]->text().toStdString(), "Save Tab preset to file...");
+  auto* MenuButton = V.findChild<QToolButton*>("Curves2DMenuGlyphSwitch");
+  ASSERT_NE(MenuButton, nullptr);
+  EXPECT_TRUE(MenuButton->isVisible());
+  EXPECT_TRUE(V.rect().contains(MenuButton->geometry()));
+  const int32_t Steps = F->Presets().CurrentUndoList().Count();
+  Menu.actions()[0]->trigger();
+  EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
+  EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Reset 2D curves");
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(CurvesView, APlainPickOnThePreviewDragsTheShownCurvesDotAsOneStep) {
@@ -213,7 +227,7 @@ TEST_F(CurvesView, APlainPickOnThePreviewDragsTheShownCurvesDotAsOneStep) {
   EXPECT_EQ(F->Session().Preset->RGBCurves->Red->Curve.NumDots, 2);
   F->Undo();
   EXPECT_EQ(F->Session().Preset->RGBCurves->Green->Curve.NumDots, 2);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 // Every control shown on a page lies inside it.
@@ -222,38 +236,17 @@ void ExpectChildrenInside(QWidget& V) {
     if (W->isVisibleTo(&V)) EXPECT_TRUE(V.rect().contains(W->geometry())) << W->objectName().toStdString();
 }
 
-// Every operation button of both curve boxes lies whole inside its box, and
-// every control of the page inside the page.
-void ExpectEveryButtonWhole(TCurvesView& V) {
-  for (TCurvesBox Which : {TCurvesBox::MasterRGB, TCurvesBox::SatLum}) {
-    QWidget& Box = V.Box(Which);
-    const QList<QPushButton*> Buttons = Box.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
-    EXPECT_GE(Buttons.size(), 5);
-    for (QPushButton* B : Buttons) {
-      SCOPED_TRACE(B->text().toStdString());
-      EXPECT_TRUE(QRect(QPoint(), Box.size()).contains(B->geometry())) << B->geometry().y() << " in " << Box.height();
-      EXPECT_LE(QFontMetrics(B->font()).height(), B->height());
-      EXPECT_LE(QFontMetrics(B->font()).horizontalAdvance(B->text()), B->width());
-    }
-  }
-  ExpectChildrenInside(V);
-}
-
-TEST_F(CurvesView, OnASmallWindowEveryCurveButtonIsWholeAndReachable) {
+// On a small window every control of the page lies inside it.
+TEST_F(CurvesView, OnASmallWindowEveryControlFitsAndTheToneCurvesCarryNoButtons) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")), 800, 600);
   TCurvesView& V = View(*F);
   QApplication::processEvents();
-  ExpectEveryButtonWhole(V);
-  // The last button works.
-  QWidget& Box = V.Box(TCurvesBox::SatLum);
-  QPushButton* Last = Box.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly).back();
-  const int32_t Steps = F->Presets().CurrentUndoList().Count();
-  testing::Click(*Last, Last->rect().center());
-  EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
-  EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Luminance curve change");
-  EXPECT_EQ(F->Session().Preset->ModelCurves->Luminance->Curve.NumDots, 4);
+  ExpectChildrenInside(V);
+  // Reset, Reverse, Fade and Double are no buttons on the tone curves.
+  for (TCurvesBox Which : {TCurvesBox::MasterRGB, TCurvesBox::SatLum})
+    EXPECT_TRUE(V.Box(Which).findChildren<QPushButton*>(Qt::FindDirectChildrenOnly).empty());
   testing::SaveScreenshot(V, "curves_view", "curves_page_800x600");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(CurvesView, ThePagesOwnTypeShowsThePickerColourWhoseLightnessSteps) {
@@ -274,9 +267,13 @@ TEST_F(CurvesView, ThePagesOwnTypeShowsThePickerColourWhoseLightnessSteps) {
   EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps);
   ExpectChildrenInside(V);
   testing::SaveScreenshot(V, "curves_view", "curves_page_picker_colour");
-  // A type of the tools bar clears the page's own.
+  // A type of the tools bar clears the page's own, and the selector leaves
+  // Master for the RGB curves it adjusts.
+  ASSERT_EQ(V.Selector(TCurvesBox::MasterRGB).Index(), 0);
   F->Wiring().SetCurvesTatType(1);
   EXPECT_EQ(V.ModelTatSelector().currentIndex(), 0);
+  EXPECT_EQ(V.Selector(TCurvesBox::MasterRGB).Index(), 1);
+  EXPECT_EQ(V.Box(TCurvesBox::MasterRGB).Model.CurrentEnvelope(), 1);
   EXPECT_FALSE(V.NudgeButton(true).isVisible());
   // The analysis options reach the model.
   V.MethodSelector().setCurrentIndex(4);
@@ -286,7 +283,7 @@ TEST_F(CurvesView, ThePagesOwnTypeShowsThePickerColourWhoseLightnessSteps) {
   EXPECT_EQ(V.Page().ExtractMethod, 4);
   EXPECT_TRUE(V.Page().DegradeMasked);
   EXPECT_TRUE(V.Page().ImportInverted);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(CurvesView, TheExtendedCurvesModeShowsTheHueBarThatTurnsTheLineColours) {
@@ -308,7 +305,7 @@ TEST_F(CurvesView, TheExtendedCurvesModeShowsTheHueBarThatTurnsTheLineColours) {
   });
   EXPECT_EQ(V.Box(TCurvesBox::MasterRGB).Model.GetEnvelope(1)->Color, 0x00FF00);
   testing::SaveScreenshot(V, "curves_view", "curves_page_extended");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(CurvesView, TheTwoDCurvesBoxesReadOutTheirPointAndMarkThePickedColour) {
@@ -331,7 +328,7 @@ TEST_F(CurvesView, TheTwoDCurvesBoxesReadOutTheirPointAndMarkThePickedColour) {
   ExpectChildrenInside(V);
   QApplication::processEvents();
   testing::SaveScreenshot(V, "curves_view", "curves2d_marks");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(CurvesView, TheRingsBarShowsTheWheelsCorrectionBelowThePlainRamp) {
@@ -361,7 +358,7 @@ TEST_F(CurvesView, TheRingsBarShowsTheWheelsCorrectionBelowThePlainRamp) {
             Rail.Pixels[int64_t(3) * Rail.Width + X].BGRA.G + 5);
   QApplication::processEvents();
   testing::SaveScreenshot(V, "curves_view", "curves_page_rings_rail");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 }  // namespace

@@ -171,7 +171,7 @@ TEST_F(ExportJobWindow, WindowAnswersDuringExportsAndCancelWritesNothing) {
   EXPECT_TRUE(F->SaveImageAs(Dir.File("graded.tif")));
   EXPECT_TRUE(F->Commands().ProcessImageWithLut());
   EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Start new preset");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 // An export writes the preset as it stood when the command ran: an edit
@@ -192,7 +192,7 @@ TEST_F(ExportJobWindow, AnEditDuringAnExportLeavesTheExport) {
   EXPECT_EQ(testing::ReadText(Held), testing::ReadText(First));
   ASSERT_TRUE(F->ExportLut(After));
   EXPECT_NE(testing::ReadText(After), testing::ReadText(First));
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 // Baking refuses an image that was edited while the LUT was applied: the
@@ -209,7 +209,7 @@ TEST_F(ExportJobWindow, BakingGivesWayToAnImageEditMeanwhile) {
   EXPECT_FALSE(Result);
   EXPECT_EQ(F->Session().ImageGeneration(), Flipped);
   EXPECT_FLOAT_EQ(F->Session().Preset->Basic->Exposure->Value, 0.4f);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 // The Edit menu's compiles to the external LUT and the swap run off the
@@ -251,7 +251,7 @@ TEST_F(ExportJobWindow, CompilesToTheExternalLutLeaveTheWindowAnswering) {
   EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Compile 3DLUT to external LUT");
   EXPECT_EQ(F->Session().Preset->ExternalLUT->ExternalLUT->Name, CompiledExtLutName);
   EXPECT_NE(F->Session().Preset->Basic->Exposure->Value, 0.8f);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 // The A/B grids fitted to the external LUT: the fit runs while the window
@@ -270,7 +270,7 @@ TEST_F(ExportJobWindow, TheABGridFitLeavesTheWindowAnswering) {
   EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Extract A/B grid from Ext. LUT");
   EXPECT_EQ(F->Session().Preset->ABGrid->Enabled->Value, 1);
   EXPECT_EQ(F->Session().Preset->ExternalLUT->ExtLUTSwitch->Value, 0);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 // Quit during a compile to the external LUT closes the window at once; the

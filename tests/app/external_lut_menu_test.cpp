@@ -88,7 +88,7 @@ TEST_F(ExternalLutMenu, CompileAndSwapFromTheMenusKeepThePreview) {
     Menu->adjustSize();
     testing::SaveScreenshot(*Menu, "external_lut_menu", Name);
   }
-  S.PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ inline void WriteWarmCube(const std::string& FileName) {
 inline TExternalLutView& ExternalLutViewOf(TKromelMainForm& F) { return *F.Display().ExternalLutPanel(); }
 
 inline void ShootExternalLutPanel(TKromelMainForm& F, const std::string& Cube, const std::string& Suite) {
-  F.SelectPage(6);
+  F.SelectPage(TPageId::Mask);
   TExternalLutView& V = ExternalLutViewOf(F);
   V.Model().LoadLutFile(Cube);
   for (int I = 0; I < 5; ++I) QCoreApplication::processEvents();

@@ -98,6 +98,7 @@ struct TRun {
   pid_t Pid = 0;
   std::chrono::steady_clock::time_point Start;
   std::map<std::string, std::pair<uintmax_t, fs::file_time_type>> Before;
+  int Status = -1;  // the exit status, -1 when it did not exit
 };
 
 class HostileFilesRun : public ::testing::Test {
@@ -152,6 +153,7 @@ protected:
     ASSERT_TRUE(WIFEXITED(Status)) << R.What << ": killed by signal " << WTERMSIG(Status) << "\n"
                                    << Text;
     const int Code = WEXITSTATUS(Status);
+    R.Status = Code;
     EXPECT_TRUE(Code == 0 || Code == 1) << R.What << ": status " << Code << "\n" << Text;
     EXPECT_TRUE(Code == 0 || !Text.empty()) << R.What << ": failed without a message";
     // Sanitized builds report a fault and exit with a status instead of a signal.
@@ -234,6 +236,136 @@ TEST_F(HostileFilesRun, EveryFileInEveryRoleEndsQuicklyWithMessageAndNoFile) {
   }
   EXPECT_GE(Corpora, 30u);
   EXPECT_GE(Files, 500u);
+}
+
+
+std::string Replaced(std::string Text, const std::string& From, const std::string& To) {
+  const size_t At = Text.find(From);
+  EXPECT_NE(At, std::string::npos) << From;
+  if (At != std::string::npos) Text.replace(At, From.size(), To);
+  return Text;
+}
+
+// A CUBE text without its comment lines.
+std::string LutValues(const std::string& Cube) {
+  std::string Values;
+  for (size_t From = 0; From < Cube.size();) {
+    const size_t End = std::min(Cube.find('\n', From), Cube.size());
+    if (Cube[From] != '#') Values += Cube.substr(From, End - From + 1);
+    From = End + 1;
+  }
+  return Values;
+}
+
+size_t MessagesIn(const std::string& Out) {
+  size_t N = 0;
+  for (size_t At = Out.find("[message] "); At != std::string::npos; At = Out.find("[message] ", At + 1)) ++N;
+  return N;
+}
+
+// Each kind of hostile file a user can be handed, given on the command line
+// after the photograph: a crash, undefined behaviour, a value read
+// silently or a false success before. A file refused whole ends the run
+// with status 1 and one message; one read with defaults for its bad values
+// gives one message and the LUT of its mended twin; values limited to their
+// control's range load silently as their limits.
+TEST_F(HostileFilesRun, EachKindOfHostileFileGivesOneMessageAndChangesNothing) {
+  const fs::path Photo = fs::path(KROMEL_FUZZ_CORPUS) / "image_file" / "rgb8.png";
+  // The stored whole preset, with a white maximum colour and its odd
+  // temperature at the default, so that it loads silently and grades.
+  std::string Preset = ReadText((fs::path(KROMEL_FUZZ_CORPUS) / "text_preset" / "whole.lux").string());
+  ASSERT_FALSE(Preset.empty());
+  Preset = Replaced(Preset, "<MaxColor>0</MaxColor>", "<MaxColor>16777215</MaxColor>");
+  Preset = Replaced(Preset, "<Temperature>-20.000000</Temperature>", "<Temperature>0.500000</Temperature>");
+  std::string Deep;
+  for (int I = 0; I < 40000; ++I) Deep += "<a>";
+  for (int I = 0; I < 40000; ++I) Deep += "</a>";
+  const std::string Wheel = "<colorwheel name=\"Gain\">\n<x>0</x>\n<y>0</y>\n<brightness>0</brightness>";
+  const std::string Json = "{\"RedTRC\": [0, 0.5, 1],\n \"GreenTRC\": [0, 1],\n \"BlueTRC\": [0, 0.25, 1]}\n";
+  const std::string Copreset = "<?xml version=\"1.0\"?>\n<SL Engine=\"1200\">\n"
+                               "\t<E K=\"GradationCurve\" V=\"0,0;1,1\" />\n"
+                               "\t<E K=\"GradationCurveRed\" V=\"0,0.1;0.5,0.6;1,1\" />\n</SL>\n";
+  const struct {
+    const char* Name;
+    const char* File;
+    std::string Text;
+    int Status;
+    size_t Messages;
+    std::string Twin;  // the file whose LUT it must give; empty: refused
+  } Cases[] = {
+      {"preset nested 40,000 deep", "deep.lux", Replaced(Preset, "<Tint>", Deep + "<Tint>"), 1, 1, ""},
+      {"huge colour-wheel values", "wheel.lux",
+       Replaced(Preset, Wheel,
+                "<colorwheel name=\"Gain\">\n<x>2147483647</x>\n<y>99999999999999999999</y>\n"
+                "<brightness>-99999999999999999999</brightness>"),
+       0, 0,
+       Replaced(Preset, Wheel, "<colorwheel name=\"Gain\">\n<x>100</x>\n<y>100</y>\n<brightness>-128</brightness>")},
+      {"infinite Tint", "tint.lux", Replaced(Preset, "<Tint>0.500000</Tint>", "<Tint>1e999</Tint>"), 0, 1, Preset},
+      {"grid values that are not numbers", "grid.lux",
+       Replaced(Replaced(Replaced(Preset, "<pointx>-1000</pointx>", "<pointx>nan</pointx>"), "<pointz>0</pointz>",
+                         "<pointz>nan</pointz>"),
+                "<pointpinned>0</pointpinned>", "<pointpinned>nan</pointpinned>"),
+       0, 1, Preset},
+      {"text named .json", "notes.json", "Notes: 1, 2, 3\n", 1, 1, ""},
+      {"JSON cut after 16 bytes", "cut.json", Json.substr(0, 16), 1, 1, ""},
+      {"damaged .copreset", "damaged.copreset", Replaced(Copreset, "0.5,0.6", "0.5,0.3veY"), 1, 1, ""},
+      {".copreset of no curves", "none.copreset", "<SL Engine=\"1200\">\n</SL>\n", 1, 1, ""},
+      {"empty .lrtemplate", "empty.lrtemplate", "", 1, 1, ""},
+  };
+  std::vector<TRun> Runs;
+  for (const auto& C : Cases) {
+    TRun Run;
+    Run.What = C.Name;
+    Run.Folder = Dir.File("kind" + std::to_string(Runs.size()));
+    fs::create_directories(Run.Folder);
+    fs::copy_file(Photo, Run.Folder / "photo.png");
+    testing::WriteText((Run.Folder / C.File).string(), C.Text);
+    Run.Args = {"photo.png", C.File};
+    if (!C.Twin.empty()) {
+      Run.Args.push_back("/LUTSIZE:17");
+      Run.Args.push_back("-ACTION:EXPORTLUT:out.cube");
+      Run.MayWrite.push_back("out.cube");
+    }
+    Run.Args.push_back("-QUIT");
+    Run.Limit = TimeLimitToStart + TimeLimitPerFile;
+    Run.Out = Dir.File("kind_out" + std::to_string(Runs.size()) + ".txt");
+    Runs.push_back(std::move(Run));
+    if (C.Twin.empty()) continue;
+    TRun Twin;
+    Twin.What = std::string(C.Name) + " (mended twin)";
+    Twin.Folder = Dir.File("twin" + std::to_string(Runs.size()));
+    fs::create_directories(Twin.Folder);
+    fs::copy_file(Photo, Twin.Folder / "photo.png");
+    testing::WriteText((Twin.Folder / C.File).string(), C.Twin);
+    Twin.Args = {"photo.png", C.File, "/LUTSIZE:17", "-ACTION:EXPORTLUT:out.cube", "-QUIT"};
+    Twin.MayWrite = {"out.cube"};
+    Twin.Limit = Runs.back().Limit;
+    Twin.Out = Dir.File("twin_out" + std::to_string(Runs.size()) + ".txt");
+    Runs.push_back(std::move(Twin));
+  }
+  for (size_t First = 0; First < Runs.size(); First += RunsAtOnce) {
+    const size_t End = std::min(Runs.size(), First + RunsAtOnce);
+    for (size_t I = First; I < End; ++I) Start(Runs[I]);
+    for (size_t I = First; I < End; ++I) Finish(Runs[I]);
+  }
+  size_t R = 0;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const TRun& Run = Runs[R++];
+    const std::string Out = ReadText(Run.Out);
+    EXPECT_EQ(Run.Status, C.Status) << Out;
+    EXPECT_EQ(MessagesIn(Out), C.Messages) << Out;
+    if (C.Twin.empty()) continue;
+    const TRun& Twin = Runs[R++];
+    EXPECT_EQ(Twin.Status, 0) << ReadText(Twin.Out);
+    EXPECT_EQ(MessagesIn(ReadText(Twin.Out)), 0u) << ReadText(Twin.Out);
+    // The LUTs' values; their comments carry the preset (a grid dot read as
+    // its default there holds the grid's current default, which may differ
+    // from the twin's stored value where the LUT does not).
+    const std::string Lut = LutValues(ReadText((Run.Folder / "out.cube").string()));
+    EXPECT_GT(Lut.size(), 17u * 17 * 17 * 6);
+    EXPECT_TRUE(Lut == LutValues(ReadText((Twin.Folder / "out.cube").string())));
+  }
 }
 
 }  // namespace

@@ -147,7 +147,7 @@ TEST_F(LanguageChange, EveryWindowSetsItsTextsAgainFromTheirEnglish) {
     testing::SaveScreenshot(Prefs, "language_change", "preferences_russian");
   }
   Analyzer.resize(420, 900);
-  F->SelectPage(6);  // the tools page with the signal path
+  F->SelectPage(TPageId::Mask);  // the tools page with the signal path
   // The longer texts lay the windows out again.
   QApplication::processEvents();
   EXPECT_TRUE(testing::WaitUntil([&] { return F->Preview().Layout.ResultReady; }));

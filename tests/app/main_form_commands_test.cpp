@@ -17,6 +17,7 @@
 #include <map>
 
 #include "app/main_form.h"
+#include "windows/lut_manager_window.h"
 #include "app/main_form_wiring.h"
 #include "app/test_photo.h"
 #include "engine/kromel_preset.h"
@@ -93,7 +94,7 @@ int32_t Saturation(TKromelMainForm& F) {
 
 // The A/B page's saturation through the edit path, the A/B page on.
 void SetSaturation(TKromelMainForm& F, int32_t Value) {
-  F.SetPageSwitch(2, true);
+  F.SetPageSwitch(TPageId::ABGrid, true);
   ASSERT_TRUE(F.Presets().ApplyEdit("Saturation", 0, [&](TKromelPreset&) {
     F.Session().Controls.Find("TransformSaturationKnob")->SetControllerValue(Value);
     return true;
@@ -104,8 +105,7 @@ void SetSaturation(TKromelMainForm& F, int32_t Value) {
 // value read after the key. Ctrl is Command as well (Linux).
 TEST_F(MainFormCommands, KeyTableThroughTheWindow) {
   auto F = Open();
-  F->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(F.get()));
+  ASSERT_TRUE(testing::ActivateAndWait(*F));
   TKromelMainForm& W = *F;
   using TRead = std::function<int64_t()>;
   const TRead Tool = [&] { return int64_t(ToolOf(W)); };
@@ -190,7 +190,7 @@ TEST_F(MainFormCommands, KeyTableThroughTheWindow) {
   // The key was found in the menus where the user looks for it.
   EXPECT_EQ(Item(W, "Switchpickerformat1")->shortcut(), QKeySequence("M"));
   EXPECT_EQ(W.ViewAction(TViewMode::Before)->shortcut(), QKeySequence("\\"));
-  W.Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(W);
 }
 
 // Every item: it exists, is enabled as the window's state says, and does
@@ -219,7 +219,7 @@ TEST_F(MainFormCommands, MenuWalkOnThePhotograph) {
       // File
       {"MenuFileNew1",
        [&] {
-         W.SetPageSwitch(2, !W.PageSwitch(2));
+         W.SetPageSwitch(TPageId::ABGrid, !W.PageSwitch(TPageId::ABGrid));
          Prompted(TPromptAnswer::OK);
        },
        [&] { return LastStep(W) == "Start new preset" && W.Presets().PresetName == "Empty preset"; }},
@@ -242,7 +242,12 @@ TEST_F(MainFormCommands, MenuWalkOnThePhotograph) {
       {"MenuFileBatchprocessing", nullptr, [&] { return Said("not available"); }},
       // Edit
       {"MenuEditVersion2", nullptr, [&] { return W.Presets().CurrentVersion == 1; }},
-      {"CopyFromVersion1", nullptr, [&] { return LastStep(W) == "Copy state from the other version"; }},
+      // The copy takes version 1's state (a step only when that differs).
+      {"CopyFromVersion1", nullptr, [&] {
+         const TUndoRedoList& V1 = W.Presets().UndoLists[0];
+         const TUndoRecord& S = V1.State(V1.Current);
+         return W.Presets().PresetBytes() == std::string(S.Data.begin(), S.Data.end());
+       }},
       {"MenuEditVersion1", nullptr, [&] { return W.Presets().CurrentVersion == 0; }},
       // Image
       {"TurnCW1", nullptr, [&] { return Size() == std::pair{600, 900}; }},
@@ -285,7 +290,7 @@ TEST_F(MainFormCommands, MenuWalkOnThePhotograph) {
       {"Showmaskpreview1", nullptr, [&] { return !W.Commands().MaskPreview(); }},
       {"Updatehistograms1",
        [&] {
-         W.SelectPage(2);
+         W.SelectPage(TPageId::ABGrid);
          S.Dirty.ABDistributionDirty = false;
        },
        [&] { return S.Dirty.ABDistributionDirty; }},
@@ -306,7 +311,8 @@ TEST_F(MainFormCommands, MenuWalkOnThePhotograph) {
       {"MenuViewGradientAnalyzer",
        [&] { Was = W.Wiring().Analyzer().Switches[size_t(TAnalyzerView::GradientAnalyzer)]->isChecked(); },
        [&] { return W.Wiring().Analyzer().Switches[size_t(TAnalyzerView::GradientAnalyzer)]->isChecked() != Was; }},
-      {"MenuLookmanager", nullptr, [&] { return Said("Look manager: "); }},
+      {"MenuLookmanager", [&] { setenv("XDG_DATA_HOME", Dir.File("data").c_str(), 1); },
+       [&] { return W.Commands().LutManager() != nullptr && W.Commands().LutManager()->isVisible(); }},
       // Profiles: convert changes the pixels, assign only the profile.
       {"Assigncolorprofile1", nullptr, nullptr},
       {"Converttoprofile1", nullptr, nullptr},
@@ -356,7 +362,7 @@ TEST_F(MainFormCommands, MenuWalkOnThePhotograph) {
   EXPECT_EQ(Size(), (std::pair{40, 30}));
   EXPECT_EQ(Pixel(5, 5).R, 200 << 8);
   EXPECT_EQ(S.ImageFileName, " *** Image from clipboard ***");
-  S.PresetUnmodified = true;
+  testing::CloseWithoutPrompt(W);
 }
 
 // Every command a user looks for is in a menu, with the key it is known by.
@@ -406,7 +412,7 @@ TEST_F(MainFormCommands, EveryCommandIsInTheMenusWithItsKey) {
       const auto [It, New] = Keys.emplace(K.toString(), A->text().toStdString());
       EXPECT_TRUE(New) << K.toString().toStdString() << ": " << It->second << " and " << A->text().toStdString();
     }
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 // The alpha marquee begun on the reference's pane edits the reference, as
@@ -436,8 +442,9 @@ TEST_F(MainFormCommands, AlphaMarqueeOnTheReferenceEditsTheReference) {
   EXPECT_GT(OpaqueOf(Ref), 0);
   EXPECT_LT(OpaqueOf(Ref), Ref.Size / 4);
   EXPECT_EQ(OpaqueOf(F->Session().Image), F->Session().Image.Size);
-  EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
-  F->Session().PresetUnmodified = true;
+  // The alpha channel is the picture's, not the grade's: no undo step.
+  EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps);
+  testing::CloseWithoutPrompt(*F);
 }
 
 // "Open preset..." offers the presets LUT files carry and loads them as
@@ -457,7 +464,7 @@ TEST_F(MainFormCommands, OpenPresetTakesThePresetOfALutFile) {
   EXPECT_NE(Dialogs.Filters.back().find("*.3dl;*.cube"), std::string::npos);
   EXPECT_EQ(Saturation(W), 170);
   EXPECT_EQ(W.Presets().PresetName, Cube);
-  W.Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(W);
 }
 
 // The tools bar draws its glyphs at 1x and 2x, with their hints.
@@ -494,7 +501,7 @@ TEST_F(MainFormCommands, ToolsBarShowsGlyphsWithHints) {
         A->menu()->adjustSize();
         testing::SaveScreenshot(*A->menu(), "main_window", std::string("menu_") + (Menu + 1));
       }
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 }  // namespace

@@ -135,7 +135,7 @@ TEST_F(MainFormDisplay, DisplayModesComeFromTheViewMenuAndShowInBothPanes) {
   ActionNamed(*F, "SingleChannelRGB")->trigger();
   EXPECT_EQ(D.DisplayMode(), 0);
   EXPECT_TRUE(AfterPaneShows(*F, [](TBGRAPixel32) { return true; }));
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(MainFormDisplay, TheSeparateImageWindowTakesThePreviewAndGivesItBack) {
@@ -186,14 +186,13 @@ TEST_F(MainFormDisplay, TheSeparateImageWindowTakesThePreviewAndGivesItBack) {
 
   // The stored state is honoured when the window is shown next time.
   Item->trigger();
-  F->Session().PresetUnmodified = true;
-  EXPECT_TRUE(F->close());
+  testing::CloseWithoutPrompt(*F);
   F.reset();
   auto G = Open();
   EXPECT_TRUE(G->Display().SeparateImageWindow());
   EXPECT_TRUE(ActionNamed(*G, "MenuViewSeparateimageWindow")->isChecked());
   EXPECT_EQ(G->Display().ImageWindow()->width(), 700);  // the bounds it had
-  G->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*G);
 }
 
 // The image window and the analyzer free only what they own: the preview
@@ -243,12 +242,12 @@ TEST_F(MainFormDisplay, ClosingTheImageWindowOrTheAnalyzerLeavesTheMainWindowWho
   Whole();
   ASSERT_EQ(F->Root().Swatches.Items.size(), 1u);
   EXPECT_EQ(F->Root().Swatches.Items[0].Color1, 0x336699u);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(MainFormDisplay, TheToolsPageDrawsTheSignalPathAndTheExternalLut) {
   auto F = Open();
-  F->SelectPage(6);
+  F->SelectPage(TPageId::Mask);
   TMainFormDisplay& D = F->Display();
   ASSERT_NE(D.Diagram(), nullptr);
   EXPECT_TRUE(D.Diagram()->isVisible());
@@ -260,7 +259,7 @@ TEST_F(MainFormDisplay, TheToolsPageDrawsTheSignalPathAndTheExternalLut) {
 
   // A page switch lights its box: one undo step, and undo puts it out.
   const int32_t Steps = F->Presets().CurrentUndoList().Count();
-  F->SetPageSwitch(0, true);
+  F->SetPageSwitch(TPageId::ChannelMixer, true);
   EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
   EXPECT_TRUE(D.Diagram()->Layout().Box("CM")->Active);
   F->Undo();
@@ -307,7 +306,7 @@ TEST_F(MainFormDisplay, TheToolsPageDrawsTheSignalPathAndTheExternalLut) {
   const QImage Diagram = testing::GrabWidget(*D.Diagram());
   testing::SaveScreenshotImage(Diagram.scaled(Diagram.size() * 2), "main_window", "signal_path_diagram_x2");
   const_cast<TImage32&>(Plain).Dispose();
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(MainFormDisplay, TheHarmonyMaskPreviewLeavesTheMainLut) {
@@ -335,7 +334,7 @@ TEST_F(MainFormDisplay, TheHarmonyMaskPreviewLeavesTheMainLut) {
   EXPECT_GT(Black, A.Size / 3);
   EXPECT_GT(Warm, A.Size / 50);
   testing::SaveScreenshotImage(testing::GrabWidget(*F), "main_window", "harmony_mask_preview");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 }  // namespace

@@ -13,10 +13,13 @@
 #include "app/test_photo.h"
 #include "engine/external_lut.h"
 #include "engine/kromel_preset.h"
+#include "foundation/error_sink.h"
+#include "foundation/messages.h"
 #include "platform/main_thread.h"
 #include "platform/message_sink.h"
 #include "platform/prompt.h"
 #include "support/qt_test_support.h"
+#include "widgets/guarded.h"
 #include "support/test_support.h"
 
 namespace kromel {
@@ -49,7 +52,7 @@ protected:
 // A grade survives a failed image load: closing still asks.
 TEST_F(MainFormFiles, FailedImageLoadKeepsTheGradeAndClosingAsks) {
   auto F = Open();
-  F->SetPageSwitch(0, true);
+  F->SetPageSwitch(TPageId::ChannelMixer, true);
   const std::string Title = F->windowTitle().toStdString();
   ASSERT_NE(Title.find('*'), std::string::npos) << Title;
   const std::string Truncated = Dir.File("truncated.jpg");
@@ -179,6 +182,47 @@ TEST_F(MainFormFiles, EveryHostileFileFailsWithExactlyOneBox) {
     }
   }
   EXPECT_GT(Failed, 50u);
+}
+
+// Failing commands in a row, run as the window runs them (a dropped file,
+// a menu command, each guarded): each box holds its own command's text only.
+TEST_F(MainFormFiles, FailedCommandsInARowGiveABoxEachWithItsOwnText) {
+  auto F = Open();
+  WaitUntil([] { return DrainMainThreadCalls() == 0; });
+  THeadlessMessageSink Recorder;
+  Recorder.EchoToStderr = false;
+  SetMessageSink(&Recorder);
+  const TErrorMessageCallback SavedProc = ErrorMessageProc;
+  InstallErrorMessageProc();
+  ResetMessageState();
+  // As in the program: a worker's message reaches the main thread through
+  // the event loop while a job runs.
+  SetMainThreadWakeup([] {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { DrainMainThreadCalls(); },
+                              Qt::QueuedConnection);
+  });
+  const std::string Png = Dir.File("palette4.png");
+  WritePalette4Png(Png);
+  kromel::testing::WriteText(Dir.File("blocked"), "x");
+  const std::string Cube = Dir.File("blocked") + "/look.cube";
+  // What a dropped file and a menu item run.
+  const auto Drop = [&](const std::string& File) { Guarded("FormDropFiles", [&] { F->LoadAnyFile(File); }); };
+  Drop(Png);
+  Guarded("Export 3DLUT...", [&] { F->ExportLut(Cube); });
+  Drop(Png);
+  WaitUntil([] { return DrainMainThreadCalls() == 0; });
+  const std::vector<std::string> Shown = Recorder.Messages();
+  SetMainThreadWakeup({});
+  ErrorMessageProc = SavedProc;
+  SetMessageSink(nullptr);
+  ResetMessageState();
+  ASSERT_EQ(Shown.size(), 3u) << ::testing::PrintToString(Shown);
+  EXPECT_NE(Shown[0].find("Convert FreeBitmaptoImage64: Unsupported Image Bit Depth - 4"), std::string::npos)
+      << Shown[0];
+  EXPECT_NE(Shown[1].find(Cube), std::string::npos) << Shown[1];
+  EXPECT_EQ(Shown[1].find("FreeBitmaptoImage64"), std::string::npos) << Shown[1];
+  EXPECT_EQ(Shown[2], Shown[0]);
+  EXPECT_EQ(F->Session().ImageFileName, Photo);
 }
 
 }  // namespace

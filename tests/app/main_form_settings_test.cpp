@@ -168,7 +168,7 @@ namespace {
 // area and the preview keep their places.
 TEST_F(MainFormSettings, TheLayoutStaysPutBetweenPages) {
   auto F = Open();
-  auto Places = [&](int32_t Page) {
+  auto Places = [&](TPageId Page) {
     F->SelectPage(Page);
     QApplication::processEvents();
     QWidget* Area = F->PageView(Page);
@@ -176,9 +176,10 @@ TEST_F(MainFormSettings, TheLayoutStaysPutBetweenPages) {
     return std::vector<QRect>{F->Preview().geometry(),
                               QRect(Area->mapTo(F.get(), QPoint(0, 0)), Area->size())};
   };
-  const std::vector<QRect> First = Places(0);
-  for (int32_t Page = 1; Page < F->PageCount(); ++Page) {
-    SCOPED_TRACE(Page);
+  const std::vector<QRect> First = Places(PageCatalogue().front().Id);
+  for (const TPageRow& Row : PageCatalogue()) {
+    const TPageId Page = Row.Id;
+    SCOPED_TRACE(Row.Caption);
     const std::vector<QRect> Now = Places(Page);
     for (size_t I = 0; I < First.size(); ++I) {
       EXPECT_EQ(Now[I].x(), First[I].x()) << I;
@@ -208,12 +209,12 @@ TEST_F(MainFormSettings, OnAShortScreenTheToolsColumnScrollsAndTheWindowFits) {
   QApplication::processEvents();
   const QRect InView(Basic.mapTo(Scroll->viewport(), QPoint(0, 0)), Basic.size());
   EXPECT_TRUE(Scroll->viewport()->rect().contains(InView)) << InView.y() << " " << InView.height();
-  for (int32_t Page = 0; Page < F->PageCount(); ++Page) {
-    F->SelectPage(Page);
+  for (const TPageRow& Row : PageCatalogue()) {
+    F->SelectPage(Row.Id);
     QApplication::processEvents();
-    EXPECT_EQ(F->height(), 560) << Page;
+    EXPECT_EQ(F->height(), 560) << Row.Caption;
   }
-  F->SelectPage(0);
+  F->SelectPage(TPageId::ChannelMixer);
   Settle(*F);
   for (int I = 0; I < 5; ++I) QApplication::processEvents();
   testing::SaveScreenshot(*F, "main_window_settings", "short_screen");

@@ -72,15 +72,15 @@ protected:
 TEST_F(MainFormShell, KeysSelectPagesSwitchesAndHiddenModes) {
   auto F = Open();
   QTest::keyClick(F.get(), Qt::Key_5);
-  EXPECT_EQ(F->CurrentPage(), 4);
+  EXPECT_EQ(F->CurrentPage(), TPageId::Curves);
   QTest::keyClick(F.get(), Qt::Key_3);
-  EXPECT_EQ(F->CurrentPage(), 2);
+  EXPECT_EQ(F->CurrentPage(), TPageId::ABGrid);
   // Shift+3 toggles the A/B switch with its undo step; 3 alone selected it.
-  const bool Before = F->PageSwitch(2);
+  const bool Before = F->PageSwitch(TPageId::ABGrid);
   QTest::keyClick(F.get(), Qt::Key_3, Qt::ShiftModifier);
-  EXPECT_EQ(F->PageSwitch(2), !Before);
+  EXPECT_EQ(F->PageSwitch(TPageId::ABGrid), !Before);
   EXPECT_NE(F->Presets().UndoCaption.find("A/B"), std::string::npos) << F->Presets().UndoCaption;
-  EXPECT_EQ(F->CurrentPage(), 2);
+  EXPECT_EQ(F->CurrentPage(), TPageId::ABGrid);
   // Ctrl+Shift+H twice shows "(ExpH)", twice more takes it away.
   for (int Press = 1; Press <= 4; ++Press) {
     QTest::keyClick(F.get(), Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
@@ -93,17 +93,16 @@ TEST_F(MainFormShell, KeysSelectPagesSwitchesAndHiddenModes) {
   Edit->setFocus();
   if (QApplication::focusWidget() == Edit) {
     QTest::keyClick(Edit, Qt::Key_1);
-    EXPECT_EQ(F->CurrentPage(), 2);
+    EXPECT_EQ(F->CurrentPage(), TPageId::ABGrid);
     EXPECT_EQ(Edit->text(), "1");
   }
   // The keypad's own keys act as pages too (not in edit fields).
   Edit->clearFocus();
   F->setFocus();
   F->Shell().FormKeyDown('6', {});
-  EXPECT_EQ(F->CurrentPage(), 5);
+  EXPECT_EQ(F->CurrentPage(), TPageId::Curves2D);
   // Ctrl with the keypad's 1 reaches "Zoom 100%" as the main key does.
-  F->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(F.get()));
+  ASSERT_TRUE(testing::ActivateAndWait(*F));
   F->Preview().ZoomFit();
   ASSERT_NE(F->Preview().Layout.MainZoom.Zoom, 1.0f);
   QTest::keyClick(F.get(), Qt::Key_1, Qt::ControlModifier | Qt::KeypadModifier);
@@ -241,9 +240,9 @@ TEST_F(MainFormShell, AutoFollowsTheSystemLanguage) {
 
 TEST_F(MainFormShell, HistoryMenuGoesBackToAStep) {
   auto F = Open();
-  const bool First = F->PageSwitch(0);
-  F->SetPageSwitch(0, !First);
-  F->SetPageSwitch(1, !F->PageSwitch(1));
+  const bool First = F->PageSwitch(TPageId::ChannelMixer);
+  F->SetPageSwitch(TPageId::ChannelMixer, !First);
+  F->SetPageSwitch(TPageId::Volume, !F->PageSwitch(TPageId::Volume));
   TUndoRedoList& List = F->Presets().CurrentUndoList();
   ASSERT_GE(List.Count(), 3);
   auto* History = F->findChild<QMenu*>("MenuEditHistory");
@@ -256,10 +255,11 @@ TEST_F(MainFormShell, HistoryMenuGoesBackToAStep) {
   // Choosing the first step puts the default preset back.
   Items.first()->trigger();
   EXPECT_EQ(List.Current, 0);
-  EXPECT_EQ(F->PageSwitch(0), First);
-  EXPECT_TRUE(F->windowTitle().endsWith("*")) << F->windowTitle().toStdString();
+  EXPECT_EQ(F->PageSwitch(TPageId::ChannelMixer), First);
+  // Back at the preset the window started with: no "*".
+  EXPECT_FALSE(F->windowTitle().endsWith("*")) << F->windowTitle().toStdString();
   EXPECT_TRUE(F->Shell().GoToHistoryStep(List.Count() - 1));
-  EXPECT_EQ(F->PageSwitch(0), !First);
+  EXPECT_EQ(F->PageSwitch(TPageId::ChannelMixer), !First);
 }
 
 TEST_F(MainFormShell, PreferencesEditTheSessionValues) {
@@ -269,27 +269,69 @@ TEST_F(MainFormShell, PreferencesEditTheSessionValues) {
   P.JPEGQuality = 2;
   F->Shell().RunPreferences = [&](TKromelPreferencesForm& D) {
     auto* Tabs = D.findChild<QTabWidget*>("PageControl1");
-    for (int I = 0; I < Tabs->count(); ++I) {
-      Tabs->setCurrentIndex(I);
-      testing::SaveScreenshot(D, "preferences", "tab" + std::to_string(I + 1));
-    }
+    EXPECT_EQ(Tabs->currentIndex(), 0);
     EXPECT_TRUE(static_cast<QCheckBox*>(D.Control("ConfirmExitCheckBox"))->isChecked());
     static_cast<QCheckBox*>(D.Control("ConfirmExitCheckBox"))->setChecked(false);
-    static_cast<QComboBox*>(D.Control("JPEGQualityComboBox"))->setCurrentIndex(3);
+    D.Control("JPEGQualityRadioGroup")->findChildren<QAbstractButton*>().at(3)->click();
     static_cast<QComboBox*>(D.Control("BackgroundColorComboBox"))->setCurrentIndex(6);
+    static_cast<QComboBox*>(D.Control("LUTSizeComboBox"))->setCurrentText("33");
     return true;
   };
   EXPECT_TRUE(F->Shell().ShowPreferences());
   EXPECT_FALSE(P.ConfirmExit);
   EXPECT_EQ(P.JPEGQuality, 3);
   EXPECT_EQ(P.BackgroundColor, 6);
-  // Cancel keeps everything.
+  EXPECT_EQ(P.WorkingLutSize(), 33);
+  EXPECT_EQ(F->Preview().BackgroundColor(), 0xFFFFFFu);
+  // What OK applied is what the settings store.
+  F->Root().SaveSettings();
+  {
+    TSessionSettings Stored;
+    LoadSessionSettings(Stored, false, Settings);
+    EXPECT_FALSE(Stored.Preferences.ConfirmExit);
+    EXPECT_EQ(Stored.Preferences.JPEGQuality, 3);
+  }
+  // Cancel keeps every value, whatever was changed in the window.
+  const TPreferences Before = P;
   F->Shell().RunPreferences = [](TKromelPreferencesForm& D) {
     static_cast<QCheckBox*>(D.Control("ConfirmExitCheckBox"))->setChecked(true);
+    static_cast<QComboBox*>(D.Control("BackgroundColorComboBox"))->setCurrentIndex(1);
+    static_cast<QComboBox*>(D.Control("LibrawDenoiseComboBox"))->setCurrentIndex(2);
+    D.Control("SaveToDirectoryMethodRadioGroup")->findChildren<QAbstractButton*>().at(0)->click();
     return false;
   };
   EXPECT_FALSE(F->Shell().ShowPreferences());
-  EXPECT_FALSE(P.ConfirmExit);
+  auto Bytes = [](const TPreferences& X) {
+    TSessionSettings S;
+    S.Preferences = X;
+    testing::TTestTempDir D{"kromel_prefs_bytes"};
+    auto File = std::make_shared<TSettingsFile>(D.File("s.xml"));
+    SaveSessionSettings(S, File);
+    std::ifstream In(D.File("s.xml"));
+    return std::string(std::istreambuf_iterator<char>(In), {});
+  };
+  EXPECT_EQ(Bytes(P), Bytes(Before));
+  EXPECT_FALSE(P.RawSettingsChanged);
+  EXPECT_EQ(F->Preview().BackgroundColor(), 0xFFFFFFu);
+}
+
+// The language switches as soon as it is chosen; Cancel switches it back.
+TEST_F(MainFormShell, PreferencesLanguageSwitchesAtOnceAndCancelPutsItBack) {
+  if (!std::filesystem::exists(std::string(KROMEL_LOCALE_DIR) + "/fr/LC_MESSAGES/kromel.mo"))
+    GTEST_SKIP() << "no compiled catalogues (msgfmt missing)";
+  auto F = Open();
+  TPreferences& P = F->Session().Preferences();
+  const int32_t Before = P.Language;
+  F->Shell().RunPreferences = [&](TKromelPreferencesForm& D) {
+    static_cast<QComboBox*>(D.Control("LanguageComboBox"))->setCurrentIndex(4);  // French
+    EXPECT_EQ(CurrentLanguage(), "FR");
+    EXPECT_EQ(D.windowTitle(), "Préférences");
+    return false;
+  };
+  EXPECT_FALSE(F->Shell().ShowPreferences());
+  EXPECT_EQ(P.Language, Before);
+  EXPECT_NE(CurrentLanguage(), "FR");
+  EXPECT_EQ(_("Preferences"), "Preferences");
 }
 
 // The stored preview background is the one the window opens with (the
@@ -336,7 +378,7 @@ TEST_F(MainFormShell, PlacementIsClampedToTheScreen) {
   EXPECT_EQ(Other.y(), 15);
   EXPECT_EQ(Other.height(), std::min(3000, H - 40));
 
-  auto F = std::make_unique<TKromelMainForm>(Settings);
+  auto F = testing::MakeMainForm(Settings);
   F->show();
   WaitUntil([&] { return F->Session().Ready.load(); });
   EXPECT_EQ(F->width(), std::min(3000, W));

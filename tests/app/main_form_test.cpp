@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QMenuBar>
 #include <QTest>
 #include <algorithm>
@@ -76,17 +77,17 @@ TEST_F(MainForm, OpensOnAPhotographAndShowsItGraded) {
     WaitUntil([&] { return F->Preview().Layout.ResultReady; });
     testing::SaveScreenshotImage(testing::GrabWidget(*F), "main_window", M.Name);
   }
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(MainForm, PagesWrapAndAPageSwitchTurnsItsUnitOff) {
   auto F = Open();
-  EXPECT_EQ(F->CurrentPage(), 2);
-  F->SelectPage(6);
+  EXPECT_EQ(F->CurrentPage(), TPageId::ABGrid);
+  F->SelectPage(TPageId::Mask);
   F->NextPage(true);
-  EXPECT_EQ(F->CurrentPage(), 0);
+  EXPECT_EQ(F->CurrentPage(), TPageId::ChannelMixer);
   F->NextPage(false);
-  EXPECT_EQ(F->CurrentPage(), 6);
+  EXPECT_EQ(F->CurrentPage(), TPageId::Mask);
 
   Settle(*F);
   const auto Plain = MainLut(*F);
@@ -96,16 +97,50 @@ TEST_F(MainForm, PagesWrapAndAPageSwitchTurnsItsUnitOff) {
     P.RGBCurves->Master->Curve.SetDefault(cdtHorizontalMiddle);
     return true;
   }));
-  F->SetPageSwitch(4, true);
+  F->SetPageSwitch(TPageId::Curves, true);
   Settle(*F);
   EXPECT_GT(MaxDifference(*MainLut(*F), *Plain), 0.3f);
   const int32_t Steps = F->Presets().CurrentUndoList().Count();
-  F->SetPageSwitch(4, false);
+  F->SetPageSwitch(TPageId::Curves, false);
   Settle(*F);
   EXPECT_LT(MaxDifference(*MainLut(*F), *Plain), 1e-5f);
   EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
-  EXPECT_FALSE(F->PageSwitch(4));
-  F->Session().PresetUnmodified = true;
+  EXPECT_FALSE(F->PageSwitch(TPageId::Curves));
+  testing::CloseWithoutPrompt(*F);
+}
+
+// Command-click on a page's switch in the page list resets the page and
+// leaves it off, one step; a plain click only turns it off.
+TEST_F(MainForm, CommandClickOnAPageSwitchResetsThePage) {
+  auto F = Open();
+  const struct {
+    TPageId Id;
+    const char* Step;
+  } Cases[] = {{TPageId::Curves, "Curves Reset"}, {TPageId::Curves2D, "Reset 2D curves"}};
+  for (const auto& C : Cases) {
+    ASSERT_TRUE(F->Presets().ApplyEdit("Bend", 0, [](TKromelPreset& P) {
+      P.RGBCurves->Master->Curve.SetDefault(cdtHorizontalMiddle);
+      P.ModelCurves->Luminance->Curve.SetDefault(cdtHorizontalMiddle);
+      P.Curves2D->RB->Grid.Dots[1][1].Z += 500;
+      return true;
+    }));
+    F->SetPageSwitch(C.Id, true);
+    const std::string Bent = F->Presets().PresetBytes();
+    auto* Switch = F->findChild<QCheckBox*>(QString("PageSwitch%1").arg(int(C.Id)));
+    ASSERT_NE(Switch, nullptr);
+    ASSERT_TRUE(Switch->isChecked());
+    const int32_t Steps = F->Presets().CurrentUndoList().Count();
+    QTest::mouseClick(Switch, Qt::LeftButton, Qt::ControlModifier, Switch->rect().center());
+    EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1) << C.Step;
+    EXPECT_NE(F->Presets().UndoCaption.find(C.Step), std::string::npos) << F->Presets().UndoCaption;
+    EXPECT_FALSE(F->PageSwitch(C.Id)) << C.Step;
+    EXPECT_FALSE(Switch->isChecked()) << C.Step;
+    EXPECT_NE(F->Presets().PresetBytes(), Bent);
+    F->Undo();
+    EXPECT_EQ(F->Presets().PresetBytes(), Bent) << C.Step;
+    EXPECT_TRUE(Switch->isChecked()) << C.Step;
+  }
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(MainForm, UndoAndRedoRestoreThePresetAndClosingAsks) {
@@ -186,7 +221,7 @@ namespace kromel {
 namespace {
 
 TEST_F(MainForm, StoredPlacementIsClampedToTheScreenAndKeptAtClose) {
-  auto F = std::make_unique<TKromelMainForm>(std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
+  auto F = testing::MakeMainForm(std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
   TWindowPlacement& P = F->Session().SessionSettings().Placements[0];
   P.Left = 100000;
   P.Top = 0;
@@ -201,11 +236,11 @@ TEST_F(MainForm, StoredPlacementIsClampedToTheScreenAndKeptAtClose) {
   EXPECT_TRUE(F->close());
   EXPECT_EQ(F->Session().SessionSettings().Placements[0].Width, 640);
   // The recent images list names the photograph once it was opened.
-  auto G = std::make_unique<TKromelMainForm>(std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
+  auto G = testing::MakeMainForm(std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
   G->show();
   ASSERT_TRUE(G->LoadAnyFile(Photo));
   EXPECT_EQ(G->Session().RecentImages.Names.Get(0), Photo);
-  G->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*G);
 }
 
 }  // namespace

@@ -115,7 +115,7 @@ TEST_F(MainFormWiring, PullInAndMaskPickWithTheMouseChangeThePresetInOneUndoStep
   float R = ((C >> 16) & 255u) / 255.0f, G = ((C >> 8) & 255u) / 255.0f, B = (C & 255u) / 255.0f;
 
   // A/B page, pull-in tool: the nearest dot comes towards the colour.
-  F->SelectPage(2);
+  F->SelectPage(TPageId::ABGrid);
   W.SetTool(ToolPullIn);
   EXPECT_EQ(W.PreviewCursor(), 10);
   float L, A, Bm;
@@ -139,7 +139,7 @@ TEST_F(MainFormWiring, PullInAndMaskPickWithTheMouseChangeThePresetInOneUndoStep
   EXPECT_GT(Pushed, After);
 
   // Mask page with the HSP selector: a click sets the mask ranges around the colour.
-  F->SelectPage(6);
+  F->SelectPage(TPageId::Mask);
   ([&](TKromelPreset& K) { return K.MaskUnit()->MaskType->SetValue(20), true; })(*S.Preset);
   Steps = Pr.CurrentUndoList().Count();
   Click(P, At);
@@ -174,7 +174,7 @@ TEST_F(MainFormWiring, GridMixerAndCurvesDragsAndColourReplaceWithTheMouse) {
   ASSERT_GE(At.x(), 0);
   auto Moved = [&] { return testing::MovedDots(S.Preset->ABGrid->Highlights->Grid); };
   // A/B page, one-dot tool: a drag moves the dot of the colour, one step.
-  F->SelectPage(2);
+  F->SelectPage(TPageId::ABGrid);
   W.SetTool(ToolMovePoint);
   int32_t Steps = Pr.CurrentUndoList().Count();
   Drag(P, At, At + QPoint(30, -20));
@@ -211,7 +211,7 @@ TEST_F(MainFormWiring, GridMixerAndCurvesDragsAndColourReplaceWithTheMouse) {
   W.SetABReplaceType(-1);
   EXPECT_EQ(W.Tools.Code(), ToolChartGrid);
   // Channel mixer page: a sideways drag turns the hue, one step.
-  F->SelectPage(0);
+  F->SelectPage(TPageId::ChannelMixer);
   W.SetTool(ToolMovePoint);
   S.UpdateImage(true, true);
   T3DLut LutBefore, LutAfter;
@@ -234,7 +234,7 @@ TEST_F(MainFormWiring, GridMixerAndCurvesDragsAndColourReplaceWithTheMouse) {
   P.repaint();
   testing::SaveScreenshot(*F, "main_window_wiring", "mixer_hue_drag");
   // Curves page, Lum type with Shift: a drag upwards lightens the picked colour.
-  F->SelectPage(4);
+  F->SelectPage(TPageId::Curves);
   W.SetCurvesTatType(5);
   EXPECT_LT(W.Tools.Code(), 0);
   SendMouse(P, QEvent::MouseButtonPress, At, Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
@@ -257,23 +257,25 @@ TEST_F(MainFormWiring, PageChangeShowsItsTypeSelectorsAndResetsThePickers) {
   ASSERT_NE(Replace, nullptr);
   ASSERT_NE(Curves, nullptr);
   const struct {
-    int32_t Page;
+    TPageId Page;
     bool Replace, Curves, Plate;
-  } Cases[] = {{2, true, false, true}, {4, false, true, true}, {6, false, false, false},
-               {0, false, false, false}};
+  } Cases[] = {{TPageId::ABGrid, true, false, true},
+               {TPageId::Curves, false, true, true},
+               {TPageId::Mask, false, false, false},
+               {TPageId::ChannelMixer, false, false, false}};
   for (const auto& C : Cases) {
     F->SelectPage(C.Page);
     QApplication::processEvents();  // the tools bar lays its items out
-    EXPECT_EQ(Replace->isVisibleTo(F.get()), C.Replace) << C.Page;
-    EXPECT_EQ(Curves->isVisibleTo(F.get()), C.Curves) << C.Page;
-    EXPECT_EQ(W.BrushPlate()->isVisibleTo(F.get()), C.Plate) << C.Page;
+    EXPECT_EQ(Replace->isVisibleTo(F.get()), C.Replace) << int32_t(C.Page);
+    EXPECT_EQ(Curves->isVisibleTo(F.get()), C.Curves) << int32_t(C.Page);
+    EXPECT_EQ(W.BrushPlate()->isVisibleTo(F.get()), C.Plate) << int32_t(C.Page);
   }
   // The curves type chosen on its selector parks the tool; leaving the
   // page parks the type, brings the tool back and the cursor follows.
-  F->SelectPage(2);
+  F->SelectPage(TPageId::ABGrid);
   W.SetTool(ToolPullIn);
   EXPECT_EQ(W.PreviewCursor(), 10);
-  F->SelectPage(4);
+  F->SelectPage(TPageId::Curves);
   Curves->setCurrentIndex(2);  // "Exact"
   QApplication::processEvents();
   testing::SaveScreenshotImage(testing::GrabWidget(*F->findChild<QToolBar*>("ToolsPanel")), "main_window_wiring",
@@ -281,7 +283,7 @@ TEST_F(MainFormWiring, PageChangeShowsItsTypeSelectorsAndResetsThePickers) {
   EXPECT_EQ(W.Tools.CurvesTatType, 1);
   EXPECT_LT(W.Tools.Code(), 0);
   EXPECT_EQ(W.PreviewCursor(), 19);
-  F->SelectPage(6);
+  F->SelectPage(TPageId::Mask);
   EXPECT_LT(W.Tools.CurvesTatType, 0);
   EXPECT_EQ(W.Tools.Code(), ToolPullIn);
   EXPECT_EQ(Curves->currentIndex(), 0);
@@ -289,7 +291,7 @@ TEST_F(MainFormWiring, PageChangeShowsItsTypeSelectorsAndResetsThePickers) {
   // The mask picker gives way on the next page.
   W.SetMaskPicker(true);
   EXPECT_TRUE(W.Tools.MaskPicker);
-  F->SelectPage(2);
+  F->SelectPage(TPageId::ABGrid);
   EXPECT_FALSE(W.Tools.MaskPicker);
   EXPECT_EQ(W.PreviewCursor(), 10);
 }
@@ -301,14 +303,14 @@ TEST_F(MainFormWiring, CLPageToolsWithTheMouse) {
   auto& [F, W, P, S, Pr, At] = Window;
   ASSERT_GE(At.x(), 0);
   auto Moved = [&] { return testing::MovedDots(S.Preset->CLGrid->AL->Grid); };
-  F->SelectPage(3);
+  F->SelectPage(TPageId::CLGrid);
   W.SetTool(ToolMovePoint);
   const int32_t Steps = Pr.CurrentUndoList().Count();
   Drag(P, At, At + QPoint(30, -20));
   EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps + 1);
   EXPECT_NE(Pr.UndoCaption.find("Transform AL Grid Move"), std::string::npos) << Pr.UndoCaption;
   EXPECT_EQ(Moved(), 1);
-  EXPECT_TRUE(F->PageSwitch(3));
+  EXPECT_TRUE(F->PageSwitch(TPageId::CLGrid));
   W.SetTool(ToolPullIn);
   EXPECT_EQ(W.PreviewCursor(), 10);
   Click(P, At);
@@ -348,9 +350,9 @@ TEST_F(MainFormWiring, ZoomToolsAndRectanglesChangeTheViewAndTheAlpha) {
   for (int32_t K = 0; K < I.Size; ++K) Opaque += I.Pixels[K].A == 65535;
   EXPECT_GT(Opaque, 0);
   EXPECT_LT(Opaque, I.Size / 2);
-  // The zoom tools record nothing; the alpha marquee is one edit.
-  EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
-  EXPECT_EQ(F->Presets().CurrentUndoList().State(Steps).Caption, "Alpha channel marquee selection");
+  // The zoom tools record nothing, nor does the alpha marquee: the alpha
+  // channel is the picture's, which no undo step puts back.
+  EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps);
 }
 
 TEST_F(MainFormWiring, PickerReadoutShowsBothColoursAndEditorMarkers) {
@@ -368,7 +370,7 @@ TEST_F(MainFormWiring, PickerReadoutShowsBothColoursAndEditorMarkers) {
   EXPECT_NE(W.PickerText().find("Before: "), std::string::npos);
   // The curves page: lightness marker at L x 16384 / 100 of the stage colour.
   F->SetViewMode(TViewMode::Result);
-  F->SelectPage(4);
+  F->SelectPage(TPageId::Curves);
   SendMouse(P, QEvent::MouseMove, At, Qt::NoButton, Qt::NoButton);
   EXPECT_FALSE(W.Picker.PickerUnprocessed);
   EXPECT_GE(W.CurvesMarkers().SatLum[0], 0);
@@ -378,7 +380,7 @@ TEST_F(MainFormWiring, PickerReadoutShowsBothColoursAndEditorMarkers) {
   P.repaint();
   testing::SaveScreenshot(*F, "main_window_wiring", "picker_readout");
   // The mask page (HSP): hue, saturation and lightness markers.
-  F->SelectPage(6);
+  F->SelectPage(TPageId::Mask);
   F->Session().Preset->MaskUnit()->MaskType->SetValue(20);
   SendMouse(P, QEvent::MouseMove, At, Qt::NoButton, Qt::NoButton);
   float H = 0, Sat = 0, Pv = 0;
@@ -415,7 +417,7 @@ TEST_F(MainFormWiring, PickerMarkersShowOnTheCurveAndGridEditors) {
   Grid.show();
   W.AddPickerGrid(Grid.Model, TMainFormWiring::TPickerAxes::AB);
 
-  F->SelectPage(4);
+  F->SelectPage(TPageId::Curves);
   SendMouse(P, QEvent::MouseMove, At, Qt::NoButton, Qt::NoButton);
   const int32_t Red = S.Preset->RGBCurves->Red->Curve.PickerPosition;
   EXPECT_EQ(Red, W.CurvesMarkers().MRGB[1]);
@@ -437,7 +439,7 @@ TEST_F(MainFormWiring, PickerMarkersShowOnTheCurveAndGridEditors) {
   EXPECT_GT(Lit, CurveShot.height() / 3);
   // Off the preview the grid hides the ring; other pages hide the curve marker.
   SendMouse(P, QEvent::Leave, At, Qt::NoButton, Qt::NoButton);
-  F->SelectPage(2);
+  F->SelectPage(TPageId::ABGrid);
   W.UpdatePicker();
   EXPECT_EQ(S.Preset->RGBCurves->Red->Curve.PickerPosition, -1);
   W.RemovePickerGrid(Grid.Model);
@@ -495,7 +497,7 @@ TEST_F(MainFormWiring, AnalyzerBuffersStayCompleteWhileThePreviewRenders) {
   // Edits make the renderer compute the analyzer again while the main
   // thread changes the settings and reads the results.
   for (int32_t I = 0; I < 12; ++I) {
-    F->SetPageSwitch(2, I % 2 == 0);
+    F->SetPageSwitch(TPageId::ABGrid, I % 2 == 0);
     W.Analyzer().SetParade(I % 3 == 0);
     W.Analyzer().SetHistogramKind(THistogramKind(I % 5));
     const TAnalyzerResults R = S.Analyzer.Results();
@@ -708,7 +710,7 @@ TEST_F(MainFormWiring, PageToolsWithTheMouseAndTheReferenceColourPlate) {
 
   // Curves page, Exact: a drag moves the red, green and blue dots to the
   // pointer's colour with the target's outputs; one step at the release.
-  F->SelectPage(4);
+  F->SelectPage(TPageId::Curves);
   W.SetCurvesTatType(1);
   EXPECT_EQ(W.PreviewCursor(), 19);
   TRGBCurvesAdjustments& C = *S.Preset->RGBCurves;
@@ -724,7 +726,7 @@ TEST_F(MainFormWiring, PageToolsWithTheMouseAndTheReferenceColourPlate) {
   EXPECT_EQ(Red.Dot(Red.SelectedDot).Y, int32_t(std::nearbyint(0x30 / 255.0f * 32768.0f)));
   EXPECT_GT(Red.Dot(Red.SelectedDot).X, 16384 * 3 / 4);  // the disc is bright red
   EXPECT_EQ(C.RGBEnabled->Value, 1);
-  EXPECT_TRUE(F->PageSwitch(4));
+  EXPECT_TRUE(F->PageSwitch(TPageId::Curves));
   // Grey: one click levels the three outputs.
   W.SetCurvesTatType(0);
   Click(P, At);
@@ -734,7 +736,7 @@ TEST_F(MainFormWiring, PageToolsWithTheMouseAndTheReferenceColourPlate) {
 
   // Channel mixer page: the four-dot tool shuffles, pull steps the hue;
   // the picked colour keeps its place.
-  F->SelectPage(0);
+  F->SelectPage(TPageId::ChannelMixer);
   TChannelMixerParams M0, M1, M2;
   S.Preset->ChannelMixer->GetMatrix(M0);
   W.SetTool(ToolMoveFour);
@@ -748,12 +750,12 @@ TEST_F(MainFormWiring, PageToolsWithTheMouseAndTheReferenceColourPlate) {
   ExpectStep("Channel mixer hue rotate");
   S.Preset->ChannelMixer->GetMatrix(M2);
   EXPECT_NEAR(M2.Matrix[4] - M1.Matrix[4], -0.01, 2e-3);
-  EXPECT_TRUE(F->PageSwitch(0));
+  EXPECT_TRUE(F->PageSwitch(TPageId::ChannelMixer));
   W.Tools.MixerRules[1] = 0;
 
   // 2D curves page: pull-in moves the R/B grid's dots along X only, in
   // the grid's own frame (the page shows it turned by 45 degrees).
-  F->SelectPage(5);
+  F->SelectPage(TPageId::Curves2D);
   EXPECT_EQ(W.PreviewCursor(), 12);  // the page change refreshed the cursor
   std::vector<TDotPoint> Before;
   for (const auto& Col : S.Preset->Curves2D->RB->Grid.Dots) Before.insert(Before.end(), Col.begin(), Col.end());
@@ -776,7 +778,7 @@ TEST_F(MainFormWiring, PageToolsWithTheMouseAndTheReferenceColourPlate) {
   ExpectStep("Push out 2D curves");
 
   // Mask page, 3D HSL: a drag paints the mask LUT, one step at the release.
-  F->SelectPage(6);
+  F->SelectPage(TPageId::Mask);
   ([&](TKromelPreset& Kp) { return Kp.MaskUnit()->MaskType->SetValue(22), true; })(*S.Preset);
   W.SetTool(ToolMovePoint);
   const T3DLut& Mask = *S.Preset->MaskUnit()->MaskLUT;
@@ -789,10 +791,10 @@ TEST_F(MainFormWiring, PageToolsWithTheMouseAndTheReferenceColourPlate) {
   Drag(P, At, At + QPoint(0, 200));
   ExpectStep("Change 3D Mask");
   EXPECT_GT(Painted(), Was + 8);
-  EXPECT_TRUE(F->PageSwitch(6));
+  EXPECT_TRUE(F->PageSwitch(TPageId::Mask));
 
   // The A/B page with no tool and no replace type: a message, no step.
-  F->SelectPage(2);
+  F->SelectPage(TPageId::ABGrid);
   W.SetTool(-1);
   DefaultHeadlessSink().Clear();
   Click(P, At);
@@ -800,7 +802,7 @@ TEST_F(MainFormWiring, PageToolsWithTheMouseAndTheReferenceColourPlate) {
   EXPECT_EQ(DefaultHeadlessSink().Messages().back(), "No tool selected");
   EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps);
   DefaultHeadlessSink().Clear();
-  F->SelectPage(6);
+  F->SelectPage(TPageId::Mask);
   EXPECT_TRUE(WaitUntil([&] { return P.Layout.ResultReady; }));
   P.repaint();
   testing::SaveScreenshot(*F, "main_window_wiring", "page_tools");

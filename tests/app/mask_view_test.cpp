@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/main_form_wiring.h"
 #include "app/pages/mask_view.h"
 #include "engine/kromel_preset.h"
 #include "engine/mask_unit.h"
@@ -26,9 +27,9 @@ class MaskView : public testing::TPhotoWindowTest {
  protected:
   MaskView() : TPhotoWindowTest("kromel_mask_view") {}
   TMaskView& View(TKromelMainForm& F) {
-    F.SelectPage(int32_t(TPageId::Mask));
+    F.SelectPage(TPageId::Mask);
     for (int I = 0; I < 5; ++I) QApplication::processEvents();
-    return *static_cast<TMaskView*>(F.PageView(int32_t(TPageId::Mask)));
+    return *static_cast<TMaskView*>(F.PageView(TPageId::Mask));
   }
   static std::vector<float> MaskValues(TKromelMainForm& F) {
     const T3DLut& L = *F.Session().Preset->MaskUnit()->MaskLUT;
@@ -83,7 +84,7 @@ TEST_F(MaskView, TheChannelDecidesWhatThePageShows) {
   EXPECT_FALSE(F->Root().Tools.MaskPicker);
   Choose("MaskDestinationComboBox", 7);
   EXPECT_FALSE(Shown("MaskMethodComboBox"));
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(MaskView, AMaskDragOnTheImageIsOneStepThatUndoTakesBack) {
@@ -125,7 +126,7 @@ TEST_F(MaskView, AMaskDragOnTheImageIsOneStepThatUndoTakesBack) {
   EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
   F->Undo();
   EXPECT_EQ(MaskValues(*F), Before);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 }  // namespace

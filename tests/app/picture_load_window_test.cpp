@@ -105,7 +105,7 @@ TEST_F(PictureLoadWindow, QuitDuringALoadClosesTheWindow) {
 // The files named at start load after the window is shown: the first paint
 // does not wait for the decode.
 TEST_F(PictureLoadWindow, StartFilesLoadAfterTheWindowIsShown) {
-  auto F = std::make_unique<TKromelMainForm>(
+  auto F = testing::MakeMainForm(
       std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
   SlowDecoder(*F);
   bool ShownWhileDecoding = false, EmptyWhileDecoding = false;
@@ -122,8 +122,7 @@ TEST_F(PictureLoadWindow, StartFilesLoadAfterTheWindowIsShown) {
   ASSERT_TRUE(testing::WaitUntil([&] { return F->Session().ImageFileName == Photo; }));
   EXPECT_TRUE(ShownWhileDecoding);
   EXPECT_TRUE(EmptyWhileDecoding);
-  F->Session().PresetUnmodified = true;
-  F->close();
+  testing::CloseWithoutPrompt(*F);
 }
 
 }  // namespace

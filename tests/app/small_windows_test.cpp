@@ -43,7 +43,7 @@ TEST_F(SmallWindows, AboutShowsTheStatisticsSinceItWasLastShown) {
     EXPECT_NE(Texts[0].find(Line), std::string::npos) << Line;
   // No calculation in between: the second shows 0.00 ms.
   EXPECT_NE(Texts[1].find("Average 3DLUT calc time: 0.00 ms"), std::string::npos);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(SmallWindows, WhatsNewShowsTheNotesFromTheStart) {
@@ -106,19 +106,18 @@ TEST_F(SmallWindows, HistoryListsTheStepsAndGoesToOne) {
   EXPECT_FALSE(Item->isChecked());
   // Shown when the window closes: shown again at the next start.
   Item->trigger();
-  F->Session().PresetUnmodified = true;
-  EXPECT_TRUE(F->close());
+  testing::CloseWithoutPrompt(*F);
   F.reset();
   auto G = Open();
   EXPECT_TRUE(WaitUntil([&] { return G->Shell().HistoryForm() != nullptr && G->Shell().HistoryForm()->isVisible(); }));
   EXPECT_TRUE(MenuItemNamed(*G, "MenuWindowHistory")->isChecked());
-  G->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*G);
 }
 
 TEST_F(SmallWindows, PicturesOfEveryWindow) {
   auto F = Open();
   testing::ShootSmallWindows(*F, "1x");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 }  // namespace
@@ -151,7 +150,7 @@ TEST_F(SmallWindows, TheAnalyzersSortStripIsAColourSource) {
   const int32_t Key = F->Session().Analyzer.Settings().ColorSortKey;
   testing::SendMouse(*Strip, QEvent::MouseButtonPress, At, Qt::RightButton, Qt::RightButton);
   EXPECT_NE(F->Session().Analyzer.Settings().ColorSortKey, Key);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "analysis/image_histograms.h"
 #include "app/main_form.h"
+#include "app/main_form_fixture.h"
 #include "fileio/image_files.h"
 #include "fileio/image_save.h"
 #include "images/sample.h"
@@ -72,10 +73,20 @@ inline void UseLargeOffscreenScreen(TTestTempDir& Dir, int Height) {
 }
 
 // A main window on Settings, W x H, shown and showing File's first frame.
+// Ends a window test: what is queued runs, the grade counts as saved, and
+// the window closes without the "save changes?" question.
+inline void CloseWithoutPrompt(TKromelMainForm& F) {
+  EXPECT_TRUE(WaitUntil([] { return DrainMainThreadCalls() == 0; }));
+  F.Session().PresetUnmodified = true;
+  const size_t Asked = DefaultHeadlessPrompt().Questions().size();
+  EXPECT_TRUE(F.close());
+  EXPECT_EQ(DefaultHeadlessPrompt().Questions().size(), Asked);
+}
+
 inline std::unique_ptr<TKromelMainForm> OpenWindowOn(const std::string& File,
                                                      std::shared_ptr<TSettingsFile> Settings,
                                                      int W = 1200, int H = 760) {
-  auto Form = std::make_unique<TKromelMainForm>(std::move(Settings));
+  auto Form = MakeMainForm(std::move(Settings));
   Form->resize(W, H);
   Form->OpenFiles({File});
   Form->show();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/multi_value_controls.h"
+#include "params/composite_parameters.h"
 
 namespace kromel {
 namespace {
@@ -157,6 +158,46 @@ TEST(ColorWheel, KeysSubValuesRandomAndRulers) {
   W.RulerShowCenter = false;
   W.RulerShowDiagonal = true;
   EXPECT_EQ(W.RulerLines().size(), 2u);
+}
+
+
+// Mended: a stored 2147483647 overflowed in the sub-values (undefined
+// behaviour the sanitized build stopped on). A bound wheel's point loads
+// within the wheel's range, and far values read without overflow.
+TEST(ColorWheel, StoredValuesLoadWithinTheWheelsRange) {
+  TControlledParameterColorWheel P(nullptr, "Gain");
+  TColorWheelControl W;
+  MainWheel(W);
+  W.SetMinX(-50);  // a range of its own, which the parameter takes
+  W.ConnectToParameter(&P);
+  const struct {
+    const char* X;
+    const char* Y;
+    const char* Brightness;
+    int32_t WantX, WantY, WantBrightness;
+  } Cases[] = {
+      {"2147483647", "-2147483648", "2147483647", 100, -100, 128},
+      {"99999999999999999999", "-99999999999999999999", "-99999999999999999999", 100, -100, -128},
+      {"-80", "35", "-7", -50, 35, -7},
+      {"nan", "inf", "1e999", 0, 0, 1},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.X);
+    ASSERT_TRUE(P.LoadFromXML(std::string("<colorwheel name=\"Gain\">\n<x>") + C.X + "</x>\n<y>" + C.Y +
+                              "</y>\n<brightness>" + C.Brightness + "</brightness>\n</colorwheel>\n"));
+    EXPECT_EQ(P.Point.X, C.WantX);
+    EXPECT_EQ(P.Point.Y, C.WantY);
+    EXPECT_EQ(P.Point.Brightness, C.WantBrightness);
+    for (int32_t Sub = 0; Sub < 3; ++Sub) {
+      const float V = W.GetSubControllerValueS(Sub);
+      EXPECT_TRUE(V >= 0 && V <= 1) << Sub << " " << V;
+    }
+  }
+  // A point set far out by other means still reads without overflow.
+  P.Point = {INT32_MAX, INT32_MIN, 0, INT32_MAX};
+  EXPECT_GT(W.GetSubControllerValueS(0), 1e7f);
+  EXPECT_LT(W.GetSubControllerValueS(1), -1e7f);
+  EXPECT_GT(W.GetSubControllerValueS(2), 1e6f);
 }
 
 }  // namespace

@@ -134,13 +134,28 @@ TEST_F(DotGridEditorTest, PickPrefersPinnedDotsWithinTenPixels) {
   EXPECT_EQ(C, -1);
 }
 
+TEST_F(DotGridEditorTest, AClickOnADotMovesPinsAndChangesNothing) {
+  Events.clear();
+  const TDotPoint Before = Dot(2, 2);
+  Editor.MouseDown(TEditButton::Left, 0, 104, 103);
+  Editor.MouseMove(0, 104, 103);
+  Editor.MouseUp(TEditButton::Left, 0, 104, 103);
+  EXPECT_EQ(Events.find('C'), std::string::npos) << Events;
+  EXPECT_EQ(Events.find('E'), std::string::npos) << Events;
+  EXPECT_EQ(Dot(2, 2).X, Before.X);
+  EXPECT_EQ(Dot(2, 2).Y, Before.Y);
+  EXPECT_EQ(Dot(2, 2).Pinned, Before.Pinned);
+}
+
 TEST_F(DotGridEditorTest, MouseGestures) {
   // A plain drag of an unselected dot.
   Events.clear();
   Editor.MouseDown(TEditButton::Left, 0, 104, 103);
   EXPECT_EQ(Events, "SLD");
-  EXPECT_TRUE(Dot(2, 2).Pinned);
+  // The press pins nothing: the drag's first move does.
+  EXPECT_FALSE(Dot(2, 2).Pinned);
   Editor.MouseMove(0, 124, 83);
+  EXPECT_TRUE(Dot(2, 2).Pinned);
   EXPECT_TRUE(Editor.MoveSelection);
   EXPECT_EQ(Dot(2, 2).X, 21);
   EXPECT_EQ(Dot(2, 2).Y, 20);

@@ -60,11 +60,12 @@ void ChangeEverything(TSectionPreset& Section, int32_t& Seed) {
       TDotPoint& D = G->Grid.Dots[0][0];
       D.X += 10 + Seed;
       D.Y -= 20;
-      D.Z = Seed;
+      D.Z = 1 + Seed % 127;  // within the dots' brightness range
       D.Pinned = true;
       G->Grid.InterpolateUntouchedDots();
     } else if (auto* W = dynamic_cast<TControlledParameterColorWheel*>(P)) {
-      W->Point = {Seed, -2 * Seed, 0, 3 * Seed};
+      // Within the wheel's range.
+      W->Point = {1 + Seed % 99, -1 - 2 * Seed % 99, 0, 1 + 3 * Seed % 127};
     } else if (auto* A = dynamic_cast<TControlledParameterIntegerArray*>(P)) {
       for (size_t K = 0; K < A->Values.size(); ++K) A->SetValue(int32_t(K), Seed + int32_t(K));
     } else if (dynamic_cast<TControlledParameterSwitchesArray*>(P)) {
@@ -296,7 +297,9 @@ TEST_F(KromelPresetTest, DamagedOrForeignFilesChangeNothingAndSaySo) {
       {"binary garbage", Garbage, "Error: %s is not a preset file.", 0},
       {"no root element", "<tab section=\"Basic\">\n<Exposure>0.700000</Exposure>\n</tab>\n",
        "Error: %s is not a preset file.", 0},
-      {"cut at half", Good.substr(0, Good.size() / 2), DamagedAt, LastLine(Good.substr(0, Good.size() / 2))},
+      // The last line that holds text (the half may end a line).
+      {"cut at half", Good.substr(0, Good.size() / 2), DamagedAt,
+       LastLine(Good.substr(0, Good.find_last_not_of('\n', Good.size() / 2 - 1) + 1))},
       // The root left open: the last line that holds text.
       {"cut before the last line", Good.substr(0, Good.size() - 7), DamagedAt, LastLine(Good) - 2},
       {"text after the root", Good + "<Exposure>1</Exposure>\n", DamagedAt, LastLine(Good)},
@@ -328,9 +331,11 @@ TEST_F(KromelPresetTest, DamagedOrForeignFilesChangeNothingAndSaySo) {
 }
 
 // Mended: values beyond a control's range loaded as they stood (a stored
-// 1e39 gave a LUT of NaN; a switch holding 2 was shown off). The loader keeps
-// every value within the range of its control.
-TEST_F(KromelPresetTest, LoadedValuesStayWithinTheirControlsRanges) {
+// 1e39 gave a LUT of NaN; a switch holding 2 was shown off), and then as the
+// range's end without a word (a Tint of 1e999 moved the LUT by 65/255). A
+// value beyond its control's range, or not finite, reads as the default, and
+// one message names each.
+TEST_F(KromelPresetTest, LoadedValuesBeyondTheirControlsRangesReadAsDefaults) {
   TKromelPreset Fresh;
   std::string Text = TextOf(Fresh);
   const auto Set = [&Text](const std::string& From, const std::string& To) {
@@ -340,23 +345,23 @@ TEST_F(KromelPresetTest, LoadedValuesStayWithinTheirControlsRanges) {
   };
   Set("<Contrast>0.500000</Contrast>", "<Contrast>1e39</Contrast>");
   Set("<Exposure>0.500000</Exposure>", "<Exposure>-3.5</Exposure>");
+  Set("<Tint>0.500000</Tint>", "<Tint>1e999</Tint>");
   Set("<MaskType>8</MaskType>", "<MaskType>99</MaskType>");
   Set("<Invert>0</Invert>", "<Invert>2</Invert>");
   Set("<ReferenceColor>9879270</ReferenceColor>", "<ReferenceColor>-5</ReferenceColor>");
-  Set("<InputLog>0</InputLog>", "<InputLog>400</InputLog>");
+  Set("<InputLog>0</InputLog>", "<InputLog>99999999999999999999</InputLog>");
   Set("<MaskDestination>0</MaskDestination>", "<MaskDestination>12</MaskDestination>");
   TTestTempDir Dir;
   testing::WriteText(Dir.File("range.lux"), Text);
   TKromelPreset P;
+  P.Basic->Tint->SetValue(0.9f);
+  P.MaskDestination->SetValue(3);
   ASSERT_TRUE(LoadPresetFromFile(P, Dir.File("range.lux")));
-  EXPECT_EQ(P.RGBContrast->Contrast->Value, 1.0f);
-  EXPECT_EQ(P.Basic->Exposure->Value, 0.0f);
-  EXPECT_EQ(P.MaskUnit()->MaskType->Value, mt3DHSL);
-  EXPECT_EQ(P.MaskUnit()->Invert->Value, 1);
-  EXPECT_EQ(P.MaskUnit()->ReferenceColor->Value, 0);
-  EXPECT_EQ(P.LogDecoder->InputLog->Value, int32_t(kromel::LogIndexCustom));
-  EXPECT_EQ(P.MaskDestination->Value, 8);
-  EXPECT_TRUE(Silent());
+  EXPECT_EQ(TextOf(P), TextOf(Fresh));
+  ASSERT_EQ(Messages().size(), 1u);
+  for (const char* Named : {"Contrast", "Exposure", "Tint", "MaskType", "Invert", "ReferenceColor",
+                            "InputLog", "MaskDestination", "\"1e999\"", "\"99999999999999999999\""})
+    EXPECT_NE(Messages()[0].find(Named), std::string::npos) << Named << "\n" << Messages()[0];
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/engine_test_support.h"
 #include "engine/kromel_preset.h"
 #include "engine/lut_pipeline.h"
+#include "platform/clock.h"
 #include "platform/main_thread.h"
 
 namespace kromel {
@@ -108,13 +109,42 @@ TEST_F(LutCalculatorThreadTest, PauseReportsARunThatDoesNotFinish) {
   EXPECT_EQ(Host.Finished, 1);
 }
 
-TEST_F(LutCalculatorThreadTest, IdleThreadTerminatesWithinAPoll) {
-  auto Thread = std::make_unique<TLUTCalculator>(Host);
+// Mended: an idle thread ended only at its next poll. On a clock that
+// never moves there is no next poll: the end must wake it.
+TEST_F(LutCalculatorThreadTest, IdleThreadEndsWithoutWaitingForItsPoll) {
+  TManualClock Clock;
+  auto Thread = std::make_unique<TLUTCalculator>(Host, Clock);
   ASSERT_TRUE(Thread->Resume());
-  std::this_thread::sleep_for(15ms);
-  const auto Start = std::chrono::steady_clock::now();
+  Thread->Request();
+  ASSERT_TRUE(WaitFor([&] { return Host.Finished == 1 && !Thread->Busy; }));
   Thread.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - Start, 50ms);
+  EXPECT_EQ(Host.Started, 1);
+}
+
+// Pause's time limit is on the thread's clock: a run that does not finish
+// is reported once the clock has passed the limit, not before.
+TEST_F(LutCalculatorThreadTest, PauseGivesUpWhenItsClockPassesTheLimit) {
+  TManualClock Clock;
+  TLUTCalculator Thread(Host, Clock);
+  Host.Hold = true;
+  ASSERT_TRUE(Thread.Resume());
+  Thread.Request();
+  ASSERT_TRUE(WaitFor([&] { return Host.Started == 1; }));
+  std::atomic<bool> Returned{false};
+  bool Result = true;
+  std::thread Advancer([&] {
+    // Pause is waiting (Paused set) before the clock moves.
+    while (!Thread.Paused) std::this_thread::sleep_for(1ms);
+    EXPECT_FALSE(Returned.load());
+    Clock.Advance(3000ms);
+  });
+  Result = Thread.Pause(3000ms);
+  Returned = true;
+  Advancer.join();
+  EXPECT_FALSE(Result);
+  EXPECT_EQ(Errors().size(), 1u);
+  Host.Hold = false;
+  EXPECT_TRUE(Thread.Pause());
 }
 
 // Mended: edits and runs touched the same preset, and a run could start

@@ -32,6 +32,14 @@ int LineOf(const std::string& Text, const std::string& Part) {
   return 1 + int(std::count(Text.begin(), Text.begin() + std::ptrdiff_t(At), '\n'));
 }
 
+// N elements, each inside the one before.
+std::string Nested(int N) {
+  std::string S;
+  for (int I = 0; I < N; ++I) S += "<a>";
+  for (int I = 0; I < N; ++I) S += "</a>";
+  return S;
+}
+
 // A preset with a few values away from their defaults, as a user saves it.
 std::string SavedPreset() {
   TKromelPreset P;
@@ -108,6 +116,10 @@ TEST(PresetXml, WellFormedAsXmllintSays) {
       {"']]>' in text", Replaced(Good, "<Tint>0.250000", "<Tint>0.25]]>"), Tint},
       {"'--' in a comment", Replaced(Good, "<Tint>", "<!-- a -- b --><Tint>"), Tint},
       {"declaration not first", "\n<?xml version=\"1.0\"?>\n" + Good, 2},
+      // Mended: a file nested 40,000 deep overflowed the stack.
+      {"nested 40,000 deep",
+       Replaced(Good, "<Tint>", Nested(40000) + "<Tint>"),
+       Tint},
       {"empty", "", 1},
   };
   TTestTempDir Dir;
@@ -166,7 +178,7 @@ TEST_F(PresetFile, FileThatIsNotWellFormedIsRefusedWithItsLine) {
 // -1000 on its knob, a strong cast) without a word. They read as the
 // default, and one message names the file, the lines, the values.
 TEST_F(PresetFile, ValuesThatAreNotNumbersReadAsDefaultsAndAreNamed) {
-  for (const char* Value : {"nan", "NaN", "inf", "abc", ""}) {
+  for (const char* Value : {"nan", "NaN", "inf", "abc", "", "1e999", "-1e39"}) {
     SCOPED_TRACE(Value);
     std::string Text = Replaced(SavedPreset(), "<Tint>0.250000", std::string("<Tint>") + Value);
     Text = Replaced(Text, "<MaskDestination>0", std::string("<MaskDestination>") + Value);
@@ -180,11 +192,66 @@ TEST_F(PresetFile, ValuesThatAreNotNumbersReadAsDefaultsAndAreNamed) {
     EXPECT_EQ(P.MaskDestination->Value, 0);
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0], "Warning: values in the preset file " + Name +
-                                 " are not numbers; their defaults are used:\nline " +
+                                 " are not numbers or out of range; their defaults are used:\nline " +
                                  std::to_string(LineOf(Text, "<Tint>")) + ": Tint in section Basic is \"" + Value +
                                  "\"\nline " + std::to_string(LineOf(Text, "<MaskDestination>")) +
                                  ": MaskDestination in section KromelPreset is \"" + Value + "\"");
   }
+}
+
+
+// Mended: "nan" in a grid dot's values loaded silently (as 0: a pinned dot
+// thrown to the centre). Such a value, and one beyond its range, reads as
+// the dot's default, named in the one message.
+TEST_F(PresetFile, GridValuesThatAreNotNumbersOrBeyondRangeReadAsDefaults) {
+  TKromelPreset Fresh;
+  const TDotPoint Want = Fresh.ABGrid->Highlights->Grid.Dots[0][0];
+  std::string Text = SavedPreset();
+  const size_t Grid = Text.find("<grid name=\"Highlights\"");
+  ASSERT_NE(Grid, std::string::npos);
+  // The first dot's values; the pin of the second (unpinned) dot.
+  const auto SetFirst = [&](const std::string& Tag, const std::string& Value) {
+    size_t At = Text.find("<" + Tag + ">", Grid) + Tag.size() + 2;
+    if (Tag == "pointpinned") At = Text.find("<" + Tag + ">", At) + Tag.size() + 2;
+    Text.replace(At, Text.find('<', At) - At, Value);
+  };
+  const struct {
+    const char* Tag;
+    const char* Value;
+  } Cases[] = {{"pointpinned", "nan"}, {"pointx", "nan"}, {"pointy", "99999999999"}, {"pointz", "1e999"}};
+  for (const auto& C : Cases) SetFirst(C.Tag, C.Value);
+  testing::WriteText(Name, Text);
+  TKromelPreset P;
+  ASSERT_TRUE(LoadPresetFromFile(P, Name));
+  const TDotPoint& D = P.ABGrid->Highlights->Grid.Dots[0][0];
+  EXPECT_EQ(D.X, Want.X);
+  EXPECT_EQ(D.Y, Want.Y);
+  EXPECT_EQ(D.Z, Want.Z);
+  ASSERT_EQ(Messages().size(), 1u);
+  for (const auto& C : Cases)
+    EXPECT_NE(Messages()[0].find(std::string("Highlights ") + C.Tag + " in section "), std::string::npos)
+        << C.Tag << "\n" << Messages()[0];
+  EXPECT_NE(Messages()[0].find("\"1e999\""), std::string::npos);
+  EXPECT_FALSE(P.ABGrid->Highlights->Grid.Dots[0][1].Pinned);
+  // A pin other than 0 or 1 and a Z beyond -128..128 are beyond range too.
+  TKromelPreset Q;
+  const std::string Good = SavedPreset();
+  Text = Good;
+  SetFirst("pointpinned", "2");
+  SetFirst("pointz", "129");
+  testing::WriteText(Name, Text);
+  Sink.Clear();
+  ASSERT_TRUE(LoadPresetFromFile(Q, Name));
+  EXPECT_EQ(Q.ABGrid->Highlights->Grid.Dots[0][0].Z, Want.Z);
+  EXPECT_EQ(Messages().size(), 1u);
+  // Values at the ends of the ranges load silently.
+  Text = Good;
+  SetFirst("pointz", "-128");
+  testing::WriteText(Name, Text);
+  Sink.Clear();
+  ASSERT_TRUE(LoadPresetFromFile(Q, Name));
+  EXPECT_EQ(Q.ABGrid->Highlights->Grid.Dots[0][0].Z, -128);
+  EXPECT_TRUE(Messages().empty());
 }
 
 }  // namespace

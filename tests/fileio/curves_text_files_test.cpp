@@ -9,6 +9,7 @@
 #include "fileio/curves_capture_one.h"
 #include "fileio/curves_cube1d.h"
 #include "fileio/curves_json.h"
+#include "fileio/curves_lightroom.h"
 #include "fileio/curves_rawtherapee.h"
 #include "fileio_test_support.h"
 #include "foundation/number_format.h"
@@ -199,6 +200,84 @@ TEST_F(CurveTextFilesTest, FfmpegAppliesTheCubeAsTheCurve) {
     if (std::abs(Out[size_t(3 * I)] - I) > 8) ++Changed;
   }
   EXPECT_GT(Changed, 100);  // the curve is far from the identity
+}
+
+
+// Mended: a text file named ".json", or a JSON file cut after 16 bytes,
+// gave black curves with no word; damaged ".copreset" files gave a box per
+// curve and loaded the rest; an empty ".lrtemplate" loaded. A curve file
+// that does not read whole changes no curve and gives one message.
+TEST_F(CurveTextFilesTest, CurveFilesThatDoNotReadWholeChangeNothingWithOneMessage) {
+  const std::string Json = "{\"RedTRC\": [0, 0.5, 1],\n \"GreenTRC\": [0, 1],\n \"BlueTRC\": [0, 0.25, 1]}\n";
+  const std::string Copreset = "<?xml version=\"1.0\"?>\n<SL Engine=\"1200\">\n"
+                               "\t<E K=\"GradationCurve\" V=\"0,0;1,1\" />\n"
+                               "\t<E K=\"GradationCurveBlue\" V=\"0,0;0.5,0.4;1,1\" />\n"
+                               "\t<E K=\"GradationCurveGreen\" V=\"0,0;1,1\" />\n"
+                               "\t<E K=\"GradationCurveRed\" V=\"0,0.1;1,1\" />\n</SL>\n";
+  const std::string Template = "s = {\n\tvalue = {\n\t\tsettings = {\n\t\t\tToneCurvePV2012 = {\n"
+                               "\t\t\t\t0,\n\t\t\t\t0,\n\t\t\t\t128,\n\t\t\t\t100,\n\t\t\t\t255,\n"
+                               "\t\t\t\t255,\n\t\t\t},\n\t\t},\n\t},\n}\n";
+  const auto Replaced = [](std::string T, const std::string& From, const std::string& To) {
+    T.replace(T.find(From), From.size(), To);
+    return T;
+  };
+  const struct {
+    const char* Name;
+    const char* Ext;
+    std::string Text;
+  } Cases[] = {
+      {"text named .json", ".json", "Notes: 1, 2, 3 and more, 0.5\n"},
+      {"JSON cut after 16 bytes", ".json", Json.substr(0, 16)},
+      {"JSON cut before its end", ".json", Json.substr(0, Json.size() - 3)},
+      {"JSON without BlueTRC", ".json", Replaced(Json, "BlueTRC", "BlueCurve")},
+      {"JSON value not a number", ".json", Replaced(Json, "0.25", "x")},
+      {"JSON value not finite", ".json", Replaced(Json, "0.25", "nan")},
+      {"JSON array of one value", ".json", Replaced(Json, "[0, 1]", "[1]")},
+      {"empty JSON", ".json", ""},
+      {"copreset cut", ".copreset", Copreset.substr(0, Copreset.size() / 2)},
+      {"copreset damaged value", ".copreset", Replaced(Copreset, "0.5,0.4", "0.5,0.3veY")},
+      {"copreset value of one pair", ".copreset", Replaced(Copreset, "0,0.1;1,1", "0,0.1")},
+      {"copreset without curves", ".copreset", "<SL Engine=\"1200\">\n</SL>\n"},
+      {"text named .copreset", ".copreset", "hello\n"},
+      {"empty lrtemplate", ".lrtemplate", ""},
+      {"lrtemplate without curves", ".lrtemplate", "s = {\n\ttitle = \"x\",\n}\n"},
+      {"lrtemplate cut in a table", ".lrtemplate", Template.substr(0, Template.find("255"))},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Name = File(std::string("c") + C.Ext);
+    WriteText(Name, C.Text);
+    ClearErrors();
+    bool Ok = true;
+    if (std::string(C.Ext) == ".json")
+      Ok = LoadJSONCurves(Name, Red, Green, Blue);
+    else if (std::string(C.Ext) == ".copreset")
+      Ok = LoadCaptureOneCurves(Name, &Master, &Red, &Green, &Blue, nullptr);
+    else
+      Ok = LoadLRTemplateCurves(Name, &Master, &Red, &Green, &Blue);
+    EXPECT_FALSE(Ok);
+    for (TEnvelopeDots* Curve : {&Master, &Red, &Green, &Blue}) EXPECT_EQ(DotsOf(*Curve), Before);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"The curve file " + Name +
+                                                 " is damaged or incomplete; nothing was loaded."});
+  }
+  // The whole files load, silently.
+  for (const auto& [Ext, Text] : {std::pair<std::string, std::string>{".json", Json}, {".copreset", Copreset},
+                                  {".lrtemplate", Template}}) {
+    SCOPED_TRACE(Ext);
+    const std::string Name = File("whole" + Ext);
+    WriteText(Name, Text);
+    ClearErrors();
+    SetDots(Red, Before);
+    SetDots(Master, Before);
+    if (Ext == ".json")
+      EXPECT_TRUE(LoadJSONCurves(Name, Red, Green, Blue));
+    else if (Ext == ".copreset")
+      EXPECT_TRUE(LoadCaptureOneCurves(Name, &Master, &Red, &Green, &Blue, nullptr));
+    else
+      EXPECT_TRUE(LoadLRTemplateCurves(Name, &Master, &Red, &Green, &Blue));
+    EXPECT_NE(Ext == ".lrtemplate" ? DotsOf(Master) : DotsOf(Red), Before);
+    EXPECT_TRUE(Errors().empty());
+  }
 }
 
 }  // namespace

@@ -189,14 +189,14 @@ TEST(CompositeParameters, WheelAndIntegerArrayRead) {
   Wheel->OnChange.Add(&WheelCalls, [&](void*) { ++WheelCalls; });
   Ranges->OnChange.Add(&RangeCalls, [&](void*) { ++RangeCalls; });
   Wheel->Point.Brightness = 42;
-  EXPECT_TRUE(Wheel->LoadFromXML("<colorwheel name=\"Offset\">\n<x>-120</x>\n<y>35</y>\n"
+  EXPECT_TRUE(Wheel->LoadFromXML("<colorwheel name=\"Offset\">\n<x>-80</x>\n<y>35</y>\n"
                                  "</colorwheel>\n"));
-  EXPECT_EQ(Wheel->Point.X, -120);
+  EXPECT_EQ(Wheel->Point.X, -80);
   EXPECT_EQ(Wheel->Point.Y, 35);
   EXPECT_EQ(Wheel->Point.Brightness, 42);  // absent: kept
   EXPECT_EQ(WheelCalls, 1);
   EXPECT_TRUE(Wheel->LoadFromXML(""));  // absent element: kept, section reads on
-  EXPECT_EQ(Wheel->Point.X, -120);
+  EXPECT_EQ(Wheel->Point.X, -80);
   std::string Text;
   Wheel->SaveToXML(Text);
   TControlledParameterColorWheel Copy(nullptr, "Offset");

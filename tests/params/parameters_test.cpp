@@ -80,10 +80,11 @@ TEST(ParameterText, ScalarElementsRoundTrip) {
   Copy.SetValue(2);
   EXPECT_TRUE(Copy.LoadFromXML("<Exposure>abc</Exposure>"));
   EXPECT_EQ(Copy.Value, 0.0f);
-  // Numbers beyond the Single range saturate, and what is written of them
-  // reads back the same.
-  for (const auto& [In, Out] : {std::pair<const char*, float>{"<Exposure>2e39</Exposure>", 3.4028235e38f},
-                                {"<Exposure>-2.e200000</Exposure>", -3.4028235e38f},
+  // Numbers beyond the Single range read as the default, and what is
+  // written of them reads back the same.
+  Copy.DefaultValue = -0.75f;
+  for (const auto& [In, Out] : {std::pair<const char*, float>{"<Exposure>2e39</Exposure>", -0.75f},
+                                {"<Exposure>-2.e200000</Exposure>", -0.75f},
                                 {"<Exposure>1e-60</Exposure>", 0.0f}}) {
     EXPECT_TRUE(Copy.LoadFromXML(In));
     EXPECT_EQ(Copy.Value, Out) << In;
@@ -100,8 +101,9 @@ TEST(ParameterText, ScalarElementsRoundTrip) {
 
 // Mended: a value that is not a number read as 0, the bottom of many a
 // control's range (a Tint of "nan" gave a strong cast). It reads as the
-// default; an absent element still reads as 0, and numbers in any form as
-// themselves.
+// default, and so does a number beyond the range (of the control or of the
+// type: Tint 1e39 read as the range's top); an absent element still reads as
+// 0, and numbers in any form within the range as themselves.
 TEST(ParameterText, ValuesThatAreNotNumbersReadAsTheDefault) {
   TControlledParameterSingle Tint(nullptr, "Tint", 0.5f);
   Tint.SetRange(0, 1);
@@ -120,8 +122,8 @@ TEST(ParameterText, ValuesThatAreNotNumbersReadAsTheDefault) {
     const char* Value;
     float Single;
     int32_t Integer;
-  } Numbers[] = {{"0.25", 0.25f, 0}, {".75", 0.75f, 0}, {"-.5", 0, 0}, {"+1", 1, 1},
-                 {" 0.125", 0.125f, 0}, {"1e39", 1, 1}, {"2abc", 1, 2}, {"1\\2", 1, 12}};
+  } Numbers[] = {{"0.25", 0.25f, 0}, {".75", 0.75f, 0}, {"-.5", 0.5f, 0}, {"+1", 1, 1},
+                 {" 0.125", 0.125f, 0}, {"1e39", 0.5f, 3}, {"2abc", 0.5f, 2}, {"1\\2", 0.5f, 12}};
   for (const auto& N : Numbers) {
     SCOPED_TRACE(N.Value);
     EXPECT_TRUE(Tint.LoadFromXML(std::string("<Tint>") + N.Value + "</Tint>\n"));
@@ -301,10 +303,13 @@ TEST(ParameterRange, LimitedReadsLoadsAndSections) {
   }
   N->Value = 9;
   EXPECT_EQ(N->Limited(), 4);
+  // Loaded numbers beyond the range read as the default.
   EXPECT_TRUE(F->LoadFromXML("<F>1e39</F>"));
-  EXPECT_EQ(F->Value, 1.0f);
+  EXPECT_EQ(F->Value, 0.25f);
   EXPECT_TRUE(N->LoadFromXML("<N>-7</N>"));
-  EXPECT_EQ(N->Value, 0);
+  EXPECT_EQ(N->Value, 1);
+  EXPECT_TRUE(N->LoadFromXML("<N>4</N>"));
+  EXPECT_EQ(N->Value, 4);
 
   F->Value = std::nanf("");
   N->Value = 12;
@@ -317,12 +322,13 @@ TEST(ParameterRange, LimitedReadsLoadsAndSections) {
   EXPECT_EQ(N->Value, 4);
   EXPECT_EQ(Notified, 1);
   EXPECT_EQ(Kept->Value, 12);
-  // Without a range a single keeps any finite value; an infinity saturates.
+  // Without a range a single keeps any finite value; an infinity reads as
+  // the default.
   TControlledParameterSingle Free(nullptr, "Free", 0);
   EXPECT_TRUE(Free.LoadFromXML("<Free>12.5</Free>"));
   EXPECT_EQ(Free.Value, 12.5f);
   EXPECT_TRUE(Free.LoadFromXML("<Free>-1e39</Free>"));
-  EXPECT_EQ(Free.Value, -std::numeric_limits<float>::max());
+  EXPECT_EQ(Free.Value, 0.0f);
 }
 
 TEST(ParameterOwnership, SectionDestroysChildrenOnceAndListsForget) {

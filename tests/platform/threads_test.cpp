@@ -235,3 +235,32 @@ TEST(MessageSink, WorkerMessagesAreShownOnTheMainThread) {
   EXPECT_EQ(Sink.Texts, (std::vector<std::string>{"from a worker", "from main"}));
   EXPECT_EQ(Sink.OnMain, (std::vector<bool>{true, true}));
 }
+
+// A worker that captures its messages keeps them for its own answer: none
+// reaches the sink or the count a command's watch reads; other threads'
+// messages still do.
+TEST(MessageSink, ACaptureKeepsAThreadsMessagesToItself) {
+  THeadlessMessageSink Sink;
+  Sink.EchoToStderr = false;
+  SetMessageSink(&Sink);
+  const TMessageWatch Watch;
+  std::vector<std::string> Kept;
+  std::thread([&] {
+    TCapturedMessages Outer;
+    PlatformShowMessage("outer");
+    {
+      TCapturedMessages Inner;
+      PlatformShowMessage("inner");
+      EXPECT_EQ(Inner.Texts(), std::vector<std::string>{"inner"});
+    }
+    PlatformShowMessage("outer again");
+    Kept = Outer.Texts();
+  }).join();
+  DrainMainThreadCalls();
+  EXPECT_EQ(Kept, (std::vector<std::string>{"outer", "outer again"}));
+  EXPECT_TRUE(Sink.Messages().empty());
+  EXPECT_FALSE(Watch.AnyShown());
+  PlatformShowMessage("shown");
+  SetMessageSink(nullptr);
+  EXPECT_EQ(Sink.Messages(), std::vector<std::string>{"shown"});
+}

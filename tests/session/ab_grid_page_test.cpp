@@ -233,6 +233,20 @@ TEST_F(ABGridPageTest, GridMovesAndStructureCommandsRecordTheirNames) {
   Page->SetPinAll(false);
   EXPECT_EQ(LastStep(), "Turn Pin All Off");
   EXPECT_FALSE(G(1).Dots[4][4].Pinned);
+  // Pin All follows undo and redo (the window hands each edit to the
+  // page): no button stays on over unpinned dots.
+  const auto Moved = [&](bool Done) {
+    ASSERT_TRUE(Done);
+    Page->PresetEdited(TPresetEdit{TPresetEditKind::Undo, {}});
+  };
+  Moved(P().UndoStep());
+  EXPECT_TRUE(Page->PinAllState);
+  Moved(P().UndoStep());
+  EXPECT_FALSE(Page->PinAllState);
+  Moved(P().RedoStep());
+  EXPECT_TRUE(Page->PinAllState);
+  Moved(P().RedoStep());
+  EXPECT_FALSE(Page->PinAllState);
   Page->Smooth();
   EXPECT_EQ(LastStep(), "Smooth A/B grid");
   Page->Reset();

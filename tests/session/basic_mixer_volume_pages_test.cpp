@@ -54,8 +54,8 @@ class MixerVolumePages : public SessionTest {
   TKromelSession& S() { return *Root.Session; }
   TSessionPresets& P() { return *Root.Presets; }
   TBasicCorrections& Basic() { return *Root.Basic; }
-  TChannelMixerPage& Mixer() { return dynamic_cast<TChannelMixerPage&>(*Root.Pages->At(0)); }
-  TVolumePage& Volume() { return dynamic_cast<TVolumePage&>(*Root.Pages->At(1)); }
+  TChannelMixerPage& Mixer() { return dynamic_cast<TChannelMixerPage&>(*Root.Pages->Find(TPageId::ChannelMixer)); }
+  TVolumePage& Volume() { return dynamic_cast<TVolumePage&>(*Root.Pages->Find(TPageId::Volume)); }
   int32_t Steps() { return P().CurrentUndoList().Count(); }
   std::string LastStep() { return P().CurrentUndoList().GetUndoCaption(); }
   float Knob(const char* Name) { return S().Controls.Find(Name)->GetControllerValueS(); }
@@ -92,7 +92,9 @@ TEST_F(MixerVolumePages, KnobPositionsGiveTheBasicUnitsGains) {
 }
 
 TEST_F(MixerVolumePages, WhiteBalanceFromAColourSetsTheKnobsThatMakeItNeutral) {
-  // R = G = B: both knobs neutral.
+  // R = G = B: both knobs neutral (from a warm grade, so the pick changes it).
+  S().Preset->Basic->Temperature->SetValue(0.7f);
+  P().AddUndoStep("Warm");
   ASSERT_TRUE(Basic().SetWhiteBalanceFromSource(0.4f, 0.4f, 0.4f));
   EXPECT_FLOAT_EQ(Knob("TransformWhiteBalanceKnob"), 0.5f);
   EXPECT_FLOAT_EQ(Knob("TransformTintKnob"), 0.5f);
@@ -156,7 +158,7 @@ TEST_F(MixerVolumePages, TheWhiteBalancePickerTakesThePressesWhileItIsOn) {
   Basic().SetPicker(true);
   TColourPress Press;
   Press.Colour = 0xFF806040u;  // red 0x80, green 0x60, blue 0x40
-  Root.Pages->Select(2);
+  Root.Pages->Select(TPageId::ABGrid);
   Root.Pages->ColourPress(Press);
   EXPECT_EQ(LastStep(), "White balance pick");
   EXPECT_LT(Knob("TransformWhiteBalanceKnob"), 0.5f);  // a warm colour cools the image

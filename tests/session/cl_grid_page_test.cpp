@@ -157,6 +157,19 @@ TEST_F(CLGridPage, ResetWithPinAllOnPinsEveryDot) {
       for (const TDotPoint& D : Column) ASSERT_TRUE(D.Pinned);
 }
 
+TEST_F(CLGridPage, PinAllIsOneStepAndItsButtonFollowsUndoAndRedo) {
+  const int32_t Before = Steps();
+  Page.SetPinAll(true);
+  EXPECT_EQ(Steps(), Before + 1);
+  EXPECT_EQ(LastStep(), "Undo Set C/L Pin All");
+  ASSERT_TRUE(P.UndoStep());
+  EXPECT_FALSE(Page.PinAllOn());
+  EXPECT_FALSE(G(0).Dots[1][1].Pinned);
+  ASSERT_TRUE(P.RedoStep());
+  EXPECT_TRUE(Page.PinAllOn());
+  EXPECT_TRUE(G(1).Dots[1][1].Pinned);
+}
+
 TEST_F(CLGridPage, PinNeutralPinsTheMiddleColumnOfBoth) {
   for (int32_t I = 0; I < 2; ++I)
     for (auto& Column : G(I).Dots)

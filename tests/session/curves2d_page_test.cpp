@@ -69,6 +69,7 @@ TEST_F(Curves2DPage, GridEditsRecordTheirPlaneAndOnlyEarlierPlanesMakeThePlotsSt
   for (const auto& C : Cases) {
     Page.DistributionsStale = false;
     const int32_t Before = Steps();
+    session_test::Touch(S);
     Page.GridChangeEnd(C.Box);
     EXPECT_EQ(Steps(), Before + 1);
     EXPECT_EQ(LastStep(), C.Step);

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <filesystem>
 
+#include "controls/control_input.h"
+#include "controls/multi_value_controls.h"
 #include "controls/switch_controls.h"
 #include "engine/kromel_preset.h"
 #include "engine/lut_pipeline.h"
@@ -134,6 +136,7 @@ TEST_F(CurvesPage, CurveEditStepsNameTheCurveAndItsDot) {
   };
   for (const auto& C : Cases) {
     Curves().CurveMode->SetValue(C.Mode);
+    session_test::Touch(S);
     Page.CurveChangeEnd(C.Box, C.Envelope, C.Dot);
     EXPECT_EQ(LastStep(), C.Step);
   }
@@ -141,6 +144,7 @@ TEST_F(CurvesPage, CurveEditStepsNameTheCurveAndItsDot) {
 
 TEST_F(CurvesPage, ModeClickFromTheWheelsRewritesRGBOnlyWhenAWheelIsOffZero) {
   Curves().CurveMode->SetValue(rcm3Way);
+  P.AddUndoStep("3-Way");
   Page.ModeClicked(rcm3Way, rcmNormal);
   EXPECT_EQ(LastStep(), "Switch curves mode");
   for (int32_t I = 1; I <= 3; ++I) EXPECT_EQ(Curve(I).NumDots, 2);
@@ -202,10 +206,12 @@ TEST_F(CurvesPage, SwitchClicksResetSmoothOrToggleAsOneStepEach) {
   EXPECT_TRUE(Switch("CurvesMRGBRadioGroup", 1));
   Page.MRGBSwitchClick(0, 0, true);
   EXPECT_EQ(LastStep(), "Switch Master curve On");
-  // Alt on the master records the partial reset and the switch.
+  // Alt on the master records the partial reset; the switch, on already,
+  // records nothing.
+  Edit("Bend master", [&](TKromelPreset&) { SetDots(Curve(0), {{0, 0}, {4000, 9000}, {16384, 32767}}); });
   Before = Steps();
   Page.MRGBSwitchClick(0, modAlt, false);
-  EXPECT_EQ(Steps(), Before + 2);
+  EXPECT_EQ(Steps(), Before + 1);
   Page.SatLumSwitchClick(1, modCtrl, false);
   EXPECT_EQ(LastStep(), "Reset Sat/Luma curve");
   EXPECT_EQ(ModelCurve(1).NumDots, 2);
@@ -288,6 +294,69 @@ TEST_F(CurvesPage, AutoBlackMovesTheFirstDotsToTheDarkestBlock) {
   EXPECT_EQ(Curve(1).Dot(2).X, 16384);
   EXPECT_TRUE(Switch("CurvesMRGBRadioGroup", 1));
   EXPECT_TRUE(Switch("PagesRadioGroup", 4));
+}
+
+TEST_F(CurvesPage, EqualizeLuminanceLiftsAPictureOfMostlyShadows) {
+  // Three quarters of the pixels in the darkest quarter of the range.
+  ASSERT_TRUE(S.Image.Alloc(160, 120));
+  for (int32_t Y = 0; Y < S.Image.Height; ++Y)
+    for (int32_t X = 0; X < S.Image.Width; ++X) {
+      const double T = double(X) / (S.Image.Width - 1);
+      const uint16_t V = uint16_t(std::lround(65535 * (T < 0.75 ? T / 3 : 0.25 + (T - 0.75) * 3)));
+      S.Image.Pixels[int64_t(Y) * S.Image.Width + X].Init(V, V, V, 65535);
+    }
+  const int32_t Before = Steps();
+  ASSERT_TRUE(Page.EqualizeLuminanceCurve());
+  EXPECT_EQ(Steps(), Before + 1);
+  EXPECT_EQ(LastStep(), "Equalize Luminance curve");
+  EXPECT_TRUE(Switch("SatLumRadioGroup", 0));
+  // The dots of the lower quarter stand well above the diagonal.
+  const TEnvelopeDots& L = ModelCurve(0);
+  ASSERT_GT(L.NumDots, 2) << DotsText(L);
+  double Lift = 0;
+  for (int32_t I = 0; I < L.NumDots; ++I)
+    if (L.Dot(I).X > 1000 && L.Dot(I).X < 16384 / 4) Lift = std::max(Lift, double(L.Dot(I).Y) / (2.0 * L.Dot(I).X));
+  EXPECT_GT(Lift, 1.5) << DotsText(L);
+}
+
+// A curve file loaded on the page shows at once: its curves' switches and
+// the page go on in the load's one step.
+TEST_F(CurvesPage, ACurveFileLoadedOnThePageTurnsItsCurvesOn) {
+  Edit("Bend", [&](TKromelPreset&) {
+    SetDots(Curve(0), {{0, 0}, {8192, 22000}, {16384, 32767}});
+    SetDots(Curve(1), {{0, 0}, {8192, 12000}, {16384, 32767}});
+    SetDots(ModelCurve(0), {{0, 0}, {8192, 21000}, {16384, 32767}});
+  });
+  ASSERT_TRUE(Page.SaveRGBCurves(File("c.acv")));
+  ASSERT_TRUE(Page.SaveRGBCurves(File("c.lrtemplate")));
+  ASSERT_TRUE(Page.SaveSingleCurve(File("l.acv"), 0));
+  const struct {
+    const char* Name;
+    std::function<bool()> Load;
+    std::vector<std::pair<const char*, int32_t>> On;
+  } Cases[] = {
+      {"Photoshop", [&] { return Page.LoadRGBCurves(File("c.acv")); },
+       {{"CurvesMRGBRadioGroup", 0}, {"CurvesMRGBRadioGroup", 1}}},
+      {"Lightroom", [&] { return Page.LoadRGBCurves(File("c.lrtemplate")); },
+       {{"CurvesMRGBRadioGroup", 0}, {"CurvesMRGBRadioGroup", 1}}},
+      {"single", [&] { return Page.LoadSingleCurve(File("l.acv"), 0); }, {{"SatLumRadioGroup", 0}}},
+  };
+  for (const auto& C : Cases) {
+    Edit("Flat and off", [&](TKromelPreset&) {
+      for (int32_t I = 0; I < 4; ++I) {
+        SetDots(Curve(I), {{0, 0}, {16384, 32767}});
+        SetDots(ModelCurve(I), {{0, 0}, {16384, 32767}});
+      }
+      for (const char* G : {"CurvesMRGBRadioGroup", "SatLumRadioGroup"})
+        for (int32_t I = 0; I < 4; ++I) S.Controls.FindGroup(G)->SetButtonSwitchState(I, false);
+      S.Controls.FindGroup("PagesRadioGroup")->SetButtonSwitchState(4, false);
+    });
+    const int32_t Before = Steps();
+    ASSERT_TRUE(C.Load()) << C.Name;
+    EXPECT_EQ(Steps(), Before + 1) << C.Name;
+    for (const auto& [Group, Index] : C.On) EXPECT_TRUE(Switch(Group, Index)) << C.Name << " " << Group << Index;
+    EXPECT_TRUE(Switch("PagesRadioGroup", 4)) << C.Name;
+  }
 }
 
 TEST_F(CurvesPage, ImportingCurvesFromAFileIsOneStepOfItsOwn) {
@@ -453,22 +522,35 @@ TEST_F(CurvesPage, SaturationCurveAndABGridExchangeKeepsTheLook) {
   EXPECT_EQ(LastStep(), "Apply Saturation curve to A/B grid");
   EXPECT_FALSE(Switch("SatLumRadioGroup", 3));
   EXPECT_TRUE(Switch("PagesRadioGroup", 2));
-  auto Moved = S.CompileLut(33, false);
-  const int64_t Count = int64_t(33) * 33 * 33;
-  double Sum = 0, Worst = 0;
-  for (int64_t I = 0; I < Count; ++I)
-    for (const float* const* Plane : {&Start->R, &Start->G, &Start->B}) {
-      const float* Other = Plane == &Start->R ? Moved->R : Plane == &Start->G ? Moved->G : Moved->B;
-      const double D = std::fabs((*Plane)[I] - Other[I]);
-      Sum += D;
-      Worst = std::max(Worst, D);
-    }
-  const double Mean = Sum / double(Count * 3);
+  // Mean and worst distance of the LUT now from the start.
+  const auto FromStart = [&](const char* What) {
+    auto Moved = S.CompileLut(33, false);
+    const int64_t Count = int64_t(33) * 33 * 33;
+    double Sum = 0, Worst = 0;
+    for (int64_t I = 0; I < Count; ++I)
+      for (const float* const* Plane : {&Start->R, &Start->G, &Start->B}) {
+        const float* Other = Plane == &Start->R ? Moved->R : Plane == &Start->G ? Moved->G : Moved->B;
+        const double D = std::fabs((*Plane)[I] - Other[I]);
+        Sum += D;
+        Worst = std::max(Worst, D);
+      }
+    const double Mean = Sum / double(Count * 3);
+    std::printf("%s: mean %.5f, worst %.5f over 33^3 nodes\n", What, Mean, Worst);
+    return std::pair(Mean, Worst);
+  };
+  const auto [Mean, Worst] = FromStart("saturation to A/B grid");
   RecordProperty("ExchangeMean", std::to_string(Mean));
   RecordProperty("ExchangeWorst", std::to_string(Worst));
-  std::printf("saturation to A/B grid: mean %.5f, worst %.5f over 33^3 nodes\n", Mean, Worst);
   EXPECT_LT(Mean, 0.005);
   EXPECT_LT(Worst, 0.15);
+  // And back: the curve comes home switched on, the look kept.
+  ASSERT_TRUE(Page.ExtractSaturationFromABGrid());
+  EXPECT_EQ(LastStep(), "Extract Saturation curve from A/B grid");
+  EXPECT_TRUE(Switch("SatLumRadioGroup", 3));
+  EXPECT_TRUE(Switch("PagesRadioGroup", 4));
+  const auto [BackMean, BackWorst] = FromStart("and back to the curve");
+  EXPECT_LT(BackMean, 0.01);
+  EXPECT_LT(BackWorst, 0.2);
 }
 
 TEST_F(CurvesPage, AFailedExchangeLeavesGridsAndCurveAndRecordsNothing) {
@@ -655,6 +737,24 @@ TEST_F(CurvesPage, LineColoursTurnInHueAndGreysStay) {
   EXPECT_EQ(TCurvesPage::HueShifted(0xFFFF00u, 180), 0x0000FFu);
   EXPECT_EQ(TCurvesPage::HueShifted(0x808080u, 90), 0x808080u);
   EXPECT_FLOAT_EQ(Page.HueRotation(), 0);
+}
+
+// A wheel moved by the user turns RGB and the page on in the wheel's own
+// step, so the preview follows at once; undo takes all of it back.
+TEST_F(CurvesPage, AWheelMovedByTheUserTurnsRGBAndThePageOnInItsStep) {
+  auto* W = dynamic_cast<TColorWheelControl*>(S.Controls.Find("ColorWheelGamma"));
+  ASSERT_NE(W, nullptr);
+  ASSERT_FALSE(Switch("CurvesMRGBRadioGroup", 1));
+  ASSERT_FALSE(Switch("PagesRadioGroup", 4));
+  const int32_t Before = Steps();
+  W->KeyDown(vk::Right, 0);
+  EXPECT_TRUE(Switch("CurvesMRGBRadioGroup", 1));
+  EXPECT_TRUE(Switch("PagesRadioGroup", 4));
+  EXPECT_EQ(Steps(), Before + 1);
+  EXPECT_NE(LastStep().find(" ring"), std::string::npos) << LastStep();
+  ASSERT_TRUE(P.UndoStep());
+  EXPECT_FALSE(Switch("CurvesMRGBRadioGroup", 1));
+  EXPECT_FALSE(Switch("PagesRadioGroup", 4));
 }
 
 TEST_F(CurvesPage, TheRingsRailShowsTheWheelsCorrectionInItsLowerHalf) {

@@ -4,15 +4,20 @@
 // set hands the colour sources' presses to the page on show.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "controls/control_input.h"
+#include "controls/multi_value_controls.h"
 #include "controls/scroll_bar_controls.h"
 #include "controls/switch_controls.h"
 #include "engine/kromel_preset.h"
 #include "session/bound_controls.h"
 #include "foundation/files.h"
+#include "session/pages/page_catalogue.h"
 #include "session/session_root.h"
 #include "session_test_support.h"
 
@@ -20,6 +25,11 @@ namespace kromel {
 namespace {
 
 using session_test::SessionTest;
+
+// The merging clock, moved by hand.
+struct TTestClock {
+  std::chrono::steady_clock::time_point Now{};
+};
 
 // Hears the edit path's events.
 class TCountingView : public TSessionView {
@@ -173,18 +183,21 @@ class TCountingPage : public TPageModel {
 
 TEST_F(EditPath, ThePageSetHandsGesturesToThePageOnShowOnly) {
   Root.AddSelectorPages();
-  ASSERT_EQ(Root.Pages->Count(), SelectorPageCount);
+  ASSERT_EQ(Root.Pages->Count(), int32_t(PageCatalogue().size()));
+  // A page of an id no shipped page uses.
+  const TPageId Id = TPageId(40);
   auto Own = std::make_unique<TCountingPage>(*Root.PageContext);
   TCountingPage& Counting = *Own;
-  Root.Pages->Add(std::move(Own));
+  Root.Pages->Add(Id, std::move(Own));
   Root.Tools.ToolItem = ToolMovePoint;
   TColourPress Press;
   Press.Colour = 0xFF804020u;
-  Root.Pages->Select(int32_t(TPageId::Volume));
+  Root.Pages->Select(TPageId::Volume);
   Root.Pages->ColourPress(Press);
   EXPECT_EQ(Counting.Presses, 0);
-  Root.Pages->Select(SelectorPageCount);
-  EXPECT_EQ(Root.Tools.Page, TToolPage::Other);
+  Root.Pages->Select(Id);
+  EXPECT_EQ(Root.Pages->CurrentId(), Id);
+  EXPECT_EQ(Root.Tools.Page, Id);
   Root.Pages->ColourPress(Press);
   Root.Pages->ColourDrag(Press);
   Root.Pages->ColourRelease();
@@ -202,8 +215,226 @@ TEST_F(EditPath, ThePageSetHandsGesturesToThePageOnShowOnly) {
   EXPECT_EQ(Counting.Presses, 1);
   EXPECT_EQ(Swatch, BGRAToColor(Press.Colour));
   // Selecting a page sets the tools' page.
-  Root.Pages->Select(int32_t(TPageId::ABGrid));
-  EXPECT_EQ(Root.Tools.Page, TToolPage::ABGrid);
+  Root.Pages->Select(TPageId::ABGrid);
+  EXPECT_EQ(Root.Tools.Page, TPageId::ABGrid);
+  // An id the set lacks changes nothing.
+  Root.Pages->Select(TPageId::Basic);
+  EXPECT_EQ(Root.Pages->CurrentId(), TPageId::ABGrid);
+}
+
+
+// ---- every gesture of every bound control: one step exactly when the
+// preset changed, named by the row; undo and redo restore it byte for byte
+
+namespace {
+
+// A gesture on a control; false when it does not apply to the control.
+struct TGestureCase {
+  const char* Name;
+  std::function<bool(TController&)> Run;
+  // The step joins the one made just before it (a double-click's reset).
+  bool Joins = false;
+};
+
+TScrollBarControl* BarOf(TController& C) {
+  if (auto* Captioned = dynamic_cast<TCaptionedScrollBarControl*>(&C)) return &Captioned->ScrollBar;
+  return dynamic_cast<TScrollBarControl*>(&C);
+}
+
+// A drag to the far end of the control's range and back a little.
+bool DragBar(TController& C) {
+  TScrollBarControl* B = BarOf(C);
+  if (B == nullptr) return false;
+  B->SetPosition(B->Position == B->Max ? B->Min : B->Max);
+  B->MouseUp();
+  return true;
+}
+
+const std::vector<TGestureCase>& GestureCases() {
+  static const std::vector<TGestureCase> Cases = {
+      {"drag", DragBar},
+      {"wheel notch",
+       [](TController& C) {
+         TScrollBarControl* B = BarOf(C);
+         if (B == nullptr) return false;
+         B->MouseWheel(B->Position == B->Max ? -120 : 120);
+         return true;
+       }},
+      {"arrow key",
+       [](TController& C) {
+         TScrollBarControl* B = BarOf(C);
+         if (B == nullptr) return false;
+         B->KeyStep(B->Position == B->Max ? -1 : 1);
+         return true;
+       }},
+      {"typed value",
+       [](TController& C) {
+         auto* Captioned = dynamic_cast<TCaptionedScrollBarControl*>(&C);
+         if (Captioned == nullptr) return false;
+         Captioned->ValueLabelClick();
+         const float Shown = float(Captioned->ScrollBar.Max == Captioned->ScrollBar.GetDisplayPosition()
+                                       ? Captioned->ScrollBar.Min
+                                       : Captioned->ScrollBar.Max) *
+                             Captioned->ValueScale;
+         Captioned->EditChange(std::to_string(Shown));
+         Captioned->EditDone();
+         return true;
+       }},
+      {"double-click reset after a jump",
+       [](TController& C) {
+         // The first click jumps, the double-click resets: one step.
+         TScrollBarControl* B = BarOf(C);
+         if (B == nullptr || B->PopupEditorEnable) return false;
+         B->SetPosition(B->Position == B->Max ? B->Min : B->Max);
+         B->MouseUp();
+         B->DblClick();
+         B->MouseUp();
+         return true;
+       },
+       true},
+      {"click",
+       [](TController& C) {
+         if (auto* Combo = dynamic_cast<TComboControl*>(&C)) {
+           Combo->SetSelectorPosition(Combo->SelectorPosition == 0 ? 1 : 0);
+           return true;
+         }
+         auto* S = dynamic_cast<TSwitchControl*>(&C);
+         if (S == nullptr) return false;
+         if (S->Kind == skSelector)
+           S->SetSelectorPosition(S->SelectorPosition == 0 ? 1 : 0);
+         else
+           S->SetState(!S->State);
+         return true;
+       }},
+      {"colour chosen",
+       [](TController& C) {
+         auto* Plate = dynamic_cast<TColorPlateControl*>(&C);
+         if (Plate == nullptr) return false;
+         Plate->ColorChosen(Plate->Color ^ 0x204060);
+         return true;
+       }},
+      {"wheel arrow key",
+       [](TController& C) {
+         auto* W = dynamic_cast<TColorWheelControl*>(&C);
+         if (W == nullptr) return false;
+         W->KeyDown(vk::Right, 0);
+         return true;
+       }},
+  };
+  return Cases;
+}
+
+}  // namespace
+
+TEST_F(EditPath, EveryGestureOnEveryBoundControlIsOneStepExactlyWhenItChangesTheGrade) {
+  TTestClock Clock;
+  P().Now = [&Clock] { return Clock.Now; };
+  P().CurrentUndoList().MaxCount = 100000;
+  // The pages answer their rows, as in the window.
+  Root.AddSelectorPages();
+  const std::string Clean = P().PresetBytes();
+  int32_t Tried = 0;
+  for (const TControlDef& Def : MainControlTable()) {
+    if (Def.Kind == TControlKind::ButtonSwitch || Def.Parameter == nullptr) continue;
+    TController* C = S().Controls.Find(Def.Name);
+    if (C == nullptr) continue;
+    for (const TGestureCase& Case : GestureCases()) {
+      SCOPED_TRACE(std::string(Def.Name) + ", " + Case.Name);
+      // Apart from the gesture before: no merging across tests.
+      Clock.Now += std::chrono::seconds(10);
+      const std::string Before = P().PresetBytes();
+      const int32_t Count = Steps();
+      const size_t Heard = First.Edits.size();
+      if (!Case.Run(*C)) continue;
+      ++Tried;
+      const std::string After = P().PresetBytes();
+      if (After == Before) {
+        // Nothing changed: no step, no event of a step.
+        EXPECT_EQ(Steps(), Count);
+        continue;
+      }
+      ASSERT_EQ(Steps(), Count + 1);
+      EXPECT_FALSE(LastStep().empty());
+      EXPECT_EQ(LastStep().rfind("Set controller", 0), std::string::npos) << LastStep();
+      int32_t Final = 0;
+      for (size_t I = Heard; I < First.Edits.size(); ++I) Final += First.Edits[I].Final();
+      EXPECT_EQ(Final, Case.Joins ? 2 : 1);
+      // The mark: on while the preset differs from the file's.
+      EXPECT_EQ(S().PresetUnmodified, After == Clean);
+      ASSERT_TRUE(P().UndoStep());
+      EXPECT_EQ(P().PresetBytes(), Before);
+      ASSERT_TRUE(P().RedoStep());
+      EXPECT_EQ(P().PresetBytes(), After);
+      // The gesture's release after the fact records nothing more.
+      if (TScrollBarControl* B = BarOf(*C)) B->MouseUp();
+      EXPECT_EQ(Steps(), Count + 1);
+    }
+  }
+  EXPECT_GT(Tried, 100);
+}
+
+TEST_F(EditPath, AClickThatMovesNothingRecordsNoStepAndLeavesTheMark) {
+  ASSERT_TRUE(S().PresetUnmodified);
+  const int32_t Count = Steps();
+  auto* Bar = S().Controls.Get<TCaptionedScrollBarControl>("TransformExposureKnob");
+  ASSERT_NE(Bar, nullptr);
+  Bar->ScrollBar.MouseUp();  // a press and release in place
+  auto* Master = S().Controls.Get<TSwitchControl>("MasterGlyphSwitch");
+  Master->SetState(Master->State);
+  // A command that reports a change it did not make records none either.
+  P().ApplyEdit("Nothing really", 1, [](TKromelPreset&) { return true; });
+  EXPECT_EQ(Steps(), Count);
+  EXPECT_TRUE(S().PresetUnmodified);
+  EXPECT_FALSE(P().UndoEnabled);
+}
+
+TEST_F(EditPath, ABurstOfNotchesIsOneStepAndTheMarkFollowsUndoBackToTheFile) {
+  TTestClock Clock;
+  P().Now = [&Clock] { return Clock.Now; };
+  auto* Bar = S().Controls.Get<TCaptionedScrollBarControl>("TransformExposureKnob");
+  ASSERT_NE(Bar, nullptr);
+  const std::string Clean = P().PresetBytes();
+  const int32_t Count = Steps();
+  for (int32_t I = 0; I < 5; ++I) {
+    Clock.Now += std::chrono::milliseconds(100);
+    Bar->ScrollBar.MouseWheel(120);
+  }
+  EXPECT_EQ(Steps(), Count + 1);
+  // A notch after a pause is a step of its own.
+  Clock.Now += std::chrono::seconds(3);
+  Bar->ScrollBar.MouseWheel(120);
+  EXPECT_EQ(Steps(), Count + 2);
+  EXPECT_FALSE(S().PresetUnmodified);
+  ASSERT_TRUE(P().UndoStep());
+  ASSERT_TRUE(P().UndoStep());
+  EXPECT_EQ(P().PresetBytes(), Clean);
+  EXPECT_TRUE(S().PresetUnmodified);
+  // Notches that come back to where they began leave no step at all.
+  Clock.Now += std::chrono::seconds(3);
+  Bar->ScrollBar.MouseWheel(120);
+  Bar->ScrollBar.MouseWheel(-120);
+  EXPECT_EQ(P().PresetBytes(), Clean);
+  EXPECT_FALSE(P().UndoEnabled);
+}
+
+TEST_F(EditPath, ADragGivenUpPutsThePresetBack) {
+  const std::string Clean = P().PresetBytes();
+  {
+    TSessionPresets::TDrag Drag = P().BeginDrag(1);
+    ASSERT_TRUE(Drag.Step([](TKromelPreset& K) {
+      K.Basic->Exposure->SetValue(0.7f);
+      return true;
+    }));
+    EXPECT_NE(P().PresetBytes(), Clean);
+  }
+  EXPECT_EQ(P().PresetBytes(), Clean);
+  TSessionPresets::TDrag Drag = P().BeginDrag(1);
+  Drag.Step([](TKromelPreset& K) {
+    K.Basic->Exposure->SetValue(0.7f);
+    return true;
+  });
+  EXPECT_TRUE(Drag.End("Exposure drag"));
+  EXPECT_EQ(LastStep(), "Exposure drag");
 }
 
 }  // namespace

@@ -221,6 +221,7 @@ TEST_F(MaskPage, ResetClearsTheMaskAndSwitchesThePageOff) {
   SetPageSwitch(S, 6, true);
   Mask().MaskLUT->R[3] = 0.7f;
   Mask().Curve2->Curve.ResetDiagonal(2);
+  P.AddUndoStep("Mask");
   Page->ResetCurves();
   EXPECT_EQ(LastStep(), "Reset Mask curve");
   EXPECT_FALSE(MaskSwitch());

@@ -1,5 +1,6 @@
 #include "session/session_actions.h"
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <thread>
@@ -9,6 +10,7 @@
 
 #include "analysis/master_curve.h"
 #include "lut/lut_file_cube.h"
+#include "platform/clock.h"
 #include "platform/message_sink.h"
 #include "session/terminal_progress.h"
 #include "session_test_support.h"
@@ -170,6 +172,7 @@ TEST_F(SessionActions, ProcessingTheImageBakesTheLutAndResetsThePreset) {
   for (int64_t I = 0; I < 16 * 8; ++I)
     S.Image.Pixels[I] = {uint16_t(I * 500), uint16_t(30000), uint16_t(65535 - I * 400), 65535};
   MakeNonTrivial(S);
+  P.AddUndoStep("Grade");
   TImage64 Expected;
   ASSERT_TRUE(S.ProcessFullImage(Expected));
   ASSERT_TRUE(P.ProcessImageWithLutAndReset());
@@ -182,24 +185,40 @@ TEST_F(SessionActions, ProcessingTheImageBakesTheLutAndResetsThePreset) {
 }
 
 // Progress goes to the stream only for work longer than the delay.
+// Serves nothing, just waits (20 s at most) until Done holds.
+bool WaitForProgress(const std::function<bool()>& Done) {
+  const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() > End) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+long BytesWritten(std::FILE* Out) { return std::ftell(Out); }
+
 TEST(TerminalProgressThread, ShowsOnlyLongWork) {
   struct TCase {
     bool Enabled;
-    int32_t WorkMs;
+    int32_t WorkMs;  // on the progress's clock
     bool Failed;
     const char* Expected;  // null: nothing at all
   };
   const TCase Cases[] = {{true, 400, false, "Long work ... done\n"},
                          {true, 400, true, "Long work ... failed\n"},
+                         {true, 39, false, nullptr},
                          {true, 0, false, nullptr},
                          {false, 150, false, nullptr}};
   for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.WorkMs);
     std::FILE* Out = std::tmpfile();
     ASSERT_NE(Out, nullptr);
     {
+      TManualClock Clock;
       TTerminalProgress Progress("Long work", Out, C.Enabled, std::chrono::milliseconds(40),
-                                 std::chrono::milliseconds(20));
-      std::this_thread::sleep_for(std::chrono::milliseconds(C.WorkMs));
+                                 std::chrono::milliseconds(20), Clock);
+      Clock.Advance(std::chrono::milliseconds(C.WorkMs));
+      if (C.Expected != nullptr) EXPECT_TRUE(WaitForProgress([&] { return BytesWritten(Out) > 0; }));
       if (C.Failed) Progress.SetFailed();
     }
     std::string Text(4096, '\0');
@@ -215,6 +234,27 @@ TEST(TerminalProgressThread, ShowsOnlyLongWork) {
   }
 }
 
+// The ticks count the clock's seconds, one line rewritten in place.
+TEST(TerminalProgressThread, TicksShowTheSecondsOfTheClock) {
+  std::FILE* Out = std::tmpfile();
+  ASSERT_NE(Out, nullptr);
+  {
+    TManualClock Clock;
+    TTerminalProgress Progress("Long work", Out, true, std::chrono::milliseconds(1000),
+                               std::chrono::milliseconds(1000), Clock);
+    for (int I = 1; I <= 3; ++I) {
+      const long Before = BytesWritten(Out);
+      Clock.Advance(std::chrono::milliseconds(1000));
+      EXPECT_TRUE(WaitForProgress([&] { return BytesWritten(Out) > Before; })) << I;
+    }
+  }
+  std::string Text(4096, '\0');
+  std::rewind(Out);
+  Text.resize(std::fread(Text.data(), 1, Text.size(), Out));
+  std::fclose(Out);
+  EXPECT_EQ(Text, "\rLong work ... 1 s\rLong work ... 2 s\rLong work ... 3 s\rLong work ... done\n");
+}
+
 // A message printed while the progress line is open starts on a line of
 // its own, and the progress line is ended by a line feed.
 TEST(TerminalProgressTest, MessagesNeverGlueToTheProgressLine) {
@@ -226,13 +266,16 @@ TEST(TerminalProgressTest, MessagesNeverGlueToTheProgressLine) {
   ::dup2(Fd, 2);
   ::close(Fd);
   {
+    TManualClock Clock;
     TTerminalProgress Progress("Long work", stderr, true, std::chrono::milliseconds(5),
-                               std::chrono::milliseconds(10));
-    // Until the progress line shows.
-    for (int I = 0; I < 400 && kromel::testing::ReadText(File).empty(); ++I)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                               std::chrono::milliseconds(10), Clock);
+    Clock.Advance(std::chrono::milliseconds(5));
+    EXPECT_TRUE(WaitForProgress([&] { return !kromel::testing::ReadText(File).empty(); }));
     WriteStderrLine("A message");
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const size_t After = kromel::testing::ReadText(File).size();
+    // The next tick comes after the message.
+    Clock.Advance(std::chrono::milliseconds(10));
+    EXPECT_TRUE(WaitForProgress([&] { return kromel::testing::ReadText(File).size() > After; }));
   }
   std::fflush(stderr);
   ::dup2(Saved, 2);
@@ -243,6 +286,7 @@ TEST(TerminalProgressTest, MessagesNeverGlueToTheProgressLine) {
   ASSERT_GT(At, 0u);
   EXPECT_EQ(Text[At - 1], '\n') << Text;
   EXPECT_EQ(Text.substr(Text.size() - 1), "\n") << Text;
+  EXPECT_NE(Text.find("\rLong work ... 0 s", At), std::string::npos) << Text;
   EXPECT_NE(Text.find("Long work ... done"), std::string::npos) << Text;
 }
 

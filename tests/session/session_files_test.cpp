@@ -270,6 +270,7 @@ TEST_F(SessionFilesTest, BakingTheLutResetsThePresetAndKeepsTheLook) {
   TImage64 Expected;
   Expected.Copy(S.Image);
   ProcessImage64(*Lut, S.Image, Expected, S.Preferences().SaveAlphaChannel);
+  Presets.AddUndoStep("Grade");
   const int32_t Steps = Presets.CurrentUndoList().Count();
   ASSERT_TRUE(Presets.ProcessImageWithLutAndReset());
   EXPECT_TRUE(SamePixels(S.Image, Expected));
@@ -397,14 +398,14 @@ TEST_F(SessionFilesTest, ExportedCurvesLoadBackUnchanged) {
   EXPECT_NE(kromel::testing::ReadText(File("c.xmp")).find("ToneCurvePV2012"), std::string::npos);
 }
 
-// Mended: Photoshop and Capture One curves loaded with the master and RGB
-// switches and the curves page off, so the LUT did not change. Each curve
-// file turns on what it holds.
+// Mended: Photoshop, Capture One and Lightroom curves loaded with the master
+// and RGB switches and the curves page off, so the LUT did not change. Each
+// curve file turns on what it holds.
 TEST_F(SessionFilesTest, CurveFilesTurnTheirCurvesOn) {
   const struct {
     const char* Name;
     int32_t Master, RGB, Page;
-  } Cases[] = {{"c.acv", 1, 1, 1}, {"c.copreset", 1, 1, 1}, {"c.rtc", 1, 0, 1}, {"c.lrtemplate", 0, 0, 0}};
+  } Cases[] = {{"c.acv", 1, 1, 1}, {"c.copreset", 1, 1, 1}, {"c.rtc", 1, 0, 1}, {"c.lrtemplate", 1, 1, 1}};
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
     TKromelSession S{nullptr, nullptr, 17};

@@ -168,7 +168,8 @@ TEST(HeadlessActions, ActionsChangeTheSessionAndQuit) {
   EXPECT_EQ(H.Session->Controls.Find("TransformWhiteBalanceKnob")->GetControllerValue(), 125);
   EXPECT_EQ(H.Session->Controls.Find("TransformSaturationKnob")->GetControllerValue(), 150);
   EXPECT_EQ(H.Session->Preset->ABGrid->Enabled->Value, 0);
-  EXPECT_EQ(H.Presets->CurrentUndoList().Count(), 4);
+  // Turning off a tab that is already off records nothing.
+  EXPECT_EQ(H.Presets->CurrentUndoList().Count(), 3);
 }
 
 }  // namespace

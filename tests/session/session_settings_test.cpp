@@ -275,6 +275,14 @@ TEST_F(SessionSettings, StoredSelectorsStayWithinTheirItems) {
       {"LibrawDemosaic", &TPreferences::LibrawDemosaic, 11, 10},
       {"LibrawDenoise", &TPreferences::LibrawDenoise, -3, 0},
       {"LUTSize", &TPreferences::LUTSize, 8, 8},  // within: as stored
+      {"SaveToDirectoryMethod", &TPreferences::SaveToDirectoryMethod, 3, 2},
+      {"DefaultSaveFormat", &TPreferences::DefaultSaveFormat, 8, 7},
+      {"MacPhotoshop", &TPreferences::MacPhotoshop, 11, 10},
+      {"DefaultPickerMode", &TPreferences::DefaultPickerMode, 15, 14},
+      {"Language", &TPreferences::Language, 7, 6},
+      {"LibRawAHDPasses", &TPreferences::LibRawAHDPasses, 0, 1},
+      {"LUTExtrapolationLimit", &TPreferences::LUTExtrapolationLimit, 11, 10},
+      {"LutManagerThumbnailSize", &TPreferences::LutManagerThumbnailSize, 20, 60},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(std::string(C.Name) + " " + std::to_string(C.Stored));
@@ -288,6 +296,16 @@ TEST_F(SessionSettings, StoredSelectorsStayWithinTheirItems) {
     std::filesystem::remove(FileName);
   }
   EXPECT_TRUE(Silent());
+}
+
+// The methods of a custom LibRaw are listed but decode as AHD.
+TEST_F(SessionSettings, CustomLibRawDemosaicDecodesAsAHD) {
+  const int32_t Effective[] = {0, 1, 2, 3, 4, 3, 3, 3, 3, 3, 3};
+  TPreferences P;
+  for (int32_t I = 0; I < 11; ++I) {
+    P.LibrawDemosaic = I;
+    EXPECT_EQ(P.RawDemosaic(), Effective[I]) << I;
+  }
 }
 
 TEST_F(SessionSettings, LegacyPasswordIsReadOnceAndRemoved) {

@@ -48,6 +48,13 @@ inline float MaxIdentityError(const T3DLut& Lut) {
 }
 
 // A preset that visibly changes colours: exposure and temperature moved.
+// Moves the grade a little, as the gesture under test would have: an edit's
+// end records a step only when the preset changed.
+inline void Touch(TKromelSession& S) {
+  TControlledParameterSingle& E = *S.Preset->Basic->Exposure;
+  E.SetValue(E.Value < 0.9f ? E.Value + 0.01f : 0.1f);
+}
+
 inline void MakeNonTrivial(TKromelSession& S, float Exposure = 0.55f, float Temperature = 0.6f) {
   ([&](TKromelPreset& P) {
     P.Basic->Exposure->SetValue(Exposure);

@@ -111,13 +111,13 @@ TEST(ToolState, ZoomFactorsCodesAndParking) {
   // An A/B replace type parks the main tool; on the A/B page the pickers'
   // reset keeps it parked, elsewhere it comes back.
   TToolState T;
-  T.Page = TToolPage::ABGrid;
+  T.Page = TPageId::ABGrid;
   T.ToolItem = ParkedIndex(2);
   T.ABTatType = 1;
   T.ResetPickers();
   EXPECT_EQ(T.ToolItem, -3);
   EXPECT_EQ(T.ABTatType, 1);
-  T.Page = TToolPage::Curves;
+  T.Page = TPageId::Curves;
   T.ResetPickers();
   EXPECT_EQ(T.ABTatType, -2);
   EXPECT_EQ(T.ToolItem, 2);
@@ -133,11 +133,11 @@ TEST(ToolState, ZoomFactorsCodesAndParking) {
   // everywhere; a tool index past the end is clamped.
   struct {
     int32_t Item, Sub;
-    TToolPage Page;
+    TPageId Page;
     bool Selection;
-  } const Modes[] = {{3, 0, TToolPage::ABGrid, true},  {3, 0, TToolPage::Curves, false},
-                     {5, 2, TToolPage::Other, true},   {6, 0, TToolPage::Mask, true},
-                     {0, 0, TToolPage::ABGrid, false}, {12, 0, TToolPage::Other, false}};
+  } const Modes[] = {{3, 0, TPageId::ABGrid, true},  {3, 0, TPageId::Curves, false},
+                     {5, 2, TPageId::Window, true},   {6, 0, TPageId::Mask, true},
+                     {0, 0, TPageId::ABGrid, false}, {12, 0, TPageId::Window, false}};
   for (const auto& M : Modes) {
     TToolState S;
     S.ToolItem = M.Item;
@@ -152,18 +152,18 @@ TEST(ToolState, ZoomFactorsCodesAndParking) {
 TEST(ToolState, PressModesRectanglesAndReplaceTypes) {
   struct {
     int32_t Item, Sub;
-    TToolPage Page;
+    TPageId Page;
     bool Alt, Shift, LB;
     uint8_t Mode;
   } const Cases[] = {
-      {0, 0, TToolPage::ABGrid, true, false, false, 5},
-      {2, 1, TToolPage::Curves2D, true, false, false, 9},
-      {1, 0, TToolPage::CLGrid, true, false, false, 6},
-      {3, 0, TToolPage::CLGrid, true, false, true, 7},
-      {0, 0, TToolPage::ABGrid, true, true, false, 0},   // Alt+Shift: a swatch
-      {4, 0, TToolPage::ABGrid, true, false, false, 0},  // not a grid tool
-      {0, 0, TToolPage::Mask, true, false, false, 0},
-      {0, 0, TToolPage::ABGrid, false, false, false, 0},
+      {0, 0, TPageId::ABGrid, true, false, false, 5},
+      {2, 1, TPageId::Curves2D, true, false, false, 9},
+      {1, 0, TPageId::CLGrid, true, false, false, 6},
+      {3, 0, TPageId::CLGrid, true, false, true, 7},
+      {0, 0, TPageId::ABGrid, true, true, false, 0},   // Alt+Shift: a swatch
+      {4, 0, TPageId::ABGrid, true, false, false, 0},  // not a grid tool
+      {0, 0, TPageId::Mask, true, false, false, 0},
+      {0, 0, TPageId::ABGrid, false, false, false, 0},
   };
   for (const auto& C : Cases) {
     TToolState S;
@@ -193,25 +193,25 @@ TEST(ToolState, PressModesRectanglesAndReplaceTypes) {
 TEST(ToolState, Cursors) {
   struct {
     int32_t Item, Sub;
-    TToolPage Page;
+    TPageId Page;
     bool Alt, Shift;
     int32_t Image, Grid;
   } const Cases[] = {
-      {0, 0, TToolPage::ABGrid, false, false, 1, 0},
-      {2, 0, TToolPage::ABGrid, false, true, 11, 11},
-      {2, 0, TToolPage::CLGrid, false, true, 12, 12},
-      {2, 0, TToolPage::Curves2D, false, false, 12, 12},
-      {2, 1, TToolPage::ABGrid, false, false, 7, 7},
-      {2, 1, TToolPage::ABGrid, true, false, 5, 5},  // Alt on push out: picker
-      {4, 0, TToolPage::ABGrid, true, false, 5, 0},  // Alt on the swatch tool
-      {4, 0, TToolPage::ABGrid, false, false, 6, 0},
-      {5, 0, TToolPage::Other, true, false, 3, 0},
-      {5, 1, TToolPage::Other, false, false, 3, 0},
-      {6, 0, TToolPage::Other, false, true, 28, 0},
-      {5, 2, TToolPage::Other, false, false, 4, 0},
-      {3, 0, TToolPage::ABGrid, false, false, 13, 13},
-      {0, 0, TToolPage::Mask, false, false, 5, 0},
-      {7, 0, TToolPage::Other, false, false, -2, 0},
+      {0, 0, TPageId::ABGrid, false, false, 1, 0},
+      {2, 0, TPageId::ABGrid, false, true, 11, 11},
+      {2, 0, TPageId::CLGrid, false, true, 12, 12},
+      {2, 0, TPageId::Curves2D, false, false, 12, 12},
+      {2, 1, TPageId::ABGrid, false, false, 7, 7},
+      {2, 1, TPageId::ABGrid, true, false, 5, 5},  // Alt on push out: picker
+      {4, 0, TPageId::ABGrid, true, false, 5, 0},  // Alt on the swatch tool
+      {4, 0, TPageId::ABGrid, false, false, 6, 0},
+      {5, 0, TPageId::Window, true, false, 3, 0},
+      {5, 1, TPageId::Window, false, false, 3, 0},
+      {6, 0, TPageId::Window, false, true, 28, 0},
+      {5, 2, TPageId::Window, false, false, 4, 0},
+      {3, 0, TPageId::ABGrid, false, false, 13, 13},
+      {0, 0, TPageId::Mask, false, false, 5, 0},
+      {7, 0, TPageId::Window, false, false, -2, 0},
   };
   for (const auto& C : Cases) {
     TToolState S;
@@ -224,10 +224,10 @@ TEST(ToolState, Cursors) {
   }
   TToolState T;
   T.ToolItem = -1;
-  T.Page = TToolPage::ABGrid;
+  T.Page = TPageId::ABGrid;
   T.ABTatType = 3;
   EXPECT_EQ(ToolCursors(T, false, false, false).Image, 23);
-  T.Page = TToolPage::Curves;
+  T.Page = TPageId::Curves;
   T.ABTatType = -1;
   T.CurvesTatType = 4;
   EXPECT_EQ(ToolCursors(T, false, false, false).Image, 22);

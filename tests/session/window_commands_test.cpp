@@ -27,13 +27,13 @@ TEST(WindowCommands, ToolKeysStepThroughTheSubTools) {
 
 TEST(WindowCommands, UpdateHistogramsRedrawsThePageShown) {
   const struct {
-    TToolPage Page;
+    TPageId Page;
     bool TDistributionDirtyFlags::*Flag;
-  } Cases[] = {{TToolPage::ABGrid, &TDistributionDirtyFlags::ABDistributionDirty},
-               {TToolPage::CLGrid, &TDistributionDirtyFlags::CLDistributionDirty},
-               {TToolPage::Curves, &TDistributionDirtyFlags::CurvesHistogramsDirty},
-               {TToolPage::Curves2D, &TDistributionDirtyFlags::Curves2DDistributionDirty},
-               {TToolPage::Mask, &TDistributionDirtyFlags::MaskHistogramDirty}};
+  } Cases[] = {{TPageId::ABGrid, &TDistributionDirtyFlags::ABDistributionDirty},
+               {TPageId::CLGrid, &TDistributionDirtyFlags::CLDistributionDirty},
+               {TPageId::Curves, &TDistributionDirtyFlags::CurvesHistogramsDirty},
+               {TPageId::Curves2D, &TDistributionDirtyFlags::Curves2DDistributionDirty},
+               {TPageId::Mask, &TDistributionDirtyFlags::MaskHistogramDirty}};
   for (const auto& C : Cases) {
     TDistributionDirtyFlags D;
     MarkPageBackgroundStale(D, C.Page);
@@ -41,10 +41,10 @@ TEST(WindowCommands, UpdateHistogramsRedrawsThePageShown) {
     // Only that page's (and, for the mask, the signal path's).
     int32_t Set = D.ABDistributionDirty + D.CLDistributionDirty + D.CurvesHistogramsDirty +
                   D.Curves2DDistributionDirty + D.MaskHistogramDirty + D.SignalPathDirty;
-    EXPECT_EQ(Set, C.Page == TToolPage::Mask ? 2 : 1);
+    EXPECT_EQ(Set, C.Page == TPageId::Mask ? 2 : 1);
   }
   TDistributionDirtyFlags D;
-  MarkPageBackgroundStale(D, TToolPage::Other);
+  MarkPageBackgroundStale(D, TPageId::Window);
   EXPECT_FALSE(D.ABDistributionDirty || D.SignalPathDirty);
 }
 

@@ -22,6 +22,11 @@ bool WaitUntil(const std::function<bool()>& Done) {
   return true;
 }
 
+bool ActivateAndWait(QWidget& W) {
+  W.window()->activateWindow();
+  return WaitUntil([&W] { return QApplication::activeWindow() == W.window(); });
+}
+
 void EnsureQtApplication() {
   if (QApplication::instance() != nullptr) return;
   // Tests run offscreen unless the caller chose a platform.

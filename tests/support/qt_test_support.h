@@ -19,6 +19,10 @@ void EnsureQtApplication();
 // Done holds; false after 20 seconds.
 bool WaitUntil(const std::function<bool()>& Done);
 
+// Makes W's window the active one and waits until Qt says it is (the
+// offscreen platform's own wait reports a shown window as active).
+bool ActivateAndWait(QWidget& W);
+
 // The widget rendered offscreen (its paint path, children included).
 QImage GrabWidget(QWidget& Widget);
 

@@ -173,8 +173,7 @@ TEST_F(Editors, CtrlRunsTheEditorsControlGestures) {
   Window.addAction(PageUp);
   Window.resize(260, 210);
   Window.show();
-  Window.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&Window));
+  ASSERT_TRUE(testing::ActivateAndWait(Window));
 
   TDotPoint& D = M.Grid->Dots[2][2];
   const TPoint P = M.CalibrateDot(D, true);

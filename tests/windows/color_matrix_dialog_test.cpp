@@ -120,8 +120,8 @@ TEST_F(ColorMatrixDialog, MixersRoundTripThroughTheDialog) {
   ASSERT_TRUE(RunColorMatrixDialog(Root, nullptr, true, &Accepted));
   EXPECT_EQ(InputShown, "Auto by image profile");
   for (int i = 0; i < 9; ++i) EXPECT_NEAR(Accepted.Matrix[i], Identity.Matrix[i], 1e-4) << i;
-  EXPECT_EQ(Undo.Count(), Steps + 1);
-  EXPECT_EQ(Undo.GetUndoCaption(), "Create color space transform matrix");
+  // The identity accepted over the identity changes nothing: no step.
+  EXPECT_EQ(Undo.Count(), Steps);
 
   const TChannelMixerParams Cross{{0.8, 0.15, 0.05, 0.1, 0.85, 0.05, 0.02, 0.18, 0.8}};
   Mixer.SetMatrix(Cross);
@@ -145,7 +145,8 @@ TEST_F(ColorMatrixDialog, MixersRoundTripThroughTheDialog) {
     D.CancelButton->click();
   });
   EXPECT_FALSE(RunColorMatrixDialog(Root, nullptr, false));
-  EXPECT_EQ(Undo.Count(), Steps + 2);
+  EXPECT_EQ(Undo.Count(), Steps + 1);
+  EXPECT_EQ(Undo.GetUndoCaption(), "Create color space transform matrix");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The progress dialog of long jobs: shown only for a job that lasts, fed
 // from a worker thread without touching a widget there, and Cancel seen by
 // the job.
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/clock.h"
 #include "windows/progress_dialog.h"
 #include "window_test_support.h"
 
@@ -75,21 +77,55 @@ TEST_F(ProgressDialog, AWorkerJobShowsAfterTheDelayAndSeesCancel) {
   EXPECT_EQ(D.LabelText()->text(), "Loading");
 }
 
-TEST_F(ProgressDialog, AShortJobShowsNothing) {
+// The dialog shows once the job has lasted the delay on the dialog's clock,
+// not before, and a job that ends sooner shows nothing.
+TEST_F(ProgressDialog, AJobShowsOnlyOnceItHasLastedTheDelay) {
   QWidget Window;
-  // A delay far above the job's 10 ms, even on a loaded machine under a
-  // sanitizer.
-  TProgressDialog D(&Window, 1000ms);
-  const auto Start = std::chrono::steady_clock::now();
+  TManualClock Clock;
+  TProgressDialog D(&Window, 50ms, Clock);
   {
     TWorkerJob Job(D, "Loading", 10, 1ms);
     ASSERT_TRUE(WaitUntil([&] { return Job.Done.load(); }));
-    EXPECT_FALSE(Job.SawCancel);
   }
-  const auto Until = Start + 1100ms;
-  WaitUntil([&] { return std::chrono::steady_clock::now() > Until; });
+  ServeEventsUntil([] { return true; });
   EXPECT_EQ(D.TimesShown(), 0);
   EXPECT_FALSE(D.isVisible());
+
+  // A job that steps until cancelled; the bar follows each served step.
+  TWorkerJob Long(D, "Compiling LUT", 20000, 1ms);
+  ASSERT_TRUE(WaitUntil([&] { return D.LabelText()->text() == "Compiling LUT"; }));
+  const auto SyncedAfterNow = [&] {
+    const int Before = D.Bar()->value();
+    return WaitUntil([&] { return D.Bar()->value() > Before; });
+  };
+  Clock.Advance(49ms);
+  ASSERT_TRUE(SyncedAfterNow());
+  EXPECT_FALSE(D.isVisible());
+  Clock.Advance(1ms);
+  ASSERT_TRUE(WaitUntil([&] { return D.isVisible(); }));
+  EXPECT_EQ(D.TimesShown(), 1);
+}
+
+// When the dialog goes, the window it covered has the keys again, as no
+// window manager may be there to hand them back.
+TEST_F(ProgressDialog, TheWindowBelowIsActiveAgainWhenTheDialogGoes) {
+  QWidget Window;
+  Window.resize(200, 100);
+  Window.show();
+  Window.activateWindow();
+  ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &Window; }));
+  TManualClock Clock;
+  TProgressDialog D(&Window, 50ms, Clock);
+  {
+    TWorkerJob Job(D, "Loading", 20000, 1ms);
+    ASSERT_TRUE(WaitUntil([&] { return D.LabelText()->text() == "Loading"; }));
+    Clock.Advance(50ms);
+    ASSERT_TRUE(WaitUntil([&] { return D.isVisible(); }));
+    D.activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &D; }));
+  }
+  ASSERT_TRUE(WaitUntil([&] { return !D.isVisible(); }));
+  EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &Window; }));
 }
 
 // A job on the main thread: its steps show the dialog modal and let it take

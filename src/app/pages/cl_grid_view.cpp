@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -79,7 +80,7 @@ TCLGridView::TCLGridView(TCLGridPage& Model, TKromelSession& Session, QWidget* P
   auto* Pins = new QHBoxLayout;
   Tools->addLayout(Pins);
   Button(Pins, N_("Pin Neutral"), nullptr, [this] { FPage.PinNeutral(); });
-  auto* PinAll = Button(Pins, N_("Pin All"), nullptr, [] {});
+  auto* PinAll = FPinAll = Button(Pins, N_("Pin All"), nullptr, [] {});
   PinAll->setCheckable(true);
   PinAll->setObjectName("GridCLPinAllButton");
   connect(PinAll, &QToolButton::toggled, this, [this](bool On) {
@@ -246,6 +247,11 @@ void TCLGridView::Delivered(const TCLDistributionResult& R) {
 
 void TCLGridView::Refresh() {
   FSize->setCurrentIndex(FPage.GridSizeItem());
+  // Undo and redo included: the button shows the model.
+  if (FPinAll != nullptr && FPinAll->isChecked() != FPage.PinAllOn()) {
+    const QSignalBlocker Quiet(FPinAll);
+    FPinAll->setChecked(FPage.PinAllOn());
+  }
   for (TDotGridEditorWidget* G : FGrids) {
     // Small dots on the fine grids, which would hide their lines.
     G->Model.DotSize = G->Model.Grid->Cols() > 17 ? 1 : 3;

@@ -7,6 +7,7 @@
 #include "session/pages/cl_distribution.h"
 
 class QComboBox;
+class QToolButton;
 class QMenu;
 class QTimer;
 
@@ -43,6 +44,7 @@ class TCLGridView : public TPageView {
   TKromelSession& FSession;
   std::array<TDotGridEditorWidget*, 2> FGrids{};
   QComboBox* FSize = nullptr;
+  QToolButton* FPinAll = nullptr;
   QMenu* FMenu = nullptr;
   // Fills Menu with the page's menu items.
   void FillMenu(QMenu* Menu);

@@ -3,11 +3,17 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QMenu>
+#include <QToolButton>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <cstring>
 
+#include "app/menu_bar.h"
+#include "app/pages/mixer_grid_box.h"
 #include "engine/kromel_preset.h"
+#include "fileio/file_dialogs.h"
+#include "session/session_presets.h"
 #include "platform/qt/qt_translate.h"
 #include "platform/translate.h"
 #include "widgets/control_binder.h"
@@ -106,28 +112,27 @@ TCurves2DView::TCurves2DView(TCurves2DPage& Page, QWidget* Parent) : TPageView(P
   });
   AddCommand(N_("Reset"), nullptr, [this] { FPage.Reset((KeyboardModifiers() & modShift) != 0); });
   FUpdate = AddCommand(N_("Update Distributions"), nullptr, [this] { UpdateDistributions(); });
+  FMenu = new QMenu(this);
+  FMenu->setObjectName("Curves2DPopupMenu");
+  AddMenuAction(FMenu, N_("Reset All"), QKeySequence(), this, [this] {
+    FPage.Reset(false);
+    Sync();
+  });
+  AddMenuAction(FMenu, N_("Save Tab preset to file..."), QKeySequence(), this, [this] {
+    std::string FilterName;
+    const std::string F = NewSaveFileDialog("Kromel preset (*.lux)|*.lux", {}, {}, 1, FilterName);
+    if (!F.empty()) FPage.PageContext().Presets.SavePagePresetToFile(F, "2DCurves");
+  });
+  FMenuButton = MakeMenuButton(this, "Curves2DMenuGlyphSwitch", &FMenu);
   Sync();
   FPage.OnPickerMoved = [this] { ShowMarks(); };
-  // The editors and bound widgets let go of the preset and the controls
-  // before the session goes.
-  FPage.OnClosing = [this] {
-    for (TDotGridEditorWidget*& B : FBoxes) {
-      delete B;
-      B = nullptr;
-    }
-    delete FBlend;
-    FBlend = nullptr;
-    FClosed = true;
-  };
 }
 
 TCurves2DView::~TCurves2DView() {
   FPage.OnPickerMoved = nullptr;
-  if (!FClosed) FPage.OnClosing = nullptr;
 }
 
 void TCurves2DView::ShowMarks() {
-  if (FClosed) return;
   for (int32_t I = 0; I < 3; ++I) {
     TDotGridEditor& M = FBoxes[size_t(I)]->Model;
     M.PickerVisible = FPage.MarkOf(I, M.PickerX, M.PickerY);
@@ -159,11 +164,12 @@ void TCurves2DView::Sync() {
     FBoxes[I]->update();
   }
   FProportional->setChecked(C.Proportional->Value > 0);
+  FPinAll->setChecked(FPage.AllPinned());
   FUpdate->setVisible(FPage.DistributionsStale);
 }
 
 void TCurves2DView::PresetEdited(const TPresetEdit&) {
-  if (!FClosed) Sync();
+  Sync();
 }
 
 void TCurves2DView::UpdateDistributions() {
@@ -186,14 +192,12 @@ void TCurves2DView::ShowDistributions() {
 
 void TCurves2DView::showEvent(QShowEvent* Event) {
   TPageView::showEvent(Event);
-  if (FClosed) return;
   if (FPage.Session().Dirty.Curves2DDistributionDirty || FPage.Distributions[1].Width() == 0)
     UpdateDistributions();
 }
 
 void TCurves2DView::resizeEvent(QResizeEvent* Event) {
   TPageView::resizeEvent(Event);
-  if (FClosed) return;
   Arrange();
   if (isVisible()) UpdateDistributions();
 }
@@ -214,6 +218,7 @@ void TCurves2DView::Arrange() {
   Top += 28;
   FProportional->setGeometry(8, Top, 110, 22);
   FPinAll->setGeometry(124, Top, 100, 22);
+  FMenuButton->setGeometry(W - 34, Top, 26, 22);
   Top += 28;
   for (size_t I = 0; I < FCommands.size(); ++I)
     FCommands[I]->setGeometry(5 + int32_t(I % Cols) * CellW, Top + int32_t(I / Cols) * 28, CellW - 4, 24);

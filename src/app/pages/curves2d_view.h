@@ -10,6 +10,8 @@
 #include "session/pages/curves2d_page.h"
 
 class QCheckBox;
+class QMenu;
+class QToolButton;
 class QPushButton;
 
 namespace kromel {
@@ -30,6 +32,7 @@ class TCurves2DView : public TPageView {
   // The distributions again (the update button's command).
   void UpdateDistributions();
   QPushButton& UpdateButton() const { return *FUpdate; }
+  QMenu& PopupMenu() const { return *FMenu; }
 
  protected:
   void resizeEvent(QResizeEvent* Event) override;
@@ -51,7 +54,8 @@ class TCurves2DView : public TPageView {
   QCheckBox* FPinAll = nullptr;
   QPushButton* FUpdate = nullptr;
   std::vector<QPushButton*> FCommands;
-  bool FClosed = false;  // the page and the session are going
+  QMenu* FMenu = nullptr;
+  QToolButton* FMenuButton = nullptr;
 };
 
 }  // namespace kromel

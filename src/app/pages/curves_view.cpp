@@ -126,35 +126,14 @@ void TCurveSelector::Arrange() {
 
 TCurvesView::TCurvesView(TCurvesPage& Page, QWidget* Parent) : TPageView(Page, Parent), FPage(Page) {
   Build();
-  FPage.Session().Subscribe(this);
-  // The editors let go of the preset's curves before the session goes.
-  FPage.OnClosing = [this] {
-    FPage.Session().Unsubscribe(this);
-    // So do the bound widgets of the session's controls.
-    for (TCurveEditorWidget*& B : FBoxes) {
-      delete B;
-      B = nullptr;
-    }
-    FPage.OnDotDragStart = nullptr;
-    FPage.OnDotDragMove = nullptr;
-    FPage.OnDotDragEnd = nullptr;
-    for (QWidget** W : {&FDepth, &FWheels[0], &FWheels[1], &FWheels[2], &FRings, &FHue, &FGamut}) {
-      delete *W;
-      *W = nullptr;
-    }
-    FClosed = true;
-  };
   Retranslate();
   Sync();
 }
 
 TCurvesView::~TCurvesView() {
-  if (FClosed) return;
-  FPage.OnClosing = nullptr;
   FPage.OnDotDragStart = nullptr;
   FPage.OnDotDragMove = nullptr;
   FPage.OnDotDragEnd = nullptr;
-  FPage.Session().Unsubscribe(this);
 }
 
 QPushButton* TCurvesView::AddCommand(const char* Caption, const char* Hint, std::function<void()> Fn) {
@@ -177,6 +156,10 @@ void TCurvesView::Build() {
     Box->setObjectName(B == 0 ? "CurvesMRGBGraphBox" : "CurvesSaturationLuminanceGraphBox");
     Box->Model.NumberOfEnvelopes = 4;
     Box->Model.ShowDiagonal = Which == TCurvesBox::SatLum;
+    // The tone curves carry no operation buttons: the page's own buttons
+    // and menus reset and shape them.
+    Box->Model.SetNumberOfButtons(0);
+    Box->UpdateButtons();
     TControlledParameterCurve* Curves[4] = {P.RGBCurves->Master, P.RGBCurves->Red, P.RGBCurves->Green,
                                             P.RGBCurves->Blue};
     TControlledParameterCurve* Model[4] = {P.ModelCurves->Luminance, P.ModelCurves->SatLuma,
@@ -190,7 +173,7 @@ void TCurvesView::Build() {
     Box->Model.OnChangeEnd = [this, Which, Box](void*) {
       const TEnvelopeDots* D = Box->Model.CurrentDots;
       const int32_t Dot = D != nullptr && D->SelectedDot >= 0 && D->SelectedDot < D->NumDots ? D->SelectedDot : -1;
-      FPage.CurveChangeEnd(Which, Box->Model.CurrentEnvelope(), Dot);
+      FPage.CurveChangeEnd(Which, Box->Model.CurrentEnvelope(), Dot, Box->Model.Gesture, D);
     };
     if (Which == TCurvesBox::MasterRGB)
       Box->OnMouseDown = [this](QWidget*, TMouseButton, TShiftState, int32_t, int32_t) {
@@ -455,7 +438,12 @@ void TCurvesView::BuildTools() {
 }
 
 void TCurvesView::ToolsChanged() {
-  if (!FClosed) SyncPickerControls();
+  SyncPickerControls();
+  // A targeted-adjustment type may have moved the selector to RGB.
+  if (FSelectors[0]->Index() != FPage.MRGBItemIndex) {
+    FSelectors[0]->SetIndex(FPage.MRGBItemIndex);
+    FBoxes[0]->Model.SetCurrentEnvelope(FPage.MRGBItemIndex);
+  }
 }
 
 void TCurvesView::SyncPickerControls() {
@@ -538,7 +526,7 @@ void TCurvesView::AddMenus(QMenuBar* Bar) {
                                 {N_("Edit Blue curve"), Qt::Key_5, TCurvesBox::MasterRGB, 3}};
   for (const TItem& I : Items)
     AddMenuAction(Curves, I.Text, QKeySequence(Qt::ALT | I.Key), this, [this, &I] {
-      if (auto* Form = dynamic_cast<TKromelMainForm*>(window())) Form->SelectPage(int32_t(TPageId::Curves));
+      if (auto* Form = dynamic_cast<TKromelMainForm*>(window())) Form->SelectPage(TPageId::Curves);
       EditCurve(I.Box, I.Envelope);
     });
   AddMenuAction(Curves, N_("Randomize curves"), {}, this, [this] { FPage.RandomizeCurves(); });
@@ -632,7 +620,6 @@ void TCurvesView::Sync() {
 }
 
 void TCurvesView::PresetEdited(const TPresetEdit& Edit) {
-  if (FClosed) return;
   Sync();
   if (FPage.WheelsVisible()) UpdateRingsRail();
   for (TCurveEditorWidget* B : FBoxes) B->update();
@@ -641,7 +628,7 @@ void TCurvesView::PresetEdited(const TPresetEdit& Edit) {
 
 void TCurvesView::LutCalculated(bool Succeeded) {
   // The extended curves key chord shows the hue and gamut bars.
-  if (FHue != nullptr && !FClosed && FHue->isVisibleTo(this) != ExtendedCurves()) Arrange();
+  if (FHue != nullptr && FHue->isVisibleTo(this) != ExtendedCurves()) Arrange();
   if (Succeeded && isVisible() && FPage.Session().Dirty.CurvesHistogramsDirty) RefreshHistograms();
 }
 
@@ -674,14 +661,12 @@ void TCurvesView::UpdateBackgrounds() {
 
 void TCurvesView::showEvent(QShowEvent* Event) {
   TPageView::showEvent(Event);
-  if (FClosed) return;
   Sync();
   if (FPage.Session().Dirty.CurvesHistogramsDirty || FPage.Histograms[3].empty()) RefreshHistograms();
 }
 
 void TCurvesView::resizeEvent(QResizeEvent* Event) {
   TPageView::resizeEvent(Event);
-  if (FClosed) return;
   Arrange();
   UpdateBackgrounds();
 }

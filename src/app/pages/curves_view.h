@@ -54,7 +54,7 @@ class TCurveSelector : public QWidget {
   int32_t FIndex = 0;
 };
 
-class TCurvesView : public TPageView, public TSessionView {
+class TCurvesView : public TPageView {
  public:
   TCurvesView(TCurvesPage& Page, QWidget* Parent);
   ~TCurvesView() override;
@@ -140,7 +140,6 @@ class TCurvesView : public TPageView, public TSessionView {
   bool FStacked = true;
   bool FSyncing = false;
   bool FExtended = false;
-  bool FClosed = false;  // the page and the session are going
 };
 
 }  // namespace kromel

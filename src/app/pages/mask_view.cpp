@@ -44,36 +44,15 @@ struct TCommandButton {
 
 TMaskView::TMaskView(TMaskPage& Page, QWidget* Parent) : TPageView(Page, Parent), FPage(Page) {
   Build();
-  FPage.Session().Subscribe(this);
   FPage.OnLayoutChanged = [this] {
     Sync();
     UpdateHSLImage();
-  };
-  // The editors let go of the preset's curves before the session goes.
-  FPage.OnClosing = [this] {
-    FPage.Session().Unsubscribe(this);
-    for (TCurveEditorWidget*& C : FCurves) {
-      delete C;
-      C = nullptr;
-    }
-    // So do the bound widgets of the session's controls.
-    for (QWidget* W : FBound) delete W;
-    FBound.clear();
-    FCaptioned.clear();
-    FMethod = nullptr;
-    FCurveSwitches = {};
-    FClosed = true;
   };
   Retranslate();
   Sync();
 }
 
-TMaskView::~TMaskView() {
-  if (FClosed) return;
-  FPage.OnClosing = nullptr;
-  FPage.OnLayoutChanged = nullptr;
-  FPage.Session().Unsubscribe(this);
-}
+TMaskView::~TMaskView() { FPage.OnLayoutChanged = nullptr; }
 
 void TMaskView::Build() {
   TKromelSession& S = FPage.Session();
@@ -186,8 +165,9 @@ void TMaskView::Build() {
     Box->Model.SetCurrentEnvelope(0);
     Box->Model.GetEnvelope(0)->Color = 0xE0E0E0;
     Box->Model.OnChange = [this, I](void*) { Guarded("CurvesLuminanceGraphBoxChange", [&] { FPage.CurveChanged(I); }); };
-    Box->Model.OnChangeEnd = [this](void*) {
-      Guarded("Mask1CurveEnvelopeGraphBoxChangeEnd", [&] { FPage.CurveChangeEnd(); });
+    Box->Model.OnChangeEnd = [this, Box](void*) {
+      Guarded("Mask1CurveEnvelopeGraphBoxChangeEnd",
+              [&] { FPage.CurveChangeEnd(Box->Model.Gesture, Box->Model.CurrentDots); });
     };
     FCurves[size_t(I)] = Box;
     FCurveRows[size_t(I)] = Holder;
@@ -249,7 +229,6 @@ void TMaskView::Build() {
 }
 
 void TMaskView::Retranslate() {
-  if (FClosed) return;
   for (auto& [W, Caption] : FCaptioned)
     if (auto* G = dynamic_cast<TGlyphSwitch*>(W)) G->SetCaption(_(Caption));
   for (auto& [L, Caption] : FLabels) L->setText(QString::fromStdString(_(Caption)));
@@ -262,7 +241,6 @@ void TMaskView::AddMenus(QMenuBar* Bar) {
 }
 
 void TMaskView::Sync() {
-  if (FClosed) return;
   const TMaskLayout L = FPage.Layout();
   if (FMethod != nullptr) FMethod->setVisible(L.Method);
   if (FMethodLabel != nullptr) FMethodLabel->setVisible(L.Method);
@@ -289,7 +267,6 @@ void TMaskView::Sync() {
 }
 
 void TMaskView::PresetEdited(const TPresetEdit& Edit) {
-  if (FClosed) return;
   Sync();
   if (Edit.Final() && isVisible()) {
     if (FPage.Session().Dirty.MaskHistogramDirty) RefreshHistograms();
@@ -300,7 +277,6 @@ void TMaskView::PresetEdited(const TPresetEdit& Edit) {
 void TMaskView::SourceImageChanged() { FPage.Session().Dirty.MaskHistogramDirty = true; }
 
 void TMaskView::RefreshHistograms() {
-  if (FClosed) return;
   FPage.UpdateHistogram();
   UpdateBackgrounds();
 }
@@ -313,7 +289,7 @@ void TMaskView::UpdateBackgrounds() {
 }
 
 void TMaskView::UpdateHSLImage() {
-  if (FClosed || !FHSLImage->isVisible()) return;
+  if (!FHSLImage->isVisible()) return;
   // Drawn at the screen's density, so its one-pixel lines stay sharp at 2x.
   const double Ratio = FHSLImage->devicePixelRatioF();
   const auto Device = [Ratio](int32_t V) { return int32_t(std::lround(V * Ratio)); };
@@ -326,7 +302,6 @@ void TMaskView::UpdateHSLImage() {
 
 void TMaskView::showEvent(QShowEvent* Event) {
   TPageView::showEvent(Event);
-  if (FClosed) return;
   Sync();
   RefreshHistograms();
   UpdateHSLImage();
@@ -334,7 +309,6 @@ void TMaskView::showEvent(QShowEvent* Event) {
 
 void TMaskView::resizeEvent(QResizeEvent* Event) {
   TPageView::resizeEvent(Event);
-  if (FClosed) return;
   // A new size raises the histograms' flag; the pictures follow now.
   FPage.Session().Dirty.MaskHistogramDirty = true;
   UpdateBackgrounds();

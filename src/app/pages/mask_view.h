@@ -21,7 +21,7 @@ namespace kromel {
 class TCurveEditorWidget;
 class TVelImageDraggable;
 
-class TMaskView : public TPageView, public TSessionView {
+class TMaskView : public TPageView {
  public:
   TMaskView(TMaskPage& Page, QWidget* Parent);
   ~TMaskView() override;
@@ -69,7 +69,6 @@ class TMaskView : public TPageView, public TSessionView {
   // Bound switches and their English captions (retranslated).
   std::vector<std::pair<QWidget*, const char*>> FCaptioned;
   std::vector<std::pair<QLabel*, const char*>> FLabels;
-  bool FClosed = false;
 };
 
 TPageView* MakeMaskView(TPageModel& Model, const TPageRow& Row, QWidget* Parent);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QBoxLayout>
 #include <QToolButton>
 
@@ -64,6 +65,25 @@ bool AskRGBValues(QWidget* Parent, std::string& Text) {
                                                QString::fromStdString(Text), &Ok);
   if (!Ok) return false;
   Text = Answer.toStdString();
+  return true;
+}
+
+TCommandClick::TCommandClick(QWidget& Switch, const char* Name, std::function<void()> Reset)
+    : QObject(&Switch), FName(Name), FReset(std::move(Reset)) {
+  Switch.installEventFilter(this);
+}
+
+bool TCommandClick::eventFilter(QObject*, QEvent* Event) {
+  const QEvent::Type T = Event->type();
+  if (T != QEvent::MouseButtonPress && T != QEvent::MouseButtonRelease && T != QEvent::MouseButtonDblClick)
+    return false;
+  if (T == QEvent::MouseButtonPress)
+    FHeld = (static_cast<QMouseEvent*>(Event)->modifiers() & Qt::ControlModifier) != 0;
+  if (!FHeld) return false;
+  if (T == QEvent::MouseButtonRelease) {
+    FHeld = false;
+    Guarded(FName, FReset);
+  }
   return true;
 }
 

@@ -63,6 +63,22 @@ struct TBarRow {
 void AddBoundBars(TKromelSession& Session, QWidget* Parent, QBoxLayout* Layout,
                   std::initializer_list<TBarRow> Rows);
 
+// A Command-click on Switch runs Reset (guarded as Name) instead of
+// switching (the click is taken); a plain click goes to the switch as
+// before. Owned by Switch.
+class TCommandClick : public QObject {
+ public:
+  TCommandClick(QWidget& Switch, const char* Name, std::function<void()> Reset);
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  const char* FName;
+  std::function<void()> FReset;
+  bool FHeld = false;
+};
+
 // A small push button with a translated caption and hint.
 QToolButton* MakePageButton(QWidget* Parent, const char* Caption, const char* Hint,
                             std::function<void()> OnClick);

@@ -8,7 +8,6 @@
 #include "app/pages/mask_view.h"
 #include "app/pages/page_view.h"
 #include "app/pages/volume_view.h"
-#include "platform/translate.h"
 #include "session/pages/cl_grid_page.h"
 
 namespace kromel {
@@ -38,17 +37,21 @@ TPageView* CLGridView(TPageModel& Model, const TPageRow&, QWidget* Parent) {
 
 }  // namespace
 
-std::vector<TPageRow>& PageRegistry() {
-  static std::vector<TPageRow> Rows = {
-      {TPageId::ChannelMixer, N_("Channels"), 0, MakeChannelMixerPage, ChannelMixerView},
-      {TPageId::Volume, N_("Volume"), 1, MakeVolumePage, VolumeView},
-      {TPageId::ABGrid, N_("A/B"), 2, MakeABGridPage, MakeABGridView},
-      {TPageId::CLGrid, N_("C/L"), 3, MakeCLGridPage, CLGridView},
-      {TPageId::Curves, N_("Curves"), 4, MakeCurvesPage, CurvesView},
-      {TPageId::Curves2D, N_("2DCurves"), 5, MakeCurves2DPage, Curves2DView},
-      {TPageId::Mask, N_("Mask"), 6, MakeMaskPage, MakeMaskView},
+std::map<TPageId, TPageViewFactory>& PageViewRegistry() {
+  static std::map<TPageId, TPageViewFactory> Views = {
+      {TPageId::ChannelMixer, ChannelMixerView}, {TPageId::Volume, VolumeView},
+      {TPageId::ABGrid, MakeABGridView},         {TPageId::CLGrid, CLGridView},
+      {TPageId::Curves, CurvesView},             {TPageId::Curves2D, Curves2DView},
+      {TPageId::Mask, MakeMaskView},
   };
-  return Rows;
+  return Views;
+}
+
+TPageView* MakePageView(TPageModel& Model, const TPageRow& Row, QWidget* Parent) {
+  const auto& Views = PageViewRegistry();
+  const auto It = Views.find(Row.Id);
+  if (It == Views.end() || !It->second) return new TCaptionPageView(Model, Row.Caption, Parent);
+  return It->second(Model, Row, Parent);
 }
 
 }  // namespace kromel

@@ -1,12 +1,12 @@
-// The page registry: one row per page of the main window. The window builds
-// its page selector, the stacked pages and the page models from these rows;
-// adding a page is its model, its view and one row here.
+// The pages' views by page id. The page catalogue (session/pages) names
+// the pages, their order, captions, switches, keys and models; the window
+// asks here for the view of each row. A page without a view here shows its
+// caption.
 #pragma once
 #include <functional>
-#include <memory>
-#include <vector>
+#include <map>
 
-#include "session/pages/page_model.h"
+#include "session/pages/page_catalogue.h"
 
 class QWidget;
 
@@ -14,18 +14,11 @@ namespace kromel {
 
 class TPageView;
 
-struct TPageRow {
-  TPageId Id;
-  const char* Caption;  // English; shown through the catalogue
-  // The button of "PagesRadioGroup" whose switch turns the page's
-  // processing on and off; -1 for none.
-  int32_t SwitchIndex;
-  std::function<std::unique_ptr<TPageModel>(TPageContext&)> Model;
-  std::function<TPageView*(TPageModel&, const TPageRow&, QWidget* Parent)> View;
-};
+using TPageViewFactory = std::function<TPageView*(TPageModel&, const TPageRow&, QWidget* Parent)>;
 
-// The rows in selector order. Tests may append a row before a window is
-// made.
-std::vector<TPageRow>& PageRegistry();
+// Tests may add a view before a window is made.
+std::map<TPageId, TPageViewFactory>& PageViewRegistry();
+// The view of Row's page over Model, a child of Parent.
+TPageView* MakePageView(TPageModel& Model, const TPageRow& Row, QWidget* Parent);
 
 }  // namespace kromel

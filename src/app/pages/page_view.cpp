@@ -5,8 +5,15 @@
 #include <QVBoxLayout>
 
 #include "platform/translate.h"
+#include "session/pages/page_model.h"
 
 namespace kromel {
+
+TPageView::TPageView(TPageModel& Model, QWidget* Parent) : QWidget(Parent), FModel(Model) {
+  FModel.PageContext().Session.Subscribe(this);
+}
+
+TPageView::~TPageView() { FModel.PageContext().Session.Unsubscribe(this); }
 
 void TPageView::changeEvent(QEvent* Event) {
   if (Event->type() == QEvent::LanguageChange) Retranslate();

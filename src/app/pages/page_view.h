@@ -1,6 +1,7 @@
 // A page's view: the widgets of one page of the main window over its
-// model. Views hear every preset edit and retranslate on a language
-// change; their controls come from the control binder.
+// model. Each view subscribes to the session once, here, for as long as it
+// lives (its model and the session outlive it), and retranslates on a
+// language change; its controls come from the control binder.
 #pragma once
 #include <QWidget>
 
@@ -13,12 +14,14 @@ namespace kromel {
 
 class TPageModel;
 
-class TPageView : public QWidget {
+class TPageView : public QWidget, public TSessionView {
  public:
-  TPageView(TPageModel& Model, QWidget* Parent) : QWidget(Parent), FModel(Model) {}
+  TPageView(TPageModel& Model, QWidget* Parent);
+  ~TPageView() override;
   TPageModel& Model() const { return FModel; }
-  // The preset changed through the edit path (main thread).
-  virtual void PresetEdited(const TPresetEdit& Edit) { (void)Edit; }
+  // The preset changed through the edit path (main thread): the session's
+  // event, after the page models heard it.
+  void PresetEdited(const TPresetEdit& Edit) override { (void)Edit; }
   // Texts again in the current language.
   virtual void Retranslate() {}
   // The page's items in the main window's menus (FindOrAddMenu), added

@@ -19,37 +19,6 @@
 
 namespace kromel {
 
-namespace {
-
-// A Command-click on the switch runs Reset instead of switching.
-class TCommandClick : public QObject {
- public:
-  TCommandClick(QWidget& Switch, std::function<void()> Reset) : QObject(&Switch), FReset(std::move(Reset)) {
-    Switch.installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject*, QEvent* Event) override {
-    const QEvent::Type T = Event->type();
-    if (T != QEvent::MouseButtonPress && T != QEvent::MouseButtonRelease && T != QEvent::MouseButtonDblClick)
-      return false;
-    if (T == QEvent::MouseButtonPress)
-      FHeld = (static_cast<QMouseEvent*>(Event)->modifiers() & Qt::ControlModifier) != 0;
-    if (!FHeld) return false;
-    if (T == QEvent::MouseButtonRelease) {
-      FHeld = false;
-      Guarded("VolumeCheckBoxClick", FReset);
-    }
-    return true;
-  }
-
- private:
-  std::function<void()> FReset;
-  bool FHeld = false;
-};
-
-}  // namespace
-
 TVolumeView::TVolumeView(TVolumePage& Model, QWidget* Parent)
     : TPageView(Model, Parent), FPage(Model) {
   TControlBinder Binder(Model.PageContext().Session);
@@ -92,7 +61,7 @@ TVolumeView::TVolumeView(TVolumePage& Model, QWidget* Parent)
   if (QWidget* Check = Binder.Make("VolumeCheckBox", this)) {
     Check->setObjectName("VolumeCheckBox");
     Check->hide();
-    new TCommandClick(*Check, [this] { FPage.Reset(); });
+    new TCommandClick(*Check, "VolumeCheckBoxClick", [this] { FPage.Reset(); });
   }
 
   AddBoundBars(Model.PageContext().Session, this, Layout,

@@ -65,7 +65,6 @@ class TABGridPage : public TDraggingPage<TABGridDrag> {
  public:
   explicit TABGridPage(TPageContext& Context);
   ~TABGridPage() override;
-  TToolPage ToolPage() const override { return TToolPage::ABGrid; }
   void ColourPress(const TColourPress& Press) override;
   void PresetEdited(const TPresetEdit& Edit) override;
   void PickerMoved() override {

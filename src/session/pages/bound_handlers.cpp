@@ -6,7 +6,9 @@
 namespace kromel {
 
 TBoundHandlers::~TBoundHandlers() {
-  for (auto& [Event, Handler] : FSaved) *Event = std::move(Handler);
+  // Last wrapped, first restored: an event wrapped twice gets its first
+  // handler back, not the outer wrapper.
+  for (auto It = FSaved.rbegin(); It != FSaved.rend(); ++It) *It->first = std::move(It->second);
 }
 
 void TBoundHandlers::Guard(TNotifyEvent& Event, std::function<bool()> Pass) {

@@ -24,7 +24,6 @@ int32_t AutoOffsetPixelCount(int64_t Pixels);
 class TChannelMixerPage : public TDraggingPage<TMixerHueDrag> {
  public:
   explicit TChannelMixerPage(TPageContext& Context);
-  TToolPage ToolPage() const override { return TToolPage::ChannelMixer; }
   void ColourPress(const TColourPress& Press) override;
 
   TChannelMixerAdjustments& Unit() const;

@@ -185,9 +185,11 @@ void TCLGridPage::PinNeutral() {
 }
 
 void TCLGridPage::SetPinAll(bool On, bool Record) {
-  if (TController* C = Context.Session.Controls.Find("GridCLPinAllButton"))
-    C->SetControllerValue(On ? 1 : 0);
-  auto Pin = [On](T2DEnvelopeDots& G, int32_t) {
+  // The button's value is part of the step (set under the edit's lock, it
+  // records nothing of its own).
+  auto Pin = [this, On](T2DEnvelopeDots& G, int32_t) {
+    if (TController* C = Context.Session.Controls.Find("GridCLPinAllButton"))
+      C->SetControllerValue(On ? 1 : 0);
     if (On)
       G.PinAll();
     else
@@ -198,6 +200,7 @@ void TCLGridPage::SetPinAll(bool On, bool Record) {
     return;
   }
   if (TCLGridAdjustments* CL = Context.Session.Preset->CLGrid) {
+    TKromelSession::TUpdateLock Lock(Context.Session);
     Pin(CL->AL->Grid, 0);
     Pin(CL->BL->Grid, 1);
   }

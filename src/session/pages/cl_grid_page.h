@@ -17,7 +17,6 @@ inline constexpr const char* CLGridSizeItems = "4;6;8;12;16;24;32";
 class TCLGridPage : public TDraggingPage<TABGridDrag> {
  public:
   using TDraggingPage::TDraggingPage;
-  TToolPage ToolPage() const override { return TToolPage::CLGrid; }
   void ColourPress(const TColourPress& Press) override;
   // Keeps the pipeline's axis scale in line with the rotation and model.
   void PresetEdited(const TPresetEdit& Edit) override;

@@ -182,6 +182,12 @@ void TCurves2DPage::EndHighlight() {
   S.UpdateImage(true, false);
 }
 
+bool TCurves2DPage::AllPinned() const {
+  for (int32_t B = 0; B < GridCount; ++B)
+    if (!Grid(B).AllPinned) return false;
+  return true;
+}
+
 void TCurves2DPage::PinAll(bool On) {
   Presets().ApplyEdit(On ? _("2D curves Pin All") : _("2D curves Unpin All"), TSessionPresets::NoInvalidation,
                       [&](TKromelPreset&) {

@@ -18,14 +18,11 @@ class T2DEnvelopeDots;
 class TCurves2DPage : public TPageModel {
  public:
   using TPageModel::TPageModel;
-  ~TCurves2DPage() override {
-    if (OnClosing) OnClosing();
-  }
-  // Called once before the page (and the session after it) goes, while the
-  // preset and the controls still exist.
-  std::function<void()> OnClosing;
-  TToolPage ToolPage() const override { return TToolPage::Curves2D; }
   bool PicksReferenceColour() const override { return false; }
+  bool ResetFromPageList() override {
+    Reset(false);
+    return true;
+  }
   void ColourPress(const TColourPress& Press) override;
   void PickerMoved() override {
     if (OnPickerMoved) OnPickerMoved();
@@ -55,6 +52,8 @@ class TCurves2DPage : public TPageModel {
   void SetProportional(bool On);
   // "2D curves Pin All" / "2D curves Unpin All".
   void PinAll(bool On);
+  // Every grid has Pin All on (the page's check box shows it).
+  bool AllPinned() const;
   void PinNeutrals();
   void ResetNeutrals();
   // Shift: only the brightness ("Reset 2D curves Brightness").

@@ -311,7 +311,8 @@ void TCurvesPage::CurveChanged(TCurvesBox Box, int32_t Envelope) {
   Presets().ControlChanged(Presets().NoInvalidation);
 }
 
-void TCurvesPage::CurveChangeEnd(TCurvesBox Box, int32_t Envelope, int32_t SelectedDot) {
+void TCurvesPage::CurveChangeEnd(TCurvesBox Box, int32_t Envelope, int32_t SelectedDot,
+                                 TGestureKind Gesture, const void* Key) {
   TKromelSession& S = Session();
   if (S.UpdateLockCount > 0) return;
   const std::string Name = CurveName(Box, Envelope, CurveMode());
@@ -321,7 +322,7 @@ void TCurvesPage::CurveChangeEnd(TCurvesBox Box, int32_t Envelope, int32_t Selec
   else
     Text = WithValue(_("%s curve change"), Name);
   S.Dirty.Curves2DDistributionDirty = true;
-  Presets().EndDrag(Text);
+  Presets().EndDrag(Text, false, Key, StepMergeOf(Gesture));
 }
 
 // ---- selector and mode
@@ -479,14 +480,36 @@ void TCurvesPage::SetMasterOrder(int32_t Position) {
   });
 }
 
+TCurvesPage::~TCurvesPage() {
+  for (auto It = FWheelEnds.rbegin(); It != FWheelEnds.rend(); ++It) *It->first = std::move(It->second);
+}
+
 void TCurvesPage::BindWheelSteps() {
+  if (!FWheelEnds.empty()) return;
   TKromelSession& S = Session();
   const char* const Wheels[3] = {"ColorWheelOffset", "ColorWheelGamma", "ColorWheelGain"};
   for (int32_t I = 0; I < 3; ++I)
-    if (auto* W = Find<TColorWheelControl>(S, Wheels[I]))
-      W->OnChangeEnd = [this, I](void*) { WheelChangeEnd(I); };
-  if (auto* Rings = Find<TMultiRangeControl>(S, "RingsMultiRangeScrollBar"))
+    if (auto* W = Find<TColorWheelControl>(S, Wheels[I])) {
+      // A wheel moved by the user turns RGB and the page on, so the
+      // preview follows the drag.
+      FWheelEnds.emplace_back(&W->OnChange, W->OnChange);
+      W->OnChange = [this, W, Next = W->OnChange](void* Sender) {
+        TKromelSession& Ses = Session();
+        if (Ses.UpdateLockCount == 0 && W->ParameterEcho == 0) {
+          SetSwitch(Ses, MRGBGroup, 1, true);
+          PageSwitchOn(Ses);
+        }
+        if (Next) Next(Sender);
+      };
+      FWheelEnds.emplace_back(&W->OnChangeEnd, W->OnChangeEnd);
+      W->OnChangeEnd = [this, I, W](void*) {
+        WheelChangeEnd(I, std::exchange(W->Gesture, TGestureKind::Drag), W);
+      };
+    }
+  if (auto* Rings = Find<TMultiRangeControl>(S, "RingsMultiRangeScrollBar")) {
+    FWheelEnds.emplace_back(&Rings->OnChangeEnd, Rings->OnChangeEnd);
     Rings->OnChangeEnd = [this](void*) { RingsChangeEnd(); };
+  }
 }
 
 // ---- one-shot commands
@@ -601,13 +624,14 @@ void TCurvesPage::MakeRGBMonotonous() {
   RepairCurves(_("Make RGB curves monotonous"), 1, 3, [](TEnvelopeDots& C) { C.MakeMonotonous(); });
 }
 
-void TCurvesPage::WheelChangeEnd(int32_t Wheel) {
+void TCurvesPage::WheelChangeEnd(int32_t Wheel, TGestureKind Gesture, const void* Key) {
   if (Session().UpdateLockCount > 0 || Wheel < 0 || Wheel > 2) return;
   static const char* const ThreeWay[3] = {N_("Change Offset ring"), N_("Change Gamma ring"),
                                           N_("Change Gain ring")};
   static const char* const Ranged[3] = {N_("Change Shadows ring"), N_("Change Midtones ring"),
                                         N_("Change Highlights ring")};
-  Presets().EndDrag(_(CurveMode() == rcm3Way ? ThreeWay[Wheel] : Ranged[Wheel]));
+  Presets().EndDrag(_(CurveMode() == rcm3Way ? ThreeWay[Wheel] : Ranged[Wheel]), false, Key,
+                    StepMergeOf(Gesture));
 }
 
 void TCurvesPage::RingsChangeEnd() {
@@ -782,6 +806,9 @@ bool TCurvesPage::ExtractSaturationFromABGrid() {
     }
     Grids.Commit();
     ModelCurve(P, 3).CopyFrom(&Sat);
+    // The look stays: the saturation the grids gave up is the curve's now.
+    SetSwitch(S, SatLumGroup, 3, true);
+    PageSwitchOn(S);
     return true;
   });
   if (Done) S.Dirty.ABDistributionDirty = true;
@@ -961,10 +988,12 @@ bool TCurvesPage::EqualizeLuminanceCurve() {
   }
   return Presets().ApplyEdit(_("Equalize Luminance curve"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     if (Have) {
-      TSamples SL(L, 64);
+      // The histogram as measured (a TSamples would clear it first).
       std::vector<float> Copy = L;
-      SL.S.Data = Copy.data();
-      EqualizeHistogramByCurve(SL.S, ModelCurve(P, 0), 0, 255, DegradeLevels(S), false);
+      TSample32 SL;
+      SL.Count = int64_t(Copy.size());
+      SL.Data = Copy.data();
+      EqualizeHistogramByCurve(SL, ModelCurve(P, 0), 0, 255, DegradeLevels(S), false);
     }
     SetSwitch(S, SatLumGroup, 0, true);
     PageSwitchOn(S);
@@ -981,7 +1010,13 @@ bool TCurvesPage::LoadRGBCurves(const std::string& FileName) {
   }
   return Presets().ApplyEdit(_("Load RGB curves"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     TRGBCurvesAdjustments& C = *P.RGBCurves;
-    return LoadACVCurves(FileName, &C.Master->Curve, &C.Red->Curve, &C.Green->Curve, &C.Blue->Curve);
+    if (!LoadACVCurves(FileName, &C.Master->Curve, &C.Red->Curve, &C.Green->Curve, &C.Blue->Curve))
+      return false;
+    // Shown at once: master, RGB and the page go on.
+    SetSwitch(Session(), MRGBGroup, 0, true);
+    SetSwitch(Session(), MRGBGroup, 1, true);
+    PageSwitchOn(Session());
+    return true;
   });
 }
 
@@ -1027,7 +1062,12 @@ bool TCurvesPage::LoadSingleCurve(const std::string& FileName, int32_t Envelope)
   if (Envelope < 0 || Envelope > 3) return false;
   return Presets().ApplyEdit(_("Load single ") + CurveName(TCurvesBox::SatLum, Envelope, 0) + _(" curve"), TSessionPresets::NoInvalidation,
                              [&](TKromelPreset& P) {
-                               return LoadACVCurves(FileName, &ModelCurve(P, Envelope), nullptr, nullptr, nullptr);
+                               if (!LoadACVCurves(FileName, &ModelCurve(P, Envelope), nullptr, nullptr, nullptr))
+                                 return false;
+                               // Shown at once: the curve's switch and the page go on.
+                               SetSwitch(Session(), SatLumGroup, Envelope, true);
+                               PageSwitchOn(Session());
+                               return true;
                              });
 }
 

@@ -25,14 +25,14 @@ enum class TCurvesBox : int32_t { MasterRGB = 0, SatLum = 1 };
 
 class TCurvesPage : public TPageModel {
  public:
-  using TPageModel::TPageModel;
-  ~TCurvesPage() override {
-    if (OnClosing) OnClosing();
+  // The wheels' and the rings bar's steps are the page's whether a view
+  // shows it or not.
+  explicit TCurvesPage(TPageContext& Context) : TPageModel(Context) { BindWheelSteps(); }
+  ~TCurvesPage() override;
+  bool ResetFromPageList() override {
+    ResetCurves(true);
+    return true;
   }
-  // Called once before the page (and the session after it) goes, while the
-  // preset's curves still exist.
-  std::function<void()> OnClosing;
-  TToolPage ToolPage() const override { return TToolPage::Curves; }
   void ColourPress(const TColourPress& Press) override;
   void ColourDrag(const TColourPress& Drag) override;
   bool DragActive() const override { return FDrag.Active() || FDotDragBox >= 0; }
@@ -86,7 +86,9 @@ class TCurvesPage : public TPageModel {
   void CurveChanged(TCurvesBox Box, int32_t Envelope);
   // The edit ended: "%s curve change", or name + " curve point %s change"
   // with a dot selected.
-  void CurveChangeEnd(TCurvesBox Box, int32_t Envelope, int32_t SelectedDot);
+  // Gesture and Key (the curve) let a burst of notches or keys be one step.
+  void CurveChangeEnd(TCurvesBox Box, int32_t Envelope, int32_t SelectedDot,
+                      TGestureKind Gesture = TGestureKind::Drag, const void* Key = nullptr);
   int32_t CurveMode() const;
 
   // ---- the master/RGB selector and the curve mode
@@ -114,7 +116,8 @@ class TCurvesPage : public TPageModel {
   // The master curve before (0) or after (1) the RGB curves: "Switch
   // Master/RGB curve order".
   void SetMasterOrder(int32_t Position);
-  // The wheels' and the rings bar's drags end in the page's own steps.
+  // The wheels' and the rings bar's drags end in the page's own steps
+  // (once; the page's going puts the edit path's ends back).
   void BindWheelSteps();
 
   // ---- one-shot commands of the master/RGB box
@@ -131,7 +134,8 @@ class TCurvesPage : public TPageModel {
   void RemoveRGBNonMonotonic();
   void MakeRGBMonotonous();
   // A wheel's drag ended (0 offset, 1 gamma, 2 gain) / the rings bar's.
-  void WheelChangeEnd(int32_t Wheel);
+  void WheelChangeEnd(int32_t Wheel, TGestureKind Gesture = TGestureKind::Drag,
+                      const void* Key = nullptr);
   void RingsChangeEnd();
 
   // ---- the luminance/saturation box
@@ -226,6 +230,9 @@ class TCurvesPage : public TPageModel {
   // The work image at its size, 8 bits per channel, through stage Stage
   // (none: as it is).
   bool WorkImage32(TImage32& Image, int32_t Stage, bool Dither) const;
+  // The edit path's ends of the wheels and the rings bar, put back when the
+  // page goes.
+  std::vector<std::pair<TNotifyEvent*, TNotifyEvent>> FWheelEnds;
 };
 
 }  // namespace kromel

@@ -94,7 +94,6 @@ TMaskPage::TMaskPage(TPageContext& Context) : TPageModel(Context), Random(Random
 }
 
 TMaskPage::~TMaskPage() {
-  if (OnClosing) OnClosing();
   // The controls outlive the page: their edit-path handlers come back.
   for (auto& [Event, Handler] : FBoundHandlers) *Event = std::move(Handler);
 }
@@ -195,7 +194,9 @@ void TMaskPage::CurveChanged(int32_t Curve) {
   });
 }
 
-void TMaskPage::CurveChangeEnd() { Context.Presets.EndDrag(_("Mask curve change")); }
+void TMaskPage::CurveChangeEnd(TGestureKind Gesture, const void* Key) {
+  Context.Presets.EndDrag(_("Mask curve change"), false, Key, StepMergeOf(Gesture));
+}
 
 void TMaskPage::ResetCurves() {
   MaskEdit(_("Reset Mask curve"), 0, [&](TMaskAdjustments& M) {

@@ -51,7 +51,6 @@ class TMaskPage : public TPageModel {
  public:
   explicit TMaskPage(TPageContext& Context);
   ~TMaskPage() override;
-  TToolPage ToolPage() const override { return TToolPage::Mask; }
   bool PicksReferenceColour() const override { return false; }
   void ColourPress(const TColourPress& Press) override;
   void ColourDrag(const TColourPress& Drag) override;
@@ -72,7 +71,7 @@ class TMaskPage : public TPageModel {
   void SelectorChanged();
   // A drag step of curve box Curve (0..2); the end records "Mask curve change".
   void CurveChanged(int32_t Curve);
-  void CurveChangeEnd();
+  void CurveChangeEnd(TGestureKind Gesture = TGestureKind::Drag, const void* Key = nullptr);
   // "Reset Mask curve": the 3D mask cleared, the curves full, the page off.
   void ResetCurves();
   // "Randomize mask": one of the channels red .. RGBW white and a random
@@ -101,9 +100,6 @@ class TMaskPage : public TPageModel {
   std::function<int32_t(int32_t)> Random;
   // The selectors or the curves changed what the page shows.
   std::function<void()> OnLayoutChanged;
-  // Called once before the page (and the session after it) goes, while the
-  // preset's curves still exist.
-  std::function<void()> OnClosing;
 
  private:
   void BindControls();

@@ -29,10 +29,20 @@ void SetPageSwitch(TKromelSession& Session, int32_t Button, bool On) {
     Group->SetButtonSwitchState(Button, On);
 }
 
-void TPageSet::Select(int32_t Index) {
-  if (At(Index) == nullptr) return;
-  FCurrent = Index;
-  Context.Tools.Page = Current()->ToolPage();
+void TPageSet::Add(TPageId Id, std::unique_ptr<TPageModel> Page) {
+  if (Page && Find(Id) == nullptr) FPages.emplace_back(Id, std::move(Page));
+}
+
+TPageModel* TPageSet::Find(TPageId Id) const {
+  for (const auto& [PageId, Page] : FPages)
+    if (PageId == Id) return Page.get();
+  return nullptr;
+}
+
+void TPageSet::Select(TPageId Id) {
+  if (Find(Id) == nullptr) return;
+  FCurrent = Id;
+  Context.Tools.Page = Id;
 }
 
 void TPageSet::ColourPress(const TColourPress& Press) {
@@ -83,7 +93,7 @@ void TPageSet::PickerMoved() {
   if (Page != nullptr && Context.Picker.PointerOverPreview) {
     Page->PickerMoved();
     Context.Picker.SetGridPosition(Context.Stage(
-        Page->ToolPage() == TToolPage::ABGrid ? 1 : 2, Context.Picker.PickerColor));
+        FCurrent == TPageId::ABGrid ? 1 : 2, Context.Picker.PickerColor));
   }
   // The editors draw the markers of the curves they show (marks on the
   // curves, not preset data).
@@ -100,7 +110,7 @@ void TPageSet::PickerMoved() {
     for (size_t I = 0; I < 4; ++I)
       if (MRGB[I]) MRGB[I]->Curve.SetPickerPosition(Context.CurvesMarkers.MRGB[I]);
   }
-  if (Page != nullptr && Page->ToolPage() == TToolPage::Mask)
+  if (Page != nullptr && FCurrent == TPageId::Mask)
     if (TMaskAdjustments* M = K.MaskUnit()) {
       TControlledParameterCurve* Curves[3] = {M->Curve1, M->Curve2, M->Curve3};
       for (size_t I = 0; I < 3; ++I)
@@ -109,7 +119,7 @@ void TPageSet::PickerMoved() {
 }
 
 void TPageSet::PresetEdited(const TPresetEdit& Edit) {
-  for (auto& Page : FPages) Page->PresetEdited(Edit);
+  for (auto& [Id, Page] : FPages) Page->PresetEdited(Edit);
 }
 
 }  // namespace kromel

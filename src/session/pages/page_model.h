@@ -2,14 +2,15 @@
 // derives from, what the models reach of the session (the context), and
 // the page set that hands the colour sources' presses, drags, releases and
 // the picker's moves to the page on show. A page's view (app/pages) shows
-// the model; the registry row that names both is the only other place a
-// page is written.
+// the model; its row in the page catalogue is the only other place a page
+// is written.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "controls/control_input.h"
@@ -86,8 +87,6 @@ class TPageModel {
   // What the page reaches of the session (its view binds controls there).
   TPageContext& PageContext() const { return Context; }
 
-  // Which tools the page's presses run.
-  virtual TToolPage ToolPage() const { return TToolPage::Other; }
   // False: Alt presses and presses on the reference do not pick the
   // replace tools' reference colour on this page.
   virtual bool PicksReferenceColour() const { return true; }
@@ -103,6 +102,10 @@ class TPageModel {
   virtual void PickerMoved() {}
   // The preset changed through the edit path.
   virtual void PresetEdited(const TPresetEdit& Edit) { (void)Edit; }
+  // Command-click on the page's switch in the page list: the page's own
+  // reset, which leaves it off, as its one step; false when the page has
+  // none (the click then only turns the page off).
+  virtual bool ResetFromPageList() { return false; }
 
  protected:
   TPageContext& Context;
@@ -121,21 +124,23 @@ class TDraggingPage : public TPageModel {
   TDrag FDrag;
 };
 
-// The pages of the window in selector order, with the one on show.
+// The pages of the window in selector order, by id, with the one on show.
 class TPageSet {
  public:
   explicit TPageSet(TPageContext& Context) : Context(Context) {}
   TPageContext& Context;
 
-  void Add(std::unique_ptr<TPageModel> Page) { FPages.push_back(std::move(Page)); }
+  // Page Id's model (a second model for an id replaces nothing: the first
+  // one stays).
+  void Add(TPageId Id, std::unique_ptr<TPageModel> Page);
   int32_t Count() const { return int32_t(FPages.size()); }
-  TPageModel* At(int32_t Index) const {
-    return Index >= 0 && Index < Count() ? FPages[size_t(Index)].get() : nullptr;
-  }
-  int32_t CurrentIndex() const { return FCurrent; }
-  TPageModel* Current() const { return At(FCurrent); }
-  // Shows page Index (ignored outside the set); the tools follow it.
-  void Select(int32_t Index);
+  // Page Id's model, nullptr when the set has none.
+  TPageModel* Find(TPageId Id) const;
+  // The page on show (TPageId::Window before any).
+  TPageId CurrentId() const { return FCurrent; }
+  TPageModel* Current() const { return Find(FCurrent); }
+  // Shows page Id (ignored when the set has none); the tools follow it.
+  void Select(TPageId Id);
 
   // The colour sources' gestures. A press runs the rules every page shares
   // (a swatch, the reference colour), then the current page's handler.
@@ -155,8 +160,8 @@ class TPageSet {
   void PresetEdited(const TPresetEdit& Edit);
 
  private:
-  std::vector<std::unique_ptr<TPageModel>> FPages;
-  int32_t FCurrent = -1;
+  std::vector<std::pair<TPageId, std::unique_ptr<TPageModel>>> FPages;
+  TPageId FCurrent = TPageId::Window;
 };
 
 // The preview shows Mode (a grid's influence with Grid, the shadows and
@@ -167,7 +172,7 @@ void SetDragPreview(TKromelSession& Session, uint8_t Mode, const T2DEnvelopeDots
 // Button Button of the page switches on or off (inside an edit).
 void SetPageSwitch(TKromelSession& Session, int32_t Button, bool On);
 
-// The page models of the selector's seven pages, by id.
+// The shipped pages' models (the page catalogue names them).
 std::unique_ptr<TPageModel> MakeChannelMixerPage(TPageContext& Context);
 std::unique_ptr<TPageModel> MakeVolumePage(TPageContext& Context);
 std::unique_ptr<TPageModel> MakeABGridPage(TPageContext& Context);

@@ -15,6 +15,7 @@
 
 #include "app/color_dialogs_shots.h"
 #include "app/ab_grid_shots.h"
+#include "app/chart_panel_shots.h"
 #include "app/external_lut_shots.h"
 #include "app/main_form.h"
 #include "app/main_form_wiring.h"
@@ -143,7 +144,7 @@ TEST_F(MainWindowDensity, ToolGlyphsUseTheDensePictures) {
       A->menu()->adjustSize();
       testing::SaveScreenshot(*A->menu(), "density", "menu_" + A->text().mid(1).toStdString() + "_2x");
     }
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 // The A/B page: its box paints at the screen's density, and the pictures
@@ -155,13 +156,13 @@ TEST_F(MainWindowDensity, ABGridPagePictures) {
   const QImage Shot = testing::GrabWidget(V.Box(0));
   EXPECT_EQ(Shot.size(), V.Box(0).size() * 2);
   testing::ShootABGridPage(*F, "ab_grid_view_2x");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(MainWindowDensity, TheCurvesPagesDrawAtTwiceTheDensity) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")), 1400, 900);
-  F->SelectPage(int32_t(TPageId::Curves));
-  auto& V = *static_cast<TCurvesView*>(F->PageView(int32_t(TPageId::Curves)));
+  F->SelectPage(TPageId::Curves);
+  auto& V = *static_cast<TCurvesView*>(F->PageView(TPageId::Curves));
   // Showing the page drew the histograms; Normal is the mode the window
   // opens in, so only 3-Way asks for a calculation.
   ASSERT_FALSE(V.Page().Histograms[3].empty());
@@ -176,30 +177,30 @@ TEST_F(MainWindowDensity, TheCurvesPagesDrawAtTwiceTheDensity) {
     EXPECT_EQ(Shot.size(), V.size() * 2);
     testing::SaveScreenshotImage(Shot, "density", Mode == 0 ? "curves_page_2x" : "curves_page_3way_2x");
   }
-  F->SelectPage(int32_t(TPageId::Curves2D));
-  QWidget& V2 = *F->PageView(int32_t(TPageId::Curves2D));
+  F->SelectPage(TPageId::Curves2D);
+  QWidget& V2 = *F->PageView(TPageId::Curves2D);
   QApplication::processEvents();
   testing::SaveScreenshot(V2, "density", "curves2d_page_2x");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(MainWindowDensity, TheMixerAndVolumePagesAndTheBasicPanelAtRatio2) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
-  for (int32_t Page : {0, 1}) {
+  for (TPageId Page : {TPageId::ChannelMixer, TPageId::Volume}) {
     F->SelectPage(Page);
     for (int I = 0; I < 5; ++I) QApplication::processEvents();
     const QImage Shot = testing::GrabWidget(*F->PageView(Page));
     EXPECT_EQ(Shot.size(), F->PageView(Page)->size() * 2);
-    testing::SaveScreenshotImage(Shot, "density", Page == 0 ? "channel_mixer_page_2x" : "volume_page_2x");
+    testing::SaveScreenshotImage(Shot, "density", Page == TPageId::ChannelMixer ? "channel_mixer_page_2x" : "volume_page_2x");
   }
   testing::SaveScreenshot(F->BasicPanel(), "density", "basic_corrections_panel_2x");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(MainWindowDensity, CLGridPageOverThePhotograph) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
-  F->SelectPage(3);
-  auto* View = dynamic_cast<TCLGridView*>(F->PageView(3));
+  F->SelectPage(TPageId::CLGrid);
+  auto* View = dynamic_cast<TCLGridView*>(F->PageView(TPageId::CLGrid));
   ASSERT_NE(View, nullptr);
   // A dot of each grid moved: lighter greys, warmer pale colours.
   const int64_t Shown = F->ShownRenders();
@@ -223,49 +224,54 @@ TEST_F(MainWindowDensity, ExternalLutPanelPictures) {
   testing::ShootExternalLutPanel(*F, Cube, "external_lut_view_2x");
   const QImage Shot = testing::GrabWidget(testing::ExternalLutViewOf(*F));
   EXPECT_EQ(Shot.size(), testing::ExternalLutViewOf(*F).size() * 2);
+  testing::CloseWithoutPrompt(*F);
+}
+
+// The chart tool's grid, panel and popup on a photographed chart.
+TEST_F(MainWindowDensity, ChartToolPictures) {
+  const std::string Chart = Dir.File("chart.png");
+  testing::WriteChartPhoto(Chart);
+  auto F = testing::OpenWindowOn(Chart, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
+  testing::ShootChartTool(*F, "chart_panel_view_2x");
+  const QImage Shot = testing::GrabWidget(*testing::ChartToolOf(*F).PanelWidget());
+  EXPECT_EQ(Shot.size(), testing::ChartToolOf(*F).PanelWidget()->size() * 2);
   F->Session().PresetUnmodified = true;
 }
 
 TEST_F(MainWindowDensity, GridOverlaysAndTheCLBackgroundsAtRatio2) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
   testing::ShootGridOverlays(*F, "ab_grid_view_2x");
-  auto* View = dynamic_cast<TCLGridView*>(F->PageView(3));
+  auto* View = dynamic_cast<TCLGridView*>(F->PageView(TPageId::CLGrid));
   ASSERT_NE(View, nullptr);
   EXPECT_EQ(View->GridBox(0).Model.Background.Width(), View->GridBox(0).width());
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
-TEST_F(MainWindowDensity, OnASmallWindowTheCurvesPageKeepsEveryButtonWholeAtRatio2) {
+TEST_F(MainWindowDensity, OnASmallWindowTheCurvesPageKeepsEveryControlWholeAtRatio2) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")), 800, 600);
-  F->SelectPage(int32_t(TPageId::Curves));
-  auto& V = *static_cast<TCurvesView*>(F->PageView(int32_t(TPageId::Curves)));
+  F->SelectPage(TPageId::Curves);
+  auto& V = *static_cast<TCurvesView*>(F->PageView(TPageId::Curves));
   QApplication::processEvents();
-  for (TCurvesBox Which : {TCurvesBox::MasterRGB, TCurvesBox::SatLum}) {
-    QWidget& Box = V.Box(Which);
-    const QList<QPushButton*> Buttons = Box.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
-    EXPECT_GE(Buttons.size(), 5);
-    for (QPushButton* B : Buttons) {
-      EXPECT_TRUE(QRect(QPoint(), Box.size()).contains(B->geometry())) << B->text().toStdString();
-      EXPECT_LE(QFontMetrics(B->font()).height(), B->height()) << B->text().toStdString();
-    }
-  }
+  // The tone curves carry no operation buttons.
+  for (TCurvesBox Which : {TCurvesBox::MasterRGB, TCurvesBox::SatLum})
+    EXPECT_TRUE(V.Box(Which).findChildren<QPushButton*>(Qt::FindDirectChildrenOnly).empty());
   for (QWidget* W : V.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
     if (W->isVisibleTo(&V)) EXPECT_TRUE(V.rect().contains(W->geometry())) << W->objectName().toStdString();
   const QImage Shot = testing::GrabWidget(V);
   EXPECT_EQ(Shot.size(), V.size() * 2);
   testing::SaveScreenshotImage(Shot, "density", "curves_page_800x600_2x");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(MainWindowDensity, TheVolumeSecondDotAndTheLogMaximumPlateAtRatio2) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
-  F->SelectPage(1);
+  F->SelectPage(TPageId::Volume);
   auto* Mode = F->Session().Controls.Get<TSwitchControl>("VolumeModeComboBox");
   ASSERT_NE(Mode, nullptr);
   Mode->SetSelectorPosition(1);
   for (int I = 0; I < 5; ++I) QApplication::processEvents();
-  const QImage Shot = testing::GrabWidget(*F->PageView(1));
-  EXPECT_EQ(Shot.size(), F->PageView(1)->size() * 2);
+  const QImage Shot = testing::GrabWidget(*F->PageView(TPageId::Volume));
+  EXPECT_EQ(Shot.size(), F->PageView(TPageId::Volume)->size() * 2);
   testing::SaveScreenshotImage(Shot, "density", "volume_shadows_highlights_2x");
   auto* Plate = F->BasicPanel().findChild<QWidget*>("LogMaximumColorShape");
   ASSERT_NE(Plate, nullptr);
@@ -278,13 +284,13 @@ TEST_F(MainWindowDensity, TheVolumeSecondDotAndTheLogMaximumPlateAtRatio2) {
   Film->Combo().SetSelectorPosition(1);
   for (int I = 0; I < 5; ++I) QApplication::processEvents();
   testing::SaveScreenshot(F->BasicPanel(), "density", "basic_corrections_log_maximum_2x");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(MainWindowDensity, TheMaskPageOverThePhotographAtRatio2) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
-  F->SelectPage(int32_t(TPageId::Mask));
-  QWidget& V = *F->PageView(int32_t(TPageId::Mask));
+  F->SelectPage(TPageId::Mask);
+  QWidget& V = *F->PageView(TPageId::Mask);
   for (int32_t Channel : {8, 20, 22}) {
     F->Session().Controls.Get<TSwitchControl>("Mask1ChannelComboBoxController")->SetSelectorPosition(Channel);
     // A 3D mask to see: all of it, then its rim taken off.
@@ -303,14 +309,14 @@ TEST_F(MainWindowDensity, TheMaskPageOverThePhotographAtRatio2) {
       EXPECT_EQ(Picture->Background().Height, Picture->height() * 2);
     }
   }
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(MainWindowDensity, SwatchCrossesAndTheGridReadoutAtRatio2) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
   testing::ShootSwatchCrossesAndGridReadout(*F, "density", "swatch_crosses_grid_readout_2x");
   EXPECT_TRUE(F->Root().Picker.GridReadout);
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 }  // namespace

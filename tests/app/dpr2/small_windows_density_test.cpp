@@ -20,7 +20,7 @@ TEST(SmallWindowsDensity, PicturesOfEveryWindowAt2x) {
   testing::WriteTestPhoto(Photo);
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
   testing::ShootSmallWindows(*F, "2x");
-  F->Session().PresetUnmodified = true;
+  testing::CloseWithoutPrompt(*F);
 }
 
 }  // namespace

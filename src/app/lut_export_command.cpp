@@ -1,0 +1,94 @@
+#include "app/lut_export_command.h"
+
+#include <QDialog>
+
+#include "app/main_form.h"
+#include "fileio/file_dialogs.h"
+#include "fileio/file_extension.h"
+#include "foundation/paths.h"
+#include "platform/prompt.h"
+#include "platform/translate.h"
+#include "session/save_names.h"
+#include "session/session_presets.h"
+#include "windows/export_dialogs.h"
+
+namespace kromel {
+
+const char* const LutExportFilter =
+    "CUBE|*.cube|3DL|*.3dl|Cinespace|*.csp|Nucoda CMS|*.cms|PNG 3DLUT|*.png|Hald image TIFF|*.tif|"
+    "ICC profile|*.icc;*.icm|DNG camera profile|*.dcp";
+
+TLutExportCommand::TLutExportCommand(TKromelMainForm& Form) : FForm(Form) {}
+
+bool TLutExportCommand::Exec(QDialog& Dialog) {
+  return RunDialog ? RunDialog(Dialog) : Dialog.exec() == QDialog::Accepted;
+}
+
+bool TLutExportCommand::Run() {
+  TKromelSession& S = FForm.Session();
+  const TPreferences& P = S.Preferences();
+  const std::string Folder = LutSaveFolder(P, S.ImageFileName, LastUsedFolder);
+  const std::string Name = ProposedLutName(FForm.Presets().PresetName, DefaultLutExtension(P.DefaultSaveFormat));
+  std::string FilterName;
+  std::string FileName = NewSaveFileDialog(LutExportFilter, Folder, Name, -1, FilterName);
+  if (FileName.empty()) return false;
+  LastUsedFolder = ExtractFilePathW(FileName);
+  TLutExportOptions Options = Remembered;
+  if (!AskOptions(FileName, Options)) return false;
+  return FForm.ExportLut(FileName, &Options);
+}
+
+bool TLutExportCommand::AskOptions(std::string& FileName, TLutExportOptions& Options) {
+  TMainSettings& M = FForm.Root().Settings.Main;
+  const std::string Ext = UpperFileExtension(FileName);
+  if (Ext == ".PNG" || Ext == ".TIF" || Ext == ".TIFF") {
+    TKromelPNGSaveDialogForm D(FForm.Root(), &FForm);
+    D.SetOptions(Options.Png);
+    if (!Exec(D)) return false;
+    Options.Png = D.Options();
+    Remembered.Png = Options.Png;
+    if (Options.Png.Format == TPngLutFormat::GPUImage) {
+      // A GPU picture is read back as one only by its name.
+      const std::string Offered = GPUImageFileName(FileName);
+      if (Offered != FileName) {
+        std::string Text = _("A GPUImage LUT picture is read back only when its name contains \"GPUImage\". "
+                             "Save it as %s?");
+        Text.replace(Text.find("%s"), 2, ExtractFileNameW(Offered));
+        const TPromptAnswer A = PlatformAskYesNoCancel(_("Save PNG 3DLUT as..."), Text, TMsgDlgType::Confirmation);
+        if (A == TPromptAnswer::Yes)
+          FileName = Offered;
+        else if (A != TPromptAnswer::No)
+          return false;
+      }
+    }
+    return true;
+  }
+  if (Ext == ".ICC" || Ext == ".ICM") {
+    TKromelICCSaveDialogForm D(FForm.Root(), &FForm);
+    D.LutSize = FForm.Session().GetExportLutSize();
+    TIccExportOptions O = Options.Icc;
+    O.BaseProfile = M.ICCBaseProfile;
+    D.SetOptions(O);
+    if (!Exec(D)) return false;
+    Options.Icc = D.Options();
+    Remembered.Icc = Options.Icc;
+    M.ICCBaseProfile = Options.Icc.BaseProfile;
+    return true;
+  }
+  if (Ext == ".DCP") {
+    TKromelDCPSaveDialogForm D(FForm.Root(), &FForm);
+    TDcpExportOptions O = Options.Dcp;
+    O.BaseProfile = M.DCPBaseProfile;
+    O.PresetsFolder = M.DCPLightroomCurvesFolder;
+    D.SetOptions(O);
+    if (!Exec(D)) return false;
+    Options.Dcp = D.Options();
+    Remembered.Dcp = Options.Dcp;
+    M.DCPBaseProfile = Options.Dcp.BaseProfile;
+    M.DCPLightroomCurvesFolder = Options.Dcp.PresetsFolder;
+    return true;
+  }
+  return true;
+}
+
+}  // namespace kromel

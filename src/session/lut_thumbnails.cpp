@@ -1,0 +1,146 @@
+#include "session/lut_thumbnails.h"
+
+#include <lcms2.h>
+
+#include <algorithm>
+
+#include "colour/cms_handles.h"
+#include "fileio/lut_files_by_name.h"
+#include "lut/lut_apply.h"
+#include "platform/main_thread.h"
+#include "platform/message_sink.h"
+#include "platform/translate.h"
+
+namespace kromel {
+
+std::string LutHintText(const TLutDescription& D) {
+  std::string Hint = D.Info + "Auto Tags: " + D.AutoTags + "\nUser Tags: " + D.UserTags +
+                     "\nComment: " + D.Comment + "\nAuthor: " + D.Author;
+  if (D.UseCount > 0) Hint += "\nUse count: " + std::to_string(D.UseCount);
+  return Hint;
+}
+
+bool LoadLutForThumbnail(T3DLUTWithStatistics& Lut, const std::string& FileName,
+                         const TThumbLoadParams& Params, std::string& Failure) {
+  const std::string Ext = UpperLutFileExt(FileName);
+  if (Ext != ".ICC" && Ext != ".PNG" && Ext != ".TIF" && Ext != ".TIFF" && Ext != ".3DL" &&
+      Ext != ".CUBE") {
+    Failure = _("Unsupported LUT type: ") + FileName;
+    return false;
+  }
+  bool Ok = false;
+  TCapturedMessages Said;
+  try {
+    // A profile handle of this thread's own: handles are not shared.
+    const TProfilePtr Working(cmsCreate_sRGBProfile());
+    Ok = LoadFromFile(Lut, FileName, true, Working.get(), Params.ImageSpace, Params.CaptureOneGamma) &&
+         !Lut.IsEmpty();
+  } catch (...) {
+    Ok = false;
+  }
+  if (!Ok) {
+    for (const std::string& T : Said.Texts()) Failure += (Failure.empty() ? "" : "\n") + T;
+    if (Failure.empty()) Failure = _("Failed to load LUT from ") + FileName;
+  }
+  return Ok;
+}
+
+void RenderThroughLut(const T3DLut& Lut, const TImage32& Preview, TImage32& Out) {
+  Out.Alloc(Preview.Width, Preview.Height);
+  ProcessImage(Lut, Preview, Out, true);
+}
+
+TThumbResult RenderThumbnail(const TThumbJob& Job) {
+  TThumbResult R;
+  R.Index = Job.Index;
+  R.FileName = Job.FileName;
+  R.Generation = Job.Generation;
+  T3DLUTWithStatistics Lut;
+  std::string Failure;
+  if (!LoadLutForThumbnail(Lut, Job.FileName, Job.Params, Failure)) {
+    R.Hint = Failure;
+    return R;
+  }
+  if (Job.Preview != nullptr && Job.Preview->Pixels != nullptr) {
+    R.Picture = std::make_shared<TImage32>();
+    RenderThroughLut(Lut, *Job.Preview, *R.Picture);
+  }
+  TLutDescription D;
+  {
+    TCapturedMessages Said;  // a tag failure is not worth a box here
+    Lut.CalcTags();
+  }
+  D.Info = GetInfoText(Lut);
+  GetTagsText(Lut, D.AutoTags);
+  R.Hint = LutHintText(D);
+  R.Rendered = true;
+  return R;
+}
+
+// ---- the pool
+
+TThumbnailWorkers::TThumbnailWorkers(int32_t Threads, std::function<void(const TThumbResult&)> OnDone)
+    : FOnDone(std::move(OnDone)) {
+  if (Threads <= 0) Threads = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+  for (int32_t I = 0; I < Threads; ++I) FThreads.emplace_back([this] { Run(); });
+}
+
+TThumbnailWorkers::~TThumbnailWorkers() {
+  FAlive->store(false);
+  {
+    std::lock_guard<std::mutex> G(FLock);
+    FStop = true;
+    FQueue.clear();
+  }
+  FWake.notify_all();
+  for (std::thread& T : FThreads) T.join();
+}
+
+void TThumbnailWorkers::Add(TThumbJob Job) {
+  ++FInFlight;
+  {
+    std::lock_guard<std::mutex> G(FLock);
+    FQueue.push_back(std::move(Job));
+  }
+  FWake.notify_one();
+}
+
+void TThumbnailWorkers::SetGeneration(uint64_t Generation) {
+  size_t Dropped = 0;
+  {
+    std::lock_guard<std::mutex> G(FLock);
+    FGeneration.store(Generation);
+    const auto Old = std::remove_if(FQueue.begin(), FQueue.end(),
+                                    [Generation](const TThumbJob& J) { return J.Generation != Generation; });
+    Dropped = size_t(FQueue.end() - Old);
+    FQueue.erase(Old, FQueue.end());
+  }
+  FInFlight -= int32_t(Dropped);
+}
+
+void TThumbnailWorkers::Run() {
+  for (;;) {
+    TThumbJob Job;
+    {
+      std::unique_lock<std::mutex> G(FLock);
+      FWake.wait(G, [this] { return FStop || !FQueue.empty(); });
+      if (FStop) return;
+      Job = std::move(FQueue.front());
+      FQueue.pop_front();
+    }
+    auto Result = std::make_shared<TThumbResult>();
+    if (Job.Generation == FGeneration.load()) {
+      *Result = RenderThumbnail(Job);
+    } else {
+      Result->Generation = Job.Generation;
+    }
+    const std::shared_ptr<std::atomic<bool>> Alive = FAlive;
+    PostToMainThread([this, Alive, Result] {
+      if (!Alive->load()) return;
+      --FInFlight;
+      if (Result->Generation == FGeneration.load() && FOnDone) FOnDone(*Result);
+    });
+  }
+}
+
+}  // namespace kromel

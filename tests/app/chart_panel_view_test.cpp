@@ -1,0 +1,178 @@
+#include "app/pages/chart_panel_view.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/chart_panel_shots.h"
+#include "app/main_form_shell.h"
+#include "app/test_photo.h"
+#include "platform/message_sink.h"
+#include "session/headless_session.h"
+#include <QClipboard>
+#include <fstream>
+#include "session/session_files.h"
+#include "support/test_support.h"
+
+namespace kromel {
+namespace {
+
+using testing::WaitUntil;
+
+class ChartPanelView : public testing::TPhotoWindowTest {
+ protected:
+  ChartPanelView() : TPhotoWindowTest("kromel_chart_panel_view") {}
+  void SetUp() override {
+    TPhotoWindowTest::SetUp();
+    testing::WriteChartPhoto(Photo);
+  }
+  static void Events() {
+    for (int I = 0; I < 5; ++I) QCoreApplication::processEvents();
+  }
+};
+
+// I shows grid and panel on the photographed chart; Space hides the grid
+// while held; dragging a corner moves the grid and the readouts follow.
+TEST_F(ChartPanelView, TheKeyShowsTheToolSpaceHidesTheGridACornerDragMovesIt) {
+  auto F = Open();
+  TChartTool& Tool = testing::ChartToolOf(*F);
+  EXPECT_FALSE(Tool.Overlay()->isVisible());
+  QTest::keyClick(F.get(), Qt::Key_I);
+  Events();
+  EXPECT_EQ(F->Root().Tools.Code(), ToolChartGrid);
+  EXPECT_TRUE(Tool.Overlay()->isVisible());
+  EXPECT_TRUE(Tool.PanelWidget()->isVisible());
+  QTest::keyPress(F.get(), Qt::Key_Space);
+  Events();
+  EXPECT_FALSE(Tool.Overlay()->isVisible());
+  EXPECT_TRUE(Tool.PanelWidget()->isVisible());
+  QTest::keyRelease(F.get(), Qt::Key_Space);
+  Events();
+  EXPECT_TRUE(Tool.Overlay()->isVisible());
+
+  // The grid lies in the middle (reset layout); its last corner dragged by
+  // mouse onto the chart's last patch, the first three placed as well.
+  TColourChartPanel& P = Tool.Panel;
+  const int32_t L = testing::ChartPhotoLeft, T = testing::ChartPhotoTop, S = testing::ChartPhotoStep;
+  P.SetCorners({L, T, L + 5 * S, T, L, T + 3 * S, 600, 400});
+  const std::string Before = P.Readouts.DeltaE;
+  const QPointF From = Tool.Overlay()->ToWidget(600, 400), To = Tool.Overlay()->ToWidget(L + 5 * S, T + 3 * S);
+  QTest::mousePress(Tool.Overlay(), Qt::LeftButton, {}, From.toPoint());
+  QMouseEvent Move(QEvent::MouseMove, To, Tool.Overlay()->mapToGlobal(To), Qt::NoButton, Qt::LeftButton, {});
+  QApplication::sendEvent(Tool.Overlay(), &Move);
+  QTest::mouseRelease(Tool.Overlay(), Qt::LeftButton, {}, To.toPoint());
+  const TChartDot& Last = P.Grid.Dots[23];
+  EXPECT_NEAR(Last.X, L + 5 * S, 3);
+  EXPECT_NEAR(Last.Y, T + 3 * S, 3);
+  EXPECT_NE(P.Readouts.DeltaE, Before);
+  const std::string& A = P.Readouts.DeltaE;
+  EXPECT_LT(std::stof(A.substr(A.find(": ") + 2)), 3.0f) << A;
+  EXPECT_EQ(Tool.PanelWidget()->DeltaELabel()->text().toStdString(), A);
+  // The label's click moves the formula on; no chart action is a step.
+  const int32_t Steps = F->Presets().CurrentUndoList().Count();
+  QTest::mouseClick(Tool.PanelWidget()->DeltaELabel(), Qt::LeftButton);
+  EXPECT_EQ(Tool.PanelWidget()->DeltaELabel()->text().left(7), "AvgDE94");
+  Tool.PanelWidget()->findChild<QToolButton*>("ColorCheckerRotateCWGlyphSwitch")->click();
+  EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps);
+  // Close hands the mouse back to the first tool.
+  Tool.PanelWidget()->findChild<QToolButton*>("ColorCheckerGridEditDoneGlyphSwitch")->click();
+  Events();
+  EXPECT_EQ(F->Root().Tools.Code(), ToolMovePoint);
+  EXPECT_FALSE(Tool.Overlay()->isVisible());
+  EXPECT_FALSE(Tool.PanelWidget()->isVisible());
+  F->Session().PresetUnmodified = true;
+}
+
+// A chart file given to the window shows the chart tool with it; a broken
+// one says so once and keeps the chart and the selector.
+TEST_F(ChartPanelView, ChartFilesThroughTheDispatcher) {
+  auto F = Open();
+  TChartTool& Tool = testing::ChartToolOf(*F);
+  const std::string Good = Dir.File("mine.cie");
+  Tool.Panel.Table.SetCount(24);
+  ASSERT_TRUE(Tool.Panel.Table.SaveColorChart(Good, "test"));
+  const std::string Bad = Dir.File("broken.txt");
+  testing::WriteText(Bad, "NUMBER_OF_SETS 2\n");
+  EXPECT_FALSE(F->LoadAnyFile(Bad));
+  EXPECT_EQ(Tool.Panel.ChartType, 0);
+  EXPECT_EQ(Tool.Panel.Table.Count, 24);
+  EXPECT_NE(F->Root().Tools.Code(), ToolChartGrid);
+  ASSERT_TRUE(F->LoadAnyFile(Good));
+  Events();
+  EXPECT_EQ(Tool.Panel.ChartType, ChartItemCustom);
+  EXPECT_EQ(F->Root().Tools.Code(), ToolChartGrid);
+  EXPECT_TRUE(Tool.PanelWidget()->isVisible());
+  EXPECT_EQ(Tool.PanelWidget()->TypeCombo()->currentIndex(), ChartItemCustom);
+}
+
+// The hidden dumps: rule 8 writes one line per patch of the placed chart;
+// dump 3 shows the corners and puts the command line on the clipboard,
+// which places the same corners again.
+TEST_F(ChartPanelView, DumpsReadThePlacedChart) {
+  testing::TScopedEnv Config{"XDG_CONFIG_HOME", Dir.File("config")};
+  auto F = Open();
+  testing::PlaceChart(*F);
+  TChartTool& Tool = testing::ChartToolOf(*F);
+  Tool.Panel.MoveDot(23, 700, 450);
+  F->Shell().Keys.ExperimentalMode = true;
+  TKeyModifiers CS;
+  CS.Ctrl = CS.Shift = true;
+  DefaultHeadlessSink().Clear();
+  F->Shell().FormKeyDown('B', CS);
+  std::ifstream In(Dir.File("config/kromel/CheckerMeasurements.txt"));
+  int32_t Lines = 0;
+  for (std::string L; std::getline(In, L);) ++Lines;
+  EXPECT_EQ(Lines, 24);
+  DefaultHeadlessSink().Clear();
+  F->Shell().FormKeyDown('C', CS);
+  const std::string Corners = Tool.Panel.CornerText();
+  ASSERT_EQ(DefaultHeadlessSink().Messages().size(), 2u);
+  EXPECT_EQ(DefaultHeadlessSink().Messages()[1], Corners);
+  const std::string Clip = QApplication::clipboard()->text().toStdString();
+  EXPECT_EQ(Clip, "/CHART:0 /CHARTMATCHMODE:0 /CHARTXY:" + Corners + " \"" + Photo + "\"");
+  // The grid elsewhere, then the clipboard's options place it again.
+  Tool.Panel.ResetLayout();
+  F->Wiring().SetTool(ToolMovePoint);
+  ASSERT_NE(Tool.Panel.CornerText(), Corners);
+  F->RunCommandLine({"kromel", "/CHART:0", "/CHARTXY:" + Corners});
+  Events();
+  EXPECT_EQ(Tool.Panel.CornerText(), Corners);
+  EXPECT_EQ(F->Root().Tools.Code(), ToolChartGrid);
+  EXPECT_TRUE(Tool.Overlay()->isVisible());
+  F->Session().PresetUnmodified = true;
+}
+
+// The "Cur:" and "Ref:" plates are colour sources: Alt+Shift makes a
+// swatch of the selected patch's sampled and reference colours.
+TEST_F(ChartPanelView, ThePlatesAreColourSources) {
+  auto F = Open();
+  testing::PlaceChart(*F);
+  Events();
+  TChartTool& Tool = testing::ChartToolOf(*F);
+  auto* Cur = Tool.PanelWidget()->findChild<QLabel*>("ColorCheckerSelectedColorWatchColor2");
+  auto* Ref = Tool.PanelWidget()->findChild<QLabel*>("ColorCheckerSelectedColorWatchColor1");
+  ASSERT_NE(Cur, nullptr);
+  ASSERT_NE(Ref, nullptr);
+  ASSERT_TRUE(Cur->isVisible());
+  const size_t Before = F->Root().Swatches.Items.size();
+  QTest::mouseClick(Cur, Qt::LeftButton, Qt::AltModifier | Qt::ShiftModifier);
+  QTest::mouseClick(Ref, Qt::LeftButton, Qt::AltModifier | Qt::ShiftModifier);
+  ASSERT_EQ(F->Root().Swatches.Items.size(), Before + 2);
+  // The sampled patch and its reference are the same red within rounding.
+  const uint32_t A = F->Root().Swatches.Items[Before].Color1, B = F->Root().Swatches.Items[Before + 1].Color1;
+  for (int32_t Shift : {0, 8, 16})
+    EXPECT_NEAR(int32_t((A >> Shift) & 255), int32_t((B >> Shift) & 255), 3) << Shift;
+  EXPECT_GT(A & 255, 150u);
+  F->Session().PresetUnmodified = true;
+}
+
+TEST_F(ChartPanelView, Pictures) {
+  auto F = Open();
+  Settle(*F);
+  testing::ShootChartTool(*F, "chart_panel_view");
+  F->Session().PresetUnmodified = true;
+}
+
+}  // namespace
+}  // namespace kromel

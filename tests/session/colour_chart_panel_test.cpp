@@ -1,0 +1,334 @@
+#include "session/pages/colour_chart_panel.h"
+
+#include <cmath>
+
+#include "colour/log_gamma.h"
+#include "controls/controller.h"
+#include "foundation/files.h"
+#include "platform/folders.h"
+#include "session/command_line_passes.h"
+#include "session/session_view_colour.h"
+#include "session_test_support.h"
+
+namespace kromel::session_test {
+namespace {
+
+class ColourChartPanel : public SessionTest {
+ protected:
+  TSessionRoot Root;
+  void SetUp() override {
+    SessionTest::SetUp();
+    BuildTestRoot(Root, File("settings.xml"));
+  }
+  TColourChartPanel& C() { return *Root.Chart; }
+  int32_t Steps() { return Root.Presets->CurrentUndoList().Count(); }
+
+  // Table 0 as a photograph: 6 x 4 cells of 100 pixels, each patch's
+  // colour through the image profile, brightened by Stops in linear light.
+  void Photograph(float Stops = 0) {
+    TImage64& I = Root.Session->Image;
+    I.SetSize(600, 400);
+    cmsHTRANSFORM T = Root.ViewColour->LabToRGBFloatTransform();
+    const TImageProfile Profile = Root.ViewColour->GetImageColorSpace();
+    for (int32_t P = 0; P < 24; ++P) {
+      const TColorCheckerPixel128& Patch = C().Table.Patches[size_t(P)];
+      const float Lab[3] = {Patch.LabL, Patch.LabA, Patch.LabB};
+      float RGB[4] = {};
+      cmsDoTransform(T, Lab, RGB, 1);
+      uint16_t W[3];
+      for (int32_t K = 0; K < 3; ++K)
+        W[K] = uint16_t(std::nearbyint(
+            std::clamp(ApplyExposureInProfile(Profile, RGB[K], std::exp2(Stops)), 0.0f, 1.0f) * 65535));
+      for (int32_t Y = 0; Y < 100; ++Y)
+        for (int32_t X = 0; X < 100; ++X)
+          I.Row(P / 6 * 100 + Y)[P % 6 * 100 + X].Init(W[0], W[1], W[2], 65535);
+    }
+    C().SetImageSize(600, 400);
+    C().SetCorners({50, 50, 550, 50, 50, 350, 550, 350});
+  }
+};
+
+TEST_F(ColourChartPanel, PatchNamesFollowColumnsAndRows) {
+  const std::pair<int32_t, const char*> Cases[] = {{-1, "-"}, {0, "A1"}, {5, "F1"}, {6, "A2"}, {23, "F4"}};
+  for (const auto& [Index, Name] : Cases) EXPECT_EQ(C().PatchName(Index), Name) << Index;
+  C().SelectChartType(ChartItemSwatches, {});
+  EXPECT_EQ(C().PatchName(7), "7");
+}
+
+TEST_F(ColourChartPanel, TheStartupChartAndItsReferenceColours) {
+  ASSERT_EQ(C().Table.Columns, 6);
+  ASSERT_EQ(C().Table.Rows, 4);
+  const TColorCheckerPixel128& First = C().Table.Patches[0];
+  EXPECT_FLOAT_EQ(First.LabL, 37.987f);
+  EXPECT_FLOAT_EQ(First.LabA, 13.555f);
+  EXPECT_FLOAT_EQ(First.LabB, 14.059f);
+  const TColorCheckerPixel128& Last = C().Table.Patches[23];
+  EXPECT_FLOAT_EQ(Last.LabL, 20.461f);
+  EXPECT_FLOAT_EQ(Last.LabA, -0.079f);
+  EXPECT_TRUE(Last.Neutral);
+  Photograph();
+  C().Table.Patches[3].Empty = true;
+  C().Grid.Dots[4].Enabled = false;
+  TImage128 S, R;
+  TBooleanArray N;
+  ASSERT_TRUE(C().GetColorChartColorPairs(S, R, N));
+  EXPECT_FLOAT_EQ(R.Data[23].A, 6);
+  EXPECT_FLOAT_EQ(R.Data[0].A, 1);
+  for (int32_t I : {3, 4}) {
+    EXPECT_EQ(R.Data[I].A, 0) << I;
+    EXPECT_EQ(R.Data[I].R + R.Data[I].G + R.Data[I].B, 0) << I;
+    EXPECT_EQ(S.Data[I].A + S.Data[I].R + S.Data[I].G + S.Data[I].B, 0) << I;
+  }
+  EXPECT_TRUE(N[23]);
+  EXPECT_FALSE(N[0]);
+}
+
+TEST_F(ColourChartPanel, ResetLayoutWithoutAnImageCoversHalfTheRange) {
+  C().ResetLayout();
+  const auto K = C().Grid.Corners();
+  const int32_t Want[4][2] = {{251, 334}, {749, 334}, {251, 666}, {749, 666}};
+  for (int32_t I = 0; I < 4; ++I) {
+    EXPECT_EQ(C().Grid.Dots[size_t(K[size_t(I)])].X, Want[I][0]) << I;
+    EXPECT_EQ(C().Grid.Dots[size_t(K[size_t(I)])].Y, Want[I][1]) << I;
+  }
+  // A chart of another size is placed afresh.
+  C().SetCorners({0, 0, 10, 0, 0, 10, 10, 10});
+  ASSERT_TRUE(C().MakeCustomChart(4, 4));
+  EXPECT_EQ(C().Grid.Count(), 16);
+  EXPECT_EQ(C().Grid.Dots[0].X, 500 - 250 * 4 / 4);
+}
+
+TEST_F(ColourChartPanel, CustomChartSizes) {
+  struct Case {
+    std::string Columns, Rows;
+    bool Cancel, Ok;
+    int32_t Patches;
+  } Cases[] = {{"0", "5", false, false, 24}, {"51", "5", false, false, 24},
+               {"50", "50", false, true, 2500}, {"", "", true, true, 25}};
+  for (const Case& T : Cases) {
+    SetStartupColorChart(C().Table);
+    C().InitializeGrid();
+    int32_t Asked = 0;
+    TChartPrompts P;
+    P.Input = [&](const std::string&, std::string& V) {
+      V = Asked++ == 0 ? T.Columns : T.Rows;
+      return !T.Cancel;
+    };
+    EXPECT_EQ(C().SelectChartType(ChartItemCustom, P), T.Ok) << T.Columns;
+    EXPECT_EQ(C().Table.Count, T.Patches) << T.Columns;
+    EXPECT_EQ(C().Grid.Count(), T.Patches) << T.Columns;
+  }
+}
+
+TEST_F(ColourChartPanel, ChartsWithoutDataSayWhereToGoAndChangeNothing) {
+  C().Table.Patches[0].LabL = 12;
+  EXPECT_FALSE(C().SelectChartType(3, {}));
+  EXPECT_EQ(C().Table.Patches[0].LabL, 12);
+  EXPECT_EQ(C().ChartType, 0);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_NE(Messages()[0].find("Load..."), std::string::npos);
+}
+
+TEST_F(ColourChartPanel, DeltaELabelsCycleAndNameTheMaximum) {
+  Photograph();
+  C().CalculateDeltaE();
+  EXPECT_EQ(C().Readouts.DeltaE.rfind("AvgDE76: ", 0), 0u) << C().Readouts.DeltaE;
+  for (const char* Want : {"AvgDE94: ", "AvgDE00: ", "AvgDE76: "}) {
+    C().DeltaELabelClick(false);
+    EXPECT_EQ(C().Readouts.DeltaE.rfind(Want, 0), 0u) << C().Readouts.DeltaE;
+  }
+  C().DeltaELabelClick(true);
+  EXPECT_EQ(C().Readouts.DeltaE.rfind("ColDE76: ", 0), 0u);
+  EXPECT_EQ(C().Readouts.MaxDeltaE.rfind("GreyDE76: ", 0), 0u);
+  C().DeltaELabelClick(true);
+  // Two patches equally far off: the earlier one is named.
+  TImage64& I = Root.Session->Image;
+  for (int32_t P : {21, 23})
+    for (int32_t Y = 0; Y < 100; ++Y)
+      for (int32_t X = 0; X < 100; ++X) I.Row(P / 6 * 100 + Y)[P % 6 * 100 + X].Init(32768, 32768, 32768, 65535);
+  C().Table.Patches[23] = C().Table.Patches[21];
+  C().Table.Patches[23].Weight = 0;
+  C().CalculateDeltaE();
+  EXPECT_NE(C().Readouts.MaxDeltaE.find("(D4)"), std::string::npos) << C().Readouts.MaxDeltaE;
+  EXPECT_EQ(LightenedLabelColour(0x808080), 0x9F9F9Fu);
+  // Marks and the before view.
+  C().SetMarkBigDeltaE(true);
+  EXPECT_TRUE(C().Grid.Dots[21].Highlight);
+  EXPECT_FALSE(C().Grid.Dots[0].Highlight);
+}
+
+TEST_F(ColourChartPanel, ASyntheticPhotographSamplesItsPatches) {
+  Photograph();
+  TImage128 S, R;
+  TBooleanArray N;
+  ASSERT_TRUE(C().GetColorChartColorPairs(S, R, N));
+  int32_t Held = 0;
+  for (int32_t I = 0; I < 24; ++I) {
+    const TBGRAPixel128 &A = S.Data[I], &B = R.Data[I];
+    // Patches outside the image profile's gamut were clipped in the photograph.
+    if (std::min({B.R, B.G, B.B}) < 0 || std::max({B.R, B.G, B.B}) > 1) continue;
+    ++Held;
+    EXPECT_NEAR(A.R, B.R, 1 / 255.0f) << I;
+    EXPECT_NEAR(A.G, B.G, 1 / 255.0f) << I;
+    EXPECT_NEAR(A.B, B.B, 1 / 255.0f) << I;
+  }
+  EXPECT_GE(Held, 22);
+  C().DeltaEFormula = 2;
+  C().CalculateDeltaE();
+  EXPECT_EQ(C().Readouts.Contrast.rfind("Contrast: Cur:", 0), 0u) << C().Readouts.Contrast;
+  EXPECT_EQ(C().Readouts.Exposure.rfind("Exposure: 0.0 (", 0), 0u) << C().Readouts.Exposure;
+  EXPECT_EQ(C().Readouts.Deviation.rfind("Deviation: --- B:", 0), 0u) << C().Readouts.Deviation;
+  EXPECT_EQ(C().Readouts.Noise, "Noise: 0.0%");
+  const std::string& Avg = C().Readouts.DeltaE;
+  EXPECT_LT(std::stof(Avg.substr(Avg.find(": ") + 2)), 1.0f) << Avg;
+}
+
+TEST_F(ColourChartPanel, NeutralAndExposureReadouts) {
+  Photograph();
+  // Only coloured patches: no contrast and no exposure.
+  for (int32_t I = 18; I < 24; ++I) C().Table.Patches[size_t(I)].LabA = 10;
+  C().CalculateDeltaE();
+  EXPECT_EQ(C().Readouts.Contrast, "Contrast: N/A");
+  EXPECT_EQ(C().Readouts.Exposure, "Exposure: -");
+  const int32_t Before = Steps();
+  EXPECT_FALSE(C().SetExposureFromChart(false));
+  EXPECT_FALSE(C().SetExposureFromChart(true));
+  EXPECT_EQ(Steps(), Before);
+  EXPECT_EQ(C().ExposureShift, 0);
+  // The neutral label.
+  SetStartupColorChart(C().Table);
+  C().SelectDot(-1, false);
+  EXPECT_EQ(C().Readouts.Neutral, "No selection");
+  C().SelectDot(0, false);
+  EXPECT_EQ(C().Readouts.Neutral, "Colored");
+  C().SelectDot(23, true);
+  EXPECT_EQ(C().Readouts.Neutral, "Various");
+  C().ToggleNeutral();
+  EXPECT_EQ(C().Readouts.Neutral, "Neutral");
+  EXPECT_TRUE(C().Table.Patches[0].Neutral);
+  Root.Settings.Preferences.ChartBlackWhiteInterpolation = false;
+  C().CalculateDeltaE();
+  EXPECT_NE(C().Readouts.Deviation.find(" [disabled]"), std::string::npos);
+}
+
+TEST_F(ColourChartPanel, MeasuredExposureMovesTheKnobOrTheShift) {
+  Photograph(0.5f);
+  // The white patch would clip.
+  C().Table.Patches[18].Empty = true;
+  C().InitializeGrid();
+  C().CalculateDeltaE();
+  ASSERT_TRUE(C().Readouts.ExposureStops.has_value()) << C().Readouts.Exposure;
+  EXPECT_NEAR(*C().Readouts.ExposureStops, 0.5f, 0.01f);
+  TController* Knob = Root.Session->Controls.Find("TransformExposureKnob");
+  const int32_t Value = Knob->GetControllerValue(), Before = Steps();
+  ASSERT_TRUE(C().SetExposureFromChart(false));
+  EXPECT_EQ(Knob->GetControllerValue(), Value - 10);
+  EXPECT_EQ(Steps(), Before + 1);
+  EXPECT_EQ(Root.Presets->CurrentUndoList().GetUndoCaption(), "Set Exposure from color checker");
+  ASSERT_TRUE(C().SetExposureFromChart(true));
+  EXPECT_NEAR(C().ExposureShift, 0.5f, 0.01f);
+  EXPECT_EQ(Steps(), Before + 1);
+  // The shift question: no number changes nothing.
+  EXPECT_FALSE(C().SetExposureShiftText("abc"));
+  EXPECT_NEAR(C().ExposureShift, 0.5f, 0.01f);
+  EXPECT_TRUE(C().SetExposureShiftText(" -1.25"));
+  EXPECT_EQ(C().ExposureShift, -1.25f);
+}
+
+TEST_F(ColourChartPanel, RotationAndTheCommandLineCornersComeBack) {
+  Photograph();
+  std::vector<std::pair<int32_t, int32_t>> Before;
+  for (const TChartDot& D : C().Grid.Dots) Before.push_back({D.X, D.Y});
+  C().Rotate(1);
+  EXPECT_NE(C().Grid.Dots[0].X, Before[0].first);
+  C().Rotate(-1);
+  for (size_t I = 0; I < Before.size(); ++I) {
+    EXPECT_EQ(C().Grid.Dots[I].X, Before[I].first) << I;
+    EXPECT_EQ(C().Grid.Dots[I].Y, Before[I].second) << I;
+  }
+  C().MoveDot(23, 540, 345);
+  const std::string Text = C().CornerText();
+  EXPECT_EQ(Text, "50,50,550,50,50,350,540,345");
+  EXPECT_EQ(C().CommandLineText("a b.tif"),
+            "/CHART:0 /CHARTMATCHMODE:0 /CHARTXY:50,50,550,50,50,350,540,345 \"a b.tif\"");
+  C().ResetLayout();
+  C().SetCorners({50, 50, 550, 50, 50, 350, 540, 345});
+  EXPECT_EQ(C().CornerText(), Text);
+}
+
+TEST_F(ColourChartPanel, ChartFilesRoundTripAndBadFilesChangeNothing) {
+  Photograph();
+  const std::string F = File("chart.cie");
+  ASSERT_TRUE(C().SaveColorChart(F, false));
+  EXPECT_EQ(C().ChartType, ChartItemCustom);
+  std::vector<TColorCheckerPixel128> Saved = C().Table.Patches;
+  SetStartupColorChart(C().Table);
+  ASSERT_TRUE(C().LoadColorChart(F));
+  ASSERT_EQ(C().Table.Count, 24);
+  // The file names patches column letter first; the reader takes the
+  // letters for rows, so the chart comes back turned.
+  EXPECT_EQ(C().Table.Columns, 4);
+  EXPECT_EQ(C().Grid.Count(), 24);
+  C().Table.Transpose();
+  for (size_t I = 0; I < 24; ++I) {
+    EXPECT_NEAR(C().Table.Patches[I].LabL, Saved[I].LabL, 0.01f) << I;
+    EXPECT_NEAR(C().Table.Patches[I].LabB, Saved[I].LabB, 0.01f) << I;
+  }
+  // A PNG leaves the table alone.
+  SetStartupColorChart(C().Table);
+  ASSERT_TRUE(C().SaveColorChart(File("samples.png"), false));
+  EXPECT_TRUE(FileExists(File("samples.png")));
+  EXPECT_FLOAT_EQ(C().Table.Patches[0].LabL, 37.987f);
+  // Broken and empty files.
+  C().ChartType = 0;
+  for (const char* Text : {"", "CGATS.17\nBEGIN_DATA\n1 2\nEND_DATA\n"}) {
+    ClearMessages();
+    const std::string Bad = File("bad.txt");
+    ASSERT_TRUE(SaveStringToFile(Bad, Text));
+    EXPECT_FALSE(C().LoadColorChart(Bad));
+    EXPECT_EQ(C().ChartType, 0);
+    EXPECT_FLOAT_EQ(C().Table.Patches[0].LabL, 37.987f);
+    EXPECT_EQ(Messages().size() + testing::CapturedErrors().size(), 1u) << Text;
+    testing::CapturedErrors().clear();
+  }
+  // A table that does not fill the grid.
+  ClearMessages();
+  C().Table.SetCount(12);
+  EXPECT_FALSE(C().SaveColorChart(F, false));
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0], "Save color chart: number of samples mismatch");
+}
+
+TEST_F(ColourChartPanel, WhitePoints) {
+  const cmsCIExyY D60 = ChartWhitePointOf(TChartWhitePoint::D60);
+  const cmsCIExyY D65 = ChartWhitePointOf(TChartWhitePoint::D65);
+  EXPECT_NEAR(D60.x, 0.3217, 0.0005);
+  EXPECT_NEAR(D60.y, 0.3378, 0.0005);
+  EXPECT_NEAR(D65.x, 0.3127, 0.0005);
+  EXPECT_NEAR(D65.y, 0.3291, 0.0005);
+  const uint32_t Before = C().Grid.Dots[0].Colour;
+  C().SetWhitePoint(TChartWhitePoint::D65);
+  EXPECT_NEAR(Root.ViewColour->ChartWhitePoint.x, 0.3127, 0.0005);
+  EXPECT_NE(C().Grid.Dots[0].Colour, Before);
+  // Back to D50: the colours as they were.
+  C().SetWhitePoint(TChartWhitePoint::D50);
+  EXPECT_EQ(C().Grid.Dots[0].Colour, Before);
+}
+
+TEST_F(ColourChartPanel, ChartActionsNeverTouchThePreset) {
+  Photograph();
+  const int32_t Before = Steps();
+  C().SetShowTags(true);
+  EXPECT_EQ(C().Grid.Dots[23].Tag, "B");
+  EXPECT_EQ(C().Grid.Dots[20].Tag, "N");
+  EXPECT_EQ(C().Grid.Dots[0].Tag, "");
+  C().Rotate(1);
+  C().DeltaELabelClick(false);
+  C().SetWhitePoint(TChartWhitePoint::D60);
+  ASSERT_TRUE(C().MakeCustomChart(3, 3));
+  EXPECT_EQ(Steps(), Before);
+  EXPECT_TRUE(Root.Session->PresetUnmodified);
+}
+
+}  // namespace
+}  // namespace kromel::session_test

@@ -1,0 +1,198 @@
+// The LUT manager window: its form, a folder of looks on the photograph,
+// clicks and keys on the grade, the hover view, the filters, the menu, a
+// new photograph re-rendering what is in view first, and its pictures in
+// three languages.
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+
+#include "engine/external_lut.h"
+#include "engine/kromel_preset.h"
+#include "lut_manager_shots.h"
+#include "platform/qt/qt_translate.h"
+#include "platform/language.h"
+#include "session/session_presets.h"
+#include "window_test_support.h"
+
+namespace kromel::windows_test {
+namespace {
+
+class LutManagerWindow : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    BuildRoot();
+    PutPhoto(Root);
+    Folder = Dir.File("looks/");
+    WriteLooks(Folder);
+  }
+  int32_t IndexOf(TLutManagerWindow& W, const std::string& Name) {
+    const auto& Items = W.Model.LutItems;
+    return int32_t(std::find(Items.begin(), Items.end(), Folder + Name) - Items.begin());
+  }
+  std::string Folder;
+};
+
+TEST_F(LutManagerWindow, FormToolBarAndMenu) {
+  TLutManagerWindow W(Root);
+  EXPECT_EQ(W.windowTitle(), "Look Manager");
+  EXPECT_EQ(W.minimumSize(), QSize(330, 330));
+  EXPECT_TRUE(W.windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_EQ(W.PlacementKey(), "LookManager");
+  const struct {
+    QToolButton* Button;
+    const char* Hint;
+  } Hints[] = {{W.ThumbnailZoomInGlyphSwitch, "Larger thumbnails"},
+               {W.ThumbnailZoomOutGlyphSwitch, "Smaller thumbnails"},
+               {W.FilterLUTsGlyphSwitch, "Filter LUTs by properties"},
+               {W.HomeFolderGlyphSwitch, "Go to home preset folder"},
+               {W.FavoriteFolderGlyphSwitch, "Go to favorite 3DLUT folder. Shift-Click to set Favorite folder"},
+               {W.FolderUpGlyphSwitch, "Go to the parent folder"}};
+  for (const auto& H : Hints) EXPECT_EQ(H.Button->toolTip().toStdString(), H.Hint);
+  EXPECT_TRUE(W.LUTStorageGlyphSwitch->isHidden());
+  QStringList Items;
+  for (QAction* A : W.LutPopupMenu->actions()) Items << A->text();
+  EXPECT_EQ(Items, QStringList({"Open", "Load as Ext. LUT", "Reset and load as Ext. LUT", "Explore...", "Delete file",
+                                "Update with current settings"}));
+  EXPECT_FALSE(W.Updatewithcurrentsettings1->isEnabled());
+  EXPECT_EQ(W.FilterLists[flColors]->count(), 24);
+  EXPECT_EQ(W.FilterLists[flColors]->item(23)->text(), "P +");
+  EXPECT_EQ(W.InputLogComboBox->itemText(0), "Any");
+}
+
+TEST_F(LutManagerWindow, AFolderOfLooksOnThePhotographByMouseAndKeys) {
+  TLutManagerWindow W(Root);
+  bool Closed = false;
+  W.OnClosed = [&] { Closed = true; };
+  W.resize(1000, 700);
+  W.OpenFolder(Folder);
+  ASSERT_TRUE(WaitRendered(W));
+  ASSERT_EQ(W.Model.LutItems.size(), std::size(Looks) + 1);
+  EXPECT_EQ(W.LutManagerVelSettingsDirectorySelector->text().toStdString(), Folder);
+  // The photograph's shape: 900 x 600 at 300.
+  EXPECT_EQ(W.Model.ThumbWidth, 300);
+  EXPECT_EQ(W.Model.ThumbHeight, 200);
+  EXPECT_EQ(W.Model.Thumbs[0].Icon, TThumbIcon::Folder);
+  for (size_t I = 1; I < W.Model.Thumbs.size(); ++I) {
+    EXPECT_TRUE(W.Model.Thumbs[I].Rendered) << I;
+    EXPECT_NE(W.Model.Thumbs[I].Hint.find("Auto Tags: "), std::string::npos) << I;
+  }
+  // The warm look really warms: its thumbnail is redder than the cool one's.
+  const auto Redness = [&](const std::string& Name) {
+    const QImage Q = W.ThumbnailImage(IndexOf(W, Name));
+    int64_t Sum = 0;
+    for (int Y = 0; Y < Q.height(); Y += 4)
+      for (int X = 0; X < Q.width(); X += 4) Sum += qRed(Q.pixel(X, Y)) - qBlue(Q.pixel(X, Y));
+    return Sum;
+  };
+  EXPECT_GT(Redness("Warm Sunset.cube"), Redness("Cool Morning.cube"));
+
+  // A click applies the look as the external LUT, one step.
+  TSessionPresets& P = *Root.Presets;
+  const int32_t Steps = P.CurrentUndoList().Count();
+  const int32_t Faded = IndexOf(W, "Faded Film.cube");
+  testing::Click(*W.PreviewsScrollBox, ThumbCentre(W, Faded));
+  EXPECT_EQ(W.Model.SelectedIndex, Faded);
+  EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 1);
+  EXPECT_EQ(P.CurrentUndoList().GetUndoCaption(), "Load External LUT from " + Folder + "Faded Film.cube");
+  EXPECT_EQ(Root.Session->Preset->ExternalLUT->ExternalLUT->Name, Folder + "Faded Film.cube");
+  // The arrow keys walk the grid, applying each look.
+  QTest::keyClick(W.PreviewsScrollBox, Qt::Key_Right);
+  EXPECT_EQ(W.Model.SelectedIndex, Faded + 1);
+  EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 2);
+  QTest::keyClick(W.PreviewsScrollBox, Qt::Key_Home);
+  EXPECT_EQ(W.Model.SelectedIndex, 0);
+  // The hover view: the picture without the look.
+  testing::SendMouse(*W.PreviewsScrollBox, QEvent::MouseMove, ThumbCentre(W, Faded), Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(W.HoverTag, Faded);
+  testing::SendMouse(*W.PreviewsScrollBox, QEvent::MouseMove, ThumbCentre(W, 0), Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(W.HoverTag, -1);  // a folder has no picture to compare
+
+  // The search keeps the folder and the looks whose names match.
+  W.QuickSearchEdit->setText("warm");
+  EXPECT_EQ(W.Model.VisibleCount, 2);
+  W.QuickSearchEdit->clear();
+  EXPECT_EQ(W.Model.VisibleCount, int32_t(std::size(Looks)) + 1);
+  // Zoom by the button: smaller thumbnails, the preference follows.
+  W.ThumbnailZoomOutGlyphSwitch->click();
+  EXPECT_EQ(W.Model.ThumbWidth, 270);
+  EXPECT_EQ(Root.Session->Preferences().LutManagerThumbnailSize, 270);
+  ASSERT_TRUE(WaitRendered(W));
+  W.ThumbnailZoomInGlyphSwitch->click();
+  ASSERT_TRUE(WaitRendered(W));
+
+  // A double click applies and closes; the window only hides.
+  const int32_t Mono = IndexOf(W, "Mono Silver.cube");
+  const QPoint At = ThumbCentre(W, Mono);
+  testing::Click(*W.PreviewsScrollBox, At);
+  const int32_t Count = P.CurrentUndoList().Count();
+  testing::SendMouse(*W.PreviewsScrollBox, QEvent::MouseButtonDblClick, At, Qt::LeftButton, Qt::LeftButton);
+  testing::SendMouse(*W.PreviewsScrollBox, QEvent::MouseButtonRelease, At, Qt::LeftButton, Qt::NoButton);
+  EXPECT_EQ(P.CurrentUndoList().Count(), Count);  // the same look again: no second step
+  EXPECT_FALSE(W.isVisible());
+  EXPECT_TRUE(Closed);
+  // Opening a folder item goes into it.
+  W.show();
+  ASSERT_TRUE(WaitRendered(W));
+  testing::Click(*W.PreviewsScrollBox, ThumbCentre(W, 0));
+  EXPECT_EQ(W.Model.RequestedFolder, Folder + "More looks/");
+  ASSERT_TRUE(testing::WaitUntil([&] { return !W.Model.RescanPending; }));
+  EXPECT_EQ(W.Model.CurrentFolder, Folder + "More looks/");
+  QTest::keyClick(W.PreviewsScrollBox, Qt::Key_Backspace);
+  EXPECT_EQ(W.Model.RequestedFolder, Folder);
+}
+
+TEST_F(LutManagerWindow, ANewPhotographRendersWhatIsInViewFirst) {
+  for (int32_t I = 0; I < 40; ++I)
+    WriteLook(Folder + "Extra " + std::to_string(100 + I) + ".cube", Looks[size_t(I) % std::size(Looks)], 9);
+  TLutManagerWindow W(Root);
+  W.resize(1000, 700);
+  W.OpenFolder(Folder);
+  ASSERT_TRUE(WaitRendered(W));
+  // Scrolled down, then a new photograph.
+  W.PreviewsScrollBar->setValue(W.PreviewsScrollBar->maximum());
+  PutPhoto(Root, 600, 600);
+  W.SourceImageChanged();
+  // The rows are taller now; the view keeps its place.
+  const int32_t Top = (W.Model.ScrollPosition / W.Model.Grid.RowStep) * W.Model.Grid.RowStep;
+  EXPECT_EQ(W.Model.ThumbWidth, 300);
+  EXPECT_EQ(W.Model.ThumbHeight, 300);
+  // What was requested first lies from the row above the view down.
+  int32_t Requested = 0;
+  for (const TLutThumb& T : W.Model.Thumbs)
+    if (T.Tag >= 0) {
+      ++Requested;
+      EXPECT_GE(T.Top, Top - W.Model.Grid.RowStep);
+    }
+  EXPECT_GT(Requested, 0);
+  ASSERT_TRUE(WaitRendered(W));
+  for (const TLutThumb& T : W.Model.Thumbs)
+    if (T.Rendered) EXPECT_EQ(T.Picture->Width, 300);
+}
+
+TEST_F(LutManagerWindow, PicturesInThreeLanguages) {
+  SetCatalogueFolder(KROMEL_LOCALE_DIR);
+  TLutManagerWindow W(Root);
+  W.resize(1000, 660);
+  W.OpenFolder(Folder);
+  ASSERT_TRUE(WaitRendered(W));
+  W.Model.SelectThumbnail(2);
+  ShootLutManager(W, "");
+  for (const char* Language : {"FR", "RU"}) {
+    if (!SwitchApplicationLanguage(Language)) {
+      SwitchApplicationLanguage("EN");
+      GTEST_SKIP() << "no compiled catalogues";
+    }
+    EXPECT_NE(W.windowTitle(), "Look Manager") << Language;
+    ShootLutManager(W, std::string("_") + Language);
+  }
+  SwitchApplicationLanguage("EN");
+  EXPECT_EQ(W.windowTitle(), "Look Manager");
+}
+
+}  // namespace
+}  // namespace kromel::windows_test
