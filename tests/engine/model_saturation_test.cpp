@@ -28,6 +28,8 @@ constexpr int32_t Stride = 4;   // every fourth level, with its next neighbours
 constexpr float Step = 1.0f / (Levels - 1);
 // A channel falling by less than this along its own axis is not a fold.
 constexpr float FoldTolerance = 0.005f;
+// The unit keeps the model's result where the change over this share of it stays inside.
+constexpr float KneeShare = 0.4f;
 
 float LStarOf(float R, float G, float B) {
   GammaSRGBToLinearRGB(R, G, B);
@@ -119,7 +121,7 @@ bool ExactZone(int32_t Model, float s, float R, float G, float B, const float W[
   const TColorModelRecord& M = ColorModelRecord(Model);
   float V[3], C[3];
   M.Forward(R, G, B, V[0], V[1], V[2]);
-  const float Twice = 2 * s - 1, Radius = std::hypot(V[1], V[2]) / 100;
+  const float Twice = 1 + (s - 1) / KneeShare, Radius = std::hypot(V[1], V[2]) / 100;
   M.Unlimited(V[0], Twice * V[1], Twice * V[2], C[0], C[1], C[2]);
   const float In[3] = {R, G, B};
   return RoomOf(W) >= 0.25f && RoomOf(C) >= 0 && !(HSPFamily(Model) && Twice * Radius > 1) &&
@@ -129,8 +131,8 @@ bool ExactZone(int32_t Model, float s, float R, float G, float B, const float W[
 // For every model and saturation: where the model's exact result lies
 // inside the cube, the unit gives it (the HSP models keep their lightness);
 // no channel falls along its own axis where the exact one rises; and the
-// steps between neighbours stay under caps (printed per model). Before, saturation scaled chroma in encoded RGB for every
-// model (HSPe red at 0.5 lost 5.9 L*, LAB blue came out (0.187, 0.163,
+// steps between neighbours stay under caps (printed per model). Before,
+// saturation scaled chroma in encoded RGB for every model (HSPe red at 0.5 lost 5.9 L*, LAB blue came out (0.187, 0.163,
 // 0.646) for (0.329, 0.215, 0.637)) and the LAB family folded at 1.5 and 2.
 TEST_F(ModelSaturationTest, FollowsEachModelInsideTheCubeAndBendsSmoothlyNearIt) {
   float WorstStep = 0, WorstOwnStep = 0;
@@ -180,13 +182,11 @@ TEST_F(ModelSaturationTest, FollowsEachModelInsideTheCubeAndBendsSmoothlyNearIt)
       EXPECT_GT(Compared, 0);
       EXPECT_LE(Diff, 1e-3f);
       EXPECT_LE(LStarDiff, 0.1f);
-      // At 2 MXY and MXYe fold in 3 places where a chroma path grazes a face.
-      EXPECT_LE(Folds, s < 1.7f ? 0 : 3);
-      // The exact models are steeper than twice the identity themselves (HSPn
-      // at 2 doubles the saturation of dark blue-greys at their luminance,
-      // HSPe and HSPne call every colour with a channel at 1 saturated);
-      // these caps keep the bend near the surface from tearing.
-      EXPECT_LE(SaturationStep, s < 1 ? 3.5f : s < 1.2f ? 7.0f : s < 1.7f ? 26.0f : 29.0f);
+      EXPECT_EQ(Folds, 0);
+      // The exact models are steeper than that themselves (HSPn at 2 steps
+      // by 11 times the identity on dark blue-greys, HSPe and HSPne call
+      // every colour with a channel at 1 saturated); there the unit bends.
+      EXPECT_LE(SaturationStep, s < 1 ? 3.5f : 6.0f);
     }
     std::printf("%-9s largest neighbour step %.2f x the identity's\n",
                 ColorModelDisplayName(Model).c_str(), ModelStep);
@@ -199,9 +199,11 @@ TEST_F(ModelSaturationTest, FollowsEachModelInsideTheCubeAndBendsSmoothlyNearIt)
 // Every node of a 65-point LUT at the everyday strong saturations, in all
 // sixteen models: no step between neighbours above 6 times the identity's,
 // no channel falling along its own axis where the exact model rises, the
-// model's own result (and the HSP lightness) in the zone above. Before, the bend near the surface was narrow: HSPne and
-// HSPe at 2 stepped by 0.59 and 0.56 (37 and 36 times the identity), LABn
-// by 0.30.
+// model's own result (and the HSP lightness) in the zone above. Before, the
+// bend near the surface was narrow: HSPne and HSPe at 2 stepped by 0.59 and
+// 0.56 (37 and 36 times the identity), LABn by 0.30; then, with the bend
+// wider but placed by the first exit of a chroma path that grazes a face,
+// MXY and MXYe by 9.5 times the identity and folded near black.
 TEST_F(ModelSaturationTest, NeighbourStepsOfAFullLutStayWithinSixTimesTheIdentity) {
   constexpr int32_t N = 65;
   constexpr float Identity = 1.0f / (N - 1);
@@ -228,6 +230,7 @@ TEST_F(ModelSaturationTest, NeighbourStepsOfAFullLutStayWithinSixTimesTheIdentit
       }
       int32_t Folds = 0, Compared = 0;
       float Step = 0, Diff = 0, LStarDiff = 0;
+      std::array<int32_t, 4> StepAt{}, FoldAt{};
       for (int32_t k = 0; k < Grid.Count; ++k) {
         const float* W = &Want[size_t(k) * 3];
         const float Got[3] = {Out.R[k], Out.G[k], Out.B[k]};
@@ -243,9 +246,15 @@ TEST_F(ModelSaturationTest, NeighbourStepsOfAFullLutStayWithinSixTimesTheIdentit
           if (At[a] + 1 >= N) continue;
           const int32_t j = k + Stride;
           const float Next[3] = {Out.R[j], Out.G[j], Out.B[j]};
-          for (int32_t c = 0; c < 3; ++c) Step = std::max(Step, std::fabs(Next[c] - Got[c]));
-          if (Want[size_t(j) * 3 + size_t(a)] > W[a] + 1e-4f && Next[a] < Got[a] - FoldTolerance)
+          for (int32_t c = 0; c < 3; ++c)
+            if (std::fabs(Next[c] - Got[c]) > Step) {
+              Step = std::fabs(Next[c] - Got[c]);
+              StepAt = {At[0], At[1], At[2], a};
+            }
+          if (Want[size_t(j) * 3 + size_t(a)] > W[a] + 1e-4f && Next[a] < Got[a] - FoldTolerance) {
             ++Folds;
+            FoldAt = {At[0], At[1], At[2], a};
+          }
         }
       }
       Step /= Identity;
@@ -256,11 +265,10 @@ TEST_F(ModelSaturationTest, NeighbourStepsOfAFullLutStayWithinSixTimesTheIdentit
         Worst = Step;
         WorstAt = ColorModelDisplayName(Model) + " at " + std::to_string(s);
       }
-      // At 2 the bend still steps by up to 9.5 times the identity in MXY and
-      // MXYe, 7.2 in MABe and LABn, 6.5 in HSPn and HSPne, where a chroma
-      // path grazes a face.
-      EXPECT_LE(Step, s < 1.7f ? 6.0f : 10.0f);
-      EXPECT_LE(Folds, s < 1.7f ? 0 : 3);
+      EXPECT_LE(Step, 6.0f) << "at (" << StepAt[0] << ", " << StepAt[1] << ", " << StepAt[2]
+                            << ") along " << StepAt[3];
+      EXPECT_EQ(Folds, 0) << "one at (" << FoldAt[0] << ", " << FoldAt[1] << ", " << FoldAt[2]
+                          << ") along " << FoldAt[3];
       EXPECT_GT(Compared, 200);
       EXPECT_LE(Diff, 1e-3f);
       EXPECT_LE(LStarDiff, 0.1f);
@@ -415,7 +423,8 @@ class ModelSaturationFfmpegTest : public ModelSaturationTest {
 // values between 17 and 65 points on the rose, being that curved near the
 // surface of the cube; the narrow bend left up to 60. At 1.5 the preview's
 // 25 points showed up to 49 (HSPne), 35 (HSPe) and 29 (HSPn) code values
-// more or less than the exported 65.
+// more or less than the exported 65, and 13 (MXY, MXYe) where a chroma path
+// grazes a face.
 TEST_F(ModelSaturationFfmpegTest, CoarseAndFineLutsGradePhotographsAlike) {
   if (!testing::ProgramAvailable("convert")) GTEST_SKIP() << "ImageMagick is not installed";
   // Three photographs stacked into one picture: one ffmpeg run per LUT.
@@ -431,9 +440,7 @@ TEST_F(ModelSaturationFfmpegTest, CoarseAndFineLutsGradePhotographsAlike) {
     float s;
     int32_t Most, MostLinear;  // code values; YUV, CMYK and RGBW
   };
-  // At 1.5 the wanted 8 still fails in MXY and MXYe (13) and in HSPn and
-  // HSPne (10), where a chroma path grazes a face.
-  for (const TCase& C : {TCase{17, 65, 2.0f, 20, 6}, TCase{25, 65, 1.5f, 13, 8}}) {
+  for (const TCase& C : {TCase{17, 65, 2.0f, 12, 6}, TCase{25, 65, 1.5f, 8, 8}}) {
     int32_t Worst = 0;
     std::string WorstAt;
     for (int32_t Model = 0; Model < ColorModelCount; ++Model) {
