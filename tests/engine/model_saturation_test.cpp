@@ -212,7 +212,8 @@ TEST_F(ModelSaturationTest, NeighbourStepsOfAFullLutStayWithinSixTimesTheIdentit
   std::vector<float> Want(size_t(Grid.Count) * 3);
   float Worst = 0;
   std::string WorstAt;
-  std::printf("model      largest neighbour step / identity's at 1.1 1.5 2.0\n");
+  std::printf("model      largest neighbour step / identity's at 1.1 1.5 2.0 (share of nodes\n"
+              "           off the model's own result, largest distance from it)\n");
   for (int32_t Model = 0; Model < ColorModelCount; ++Model) {
     std::string Row;
     for (const float s : {1.1f, 1.5f, 2.0f}) {
@@ -228,8 +229,8 @@ TEST_F(ModelSaturationTest, NeighbourStepsOfAFullLutStayWithinSixTimesTheIdentit
         const float In[3] = {Grid.R[k], Grid.G[k], Grid.B[k]};
         Exact(Model, s, In, &Want[size_t(k) * 3]);
       }
-      int32_t Folds = 0, Compared = 0;
-      float Step = 0, Diff = 0, LStarDiff = 0;
+      int32_t Folds = 0, Compared = 0, Bent = 0;
+      float Step = 0, Diff = 0, LStarDiff = 0, Away = 0;
       std::array<int32_t, 4> StepAt{}, FoldAt{};
       for (int32_t k = 0; k < Grid.Count; ++k) {
         const float* W = &Want[size_t(k) * 3];
@@ -241,6 +242,10 @@ TEST_F(ModelSaturationTest, NeighbourStepsOfAFullLutStayWithinSixTimesTheIdentit
             LStarDiff = std::max(LStarDiff, std::fabs(LStarOf(Got[0], Got[1], Got[2]) -
                                                       LStarOf(Grid.R[k], Grid.G[k], Grid.B[k])));
         }
+        const float Off = std::max({std::fabs(Got[0] - W[0]), std::fabs(Got[1] - W[1]),
+                                    std::fabs(Got[2] - W[2])});
+        if (Off > 1e-3f) ++Bent;
+        Away = std::max(Away, Off);
         const int32_t At[3] = {k % N, k / N % N, k / N / N};
         for (int32_t a = 0, Stride = 1; a < 3; ++a, Stride *= N) {
           if (At[a] + 1 >= N) continue;
@@ -258,8 +263,9 @@ TEST_F(ModelSaturationTest, NeighbourStepsOfAFullLutStayWithinSixTimesTheIdentit
         }
       }
       Step /= Identity;
-      char Cell[16];
-      std::snprintf(Cell, sizeof Cell, " %5.2f", Step);
+      char Cell[64];
+      std::snprintf(Cell, sizeof Cell, " %5.2f (%4.1f%% bent, by <= %.3f)", Step,
+                    100.0 * Bent / Grid.Count, Away);
       Row += Cell;
       if (Step > Worst) {
         Worst = Step;
