@@ -16,13 +16,13 @@ namespace {
 
 // Near the surface of the RGB cube the model's result is bent inside: a
 // channel within KneeWidth of 0 or 1 by the soft limit below; a chroma
-// path that would leave the cube by more than Overshoot by a knee on the
-// chroma factor, which keeps the factor as it is up to KneeShare of the
-// way to that point.
-constexpr float KneeWidth = 0.15f;
-constexpr float KneeShare = 0.9f;
-constexpr float Overshoot = 0.1f;
-constexpr int32_t EdgeSteps = 16;
+// path that would leave the cube (by OvershootLeast to OvershootMost, which
+// the soft limit takes back) by a knee on the chroma factor, which keeps
+// the factor as it is up to KneeShare of the way to that point.
+constexpr float KneeWidth = 0.25f;
+constexpr float KneeShare = 0.4f;
+constexpr float OvershootLeast = 0.05f, OvershootMost = 0.15f, BelowWeight = 3;
+constexpr int32_t ScanSteps = 24, OvershootLevels = 4, EdgeSteps = 12;
 
 // One channel of the model's result E brought into 0..1 when it comes
 // within the knee width of 0 or 1: unchanged while it keeps a distance
@@ -46,29 +46,63 @@ struct TChromaPath {
   TVariableToRGBSingleProc Inverse;
   float L, A, B;
   void At(float f, float C[3]) const { Inverse(L, f * A, f * B, C[0], C[1], C[2]); }
+  float Below = 1;  // how much more a step below 0 counts than one above 1
   // How far the path's colour at f lies outside the cube (negative inside).
   float Beyond(float f) const {
     float C[3];
     At(f, C);
-    return std::max({-C[0], -C[1], -C[2], C[0] - 1, C[1] - 1, C[2] - 1});
+    return std::max({-Below * C[0], -Below * C[1], -Below * C[2], C[0] - 1, C[1] - 1, C[2] - 1});
   }
 };
 
-// The factor that replaces s > 1 on Path: s while s stays within the knee
-// share of the way to where the path leaves the cube by more than the soft
-// limit takes back, then bending smoothly (continuous in value and slope)
-// towards that factor, never reaching it.
-float KneedFactor(const TChromaPath& Path, float s) {
-  constexpr float Knee = KneeShare;
-  if (!(Path.Beyond(1) < Overshoot)) return 1;
-  float Out = 1 + (s - 1) / Knee;
-  if (Path.Beyond(Out) <= Overshoot) return s;
-  float In = 1;
-  for (int32_t I = 0; I < EdgeSteps; ++I) {
-    const float Mid = 0.5f * (In + Out);
-    (Path.Beyond(Mid) <= Overshoot ? In : Out) = Mid;
+// How far the chroma factor may go on Path before the path leaves the cube,
+// up to Far: the mean of the first factors at which the path goes
+// OvershootLevels levels between OvershootLeast and OvershootMost beyond a
+// face (Far for a level it never reaches). A path that grazes a face and
+// comes back moves one level's exit at a time, so neighbours on either side
+// of touching differ by a part of the jump the first exit alone makes.
+float EdgeOf(const TChromaPath& Path, float Far) {
+  float At[ScanSteps + 1], Most[ScanSteps + 1];
+  At[0] = 1;
+  Most[0] = Path.Beyond(1);
+  for (int32_t I = 1; I <= ScanSteps; ++I) {
+    At[I] = 1 + (Far - 1) * float(I) / ScanSteps;
+    Most[I] = std::max(Most[I - 1], Path.Beyond(At[I]));
   }
-  const float Edge = 0.5f * (In + Out) - 1;
+  float Sum = 0;
+  for (int32_t Level = 0; Level < OvershootLevels; ++Level) {
+    const float Beyond = OvershootLeast + (OvershootMost - OvershootLeast) * (Level + 0.5f) /
+                                              OvershootLevels;
+    int32_t I = 0;
+    while (I <= ScanSteps && Most[I] < Beyond) ++I;
+    if (I > ScanSteps) {
+      Sum += Far - 1;
+      continue;
+    }
+    if (I == 0) continue;
+    float In = At[I - 1], Out = At[I];
+    for (int32_t K = 0; K < EdgeSteps; ++K) {
+      const float Mid = 0.5f * (In + Out);
+      (Path.Beyond(Mid) < Beyond ? In : Out) = Mid;
+    }
+    Sum += 0.5f * (In + Out) - 1;
+  }
+  return 1 + Sum / OvershootLevels;
+}
+
+// The factor that replaces s > 1 on Path: s while s stays within the knee
+// share of the way to where the path leaves the cube, or to Cap, then
+// bending smoothly (continuous in value and slope) towards that factor,
+// never reaching it. Past Cap the path goes no further (the HSP models'
+// full saturation): a path that stops inside the cube bends towards its
+// stop as one that leaves it bends towards its exit, so that neighbours on
+// either side of leaving agree.
+float KneedFactor(const TChromaPath& Path, float s, float Cap) {
+  constexpr float Knee = KneeShare;
+  const float Far = std::min(1 + (s - 1) / Knee, Cap);
+  if (!(Far > 1)) return 1;
+  const float Edge = EdgeOf(Path, Far) - 1;
+  if (!(Edge > 0)) return 1;
   const float x = (s - 1) / Edge;
   if (x <= Knee) return s;
   const float y = (x - Knee) / (1 - Knee);
@@ -79,7 +113,11 @@ float KneedFactor(const TChromaPath& Path, float s) {
 // encoded RGB; Bent when it is not the model's own (L, s A, s B).
 void Saturated(const TColorModelRecord& Model, float L, float A, float B, float s, float Out[3],
                bool& Bent) {
-  const TChromaPath Path{Model.Unlimited, L, A, B};
+  // Below 0 the curved models' encoding turns back on itself within a few
+  // hundredths (a channel that keeps rising on the path falls there): that
+  // side counts BelowWeight times. YUV, CMYK and RGBW are linear in RGB.
+  const bool Linear = Model.Model == cmYUV || Model.Model == cmCMYK || Model.Model == cmRGBW;
+  const TChromaPath Path{Model.Unlimited, L, A, B, Linear ? 1 : BelowWeight};
   Bent = false;
   if (s < 1) {
     // Towards the grey: only a few paths bulge out of the cube on the way,
@@ -92,7 +130,10 @@ void Saturated(const TColorModelRecord& Model, float L, float A, float B, float 
     }
     return;
   }
-  const float f = KneedFactor(Path, s);
+  // The HSP models' saturation stops growing at a radius of 100.
+  const bool HSP = Model.Model >= cmHSPn && Model.Model <= cmHSPItten;
+  const float Radius = std::sqrt(A * A + B * B);
+  const float f = KneedFactor(Path, s, HSP && Radius > 0 ? 100 / Radius : INFINITY);
   float In[3];
   Path.At(1, In);
   Path.At(f, Out);
@@ -117,11 +158,22 @@ const TColorModelRecord* PlainPartner(const TColorModelRecord& Model) {
 }
 constexpr float PlainFrom = 0.3f, PlainFull = 0.8f;
 
-float HandOver(const float In[3]) {
+// Where the scaled measure comes near 1 the extended inverse picks one of
+// two fully saturated colours of that hue and lightness, the one on a face
+// at 0 or the one on a face at 1, and jumps between them: there too the
+// result hands over, by the scaled radius R (1 at full saturation).
+constexpr float CappedFrom = 0.3f, CappedFull = 1.0f;
+
+float Smooth(float W) {
+  W = std::clamp(W, 0.0f, 1.0f);
+  return W * W * (3 - 2 * W);
+}
+
+float HandOver(const float In[3], float R) {
   float M = 1;
   for (int32_t I = 0; I < 3; ++I) M = std::min(M, GammaSRGBToLinear(In[I]));
-  const float W = std::clamp((M - PlainFrom) / (PlainFull - PlainFrom), 0.0f, 1.0f);
-  return W * W * (3 - 2 * W);
+  return std::max(Smooth((M - PlainFrom) / (PlainFull - PlainFrom)),
+                  Smooth((R - CappedFrom) / (CappedFull - CappedFrom)));
 }
 
 }  // namespace
@@ -154,7 +206,7 @@ void TModelSaturationAdjustments::Process(T3DLut* Src, T3DLut* Dst,
         if (Plain != nullptr) {
           float In[3], P[3];
           Model->Unlimited(L, A, B, In[0], In[1], In[2]);
-          const float W = HandOver(In);
+          const float W = HandOver(In, s > 1 ? s * std::sqrt(A * A + B * B) / 100 : 0);
           if (W > 0) {
             Plain->Forward(In[0], In[1], In[2], P[0], P[1], P[2]);
             bool PlainBent;

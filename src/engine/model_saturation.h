@@ -12,9 +12,11 @@ public:
   TControlledParameterSingle* Saturation;  // 0.5: unchanged
 
   // Dst in the working model (state 3), its second and third components
-  // times 2 * Saturation wherever the model's result stays inside the RGB
-  // cube; near the cube's surface the result bends smoothly inside instead
-  // of being clipped there by the model's inverse.
+  // times 2 * Saturation wherever the model's result at 2.5 times the
+  // change still lies inside the RGB cube (and at least 0.25 from its
+  // faces, in proportion to the input's own distance); nearer the surface
+  // the result bends smoothly inside instead of being clipped there, so
+  // that a LUT of 17 points or more follows it.
   void Process(T3DLut* Src, T3DLut* Dst, const TColorModelPreferences& Settings) override;
 };
 

@@ -195,8 +195,8 @@ TEST_F(Units, ModelSaturationScalesTheChromaComponents) {
   T3DLut Half, None, Double;
   for (T3DLut* L : {&Half, &None, &Double}) MakeIdentity(*L);
   TModelSaturationAdjustments Unit(nullptr);
-  // Doubled where the doubled colour stays well inside the cube (near its
-  // surface the result bends inside).
+  // Doubled where the doubled colour stays well inside the cube and the
+  // tripled one inside it (nearer its surface the result bends inside).
   SetWorkingModel(Prefs, cmCMYK);
   Unit.Process(&Half, &Half, Prefs);
   Unit.Saturation->SetValue(0);
@@ -204,13 +204,15 @@ TEST_F(Units, ModelSaturationScalesTheChromaComponents) {
   Unit.Saturation->SetValue(1);
   Unit.Process(&Double, &Double, Prefs);
   int32_t Doubled = 0;
-  for (int32_t k = 0; k < Half.Count; k += 53) {
+  for (int32_t k = 0; k < Half.Count; k += 11) {
     EXPECT_EQ(None.G[k], 0.0f);
     EXPECT_EQ(None.B[k], 0.0f);
     EXPECT_EQ(None.R[k], Half.R[k]);
     float R, G, B;
     CMYKModeltoRGB(Half.R[k], 2 * Half.G[k], 2 * Half.B[k], R, G, B);
-    if (std::min({R, G, B, 1 - R, 1 - G, 1 - B}) < 0.15f) continue;
+    if (std::min({R, G, B, 1 - R, 1 - G, 1 - B}) < 0.25f) continue;
+    CMYKModeltoRGB(Half.R[k], 3 * Half.G[k], 3 * Half.B[k], R, G, B);
+    if (std::min({R, G, B, 1 - R, 1 - G, 1 - B}) < 0) continue;
     ++Doubled;
     EXPECT_EQ(Double.G[k], 2 * Half.G[k]);
     EXPECT_EQ(Double.B[k], 2 * Half.B[k]);
