@@ -1,7 +1,11 @@
 #include "app/main_form.h"
+
+#include <algorithm>
 #include "windows/control_persistence.h"
 #include "widgets/guarded.h"
 #include "app/menu_bar.h"
+#include "app/page_randomize.h"
+#include "app/host_menu.h"
 #include "app/external_lut_menu.h"
 #include "app/lut_export_command.h"
 #include "app/pages/chart_panel_view.h"
@@ -38,6 +42,7 @@
 #include "app/main_form_shell.h"
 #include "session/export_inputs.h"
 #include "session/headless_session.h"
+#include "session/session_images.h"
 #include "app/pages/basic_corrections_view.h"
 #include "app/pages/page_registry.h"
 #include "app/pages/mixer_grid_box.h"
@@ -143,6 +148,8 @@ TKromelMainForm::TKromelMainForm(TSessionRoot& Root, QWidget* Parent) : QMainWin
   for (TPageView* Page : FPageViews) Page->AddMenus(menuBar());
   AddExternalLutMenus(menuBar(), FRoot, this);
   new TChartTool(*this);
+  AddHostMenus(*this);
+  KeepQuitLast(menuBar());
   if (auto* Mixer = dynamic_cast<TChannelMixerView*>(PageView(TPageId::ChannelMixer)))
     Mixer->OnCreateColorSpaceMatrix = [this](QWidget* Parent, bool Base) {
       return RunColorMatrixDialog(FRoot, Parent, Base);
@@ -308,7 +315,8 @@ void TKromelMainForm::BuildMenus() {
 
   QMenu* Edit = AddTranslatedMenu(menuBar(), "&Edit");
   FUndo = Add(Edit, N_("Undo"), QKeySequence::Undo, [this] { Undo(); });
-  FRedo = Add(Edit, N_("Redo"), QKeySequence("Ctrl+Shift+Z"), [this] { Redo(); });
+  FRedo = Add(Edit, N_("Redo"), QKeySequence("Ctrl+Y"), [this] { Redo(); });
+  FRedo->setShortcuts({QKeySequence("Ctrl+Y"), QKeySequence("Ctrl+Shift+Z")});
 
   QMenu* View = AddTranslatedMenu(menuBar(), "&View");
   const struct {
@@ -344,6 +352,8 @@ void TKromelMainForm::BuildMenus() {
   Add(Window, N_("Prev. tab"), QKeySequence("Ctrl+PgUp"), [this] { NextPage(false); });
   Add(Window, N_("Turn current tab on/off"), QKeySequence("Ctrl+\\"),
       [this] { SetPageSwitch(FCurrentPage, !PageSwitch(FCurrentPage)); });
+  Add(Window, N_("Randomize current tab"), QKeySequence("Ctrl+R"), [this] { RandomizePage(*this, FCurrentPage); })
+      ->setObjectName("MenuRandomizeCurrentPage");
   FDisplay->BuildWindowMenu(Window);
 }
 
@@ -367,6 +377,9 @@ void TKromelMainForm::showEvent(QShowEvent* Event) {
     Guarded("FormShowFiles", [&] {
       std::vector<std::string> Files;
       Files.swap(FPendingFiles);
+      // Presets and LUTs before the pictures: the first frame shown is graded.
+      std::stable_partition(Files.begin(), Files.end(),
+                            [](const std::string& F) { return FileActionFor(F) != TFileAction::Picture; });
       for (const std::string& F : Files) LoadAnyFile(F);
       FSession->UpdateImage(true, false);
     });
@@ -394,6 +407,9 @@ void TKromelMainForm::changeEvent(QEvent* Event) {
   QMainWindow::changeEvent(Event);
   if (Event->type() == QEvent::LanguageChange && FShell != nullptr)
     Guarded("FormLanguageChange", [&] { FShell->RetranslateTexts(); });
+  if (Event->type() == QEvent::LanguageChange && FWiring != nullptr)
+    if (auto* Loaded = findChild<QAction*>("FileMonitorCurrentprofileloaded"))
+      Loaded->setText(QString::fromStdString(_("Current profile loaded: ") + FWiring->Colour.MonitorProfileName));
 }
 
 void TKromelMainForm::OpenFiles(const std::vector<std::string>& Files) {

@@ -579,7 +579,7 @@ void TMainFormCommands::SyncViewItems() {
   Set(FMaskPreview, MaskPreview());
   Set(FUseAlpha, FForm.Preview().UseAlphaChannel);
   for (QAction* Z : FZoomReference)
-    if (Z != nullptr) Z->setEnabled(M == TViewMode::Reference);
+    if (Z != nullptr) Z->setEnabled(FForm.ShowReference());
   // "\" always changes between the result and the before image.
   QAction* Result = FForm.ViewAction(TViewMode::Result);
   QAction* Before = FForm.ViewAction(TViewMode::Before);
@@ -615,7 +615,8 @@ void TMainFormCommands::BuildWindowMenu() {
     QAbstractButton* Check = An.Switches[size_t(P.View)];
     if (Check == nullptr) continue;
     QAction* A = Add(Window, P.Name, P.Text, QKeySequence(QString::fromLatin1(P.Key)), true, [this, Check](bool On) {
-      if (On) FForm.Wiring().ShowAnalyzer(true);
+      // A panel switched either way shows the analyzer.
+      FForm.Wiring().ShowAnalyzer(true);
       Check->setChecked(On);
     });
     A->setChecked(Check->isChecked());

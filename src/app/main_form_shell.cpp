@@ -24,6 +24,8 @@
 #include "app/menu_bar.h"
 #include "app/pages/ab_grid_view.h"
 #include "app/pages/cl_grid_view.h"
+#include "analysis/image_spectrum.h"
+#include "widgets/non_modal_message.h"
 #include "fileio/raw_files.h"
 #include "windows/preferences_form.h"
 #include "windows/small_windows.h"
@@ -235,6 +237,18 @@ void TMainFormShell::ToggleSwitch(const char* Name, const char* StepName) {
   });
 }
 
+void TMainFormShell::ShowImageSpectrum() {
+  const TImage64& Image = Form.Session().Image;
+  if (Image.Pixels == nullptr) return;
+  TSample32 Samples;
+  if (!Samples.Alloc(512)) return;
+  Samples.Clear();
+  const int32_t N = 16 * Image.Width;
+  CalcImage32FFT(Image, Samples, 256);
+  ShowSampleModalSpectrum(&Samples, &Form, false, N / 512, N / 2, float(N));
+  Samples.Dispose();
+}
+
 void TMainFormShell::RunKeyAction(const TKeyAction& A) {
   TKromelSession& S = Form.Session();
   auto TriggerNamed = [&](const char* Name) {
@@ -289,6 +303,9 @@ void TMainFormShell::RunKeyAction(const TKeyAction& A) {
       }
       break;
     }
+    case TKeyCommand::ShowImageSpectrum:
+      ShowImageSpectrum();
+      break;
     case TKeyCommand::SelectTool:
     case TKeyCommand::NextSubTool:
       if (OnSelectTool) OnSelectTool(A.Index, A.Command == TKeyCommand::NextSubTool);
@@ -379,6 +396,9 @@ std::string TMainFormShell::AboutText() const {
   T += "FreeImage is used under the FIPL, version 1.0.\n";
   T += std::string("FreeImage version ") + FreeImage_GetVersion() + "\n";
   T += "This software uses LibRaw under LGPL license, version " LIBRAW_VERSION_STR "\n";
+  std::string Caps;
+  GetLibRawCapabilitiesText(Caps);
+  T += "LibRaw capabilities: " + Caps + "\n";
   T += "This software uses Little CMS under the MIT license, version " +
        std::to_string(cmsGetEncodedCMMversion()) + "\n\n";
   TKromelSession& S = Form.Session();

@@ -100,6 +100,9 @@ public:
   // The next of the four palettes, the window restyled.
   void CycleStyle();
 
+  // Ctrl+Shift+U in experimental mode: the row spectrum of the picture, modally.
+  void ShowImageSpectrum();
+
 protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <algorithm>
 #include <cmath>
@@ -126,6 +127,9 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
     Colour.CustomICC = FSession.SessionSettings().Main.CustomICC;
     Colour.DiscardImageProfiles = FSession.SessionSettings().Main.DiscardImageProfile;
     Colour.ProofingProfileFileName = FSession.SessionSettings().Main.ProofingProfileFileName;
+    // A stored proofing profile offers its items at once; it loads when one is ticked.
+    Colour.ProofingItemsEnabled =
+        !Colour.ProofingProfileFileName.empty() && Colour.ProofingProfileFileName != "<none>";
     Colour.MakeLABTransforms();
     // The display's own profile when X publishes one, else the built-in sRGB.
     Colour.SetSystemMonitorProfile(X11MonitorProfileBytes());
@@ -180,6 +184,11 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
 void TMainFormWiring::StoreViewSettings() {
   TWindowViewState V;
   V.Analyzer = FAnalyzer->SettingsOfControls();
+  const auto Ticked = [&](TAnalyzerView View) { return FAnalyzer->Switches[size_t(View)]->isChecked(); };
+  V.ColorCircle = Ticked(TAnalyzerView::ColorCircle);
+  V.LutCurves = Ticked(TAnalyzerView::LutCurves);
+  V.Gradient = Ticked(TAnalyzerView::GradientAnalyzer);
+  V.Swatches = Ticked(TAnalyzerView::Swatches);
   V.ICCMode = Colour.ICCMode;
   V.CustomICC = Colour.CustomICC;
   V.DiscardImageProfiles = Colour.DiscardImageProfiles;
@@ -197,11 +206,20 @@ void TMainFormWiring::ShowStoredView() {
       {FAnalyzer->VectorscopeCheck, V.Analyzer.Vectorscope},
       {FAnalyzer->AveragesCheck, V.Analyzer.Averages},
       {FAnalyzer->Switches[size_t(TAnalyzerView::ColorSort)], V.Analyzer.ColorSort},
-      {FAnalyzer->StatisticsCheck, V.Analyzer.LutStatistics}};
+      {FAnalyzer->StatisticsCheck, V.Analyzer.LutStatistics},
+      {FAnalyzer->Switches[size_t(TAnalyzerView::ColorCircle)], V.ColorCircle},
+      {FAnalyzer->Switches[size_t(TAnalyzerView::LutCurves)], V.LutCurves},
+      {FAnalyzer->Switches[size_t(TAnalyzerView::GradientAnalyzer)], V.Gradient},
+      {FAnalyzer->Switches[size_t(TAnalyzerView::Swatches)], V.Swatches}};
   for (const auto& [Check, On] : Panels) Check->setChecked(On);
   FAnalyzer->SetParade(V.Analyzer.Parade);
   FAnalyzer->SettingsChanged();
-  if (V.Analyzer.WindowVisible) ShowAnalyzer(true);
+  // Shown once the main window is up, above it.
+  if (V.Analyzer.WindowVisible)
+    QTimer::singleShot(0, FAnalyzer, [this] {
+      ShowAnalyzer(true);
+      FAnalyzer->raise();
+    });
 }
 
 TMainFormWiring::~TMainFormWiring() {
@@ -671,7 +689,7 @@ void TMainFormWiring::BuildAnalyzerMenus() {
   // The panel switches mirror the analyzer's check boxes.
   auto Panel = [&](const char* Text, const char* Key, QAbstractButton* Check) {
     QAction* A = Add(Window, Text, Key, [this, Check](bool On) {
-      if (On) ShowAnalyzer(true);
+      ShowAnalyzer(true);  // either way
       Check->setChecked(On);
     });
     A->setCheckable(true);
@@ -696,17 +714,23 @@ void TMainFormWiring::BuildAnalyzerMenus() {
   Points->setCheckable(true);
 
   // The recent swatch files, rebuilt each time the list opens.
-  QMenu* File = FindOrAddMenu(Bar, "&File");
-  QMenu* Recent = AddTranslatedMenu(File, "Recent swatches files");
-  QObject::connect(Recent, &QMenu::aboutToShow, this, [this, Recent] {
-    Recent->clear();
-    TRecentFiles& List = FSession.RecentSwatches;
-    for (int32_t I = 0; I < List.Names.GetCount(); ++I) {
-      const std::string Name = List.Names.Get(I);
-      QObject::connect(Recent->addAction(QString::fromStdString(Name)), &QAction::triggered, this,
-                       [this, Name] { Guarded("RecentSwatchesClick", [&] { FForm.LoadAnyFile(Name); }); });
-    }
-  });
+  // In the File menu and in the analyzer's popup.
+  auto RecentSwatches = [this](QMenu* Parent) {
+    QMenu* Recent = AddTranslatedMenu(Parent, "Recent swatches files");
+    QObject::connect(Recent, &QMenu::aboutToShow, this, [this, Recent] {
+      Recent->clear();
+      TRecentFiles& List = FSession.RecentSwatches;
+      for (int32_t I = 0; I < List.Names.GetCount(); ++I) {
+        const std::string Name = List.Names.Get(I);
+        QObject::connect(Recent->addAction(QString::fromStdString(Name)), &QAction::triggered, this,
+                         [this, Name] { Guarded("RecentSwatchesClick", [&] { FForm.LoadAnyFile(Name); }); });
+      }
+    });
+    return Recent;
+  };
+  RecentSwatches(FindOrAddMenu(Bar, "&File"));
+  if (FAnalyzer->PopupMenu != nullptr)
+    RecentSwatches(FAnalyzer->PopupMenu)->menuAction()->setObjectName("MenuAnalyzerRecentSwatchesfiles");
 }
 
 // ---- colour management
@@ -724,6 +748,8 @@ void TMainFormWiring::ColourChanged() {
     FBlackPointAction->setChecked(Colour.BlackPointCompensation);
     FLoadProofingAction->setText(QString::fromStdString(Colour.LoadProofingCaption()));
   }
+  if (auto* Loaded = FForm.findChild<QAction*>("FileMonitorCurrentprofileloaded"))
+    Loaded->setText(QString::fromStdString(_("Current profile loaded: ") + Colour.MonitorProfileName));
   FSession.SessionSettings().Main.ICCMode = Colour.ICCMode;
   FSession.SessionSettings().Main.CustomICC = Colour.CustomICC;
   TImageWithZoom& P = FForm.Preview();
@@ -860,6 +886,11 @@ void TMainFormWiring::BuildMenus() {
   FAnalyzerAction->setObjectName("ViewAnalyzerwindow");
   FAnalyzerAction->setCheckable(true);
   QMenu* Cms = AddTranslatedMenu(View, "Color Management");
+  // The monitor profile in use, for reading only.
+  QAction* Loaded = Cms->addAction(QString::fromStdString(_("Current profile loaded: ") + Colour.MonitorProfileName));
+  Loaded->setObjectName("FileMonitorCurrentprofileloaded");
+  Loaded->setEnabled(false);
+  Cms->addSeparator();
   auto* ModeGroup = new QActionGroup(this);
   const struct {
     const char* Text;
@@ -908,7 +939,7 @@ void TMainFormWiring::BuildMenus() {
       ColourChanged();
     };
   };
-  FSoftProofingAction = Add(View, N_("Soft proofing"), "Ctrl+Y", ProofToggle(Colour.SoftProofing));
+  FSoftProofingAction = Add(View, N_("Soft proofing"), "Ctrl+Alt+Y", ProofToggle(Colour.SoftProofing));
   FGamutAction = Add(View, N_("Gamut warning"), "Ctrl+Shift+Y", ProofToggle(Colour.GamutWarning));
   FBlackPointAction = Add(View, N_("Black Point Compensation"), "", [this](bool On) {
     Colour.BlackPointCompensation = On;
@@ -917,9 +948,11 @@ void TMainFormWiring::BuildMenus() {
   });
   for (QAction* A : {FSoftProofingAction, FGamutAction, FBlackPointAction}) {
     A->setCheckable(true);
-    A->setEnabled(false);
+    A->setEnabled(Colour.ProofingItemsEnabled);
   }
   FBlackPointAction->setChecked(true);
+  if (Colour.ProofingItemsEnabled)
+    FLoadProofingAction->setText(QString::fromStdString(Colour.LoadProofingCaption()));
 
   Add(Image, N_("Snapshot processed image as reference"), "", [this](bool) { SnapshotReference(); });
   Add(Image, N_("Swap work and reference images"), "Alt+=", [this](bool) { SwapReference(); });

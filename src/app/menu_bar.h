@@ -48,6 +48,26 @@ inline QMenu* FindOrAddSubmenu(QMenu* Parent, const char* Title) {
   return Menu;
 }
 
+// Moves the File menu's "Quit" (object "Exit1") and the separator above it
+// to the menu's end, after the items other parts added.
+inline void KeepQuitLast(QMenuBar* Bar) {
+  for (QAction* M : Bar->actions()) {
+    QMenu* Menu = M->menu();
+    if (Menu == nullptr) continue;
+    const QList<QAction*> Items = Menu->actions();
+    for (qsizetype I = 0; I < Items.size(); ++I) {
+      if (Items[I]->objectName() != "Exit1") continue;
+      if (I > 0 && Items[I - 1]->isSeparator()) {
+        Menu->removeAction(Items[I - 1]);
+        Menu->addAction(Items[I - 1]);
+      }
+      Menu->removeAction(Items[I]);
+      Menu->addAction(Items[I]);
+      return;
+    }
+  }
+}
+
 // A menu item with a shortcut (none when empty) whose handler runs guarded;
 // Fn takes the checked state or nothing.
 template <class TFn>

@@ -6,6 +6,7 @@
 #include "images/image32.h"
 #include "params/composite_parameters.h"
 #include "platform/canvas.h"
+#include "platform/translate.h"
 
 namespace kromel {
 
@@ -117,12 +118,12 @@ void TCurveEditor::RebuildButtons() {
     bool Shown;
   };
   const TKind Kinds[] = {
-      {TCurveOperation::Reset, "Reset", FNumberOfButtons >= 1},
-      {TCurveOperation::Invert, "Invert", FNumberOfButtons >= 2 && Bipolar()},
-      {TCurveOperation::Reverse, "Reverse", FNumberOfButtons >= 3},
-      {TCurveOperation::FadeIn, "FadeIn", FNumberOfButtons >= 4},
-      {TCurveOperation::FadeOut, "FadeOut", FNumberOfButtons >= 5},
-      {TCurveOperation::Double, "Double!", FNumberOfButtons >= 6},
+      {TCurveOperation::Reset, N_("Reset"), FNumberOfButtons >= 1},
+      {TCurveOperation::Invert, N_("Invert"), FNumberOfButtons >= 2 && Bipolar()},
+      {TCurveOperation::Reverse, N_("Reverse"), FNumberOfButtons >= 3},
+      {TCurveOperation::FadeIn, N_("FadeIn"), FNumberOfButtons >= 4},
+      {TCurveOperation::FadeOut, N_("FadeOut"), FNumberOfButtons >= 5},
+      {TCurveOperation::Double, N_("Double!"), FNumberOfButtons >= 6},
   };
   // Rows of 24 pixels, closer together when the box is too short for them.
   int32_t Shown = 0;

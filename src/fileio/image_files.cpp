@@ -76,6 +76,27 @@ TSourceKind KindOf(FIBITMAP* Bitmap) {
   }
 }
 
+// The bitmaps the conversion cannot read directly, made into one it can:
+// 1- and 4-bit (palette or grey) to 8 bits with their palette, 16-bit
+// 555/565 to 24 bits, 16-bit grey to RGB16 and float grey to RGBF.
+// Null when the bitmap needs none or has no such form.
+TFreeBitmapPtr WidenToKnownKind(FIBITMAP* Bitmap) {
+  if (KindOf(Bitmap) != TSourceKind::Unsupported) return nullptr;
+  const unsigned Bits = FreeImage_GetBPP(Bitmap);
+  switch (FreeImage_GetImageType(Bitmap)) {
+    case FIT_BITMAP:
+      if (Bits < 8) return TFreeBitmapPtr(FreeImage_ConvertTo8Bits(Bitmap));
+      if (Bits == 16) return TFreeBitmapPtr(FreeImage_ConvertTo24Bits(Bitmap));
+      return nullptr;
+    case FIT_UINT16:
+      return TFreeBitmapPtr(FreeImage_ConvertToRGB16(Bitmap));
+    case FIT_FLOAT:
+      return TFreeBitmapPtr(FreeImage_ConvertToRGBF(Bitmap));
+    default:
+      return nullptr;
+  }
+}
+
 // Fills Image (already W x H) from an 8-, 24- or 32-bit standard bitmap:
 // every byte x 257, alpha 255 for the bitmaps without one.
 // Rows First..Last-1 of the bitmap widened to 16 bits per channel.
@@ -352,6 +373,8 @@ bool ConvertFreeBitmapToImage64(FIBITMAP* Bitmap, TImage64& Image, bool Dither,
                                 float FloatScale) {
   if (Bitmap == nullptr || !FreeImage_HasPixels(Bitmap)) return false;
   try {
+    TFreeBitmapPtr Widened = WidenToKnownKind(Bitmap);
+    if (Widened) Bitmap = Widened.get();
     const TSourceKind Kind = KindOf(Bitmap);
     if (Kind == TSourceKind::Unsupported) {
       ErrorMessageProc("Convert FreeBitmaptoImage64: Unsupported Image Bit Depth - " +

@@ -93,6 +93,8 @@ std::string LanguageCodeOfItem(int32_t Item) {
   return Item >= 0 && Item < 7 ? Codes[Item] : "";
 }
 
+bool LanguageItemOffered(int32_t Item) { return Item == 0 || Item == 1 || Item == 3 || Item == 4; }
+
 void SetCatalogueFolder(const std::string& Folder) {
   std::lock_guard<std::mutex> G(State().Lock);
   State().Folder = Folder;

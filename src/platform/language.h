@@ -15,6 +15,12 @@ namespace kromel {
 // "" for Auto and no item.
 std::string LanguageCodeOfItem(int32_t Item);
 
+// True for the items the language list offers: Auto and the languages
+// whose catalogue is complete (English, Russian, French). Spanish and the
+// two Chinese items have none and stay listed, greyed and hidden, so the
+// stored item numbers keep their meaning.
+bool LanguageItemOffered(int32_t Item);
+
 // The folder that holds the catalogues.
 void SetCatalogueFolder(const std::string& Folder);
 std::string CatalogueFolder();

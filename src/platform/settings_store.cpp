@@ -14,6 +14,7 @@
 #include "platform/folders.h"
 #include "platform/message_sink.h"
 #include "platform/safe_file_writer.h"
+#include "platform/translate.h"
 #include "platform/xml_text.h"
 
 namespace kromel {
@@ -284,6 +285,17 @@ std::string TSettingsFile::Serialize() const {
   return Out.str();
 }
 
+void TSettingsFile::SayWriteFailedOnce(int Error) {
+  if (FWriteFailureSaid.exchange(true)) return;
+  const std::string Reason =
+      Error != 0 ? std::generic_category().message(Error) : std::string(_("unknown error"));
+  std::string Text = _("The settings could not be written to %s (%s): settings changed in this "
+                       "session will not be kept.");
+  Text.replace(Text.find("%s"), 2, FFileName);
+  Text.replace(Text.find("%s"), 2, Reason);
+  PlatformShowMessage(Text);
+}
+
 bool TSettingsFile::Save() {
   std::lock_guard<std::mutex> SaveGuard(FSaveLock);
   std::string Text;
@@ -299,7 +311,10 @@ bool TSettingsFile::Save() {
   const std::filesystem::path Folder = std::filesystem::path(FFileName).parent_path();
   if (!Folder.empty()) std::filesystem::create_directories(Folder, Ec);
   TSafeFileWriter W(FFileName);
-  if (!(W.Opened() && W.Write(Text.data(), Text.size()) && W.Commit())) return false;
+  if (!(W.Opened() && W.Write(Text.data(), Text.size()) && W.Commit())) {
+    SayWriteFailedOnce(W.ErrorCode());
+    return false;
+  }
   std::lock_guard<std::mutex> Guard(FLock);
   FSavedCount = Count;
   return FChangeCount == FSavedCount;

@@ -6,6 +6,7 @@
 // temporary file renamed over the file.
 #pragma once
 #include <cstdint>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -89,6 +90,8 @@ private:
   const TKey* FindKey(const std::string& Path) const;
   TKey& MakeKey(const std::string& Path);
   std::string Serialize() const;
+  // Tells the user once that the file could not be written, and why.
+  void SayWriteFailedOnce(int Error);
 
   std::string FFileName;
   mutable std::mutex FLock;
@@ -98,6 +101,7 @@ private:
   uint64_t FChangeCount = 0;
   uint64_t FSavedCount = 0;
   bool FNoSave = false;  // an unreadable or read-only file stays as it is
+  std::atomic<bool> FWriteFailureSaid{false};
 };
 
 // A handle on the store with one open key, named after the runtime's

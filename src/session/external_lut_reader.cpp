@@ -11,6 +11,7 @@
 #include "fileio/image_files.h"
 #include "fileio/lut_files_by_name.h"
 #include "foundation/ascii_case.h"
+#include "foundation/byte_codecs.h"
 #include "foundation/error_sink.h"
 #include "images/image64.h"
 #include "lut/lut_chunks.h"
@@ -80,6 +81,14 @@ struct TImageSpace {
         Space(ImageColorSpaceFromDescription(S.ImageProfileDescription)) {}
 };
 
+// A CUBE or 3DL read keeps the preset it carries after "#64BLOB".
+bool WithEmbeddedPreset(T3DLut& Lut, bool Read, const TPresetLines& Lines) {
+  if (Read && Lines && !Lines->empty())
+    if (std::unique_ptr<TMemoryStream> Stream = DecodeLinesToStream(Lines.get()); Stream && Stream->Size() > 0)
+      Lut.Preset = std::move(Stream);
+  return Read;
+}
+
 }  // namespace
 
 TExternalLutReader ExternalLutReaderOf(const std::string& FileName) {
@@ -111,7 +120,10 @@ bool ReadExternalLutByName(TKromelSession& Session, const std::string& FileName,
       if (!ReadKrsFile(FileName, Lut)) return false;
       Lut.Name = FileName;
       return true;
-    case TExternalLutReader::ThreeDL: return LoadFrom3DL(&Lut, FileName, true);
+    case TExternalLutReader::ThreeDL: {
+      TPresetLines Lines;
+      return WithEmbeddedPreset(Lut, LoadFrom3DL(&Lut, FileName, true, &Lines), Lines);
+    }
     case TExternalLutReader::Dcp: {
       const TImageSpace Image(Session);
       Read.HasMatrix = LoadFromDCP(Lut, FileName, Prefs.DCPApplyHueSat, Image.Profile.get(), Read.Matrix);
@@ -122,7 +134,10 @@ bool ReadExternalLutByName(TKromelSession& Session, const std::string& FileName,
       }
       return Read.HasMatrix;
     }
-    case TExternalLutReader::Cube: return LoadFromCube(&Lut, FileName, true);
+    case TExternalLutReader::Cube: {
+      TPresetLines Lines;
+      return WithEmbeddedPreset(Lut, LoadFromCube(&Lut, FileName, true, &Lines), Lines);
+    }
     case TExternalLutReader::Unsupported: return Unsupported(FileName);
   }
   return false;
@@ -148,8 +163,14 @@ bool ReadExternalLutFromStream(TKromelSession& Session, TByteStream& Stream,
       if (!ReadKrsStream(Stream, Lut)) return false;
       Lut.Name = Name;
       return true;
-    case TExternalLutReader::ThreeDL: return LoadFrom3DLText(&Lut, Text(), Name, true);
-    case TExternalLutReader::Cube: return LoadFromCubeText(&Lut, Text(), Name, true);
+    case TExternalLutReader::ThreeDL: {
+      TPresetLines Lines;
+      return WithEmbeddedPreset(Lut, LoadFrom3DLText(&Lut, Text(), Name, true, &Lines), Lines);
+    }
+    case TExternalLutReader::Cube: {
+      TPresetLines Lines;
+      return WithEmbeddedPreset(Lut, LoadFromCubeText(&Lut, Text(), Name, true, &Lines), Lines);
+    }
     case TExternalLutReader::Dcp:
     case TExternalLutReader::Unsupported: return Unsupported(Name);
   }

@@ -89,7 +89,8 @@ void DecodePictureFile(const std::string& Name, const TPictureLoadOptions& Optio
         PlatformShowMessage(Text);
       } else {
         Decoded = DecodePicture(Name, Scale, Picture);
-        if (!Decoded && !Options.Silent) PlatformShowMessage(_("Can't load file ") + Name);
+        if (!Decoded && !Options.Silent && !Job.Cancelled())
+          PlatformShowMessage(_("Can't load file ") + Name);
       }
     } else {
       Raw.OutputColor = RawOutputColor(Prefs.LibRawColor);

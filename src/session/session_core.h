@@ -317,6 +317,9 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   TPictureDecoder PictureDecoder;
   // A picture load under way takes nothing once it ends.
   void CancelPictureLoad() { ++FPictureLoadTicket; }
+  // The last LoadPicture stopped as asked (cancelled, or another load came
+  // after it): its false is no failure to report.
+  bool PictureLoadStopped() const { return FPictureLoadStopped; }
   void SourceImageChanged();
   // Main thread: runs Work on a thread of its own while WaitForJob serves
   // the window's events, or here without WaitForJob; false when Work threw.
@@ -437,6 +440,7 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
                      TDecodedPicture& Picture);
   bool TakePicture(TDecodedPicture& Picture);
   uint64_t FPictureLoadTicket = 0;
+  bool FPictureLoadStopped = false;
   // The pipeline's own ready flag, which the calculator reads under the lock.
   void SetPipelineReady(bool Value);
   void EditRefresh();

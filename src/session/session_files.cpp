@@ -143,8 +143,9 @@ TLoadOutcome TSessionFiles::LoadAnyFile(const std::string& FileName, bool WarnEx
       PlatformShowMessage(_("Unsupported LUT type: ") + Name);
       return TLoadOutcome::Unsupported;
     case TFileAction::Picture:
-      return Session.LoadPicture(Name, false, WarnExisting, true) ? TLoadOutcome::Loaded
-                                                                  : TLoadOutcome::Failed;
+      if (Session.LoadPicture(Name, false, WarnExisting, true)) return TLoadOutcome::Loaded;
+      // A load stopped as asked says nothing.
+      return Session.PictureLoadStopped() ? TLoadOutcome::Ignored : TLoadOutcome::Failed;
   }
   return TLoadOutcome::Unsupported;
 }

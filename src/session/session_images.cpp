@@ -72,6 +72,7 @@ bool TKromelSession::LoadPicture(const std::string& FileName, bool Silent, bool 
       RecentImages.Names.GetCount() > 0)
     Name = RecentImages.Names.Get(0);
   TDecodedPicture Picture;
+  FPictureLoadStopped = false;
   if (!FileExists(Name)) {
     TJobScope Job(Progress, _("Loading ") + Name);
     if (UpperAscii(Name) == UpperAscii(TempFolder() + "/KromelImage.tif"))
@@ -82,6 +83,7 @@ bool TKromelSession::LoadPicture(const std::string& FileName, bool Silent, bool 
       PlatformShowMessage(_("File ") + Name + _(" not found"));
   } else if (!DecodeForLoad(Name, TPictureLoadOptions{Prefs, Silent, WarnExisting}, Picture)) {
     // Cancelled, or another load came after it: nothing changes.
+    FPictureLoadStopped = true;
     return false;
   }
   return TakePicture(Picture);

@@ -139,6 +139,7 @@ const TViewValue ViewValues[] = {
     {"AnalyzerLUTStatistics", &TMainSettings::AnalyzerLUTStatistics},
     {"AnalyzerWaveformX2", &TMainSettings::AnalyzerWaveformX2},
     {"AnalyzerGradient", &TMainSettings::AnalyzerGradient},
+    {"AnalyzerSwatches", &TMainSettings::AnalyzerSwatches},
     {"SeparateImageWindow", &TMainSettings::SeparateImageWindow},
     {"WindowHistory", &TMainSettings::WindowHistory},
 };

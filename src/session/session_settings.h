@@ -128,6 +128,7 @@ struct TMainSettings {
   bool AnalyzerLUTStatistics = false;
   bool AnalyzerWaveformX2 = false;
   bool AnalyzerGradient = false;
+  bool AnalyzerSwatches = false;
   bool SeparateImageWindow = false;
   bool WindowHistory = false;
   bool AnalyzerWindowVisible = false;

@@ -13,6 +13,10 @@ void StoreWindowView(const TWindowViewState& S, TMainSettings& M) {
   M.AnalyzerLUTStatistics = S.Analyzer.LutStatistics;
   M.AnalyzerWaveformX2 = S.Analyzer.Parade;
   M.AnalyzerWindowVisible = S.Analyzer.WindowVisible;
+  M.AnalyzerColorCircle = S.ColorCircle;
+  M.AnalyzerLUTCurves = S.LutCurves;
+  M.AnalyzerGradient = S.Gradient;
+  M.AnalyzerSwatches = S.Swatches;
   if (S.ToolsWidth > 0) M.SplitterLeft = S.ToolsWidth;
   M.ViewStateStored = true;
   M.ICCMode = S.ICCMode;
@@ -35,6 +39,10 @@ void RestoreWindowView(const TMainSettings& M, TWindowViewState& S) {
   S.Analyzer.LutStatistics = M.AnalyzerLUTStatistics;
   S.Analyzer.Parade = M.AnalyzerWaveformX2;
   S.Analyzer.WindowVisible = M.AnalyzerWindowVisible;
+  S.ColorCircle = M.AnalyzerColorCircle;
+  S.LutCurves = M.AnalyzerLUTCurves;
+  S.Gradient = M.AnalyzerGradient;
+  S.Swatches = M.AnalyzerSwatches;
   S.ToolsWidth = M.SplitterLeft;
 }
 

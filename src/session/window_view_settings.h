@@ -12,6 +12,8 @@ namespace kromel {
 
 struct TWindowViewState {
   TAnalyzerSettings Analyzer;  // the panels' ticks and WindowVisible
+  // The panels TAnalyzerSettings does not carry.
+  bool ColorCircle = false, LutCurves = false, Gradient = false, Swatches = false;
   int32_t ToolsWidth = 0;      // the tools column; 0: none stored
   int32_t ICCMode = 0;
   std::string CustomICC;

@@ -1,5 +1,9 @@
 #include "widgets/control_binder.h"
 
+#include <QEvent>
+#include <functional>
+#include <string>
+
 #include "controls/main_controls.h"
 #include "platform/translate.h"
 #include "session/session_core.h"
@@ -12,6 +16,33 @@
 #include "widgets/vel_combo_box.h"
 
 namespace kromel {
+
+namespace {
+
+// Sets a bound control's English caption in the language now selected, at
+// once and again on every language change.
+class TCaptionFollower : public QObject {
+ public:
+  TCaptionFollower(QWidget* Widget, std::string English, std::function<void(const std::string&)> Set)
+      : QObject(Widget), FEnglish(std::move(English)), FSet(std::move(Set)) {
+    FSet(_(FEnglish.c_str()));
+    Widget->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* Event) override {
+    if (Event->type() == QEvent::LanguageChange) FSet(_(FEnglish.c_str()));
+    return false;
+  }
+
+ private:
+  std::string FEnglish;
+  std::function<void(const std::string&)> FSet;
+};
+
+}  // namespace
+
+void FollowCaption(TGlyphSwitch* Switch, const char* English) {
+  new TCaptionFollower(Switch, English, [Switch](const std::string& T) { Switch->SetCaption(T); });
+}
 
 const TControlDef* TControlBinder::Row(const std::string& Name) {
   for (const TControlDef& Def : MainControlTable())
@@ -28,7 +59,8 @@ QWidget* TControlBinder::Make(const std::string& Name, QWidget* Parent, const ch
     case TControlKind::CaptionedBar:
       if (auto* M = dynamic_cast<TCaptionedScrollBarControl*>(Model)) {
         auto* W = new TGlyphScrollBarWithCaption(*M, Parent);
-        if (Caption != nullptr) W->SetCaption(_(Caption));
+        if (Caption != nullptr)
+          new TCaptionFollower(W, Caption, [W](const std::string& T) { W->SetCaption(T); });
         Widget = W;
       }
       break;
@@ -39,7 +71,15 @@ QWidget* TControlBinder::Make(const std::string& Name, QWidget* Parent, const ch
       if (auto* M = dynamic_cast<TSwitchControl*>(Model)) Widget = new TGlyphSwitch(*M, Parent);
       break;
     case TControlKind::Selector:
-      if (auto* M = dynamic_cast<TComboControl*>(Model)) Widget = new TVelComboBoxController(*M, Parent);
+      if (auto* M = dynamic_cast<TComboControl*>(Model)) {
+        auto* W = new TVelComboBoxController(*M, Parent);
+        // The items are the ";"-parts of one translated text.
+        if (Def->Items != nullptr && *Def->Items != 0)
+          new TCaptionFollower(W, Def->Items, [W](const std::string& T) {
+            if (T != W->Caption()) W->SetCaption(T);
+          });
+        Widget = W;
+      }
       break;
     case TControlKind::ColorPlate:
       if (auto* M = dynamic_cast<TColorPlateControl*>(Model)) Widget = new TVelColorPlate(*M, Parent);

@@ -12,7 +12,12 @@ class QWidget;
 namespace kromel {
 
 class TKromelSession;
+class TGlyphSwitch;
 struct TControlDef;
+
+// Shows English (a caption marked with N_) on Switch in the language now
+// selected, and again after every language change.
+void FollowCaption(TGlyphSwitch* Switch, const char* English);
 
 class TControlBinder {
  public:

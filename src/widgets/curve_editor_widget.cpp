@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 
 #include "platform/canvas.h"
+#include "platform/translate.h"
 #include "widgets/editor_input_map.h"
 
 namespace kromel {
@@ -66,7 +67,7 @@ void TCurveEditorWidget::UpdateButtons() {
   for (QPushButton* B : FButtons) delete B;
   FButtons.clear();
   for (const TCurveButton& B : Model.Buttons()) {
-    auto* Button = new QPushButton(QString::fromStdString(B.Caption), this);
+    auto* Button = new QPushButton(QString::fromStdString(_(B.Caption.c_str())), this);
     Button->setGeometry(B.Left, B.Top, B.Width, B.Height);
     Button->setFocusPolicy(Qt::NoFocus);
     const TCurveOperation Operation = B.Operation;
@@ -75,6 +76,11 @@ void TCurveEditorWidget::UpdateButtons() {
     Button->show();
     FButtons.push_back(Button);
   }
+}
+
+void TCurveEditorWidget::changeEvent(QEvent* Event) {
+  TVelWidget::changeEvent(Event);
+  if (Event->type() == QEvent::LanguageChange) UpdateButtons();
 }
 
 void TCurveEditorWidget::StartDragDot(int32_t Index) {

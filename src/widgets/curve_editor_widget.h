@@ -32,6 +32,8 @@ public:
   void StartDragDot(int32_t Index);
 
 protected:
+  // The buttons' captions follow the language.
+  void changeEvent(QEvent* Event) override;
   void Paint(TImage32& Canvas) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;

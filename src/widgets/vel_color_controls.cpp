@@ -1,5 +1,7 @@
 #include "widgets/vel_color_controls.h"
 
+#include <cstdlib>
+
 #include <QAction>
 #include <QActionGroup>
 
@@ -119,6 +121,12 @@ void TVelColorWatch::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X
     return X >= B.Left && X < B.Left + B.Width && Y >= B.Top && Y < B.Top + B.Height;
   };
   if (L.TextVisible && (In(L.NumbersBox) || In(L.TitleBox))) {
+    if (Button == mbLeft && !CtrlHeld(Shift)) {
+      FTextPressed = true;
+      FPressX = X;
+      FPressY = Y;
+      return;
+    }
     if (Watch.TextMouseDown(static_cast<TPressButton>(Button), Shift)) PopUpFormatMenu(X, Y);
     update();
   }
@@ -126,6 +134,7 @@ void TVelColorWatch::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X
 
 void TVelColorWatch::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   TVelWidget::MouseMove(Shift, X, Y);
+  if (FTextPressed && std::abs(X - FPressX) + std::abs(Y - FPressY) > 3) FTextPressed = false;
   if (CaptureControl != nullptr && PlateAt(X, Y) != 0) {
     const QPoint G = mapToGlobal(QPoint(X, Y));
     CaptureControl->ForwardMouseMove(G.x(), G.y(), Shift);
@@ -151,6 +160,13 @@ void TVelColorWatch::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, 
   if (L.TextVisible && In(L.StatusBox)) {
     Watch.ToggleStatus();
     return;
+  }
+  if (FTextPressed && Button == mbLeft) {
+    FTextPressed = false;
+    if (In(L.NumbersBox) || In(L.TitleBox)) {
+      if (Watch.TextMouseDown(TPressButton::Left, Shift)) PopUpFormatMenu(X, Y);
+      update();
+    }
   }
   TVelWidget::MouseUp(Button, Shift, X, Y);
 }

@@ -53,6 +53,10 @@ private:
   // 1 or 2 for a plate (or its letter), 0 elsewhere.
   int32_t PlateAt(int32_t X, int32_t Y) const;
   void PopUpFormatMenu(int32_t X, int32_t Y);
+  // A left press on the readout switches its format on release, unless the
+  // pointer moved (a drag of the swatch).
+  bool FTextPressed = false;
+  int32_t FPressX = 0, FPressY = 0;
 };
 
 }  // namespace kromel

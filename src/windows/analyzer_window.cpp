@@ -824,7 +824,11 @@ void TAnalyzerWindow::UpdateVariability() {
   if (!StatisticsCheck->isChecked() || !FHasPicker) return;
   const T3DLut* L = MainLut();
   if (L == nullptr) return;
-  FVariabilityLabel->setText(QString::fromStdString(LutVariabilityText(*L, FPickerBefore)));
+  // Each name keeps its value on its line: the spaces after a colon do not break.
+  QString Line = QString::fromStdString(LutVariabilityText(*L, FPickerBefore));
+  for (qsizetype I = 1; I < Line.size(); ++I)
+    if (Line[I] == ' ' && (Line[I - 1] == ':' || Line[I - 1] == QChar(0x00A0))) Line[I] = QChar(0x00A0);
+  FVariabilityLabel->setText(Line);
   PaintShape(FVariabilityShape, BGRAToColor(FPickerAfter));
 }
 

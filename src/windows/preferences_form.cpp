@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,6 +28,7 @@
 #include "foundation/number_format.h"
 #include "lut/lut_opencl.h"
 #include "lut/lut_renderer.h"
+#include "platform/language.h"
 #include "platform/qt/qt_translate.h"
 #include "platform/translate.h"
 #include "session/session_root.h"
@@ -363,6 +365,17 @@ TKromelPreferencesForm::TKromelPreferencesForm(TSessionRoot& Root, QWidget* Pare
         auto* Model = static_cast<QStandardItemModel*>(static_cast<QComboBox*>(W)->model());
         for (int I = FirstCustomDemosaic; I < Model->rowCount(); ++I) Model->item(I)->setEnabled(false);
       }
+      if (std::string(C.Name) == "LanguageComboBox") {
+        // Only the languages with a complete catalogue are offered.
+        auto* Box = static_cast<QComboBox*>(W);
+        auto* Model = static_cast<QStandardItemModel*>(Box->model());
+        auto* List = qobject_cast<QListView*>(Box->view());
+        for (int I = 0; I < Model->rowCount(); ++I)
+          if (!LanguageItemOffered(I)) {
+            Model->item(I)->setEnabled(false);
+            if (List != nullptr) List->setRowHidden(I, true);
+          }
+      }
       // The handlers.
       const bool LibRaw = C.LibRaw;
       const std::string Name = C.Name;
@@ -444,6 +457,8 @@ void TKromelPreferencesForm::FromPreferences(const TPreferences& P) {
       int32_t Index = P.*std::get<int32_t TPreferences::*>(C.Member);
       // No language chosen is "Auto".
       if (Index < 0 && std::string(C.Name) == "LanguageComboBox") Index = 0;
+      // A language no longer offered shows as the English it gave.
+      if (std::string(C.Name) == "LanguageComboBox" && !LanguageItemOffered(Index)) Index = 1;
       Box->setCurrentIndex(Index < Box->count() ? Index : Box->count() - 1);
     } else if (C.Kind == TKind::Radio) {
       SetRadioIndex(W, P.*std::get<int32_t TPreferences::*>(C.Member));

@@ -283,6 +283,19 @@ TEST_F(AnalyzerSwatches, CommandOnACloseBoxDeletesTheRestAndShiftSpreadsAReadout
   QCoreApplication::processEvents();
   ASSERT_EQ(A.Swatches.Items.size(), 2u);
   EXPECT_EQ(A.Swatches.Items[1].Color1, 0x303030u);
+  TVelColorWatch& Last = *A.SwatchWatches()[0];
+  // A drag begun on the readout moves the swatch; no readout changes format.
+  {
+    std::vector<int32_t> Modes;
+    for (TVelColorWatch* W : A.SwatchWatches()) Modes.push_back(W->Watch.TextMode);
+    const QPoint From = Centre(Last.Watch.ArrangeControls().NumbersBox);
+    SendMouse(Last, QEvent::MouseButtonPress, From, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(Last, QEvent::MouseMove, From + QPoint(0, 20), Qt::NoButton, Qt::LeftButton);
+    SendMouse(Last, QEvent::MouseButtonRelease, From + QPoint(0, 20), Qt::LeftButton, Qt::NoButton);
+    std::vector<int32_t> After;
+    for (TVelColorWatch* W : A.SwatchWatches()) After.push_back(W->Watch.TextMode);
+    EXPECT_EQ(After, Modes);
+  }
 }
 
 TEST_F(AnalyzerSwatches, VectorscopeMarksSwatchesAndTheSwatchesPointsTick) {
@@ -348,8 +361,11 @@ TEST_F(AnalyzerSwatches, StatisticsPanelShowsTheMainLutAndTheVariabilityAtThePic
   // The picker's variability line.
   TImageWithZoom& P = F->Preview();
   SendMouse(P, QEvent::MouseMove, QPoint(P.width() / 3, P.height() / 2), Qt::NoButton, Qt::NoButton);
-  EXPECT_EQ(A.VariabilityText().rfind("Variability Hue: ", 0), 0u) << A.VariabilityText();
-  EXPECT_NE(A.VariabilityText().find("\tContr: "), std::string::npos);
+  const QString Variability = QString::fromStdString(A.VariabilityText());
+  EXPECT_TRUE(Variability.startsWith("Variability Hue:")) << A.VariabilityText();
+  EXPECT_TRUE(Variability.contains("\tContr:\u00A0")) << A.VariabilityText();
+  // No name is parted from its value where the line wraps.
+  EXPECT_FALSE(Variability.contains(": ")) << A.VariabilityText();
   // In the window's own width the report's lines end inside it.
   A.resize(300, A.height());
   QCoreApplication::processEvents();

@@ -348,6 +348,13 @@ TEST_F(MainFormCommands, MenuWalkOnThePhotograph) {
   W.Wiring().ShowReference(true);
   W.Commands().SyncViewItems();
   EXPECT_TRUE(ZoomRef->isEnabled());
+  // Compared beside the work image, the reference still zooms.
+  W.SetViewMode(TViewMode::CompareSideBySide);
+  W.Commands().SyncViewItems();
+  EXPECT_TRUE(W.ShowReference());
+  EXPECT_TRUE(ZoomRef->isEnabled());
+  W.SetViewMode(TViewMode::Reference);
+  W.Commands().SyncViewItems();
   const float RefZoom = W.Preview().Layout.ReferenceZoom.Zoom;
   ZoomRef->trigger();
   EXPECT_LT(W.Preview().Layout.ReferenceZoom.Zoom, RefZoom);

@@ -4,6 +4,10 @@
 
 #include <FreeImage.h>
 
+#include <QApplication>
+#include <QLabel>
+
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -83,6 +87,15 @@ TEST_F(MainFormFiles, LoadExternalLutLoadsTheLutWhateverTheFileCarries) {
     EXPECT_EQ(LastStep(*F), "Load External LUT from " + Lut);
     EXPECT_EQ(F->Session().ImageFileName, Photo);
     EXPECT_EQ(F->Session().Image.Width, 900);
+    // The label names the preset a CUBE carries, a picture carries none.
+    QApplication::processEvents();
+    auto* Label = F->findChild<QLabel*>("UtilityLutNameLabelBox");
+    ASSERT_NE(Label, nullptr);
+    const std::string Shown = Label->text().toStdString();
+    if (std::string(Name) == "look.cube")
+      EXPECT_NE(Shown.find(" [Preset "), std::string::npos) << Shown;
+    else
+      EXPECT_NE(Shown.find(" [No preset]"), std::string::npos) << Shown;
     F->Presets().UndoStep();
   }
 }
@@ -133,6 +146,64 @@ void WritePalette4Png(const std::string& File) {
   FreeImage_Unload(B);
 }
 
+// A one-channel double picture, which no photograph conversion takes.
+void WriteDoubleTiff(const std::string& File) {
+  FIBITMAP* B = FreeImage_AllocateT(FIT_DOUBLE, 8, 8);
+  ASSERT_NE(B, nullptr);
+  ASSERT_TRUE(FreeImage_Save(FIF_TIFF, B, File.c_str(), 0));
+  FreeImage_Unload(B);
+}
+
+// Each depth FreeImage decodes opens as the photograph it is, without a box:
+// a colour of its own at a known pixel, read back from the loaded picture.
+TEST_F(MainFormFiles, EveryDecodedBitDepthOpensAsItsPicture) {
+  struct TCase {
+    const char* Name;
+    FREE_IMAGE_FORMAT Format;
+    FREE_IMAGE_TYPE Type;
+    unsigned Bits;
+    uint16_t R, G, B;  // of the bottom-left pixel
+  };
+  const TCase Cases[] = {
+      {"mono.png", FIF_PNG, FIT_BITMAP, 1, 65535, 0, 0},
+      {"palette4.png", FIF_PNG, FIT_BITMAP, 4, 100 * 257, 200 * 257, 30 * 257},
+      {"palette8.png", FIF_PNG, FIT_BITMAP, 8, 100 * 257, 200 * 257, 30 * 257},
+      {"rgb565.bmp", FIF_BMP, FIT_BITMAP, 16, 0, 0, 0},
+      {"grey16.png", FIF_PNG, FIT_UINT16, 16, 40000, 40000, 40000},
+  };
+  auto F = Open();
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    FIBITMAP* B = FreeImage_AllocateT(C.Type, 8, 6, int(C.Bits));
+    ASSERT_NE(B, nullptr);
+    BYTE* Bottom = FreeImage_GetScanLine(B, 0);
+    if (C.Type == FIT_UINT16) {
+      reinterpret_cast<uint16_t*>(Bottom)[0] = 40000;
+    } else if (C.Bits <= 8) {
+      RGBQUAD* Palette = FreeImage_GetPalette(B);
+      const unsigned Colours = 1u << C.Bits;
+      for (unsigned I = 0; I < Colours; ++I) Palette[I] = {BYTE(I), BYTE(I), BYTE(I), 0};
+      // The last entry is the pixel's colour (red for one bit).
+      Palette[Colours - 1] = C.Bits == 1 ? RGBQUAD{0, 0, 255, 0} : RGBQUAD{30, 200, 100, 0};
+      Bottom[0] = BYTE(0xFF << (8 - std::min(8u, C.Bits)));
+    }
+    const std::string File = Dir.File(C.Name);
+    ASSERT_TRUE(FreeImage_Save(C.Format, B, File.c_str(), 0));
+    FreeImage_Unload(B);
+    bool Loaded = false;
+    EXPECT_TRUE(Boxes([&] { Loaded = F->LoadAnyFile(File); }).empty());
+    ASSERT_TRUE(Loaded);
+    EXPECT_EQ(F->Session().ImageFileName, File);
+    const TImage64& Image = F->Session().Image;
+    ASSERT_EQ(Image.Width, 8);
+    ASSERT_EQ(Image.Height, 6);
+    const TPixel64 P = Image.Pixels[5 * 8];
+    EXPECT_NEAR(P.R, C.R, 1);
+    EXPECT_NEAR(P.G, C.G, 1);
+    EXPECT_NEAR(P.B, C.B, 1);
+  }
+}
+
 // Every hostile file of the fuzz corpora opened as what its corpus holds
 // (and the LUTs also through "Load external 3DLUT..."): a file that fails
 // gives exactly one box.
@@ -167,12 +238,22 @@ TEST_F(MainFormFiles, EveryHostileFileFailsWithExactlyOneBox) {
   for (const std::string& File : Files) {
     SCOPED_TRACE(File);
     bool Loaded = false;
+    const std::string Bytes = F->Presets().PresetBytes();
+    const int32_t Steps = F->Presets().CurrentUndoList().Count();
     std::vector<std::string> Shown = Boxes([&] { Loaded = F->LoadAnyFile(File); });
     // A LUT that loads may still say once that the preset it carries could not.
-    if (Loaded)
+    if (Loaded) {
       EXPECT_LE(Shown.size(), 1u) << ::testing::PrintToString(Shown);
-    else
+    } else {
       EXPECT_EQ(Shown.size(), 1u) << ::testing::PrintToString(Shown);
+      // A refused file changes nothing: the grade, its switches and the steps.
+      EXPECT_TRUE(F->Presets().PresetBytes() == Bytes);
+      EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps);
+    }
+    // No box speaks the developer's language.
+    for (const std::string& Text : Shown)
+      for (const char* Developer : {"Exception", "FreeBitmaptoImage64", "ColorType", "LoadImage32FromFile"})
+        EXPECT_EQ(Text.find(Developer), std::string::npos) << Text;
     Failed += !Loaded;
     const std::string Ext = fs::path(File).extension().string();
     if (Ext == ".cube" || Ext == ".3dl" || Ext == ".icc" || Ext == ".dcp" || Ext == ".csp") {
@@ -201,8 +282,8 @@ TEST_F(MainFormFiles, FailedCommandsInARowGiveABoxEachWithItsOwnText) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), [] { DrainMainThreadCalls(); },
                               Qt::QueuedConnection);
   });
-  const std::string Png = Dir.File("palette4.png");
-  WritePalette4Png(Png);
+  const std::string Png = Dir.File("double.tif");
+  WriteDoubleTiff(Png);
   kromel::testing::WriteText(Dir.File("blocked"), "x");
   const std::string Cube = Dir.File("blocked") + "/look.cube";
   // What a dropped file and a menu item run.
@@ -217,7 +298,7 @@ TEST_F(MainFormFiles, FailedCommandsInARowGiveABoxEachWithItsOwnText) {
   SetMessageSink(nullptr);
   ResetMessageState();
   ASSERT_EQ(Shown.size(), 3u) << ::testing::PrintToString(Shown);
-  EXPECT_NE(Shown[0].find("Convert FreeBitmaptoImage64: Unsupported Image Bit Depth - 4"), std::string::npos)
+  EXPECT_NE(Shown[0].find("Convert FreeBitmaptoImage64: Unsupported Image Bit Depth - 64"), std::string::npos)
       << Shown[0];
   EXPECT_NE(Shown[1].find(Cube), std::string::npos) << Shown[1];
   EXPECT_EQ(Shown[1].find("FreeBitmaptoImage64"), std::string::npos) << Shown[1];

@@ -2,6 +2,7 @@
 // shows it again.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QWindow>
 
 #include "app/main_form.h"
 #include "app/main_form_wiring.h"
@@ -59,7 +61,11 @@ TShown ShownBy(TKromelMainForm& F) {
   TAnalyzerWindow& A = F.Wiring().Analyzer();
   TShown S;
   for (QAbstractButton* C : {A.HistogramCheck, A.WaveformCheck, A.VectorscopeCheck, A.AveragesCheck,
-                             A.Switches[size_t(TAnalyzerView::ColorSort)], A.StatisticsCheck})
+                             A.Switches[size_t(TAnalyzerView::ColorSort)], A.StatisticsCheck,
+                             A.Switches[size_t(TAnalyzerView::ColorCircle)],
+                             A.Switches[size_t(TAnalyzerView::LutCurves)],
+                             A.Switches[size_t(TAnalyzerView::GradientAnalyzer)],
+                             A.Switches[size_t(TAnalyzerView::Swatches)]})
     S.Panels.push_back(C->isChecked());
   S.Panels.push_back(A.Parade());
   S.AnalyzerVisible = A.isVisible();
@@ -81,6 +87,10 @@ TEST_F(MainFormSettings, ANewWindowShowsWhatTheClosedOneShowed) {
     A.WaveformCheck->setChecked(true);
     A.AveragesCheck->setChecked(false);
     A.StatisticsCheck->setChecked(true);
+    A.Switches[size_t(TAnalyzerView::ColorCircle)]->setChecked(true);
+    A.Switches[size_t(TAnalyzerView::LutCurves)]->setChecked(true);
+    A.Switches[size_t(TAnalyzerView::GradientAnalyzer)]->setChecked(true);
+    A.Switches[size_t(TAnalyzerView::Swatches)]->setChecked(true);
     A.setGeometry(40, 60, 320, 700);
     auto* Splitter = qobject_cast<QSplitter*>(F->centralWidget());
     const int Total = Splitter->sizes()[0] + Splitter->sizes()[1];
@@ -91,12 +101,22 @@ TEST_F(MainFormSettings, ANewWindowShowsWhatTheClosedOneShowed) {
     ASSERT_TRUE(F->close());
   }
   auto G = Open();
+  EXPECT_TRUE(WaitUntil([&] { return G->Wiring().Analyzer().isVisible(); }));
   EXPECT_EQ(ShownBy(*G), First);
+  // The stored proofing profile offers its items at once.
+  for (QAction* Item : G->findChildren<QAction*>())
+    if (Item->text() == "Soft proofing" || Item->text() == "Gamut warning")
+      EXPECT_TRUE(Item->isEnabled()) << Item->text().toStdString();
+  // The analyzer is a window of the main window's, kept above it.
+  QWindow* Analyzer = G->Wiring().Analyzer().windowHandle();
+  ASSERT_NE(Analyzer, nullptr);
+  EXPECT_EQ(Analyzer->transientParent(), G->windowHandle());
   testing::SaveScreenshot(*G, "main_window_settings", "second_start");
   // A window closed untouched opens the same again (nothing drifts).
   ASSERT_TRUE(G->close());
   G.reset();
   auto H = Open();
+  EXPECT_TRUE(WaitUntil([&] { return H->Wiring().Analyzer().isVisible(); }));
   EXPECT_EQ(ShownBy(*H), First);
 }
 

@@ -462,6 +462,10 @@ TEST_F(MainFormShell, AboutShowsVersionAndHistory) {
   EXPECT_NE(T.find("History size: " + std::to_string(F->Presets().CurrentUndoList().Count()) + " steps"),
             std::string::npos)
       << T;
+  // The LibRaw notice carries the decoder's capabilities on a line of its own.
+  const size_t Caps = T.find("\nLibRaw capabilities: ");
+  ASSERT_NE(Caps, std::string::npos) << T;
+  EXPECT_LT(T.find("This software uses LibRaw"), Caps);
   F->Shell().Nextwindow1Click();  // only the main window: nothing breaks
   EXPECT_TRUE(F->isVisible());
 }

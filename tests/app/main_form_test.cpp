@@ -159,7 +159,7 @@ TEST_F(MainForm, UndoAndRedoRestoreThePresetAndClosingAsks) {
   for (QAction* Menu : F->menuBar()->actions())
     for (QAction* A : Menu->menu()->actions()) {
       if (A->shortcut() == QKeySequence::Undo) Undo = A;
-      if (A->shortcut() == QKeySequence("Ctrl+Shift+Z")) Redo = A;
+      if (A->shortcuts().contains(QKeySequence("Ctrl+Y")) && A->shortcuts().contains(QKeySequence("Ctrl+Shift+Z"))) Redo = A;
     }
   ASSERT_TRUE(Undo && Redo);
   Undo->trigger();

@@ -14,6 +14,9 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/kromel_preset.h"
+#include "platform/main_thread.h"
+#include "platform/message_sink.h"
 #include "session/picture_load.h"
 #include "test_photo.h"
 #include "windows/progress_dialog.h"
@@ -64,7 +67,14 @@ TEST_F(PictureLoadWindow, WindowAnswersDuringALoadAndCancelKeepsThePicture) {
   Tick.start(10);
   // Tick as context: the shot dies with this test if the load ends first.
   QTimer::singleShot(5000, &Tick, [&] { Release = true; });
+  THeadlessMessageSink Sink;
+  Sink.EchoToStderr = false;
+  SetMessageSink(&Sink);
   EXPECT_FALSE(F->LoadAnyFile(Second));
+  testing::WaitUntil([] { return DrainMainThreadCalls() == 0; });
+  SetMessageSink(nullptr);
+  // A load stopped as asked is no failure: nothing is said.
+  EXPECT_TRUE(Sink.Messages().empty()) << ::testing::PrintToString(Sink.Messages());
   Tick.stop();
   EXPECT_TRUE(Decoding.load());
   EXPECT_GT(Ticks, 5);
@@ -122,6 +132,34 @@ TEST_F(PictureLoadWindow, StartFilesLoadAfterTheWindowIsShown) {
   ASSERT_TRUE(testing::WaitUntil([&] { return F->Session().ImageFileName == Photo; }));
   EXPECT_TRUE(ShownWhileDecoding);
   EXPECT_TRUE(EmptyWhileDecoding);
+  testing::CloseWithoutPrompt(*F);
+}
+
+// Started with a picture and a preset, the picture decodes once the preset
+// is the grade: the first frame shown of it is graded.
+TEST_F(PictureLoadWindow, StartFilesGradeThePictureBeforeItIsShown) {
+  const std::string Preset = Dir.File("look.luc");
+  {
+    auto G = Open();
+    G->Presets().Apply("Exposure", 1, [](TKromelPreset& P) {
+      P.ExternalLUTPosition->Value = 3;
+      return true;
+    });
+    ASSERT_TRUE(G->SavePresetAs(Preset));
+    testing::CloseWithoutPrompt(*G);
+  }
+  auto F = testing::MakeMainForm(std::make_shared<TSettingsFile>(Dir.File("start.xml")));
+  std::string PresetWhenDecoding = "none";
+  F->Session().PictureDecoder = [&](const std::string& Name, const TPictureLoadOptions& Options,
+                                    TDecodedPicture& Picture, TJobScope& Job) {
+    PresetWhenDecoding = F->Presets().PresetName;
+    DecodePictureFile(Name, Options, Picture, Job);
+  };
+  F->OpenFiles({Photo, Preset});
+  F->show();
+  ASSERT_TRUE(testing::WaitUntil([&] { return F->Session().ImageFileName == Photo; }));
+  EXPECT_EQ(PresetWhenDecoding, Preset);
+  F->Session().PictureDecoder = {};
   testing::CloseWithoutPrompt(*F);
 }
 

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <cstring>
 #include <map>
+#include <set>
 
 #include "fileio/image_save.h"
 #include "fileio_test_support.h"
@@ -83,6 +85,8 @@ protected:
     Batch.Run(Suite->File("convert.out"));
     // A 4-bit palette BMP from FreeImage (ImageMagick's palette writers are slow).
     FIBITMAP* Four = FreeImage_Allocate(4, 2, 4);
+    FreeImage_GetPalette(Four)[5] = {80, 175, 40, 0};
+    for (int Y = 0; Y < 2; ++Y) std::memset(FreeImage_GetScanLine(Four, Y), 0x55, 2);
     FreeImage_Save(FIF_BMP, Four, Suite->File("four.bmp").c_str(), 0);
     FreeImage_Unload(Four);
   }
@@ -176,23 +180,31 @@ TEST_F(ImageLoadTest, JpegWidensByteValuesAndDitherAddsUnder255) {
   EXPECT_TRUE(SomeNoise);
 }
 
-TEST_F(ImageLoadTest, UnsupportedDepthsFailAndKeepTheImage) {
-  const std::map<std::string, std::string> Cases = {
-      {"mono.png", "Unsupported Image Bit Depth - 1 ColorType: "},
-      {"four.bmp", "Unsupported Image Bit Depth - 4 ColorType: "},
-      {"grey16.png", "Unsupported Image Bit Depth - 16 ColorType: 1"}};
-  for (const auto& [Name, Text] : Cases) {
-    SCOPED_TRACE(Name);
-    ClearErrors();
-    TImage64 Image;
-    MakeSentinel64(Image);
-    const std::vector<TWords> Before = Pixels64(Image);
-    EXPECT_FALSE(LoadImage64FromFile(Image, Fixture(Name), false, 1.0f));
-    EXPECT_EQ(Pixels64(Image), Before);
-    EXPECT_EQ(Image.Width, 3);
-    ASSERT_EQ(Errors().size(), 1u);
-    EXPECT_THAT(Errors()[0], HasSubstr("Convert FreeBitmaptoImage64: " + Text));
+// 1-bit, 4-bit palette and 16-bit grey pictures load as what they show:
+// grey stays grey, the palette gives its colours, 16 bits keep their words.
+TEST_F(ImageLoadTest, PaletteAndGreyDepthsLoadAsTheirPicture) {
+  ClearErrors();
+  TImage64 Mono, Four, Grey;
+  ASSERT_TRUE(LoadImage64FromFile(Mono, Fixture("mono.png"), false, 1.0f));
+  ASSERT_TRUE(LoadImage64FromFile(Four, Fixture("four.bmp"), false, 1.0f));
+  ASSERT_TRUE(LoadImage64FromFile(Grey, Fixture("grey16.png"), false, 1.0f));
+  EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
+  std::set<uint16_t> MonoValues;
+  for (const TWords& P : Pixels64(Mono)) {
+    EXPECT_TRUE(P[0] == P[1] && P[1] == P[2]);
+    MonoValues.insert(P[0]);
   }
+  // Black and white only (the fixture's pattern may give one of them).
+  for (uint16_t V : MonoValues) EXPECT_TRUE(V == 0 || V == 65535) << V;
+  ASSERT_EQ(Four.Width, 4);
+  for (const TWords& P : Pixels64(Four))
+    EXPECT_EQ(P, (TWords{40 * 257, 175 * 257, 80 * 257, 65535}));
+  bool Fine = false;
+  for (const TWords& P : Pixels64(Grey)) {
+    EXPECT_TRUE(P[0] == P[1] && P[1] == P[2]);
+    Fine |= P[0] % 257 != 0;
+  }
+  EXPECT_TRUE(Fine) << "16-bit grey lost its low byte";
 }
 
 TEST_F(ImageLoadTest, OnePixelWideImageIsAFailedLoad) {

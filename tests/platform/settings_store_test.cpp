@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -284,6 +288,54 @@ TEST_F(SettingsStore, FailedSaveKeepsTheChangesPending) {
   fs::remove(Blocked);
   EXPECT_TRUE(R.Flush());
   EXPECT_FALSE(F->Modified());
+}
+
+// Every write beyond Bytes in a file fails (EFBIG) while it lives.
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t Bytes) {
+    getrlimit(RLIMIT_FSIZE, &FOld);
+    FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit L = FOld;
+    L.rlim_cur = Bytes;
+    setrlimit(RLIMIT_FSIZE, &L);
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &FOld);
+    std::signal(SIGXFSZ, FOldHandler);
+  }
+
+ private:
+  rlimit FOld{};
+  void (*FOldHandler)(int) = nullptr;
+};
+
+// A full disk (here a file size limit) through a session up to its end:
+// the settings file keeps what it held, and the user is told once, with
+// the reason, that the settings could not be written.
+TEST_F(SettingsStore, WriteFailureIsSaidOnceWithItsReason) {
+  {
+    TRegistry R(Fresh());
+    ASSERT_TRUE(R.OpenKey(kKey, true));
+    R.WriteString("Kept", "yes");
+  }
+  const std::string Kept = ReadText(FileName);
+  Sink.Clear();
+  {
+    const TFileSizeLimit Full(1024);
+    TRegistry R(Fresh());
+    ASSERT_TRUE(R.OpenKey(kKey, false));
+    R.WriteString("Big", std::string(4096, 'x'));
+    EXPECT_FALSE(R.Flush());
+    R.WriteInteger("X", 2);
+    EXPECT_FALSE(R.Flush());
+  }  // closing the key tries once more
+  EXPECT_EQ(ReadText(FileName), Kept);
+  ASSERT_EQ(Sink.Messages().size(), 1u) << ::testing::PrintToString(Sink.Messages());
+  const std::string Said = Sink.Messages()[0];
+  EXPECT_NE(Said.find("could not be written"), std::string::npos) << Said;
+  EXPECT_NE(Said.find(FileName), std::string::npos) << Said;
+  EXPECT_NE(Said.find(std::generic_category().message(EFBIG)), std::string::npos) << Said;
 }
 
 // A settings file its owner made read-only is read, left byte for byte as

@@ -36,11 +36,11 @@ class MessageCommandsTest : public session_test::SessionTest {
     DrainMainThreadCalls();
     SessionTest::TearDown();
   }
-  // A 16-colour palette picture (4 bits a pixel), which is refused.
-  std::string WritePalette4Png() {
-    const std::string Name = File("palette4.png");
-    FIBITMAP* B = FreeImage_Allocate(16, 8, 4);
-    EXPECT_TRUE(FreeImage_Save(FIF_PNG, B, Name.c_str(), 0));
+  // A one-channel double picture, which is refused.
+  std::string WriteDoubleTiff() {
+    const std::string Name = File("double.tif");
+    FIBITMAP* B = FreeImage_AllocateT(FIT_DOUBLE, 16, 8);
+    EXPECT_TRUE(FreeImage_Save(FIF_TIFF, B, Name.c_str(), 0));
     FreeImage_Unload(B);
     return Name;
   }
@@ -59,7 +59,7 @@ class MessageCommandsTest : public session_test::SessionTest {
 };
 
 TEST_F(MessageCommandsTest, FailedCommandsInARowShowOnlyTheirOwnText) {
-  const std::string Png = WritePalette4Png();
+  const std::string Png = WriteDoubleTiff();
   // The folder cannot be made while a plain file holds its name.
   kromel::testing::WriteText(File("blocked"), "x");
   const std::string Cube = File("blocked") + "/look.cube";
@@ -72,7 +72,7 @@ TEST_F(MessageCommandsTest, FailedCommandsInARowShowOnlyTheirOwnText) {
   Open(Cha);
   const std::vector<std::string> Boxes = Messages();
   ASSERT_EQ(Boxes.size(), 4u) << ::testing::PrintToString(Boxes);
-  EXPECT_TRUE(Mentions(Boxes[0], "Convert FreeBitmaptoImage64: Unsupported Image Bit Depth - 4")) << Boxes[0];
+  EXPECT_TRUE(Mentions(Boxes[0], "Convert FreeBitmaptoImage64: Unsupported Image Bit Depth - 64")) << Boxes[0];
   EXPECT_TRUE(Mentions(Boxes[1], Cube)) << Boxes[1];
   EXPECT_FALSE(Mentions(Boxes[1], "FreeBitmaptoImage64")) << Boxes[1];
   EXPECT_TRUE(Mentions(Boxes[2], Cha)) << Boxes[2];

@@ -14,7 +14,8 @@ bool SameView(const TWindowViewState& A, const TWindowViewState& B) {
          X.Parade == Y.Parade && X.WindowVisible == Y.WindowVisible && A.ToolsWidth == B.ToolsWidth &&
          A.ICCMode == B.ICCMode && A.CustomICC == B.CustomICC &&
          A.DiscardImageProfiles == B.DiscardImageProfiles &&
-         A.ProofingProfileFileName == B.ProofingProfileFileName;
+         A.ProofingProfileFileName == B.ProofingProfileFileName && A.ColorCircle == B.ColorCircle &&
+         A.LutCurves == B.LutCurves && A.Gradient == B.Gradient && A.Swatches == B.Swatches;
 }
 
 // What the window showed comes back from the settings file as it was; a
@@ -38,6 +39,7 @@ TEST(WindowViewSettings, ShownStateRoundTripsThroughTheSettingsFile) {
   Shown.Analyzer.LutStatistics = true;
   Shown.Analyzer.Parade = true;
   Shown.Analyzer.WindowVisible = true;
+  Shown.ColorCircle = Shown.Gradient = Shown.Swatches = true;
   Shown.ToolsWidth = 502;
   Shown.ICCMode = 2;
   Shown.CustomICC = "/icc/monitor.icc";

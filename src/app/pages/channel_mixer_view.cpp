@@ -95,7 +95,7 @@ TChannelMixerView::TChannelMixerView(TChannelMixerPage& Model, QWidget* Parent)
         std::tuple{"ChannelMixerClipProtectGlyphSwitch", N_("Clip protect"), static_cast<const char*>(nullptr)},
         std::tuple{"ChannelMixerClipMaskGlyphSwitch", N_("Clip mask"), static_cast<const char*>(nullptr)}})
     if (auto* W = dynamic_cast<TGlyphSwitch*>(Binder.Make(Name, this))) {
-      W->SetCaption(_(Caption));
+      FollowCaption(W, Caption);
       if (Hint != nullptr) SetTranslatedToolTip(W, Hint);
       W->setFixedSize(Caption[0] == 'A' ? 44 : 84, 22);
       Steps->addWidget(W);

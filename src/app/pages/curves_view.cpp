@@ -46,6 +46,13 @@ QString PlainItem(const std::string& Item) {
   return QString::fromStdString(At == std::string::npos ? Item : Item.substr(At + 1)).trimmed();
 }
 
+// The page's English items in the language selected (hidden ones kept).
+std::array<std::string, 4> TranslatedItems(const std::array<std::string, 4>& Items) {
+  std::array<std::string, 4> T;
+  for (size_t I = 0; I < 4; ++I) T[I] = Items[I].empty() || Items[I][0] == '\0' ? Items[I] : _(Items[I].c_str());
+  return T;
+}
+
 bool ItemHidden(const std::string& Item) { return Item.empty() || Item[0] == '\0'; }
 
 TRadioGroupControl* Group(TKromelSession& S, const char* Name) { return S.Controls.FindGroup(Name); }
@@ -212,7 +219,7 @@ void TCurvesView::Build() {
       };
       Sel->OnSwitchClick = [this](int32_t I, bool On) { FPage.SatLumSwitchClick(I, KeyboardModifiers(), On); };
     } else {
-      Sel->SetItems(FPage.MRGBItems);
+      Sel->SetItems(TranslatedItems(FPage.MRGBItems));
       Sel->OnSelect = [this](int32_t I) { SelectMRGB(I); };
       Sel->OnSwitchClick = [this](int32_t I, bool On) { FPage.MRGBSwitchClick(I, KeyboardModifiers(), On); };
     }
@@ -508,7 +515,7 @@ void TCurvesView::Retranslate() {
   FOrder->setItemText(1, QString::fromStdString(_("After")));
   FSyncing = false;
   FSelectors[1]->SetItems({_(SatLumItems[0]), _(SatLumItems[1]), _(SatLumItems[2]), _(SatLumItems[3])});
-  FSelectors[0]->SetItems(FPage.MRGBItems);
+  FSelectors[0]->SetItems(TranslatedItems(FPage.MRGBItems));
 }
 
 void TCurvesView::AddMenus(QMenuBar* Bar) {
@@ -603,7 +610,7 @@ void TCurvesView::Sync() {
   FOrder->setCurrentIndex(S.ReadPreset([](const TKromelPreset& P) { return P.RGBCurves->MasterBefore->Value; }));
   FSyncing = false;
   FOrder->setVisible(Mode < 3 || Mode == rcm3Way || Mode == rcmSMH);
-  FSelectors[0]->SetItems(FPage.MRGBItems);
+  FSelectors[0]->SetItems(TranslatedItems(FPage.MRGBItems));
   if (FSelectors[0]->Index() != FPage.MRGBItemIndex) {
     FSelectors[0]->SetIndex(FPage.MRGBItemIndex);
     FBoxes[0]->Model.SetCurrentEnvelope(FPage.MRGBItemIndex);

@@ -330,21 +330,22 @@ void TCurvesPage::CurveChangeEnd(TCurvesBox Box, int32_t Envelope, int32_t Selec
 // ---- selector and mode
 
 void TCurvesPage::ModeChanged(int32_t Mode) {
-  const auto Tr = [](const char* T) { return _(T); };
+  // English; the view shows them in the language selected.
+  const auto Tr = [](const char* T) { return std::string(T); };
   std::array<std::string, 4> Items;
   bool Rewrite = false;
   const std::string Hidden(1, '\0');
   if (Mode == rcmCMYK || Mode == rcmCMYK2) {
-    Items = {Tr("[x13]Black "), Tr("[x14]Cyan "), Tr("Magenta "), Tr("Yellow ")};
+    Items = {Tr(N_("[x13]Black ")), Tr(N_("[x14]Cyan ")), Tr(N_("Magenta ")), Tr(N_("Yellow "))};
     Rewrite = MRGBItems[0] != Items[0];
   } else if (Mode == rcmRGBW || Mode == rcmRGBW2) {
-    Items = {Tr("[x13]White "), Tr("[x14]Red "), Tr("Green "), Tr("Blue ")};
+    Items = {Tr(N_("[x13]White ")), Tr(N_("[x14]Red ")), Tr(N_("Green ")), Tr(N_("Blue "))};
     Rewrite = MRGBItems[0] != Items[0];
   } else if (Mode == rcm3Way || Mode == rcmSMH) {
-    Items = {Tr("[x13]Master "), Tr("[x14]Rings "), Hidden, Hidden};
+    Items = {Tr(N_("[x13]Master ")), Tr(N_("[x14]Rings ")), Hidden, Hidden};
     Rewrite = MRGBItems[1] != Items[1];
   } else {
-    Items = {Tr("[x13]Master "), Tr("[x14]Red "), Tr("Green "), Tr("Blue ")};
+    Items = {Tr(N_("[x13]Master ")), Tr(N_("[x14]Red ")), Tr(N_("Green ")), Tr(N_("Blue "))};
     Rewrite = MRGBItems[0] != Items[0] || MRGBItems[1] != Items[1];
   }
   if (Rewrite) {

@@ -1,0 +1,126 @@
+// The main window's last commands: Randomize current tab, the monitor
+// profile line, the host application items and the image spectrum.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+#include "app/main_form.h"
+#include "app/main_form_shell.h"
+#include "app/main_form_wiring.h"
+#include "app/test_photo.h"
+#include "platform/main_thread.h"
+#include "platform/message_sink.h"
+#include "session/pages/page_catalogue.h"
+#include "support/qt_test_support.h"
+#include "widgets/non_modal_message.h"
+
+namespace kromel {
+namespace {
+
+class MainFormLastCommands : public testing::TPhotoWindowTest {
+ protected:
+  MainFormLastCommands() : TPhotoWindowTest("kromel_last_commands") {}
+  void SetUp() override {
+    TPhotoWindowTest::SetUp();
+    Sink.EchoToStderr = false;
+    SetMessageSink(&Sink);
+  }
+  void TearDown() override { SetMessageSink(nullptr); }
+  THeadlessMessageSink Sink;
+};
+
+QAction* Item(QWidget& W, const char* Name) {
+  QAction* A = W.findChild<QAction*>(Name);
+  EXPECT_NE(A, nullptr) << Name;
+  return A;
+}
+
+// Ctrl+R randomizes the page shown: one undo step on the pages that have a
+// randomize command, nothing on Volume and C/L.
+TEST_F(MainFormLastCommands, RandomizeCurrentTabRandomizesThePagesThatHaveIt) {
+  auto F = Open();
+  QAction* Randomize = Item(*F, "MenuRandomizeCurrentPage");
+  ASSERT_NE(Randomize, nullptr);
+  EXPECT_EQ(Randomize->shortcut(), QKeySequence("Ctrl+R"));
+  EXPECT_EQ(Randomize->text(), "Randomize current tab");
+  for (const TPageRow& Row : PageCatalogue()) {
+    if (Row.SwitchIndex < 0) continue;
+    SCOPED_TRACE(Row.Caption);
+    F->SelectPage(Row.Id);
+    const int32_t Before = F->Presets().CurrentUndoList().Count();
+    Randomize->trigger();
+    const bool Randomizes = Row.Id == TPageId::ChannelMixer || Row.Id == TPageId::ABGrid ||
+                            Row.Id == TPageId::Curves || Row.Id == TPageId::Curves2D ||
+                            Row.Id == TPageId::Mask;
+    EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Before + (Randomizes ? 1 : 0));
+  }
+  EXPECT_TRUE(Sink.Messages().empty()) << ::testing::PrintToString(Sink.Messages());
+  testing::CloseWithoutPrompt(*F);
+}
+
+// The host items are in the File menu; each says once that its host is not
+// available here and changes nothing.
+TEST_F(MainFormLastCommands, HostItemsSayTheHostIsNotAvailableHere) {
+  auto F = Open();
+  const struct {
+    const char* Name;
+    const char* Caption;
+    const char* Key;
+  } Items[] = {{"ImportimagefromPhotoshop1", "Import image from Photoshop", "Ctrl+I"},
+               {"Send3DLUTtoPhotoshop1", "Send 3DLUT to Photoshop", "Ctrl+P"},
+               {"Send3DLUTtoPhotoshop2", "Send 3DLUT to Photoshop with custom name", "Ctrl+Alt+P"},
+               {"ImportimagefromKromelmobile1", "Import image from Kromel mobile", ""},
+               {"Photoshopdiagnostics1", "Photoshop diagnostics...", ""}};
+  const int32_t Steps = F->Presets().CurrentUndoList().Count();
+  for (const auto& I : Items) {
+    SCOPED_TRACE(I.Name);
+    QAction* A = Item(*F, I.Name);
+    ASSERT_NE(A, nullptr);
+    EXPECT_EQ(A->text(), I.Caption);
+    EXPECT_EQ(A->shortcut(), QKeySequence(QString::fromLatin1(I.Key)));
+    Sink.Clear();
+    A->trigger();
+    testing::WaitUntil([] { return DrainMainThreadCalls() == 0; });
+    ASSERT_EQ(Sink.Messages().size(), 1u) << ::testing::PrintToString(Sink.Messages());
+    EXPECT_NE(Sink.Messages()[0].find(" is not available on this platform"), std::string::npos)
+        << Sink.Messages()[0];
+    EXPECT_EQ(F->Session().ImageFileName, Photo);
+    EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps);
+    EXPECT_TRUE(F->isVisible());
+  }
+  EXPECT_FALSE(Item(*F, "Photoshopdiagnostics1")->isVisible());
+  testing::CloseWithoutPrompt(*F);
+}
+
+// The colour management menu names the monitor profile in use.
+TEST_F(MainFormLastCommands, CurrentProfileLineNamesTheMonitorProfile) {
+  auto F = Open();
+  QAction* Line = Item(*F, "FileMonitorCurrentprofileloaded");
+  ASSERT_NE(Line, nullptr);
+  EXPECT_EQ(Line->text().toStdString(), "Current profile loaded: " + F->Wiring().Colour.MonitorProfileName);
+  EXPECT_FALSE(Line->isEnabled());
+  testing::CloseWithoutPrompt(*F);
+}
+
+// The image spectrum opens modally on the picture's row spectrum.
+TEST_F(MainFormLastCommands, ImageSpectrumShowsThePicturesSpectrum) {
+  auto F = Open();
+  bool Shown = false;
+  QTimer::singleShot(0, F.get(), [&] {
+    TSampleModalDlg* D = SampleModalDlg();
+    ASSERT_NE(D, nullptr);
+    Shown = D->isVisible() && D->EQFrequencyPlot1->ShowAnalyzer;
+    testing::SaveScreenshot(*D, "main_window_last_commands", "image_spectrum");
+    D->reject();
+  });
+  F->Shell().ShowImageSpectrum();
+  EXPECT_TRUE(Shown);
+  EXPECT_FLOAT_EQ(SampleModalDlg()->EQFrequencyPlot1->HighFrequency, 16.0f * 900 / 2);
+  testing::CloseWithoutPrompt(*F);
+}
+
+}  // namespace
+}  // namespace kromel
