@@ -9,6 +9,7 @@
 #include "engine/kromel_preset.h"
 #include "fileio/curves_acv.h"
 #include "fileio/curves_capture_one.h"
+#include "fileio/image_files.h"
 #include "fileio/image_save.h"
 #include "foundation/files.h"
 #include "lut/lut_file_cube.h"
