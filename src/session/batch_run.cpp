@@ -286,9 +286,13 @@ bool TBatchRun::Job(const std::function<void()>& Work) {
   }
 }
 
-bool TBatchRun::IsSource(const std::string& Dest) const {
-  const std::string D = Normal(Dest);
-  return std::any_of(Files.begin(), Files.end(), [&](const std::string& F) { return Normal(F) == D; });
+bool TBatchRun::IsSource(const std::string& Dest) {
+  if (!FSourcesKnown) {
+    FSources.clear();
+    for (const std::string& F : Files) FSources.insert(Normal(F));
+    FSourcesKnown = true;
+  }
+  return FSources.count(Normal(Dest)) > 0;
 }
 
 bool TBatchRun::Run(TBatchContext Context) {
@@ -315,6 +319,7 @@ bool TBatchRun::Run(TBatchContext Context) {
     Files = ListBatchFolder(Options);
   }
   Lines = Files;
+  FSourcesKnown = false;
   if (Host != nullptr) Host->ListChanged();
   // The LUT first: without it nothing would be graded.
   const bool NeedsLut = Options.ProcessByLUT && !Files.empty();

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -145,7 +146,10 @@ class TBatchRun {
  private:
   void SetLine(int32_t Index, const std::string& Text);
   bool Job(const std::function<void()>& Work);
-  bool IsSource(const std::string& Dest) const;
+  // Dest names one of the list's files (FSources: their normal forms).
+  bool IsSource(const std::string& Dest);
+  std::set<std::string> FSources;
+  bool FSourcesKnown = false;
   TBatchContext FContext;
   std::unique_ptr<T3DLUTWithStatistics> FLut;
   bool FRunning = false;
