@@ -34,6 +34,7 @@
 #include "widgets/tool_glyphs.h"
 #include "widgets/vel_widget.h"
 #include "windows/analyzer_window.h"
+#include "windows/batch_window.h"
 #include "windows/colour_match_dialog.h"
 
 namespace kromel {
@@ -96,7 +97,12 @@ TMainFormCommands::TMainFormCommands(TKromelMainForm& Form) : QObject(&Form), FF
   for (QAction* A : FForm.menuBar()->findChildren<QAction*>())
     QObject::connect(A, &QAction::triggered, this, [this] { SyncViewItems(); });
   SyncViewItems();
+  FFiles = &FForm.Files();
+  FFiles->Loaders.BatchPreset = [this](const std::string& F) { return ShowBatchWindow(F); };
 }
+
+// The dispatcher outlives the form (it is the root's).
+TMainFormCommands::~TMainFormCommands() { FFiles->Loaders.BatchPreset = nullptr; }
 
 QAction* TMainFormCommands::Add(QMenu* Menu, const char* Name, const char* Text, const QKeySequence& Key,
                                 bool Checkable, std::function<void(bool)> Fn) {
@@ -135,7 +141,7 @@ void TMainFormCommands::BuildFileMenu() {
       [this](bool) { LoadAdjacentImage(true); });
   Own->addSeparator();
   Add(Own, "MenuFileBatchprocessing", N_("Batch processing..."), QKeySequence("Ctrl+B"), false,
-      [this](bool) { NotAvailableYet(_("Batch processing")); });
+      [this](bool) { ShowBatchWindow(); });
   for (QAction* A : Own->actions()) File->insertAction(Before, A);
 }
 
@@ -655,6 +661,13 @@ void TMainFormCommands::ShowLutManager(bool Show) {
 void TMainFormCommands::OpenLutFolder(const std::string& Folder) {
   ShowLutManager(true);
   FLutManager->OpenFolder(Folder);
+}
+
+bool TMainFormCommands::ShowBatchWindow(const std::string& PresetFile) {
+  if (FBatch == nullptr) FBatch = new TBatchWindow(FForm.Root(), &FForm);
+  if (!PresetFile.empty() && !FBatch->LoadBatchPreset(PresetFile)) return false;
+  FBatch->exec();
+  return true;
 }
 
 void TMainFormCommands::NotAvailableYet(const std::string& What) {

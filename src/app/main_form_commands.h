@@ -19,12 +19,15 @@ namespace kromel {
 
 class TKromelMainForm;
 class TKromelSession;
+class TBatchWindow;
+class TSessionFiles;
 class TLutManagerWindow;
 enum class TWorkingProfile : int32_t;
 
 class TMainFormCommands : public QObject {
 public:
   explicit TMainFormCommands(TKromelMainForm& Form);
+  ~TMainFormCommands() override;
 
   // ---- File
   // "New preset (Reset all)" after "Start new LUT?"; true when it ran.
@@ -92,6 +95,10 @@ public:
   // A folder dropped on the window: the LUT manager shows it.
   void OpenLutFolder(const std::string& Folder);
   TLutManagerWindow* LutManager() const { return FLutManager; }
+  // "Batch processing..." (Ctrl+B), modal; with PresetFile (a ".lub"
+  // opened) its options first. False when the preset cannot be read.
+  bool ShowBatchWindow(const std::string& PresetFile = {});
+  TBatchWindow* BatchWindow() const { return FBatch; }
 
   // ---- keys: tool item 0..7, moved on to its next sub-tool.
   void SelectToolKey(int32_t Item, bool NextSubTool);
@@ -131,6 +138,8 @@ private:
   QAction* FVersions[3] = {};
   QAction* FLookManager = nullptr;
   TLutManagerWindow* FLutManager = nullptr;  // a child window of the form
+  TBatchWindow* FBatch = nullptr;            // a child window of the form
+  TSessionFiles* FFiles = nullptr;           // the root's
 };
 
 }  // namespace kromel

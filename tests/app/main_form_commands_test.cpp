@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 #include <deque>
@@ -30,6 +31,7 @@
 #include "support/qt_test_support.h"
 #include "widgets/image_with_zoom.h"
 #include "windows/analyzer_window.h"
+#include "windows/batch_window.h"
 
 namespace kromel {
 namespace {
@@ -205,6 +207,7 @@ TEST_F(MainFormCommands, MenuWalkOnThePhotograph) {
   auto Pixel = [&](int32_t X, int32_t Y) { return S.Image.Pixels[size_t(Y) * size_t(S.Image.Width) + size_t(X)]; };
   TPixel64 Saved{};
   bool Was = false;
+  bool BatchShown = false;
   auto Prompted = [&](TPromptAnswer A) { DefaultHeadlessPrompt().QueueAnswers({A}); };
   auto Opaque = [&] {
     int64_t N = 0;
@@ -239,7 +242,15 @@ TEST_F(MainFormCommands, MenuWalkOnThePhotograph) {
        [&] { return std::filesystem::path(S.ImageFileName).filename() == "second.png"; }},
       {"MenuFileLoadPrevFile", nullptr,
        [&] { return std::filesystem::path(S.ImageFileName).filename() == "photo.png"; }},
-      {"MenuFileBatchprocessing", nullptr, [&] { return Said("not available"); }},
+      // The batch window, modal, closed by its own button.
+      {"MenuFileBatchprocessing",
+       [&] {
+         testing::WhenShown<TBatchWindow>([&](TBatchWindow& B) {
+           BatchShown = true;
+           B.CloseButton->click();
+         });
+       },
+       [&] { return BatchShown; }},
       // Edit
       {"MenuEditVersion2", nullptr, [&] { return W.Presets().CurrentVersion == 1; }},
       // The copy takes version 1's state (a step only when that differs).
