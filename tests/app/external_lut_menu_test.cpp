@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include "app/main_form_shell.h"
 #include "app/menu_bar.h"
 #include "app/test_photo.h"
 #include "engine/kromel_preset.h"
