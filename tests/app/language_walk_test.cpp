@@ -97,11 +97,12 @@ bool IsWordy(const std::string& S) {
   return false;
 }
 
-// Names that stay as they are in every language: colour spaces.
+// Names that stay as they are in every language: colour spaces and the
+// colour models.
 const std::set<std::string> Names = {
     "ACES Linear", "ACEScc AP1", "ACEScct AP1", "AdobeRGB (1998)", "MelissaRGB", "ProPhoto RGB",
     "ProPhoto RGB Linear", "Rec. 601 (SMPTE 170M)", "Rec. 709 (HDTV) (SMPTE 274M)", "sRGB",
-    "sRGB (2.4)", "sRGB Linear"};
+    "sRGB (2.4)", "sRGB Linear", "HSP Itten", "HSPe", "HSPn", "HSPne", "LABn", "MABe", "MXYe", "SXYe"};
 
 class LanguageWalk : public testing::TPhotoWindowTest {
  protected:

@@ -247,9 +247,8 @@ namespace kromel {
 namespace {
 
 // The units limit their parameters to the ranges of the controls bound to
-// them: a bar's normalised 0..1, a switch's 0..1, a selector's positions
-// (the log selectors' engine ranges also hold the profiles their items do
-// not list yet), a colour plate's 24 bits.
+// them: a bar's normalised 0..1, a switch's 0..1, a selector's positions,
+// a colour plate's 24 bits.
 TEST(MainControlTable, ParameterRangesAreTheControlsRanges) {
   TKromelPreset Preset;
   for (const TControlDef& D : MainControlTable()) {
@@ -270,8 +269,9 @@ TEST(MainControlTable, ParameterRangesAreTheControlsRanges) {
       case TControlKind::ButtonSwitch: EXPECT_EQ(I->MaxValue, 1); break;
       case TControlKind::ColorPlate: EXPECT_EQ(I->MaxValue, 0xFFFFFF); break;
       case TControlKind::Selector:
-        if (std::string(D.Parameter).find("Log") != std::string::npos)
-          EXPECT_GE(I->MaxValue, D.ModesCount - 1);
+        // The input log list ends in a command ("Load Custom 1DLUT"), no value.
+        if (D.Items != nullptr && std::string(D.Items).find("Load Custom 1DLUT") != std::string::npos)
+          EXPECT_EQ(I->MaxValue, D.ModesCount - 2);
         else
           EXPECT_EQ(I->MaxValue, D.ModesCount - 1);
         break;
