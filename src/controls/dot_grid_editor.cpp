@@ -870,13 +870,9 @@ void TDotGridEditor::Paint(TCanvas& Canvas) {
     Canvas.FillRect(0, 0, BW, BH);
   } else {
     // A background made for another size (a newer one is on its way after a
-    // resize) is stretched over the whole box, never left short of it.
-    TCanvas Source(Background);
-    const int64_t SW = Background.Width(), SH = Background.Height();
-    for (int32_t Y = 0; Y < BH; ++Y) {
-      const int32_t SY = int32_t(int64_t(Y) * SH / BH);
-      for (int32_t X = 0; X < BW; ++X) Canvas.SetPixel(X, Y, Source.Pixel(int32_t(int64_t(X) * SW / BW), SY));
-    }
+    // resize) is stretched over the whole box, never left short of it; one
+    // drawn at the screen's density keeps its own pixels.
+    Canvas.StretchDraw(0, 0, BW, BH, Background);
   }
   const int64_t X0 = G.MinX, X1 = G.MaxX, Y0 = G.MinY, Y1 = G.MaxY;
   Canvas.Pen = {0x606060, 1, psSolid};

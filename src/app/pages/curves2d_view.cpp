@@ -173,7 +173,9 @@ void TCurves2DView::PresetEdited(const TPresetEdit&) {
 }
 
 void TCurves2DView::UpdateDistributions() {
-  const int32_t W = FBoxes[1]->width(), H = FBoxes[1]->height();
+  // In device pixels: a 2x screen gets distributions of its own density.
+  const TPaintScale Scale = FBoxes[1]->PaintScale();
+  const int32_t W = Scale.Length(FBoxes[1]->width()), H = Scale.Length(FBoxes[1]->height());
   if (FPage.DrawDistributions(W, H, DistributionGround)) ShowDistributions();
   Sync();
 }

@@ -20,6 +20,7 @@
 #include "app/external_lut_shots.h"
 #include "app/main_form.h"
 #include "app/main_form_wiring.h"
+#include "app/pages/curves2d_view.h"
 #include "app/pages/curves_view.h"
 #include <QComboBox>
 #include "app/pages/basic_corrections_view.h"
@@ -192,8 +193,14 @@ TEST_F(MainWindowDensity, TheCurvesPagesDrawAtTwiceTheDensity) {
   EXPECT_EQ(Wheel->Background.Ratio, 2.0);
   EXPECT_EQ(Wheel->Background.Image.Width, 2 * Wheel->Background.Width());
   F->SelectPage(TPageId::Curves2D);
-  QWidget& V2 = *F->PageView(TPageId::Curves2D);
+  auto& V2 = *static_cast<TCurves2DView*>(F->PageView(TPageId::Curves2D));
   QApplication::processEvents();
+  // The 2D distributions too, in device pixels.
+  for (int32_t I = 0; I < 3; ++I) {
+    const TRawBitmap& Ground = V2.Box(I).Model.Background;
+    EXPECT_EQ(Ground.Width(), 2 * V2.Box(1).width()) << I;
+    EXPECT_EQ(Ground.Height(), 2 * V2.Box(1).height()) << I;
+  }
   testing::SaveScreenshot(V2, "density", "curves2d_page_2x");
   testing::CloseWithoutPrompt(*F);
 }
