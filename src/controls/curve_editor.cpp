@@ -110,6 +110,14 @@ void TCurveEditor::SetIsolate(bool Value) {
   CurrentDots->Isolate = Value;
 }
 
+void TCurveEditor::SetButtonWidth(int32_t Width) {
+  const int32_t W = std::max(Width, 52);
+  if (W == FButtonWidth) return;
+  FButtonWidth = W;
+  RebuildButtons();
+  Layout();
+}
+
 void TCurveEditor::RebuildButtons() {
   FButtons.clear();
   struct TKind {
@@ -132,7 +140,7 @@ void TCurveEditor::RebuildButtons() {
   int32_t Top = Step == 24 ? 8 : 5;
   for (const TKind& K : Kinds) {
     if (!K.Shown) continue;
-    FButtons.push_back({K.Operation, K.Caption, 7, Top, 52, Step - (Step >= 20 ? 4 : 1)});
+    FButtons.push_back({K.Operation, K.Caption, 7, Top, FButtonWidth, Step - (Step >= 20 ? 4 : 1)});
     Top += Step;
   }
 }
@@ -149,7 +157,7 @@ void TCurveEditor::SetSize(int32_t Width, int32_t Height) {
 }
 
 void TCurveEditor::Layout() {
-  const int32_t B = FNumberOfButtons >= 1 ? ButtonColumn : 0;
+  const int32_t B = FNumberOfButtons >= 1 ? ButtonColumn() : 0;
   GraphWidth = std::max<int32_t>(
       1, ClampInt(int64_t(FWidth) - 2 * int64_t(FMargin) - B, INT32_MIN, INT32_MAX));
   GraphHeight =

@@ -45,7 +45,11 @@ class TCurveEditor : public TEnvelopeGraphControl {
 public:
   static constexpr int32_t Slots = 4;
   // The column the operation buttons take left of the graph.
-  static constexpr int32_t ButtonColumn = 56;
+  int32_t ButtonColumn() const { return FButtonWidth + 4; }
+  // The operation buttons' width, at least 52: the widget widens them to
+  // its longest translated caption.
+  int32_t ButtonWidth() const { return FButtonWidth; }
+  void SetButtonWidth(int32_t Width);
 
   TCurveEditor();
   // Detaches from the bound parameters (they outlive the editor).
@@ -169,6 +173,7 @@ public:
   TGestureKind Gesture = TGestureKind::Drag;
 
 private:
+  int32_t FButtonWidth = 52;
   static int32_t ClampSlot(int32_t I) { return I < 0 ? 0 : I > Slots - 1 ? Slots - 1 : I; }
   int32_t Count() const;
   bool HasSelection() const;

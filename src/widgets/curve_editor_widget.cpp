@@ -1,5 +1,7 @@
 #include "widgets/curve_editor_widget.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCursor>
 #include <QFocusEvent>
@@ -66,6 +68,11 @@ void TCurveEditorWidget::SetRulerColor(TColor Value) {
 void TCurveEditorWidget::UpdateButtons() {
   for (QPushButton* B : FButtons) delete B;
   FButtons.clear();
+  // The column is as wide as the longest caption of the language shown.
+  int32_t Widest = 0;
+  for (const TCurveButton& B : Model.Buttons())
+    Widest = std::max(Widest, fontMetrics().horizontalAdvance(QString::fromStdString(_(B.Caption.c_str()))) + 10);
+  if (!Model.Buttons().empty()) Model.SetButtonWidth(Widest);
   for (const TCurveButton& B : Model.Buttons()) {
     auto* Button = new QPushButton(QString::fromStdString(_(B.Caption.c_str())), this);
     Button->setGeometry(B.Left, B.Top, B.Width, B.Height);

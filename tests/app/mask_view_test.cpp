@@ -4,6 +4,10 @@
 // with a drag of its own; screenshots.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
+#include <QPushButton>
+
 #include <QApplication>
 #include <QToolButton>
 #include <memory>
@@ -13,6 +17,7 @@
 #include "app/pages/mask_view.h"
 #include "engine/kromel_preset.h"
 #include "engine/mask_unit.h"
+#include "platform/qt/qt_translate.h"
 #include "test_photo.h"
 #include "widgets/curve_editor_widget.h"
 #include "widgets/vel_image.h"
@@ -41,6 +46,27 @@ class MaskView : public testing::TPhotoWindowTest {
     return V;
   }
 };
+
+// The mask curve's operation buttons are as wide as their longest caption
+// in the language shown, and the graph gives way beside them.
+TEST_F(MaskView, TheCurveButtonsFitTheirCaptionsInEveryLanguage) {
+  auto F = Open();
+  TMaskView& V = View(*F);
+  for (const char* Language : {"EN", "FR", "RU"}) {
+    SCOPED_TRACE(Language);
+    SwitchApplicationLanguage(Language);
+    QCoreApplication::processEvents();
+    TCurveEditorWidget& Box = V.Curve(0);
+    const QList<QPushButton*> Buttons = Box.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
+    ASSERT_FALSE(Buttons.empty());
+    for (QPushButton* B : Buttons) {
+      EXPECT_GE(B->width(), B->fontMetrics().horizontalAdvance(B->text()) + 8) << B->text().toStdString();
+      EXPECT_LT(B->geometry().right(), Box.Model.GraphLeft) << B->text().toStdString();
+    }
+  }
+  SwitchApplicationLanguage("EN");
+  testing::CloseWithoutPrompt(*F);
+}
 
 TEST_F(MaskView, TheChannelDecidesWhatThePageShows) {
   auto F = Open();
