@@ -373,6 +373,37 @@ void CalcWhiteBalanceGains(float A, float B, float& GainR, float& GainG, float& 
   }
 }
 
+bool WhiteBalanceKnobsFromRGB(bool Inverse, bool AdjustExposure, float R, float G, float B, float Exposure,
+                              float CurrentExposure, TWhiteBalanceKnobs& Out, bool* TintLost) {
+  float T = 1, Tint = 1;
+  if (R >= 1e-5f) {
+    T = std::sqrt(B / R);
+    Tint = std::sqrt(G / R / T);
+  }
+  if (Inverse) {
+    T = 1 / T;
+    if (std::fabs(Tint) > 1e-4f)
+      Tint = 1 / Tint;
+    else if (TintLost != nullptr)
+      *TintLost = true;
+  }
+  if (!std::isfinite(T) || !std::isfinite(Tint) || T <= 0 || Tint <= 0) return false;
+  float GainR = 1, GainG = 1, GainB = 1;
+  CalcWhiteBalanceGains(T, Tint, GainR, GainG, GainB);
+  Out.Temperature = std::log2(T) / 4.6f + 0.5f;
+  Out.Tint = std::log2(Tint) / 2.4f + 0.5f;
+  Out.HasExposure = false;
+  if (Exposure >= 0 && AdjustExposure) {
+    if (Exposure == 0) Exposure = std::exp2(CurrentExposure * 10 - 5);
+    Exposure = Exposure / GainR * R;
+    if (Exposure > 1e-6f) {
+      Out.HasExposure = true;
+      Out.Exposure = std::log2(Exposure) / 10 + 0.5f;
+    }
+  }
+  return true;
+}
+
 // --- Tonal operations ---
 
 TDotBrightnessCurve::TDotBrightnessCurve(float Z)

@@ -92,6 +92,21 @@ void LUTProcessImage128InGammaProfile(const T3DLut& Lut, const TImage128& Src, T
 // together once their weighted excess over 1 grows too large.
 void CalcWhiteBalanceGains(float A, float B, float& GainR, float& GainG, float& GainB);
 
+// The white balance knobs' positions (0..1) for per-channel gains R, G, B
+// (their inverse with Inverse): temperature and tint, and the exposure when
+// AdjustExposure and Exposure >= 0 (Exposure 0: the one CurrentExposure,
+// the knob's position now, stands for). False, Out untouched, when the
+// gains give no finite balance; TintLost: Inverse met a tint too small to
+// invert (it is kept as it is).
+struct TWhiteBalanceKnobs {
+  float Temperature = 0.5f;
+  float Tint = 0.5f;
+  bool HasExposure = false;
+  float Exposure = 0.5f;
+};
+bool WhiteBalanceKnobsFromRGB(bool Inverse, bool AdjustExposure, float R, float G, float B, float Exposure,
+                              float CurrentExposure, TWhiteBalanceKnobs& Out, bool* TintLost = nullptr);
+
 // --- Tonal operations ---
 
 // The geometry switch of the volume and mixer grids (every caller: on).

@@ -77,35 +77,20 @@ int32_t RawLogMaximumColor(const std::array<uint16_t, 3>& Clip, const TImage64& 
 
 void TKromelSession::SetWhiteBalanceFromRGB(bool Inverse, bool AdjustExposure, float R, float G,
                                             float B, float Exposure) {
-  float T = 1, Tint = 1;
-  if (R >= 1e-5f) {
-    T = std::sqrt(B / R);
-    Tint = std::sqrt(G / R / T);
-  }
-  if (Inverse) {
-    T = 1 / T;
-    if (std::fabs(Tint) > 1e-4f)
-      Tint = 1 / Tint;
-    else
-      PlatformShowMessage(_("Failed to set tint!"));
-  }
-  if (!std::isfinite(T) || !std::isfinite(Tint) || T <= 0 || Tint <= 0) return;
-  float GainR = 1, GainG = 1, GainB = 1;
-  CalcWhiteBalanceGains(T, Tint, GainR, GainG, GainB);
   TController* Temperature = Controls.Find("TransformWhiteBalanceKnob");
   TController* TintKnob = Controls.Find("TransformTintKnob");
   TController* ExposureKnob = Controls.Find("TransformExposureKnob");
-  if (Temperature == nullptr || TintKnob == nullptr || ExposureKnob == nullptr) return;
+  TWhiteBalanceKnobs Knobs;
+  bool TintLost = false;
+  const bool Balanced = WhiteBalanceKnobsFromRGB(Inverse, AdjustExposure, R, G, B, Exposure,
+                                                 ExposureKnob != nullptr ? ExposureKnob->GetControllerValueS() : 0.5f,
+                                                 Knobs, &TintLost);
+  if (TintLost) PlatformShowMessage(_("Failed to set tint!"));
+  if (!Balanced || Temperature == nullptr || TintKnob == nullptr || ExposureKnob == nullptr) return;
   TUpdateLock Lock(*this);
-  {
-    Temperature->SetControllerValueS(std::log2(T) / 4.6f + 0.5f);
-    TintKnob->SetControllerValueS(std::log2(Tint) / 2.4f + 0.5f);
-    if (Exposure >= 0 && AdjustExposure) {
-      if (Exposure == 0) Exposure = std::exp2(ExposureKnob->GetControllerValueS() * 10 - 5);
-      Exposure = Exposure / GainR * R;
-      if (Exposure > 1e-6f) ExposureKnob->SetControllerValueS(std::log2(Exposure) / 10 + 0.5f);
-    }
-  }
+  Temperature->SetControllerValueS(Knobs.Temperature);
+  TintKnob->SetControllerValueS(Knobs.Tint);
+  if (Knobs.HasExposure) ExposureKnob->SetControllerValueS(Knobs.Exposure);
 }
 
 void ApplyRawSettings(TKromelSession& S, const TRawDecodeResult* Raw, int32_t LogMaximumColor) {

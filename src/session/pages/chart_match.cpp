@@ -113,25 +113,11 @@ std::unique_ptr<TKromelPreset> CopyOf(const TKromelPreset& From) {
 // them.
 void WhiteBalanceFromRGB(TKromelPreset& P, bool Inverse, bool AdjustExposure, float R, float G,
                          float B, float Exposure) {
-  float T = 1, Tint = 1;
-  if (R >= 1e-5f) {
-    T = std::sqrt(B / R);
-    Tint = std::sqrt(G / R / T);
-  }
-  if (Inverse) {
-    T = 1 / T;
-    if (std::fabs(Tint) > 1e-4f) Tint = 1 / Tint;
-  }
-  if (!std::isfinite(T) || !std::isfinite(Tint) || T <= 0 || Tint <= 0) return;
-  float GainR = 1, GainG = 1, GainB = 1;
-  CalcWhiteBalanceGains(T, Tint, GainR, GainG, GainB);
-  P.Basic->Temperature->SetValue(std::log2(T) / 4.6f + 0.5f);
-  P.Basic->Tint->SetValue(std::log2(Tint) / 2.4f + 0.5f);
-  if (Exposure >= 0 && AdjustExposure) {
-    if (Exposure == 0) Exposure = std::exp2(P.Basic->Exposure->Value * 10 - 5);
-    Exposure = Exposure / GainR * R;
-    if (Exposure > 1e-6f) P.Basic->Exposure->SetValue(std::log2(Exposure) / 10 + 0.5f);
-  }
+  TWhiteBalanceKnobs Knobs;
+  if (!WhiteBalanceKnobsFromRGB(Inverse, AdjustExposure, R, G, B, Exposure, P.Basic->Exposure->Value, Knobs)) return;
+  P.Basic->Temperature->SetValue(Knobs.Temperature);
+  P.Basic->Tint->SetValue(Knobs.Tint);
+  if (Knobs.HasExposure) P.Basic->Exposure->SetValue(Knobs.Exposure);
 }
 
 void SetMixerOffsets(TKromelPreset& P, const TChannelMixerParams& M) {
