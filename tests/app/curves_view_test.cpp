@@ -20,6 +20,7 @@
 #include "engine/kromel_preset.h"
 #include "fileio/image_files.h"
 #include "session/session_presets.h"
+#include "platform/qt/qt_translate.h"
 #include "test_photo.h"
 #include "widgets/curve_editor_widget.h"
 #include "widgets/dot_grid_editor_widget.h"
@@ -245,6 +246,28 @@ TEST_F(CurvesView, EveryCommandFromTheWindowIsOneStepThatUndoTakesBack) {
     EXPECT_EQ(V.Box(K.Box).Model.CurrentEnvelope(), K.Envelope) << K.Key;
   }
   EXPECT_EQ(F->Presets().PresetBytes(), Graded);
+  testing::CloseWithoutPrompt(*F);
+}
+
+// The tool area's check boxes keep their whole caption in every language:
+// a long one takes two cells.
+TEST_F(CurvesView, TheToolCheckBoxesShowTheirWholeCaptionInEveryLanguage) {
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")), 1280, 800);
+  TCurvesView& V = View(*F);
+  for (const char* Language : {"EN", "FR", "RU"}) {
+    SCOPED_TRACE(Language);
+    SwitchApplicationLanguage(Language);
+    QApplication::processEvents();
+    V.resize(V.size() + QSize(1, 0));  // lays the cells out again
+    QApplication::processEvents();
+    for (const char* Name : {"DegradeMaskedSwitch", "CurvesImportInvertedGlyphSwitch"}) {
+      auto* Box = V.findChild<QCheckBox*>(Name);
+      ASSERT_NE(Box, nullptr) << Name;
+      EXPECT_GE(Box->width(), Box->sizeHint().width()) << Box->text().toStdString();
+      EXPECT_LE(Box->geometry().right(), V.width()) << Box->text().toStdString();
+    }
+  }
+  SwitchApplicationLanguage("EN");
   testing::CloseWithoutPrompt(*F);
 }
 

@@ -704,7 +704,24 @@ void TCurvesView::Arrange() {
   for (QLabel* Label : FBarLabels)
     if (Label != nullptr) Label->setVisible(Extended);
   const int32_t Cols = std::max(4, (Wd - 10) / 104), CellW = std::max((Wd - 10) / Cols, 40);
-  const int32_t Rows = (int32_t(Cells.size()) + Cols - 1) / Cols, ToolsH = Rows * 28 + 8;
+  // A check box whose caption is longer than a cell (in some languages)
+  // takes two; one that would not fit at the end of a row starts the next.
+  struct TSlot {
+    int32_t Col, Row, Span;
+  };
+  std::vector<TSlot> Slots;
+  int32_t Col = 0, Row = 0;
+  for (QWidget* Cell : Cells) {
+    const int32_t Span =
+        qobject_cast<QCheckBox*>(Cell) != nullptr && Cell->sizeHint().width() > CellW - 4 ? 2 : 1;
+    if (Col + Span > Cols) {
+      Col = 0;
+      ++Row;
+    }
+    Slots.push_back({Col, Row, Span});
+    Col += Span;
+  }
+  const int32_t Rows = Cells.empty() ? 0 : Row + 1, ToolsH = Rows * 28 + 8;
 
   FStacked = TCurvesPage::Stacked(Wd, Ht);
   int32_t H = 0, W = Wd - 20, L = 0, T = 0;
@@ -762,7 +779,8 @@ void TCurvesView::Arrange() {
   // The tool area.
   const int32_t Top = T + 29 + H + 8;
   for (size_t I = 0; I < Cells.size(); ++I) {
-    const QRect Cell(5 + int32_t(I % size_t(Cols)) * CellW, Top + int32_t(I / size_t(Cols)) * 28, CellW - 4, 24);
+    const TSlot& Slot = Slots[I];
+    const QRect Cell(5 + Slot.Col * CellW, Top + Slot.Row * 28, Slot.Span * CellW - 4, 24);
     if (Cells[I] == FHue || Cells[I] == FGamut) {
       // The bar after its caption.
       QLabel* Label = FBarLabels[Cells[I] == FHue ? 0 : 1];
