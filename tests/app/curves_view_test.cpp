@@ -271,6 +271,29 @@ TEST_F(CurvesView, TheToolCheckBoxesShowTheirWholeCaptionInEveryLanguage) {
   testing::CloseWithoutPrompt(*F);
 }
 
+// The 2D page's commands and switches keep their whole caption in every
+// language: fewer, wider columns where a caption needs them.
+TEST_F(CurvesView, TheTwoDPageCommandsShowTheirWholeCaptionInEveryLanguage) {
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")), 1280, 800);
+  TCurves2DView& V = View2D(*F);
+  for (const char* Language : {"EN", "FR", "RU"}) {
+    SCOPED_TRACE(Language);
+    SwitchApplicationLanguage(Language);
+    QApplication::processEvents();
+    V.resize(V.size() + QSize(1, 0));  // lays the cells out again
+    QApplication::processEvents();
+    for (QAbstractButton* B : V.findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly)) {
+      if (!B->isVisible() || B->text().isEmpty() || qobject_cast<QToolButton*>(B) != nullptr) continue;
+      const int32_t Box = qobject_cast<QCheckBox*>(B) != nullptr ? 20 : 8;
+      EXPECT_GE(B->width(), B->fontMetrics().horizontalAdvance(B->text()) + Box) << B->text().toStdString();
+      EXPECT_LE(B->geometry().right(), V.width()) << B->text().toStdString();
+    }
+    testing::SaveScreenshot(V, "curves_view", std::string("curves2d_page_") + Language);
+  }
+  SwitchApplicationLanguage("EN");
+  testing::CloseWithoutPrompt(*F);
+}
+
 TEST_F(CurvesView, EveryModeShowsItsCaptionsAndTheWheelsInTheirModes) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")), 1400, 900);
   TCurvesView& V = View(*F);

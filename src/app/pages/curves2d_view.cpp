@@ -206,7 +206,17 @@ void TCurves2DView::resizeEvent(QResizeEvent* Event) {
 
 void TCurves2DView::Arrange() {
   // Below the grids: the blend bar, the switches and the command rows.
-  const int32_t W = width(), Cols = 4, CellW = std::max((W - 10) / Cols, 40);
+  // As many columns (four at most) as keep every command's caption whole.
+  const int32_t W = width();
+  const auto Fits = [&](int32_t Columns) {
+    const int32_t Room = std::max((W - 10) / Columns, 40) - 4;
+    for (QWidget* B : FCommands)
+      if (B->sizeHint().width() > Room) return false;
+    return true;
+  };
+  int32_t Cols = 4;
+  while (Cols > 2 && !Fits(Cols)) --Cols;
+  const int32_t CellW = std::max((W - 10) / Cols, 40);
   const int32_t Rows = (int32_t(FCommands.size()) + Cols - 1) / Cols;
   const int32_t S = std::max(std::min((height() - 100 - Rows * 28) / 2, (W - 30) / 2), 40), D = S / 2;
   FBoxes[0]->setGeometry(8, 26, S, S);
@@ -218,8 +228,9 @@ void TCurves2DView::Arrange() {
   int32_t Top = 2 * S + 40;
   if (FBlend != nullptr) FBlend->setGeometry(8, Top, std::min(W - 16, 380), 22);
   Top += 28;
-  FProportional->setGeometry(8, Top, 110, 22);
-  FPinAll->setGeometry(124, Top, 100, 22);
+  const int32_t ProportionalW = std::max(110, FProportional->sizeHint().width());
+  FProportional->setGeometry(8, Top, ProportionalW, 22);
+  FPinAll->setGeometry(14 + ProportionalW, Top, std::max(100, FPinAll->sizeHint().width()), 22);
   FMenuButton->setGeometry(W - 34, Top, 26, 22);
   Top += 28;
   for (size_t I = 0; I < FCommands.size(); ++I)
