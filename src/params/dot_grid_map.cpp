@@ -97,7 +97,7 @@ bool LocateSector(const T2DEnvelopeDots& G, int32_t N, int32_t M, float X, float
   Out.S = float(N) * Out.Theta / (2 * PiF);
   if (!(Out.S > 0)) Out.S = 0;
   Out.S0 = static_cast<int64_t>(Out.S);
-  // (N + S0) mod N and the next column, by subtraction: S0 is near 2 N.
+  // (N + S0) % N and the next column, by subtraction: S0 is near 2 N.
   int64_t C = Out.S0;
   if (C < 8 * int64_t(N))
     while (C >= N) C -= N;

@@ -72,7 +72,7 @@ TBatchName BatchNameOf(const TBatchOptions& Options, const std::string& Source);
 // The files of a folder run, without those under the run's own destination
 // when it lies inside the source folder.
 std::vector<std::string> ListBatchFolder(const TBatchOptions& Options);
-// The gauge before file Index of Count: Index * 100 div Count.
+// The gauge before file Index of Count: Index * 100 / Count (integer division).
 int32_t BatchGauge(int32_t Index, int32_t Count);
 
 // ---- the run

@@ -76,7 +76,7 @@ struct TAnalyzerSources {
 };
 
 // The average watch's second plate: the grey (g, g, g) of a TColor with
-// g = (R + G + B) div 3.
+// g = (R + G + B) / 3, in integers.
 uint32_t AverageGrey(uint32_t Color);
 // A new swatch's Top: 34 pixels below the previous one (the first at 0).
 constexpr int32_t NextSwatchTop(int32_t Count, int32_t PreviousTop) {

@@ -124,7 +124,7 @@ void TLightCheckBox::Paint(TImage32& Canvas) {
   TFont F;
   F.Size = FontSize;
   F.Color = FontColor();
-  // The text box is one line high, its top at (Height - font height - 1) div 2.
+  // The text box is one line high, its top at (Height - font height - 1) / 2.
   const int32_t Top = (height() - FontSize - 1) / 2;
   DrawTextBox(Canvas, FCaption, F, Color(), 14, Top, width() - 14, FontSize + 4, 0, PaintScale());
 }

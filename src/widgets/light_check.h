@@ -6,7 +6,7 @@
 namespace kromel {
 
 // The light tint ((C >> 1) & 0x7F7F7F) + 0x7F7F7F and the shade
-// (C * 3) div 4 of a LED colour (the shade on the whole 24-bit value).
+// (C * 3) / 4 of a LED colour (the shade on the whole 24-bit value).
 TColor LedLight(TColor C);
 TColor LedShade(TColor C);
 // Draws the 12 x 12 LED of colour C with its top row at Y0, clipped.

@@ -10,7 +10,7 @@
 
 namespace kromel {
 
-// The file selector's label: the name part of FileName cut to Width div 8
+// The file selector's label: the name part of FileName cut to Width / 8
 // bytes (at a character boundary) plus "...", or "<Empty>".
 std::string FileSelectorLabel(const std::string& FileName, int32_t Width);
 // The folder selector's label colour: the font colour, or 0xC0C0C0 when

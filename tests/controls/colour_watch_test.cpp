@@ -94,7 +94,7 @@ TEST(ColorWatch, LayoutApartAndTogether) {
   TColorWatchLayout L = W.ArrangeControls();
   EXPECT_EQ(L.Plate1, (TBounds{5, 5, 40, 27}));
   EXPECT_EQ(L.Plate2, (TBounds{190, 5, 40, 26}));
-  EXPECT_EQ(L.NumbersBox, (TBounds{72, 5, 140, 26}));  // t = (36 - 26) div 2
+  EXPECT_EQ(L.NumbersBox, (TBounds{72, 5, 140, 26}));  // t = (36 - 26) / 2
   EXPECT_EQ(L.TitleBox, (TBounds{48, 5, 22, 26}));
   EXPECT_EQ(L.CloseBox, (TBounds{238, 2, 5, 12}));
   EXPECT_EQ(L.StatusBox, (TBounds{236, 18, 8, 12}));

@@ -158,7 +158,7 @@ TEST_F(CurveEditorTest, DragLimitsDeletionAndZeroSnap) {
     }
     Editor.MouseUp(TEditButton::Left, 0, 0, 0);
   }
-  // Release 3 pixels above the zero line snaps (131072 div 200 = 655); 5 does not.
+  // Release 3 pixels above the zero line snaps (131072 / 200 = 655); 5 does not.
   for (int32_t Above : {3, 5}) {
     SetDots({{0, 0}, {4000, 10000}, {16384, 32767}});
     Drag(1, PX(1), 208 - Above);

@@ -178,7 +178,7 @@ TEST(GlyphScrollBar, ThumbDragFollowsThePointerAndShiftIsTenTimesFiner) {
   F.MouseMove(20 + 152, 8);
   EXPECT_EQ(F.Position, 10);
   F.MouseMove(20 + 75, 8);
-  EXPECT_EQ(F.Position, 4);  // 100 * 75 div 152 = 49, div 10
+  EXPECT_EQ(F.Position, 4);  // 100 * 75 / 152 = 49, / 10
   F.MouseUp();
   // A release without movement still ends the gesture.
   B.MouseDown(TPressButton::Left, 0, 300, 8);

@@ -149,7 +149,7 @@ TEST_F(SmallControls, LightCheckTogglesAndPaintsItsLed) {
   L.SetOnColor(0x00FF00);
   EXPECT_EQ(L.RepaintCount, Before + 1);
 
-  // y0 = 12 div 2 - 5 = 1: the LED's row r is at 1 + r.
+  // y0 = 12 / 2 - 5 = 1: the LED's row r is at 1 + r.
   EXPECT_EQ(LedShade(0x00FF00), 0x00BF40u);
   EXPECT_EQ(LedLight(0x00FF00), 0x7FFE7Fu);
   EXPECT_EQ(PixelAt(L, 9, 1 + 3), 0x00BF40u) << "a shade pixel carries red";
