@@ -91,7 +91,7 @@ TEST_F(ValueWidgets, CaptionedBarDragsOfBarAndCaptionEachRecordOneStep) {
   ASSERT_EQ(Bar->width(), 180);
   ASSERT_EQ(Bar->ThumbOffset(), 82);
   Drag(Bar, QPoint(90, 10), QPoint(131, 10));
-  EXPECT_EQ(Model.GetValue(), 50);  // -100 + 200 * 123 div 164
+  EXPECT_EQ(Model.GetValue(), 50);  // -100 + 200 * 123 / 164
   EXPECT_FLOAT_EQ(Exposure->Value, 0.75f);
   EXPECT_EQ(W->ValueLabel->Caption, "2.50");
   EXPECT_EQ(Steps(), Before + 1);
@@ -139,7 +139,7 @@ TEST_F(ValueWidgets, GlyphScrollBarDragFineDragAndPopupEdit) {
   ASSERT_EQ(Bar->ThumbOffset(), 92);
   const int32_t Before = Steps();
   Drag(Bar, QPoint(100, 10), QPoint(146, 10));
-  EXPECT_EQ(Model.Position, 150);  // 200 * (146 - 8) div 184
+  EXPECT_EQ(Model.Position, 150);  // 200 * (146 - 8) / 184
   EXPECT_FLOAT_EQ(Depth->Value, 0.75f);
   EXPECT_EQ(Steps(), Before + 1);
   testing::SaveScreenshot(Form, "value_widgets", "glyph_scroll_bar");
