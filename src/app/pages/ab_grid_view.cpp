@@ -389,25 +389,20 @@ void TABGridView::AddMenus(QMenuBar* Bar) {
       if (auto* CL = dynamic_cast<TCLGridView*>(W)) return CL->isVisible() ? CL : nullptr;
     return nullptr;
   };
-  AddMenuAction(EditMenu, N_("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A), this, [this, CLShown] {
+  // Select All and Inverse selection act on the grid page on show.
+  const auto OnShownGrid = [this, CLShown](const auto& Act) {
     if (isVisible()) {
-      FPage.SelectAll();
+      Act(FPage);
       RepaintBoxes();
     } else if (TCLGridView* CL = CLShown()) {
-      CL->Page().SelectAll();
+      Act(CL->Page());
       CL->Refresh();
     }
-  });
+  };
+  AddMenuAction(EditMenu, N_("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A), this,
+                [OnShownGrid] { OnShownGrid([](auto& Page) { Page.SelectAll(); }); });
   AddMenuAction(EditMenu, N_("Inverse selection"), QKeySequence(Qt::SHIFT | Qt::CTRL | Qt::Key_I), this,
-                [this, CLShown] {
-                  if (isVisible()) {
-                    FPage.InvertSelection();
-                    RepaintBoxes();
-                  } else if (TCLGridView* CL = CLShown()) {
-                    CL->Page().InvertSelection();
-                    CL->Refresh();
-                  }
-                });
+                [OnShownGrid] { OnShownGrid([](auto& Page) { Page.InvertSelection(); }); });
   AddMenuAction(EditMenu, N_("Deselect"), QKeySequence(Qt::CTRL | Qt::Key_D), this, [this, CLShown] {
     TCLGridView* CL = CLShown();
     if (!isVisible() && CL == nullptr) return;
