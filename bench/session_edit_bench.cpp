@@ -18,7 +18,7 @@ void BM_EditDuringCalculation(benchmark::State& State) {
   float Exposure = 0.4f;
   for (auto _ : State) {
     Exposure = Exposure > 0.6f ? 0.4f : Exposure + 0.001f;
-    Presets.ApplyEdit("", 1, [&](TKromelPreset& P) {
+    Presets.Apply("", 1, [&](TKromelPreset& P) {
       P.Basic->Exposure->SetValue(Exposure);
       return true;
     });

@@ -536,7 +536,7 @@ void TKromelMainForm::SetPageSwitch(TPageId Id, bool On) {
   const TPageRow& Row = *Found;
   if (Pages->GetButtonSwitchState(Row.SwitchIndex) != On) {
     const std::string Step = _(On ? N_("Turn on ") : N_("Turn off ")) + _(Row.Caption) + _(" tab");
-    FPresets->ApplyEdit(Step, 0, [&](TKromelPreset&) {
+    FPresets->Apply(Step, 0, [&](TKromelPreset&) {
       Pages->SetButtonSwitchState(Row.SwitchIndex, On);
       return true;
     });

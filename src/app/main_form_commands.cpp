@@ -534,7 +534,7 @@ bool TMainFormCommands::MaskPreview() const {
 void TMainFormCommands::SetMaskPreview(bool On) {
   TController* C = FForm.Session().Controls.Find("MaskPreviewGlyphSwitch");
   if (C != nullptr && MaskPreview() != On) {
-    FForm.Presets().ApplyEdit(_(On ? N_("Turn on ") : N_("Turn off ")) + _("Mask preview"), 0,
+    FForm.Presets().Apply(_(On ? N_("Turn on ") : N_("Turn off ")) + _("Mask preview"), 0,
                               [&](TKromelPreset&) {
                                 C->SetControllerValue(On ? 1 : 0);
                                 return true;

@@ -231,7 +231,7 @@ void TMainFormShell::ToggleSwitch(const char* Name, const char* StepName) {
   if (C == nullptr) return;
   const int32_t On = C->GetControllerValue() > 0 ? 0 : 1;
   S.Dirty.SignalPathDirty = true;
-  Form.Presets().ApplyEdit(_(On ? N_("Turn on ") : N_("Turn off ")) + _(StepName), 0, [&](TKromelPreset&) {
+  Form.Presets().Apply(_(On ? N_("Turn on ") : N_("Turn off ")) + _(StepName), 0, [&](TKromelPreset&) {
     C->SetControllerValue(On);
     return true;
   });

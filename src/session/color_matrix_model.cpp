@@ -356,7 +356,7 @@ bool ApplyColorMatrix(TSessionPresets& Presets, const TColorMatrixModel& Model,
   TChannelMixerParams M;
   if (!Model.Transform(M)) return false;
   const bool Done =
-      Presets.ApplyEdit(_("Create color space transform matrix"), 0, [&](TKromelPreset& P) {
+      Presets.Apply(_("Create color space transform matrix"), 0, [&](TKromelPreset& P) {
         if (P.ChannelMixer == nullptr) return false;
         P.ChannelMixer->SetMatrix(M);
         SetPageSwitch(Presets.Session, ChannelsPageButton, true);

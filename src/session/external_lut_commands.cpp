@@ -161,7 +161,7 @@ bool TExternalLutCommands::CompileToExternalLut(bool Reset) {
     TKromelSession::TUpdateLock Lock(S);
     FPresets.ResetToDefaultPreset(false);
   }
-  const bool Done = FPresets.ApplyEdit(_("Compile 3DLUT to external LUT"), 0, [&](TKromelPreset& P) {
+  const bool Done = FPresets.Apply(_("Compile 3DLUT to external LUT"), 0, [&](TKromelPreset& P) {
     T3DLUTWithStatistics& Ext = ExtLut(P);
     TakeLut(Ext, *Lut);
     Ext.Name = CompiledExtLutName;
@@ -254,7 +254,7 @@ bool TExternalLutCommands::Swap() {
       return Refuse(_("Can not swap current and Ext. LUT: the preset in the external LUT uses an "
                       "external LUT of its own"));
   }
-  const bool Done = FPresets.ApplyEdit(_("Swap current and external LUT"), 0, [&](TKromelPreset& Q) {
+  const bool Done = FPresets.Apply(_("Swap current and external LUT"), 0, [&](TKromelPreset& Q) {
     if (KeepsOwnLut) return true;
     T3DLUTWithStatistics& Ext = ExtLut(Q);
     TakeLut(Ext, *Temp);
@@ -333,7 +333,7 @@ bool TExternalLutCommands::ExtractChannelMixer() {
     ProcessLutByLutCubic(Ext, Through, Temp, 1);
     Temp.CopyRGBFrom(Through);
   }
-  return FPresets.ApplyEdit(_("Extract channel mixer matrix from External LUT"), 0, [&](TKromelPreset& Q) {
+  return FPresets.Apply(_("Extract channel mixer matrix from External LUT"), 0, [&](TKromelPreset& Q) {
     T3DLUTWithStatistics& E = ExtLut(Q);
     E.CopyRGBFrom(Temp);
     MarkLutNameChanged(E);
@@ -426,7 +426,7 @@ bool TExternalLutCommands::DoubleEffect() {
   T3DLut Temp;
   if (!Temp.CopyFrom(ExtLut(*S.Preset))) return Refuse(NotEnoughMemoryText());
   if (Temp.IsEmpty()) return false;
-  return FPresets.ApplyEdit(_("Process Ext. LUT by itself (Double effect)"), 0, [&](TKromelPreset& P) {
+  return FPresets.Apply(_("Process Ext. LUT by itself (Double effect)"), 0, [&](TKromelPreset& P) {
     T3DLUTWithStatistics& E = ExtLut(P);
     ProcessLutByLutCubic(Temp, E, Temp, 1);
     MarkLutNameChanged(E);
@@ -467,7 +467,7 @@ bool TExternalLutCommands::ConvertProfile(TExtLutProfileTarget Target) {
   if (!Temp.CopyFrom(ExtLut(*S.Preset))) return Refuse(NotEnoughMemoryText());
   if (Temp.IsEmpty()) return false;
   ConvertLUTProfile(Temp, From.get(), To.get());
-  return FPresets.ApplyEdit(_("Convert Ext. LUT color profile"), 0, [&](TKromelPreset& P) {
+  return FPresets.Apply(_("Convert Ext. LUT color profile"), 0, [&](TKromelPreset& P) {
     T3DLUTWithStatistics& E = ExtLut(P);
     E.CopyRGBFrom(Temp);
     MarkLutNameChanged(E);
@@ -492,7 +492,7 @@ bool TExternalLutCommands::LoadEmbeddedPreset() {
 bool TExternalLutCommands::DeleteEmbeddedPreset() {
   TKromelSession& S = FSession;
   if (ExtLut(*S.Preset).Preset == nullptr) return false;
-  return FPresets.ApplyEdit(_("Delete External LUT Preset"), TSessionPresets::NoInvalidation,
+  return FPresets.Apply(_("Delete External LUT Preset"), TSessionPresets::NoInvalidation,
                             [&](TKromelPreset& P) {
                               ExtLut(P).Preset.reset();
                               S.Dirty.SignalPathDirty = true;

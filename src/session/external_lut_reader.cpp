@@ -221,7 +221,7 @@ bool LoadExternalLutAs(TSessionPresets& Presets, const std::string& Name, const 
   TExternalLutRead Read;
   if (!Reader(Read)) return false;
   TKromelSession& S = Presets.Session;
-  return Presets.ApplyEdit(Step, 0, [&](TKromelPreset&) {
+  return Presets.Apply(Step, 0, [&](TKromelPreset&) {
     if (!PutExternalLut(Presets, Read, Name)) return false;
     if (TController* C = S.Controls.Find("ExternalLUTGlyphSwitch")) C->SetControllerValue(1);
     return true;

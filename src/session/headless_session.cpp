@@ -263,7 +263,7 @@ void THeadlessSession::SaveProcessedImage(const std::string& FileName) {
 void THeadlessSession::SetKnob(const char* Name, int32_t Value, const std::string& Step) {
   TController* C = Session->Controls.Find(Name);
   if (C == nullptr) return Fail(std::string("Unknown control ") + Name);
-  Presets->ApplyEdit(Step, 0, [&](TKromelPreset&) {
+  Presets->Apply(Step, 0, [&](TKromelPreset&) {
     C->SetControllerValue(Value);
     return true;
   });
@@ -280,7 +280,7 @@ void THeadlessSession::SetTemperature(int32_t KnobValue) {
 void THeadlessSession::TurnOffTab(int32_t Index) {
   TRadioGroupControl* Pages = Session->Controls.FindGroup("PagesRadioGroup");
   if (Pages == nullptr) return Fail("Unknown control PagesRadioGroup");
-  Presets->ApplyEdit(_("Turn tab off"), 0, [&](TKromelPreset&) {
+  Presets->Apply(_("Turn tab off"), 0, [&](TKromelPreset&) {
     Pages->SetButtonSwitchState(Index, false);
     return true;
   });
@@ -289,7 +289,7 @@ void THeadlessSession::TurnOffTab(int32_t Index) {
 void THeadlessSession::SetMasterCurve(bool On) {
   TRadioGroupControl* Group = Session->Controls.FindGroup("CurvesMRGBRadioGroup");
   if (Group == nullptr) return Fail("Unknown control CurvesMRGBRadioGroup");
-  Presets->ApplyEdit(_("Master curve ") + (On ? "On" : "Off"), 0, [&](TKromelPreset&) {
+  Presets->Apply(_("Master curve ") + (On ? "On" : "Off"), 0, [&](TKromelPreset&) {
     Group->SetButtonSwitchState(0, On);
     return true;
   });

@@ -92,7 +92,7 @@ void TLutSmoothingModel::Apply() {
   if (!FActive) return;
   const T3DLut& Shown = ShowEffect && FWork.Count == FSource.Count ? FWork : FSource;
   FPresets.Session.Dirty.SignalPathDirty = true;
-  FPresets.ApplyEdit({}, 0, [&](TKromelPreset& P) {
+  FPresets.Apply({}, 0, [&](TKromelPreset& P) {
     return P.ExternalLUT != nullptr && P.ExternalLUT->ExternalLUT->CopyFrom(Shown);
   });
 }

@@ -85,7 +85,7 @@ bool SetExternalLutPosition(TSessionPresets& Presets, int32_t Index) {
   if (Index < 0 || Index > 5) return false;
   TKromelSession& S = Presets.Session;
   S.Dirty.SignalPathDirty = true;
-  return Presets.ApplyEdit(_("Switch External LUT Mode"), 0, [&](TKromelPreset&) {
+  return Presets.Apply(_("Switch External LUT Mode"), 0, [&](TKromelPreset&) {
     SetControl(S, "UtilityLUTModeComboBox", Index);
     return true;
   });
@@ -95,7 +95,7 @@ bool ExtractCurvesFromExternalLut(TSessionPresets& Presets) {
   TKromelSession& S = Presets.Session;
   bool Result = false;
   try {
-    Result = Presets.ApplyEdit(_("Extract RGB curves from Ext. LUT"), 0, [&](TKromelPreset& P) {
+    Result = Presets.Apply(_("Extract RGB curves from Ext. LUT"), 0, [&](TKromelPreset& P) {
       T3DLUTWithStatistics& Ext = *P.ExternalLUT->ExternalLUT;
       if (Ext.IsEmpty()) {
         PlatformShowMessage(_("Can't extract RGB curves from 3DLUT because it's empty."));
@@ -136,7 +136,7 @@ bool ExtractCurvesFromExternalLut(TSessionPresets& Presets) {
 
 void MasterCurveToRGB(TSessionPresets& Presets) {
   TKromelSession& S = Presets.Session;
-  Presets.ApplyEdit(_("Extract Master curve from RGB curves"), 0, [&](TKromelPreset& P) {
+  Presets.Apply(_("Extract Master curve from RGB curves"), 0, [&](TKromelPreset& P) {
     TRGBCurvesAdjustments& C = *P.RGBCurves;
     const bool After = C.MasterBefore->Value == 1;
     if (!CurveIsIdentity(C.Master->Curve)) {

@@ -54,7 +54,7 @@ TLoadOutcome TSessionFiles::Through(const std::function<bool(const std::string&)
 TLoadOutcome TSessionFiles::LoadCurves(std::initializer_list<int32_t> Switches,
                                        const std::string& Step,
                                        const std::function<bool(TRGBCurvesAdjustments&)>& Read) {
-  const bool Done = Presets.ApplyEdit(Step, 0, [&](TKromelPreset& P) {
+  const bool Done = Presets.Apply(Step, 0, [&](TKromelPreset& P) {
     if (!Read(*P.RGBCurves)) return false;
     if (Switches.size() > 0) {
       if (TRadioGroupControl* Group = Session.Controls.FindGroup("CurvesMRGBRadioGroup"))
@@ -97,7 +97,7 @@ TLoadOutcome TSessionFiles::LoadAnyFile(const std::string& FileName, bool WarnEx
       return Through(Loaders.Swatches, Name, N_("Color swatches can't be loaded here: "));
     case TFileAction::ChannelMixerPreset: {
       const bool Loaded =
-          Presets.ApplyEdit(_("Load channel mixer preset"), 1, [&](TKromelPreset& P) {
+          Presets.Apply(_("Load channel mixer preset"), 1, [&](TKromelPreset& P) {
             TChannelMixerAdjustments& Mixer = *P.ChannelMixer;
             return LoadChannelMixerPreset(&Mixer.ChannelMixerGrid->Grid, Name,
                                           Mixer.CameraCalibration->Value != 0);

@@ -325,12 +325,6 @@ bool TSessionPresets::Apply(const std::string& StepName, int32_t Level,
   return true;
 }
 
-bool TSessionPresets::ApplyEdit(const std::string& StepName, int32_t Level,
-                                const std::function<bool(TKromelPreset&)>& Change,
-                                bool Notify) {
-  return Apply(StepName, Level, Change, Notify);
-}
-
 TSessionPresets::TDrag& TSessionPresets::TDrag::operator=(TDrag&& Other) noexcept {
   if (this != &Other) {
     Cancel();

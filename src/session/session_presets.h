@@ -123,8 +123,9 @@ class TSessionPresets {
   // nothing; when it returns true, the stages from Level are marked
   // invalid (none for NoInvalidation) and the image is updated. A step
   // named StepName is recorded exactly when the preset's bytes differ from
-  // the current undo state; every view then hears PresetEdited once.
-  // Returns Change's result.
+  // the current undo state; every view then hears PresetEdited once. An
+  // empty StepName is a step of a drag under way: the preview follows and
+  // EndDrag records. Returns Change's result.
   static constexpr int32_t NoInvalidation = 7;
   bool Apply(const std::string& StepName, int32_t Level,
              const std::function<bool(TKromelPreset&)>& Change, bool Notify = false);
@@ -153,12 +154,9 @@ class TSessionPresets {
   };
   TDrag BeginDrag(int32_t Level) { return TDrag(*this, Level); }
 
-  // The older names of the same path: an empty StepName is a step of a
-  // drag under way (the preview follows, EndDrag records).
-  bool ApplyEdit(const std::string& StepName, int32_t Level,
-                 const std::function<bool(TKromelPreset&)>& Change, bool Notify = false);
-  // The end of a drag whose steps went through ApplyEdit (or a bound
-  // control's drag): records StepName when the preset changed.
+  // The end of a drag whose steps went through Apply with an empty step
+  // name (or a bound control's drag): records StepName when the preset
+  // changed.
   bool EndDrag(const std::string& StepName, bool Notify = false, const void* MergeKey = nullptr,
                TStepMerge Merge = TStepMerge::None);
   // A bound control moved (its parameter already holds the new value): the

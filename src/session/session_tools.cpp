@@ -192,7 +192,7 @@ bool ABGridPullPushClick(TSessionPresets& Presets, uint32_t Stage1Colour, bool P
   float L, A, Bm;
   ModelOfBGRA(Stage1Colour, L, A, Bm);
   // The A/B grid is recalculated by every run: nothing to invalidate.
-  return Presets.ApplyEdit(Push ? _("Push Out tool") : _("Pull In tool"),
+  return Presets.Apply(Push ? _("Push Out tool") : _("Pull In tool"),
                            TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
                              T2DEnvelopeDots* Grid = ABGridByLightness(P, Presets.Session.Controls, L);
                              if (Grid == nullptr) return false;
@@ -218,7 +218,7 @@ void CLGridPointOf(const TKromelPreset& P, float AxisScale, uint32_t Stage2Colou
 
 bool CLGridPullPushClick(TSessionPresets& Presets, uint32_t Stage2Colour, bool Push, bool Shift) {
   const float Scale = Presets.Session.Pipeline().CLAxisScale;
-  return Presets.ApplyEdit(Push ? _("Push Out tool") : _("Pull In tool"),
+  return Presets.Apply(Push ? _("Push Out tool") : _("Pull In tool"),
                            TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
                              if (P.CLGrid == nullptr) return false;
                              int32_t A = 0, B = 0, L = 0;
@@ -246,7 +246,7 @@ bool MaskPickClick(TSessionPresets& Presets, int32_t Selector, uint32_t Stage6Co
   float R, G, B;
   ChannelsOfBGRA(Stage6Colour, R, G, B);
   const int32_t Flags = Alt ? PickRemove : (Shift ? PickAdd : 0);
-  const bool Changed = Presets.ApplyEdit({}, 0, [&](TKromelPreset& P) {
+  const bool Changed = Presets.Apply({}, 0, [&](TKromelPreset& P) {
     TMaskAdjustments* Mask = P.MaskUnit();
     if (Mask == nullptr) return false;
     if (Selector == 20) {
@@ -286,7 +286,7 @@ void MixerLinearColour(TSessionPresets& Presets, int32_t ImageColorSpace, uint32
 bool ChannelMixerToolClick(TSessionPresets& Presets, int32_t Code, float R, float G, float B, bool Alt,
                            const int32_t (&Rules)[3]) {
   if (Code != ToolMoveFour && Code != ToolPullIn && Code != ToolPushOut) return false;
-  return Presets.ApplyEdit(_("Channel mixer hue rotate"), 0, [&](TKromelPreset& P) {
+  return Presets.Apply(_("Channel mixer hue rotate"), 0, [&](TKromelPreset& P) {
     if (P.ChannelMixer == nullptr) return false;
     TChannelMixerParams M;
     P.ChannelMixer->GetMatrix(M);
@@ -305,7 +305,7 @@ bool CurvesAddToRGBClick(TSessionPresets& Presets, uint32_t CurvesColour) {
   const int32_t Bytes[3] = {int32_t((CurvesColour >> 16) & 255u), int32_t((CurvesColour >> 8) & 255u),
                             int32_t(CurvesColour & 255u)};
   // The type's name stays untranslated.
-  return Presets.ApplyEdit(_("Change RGB curves ") + "None", 0, [&](TKromelPreset& P) {
+  return Presets.Apply(_("Change RGB curves ") + "None", 0, [&](TKromelPreset& P) {
     TRGBCurvesAdjustments* C = P.RGBCurves;
     if (C == nullptr) return false;
     TControlledParameterCurve* Curves[3] = {C->Red, C->Green, C->Blue};
@@ -328,7 +328,7 @@ void Curves2DPointOf(int32_t Box, uint32_t BGRA, int32_t& X, int32_t& Y) {
 bool Curves2DPullPushClick(TSessionPresets& Presets, int32_t Box, uint32_t Colour, bool Push) {
   int32_t X, Y;
   Curves2DPointOf(Box, Colour, X, Y);
-  return Presets.ApplyEdit(Push ? _("Push out 2D curves") : _("Pull in 2D curves"), 0,
+  return Presets.Apply(Push ? _("Push out 2D curves") : _("Pull in 2D curves"), 0,
                            [&](TKromelPreset& P) {
                              T2DCurvesAdjustments* C = P.Curves2D;
                              if (C == nullptr) return false;
@@ -344,7 +344,7 @@ bool Curves2DPullPushClick(TSessionPresets& Presets, int32_t Box, uint32_t Colou
 
 bool MaskReferencePickClick(TSessionPresets& Presets, uint32_t Stage6Colour) {
   const int32_t Color = int32_t(BGRAToColor(Stage6Colour));
-  const bool Set = Presets.ApplyEdit({}, 0, [&](TKromelPreset& P) {
+  const bool Set = Presets.Apply({}, 0, [&](TKromelPreset& P) {
     TMaskAdjustments* Mask = P.MaskUnit();
     if (Mask == nullptr) return false;
     Mask->ReferenceColor->SetValue(Color);
@@ -357,7 +357,7 @@ bool MaskReferencePickClick(TSessionPresets& Presets, uint32_t Stage6Colour) {
 
 bool MaskCurvePickClick(TSessionPresets& Presets, int32_t X) {
   if (X < 0 || X > EnvelopeMaxX) return false;
-  const bool Added = Presets.ApplyEdit({}, 0, [&](TKromelPreset& P) {
+  const bool Added = Presets.Apply({}, 0, [&](TKromelPreset& P) {
     TMaskAdjustments* Mask = P.MaskUnit();
     if (Mask == nullptr || Mask->Curve1 == nullptr) return false;
     TEnvelopeDots& Curve = Mask->Curve1->Curve;
@@ -391,7 +391,7 @@ bool TMaskBoxPaint::Paint(uint32_t Colour, bool Alt) {
   float R, G, B;
   ChannelsOfBGRA(Colour, R, G, B);
   const int32_t Half = FWide ? 1 : 0;
-  const bool Painted = FPresets->ApplyEdit({}, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+  const bool Painted = FPresets->Apply({}, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     TMaskAdjustments* Mask = P.MaskUnit();
     if (Mask == nullptr || !Mask->MaskLUT || Mask->MaskLUT->R == nullptr) return false;
     PaintHSLBox(*Mask->MaskLUT, R, G, B, Alt ? 0.0f : 1.0f, 1.0f, 1.0f, Half, Half, Half);

@@ -31,7 +31,7 @@ bool ABColourReplaceClick(TSessionPresets& Presets, uint32_t Stage1Colour, uint3
   float L, A, B, Lt, At, Bt;
   ModelOfBGRA(Stage1Colour, L, A, B);
   ModelOfBGRA(ColorToBGRA(TargetColor), Lt, At, Bt);
-  return Presets.ApplyEdit(_(Mode.StepName), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+  return Presets.Apply(_(Mode.StepName), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     T2DEnvelopeDots* Grid = ABGridByLightness(P, Presets.Session.Controls, L);
     if (Grid == nullptr) return false;
     TDotGridEditor Box;
@@ -76,7 +76,7 @@ bool TABGridDrag::Begin(TSessionPresets& Presets, bool CL, bool Four, bool Shift
                         const std::function<T2DEnvelopeDots*(TKromelPreset&, int32_t&, int32_t&)>& Choose) {
   End();
   bool Started = false;
-  Presets.ApplyEdit({}, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+  Presets.Apply({}, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     int32_t X = 0, Y = 0;
     T2DEnvelopeDots* Chosen = Choose(P, X, Y);
     if (Chosen == nullptr) return false;
@@ -109,7 +109,7 @@ bool TABGridDrag::Begin(TSessionPresets& Presets, bool CL, bool Four, bool Shift
 
 void TABGridDrag::Move(int32_t PointerX, int32_t PointerY) {
   if (FPresets == nullptr) return;
-  FPresets->ApplyEdit({}, TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
+  FPresets->Apply({}, TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
     FBox.MouseMove(0, PointerX, PointerY);
     return true;
   });
@@ -168,7 +168,7 @@ void TMixerHueDrag::Move(int32_t X, int32_t Y) {
   Result.OffsetR = FPressMatrix.OffsetR;
   Result.OffsetG = FPressMatrix.OffsetG;
   Result.OffsetB = FPressMatrix.OffsetB;
-  FMoved |= FPresets->ApplyEdit({}, 0, [&](TKromelPreset& P) {
+  FMoved |= FPresets->Apply({}, 0, [&](TKromelPreset& P) {
     if (P.ChannelMixer == nullptr) return false;
     P.ChannelMixer->SetMatrix(Result);
     P.ChannelMixer->Enabled->SetValue(1);
@@ -240,7 +240,7 @@ bool TCurvesTatDrag::StartAt(TSessionPresets& Presets, const float (&Pick)[3], i
   FTarget = TargetColor;
   FPressY = PointerY;
   bool Ok = false;
-  FChanged = Presets.ApplyEdit({}, 0, [&](TKromelPreset& P) {
+  FChanged = Presets.Apply({}, 0, [&](TKromelPreset& P) {
     TRGBCurvesAdjustments* C = P.RGBCurves;
     if (C == nullptr) return false;
     Ok = true;
@@ -343,7 +343,7 @@ void TCurvesTatDrag::Move(int32_t PointerY) {
   SXYPolartoRGBSingle(H, C, S, R, G, B);
   float Rn, Gn, Bn, Ln;
   RGBLightnessByMode(R, G, B, uint8_t(FMode), Rn, Gn, Bn, Ln);
-  FChanged |= FPresets->ApplyEdit({}, 0, [&](TKromelPreset& P) {
+  FChanged |= FPresets->Apply({}, 0, [&](TKromelPreset& P) {
     TRGBCurvesAdjustments* Cu = P.RGBCurves;
     if (Cu == nullptr) return false;
     Cu->Red->Curve.AddDot(RoundUnits(Rs, 16384), RoundUnits(Rn, 32768), 100);
@@ -363,7 +363,7 @@ void TCurvesTatDrag::MoveTowards(const float (&Source)[3]) {
   if (FPresets == nullptr || FSame) return;
   float Target[3];
   ChannelsOfColor(FTarget, Target);
-  FChanged |= FPresets->ApplyEdit({}, 0, [&](TKromelPreset& P) {
+  FChanged |= FPresets->Apply({}, 0, [&](TKromelPreset& P) {
     if (P.RGBCurves == nullptr) return false;
     SetPoint(*P.RGBCurves, Source, Target, false);
     return true;

@@ -71,7 +71,7 @@ bool AlphaMarqueeEdit(TSessionPresets& Presets, TImage64& Target, int32_t X1, in
                       int32_t Y2, bool Alt, bool Add) {
   if (Target.IsEmpty()) return false;
   TKromelSession& S = Presets.Session;
-  const bool Done = Presets.ApplyEdit(_("Alpha channel marquee selection"), TSessionPresets::NoInvalidation,
+  const bool Done = Presets.Apply(_("Alpha channel marquee selection"), TSessionPresets::NoInvalidation,
                                       [&](TKromelPreset&) {
                                         TKromelSession::TRendererBlockGuard Block(S);
                                         if (!Add && !Alt) Target.SetAlpha(0);
@@ -85,7 +85,7 @@ bool AlphaMarqueeEdit(TSessionPresets& Presets, TImage64& Target, int32_t X1, in
 bool VariableBlurEdit(TSessionPresets& Presets) {
   TKromelSession& S = Presets.Session;
   if (S.Image.IsEmpty()) return false;
-  const bool Done = Presets.ApplyEdit(_("Variable blur"), TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
+  const bool Done = Presets.Apply(_("Variable blur"), TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
     TKromelSession::TRendererBlockGuard Block(S);
     ProcessVariableBlur(S.Image, 5000, 2000, 300, 0);
     return true;

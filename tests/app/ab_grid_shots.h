@@ -99,7 +99,7 @@ inline void ShootGridOverlays(TKromelMainForm& F, const std::string& Suite) {
   T2DEnvelopeDots& G = V.Page().Grid(0);
   G.GetDotAt(int32_t(Pk.GridA * 10), int32_t(Pk.GridB * 10), Col, Row);
   if (Col >= 0) {
-    F.Presets().ApplyEdit("Move", TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
+    F.Presets().Apply("Move", TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
       G.Dots[size_t(Col)][size_t(Row)].X -= 160;
       G.Dots[size_t(Col)][size_t(Row)].Y += 220;
       G.Dots[size_t(Col)][size_t(Row)].Pinned = true;

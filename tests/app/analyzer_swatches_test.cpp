@@ -66,7 +66,7 @@ protected:
     return F;
   }
   static void Grade(TKromelMainForm& F, float Temperature) {
-    EXPECT_TRUE(F.Presets().ApplyEdit("Temperature", 1, [Temperature](TKromelPreset& P) {
+    EXPECT_TRUE(F.Presets().Apply("Temperature", 1, [Temperature](TKromelPreset& P) {
       P.Basic->Temperature->SetValue(Temperature);
       return true;
     }));

@@ -45,7 +45,7 @@ inline void ShootColourDialogs(TKromelMainForm& F, const std::string& Suite, con
   EXPECT_EQ(Presets.CurrentUndoList().Count(), Steps + 1);
 
   // A wavy external LUT, switched on.
-  Presets.ApplyEdit("Load External LUT", 0, [&](TKromelPreset& P) {
+  Presets.Apply("Load External LUT", 0, [&](TKromelPreset& P) {
     T3DLut& Ext = *P.ExternalLUT->ExternalLUT;
     if (!Ext.SetSize(17)) return false;
     Ext.SetDefault();

@@ -169,7 +169,7 @@ TEST_F(CurvesView, EveryCommandFromTheWindowIsOneStepThatUndoTakesBack) {
     for (auto [X, Y] : Dots) C.AddDot(X, Y, 1);
     C.CalcSpline();
   };
-  F->Presets().ApplyEdit("Grade", 0, [&](TKromelPreset& P) {
+  F->Presets().Apply("Grade", 0, [&](TKromelPreset& P) {
     // Shelves and a fold for the repairs, a bent saturation curve to apply.
     Set(P.RGBCurves->Master->Curve, {{0, 0}, {4000, 9000}, {6000, 9000}, {16384, 32767}});
     Set(P.RGBCurves->Red->Curve, {{0, 0}, {6000, 16000}, {9000, 12000}, {16384, 32767}});
@@ -457,7 +457,7 @@ TEST_F(CurvesView, TheExtendedCurvesModeShowsTheHueBarThatTurnsTheLineColours) {
   V.EditCurve(TCurvesBox::MasterRGB, 1);
   EXPECT_EQ(V.Box(TCurvesBox::MasterRGB).Model.GetEnvelope(1)->Color, 0x0000FF);
   // The shown -120 degrees turn red to green.
-  F->Presets().ApplyEdit("Hue", TSessionPresets::NoInvalidation, [](TKromelPreset& P) {
+  F->Presets().Apply("Hue", TSessionPresets::NoInvalidation, [](TKromelPreset& P) {
     P.RGBCurves->HueRotation->SetValue((-120.0f + 180) / 360);
     return true;
   });
@@ -495,7 +495,7 @@ TEST_F(CurvesView, TheRingsBarShowsTheWheelsCorrectionBelowThePlainRamp) {
   V.ModeSelector().setCurrentIndex(7);
   emit V.ModeSelector().activated(7);
   V.EditCurve(TCurvesBox::MasterRGB, 1);
-  F->Presets().ApplyEdit("Gain", TSessionPresets::NoInvalidation, [](TKromelPreset& P) {
+  F->Presets().Apply("Gain", TSessionPresets::NoInvalidation, [](TKromelPreset& P) {
     P.RGBCurves->Gain->Point.Brightness = 40;
     return true;
   });

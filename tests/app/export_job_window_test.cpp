@@ -116,7 +116,7 @@ class ExportJobWindow : public testing::TPhotoWindowTest {
     return Bytes;
   }
   static void SetExposure(TKromelMainForm& F, float Value) {
-    ASSERT_TRUE(F.Presets().ApplyEdit("Exposure", 1, [Value](TKromelPreset& P) {
+    ASSERT_TRUE(F.Presets().Apply("Exposure", 1, [Value](TKromelPreset& P) {
       P.Basic->Exposure->SetValue(Value);
       return true;
     }));

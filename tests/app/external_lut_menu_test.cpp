@@ -38,7 +38,7 @@ class ExternalLutMenu : public testing::TPhotoWindowTest {
 TEST_F(ExternalLutMenu, CompileAndSwapFromTheMenusKeepThePreview) {
   auto F = Open();
   TKromelSession& S = F->Session();
-  F->Presets().ApplyEdit("Grade", 0, [](TKromelPreset& P) {
+  F->Presets().Apply("Grade", 0, [](TKromelPreset& P) {
     P.Basic->Exposure->SetValue(0.6f);
     P.Basic->Temperature->SetValue(0.65f);
     return true;

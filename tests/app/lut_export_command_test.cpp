@@ -251,7 +251,7 @@ TEST_F(LutExportCommand, HaldPictureAgreesWithTheCubeInFfmpeg) {
   F->Session().Preferences().AlwaysSave64 = true;  // the cube at 64, as the Hald
   // A stronger saturation on the A/B page: a grade every colour shows.
   F->SetPageSwitch(TPageId::ABGrid, true);
-  ASSERT_TRUE(F->Presets().ApplyEdit("Saturation", 0, [&](TKromelPreset&) {
+  ASSERT_TRUE(F->Presets().Apply("Saturation", 0, [&](TKromelPreset&) {
     F->Session().Controls.Find("TransformSaturationKnob")->SetControllerValue(180);
     return true;
   }));

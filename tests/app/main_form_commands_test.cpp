@@ -97,7 +97,7 @@ int32_t Saturation(TKromelMainForm& F) {
 // The A/B page's saturation through the edit path, the A/B page on.
 void SetSaturation(TKromelMainForm& F, int32_t Value) {
   F.SetPageSwitch(TPageId::ABGrid, true);
-  ASSERT_TRUE(F.Presets().ApplyEdit("Saturation", 0, [&](TKromelPreset&) {
+  ASSERT_TRUE(F.Presets().Apply("Saturation", 0, [&](TKromelPreset&) {
     F.Session().Controls.Find("TransformSaturationKnob")->SetControllerValue(Value);
     return true;
   }));

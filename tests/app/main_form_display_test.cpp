@@ -311,7 +311,7 @@ TEST_F(MainFormDisplay, TheToolsPageDrawsTheSignalPathAndTheExternalLut) {
 
 TEST_F(MainFormDisplay, TheHarmonyMaskPreviewLeavesTheMainLut) {
   auto F = Open();
-  ASSERT_TRUE(F->Presets().ApplyEdit("Exposure", 1, [](TKromelPreset& P) {
+  ASSERT_TRUE(F->Presets().Apply("Exposure", 1, [](TKromelPreset& P) {
     P.Basic->Exposure->SetValue(0.7f);
     return true;
   }));

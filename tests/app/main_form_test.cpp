@@ -92,7 +92,7 @@ TEST_F(MainForm, PagesWrapAndAPageSwitchTurnsItsUnitOff) {
   Settle(*F);
   const auto Plain = MainLut(*F);
   // A master curve flat at half height, with the curves page on.
-  ASSERT_TRUE(F->Presets().ApplyEdit("Curves", 0, [](TKromelPreset& P) {
+  ASSERT_TRUE(F->Presets().Apply("Curves", 0, [](TKromelPreset& P) {
     P.RGBCurves->MasterEnabled->SetValue(1);
     P.RGBCurves->Master->Curve.SetDefault(cdtHorizontalMiddle);
     return true;
@@ -118,7 +118,7 @@ TEST_F(MainForm, CommandClickOnAPageSwitchResetsThePage) {
     const char* Step;
   } Cases[] = {{TPageId::Curves, "Curves Reset"}, {TPageId::Curves2D, "Reset 2D curves"}};
   for (const auto& C : Cases) {
-    ASSERT_TRUE(F->Presets().ApplyEdit("Bend", 0, [](TKromelPreset& P) {
+    ASSERT_TRUE(F->Presets().Apply("Bend", 0, [](TKromelPreset& P) {
       P.RGBCurves->Master->Curve.SetDefault(cdtHorizontalMiddle);
       P.ModelCurves->Luminance->Curve.SetDefault(cdtHorizontalMiddle);
       P.Curves2D->RB->Grid.Dots[1][1].Z += 500;
@@ -147,7 +147,7 @@ TEST_F(MainForm, UndoAndRedoRestoreThePresetAndClosingAsks) {
   auto F = Open();
   auto Exposure = [&] { return F->Session().Preset->Basic->Exposure->Value; };
   const float Was = Exposure();
-  ASSERT_TRUE(F->Presets().ApplyEdit("Exposure", 1, [](TKromelPreset& P) {
+  ASSERT_TRUE(F->Presets().Apply("Exposure", 1, [](TKromelPreset& P) {
     P.Basic->Exposure->SetValue(0.8f);
     return true;
   }));

@@ -61,7 +61,7 @@ inline void ShootSmallWindows(TKromelMainForm& F, const std::string& Suffix) {
   };
   Shell.WhatsNew1Click();
   for (const float V : {0.6f, 0.4f})
-    F.Presets().ApplyEdit(V > 0.5f ? "Raise exposure" : "Lower exposure", 1, [V](TKromelPreset& K) {
+    F.Presets().Apply(V > 0.5f ? "Raise exposure" : "Lower exposure", 1, [V](TKromelPreset& K) {
       K.Basic->Exposure->SetValue(V);
       return true;
     });

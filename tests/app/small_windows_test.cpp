@@ -75,7 +75,7 @@ TEST_F(SmallWindows, HistoryListsTheStepsAndGoesToOne) {
   EXPECT_EQ(Item->shortcut(), QKeySequence("Ctrl+H"));
   TSessionPresets& P = F->Presets();
   for (const float V : {0.6f, 0.2f})
-    ASSERT_TRUE(P.ApplyEdit(V > 0.5f ? "Raise exposure" : "Lower exposure", 1, [V](TKromelPreset& K) {
+    ASSERT_TRUE(P.Apply(V > 0.5f ? "Raise exposure" : "Lower exposure", 1, [V](TKromelPreset& K) {
       K.Basic->Exposure->SetValue(V);
       return true;
     }));
@@ -97,7 +97,7 @@ TEST_F(SmallWindows, HistoryListsTheStepsAndGoesToOne) {
   EXPECT_EQ(List->currentRow(), Rows - 2);
   EXPECT_EQ(List->count(), Rows);
   // A new edit shows at once; closing the window unticks the item.
-  ASSERT_TRUE(P.ApplyEdit("Exposure again", 1, [](TKromelPreset& K) {
+  ASSERT_TRUE(P.Apply("Exposure again", 1, [](TKromelPreset& K) {
     K.Basic->Exposure->SetValue(0.3f);
     return true;
   }));

@@ -194,7 +194,7 @@ TEST_F(ABGridOperations, EqualizeABAndMatchToReferenceLayTheLargestSquareGridAsO
 }
 
 TEST_F(ABGridOperations, WholeGridEditsRecordOneStepEachAndUndo) {
-  P.ApplyEdit("Move", TSessionPresets::NoInvalidation, [](TKromelPreset& Preset) {
+  P.Apply("Move", TSessionPresets::NoInvalidation, [](TKromelPreset& Preset) {
     T2DEnvelopeDots& G = Preset.ABGrid->Highlights->Grid;
     G.Dots[2][2].X += 300;
     G.Dots[3][2].X -= 300;  // crossed
@@ -219,7 +219,7 @@ TEST_F(ABGridOperations, WholeGridEditsRecordOneStepEachAndUndo) {
 }
 
 TEST_F(ABGridOperations, ResetsAndPinsActOnTheirTargetOnly) {
-  P.ApplyEdit("Move", TSessionPresets::NoInvalidation, [](TKromelPreset& Preset) {
+  P.Apply("Move", TSessionPresets::NoInvalidation, [](TKromelPreset& Preset) {
     for (T2DEnvelopeDots* G : {&Preset.ABGrid->Highlights->Grid, &Preset.ABGrid->Shadows->Grid}) {
       G->Dots[3][2].X += 200;
       G->Dots[3][2].Z = 50;
@@ -370,7 +370,7 @@ TEST_F(ABApproximation, FitsRunAsAJobAndAnEditMadeMeanwhileIsKept) {
         ++Turns;
         if (C.EditMeanwhile && !Edited) {
           Edited = true;
-          P.ApplyEdit("Change Exposure", 0, [](TKromelPreset& Q) {
+          P.Apply("Change Exposure", 0, [](TKromelPreset& Q) {
             Q.Basic->Exposure->SetValue(0.8f);
             return true;
           });

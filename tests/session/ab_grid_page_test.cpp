@@ -166,7 +166,7 @@ TEST_F(ABGridPageTest, ShapeSizeAndModelChangesKeepADisplacedGridsLook) {
     SCOPED_TRACE(C[0].Name);
     Page->SetColorModel(C[0].Model);
     Page->SwitchGridSize(0, !C[0].Circular);  // afresh
-    P().ApplyEdit("Reset", TSessionPresets::NoInvalidation, [&](TKromelPreset& Pr) {
+    P().Apply("Reset", TSessionPresets::NoInvalidation, [&](TKromelPreset& Pr) {
       for (int32_t B = 0; B < 2; ++B) G(B).ResetToDefault();
       Pr.ABGrid->Enabled->SetValue(1);
       return true;
@@ -176,7 +176,7 @@ TEST_F(ABGridPageTest, ShapeSizeAndModelChangesKeepADisplacedGridsLook) {
     T3DLut Plain, Edited, After;
     MainLut(S(), Plain);
     // One dot near the rim pushed sideways.
-    P().ApplyEdit("Move", TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
+    P().Apply("Move", TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
       TDotPoint& D = G().Dots[1][6];
       D.X -= 180;
       D.Pinned = true;
@@ -209,7 +209,7 @@ TEST_F(ABGridPageTest, ShapeSizeAndModelChangesKeepADisplacedGridsLook) {
     NodeHue(Plain.R[Peak], Plain.G[Peak], Plain.B[Peak], PeakAngle, PeakChroma);
     // The same grid undisplaced: how much the layout alone changes colours.
     T3DLut Fresh;
-    P().ApplyEdit("Plain", TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
+    P().Apply("Plain", TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
       for (int32_t B = 0; B < 2; ++B) G(B).ResetToDefault();
       return true;
     });
@@ -338,7 +338,7 @@ TEST_F(ABGridPageTest, PullAndPushOnAGridBoxAreOneStepEach) {
                {true, 1, ToolPushOut, "CL Grid Push Out"}};
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Step);
-    P().ApplyEdit("Off", TSessionPresets::NoInvalidation, [](TKromelPreset& Pr) {
+    P().Apply("Off", TSessionPresets::NoInvalidation, [](TKromelPreset& Pr) {
       Pr.ABGrid->Enabled->SetValue(0);
       Pr.CLGrid->Enabled->SetValue(0);
       return true;

@@ -33,7 +33,7 @@ class CLGridPage : public SessionWithPresets {
   std::string LastStep() { return P.UndoCaption; }
   // Moves every dot of both grids off its default in X, Y and Z, as one step.
   void Displace() {
-    P.ApplyEdit("Displace", TSessionPresets::NoInvalidation, [](TKromelPreset& Preset) {
+    P.Apply("Displace", TSessionPresets::NoInvalidation, [](TKromelPreset& Preset) {
       for (T2DEnvelopeDots* Grid : {&Preset.CLGrid->AL->Grid, &Preset.CLGrid->BL->Grid})
         for (auto& Column : Grid->Dots)
           for (TDotPoint& D : Column) {
@@ -182,7 +182,7 @@ TEST_F(CLGridPage, PinNeutralPinsTheMiddleColumnOfBoth) {
 }
 
 TEST_F(CLGridPage, SmoothActsOnTheSelectionOnlyWhenMoreThanOneDotIsSelected) {
-  P.ApplyEdit("Bump", TSessionPresets::NoInvalidation, [](TKromelPreset& Preset) {
+  P.Apply("Bump", TSessionPresets::NoInvalidation, [](TKromelPreset& Preset) {
     Preset.CLGrid->AL->Grid.Dots[4][4].Y += 200;
     Preset.CLGrid->BL->Grid.Dots[4][4].Y += 200;
     Preset.CLGrid->AL->Grid.Dots[1][1].Selected = true;
@@ -203,7 +203,7 @@ TEST_F(CLGridPage, SmoothActsOnTheSelectionOnlyWhenMoreThanOneDotIsSelected) {
 }
 
 TEST_F(CLGridPage, TensionsAndOverlappingsActOnTheCLGrids) {
-  P.ApplyEdit("Cross", TSessionPresets::NoInvalidation, [](TKromelPreset& Preset) {
+  P.Apply("Cross", TSessionPresets::NoInvalidation, [](TKromelPreset& Preset) {
     T2DEnvelopeDots& Grid = Preset.CLGrid->BL->Grid;
     Grid.Dots[2][3].X = Grid.DefaultDots[3][3].X + 100;
     return true;

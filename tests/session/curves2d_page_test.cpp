@@ -33,7 +33,7 @@ class Curves2DPage : public SessionWithPresets {
     return N;
   }
   void Bend(int32_t Box) {
-    P.ApplyEdit("Bend", 0, [&](TKromelPreset&) {
+    P.Apply("Bend", 0, [&](TKromelPreset&) {
       T2DEnvelopeDots& G = Page.Grid(Box);
       for (int32_t C = 1; C < G.ColCount - 1; ++C) G.Dots[size_t(C)][2].X += 100;
       return true;
@@ -90,7 +90,7 @@ TEST_F(Curves2DPage, AltOnAGridHighlightsItsCellUntilTheButtonComesUp) {
 }
 
 TEST_F(Curves2DPage, ResetSwitchesThePageOffAndShiftResetsOnlyTheBrightness) {
-  P.ApplyEdit("Bend", 0, [&](TKromelPreset&) {
+  P.Apply("Bend", 0, [&](TKromelPreset&) {
     S.Controls.FindGroup("PagesRadioGroup")->SetButtonSwitchState(5, true);
     Page.Grid(0).Dots[3][3].Z = 40;
     Page.Grid(0).Dots[3][2].X += 150;

@@ -59,7 +59,7 @@ class CurvesPage : public SessionWithPresets {
   bool Switch(const char* Group, int32_t I) { return S.Controls.FindGroup(Group)->GetButtonSwitchState(I); }
   // An edit of its own, recorded as Name.
   void Edit(const std::string& Name, const std::function<void(TKromelPreset&)>& Fn) {
-    P.ApplyEdit(Name, 0, [&](TKromelPreset& Pr) {
+    P.Apply(Name, 0, [&](TKromelPreset& Pr) {
       Fn(Pr);
       return true;
     });

@@ -70,13 +70,13 @@ class EditPath : public SessionTest {
 };
 
 TEST_F(EditPath, EveryEditUndoAndRedoIsHeardOnceByEverySubscriber) {
-  ASSERT_TRUE(P().ApplyEdit("Raise exposure", 1, [](TKromelPreset& K) {
+  ASSERT_TRUE(P().Apply("Raise exposure", 1, [](TKromelPreset& K) {
     K.Basic->Exposure->SetValue(0.6f);
     return true;
   }));
   EXPECT_FALSE(S().PresetUnmodified);
   // A refused change tells nobody and records nothing.
-  EXPECT_FALSE(P().ApplyEdit("Nothing", 1, [](TKromelPreset&) { return false; }));
+  EXPECT_FALSE(P().Apply("Nothing", 1, [](TKromelPreset&) { return false; }));
   ASSERT_TRUE(P().UndoStep());
   ASSERT_TRUE(P().RedoStep());
   for (const TCountingView* V : {&First, &Second}) {
@@ -91,7 +91,7 @@ TEST_F(EditPath, EveryEditUndoAndRedoIsHeardOnceByEverySubscriber) {
 TEST_F(EditPath, ADragFollowsItsStepsAndRecordsOneStepAtItsEnd) {
   const int32_t Before = Steps();
   for (const float V : {0.55f, 0.6f, 0.65f})
-    ASSERT_TRUE(P().ApplyEdit({}, 1, [V](TKromelPreset& K) {
+    ASSERT_TRUE(P().Apply({}, 1, [V](TKromelPreset& K) {
       K.Basic->Exposure->SetValue(V);
       return true;
     }));
@@ -152,7 +152,7 @@ TEST_F(EditPath, EveryTableRowWithAWidgetOfItsOwnNamesTheRightPage) {
 }
 
 TEST_F(EditPath, SavePresetAsWritesTheFormOfItsExtensionAndClearsTheMark) {
-  ASSERT_TRUE(P().ApplyEdit("Warmer", 1, [](TKromelPreset& K) {
+  ASSERT_TRUE(P().Apply("Warmer", 1, [](TKromelPreset& K) {
     K.Basic->Temperature->SetValue(0.7f);
     return true;
   }));
@@ -382,7 +382,7 @@ TEST_F(EditPath, AClickThatMovesNothingRecordsNoStepAndLeavesTheMark) {
   auto* Master = S().Controls.Get<TSwitchControl>("MasterGlyphSwitch");
   Master->SetState(Master->State);
   // A command that reports a change it did not make records none either.
-  P().ApplyEdit("Nothing really", 1, [](TKromelPreset&) { return true; });
+  P().Apply("Nothing really", 1, [](TKromelPreset&) { return true; });
   EXPECT_EQ(Steps(), Count);
   EXPECT_TRUE(S().PresetUnmodified);
   EXPECT_FALSE(P().UndoEnabled);

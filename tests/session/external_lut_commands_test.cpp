@@ -495,7 +495,7 @@ TEST_F(ExternalLutCommands, CompilesRunAsJobsAndKeepAnEditMadeMeanwhile) {
         ++Waits;
         Unchanged = Unchanged && PresetBytes() == Start;
         if (Mode == Edit) {
-          ASSERT_TRUE(P.ApplyEdit("Meanwhile", 1, [](TKromelPreset& Q) {
+          ASSERT_TRUE(P.Apply("Meanwhile", 1, [](TKromelPreset& Q) {
             Q.Basic->Exposure->SetValue(0.7f);
             return true;
           }));

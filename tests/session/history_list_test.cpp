@@ -44,7 +44,7 @@ TEST_F(HistoryList, ListsTheStepsByCaptionAndGoesToOne) {
   const char* const Steps[] = {"Raise exposure", "Lower exposure", "Raise it again"};
   const float Values[] = {0.6f, 0.2f, 0.9f};
   for (int I = 0; I < 3; ++I) {
-    ASSERT_TRUE(P.ApplyEdit(Steps[I], 1, [V = Values[I]](TKromelPreset& K) {
+    ASSERT_TRUE(P.Apply(Steps[I], 1, [V = Values[I]](TKromelPreset& K) {
       K.Basic->Exposure->SetValue(V);
       return true;
     }));

@@ -141,7 +141,7 @@ TEST_F(SessionTest, EditsDuringA65LevelRunNeverWaitForIt) {
   constexpr int Edits = 12;
   for (int I = 0; I < Edits; ++I) {
     const float Exposure = 0.40f + 0.02f * I;
-    ASSERT_TRUE(Presets.ApplyEdit("Exposure", 1, [&](TKromelPreset& P) {
+    ASSERT_TRUE(Presets.Apply("Exposure", 1, [&](TKromelPreset& P) {
       P.Basic->Exposure->SetValue(Exposure);
       return true;
     }));
@@ -300,13 +300,13 @@ TEST_F(SessionTest, ObserversAreToldOnTheMainThread) {
 
 // The edit transaction: a refused change leaves no step and no update; an
 // accepted one invalidates from its level, records its step and updates.
-TEST_F(SessionTest, ApplyEditIsOneTransaction) {
+TEST_F(SessionTest, ApplyIsOneTransaction) {
   TKromelSession S{nullptr, nullptr, 33};
   TSessionPresets Presets(S);
   S.Show();
   S.UpdateImage(true, true);
   const int64_t Runs = S.CalculationCount();
-  EXPECT_FALSE(Presets.ApplyEdit("Refused", 0, [&](TKromelPreset& P) {
+  EXPECT_FALSE(Presets.Apply("Refused", 0, [&](TKromelPreset& P) {
     EXPECT_EQ(S.UpdateLockCount, 1);
     P.Basic->Exposure->SetValue(0.7f);
     return false;
@@ -315,7 +315,7 @@ TEST_F(SessionTest, ApplyEditIsOneTransaction) {
   if (S.LutCalculator) S.LutCalculator->PauseUntilIdle();
   TKromelPresetCalculator& Calc = S.Pipeline().Calculator;
   EXPECT_TRUE(Calc.LutStep[0]->Valid);
-  EXPECT_TRUE(Presets.ApplyEdit("Exposure", 1, [&](TKromelPreset& P) {
+  EXPECT_TRUE(Presets.Apply("Exposure", 1, [&](TKromelPreset& P) {
     P.Basic->Exposure->SetValue(0.6f);
     return true;
   }));

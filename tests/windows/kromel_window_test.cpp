@@ -80,7 +80,7 @@ TEST_F(KromelWindow, HearsTheSessionUntilItGoes) {
   BuildRoot();
   std::vector<std::string> Edits;
   auto Exposure = [this](const char* Step, float Value) {
-    return Root.Presets->ApplyEdit(Step, 1, [Value](TKromelPreset& P) {
+    return Root.Presets->Apply(Step, 1, [Value](TKromelPreset& P) {
       P.Basic->Exposure->SetValue(Value);
       return true;
     });

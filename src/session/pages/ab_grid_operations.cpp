@@ -131,7 +131,7 @@ void SelectSaturationRange(T2DEnvelopeDots& Grid, T2DEnvelopeDots* Second, TABSa
 }
 
 void ResetABGrids(TSessionPresets& Presets, bool PinAll) {
-  Presets.ApplyEdit(_("Reset grid"), TSessionPresets::NoInvalidation, [PinAll](TKromelPreset& P) {
+  Presets.Apply(_("Reset grid"), TSessionPresets::NoInvalidation, [PinAll](TKromelPreset& P) {
     if (P.ABGrid == nullptr) return false;
     for (T2DEnvelopeDots* G : {&P.ABGrid->Highlights->Grid, &P.ABGrid->Shadows->Grid}) {
       LayOutAfresh(*G);
@@ -142,14 +142,14 @@ void ResetABGrids(TSessionPresets& Presets, bool PinAll) {
 }
 
 void ResetABLuma(TSessionPresets& Presets) {
-  Presets.ApplyEdit(_("Reset Luma changes on AB grid"), TSessionPresets::NoInvalidation,
+  Presets.Apply(_("Reset Luma changes on AB grid"), TSessionPresets::NoInvalidation,
                     [](TKromelPreset& P) {
                       return BothGrids(P, [](T2DEnvelopeDots& G) { G.ResetZ(false); });
                     });
 }
 
 void PinSelectedABDots(TSessionPresets& Presets, int32_t Index) {
-  Presets.ApplyEdit(_("Pin all selected dots"), TSessionPresets::NoInvalidation, [Index](TKromelPreset& P) {
+  Presets.Apply(_("Pin all selected dots"), TSessionPresets::NoInvalidation, [Index](TKromelPreset& P) {
     if (P.ABGrid == nullptr) return false;
     (Index == 0 ? P.ABGrid->Highlights : P.ABGrid->Shadows)->Grid.PinSelected();
     return true;
@@ -157,7 +157,7 @@ void PinSelectedABDots(TSessionPresets& Presets, int32_t Index) {
 }
 
 void SmoothABTensions(TSessionPresets& Presets) {
-  Presets.ApplyEdit(_("A/B grid smooth tensions"), TSessionPresets::NoInvalidation,
+  Presets.Apply(_("A/B grid smooth tensions"), TSessionPresets::NoInvalidation,
                     [](TKromelPreset& P) {
                       return BothGrids(P, [](T2DEnvelopeDots& G) {
                         G.SmoothTensions(G.GetMaxTension() * 4 / 5);
@@ -166,14 +166,14 @@ void SmoothABTensions(TSessionPresets& Presets) {
 }
 
 void RemoveABOverlappings(TSessionPresets& Presets) {
-  Presets.ApplyEdit(_("Remove overlappings on A/B grid"), TSessionPresets::NoInvalidation,
+  Presets.Apply(_("Remove overlappings on A/B grid"), TSessionPresets::NoInvalidation,
                     [](TKromelPreset& P) {
                       return BothGrids(P, [](T2DEnvelopeDots& G) { G.RemoveOverlappings(); });
                     });
 }
 
 void RandomizeABGrid(TSessionPresets& Presets) {
-  Presets.ApplyEdit(
+  Presets.Apply(
       _("Randomize A/B grid"), TSessionPresets::NoInvalidation,
       [](TKromelPreset& P) {
         if (P.ABGrid == nullptr) return false;
@@ -197,7 +197,7 @@ void RandomizeABGrid(TSessionPresets& Presets) {
 }
 
 void BlendABGrids(TSessionPresets& Presets, bool IntoShadows, float A) {
-  Presets.ApplyEdit(_("Blend A/B grids"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+  Presets.Apply(_("Blend A/B grids"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     if (P.ABGrid == nullptr) return false;
     T2DEnvelopeDots& H = P.ABGrid->Highlights->Grid;
     T2DEnvelopeDots& S = P.ABGrid->Shadows->Grid;
@@ -253,7 +253,7 @@ TEqualizeResult EqualizeABHue(TSessionPresets& Presets, const TImage32& Stage1) 
   for (float V : HueData) Mean += V;
   Hue.AddConstant(-Mean / float(N));
 
-  Presets.ApplyEdit(_("A/B Hues Equalize"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+  Presets.Apply(_("A/B Hues Equalize"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     if (P.ABGrid == nullptr) return false;
     MakeLargestABGrids(Presets, P, true);
     T2DEnvelopeDots& G = P.ABGrid->Highlights->Grid;
@@ -300,7 +300,7 @@ void EqualizingCurve(std::vector<float>& Histogram, TEnvelopeDots& Curve, bool R
 // through the a (X) and b (Y) curves, as one step.
 void GridThroughCurves(TSessionPresets& Presets, const std::string& Step, const TEnvelopeDots& A,
                        const TEnvelopeDots& B) {
-  Presets.ApplyEdit(Step, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+  Presets.Apply(Step, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     if (P.ABGrid == nullptr) return false;
     MakeLargestABGrids(Presets, P, false);
     T2DEnvelopeDots& G = P.ABGrid->Highlights->Grid;
@@ -516,7 +516,7 @@ bool TABApproximation::Run() {
   std::snprintf(Delta, sizeof Delta, "%.3f", double(BestDelta));
   const std::string Step =
       StepName.empty() ? _("Optimize A/B approximation, AVG Delta: ") + Delta : StepName;
-  const bool Done = FPresets.ApplyEdit(Step, 0, [&](TKromelPreset& P) {
+  const bool Done = FPresets.Apply(Step, 0, [&](TKromelPreset& P) {
     P.ColorModel->SetValue(W.ColorModel->Value);
     P.Basic->HueTwist->SetValue(W.Basic->HueTwist->Limited());
     P.ABGrid->HSThreshold->SetValue(W.ABGrid->HSThreshold->Limited());

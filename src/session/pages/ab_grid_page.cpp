@@ -273,7 +273,7 @@ int32_t TABGridPage::Threshold() const { return (Balance() + 100) / 2; }
 
 bool TABGridPage::Edit(const std::string& Step, const std::function<bool(TKromelPreset&)>& Change,
                        bool SwitchOn) {
-  return Context.Presets.ApplyEdit(Step, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+  return Context.Presets.Apply(Step, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     if (!Change(P)) return false;
     if (SwitchOn) P.ABGrid->Enabled->SetValue(1);
     return true;
@@ -314,7 +314,7 @@ bool TABGridPage::GridPullPush(int32_t Box, int32_t X, int32_t Y, bool Shift) {
   if (Code != ToolPullIn && Code != ToolPushOut) return false;
   const bool Push = Code == ToolPushOut;
   ActiveBox = Box == 1 ? 1 : 0;
-  Context.Presets.ApplyEdit(Push ? _("AB Grid Push Out") : _("AB Grid Pull In"), TSessionPresets::NoInvalidation,
+  Context.Presets.Apply(Push ? _("AB Grid Push Out") : _("AB Grid Pull In"), TSessionPresets::NoInvalidation,
                             [&](TKromelPreset& P) {
                               T2DEnvelopeDots& G = Grid(ActiveBox);
                               G.PullInPushOut(float(X), float(Y), Push ? -0.2f : 0.2f, true,
@@ -606,7 +606,7 @@ void TABGridPage::SetColorModel(int32_t Index) {
   if (Changed)
     S.Dirty.ABDistributionDirty = S.Dirty.CLDistributionDirty = S.Dirty.Curves2DDistributionDirty =
         S.Dirty.CurvesHistogramsDirty = true;
-  Context.Presets.ApplyEdit(_("Set Color model to ") + Name, 0, [&](TKromelPreset& P) {
+  Context.Presets.Apply(_("Set Color model to ") + Name, 0, [&](TKromelPreset& P) {
     P.ColorModel->SetValue(Index);
     if (Changed)
       for (int32_t B = 0; B < 2; ++B) {

@@ -192,7 +192,7 @@ bool TBasicCorrections::SetWhiteBalanceFromSource(
     return false;
   }
   TKromelSession& S = Context.Session;
-  return Context.Presets.ApplyEdit(_("White balance pick"), 0, [&](TKromelPreset&) {
+  return Context.Presets.Apply(_("White balance pick"), 0, [&](TKromelPreset&) {
     S.SetWhiteBalanceFromRGB(false, true, R, G, B, -1);
     if (Refine) Refine(R, G, B);
     return true;
@@ -239,7 +239,7 @@ void TBasicCorrections::LoadCustomInputLut(const std::string& FileName) {
     }
   }
   if (!Loaded && Combo->GetControllerValue() == CustomItem) return;
-  Context.Presets.ApplyEdit(_("Switch Log decoding"), 0, [&](TKromelPreset&) {
+  Context.Presets.Apply(_("Switch Log decoding"), 0, [&](TKromelPreset&) {
     Combo->SetControllerValue(CustomItem);
     return true;
   });
@@ -253,7 +253,7 @@ int32_t TBasicCorrections::LogMaximumColor() const {
 void TBasicCorrections::SetMaximum(const std::string& Step, int32_t Color) {
   auto* Plate = Context.Session.Controls.Get<TColorPlateControl>("LogMaximumColorShape");
   if (Plate == nullptr) return;
-  Context.Presets.ApplyEdit(Step, 0, [&](TKromelPreset&) {
+  Context.Presets.Apply(Step, 0, [&](TKromelPreset&) {
     Plate->SetColor(Color);
     return true;
   });

@@ -112,7 +112,7 @@ std::string TChannelMixerPage::TotalText(int32_t Row) const {
 }
 
 void TChannelMixerPage::GridChanged() {
-  Context.Presets.ApplyEdit({}, 1, [&](TKromelPreset&) {
+  Context.Presets.Apply({}, 1, [&](TKromelPreset&) {
     SetPageSwitch(Context.Session, ChannelsSwitch, true);
     return true;
   });
@@ -121,7 +121,7 @@ void TChannelMixerPage::GridChanged() {
 void TChannelMixerPage::GridChangeEnd() { Context.Presets.EndDrag(_("Channel mixer move")); }
 
 void TChannelMixerPage::Reset(bool Partial) {
-  Context.Presets.ApplyEdit(
+  Context.Presets.Apply(
       Partial ? _("Channel mixer partial reset") : _("Channel mixer reset"), 1,
       [&](TKromelPreset&) {
         TChannelMixerAdjustments& U = Unit();
@@ -153,7 +153,7 @@ void TChannelMixerPage::ResetAll(bool Partial) {
 
 bool TChannelMixerPage::EditMatrix(const std::string& Step,
                                    const std::function<bool(TChannelMixerParams&)>& Change) {
-  return Context.Presets.ApplyEdit(Step, 1, [&](TKromelPreset&) {
+  return Context.Presets.Apply(Step, 1, [&](TKromelPreset&) {
     TChannelMixerParams M = Matrix();
     if (!Change(M)) return false;
     Unit().SetMatrix(M);
@@ -230,7 +230,7 @@ void TChannelMixerPage::Invert() {
     PlatformShowMessage(_("The channel mixer matrix can't be inverted: its determinant is 0."));
     return;
   }
-  Context.Presets.ApplyEdit(_("Invert channel mixer matrix"), 1, [&](TKromelPreset&) {
+  Context.Presets.Apply(_("Invert channel mixer matrix"), 1, [&](TKromelPreset&) {
     TChannelMixerParams M = Matrix();
     ChannelMixerInvertInPlace(M);
     Unit().SetMatrix(M);
@@ -253,7 +253,7 @@ void TChannelMixerPage::AutoOffset() {
     const auto Space = TImageProfile(Context.ImageColorSpace ? Context.ImageColorSpace() : 0);
     for (float& V : C) V = GammaToLinearByProfile(Space, V);
   }
-  Context.Presets.ApplyEdit(_("Channel Mixer Auto Offset"), 1, [&](TKromelPreset&) {
+  Context.Presets.Apply(_("Channel Mixer Auto Offset"), 1, [&](TKromelPreset&) {
     TChannelMixerAdjustments& U = Unit();
     TControlledParameterSingle* O[3] = {U.OffsetR, U.OffsetG, U.OffsetB};
     for (int I = 0; I < 3; ++I) O[I]->SetValue(0.5f - 0.5f * C[I]);
@@ -268,7 +268,7 @@ void TChannelMixerPage::Randomize(bool Shift) {
   std::uniform_int_distribution<int32_t> Radius(0, 1299), Choice(0, 2);
   const int32_t S = Shift ? 1 : 0;
   const int32_t Offset[3][2] = {{0, 500 * S}, {-300 * S, 200 * S}, {-300 * S, -200 * S}};
-  Context.Presets.ApplyEdit(_("Randomize Channel Mixer"), 0, [&](TKromelPreset&) {
+  Context.Presets.Apply(_("Randomize Channel Mixer"), 0, [&](TKromelPreset&) {
     TChannelMixerAdjustments& U = Unit();
     SetPageSwitch(Context.Session, ChannelsSwitch, true);
     T2DEnvelopeDots& Grid = U.ChannelMixerGrid->Grid;
@@ -289,7 +289,7 @@ void TChannelMixerPage::Randomize(bool Shift) {
 
 void TChannelMixerPage::SetMode(int32_t Mode) {
   if (Mode == Unit().CameraCalibration->Value || Mode < 0 || Mode > 1) return;
-  Context.Presets.ApplyEdit(_("Switch Channel Mixer mode"), 1, [&](TKromelPreset&) {
+  Context.Presets.Apply(_("Switch Channel Mixer mode"), 1, [&](TKromelPreset&) {
     const TChannelMixerParams M = Matrix();
     TChannelMixerAdjustments& U = Unit();
     if (TController* Combo = Context.Session.Controls.Find("ChannelMixerModeComboBox"))
@@ -308,7 +308,7 @@ bool TChannelMixerPage::LoadPreset(const std::string& FileName) {
     PlatformShowMessage(_("Failed to load channel mixer preset from ") + FileName);
     return false;
   }
-  Context.Presets.ApplyEdit(_("Load channel mixer preset from ") + FileName, 1,
+  Context.Presets.Apply(_("Load channel mixer preset from ") + FileName, 1,
                             [&](TKromelPreset&) {
                               T2DEnvelopeDots& Grid = Unit().ChannelMixerGrid->Grid;
                               for (int32_t Col = 0; Col < 3 && Col < Grid.Cols(); ++Col)

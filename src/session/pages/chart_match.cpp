@@ -641,7 +641,7 @@ bool TChartMatch::Run() {
     Ctx.Steps.emplace_back(ChartMatchStep(Mode), std::move(W));
     for (auto& [Name, Snapshot] : Ctx.Steps) {
       const TKromelPreset& From = *Snapshot;
-      FPresets.ApplyEdit(Name, 0, [&](TKromelPreset& P) {
+      FPresets.Apply(Name, 0, [&](TKromelPreset& P) {
         CopyTargets(From, P, Mode == ChartMatchCurvesMatrix || LutMode);
         return true;
       });

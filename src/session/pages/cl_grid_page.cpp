@@ -71,7 +71,7 @@ float TCLGridPage::AxisScale() const {
 
 template <class TFn>
 void TCLGridPage::Edit(const std::string& Step, int32_t Index, TFn Fn) {
-  Context.Presets.ApplyEdit(Step, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+  Context.Presets.Apply(Step, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     if (P.CLGrid == nullptr) return false;
     for (int32_t I = 0; I < 2; ++I)
       if (Index < 0 || Index == I) Fn(I == 0 ? P.CLGrid->AL->Grid : P.CLGrid->BL->Grid, I);
@@ -247,7 +247,7 @@ bool TCLGridPage::SavePagePreset(const std::string& FileName) {
 }
 
 void TCLGridPage::GridChanged() {
-  Context.Presets.ApplyEdit("", TSessionPresets::NoInvalidation, [](TKromelPreset& P) {
+  Context.Presets.Apply("", TSessionPresets::NoInvalidation, [](TKromelPreset& P) {
     if (P.CLGrid == nullptr) return false;
     P.CLGrid->Enabled->SetValue(1);
     return true;
@@ -360,7 +360,7 @@ bool TCLGridPage::GridPullPush(int32_t Index, int32_t X, int32_t Y, bool Shift) 
   if ((Code != ToolPullIn && Code != ToolPushOut) || Grid(Index) == nullptr) return false;
   const bool Push = Code == ToolPushOut;
   ActiveGrid = Index == 1 ? 1 : 0;
-  Context.Presets.ApplyEdit(Push ? _("CL Grid Push Out") : _("CL Grid Pull In"), TSessionPresets::NoInvalidation,
+  Context.Presets.Apply(Push ? _("CL Grid Push Out") : _("CL Grid Pull In"), TSessionPresets::NoInvalidation,
                             [&](TKromelPreset& P) {
                               T2DEnvelopeDots& G = *Grid(ActiveGrid);
                               G.PullInPushOut(float(X), float(Y), Push ? -0.2f : 0.2f, true,

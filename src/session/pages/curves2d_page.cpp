@@ -131,14 +131,14 @@ void TCurves2DPage::GridSwitchClick(int32_t Box, TModifiers Mods, bool On) {
   const bool Shift = (Mods & modShift) != 0;
   DistributionsStale = true;
   if (!CtrlHeld(Mods)) {
-    Presets().ApplyEdit(WithName(On ? _("Switch %s 2D Curve On") : _("Switch %s 2D Curve Off"), GridName(Box)),
+    Presets().Apply(WithName(On ? _("Switch %s 2D Curve On") : _("Switch %s 2D Curve Off"), GridName(Box)),
                         TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
                           SetGridSwitch(S, P, Box, On);
                           return true;
                         });
     return;
   }
-  Presets().ApplyEdit(
+  Presets().Apply(
       WithName(Shift ? _("Partial restore of %s 2D curve") : _("Reset %s 2D curve"), GridName(Box)), TSessionPresets::NoInvalidation,
       [&](TKromelPreset& P) {
         PageSwitch(S, true);
@@ -156,7 +156,7 @@ void TCurves2DPage::GridSwitchClick(int32_t Box, TModifiers Mods, bool On) {
 void TCurves2DPage::SetProportional(bool On) {
   TKromelSession& S = Session();
   DistributionsStale = true;
-  Presets().ApplyEdit(_("Switch 2D curves Proportional mode"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+  Presets().Apply(_("Switch 2D curves Proportional mode"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     if (TController* C = S.Controls.Find("Curves2DProportionalGlyphSwitch"))
       C->SetControllerValue(On ? 1 : 0);
     else
@@ -189,7 +189,7 @@ bool TCurves2DPage::AllPinned() const {
 }
 
 void TCurves2DPage::PinAll(bool On) {
-  Presets().ApplyEdit(On ? _("2D curves Pin All") : _("2D curves Unpin All"), TSessionPresets::NoInvalidation,
+  Presets().Apply(On ? _("2D curves Pin All") : _("2D curves Unpin All"), TSessionPresets::NoInvalidation,
                       [&](TKromelPreset&) {
                         for (int32_t B = 0; B < GridCount; ++B) {
                           if (On)
@@ -203,7 +203,7 @@ void TCurves2DPage::PinAll(bool On) {
 
 void TCurves2DPage::PinNeutrals() {
   DistributionsStale = true;
-  Presets().ApplyEdit(_("Pin 2D Curves neutrals"), TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
+  Presets().Apply(_("Pin 2D Curves neutrals"), TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
     for (int32_t B = 0; B < GridCount; ++B)
       ForEachDot(Grid(B), [](TDotPoint& D, int32_t C, int32_t R) {
         if (C == R) D.Pinned = true;
@@ -213,7 +213,7 @@ void TCurves2DPage::PinNeutrals() {
 }
 
 void TCurves2DPage::ResetNeutrals() {
-  Presets().ApplyEdit(_("Reset 2D curves Neutral points"), TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
+  Presets().Apply(_("Reset 2D curves Neutral points"), TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
     for (int32_t B = 0; B < GridCount; ++B) {
       T2DEnvelopeDots& G = Grid(B);
       for (int32_t K = 0; K < G.Cols() && K < G.Rows(); ++K) {
@@ -230,7 +230,7 @@ void TCurves2DPage::ResetNeutrals() {
 void TCurves2DPage::Reset(bool Shift) {
   TKromelSession& S = Session();
   DistributionsStale = true;
-  Presets().ApplyEdit(Shift ? _("Reset 2D curves Brightness") : _("Reset 2D curves"), TSessionPresets::NoInvalidation,
+  Presets().Apply(Shift ? _("Reset 2D curves Brightness") : _("Reset 2D curves"), TSessionPresets::NoInvalidation,
                       [&](TKromelPreset&) {
                         for (int32_t B = 0; B < GridCount; ++B) {
                           if (Shift)
@@ -246,7 +246,7 @@ void TCurves2DPage::Reset(bool Shift) {
 
 void TCurves2DPage::ResetLuma(bool Shift) {
   const float T = Shift ? 0.1f : 1.0f;
-  Presets().ApplyEdit(_("Reset 2D curves Luminance"), TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
+  Presets().Apply(_("Reset 2D curves Luminance"), TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
     for (int32_t B = 0; B < GridCount; ++B) {
       ForEachDot(Grid(B), [&](TDotPoint& D, int32_t, int32_t) {
         D.Z = int32_t(std::nearbyint(float(D.Z) * (1 - T)));
@@ -258,7 +258,7 @@ void TCurves2DPage::ResetLuma(bool Shift) {
 }
 
 void TCurves2DPage::Smooth(bool Shift, bool Alt) {
-  Presets().ApplyEdit(_("Smooth 2D Grids"), TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
+  Presets().Apply(_("Smooth 2D Grids"), TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
     for (int32_t B = 0; B < GridCount; ++B) {
       Grid(B).Smooth(!Shift, !Shift, true, false, Alt, false);
       Grid(B).DoChange();
@@ -269,7 +269,7 @@ void TCurves2DPage::Smooth(bool Shift, bool Alt) {
 
 void TCurves2DPage::Randomize(bool Shift, bool Alt) {
   TKromelSession& S = Session();
-  Presets().ApplyEdit(
+  Presets().Apply(
       _("Randomize 2D curves"), TSessionPresets::NoInvalidation,
       [&](TKromelPreset&) {
         for (int32_t B = 0; B < GridCount; ++B) {

@@ -192,7 +192,7 @@ void TCurvesPage::PickDot(const TColourPress& Press) {
                           CurveMode());
   int32_t Dot = -1;
   // The added dot is a step of the drag that follows.
-  Presets().ApplyEdit({}, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+  Presets().Apply({}, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     TEnvelopeDots& C = Box == TCurvesBox::SatLum ? ModelCurve(P, Envelope) : RGBCurve(P, Envelope);
     if (Box == TCurvesBox::MasterRGB) C.SetPickerPosition(X);
     const int32_t Before = C.NumDots;
@@ -372,7 +372,7 @@ bool TCurvesPage::WheelsVisible() const {
 
 void TCurvesPage::ModeClicked(int32_t Previous, int32_t Mode) {
   TKromelSession& S = Session();
-  Presets().ApplyEdit(_("Switch curves mode"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+  Presets().Apply(_("Switch curves mode"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     TRGBCurvesAdjustments& C = *P.RGBCurves;
     const TColorWheelValue Lift = WheelOf(C.Offset), Gamma = WheelOf(C.Gamma),
                            Gain = WheelOf(C.Gain);
@@ -406,7 +406,7 @@ void TCurvesPage::ModeClicked(int32_t Previous, int32_t Mode) {
 void TCurvesPage::MRGBSwitchClick(int32_t Index, TModifiers Mods, bool On) {
   TKromelSession& S = Session();
   if (CtrlHeld(Mods)) {
-    Presets().ApplyEdit(Index == 0 ? _("Reset Master curve") : _("Reset RGB curves"), TSessionPresets::NoInvalidation,
+    Presets().Apply(Index == 0 ? _("Reset Master curve") : _("Reset RGB curves"), TSessionPresets::NoInvalidation,
                         [&](TKromelPreset& P) {
                           SetSwitch(S, MRGBGroup, Index, false);
                           if (Index == 0)
@@ -418,7 +418,7 @@ void TCurvesPage::MRGBSwitchClick(int32_t Index, TModifiers Mods, bool On) {
     return;
   }
   if ((Mods & modShift) != 0) {
-    Presets().ApplyEdit(Index == 0 ? _("Smooth Master curve") : _("Smooth RGB curves"), TSessionPresets::NoInvalidation,
+    Presets().Apply(Index == 0 ? _("Smooth Master curve") : _("Smooth RGB curves"), TSessionPresets::NoInvalidation,
                         [&](TKromelPreset& P) {
                           SetSwitch(S, MRGBGroup, Index, true);
                           const int32_t First = Index == 0 ? 0 : 1, Last = Index == 0 ? 0 : 3;
@@ -431,14 +431,14 @@ void TCurvesPage::MRGBSwitchClick(int32_t Index, TModifiers Mods, bool On) {
     return;
   }
   if ((Mods & modAlt) != 0 && Index == 0)
-    Presets().ApplyEdit(_("Partial Master curve Reset"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+    Presets().Apply(_("Partial Master curve Reset"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
       SetSwitch(S, MRGBGroup, 0, true);
       RGBCurve(P, 0).BlendToDiagonal(0.1f);
       return true;
     });
   S.Dirty.Curves2DDistributionDirty = S.Dirty.SignalPathDirty = true;
   if ((Mods & modAlt) != 0 && Index == 0) On = true;
-  Presets().ApplyEdit((Index == 0 ? _("Switch Master curve ") : _("Switch RGB curves ")) +
+  Presets().Apply((Index == 0 ? _("Switch Master curve ") : _("Switch RGB curves ")) +
                           (On ? "On" : "Off"),
                       TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
                         SetSwitch(S, MRGBGroup, Index, On);
@@ -451,7 +451,7 @@ void TCurvesPage::SatLumSwitchClick(int32_t Index, TModifiers Mods, bool On) {
   if (Index < 0 || Index > 3) return;
   TKromelSession& S = Session();
   const std::string Name = CurveName(TCurvesBox::SatLum, Index, 0);
-  Presets().ApplyEdit(
+  Presets().Apply(
       [&] {
         if (CtrlHeld(Mods)) return _("Reset ");
         if ((Mods & modShift) != 0) return _("Smooth ");
@@ -474,7 +474,7 @@ void TCurvesPage::SatLumSwitchClick(int32_t Index, TModifiers Mods, bool On) {
 void TCurvesPage::SetMasterOrder(int32_t Position) {
   TKromelSession& S = Session();
   S.Dirty.Curves2DDistributionDirty = S.Dirty.SignalPathDirty = true;
-  Presets().ApplyEdit(_("Switch Master/RGB curve order"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+  Presets().Apply(_("Switch Master/RGB curve order"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     if (TController* C = S.Controls.Find("CurvesMasterBeforeAfterGlyphSwitch"))
       C->SetControllerValue(Position);
     else
@@ -524,7 +524,7 @@ std::string TCurvesPage::BlendHint() const {
 
 void TCurvesPage::ResetCurves(bool FromPageList) {
   TKromelSession& S = Session();
-  Presets().ApplyEdit(_("Curves Reset"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+  Presets().Apply(_("Curves Reset"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     if (FromPageList) AllModelCurvesNeutral(S, P);
     for (int32_t I = 0; I < 4; ++I) RGBCurve(P, I).ResetDiagonal(2);
     if (TController* Depth = S.Controls.Find("CurvesRGBDepthGlyphScrollBar"))
@@ -540,7 +540,7 @@ void TCurvesPage::ResetCurves(bool FromPageList) {
 
 void TCurvesPage::ResetMasterRGB() {
   TKromelSession& S = Session();
-  Presets().ApplyEdit(_("Reset Master & RGB curves"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+  Presets().Apply(_("Reset Master & RGB curves"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     for (int32_t I = 0; I < 4; ++I) RGBCurve(P, I).ResetDiagonal(2);
     for (const char* W : {"ColorWheelOffset", "ColorWheelGamma", "ColorWheelGain"})
       if (auto* C = Find<TColorWheelControl>(S, W)) C->ResetDot();
@@ -557,7 +557,7 @@ void TCurvesPage::ResetMasterRGB() {
 void TCurvesPage::Invert(int32_t CurrentEnvelope) {
   TKromelSession& S = Session();
   const bool RGB = CurrentEnvelope != 0;
-  Presets().ApplyEdit(RGB ? _("RGB curves Invert") : _("Master curve Invert"), TSessionPresets::NoInvalidation,
+  Presets().Apply(RGB ? _("RGB curves Invert") : _("Master curve Invert"), TSessionPresets::NoInvalidation,
                       [&](TKromelPreset& P) {
                         if (RGB)
                           for (int32_t I = 1; I <= 3; ++I) RGBCurve(P, I).Transpose();
@@ -571,7 +571,7 @@ void TCurvesPage::Invert(int32_t CurrentEnvelope) {
 
 void TCurvesPage::Smooth(int32_t CurrentEnvelope, bool Shift) {
   const bool Master = Shift || CurrentEnvelope == 0;
-  Presets().ApplyEdit(Master ? _("Smooth Master curve") : _("Smooth RGB curves"), TSessionPresets::NoInvalidation,
+  Presets().Apply(Master ? _("Smooth Master curve") : _("Smooth RGB curves"), TSessionPresets::NoInvalidation,
                       [&](TKromelPreset& P) {
                         if (Master)
                           SmoothAndThin(RGBCurve(P, 0));
@@ -586,7 +586,7 @@ void TCurvesPage::MasterToRGB() { MasterCurveToRGB(Presets()); }
 void TCurvesPage::RandomizeCurves() {
   TKromelSession& S = Session();
   const int32_t Mode = CurveMode();
-  Presets().ApplyEdit(
+  Presets().Apply(
       _("Randomize curves"), TSessionPresets::NoInvalidation,
       [&](TKromelPreset& P) {
         if (Mode == rcm3Way || Mode == rcmSMH) {
@@ -609,7 +609,7 @@ void TCurvesPage::RandomizeCurves() {
 void TCurvesPage::RepairCurves(const std::string& Step, int32_t First, int32_t Last,
                                void (*Repair)(TEnvelopeDots&)) {
   Session().Dirty.Curves2DDistributionDirty = true;
-  Presets().ApplyEdit(Step, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+  Presets().Apply(Step, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     for (int32_t I = First; I <= Last; ++I) Repair(RGBCurve(P, I));
     return true;
   });
@@ -651,7 +651,7 @@ void TCurvesPage::RingsChangeEnd() {
 
 void TCurvesPage::ResetModelCurves() {
   TKromelSession& S = Session();
-  Presets().ApplyEdit(_("Reset Model curves"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+  Presets().Apply(_("Reset Model curves"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     AllModelCurvesNeutral(S, P);
     return true;
   });
@@ -659,7 +659,7 @@ void TCurvesPage::ResetModelCurves() {
 
 void TCurvesPage::ResetAllModelCurves() {
   TKromelSession& S = Session();
-  Presets().ApplyEdit(_("Model Curves Reset"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+  Presets().Apply(_("Model Curves Reset"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     AllModelCurvesNeutral(S, P);
     if (TController* Depth = S.Controls.Find("CurvesRGBDepthGlyphScrollBar"))
       Depth->SetControllerValue(100);
@@ -686,7 +686,7 @@ void TCurvesPage::EndHighlight() {
 }
 
 void TCurvesPage::SwapLuminanceMaster() {
-  Presets().ApplyEdit(_("Swap Master and Luminance curves"), TSessionPresets::NoInvalidation, [](TKromelPreset& P) {
+  Presets().Apply(_("Swap Master and Luminance curves"), TSessionPresets::NoInvalidation, [](TKromelPreset& P) {
     TEnvelopeDots Work;
     Work.CopyFrom(&RGBCurve(P, 0));
     RGBCurve(P, 0).CopyFrom(&ModelCurve(P, 0));
@@ -696,7 +696,7 @@ void TCurvesPage::SwapLuminanceMaster() {
 }
 
 void TCurvesPage::RemoveLuminanceShelf() {
-  Presets().ApplyEdit(_("Remove Luminance curve shelf areas"), TSessionPresets::NoInvalidation, [](TKromelPreset& P) {
+  Presets().Apply(_("Remove Luminance curve shelf areas"), TSessionPresets::NoInvalidation, [](TKromelPreset& P) {
     ModelCurve(P, 0).RemoveShelfAreas();
     return true;
   });
@@ -749,7 +749,7 @@ std::function<void(int32_t)> TCurvesPage::StepOf(int32_t Grid) const {
 bool TCurvesPage::ApplySaturationToABGrid() {
   TKromelSession& S = Session();
   float Current = 0;
-  const bool Done = Presets().ApplyEdit(_("Apply Saturation curve to A/B grid"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+  const bool Done = Presets().Apply(_("Apply Saturation curve to A/B grid"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     const TEnvelopeDots& Sat = ModelCurve(P, 3);
     TGridPair Grids(P);
     try {
@@ -776,7 +776,7 @@ bool TCurvesPage::ApplySaturationToABGrid() {
 bool TCurvesPage::ExtractSaturationFromABGrid() {
   TKromelSession& S = Session();
   int32_t Index = 0;
-  const bool Done = Presets().ApplyEdit(_("Extract Saturation curve from A/B grid"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+  const bool Done = Presets().Apply(_("Extract Saturation curve from A/B grid"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     TGridPair Grids(P);
     TEnvelopeDots Sat;
     Sat.CopyFrom(&ModelCurve(P, 3));
@@ -866,7 +866,7 @@ bool TCurvesPage::DeGrade(bool Shift) {
   TKromelSession& S = Session();
   if (S.Image.Width <= 0 || S.Image.Height <= 0) return false;
   if (CurveMode() > 1)
-    Presets().ApplyEdit({}, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+    Presets().Apply({}, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
       if (TController* M = S.Controls.Find("CurvesMasterModeGlyphSwitch"))
         M->SetControllerValue(0);
       else
@@ -926,7 +926,7 @@ bool TCurvesPage::DeGrade(bool Shift) {
 bool TCurvesPage::BuildRGBCurves(const std::string& Step,
                                  const std::function<bool(TEnvelopeDots&, TEnvelopeDots&, TEnvelopeDots&)>& Build) {
   TKromelSession& S = Session();
-  return Presets().ApplyEdit(Step, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+  return Presets().Apply(Step, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     TRGBCurvesAdjustments& C = *P.RGBCurves;
     TEnvelopeDots R, G, B;
     R.CopyFrom(&C.Red->Curve);
@@ -1020,7 +1020,7 @@ bool TCurvesPage::AutoBlackWhite(bool White) {
   }
   TColor Min = 0, Max = 0;
   CalcAverageColor(W, Min, Max, S.Preferences().CurvesAutoBW == 0);
-  return Presets().ApplyEdit(White ? _("Curves Auto White") : _("Curves Auto Black"), TSessionPresets::NoInvalidation,
+  return Presets().Apply(White ? _("Curves Auto White") : _("Curves Auto Black"), TSessionPresets::NoInvalidation,
                              [&](TKromelPreset& P) {
                                TEnvelopeDots* Curves[3] = {&RGBCurve(P, 1), &RGBCurve(P, 2), &RGBCurve(P, 3)};
                                MoveEndDots(Curves, White ? Max : Min, White);
@@ -1046,7 +1046,7 @@ bool TCurvesPage::EqualizeLuminanceCurve() {
   } catch (...) {
     PlatformShowMessage("Kromel Pro: Exception in EqualizeLuminanceCurve");
   }
-  return Presets().ApplyEdit(_("Equalize Luminance curve"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+  return Presets().Apply(_("Equalize Luminance curve"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     if (Have) {
       // The histogram as measured (a TSamples would clear it first).
       std::vector<float> Copy = L;
@@ -1077,7 +1077,7 @@ bool TCurvesPage::LoadRGBCurves(const std::string& FileName) {
     TSessionFiles Files(Session(), Presets());
     return Files.LoadAnyFile(FileName, false, true) == TLoadOutcome::Loaded;
   }
-  return Presets().ApplyEdit(_("Load RGB curves"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+  return Presets().Apply(_("Load RGB curves"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     TRGBCurvesAdjustments& C = *P.RGBCurves;
     if (!LoadACVCurves(FileName, &C.Master->Curve, &C.Red->Curve, &C.Green->Curve, &C.Blue->Curve))
       return false;
@@ -1129,7 +1129,7 @@ bool TCurvesPage::SaveRGBCurves(const std::string& FileName, std::string* Writte
 
 bool TCurvesPage::LoadSingleCurve(const std::string& FileName, int32_t Envelope) {
   if (Envelope < 0 || Envelope > 3) return false;
-  return Presets().ApplyEdit(_("Load single ") + CurveName(TCurvesBox::SatLum, Envelope, 0) + _(" curve"), TSessionPresets::NoInvalidation,
+  return Presets().Apply(_("Load single ") + CurveName(TCurvesBox::SatLum, Envelope, 0) + _(" curve"), TSessionPresets::NoInvalidation,
                              [&](TKromelPreset& P) {
                                if (!LoadACVCurves(FileName, &ModelCurve(P, Envelope), nullptr, nullptr, nullptr))
                                  return false;

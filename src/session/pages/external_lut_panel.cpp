@@ -105,7 +105,7 @@ void TExternalLutPanel::SetLutSwitch(bool On) {
   TController* Switch = Context.Session.Controls.Find("ExternalLUTGlyphSwitch");
   if (Switch == nullptr || LutSwitch() == On) return;
   Context.Session.Dirty.SignalPathDirty = true;
-  Context.Presets.ApplyEdit(On ? _("Switch Ext. LUT On") : _("Switch Ext. LUT Off"), 0,
+  Context.Presets.Apply(On ? _("Switch Ext. LUT On") : _("Switch Ext. LUT Off"), 0,
                             [&](TKromelPreset&) {
                               Switch->SetControllerValue(On ? 1 : 0);
                               return true;
@@ -114,7 +114,7 @@ void TExternalLutPanel::SetLutSwitch(bool On) {
 
 void TExternalLutPanel::ResetExternalLut() {
   Context.Session.Dirty.SignalPathDirty = true;
-  Context.Presets.ApplyEdit(_("Reset External LUT"), 0, [&](TKromelPreset& P) {
+  Context.Presets.Apply(_("Reset External LUT"), 0, [&](TKromelPreset& P) {
     T3DLUTWithStatistics& Ext = *P.ExternalLUT->ExternalLUT;
     Ext.FreeData();
     Ext.Name.clear();
@@ -124,7 +124,7 @@ void TExternalLutPanel::ResetExternalLut() {
 
 void TExternalLutPanel::ResetMaster() {
   TMainWindowControls& C = Context.Session.Controls;
-  Context.Presets.ApplyEdit(_("Reset Master adjustments"), TSessionPresets::NoInvalidation,
+  Context.Presets.Apply(_("Reset Master adjustments"), TSessionPresets::NoInvalidation,
                             [&](TKromelPreset&) {
                               for (const char* Name : MasterBars)
                                 if (auto* Bar = C.Get<TCaptionedScrollBarControl>(Name))

@@ -117,7 +117,7 @@ bool TMaskPage::MaskEdit(const std::string& Step, int32_t Level,
                          const std::function<bool(TMaskAdjustments&)>& Change, bool Notify) {
   // The mask key and the mask are rebuilt with the change, so the image
   // the edit asks for already shows the new mask.
-  const bool Changed = Context.Presets.ApplyEdit({}, Level, [&](TKromelPreset& P) {
+  const bool Changed = Context.Presets.Apply({}, Level, [&](TKromelPreset& P) {
     TMaskAdjustments* M = P.MaskUnit();
     if (M == nullptr || !Change(*M)) return false;
     Context.Session.MaskChanged();
@@ -209,7 +209,7 @@ void TMaskPage::ResetCurves() {
 
 void TMaskPage::Randomize() {
   const int32_t Type = Random ? Random(8) : 0;
-  Context.Presets.ApplyEdit({}, 0, [&](TKromelPreset& P) {
+  Context.Presets.Apply({}, 0, [&](TKromelPreset& P) {
     TMaskAdjustments* M = P.MaskUnit();
     if (M == nullptr) return false;
     SetPageSwitch(Context.Session, MaskSwitch, true);

@@ -76,7 +76,7 @@ std::string TVolumePage::LabelText() const {
 }
 
 void TVolumePage::GridChanged() {
-  Context.Presets.ApplyEdit({}, 1, [&](TKromelPreset&) {
+  Context.Presets.Apply({}, 1, [&](TKromelPreset&) {
     SetPageSwitch(Context.Session, VolumeSwitch, true);
     return true;
   });
@@ -85,7 +85,7 @@ void TVolumePage::GridChanged() {
 void TVolumePage::GridChangeEnd() { Context.Presets.EndDrag(_("Volume move")); }
 
 void TVolumePage::Reset() {
-  Context.Presets.ApplyEdit(_("Volume Reset"), 1, [&](TKromelPreset&) {
+  Context.Presets.Apply(_("Volume Reset"), 1, [&](TKromelPreset&) {
     TVolumeAdjustments& U = Unit();
     T2DEnvelopeDots& Grid = U.VolumeGrid->Grid;
     if (Grid.Cols() >= 1 && Grid.Rows() >= 1 && !Grid.DefaultDots.empty()) {
@@ -127,7 +127,7 @@ bool TVolumePage::SetFromText(const std::string& Text) {
     PlatformShowMessage(_("Can not find Red, Green and Blue values in your input"));
     return false;
   }
-  return Context.Presets.ApplyEdit(_("Change Volume numeric values"), 1, [&](TKromelPreset&) {
+  return Context.Presets.Apply(_("Change Volume numeric values"), 1, [&](TKromelPreset&) {
     T2DEnvelopeDots& Grid = Unit().VolumeGrid->Grid;
     if (Grid.Cols() < 1 || Grid.Rows() < 1) return false;
     TDotPoint& D = Grid.Dots[0][0];
@@ -144,7 +144,7 @@ bool TVolumePage::MakeLuminanceCurve() {
   TKromelPreset& P = *S.Preset;
   if (!P.ModelCurves || !P.ModelCurves->Luminance) return false;
   TEnvelopeDots& Luminance = P.ModelCurves->Luminance->Curve;
-  return Context.Presets.ApplyEdit(_("Make Luminance curve"), TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
+  return Context.Presets.Apply(_("Make Luminance curve"), TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
     // The adjustments without the old compensation, calculated now.
     Luminance.ResetDiagonal(2);
     S.InvalidateLutStages(3);

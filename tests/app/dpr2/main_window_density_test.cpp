@@ -225,7 +225,7 @@ TEST_F(MainWindowDensity, CLGridPageOverThePhotograph) {
   ASSERT_NE(View, nullptr);
   // A dot of each grid moved: lighter greys, warmer pale colours.
   const int64_t Shown = F->ShownRenders();
-  F->Root().Presets->ApplyEdit("Move", TSessionPresets::NoInvalidation, [](TKromelPreset& P) {
+  F->Root().Presets->Apply("Move", TSessionPresets::NoInvalidation, [](TKromelPreset& P) {
     P.CLGrid->AL->Grid.Dots[4][4].Y += 120;
     P.CLGrid->BL->Grid.Dots[5][3].X += 150;
     P.CLGrid->Enabled->SetValue(1);
