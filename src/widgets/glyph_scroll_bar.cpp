@@ -19,7 +19,11 @@ TGlyphScrollBar::TGlyphScrollBar(TScrollBarControl& Model, QWidget* Parent, TScr
   Init();
 }
 
-TGlyphScrollBar::~TGlyphScrollBar() { ScrollBar().OnInvalidate = nullptr; }
+TGlyphScrollBar::~TGlyphScrollBar() {
+  ScrollBar().OnInvalidate = nullptr;
+  // The edit lives on the window, which may outlast the bar.
+  delete PopupEdit.data();
+}
 
 void TGlyphScrollBar::Init() {
   ScrollBar().OnInvalidate = [this](void*) { update(); };

@@ -8,6 +8,7 @@
 #include "widgets/control_widget.h"
 #include "widgets/glyph_picture.h"
 #include "widgets/gui_skinner.h"
+#include "widgets/label_box.h"
 
 namespace kromel {
 
@@ -35,8 +36,9 @@ public:
   // changes size.
   TGUISkinner* GUISkinner() const { return FSkinner; }
   void SetGUISkinner(TGUISkinner* Skinner) { FSkinner = Skinner; }
-  // The pop-up editor, made at the first double click and kept.
-  TPopupEdit* PopupEdit = nullptr;
+  // The pop-up editor, made at the first double click and kept; it goes
+  // with the bar.
+  QPointer<TPopupEdit> PopupEdit;
 
   // The thumb's leading edge in pixels along the bar.
   int32_t ThumbOffset() const;

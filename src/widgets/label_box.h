@@ -3,6 +3,7 @@
 // TLabelBoxControl); and the pop-up value edit a control opens over itself.
 #pragma once
 #include <QLineEdit>
+#include <QPointer>
 #include <string>
 
 #include "controls/label_box.h"
@@ -50,7 +51,8 @@ private:
 class TPopupEdit : public QLineEdit {
 public:
   TPopupEdit(TControlWidget* Target, QWidget* Parent);
-  TControlWidget* Target;
+  // Null once the target is gone.
+  QPointer<TControlWidget> Target;
   TPopupEditModel Model;
 
 protected:

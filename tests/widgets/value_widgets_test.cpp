@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 
 #include "controls/main_controls.h"
@@ -174,6 +176,17 @@ TEST_F(ValueWidgets, GlyphScrollBarDragFineDragAndPopupEdit) {
     QApplication::sendEvent(Bar, &Wheel);
   }
   EXPECT_EQ(Model.Position, 41);
+
+  // A bar that goes while its edit is open takes the edit with it: the
+  // focus moving on later reaches no freed bar.
+  QTest::mouseDClick(Bar, Qt::LeftButton, Qt::NoModifier, QPoint(100, 10));
+  QPointer<TPopupEdit> Edit = Bar->PopupEdit;
+  ASSERT_TRUE(Edit && Edit->hasFocus());
+  auto* Other = new QLineEdit(&Form);
+  Other->show();
+  delete Bar;
+  Other->setFocus();
+  EXPECT_TRUE(Edit.isNull());
 }
 
 TEST_F(ValueWidgets, KnobDragWritesItsParameterOnceAStep) {
