@@ -381,7 +381,7 @@ void TKromelMainForm::showEvent(QShowEvent* Event) {
       std::stable_partition(Files.begin(), Files.end(),
                             [](const std::string& F) { return FileActionFor(F) != TFileAction::Picture; });
       for (const std::string& F : Files) LoadAnyFile(F);
-      FSession->UpdateImage(true, false);
+      FSession->RefreshPreview();
     });
   });
 }

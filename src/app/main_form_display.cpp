@@ -169,7 +169,7 @@ void TMainFormDisplay::ApplyDisplayMode() {
   Preview.DisplayMode = Mode;
   FForm.Session().PreviewDisplayMode = Mode;
   Preview.InvalidateBefore();
-  FForm.Session().UpdateImage(false, false);
+  FForm.Session().RefreshPreview(false);
 }
 
 // ---------------------------------------------------------------- image window

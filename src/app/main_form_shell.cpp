@@ -265,7 +265,7 @@ void TMainFormShell::RunKeyAction(const TKeyAction& A) {
         if (QAction* Action = Form.findChild<QAction*>(Name)) Action->setVisible(Keys.ExperimentalMode);
       break;
     case TKeyCommand::UpdateImage:
-      S.UpdateImage(true, false);
+      S.RefreshPreview();
       break;
     case TKeyCommand::ShowExperimentalFeatures:
       S.UpdateLockCount = 0;

@@ -755,7 +755,7 @@ void TMainFormWiring::ColourChanged() {
   TImageWithZoom& P = FForm.Preview();
   P.InvalidateBefore();
   P.ReferenceChanged();
-  if (FSession.Ready.load()) FSession.UpdateImage(true, false);
+  if (FSession.Ready.load()) FSession.RefreshPreview();
   FForm.UpdateCaption();
 }
 
@@ -806,7 +806,7 @@ bool TMainFormWiring::SwapReference() {
   const bool Ok = Reference.Swap();
   if (Ok) {
     ReferenceChanged();
-    FSession.UpdateImage(true, false);
+    FSession.RefreshPreview();
   }
   return Ok;
 }

@@ -6,6 +6,7 @@
 #include "controls/scroll_bar_controls.h"
 #include "controls/switch_controls.h"
 #include "platform/translate.h"
+#include "session/session_core.h"
 #include "session/session_presets.h"
 
 namespace kromel {
@@ -69,22 +70,37 @@ void BindControlsToEditPath(TSessionPresets& Presets) {
       P->ControlChanged(Level);
       P->EndDrag(ControlStepName(Def, *Control));
     };
+    // The listeners hear each event around the edit path's handler, and
+    // may take it.
+    auto Heard = [P, Control](TControlEvent Event, TNotifyEvent Core) -> TNotifyEvent {
+      return [P, Control, Event, Core = std::move(Core)](void* Sender) {
+        TKromelSession& S = P->Session;
+        const bool User = S.UpdateLockCount == 0 && Control->ParameterEcho == 0;
+        if (!S.ControlListeners.Changing(*Control, Event, User)) {
+          Control->Gesture = TGestureKind::Drag;
+          return;
+        }
+        Core(Sender);
+        S.ControlListeners.Changed(*Control, Event, User);
+      };
+    };
+    using E = TControlEvent;
     if (auto* C = dynamic_cast<TCaptionedScrollBarControl*>(Control)) {
-      C->OnChange = Step;
-      C->OnChangeEnd = End;
+      C->OnChange = Heard(E::Change, Step);
+      C->OnChangeEnd = Heard(E::ChangeEnd, End);
     } else if (auto* B = dynamic_cast<TScrollBarControl*>(Control)) {
-      B->OnChange = Step;
-      B->OnChangeEnd = End;
+      B->OnChange = Heard(E::Change, Step);
+      B->OnChangeEnd = Heard(E::ChangeEnd, End);
     } else if (auto* S = dynamic_cast<TSwitchControl*>(Control)) {
-      S->OnChange = Click;
+      S->OnChange = Heard(E::Change, Click);
     } else if (auto* Plate = dynamic_cast<TColorPlateControl*>(Control)) {
-      Plate->OnChange = Click;
+      Plate->OnChange = Heard(E::Change, Click);
     } else if (auto* W = dynamic_cast<TColorWheelControl*>(Control)) {
-      W->OnChange = Step;
-      W->OnChangeEnd = End;
+      W->OnChange = Heard(E::Change, Step);
+      W->OnChangeEnd = Heard(E::ChangeEnd, End);
     } else if (auto* R = dynamic_cast<TMultiRangeControl*>(Control)) {
-      R->OnChange = Step;
-      R->OnChangeEnd = End;
+      R->OnChange = Heard(E::Change, Step);
+      R->OnChangeEnd = Heard(E::ChangeEnd, End);
     }
   }
 }

@@ -37,6 +37,7 @@
 #include "images/image_vbpp.h"
 #include "lut/lut_renderer.h"
 #include "lut/lut_statistics.h"
+#include "session/control_listeners.h"
 #include "session/job_progress.h"
 #include "session/picture_load.h"
 #include "session/session_analyzer.h"
@@ -170,6 +171,8 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
 
   std::unique_ptr<TKromelPreset> Preset;
   TMainWindowControls Controls;  // Controls.Controllers: the registry
+  // The pages and panels hearing the bound controls around the edit path.
+  TControlListeners ControlListeners;
   std::unique_ptr<TLUTCalculator> LutCalculator;
   // The calculation: the stage LUTs and the main LUT belong to whichever
   // run holds Calculator.PresetLock; the main thread posts snapshots.
@@ -246,6 +249,11 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   // A consistent copy of the main LUT (any thread).
   bool CopyMainLut(T3DLut& Lut) override;
   void UpdateImage(bool ShowResult, bool Sync);
+  // What the window asks when only the view changed (display mode or
+  // profile, the reference, files opened at start): the preview is made
+  // again from the current grade, which stays as it is. Grade changes go
+  // through the edit path instead.
+  void RefreshPreview(bool ShowResult = true) { UpdateImage(ShowResult, false); }
   // The latest posted snapshot into the main LUT (calculator thread, or
   // the main thread while the calculator is paused).
   bool CalcLut() override;

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QTest>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -199,6 +202,92 @@ TEST_F(ControlBinder, ABasicPanelDragChangesThePreviewAndUndoPutsItBack) {
   testing::CloseWithoutPrompt(*F);
 }
 
+// The other gestures of every bound widget: a wheel notch, an arrow key, a
+// double-click's reset and a click that moves nothing are each one step
+// exactly when the value changed, none otherwise, and undo puts the value
+// back.
+TEST_F(ControlBinder, EveryGestureIsOneStepExactlyWhenTheValueChanged) {
+  auto F = Open();
+  TKromelSession& S = F->Session();
+  TSessionPresets& P = F->Presets();
+  TControlBinder Binder(S);
+  QWidget Host;
+  Host.resize(420, 200);
+  Host.show();
+  enum TKind { Wheel, Arrow, Reset, StillClick };
+  const char* const Names[] = {"wheel notch", "arrow key", "double-click reset", "click that moves nothing"};
+  int32_t Changed[4] = {0, 0, 0, 0};
+  int32_t Tried = 0;
+  // Each gesture well after the one before: none joins another's burst.
+  auto Clock = std::chrono::steady_clock::now();
+  P.Now = [&Clock] { return Clock; };
+  for (const TControlDef& Def : MainControlTable()) {
+    if (Def.Parameter == nullptr || Def.Kind == TControlKind::ButtonSwitch || Def.Kind == TControlKind::Switch ||
+        Def.Kind == TControlKind::ColorPlate)
+      continue;
+    QWidget* W = Binder.Make(Def.Name, &Host, "Caption");
+    ASSERT_NE(W, nullptr) << Def.Name;
+    W->resize(SizeOf(Def.Kind));
+    W->show();
+    QCoreApplication::processEvents();
+    // The captioned bar's gestures go to its bar.
+    QWidget* Target = W;
+    if (Def.Kind == TControlKind::CaptionedBar) Target = static_cast<TGlyphScrollBarWithCaption*>(W)->ScrollBar;
+    const QPoint Centre(Target->width() / 2, Target->height() / 2);
+    for (TKind Kind : {Wheel, Arrow, StillClick, Reset}) {
+      SCOPED_TRACE(std::string(Def.Name) + ", " + Names[Kind]);
+      // Off its default first, so that a reset has something to do.
+      if (Kind == Reset) Gesture(Def, *W);
+      QCoreApplication::processEvents();
+      Clock += std::chrono::seconds(10);
+      const std::string Before = ParameterText(*S.Preset, Def);
+      // The history's position: a step moves it on by one.
+      const int32_t Steps = P.CurrentUndoList().Current;
+      switch (Kind) {
+        case Wheel: {
+          QWheelEvent E(QPointF(Centre), Target->mapToGlobal(QPointF(Centre)), QPoint(), QPoint(0, 120),
+                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+          QApplication::sendEvent(Target, &E);
+          break;
+        }
+        case Arrow:
+          Target->setFocus();
+          QTest::keyClick(Target, Qt::Key_Right);
+          break;
+        case Reset:
+          QTest::mouseDClick(Target, Qt::LeftButton, Qt::NoModifier, Centre);
+          break;
+        case StillClick:
+          testing::SendMouse(*Target, QEvent::MouseButtonPress, Centre, Qt::LeftButton, Qt::LeftButton);
+          testing::SendMouse(*Target, QEvent::MouseButtonRelease, Centre, Qt::LeftButton, Qt::NoButton);
+          break;
+      }
+      QCoreApplication::processEvents();
+      const bool Moved = ParameterText(*S.Preset, Def) != Before;
+      ASSERT_EQ(P.CurrentUndoList().Current, Steps + (Moved ? 1 : 0));
+      if (Moved) {
+        ++Changed[Kind];
+        const std::string After = ParameterText(*S.Preset, Def);
+        P.UndoStep();
+        EXPECT_EQ(ParameterText(*S.Preset, Def), Before);
+        P.RedoStep();
+        EXPECT_EQ(ParameterText(*S.Preset, Def), After);
+        // Undone again, so the history stays short.
+        P.UndoStep();
+      }
+      if (Kind == Reset) P.UndoStep();
+    }
+    delete W;
+    ++Tried;
+  }
+  EXPECT_GT(Tried, 30);
+  // The wheel, the keys and the reset act on most rows; a click that moves
+  // nothing changes only what a press alone is meant to change.
+  EXPECT_GT(Changed[Wheel], Tried / 2);
+  EXPECT_GT(Changed[Reset], Tried / 2);
+  testing::CloseWithoutPrompt(*F);
+}
+
 TEST(EditPathLayers, NoCodeAboveTheSessionRecordsStepsOrEditsThePresetAside) {
   // The window, its widgets and its windows change the preset only through
   // the session's edit path.
@@ -212,7 +301,8 @@ TEST(EditPathLayers, NoCodeAboveTheSessionRecordsStepsOrEditsThePresetAside) {
       std::string Text;
       ASSERT_TRUE(LoadFileToString(E.path().string(), Text));
       ++Read;
-      for (const char* Banned : {"AddUndoStep(", "EditPreset("})
+      for (const char* Banned : {"AddUndoStep(", "EditPreset(", "UpdateImage(", "InvalidateLutStages(",
+                                 "ConnectToParameter(", "RevertToCurrentState(", "EndDrag(", "MarkModified("})
         EXPECT_EQ(Text.find(Banned), std::string::npos) << E.path() << " calls " << Banned;
     }
   }

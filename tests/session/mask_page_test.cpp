@@ -21,6 +21,7 @@
 #include "fileio/image_files.h"
 #include "fileio/image_save.h"
 #include "images/image64.h"
+#include "session/bound_controls.h"
 #include "session/pages/mask_page.h"
 #include "session_test_support.h"
 
@@ -42,6 +43,8 @@ class MaskPage : public SessionTest {
     Prefs.LUTSize = 1;  // "9"
     P.Preferences = &Prefs;
     P.InitDefaultPreset();
+    // The page hears the controls through the edit path, as in the window.
+    BindControlsToEditPath(P);
     S.Show();
     Page = std::make_unique<TMaskPage>(Context);
   }

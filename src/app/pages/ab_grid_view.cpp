@@ -168,7 +168,7 @@ TABGridView::TABGridView(TABGridPage& Model, QWidget* Parent)
     auto* B = new TDotGridEditorWidget(this);
     B->setObjectName(I == 0 ? "DisplacementGridBox1" : "DisplacementGridBox2");
     TDotGridEditor& E = B->Model;
-    E.ConnectToParameter(Grids[I]);
+    ConnectEditor(E, Grids[I]);
     E.SetMargin(3);
     E.ShowStartDotsPos = true;
     E.ShowStartDotsPosOnlyTouched = true;

@@ -223,7 +223,7 @@ TCLGridView::TCLGridView(TCLGridPage& Model, TKromelSession& Session, QWidget* P
     Caption->setAlignment(Qt::AlignCenter);
     auto* G = new TDotGridEditorWidget(Panel);
     G->setObjectName(I == 0 ? "DisplacementGridBoxLA" : "DisplacementGridBoxLB");
-    G->Model.ConnectToParameter(I == 0 ? CL->AL : CL->BL);
+    ConnectEditor(G->Model, I == 0 ? CL->AL : CL->BL);
     G->Model.RulerShowCenter = true;
     Panel->Captions[size_t(I)] = Caption;
     Panel->Grids[size_t(I)] = G;

@@ -41,7 +41,7 @@ TCurves2DView::TCurves2DView(TCurves2DPage& Page, QWidget* Parent) : TPageView(P
     Box->Model.SetMargin(3);
     Box->Model.RulerShowCenter = true;
     Box->Model.RulerShowDiagonal = true;
-    Box->Model.ConnectToParameter(Grids[I]);
+    ConnectEditor(Box->Model, Grids[I]);
     Box->Model.SetRotated(true);
     Box->Model.OnChange = [this, I](void*) { FPage.GridChanged(I); };
     Box->Model.OnChangeEnd = [this, I](void*) {

@@ -173,7 +173,7 @@ void TCurvesView::Build() {
     TControlledParameterCurve* Model[4] = {P.ModelCurves->Luminance, P.ModelCurves->SatLuma,
                                            P.ModelCurves->LumaSat, P.ModelCurves->Saturation};
     for (int32_t I = 0; I < 4; ++I)
-      Box->Model.ConnectToParameter(I, Which == TCurvesBox::MasterRGB ? Curves[I] : Model[I]);
+      ConnectEditor(Box->Model, I, Which == TCurvesBox::MasterRGB ? Curves[I] : Model[I]);
     Box->Model.SetCurrentEnvelope(0);
     Box->Model.OnChange = [this, Which, Box](void*) {
       FPage.CurveChanged(Which, Box->Model.CurrentEnvelope());

@@ -161,7 +161,7 @@ void TMaskView::Build() {
     Box->setObjectName(CurveNames[I]);
     Box->Model.NumberOfEnvelopes = 1;
     Box->Model.ShowDiagonal = false;
-    Box->Model.ConnectToParameter(0, Params[I]);
+    ConnectEditor(Box->Model, 0, Params[I]);
     Box->Model.SetCurrentEnvelope(0);
     Box->Model.GetEnvelope(0)->Color = 0xE0E0E0;
     Box->Model.OnChange = [this, I](void*) { Guarded("CurvesLuminanceGraphBoxChange", [&] { FPage.CurveChanged(I); }); };

@@ -8,6 +8,7 @@
 #include <QToolButton>
 
 #include "engine/lut_procedures.h"
+#include "session/pages/page_model.h"
 #include "params/composite_parameters.h"
 #include "params/volume_mixer_mapping.h"
 #include "platform/qt/qt_translate.h"
@@ -43,7 +44,7 @@ void TMixerGridBox::Connect(TControlledParameterGrid* Parameter) {
   Model.SetMaxX(Parameter->Grid.MaxX);
   Model.SetMinY(Parameter->Grid.MinY);
   Model.SetMaxY(Parameter->Grid.MaxY);
-  Model.ConnectToParameter(Parameter);
+  ConnectEditor(Model, Parameter);
 }
 
 void TMixerGridBox::resizeEvent(QResizeEvent* Event) {

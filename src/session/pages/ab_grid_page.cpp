@@ -202,10 +202,7 @@ TABGridPage::TABGridPage(TPageContext& Context) : TDraggingPage(Context) {
   BindSwitches();
 }
 
-TABGridPage::~TABGridPage() {
-  // The controls outlive the page: their edit-path handlers come back.
-  for (auto& [Event, Handler] : FBoundHandlers) *Event = std::move(Handler);
-}
+TABGridPage::~TABGridPage() = default;
 
 void TABGridPage::ColourPress(const TColourPress& Press) {
   const int32_t Code = Context.Tools.Code();
@@ -876,33 +873,32 @@ void TABGridPage::Deselect() {
 
 void TABGridPage::BindSwitches() {
   TMainWindowControls& C = Context.Session.Controls;
-  auto Keep = [this](TNotifyEvent& Event) { FBoundHandlers.emplace_back(&Event, Event); };
-  if (auto* S = C.Get<TSwitchControl>("DoubleCheckBox"))
-    Keep(S->OnChange), S->OnChange = [this, Step = S->OnChange](void* Sender) {
-      Context.Session.Dirty.ABDistributionDirty = true;
-      if (Step) Step(Sender);
-      if (OnStructureChanged) OnStructureChanged();
-    };
-  for (const char* Name : {"AffectShadowsCheckBox", "AffectHighlightsCheckBox"})
-    if (auto* S = C.Get<TSwitchControl>(Name)) {
-      const bool Shadows = Name[6] == 'S';
-      Keep(S->OnChange);
-      S->OnChange = [this, S, Shadows, Step = S->OnChange](void* Sender) {
-        const TModifiers K = Keys();
-        const bool Quiet = Context.Session.UpdateLockCount > 0 || S->ParameterEcho > 0;
-        if (Quiet || ((K & modShift) == 0 && !CtrlHeld(K))) {
-          if (Step) Step(Sender);
-          if (!Quiet) Context.Session.Dirty.SignalPathDirty = true;
-          return;
-        }
-        AffectGrid(Shadows, (K & modShift) != 0);
-      };
+  FDouble = C.Get<TSwitchControl>("DoubleCheckBox");
+  FAffect[0] = C.Get<TSwitchControl>("AffectShadowsCheckBox");
+  FAffect[1] = C.Get<TSwitchControl>("AffectHighlightsCheckBox");
+  FBalance = C.Get<TScrollBarControl>("ShadowsHighlightsBalanceScrollBar");
+}
+
+bool TABGridPage::ControlChanging(TController& Control, TControlEvent Event, bool User) {
+  if (Event != TControlEvent::Change) return true;
+  if (&Control == FDouble) Context.Session.Dirty.ABDistributionDirty = true;
+  for (int32_t I = 0; I < 2; ++I)
+    if (&Control == FAffect[I] && User) {
+      // Shift or Command: the switch stays, its grid is smoothed or rebuilt.
+      const TModifiers K = Keys();
+      if ((K & modShift) == 0 && !CtrlHeld(K)) return true;
+      AffectGrid(I == 0, (K & modShift) != 0);
+      return false;
     }
-  if (auto* Bar = C.Get<TScrollBarControl>("ShadowsHighlightsBalanceScrollBar"))
-    Keep(Bar->OnChangeEnd), Bar->OnChangeEnd = [this, Step = Bar->OnChangeEnd](void* Sender) {
-      if (Step) Step(Sender);
-      BalanceChangeEnd();
-    };
+  return true;
+}
+
+void TABGridPage::ControlChanged(TController& Control, TControlEvent Event, bool User) {
+  if (Event == TControlEvent::ChangeEnd && &Control == FBalance) BalanceChangeEnd();
+  if (Event != TControlEvent::Change) return;
+  if (&Control == FDouble && OnStructureChanged) OnStructureChanged();
+  if (User && (&Control == FAffect[0] || &Control == FAffect[1]))
+    Context.Session.Dirty.SignalPathDirty = true;
 }
 
 void TABGridPage::AffectGrid(bool Shadows, bool Smooth) {

@@ -77,6 +77,10 @@ class TABGridPage : public TDraggingPage<TABGridDrag> {
   // The page's grids changed in a way the boxes must show again (size,
   // layout, double mode).
   std::function<void()> OnStructureChanged;
+  // The double grid, the affected-range switches (Shift, Command) and the
+  // balance bar's end.
+  bool ControlChanging(TController& Control, TControlEvent Event, bool User) override;
+  void ControlChanged(TController& Control, TControlEvent Event, bool User) override;
   // The hue/sat/lum boxes must show HueSat again.
   std::function<void()> OnHueSatChanged;
   // The picked colour moved (its grid position is in the picker state).
@@ -205,8 +209,10 @@ class TABGridPage : public TDraggingPage<TABGridDrag> {
   TKeptSelection FKept[2];
   void KeepSelection();
   void RestoreSelection();
-  // The bound controls' handlers the page wraps, put back when it goes.
-  std::vector<std::pair<TNotifyEvent*, TNotifyEvent>> FBoundHandlers;
+  // The bound controls the page answers for.
+  TController* FDouble = nullptr;
+  TController* FAffect[2] = {nullptr, nullptr};
+  TController* FBalance = nullptr;
   TModifiers Keys() const { return KeyState ? KeyState() : 0; }
   // Runs Change on the grids through the edit path (drag step when Step is
   // empty); the A/B stage is switched on when SwitchOn.

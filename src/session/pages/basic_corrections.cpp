@@ -66,21 +66,23 @@ constexpr int32_t CustomItem = LogIndexCustom, LoadCustomItem = LogProfileCount;
 
 }  // namespace
 
-TBasicCorrections::TBasicCorrections(TPageContext& Context) : Context(Context) {
+TBasicCorrections::TBasicCorrections(TPageContext& Context)
+    : TControlListener(Context.Session.ControlListeners),
+      Context(Context),
+      FInputLog(Context.Session.Controls.Get<TSwitchControl>("InputLogComboBox")),
+      FOutputLog(Context.Session.Controls.Get<TSwitchControl>("OutputLogComboBox")) {}
+
+bool TBasicCorrections::ControlChanging(TController& Control, TControlEvent Event, bool User) {
+  if (Event != TControlEvent::Change || (&Control != FInputLog && &Control != FOutputLog)) return true;
   // "Load Custom 1DLUT" is no curve: it asks for one and leaves "Custom"
   // chosen, one step in all.
-  TKromelSession& S = Context.Session;
+  if (&Control == FInputLog && Control.GetControllerValue() == LoadCustomItem) {
+    if (User) LoadCustomInputLut(AskCustomInputLut ? AskCustomInputLut() : std::string());
+    return false;
+  }
   // The log curves decode the input the mask keys on.
-  for (const char* Name : {"InputLogComboBox", "OutputLogComboBox"})
-    if (auto* Combo = S.Controls.Get<TSwitchControl>(Name))
-      FBound.Before(Combo->OnChange, [&S] { S.MaskChanged(); });
-  if (auto* Combo = S.Controls.Get<TSwitchControl>("InputLogComboBox"))
-    FBound.Guard(Combo->OnChange, [this, &S, Combo] {
-      if (Combo->GetControllerValue() != LoadCustomItem) return true;
-      if (S.UpdateLockCount == 0 && Combo->ParameterEcho == 0)
-        LoadCustomInputLut(AskCustomInputLut ? AskCustomInputLut() : std::string());
-      return false;
-    });
+  Context.Session.MaskChanged();
+  return true;
 }
 
 void ThroughInputStages(TKromelSession& Session, float& R, float& G, float& B, int32_t Levels,

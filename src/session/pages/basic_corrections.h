@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "session/pages/bound_handlers.h"
 #include "session/pages/page_model.h"
 
 namespace kromel {
@@ -27,9 +26,12 @@ float ExposureGainOf(float Position);
 void ThroughInputStages(TKromelSession& Session, float& R, float& G, float& B, int32_t Levels,
                         bool Neutral);
 
-class TBasicCorrections {
+class TBasicCorrections : public TControlListener {
  public:
   explicit TBasicCorrections(TPageContext& Context);
+
+  // The log curves rebuild the mask; "Load Custom 1DLUT" is taken here.
+  bool ControlChanging(TController& Control, TControlEvent Event, bool User) override;
 
   // Color (BGRA, blue lowest) as linear 0..1 RGB: ThroughInput, after the
   // log decoding and the basic tone controls but before the white balance
@@ -87,7 +89,8 @@ class TBasicCorrections {
   void SetMaximum(const std::string& Step, int32_t Color);
 
   TPageContext& Context;
-  TBoundHandlers FBound;
+  TController* FInputLog = nullptr;
+  TController* FOutputLog = nullptr;
 };
 
 }  // namespace kromel

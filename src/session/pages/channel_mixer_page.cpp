@@ -2,6 +2,7 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -46,20 +47,23 @@ const char* const OffsetBars[3] = {"ChannelMixerRedOffsetLabelBox", "ChannelMixe
 }  // namespace
 
 TChannelMixerPage::TChannelMixerPage(TPageContext& Context) : TDraggingPage(Context) {
-  // A user's move of a bar switches the page on; an offset moved with
-  // Shift held moves the other two with it.
-  TKromelSession& S = Context.Session;
   const char* const Bars[] = {"ChannelMixerLightenGlyphScrollBar", "ChannelMixerDarkenGlyphScrollBar",
                               "ChannelMixerGammaGlyphScrollBar",
                               "ChannelMixerSaturationLimitGlyphScrollBar", OffsetBars[0], OffsetBars[1],
                               OffsetBars[2]};
-  for (int32_t I = 0; I < 7; ++I)
-    if (auto* Bar = S.Controls.Get<TCaptionedScrollBarControl>(Bars[I]))
-      FBound.BeforeUserChange(S, *Bar, Bar->OnChange, [this, &S, Channel = I - 4] {
-        if (Channel >= 0 && IsShiftKeyDown()) OffsetMoved(Channel);
-        TKromelSession::TUpdateLock Lock(S);
-        SetPageSwitch(S, ChannelsSwitch, true);
-      });
+  for (int32_t I = 0; I < 7; ++I) FBars[I] = Context.Session.Controls.Get<TCaptionedScrollBarControl>(Bars[I]);
+}
+
+bool TChannelMixerPage::ControlChanging(TController& Control, TControlEvent Event, bool User) {
+  const auto It = std::find(FBars.begin(), FBars.end(), &Control);
+  if (!User || Event != TControlEvent::Change || It == FBars.end()) return true;
+  // A user's move of a bar switches the page on; an offset moved with
+  // Shift held moves the other two with it.
+  const auto Channel = static_cast<int32_t>(It - FBars.begin()) - 4;
+  if (Channel >= 0 && IsShiftKeyDown()) OffsetMoved(Channel);
+  TKromelSession::TUpdateLock Lock(Context.Session);
+  SetPageSwitch(Context.Session, ChannelsSwitch, true);
+  return true;
 }
 
 void TChannelMixerPage::OffsetMoved(int32_t Channel) {

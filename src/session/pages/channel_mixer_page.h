@@ -5,11 +5,11 @@
 // tools on the image turn the picked colour's hue and saturation with the
 // mixer, or move it by the mixer's rules.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 
 #include "colour/channel_mixer.h"
-#include "session/pages/bound_handlers.h"
 #include "session/pages/page_model.h"
 #include "session/session_tools_drag.h"
 
@@ -25,6 +25,8 @@ class TChannelMixerPage : public TDraggingPage<TMixerHueDrag> {
  public:
   explicit TChannelMixerPage(TPageContext& Context);
   void ColourPress(const TColourPress& Press) override;
+  // A user's bar move switches the page on (Shift links the offsets).
+  bool ControlChanging(TController& Control, TControlEvent Event, bool User) override;
 
   TChannelMixerAdjustments& Unit() const;
   // The grid's matrix (luma mode and display mode applied).
@@ -75,7 +77,7 @@ class TChannelMixerPage : public TDraggingPage<TMixerHueDrag> {
   void OffsetMoved(int32_t Channel);
 
  private:
-  TBoundHandlers FBound;
+  std::array<TController*, 7> FBars{};
   // One command on the matrix: Change edits it, the dots follow, the page
   // goes on and Step is recorded.
   bool EditMatrix(const std::string& Step, const std::function<bool(TChannelMixerParams&)>& Change);

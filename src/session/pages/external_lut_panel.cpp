@@ -1,5 +1,7 @@
 #include "session/pages/external_lut_panel.h"
 
+#include <algorithm>
+
 #include "controls/scroll_bar_controls.h"
 #include "controls/switch_controls.h"
 #include "engine/external_lut.h"
@@ -27,11 +29,12 @@ constexpr int32_t RandomDraws = 4;
 
 }  // namespace
 
-TExternalLutPanel::TExternalLutPanel(TPageContext& Context) : Context(Context) { BindControls(); }
-
-TExternalLutPanel::~TExternalLutPanel() {
-  for (auto& [Event, Handler] : FBoundHandlers) *Event = std::move(Handler);
+TExternalLutPanel::TExternalLutPanel(TPageContext& Context)
+    : TControlListener(Context.Session.ControlListeners), Context(Context) {
+  BindControls();
 }
+
+TExternalLutPanel::~TExternalLutPanel() = default;
 
 // ---- loading
 
@@ -147,63 +150,56 @@ void TExternalLutPanel::MasterOn() {
 }
 
 void TExternalLutPanel::BindControls() {
-  TKromelSession& S = Context.Session;
-  TMainWindowControls& C = S.Controls;
-  auto Keep = [this](TNotifyEvent& Event) { FBoundHandlers.emplace_back(&Event, Event); };
-  auto Quiet = [&S](const TController& Control) {
-    return S.UpdateLockCount > 0 || Control.ParameterEcho > 0;
+  TMainWindowControls& C = Context.Session.Controls;
+  auto Row = [&](const char* Name, TRole Role) {
+    if (TController* Control = C.Find(Name)) FRows.emplace_back(Control, Role);
   };
-  // The bars redraw the curves' histograms; a master bar moved by the user
-  // switches the master on.
-  for (const char* Name : {"ExtLutBlendScrollBar", MasterBars[0], MasterBars[1], MasterBars[2],
-                           MasterBars[3]})
-    if (auto* Bar = C.Get<TCaptionedScrollBarControl>(Name)) {
-      const bool Master = Name[0] != 'E';
-      Keep(Bar->OnChange);
-      Bar->OnChange = [this, &S, Bar, Master, Quiet, Step = Bar->OnChange](void* Sender) {
-        S.Dirty.CurvesHistogramsDirty = true;
-        if (Master && !Quiet(*Bar)) MasterOn();
-        if (Step) Step(Sender);
-      };
-    }
-  // The blend mode, the colour model and smoothing switch the master on.
+  Row("ExtLutBlendScrollBar", TRole::Blend);
+  for (const char* Name : MasterBars) Row(Name, TRole::MasterBar);
   for (const char* Name : {"LutModeComboBox", "MasterColorModelComboBox", "MasterSmoothGlyphSwitch"})
-    if (auto* Switch = C.Get<TSwitchControl>(Name)) {
-      Keep(Switch->OnChange);
-      Switch->OnChange = [this, Switch, Quiet, Step = Switch->OnChange](void* Sender) {
-        if (!Quiet(*Switch)) MasterOn();
-        if (Step) Step(Sender);
-      };
-    }
-  // Command-click on the master switch: its bars back to 100 (so the master
-  // goes on again) and the external LUT off.
-  if (auto* Switch = C.Get<TSwitchControl>("MasterGlyphSwitch")) {
-    Keep(Switch->OnChange);
-    Switch->OnChange = [this, &S, &C, Switch, Quiet, Step = Switch->OnChange](void* Sender) {
-      if (!Quiet(*Switch) && CtrlHeld(Keys())) {
+    Row(Name, TRole::MasterMode);
+  Row("MasterGlyphSwitch", TRole::MasterSwitch);
+  for (const char* Name : {"UtilityLUTModeComboBox", "ExternalLUTGlyphSwitch"}) Row(Name, TRole::SignalPath);
+}
+
+bool TExternalLutPanel::ControlChanging(TController& Control, TControlEvent Event, bool User) {
+  if (Event != TControlEvent::Change) return true;
+  const auto It = std::find_if(FRows.begin(), FRows.end(), [&](const auto& R) { return R.first == &Control; });
+  if (It == FRows.end()) return true;
+  TKromelSession& S = Context.Session;
+  switch (It->second) {
+    case TRole::Blend:
+    case TRole::MasterBar:
+      // The bars redraw the curves' histograms; a master bar moved by the
+      // user switches the master on.
+      S.Dirty.CurvesHistogramsDirty = true;
+      if (It->second == TRole::MasterBar && User) MasterOn();
+      break;
+    case TRole::MasterMode:
+      if (User) MasterOn();
+      break;
+    case TRole::MasterSwitch:
+      // Command-click: the master's bars back to 100 (so the master goes
+      // on again) and the external LUT off.
+      if (User && CtrlHeld(Keys())) {
         TKromelSession::TUpdateLock Lock(S);
         bool Changed = false;
         for (const char* Name : MasterBars)
-          if (auto* Bar = C.Get<TCaptionedScrollBarControl>(Name); Bar && Bar->GetValue() != Bar->DefaultValue) {
+          if (auto* Bar = S.Controls.Get<TCaptionedScrollBarControl>(Name);
+              Bar && Bar->GetValue() != Bar->DefaultValue) {
             Bar->ResetToDefault();
             Changed = true;
           }
-        if (Changed) Switch->SetControllerValue(1);
-        if (TController* Ext = C.Find("ExternalLUTGlyphSwitch")) Ext->SetControllerValue(0);
+        if (Changed) Control.SetControllerValue(1);
+        if (TController* Ext = S.Controls.Find("ExternalLUTGlyphSwitch")) Ext->SetControllerValue(0);
       }
-      if (!Quiet(*Switch)) S.Dirty.SignalPathDirty = true;
-      if (Step) Step(Sender);
-    };
+      if (User) S.Dirty.SignalPathDirty = true;
+      break;
+    case TRole::SignalPath:
+      if (User) S.Dirty.SignalPathDirty = true;
+      break;
   }
-  // The position and the switch redraw the signal path.
-  for (const char* Name : {"UtilityLUTModeComboBox", "ExternalLUTGlyphSwitch"})
-    if (auto* Switch = C.Get<TSwitchControl>(Name)) {
-      Keep(Switch->OnChange);
-      Switch->OnChange = [&S, Switch, Quiet, Step = Switch->OnChange](void* Sender) {
-        if (!Quiet(*Switch)) S.Dirty.SignalPathDirty = true;
-        if (Step) Step(Sender);
-      };
-    }
+  return true;
 }
 
 }  // namespace kromel

@@ -26,10 +26,10 @@ class TRecentFiles;
 constexpr float BlendOfBarValue(int32_t Value) { return float(Value + 200) / 400; }
 constexpr float StrengthOfBlend(float Blend) { return Blend * 4 - 2; }
 
-class TExternalLutPanel {
+class TExternalLutPanel : public TControlListener {
  public:
   explicit TExternalLutPanel(TPageContext& Context);
-  ~TExternalLutPanel();
+  ~TExternalLutPanel() override;
   TExternalLutPanel(const TExternalLutPanel&) = delete;
   TExternalLutPanel& operator=(const TExternalLutPanel&) = delete;
 
@@ -63,9 +63,14 @@ class TExternalLutPanel {
   // The master's "Reset" button.
   void ResetMaster();
 
+  // The master follows a user's change of its bars and modes; the panel's
+  // controls mark what they redraw.
+  bool ControlChanging(TController& Control, TControlEvent Event, bool User) override;
+
  private:
   TPageContext& Context;
-  std::vector<std::pair<TNotifyEvent*, TNotifyEvent>> FBoundHandlers;
+  enum class TRole { Blend, MasterBar, MasterMode, MasterSwitch, SignalPath };
+  std::vector<std::pair<TController*, TRole>> FRows;
   bool Load(const std::string& FileName, const std::string& Step);
   void BindControls();
   // The master goes on (programmatically) after a user's change.

@@ -93,10 +93,7 @@ TMaskPage::TMaskPage(TPageContext& Context) : TPageModel(Context), Random(Random
   BindControls();
 }
 
-TMaskPage::~TMaskPage() {
-  // The controls outlive the page: their edit-path handlers come back.
-  for (auto& [Event, Handler] : FBoundHandlers) *Event = std::move(Handler);
-}
+TMaskPage::~TMaskPage() = default;
 
 TMaskAdjustments* TMaskPage::Unit() const {
   return Context.Session.Preset ? Context.Session.Preset->MaskUnit() : nullptr;
@@ -133,43 +130,45 @@ bool TMaskPage::MaskEdit(const std::string& Step, int32_t Level,
 
 void TMaskPage::BindControls() {
   TMainWindowControls& C = Context.Session.Controls;
-  // A change made by the user runs Handler; a programmatic one (an echo
-  // of the parameter, a change under the update lock) stays the edit
-  // path's.
-  auto Hook = [this](auto* Control, std::function<void()> Handler) {
-    if (Control == nullptr) return;
-    FBoundHandlers.emplace_back(&Control->OnChange, Control->OnChange);
-    Control->OnChange = [this, Control, Handler, Step = Control->OnChange](void* Sender) {
-      if (Context.Session.UpdateLockCount > 0 || Control->ParameterEcho > 0) {
-        if (Step) Step(Sender);
-        return;
-      }
-      Handler();
-    };
-  };
   auto Rebuilt = [this](const char* Step) {
     return [this, Step] { MaskEdit(_(Step), 0, [](TMaskAdjustments&) { return true; }); };
   };
+  auto Row = [&](TController* Control, std::function<void()> Handler) {
+    if (Control != nullptr) FRows.emplace_back(Control, std::move(Handler));
+  };
   for (const char* Name : {"Mask1ChannelComboBoxController", "MaskMethodComboBox", "MaskDestinationComboBox"})
-    Hook(C.Get<TSwitchControl>(Name), [this] { SelectorChanged(); });
+    Row(C.Get<TSwitchControl>(Name), [this] { SelectorChanged(); });
   for (const char* Name : {"Mask1EnableCurveGlyphSwitch", "Mask2EnableCurveGlyphSwitch", "Mask3EnableCurveGlyphSwitch"})
     if (auto* S = C.Get<TSwitchControl>(Name))
-      Hook(S, [this, S] {
+      Row(S, [this, S] {
         MaskEdit(S->State ? _("Switch mask curve On") : _("Switch mask curve Off"), 0,
                  [](TMaskAdjustments&) { return true; });
       });
-  Hook(C.Get<TSwitchControl>("MaskInvertGlyphSwitch"), Rebuilt(N_("Change Mask Invert")));
-  Hook(C.Get<TSwitchControl>("MaskPreviewGlyphSwitch"), [this] {
+  Row(C.Get<TSwitchControl>("MaskInvertGlyphSwitch"), Rebuilt(N_("Change Mask Invert")));
+  Row(C.Get<TSwitchControl>("MaskPreviewGlyphSwitch"), [this] {
     MaskEdit(_("Toggle Mask Preview"), 0, [this](TMaskAdjustments&) {
       SetPageSwitch(Context.Session, MaskSwitch, true);
       Context.Session.Dirty.SignalPathDirty = true;
       return true;
     });
   });
-  Hook(C.Get<TColorPlateControl>("ToolsMask1ColorShape"), [this] {
+  Row(C.Get<TColorPlateControl>("ToolsMask1ColorShape"), [this] {
     Context.Session.Dirty.MaskHistogramDirty = true;
     MaskEdit(_("Change Mask Reference color"), 0, [](TMaskAdjustments&) { return true; });
   });
+}
+
+bool TMaskPage::ControlChanging(TController& Control, TControlEvent Event, bool User) {
+  // A change made by the user is the page's own step; a programmatic one
+  // (an echo of the parameter, a change under the update lock) stays the
+  // edit path's.
+  if (!User || Event != TControlEvent::Change) return true;
+  for (const auto& [Row, Handler] : FRows)
+    if (Row == &Control) {
+      Handler();
+      return false;
+    }
+  return true;
 }
 
 void TMaskPage::SelectorChanged() {

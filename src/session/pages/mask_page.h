@@ -100,6 +100,9 @@ class TMaskPage : public TPageModel {
   std::function<int32_t(int32_t)> Random;
   // The selectors or the curves changed what the page shows.
   std::function<void()> OnLayoutChanged;
+  // The selectors, switches and the reference plate: a user's change
+  // rebuilds the mask as the page's own step.
+  bool ControlChanging(TController& Control, TControlEvent Event, bool User) override;
 
  private:
   void BindControls();
@@ -107,7 +110,8 @@ class TMaskPage : public TPageModel {
   // one step named Step (none while Step is empty).
   bool MaskEdit(const std::string& Step, int32_t Level, const std::function<bool(TMaskAdjustments&)>& Change,
                 bool Notify = false);
-  std::vector<std::pair<TNotifyEvent*, TNotifyEvent>> FBoundHandlers;
+  // The controls whose user changes the page records itself.
+  std::vector<std::pair<TController*, std::function<void()>>> FRows;
   TMaskBoxPaint FPaint;
 };
 

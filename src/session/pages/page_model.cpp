@@ -1,5 +1,7 @@
 #include "session/pages/page_model.h"
 
+#include "controls/curve_editor.h"
+#include "controls/dot_grid_editor.h"
 #include "engine/kromel_preset.h"
 #include "engine/lut_pipeline.h"
 #include "engine/preview_modes.h"
@@ -10,6 +12,17 @@
 #include "session/session_presets.h"
 
 namespace kromel {
+
+void ConnectEditor(TDotGridEditor& Editor, TControlledParameterGrid* Parameter) {
+  Editor.ConnectToParameter(Parameter);
+}
+
+void ConnectEditor(TCurveEditor& Editor, int32_t Envelope, TControlledParameterCurve* Parameter) {
+  Editor.ConnectToParameter(Envelope, Parameter);
+}
+
+TPageModel::TPageModel(TPageContext& Context)
+    : TControlListener(Context.Session.ControlListeners), Context(Context) {}
 
 void TPageContext::SetBrushColor(uint32_t Color) {
   BrushColor = Color & 0xFFFFFFu;

@@ -15,6 +15,7 @@
 
 #include "controls/control_input.h"
 #include "controls/main_controls.h"
+#include "session/control_listeners.h"
 #include "session/pages/grid_overlay.h"
 #include "session/session_picker.h"
 #include "session/session_tools.h"
@@ -78,10 +79,23 @@ struct TPageContext {
   }
 };
 
-class TPageModel {
+class TCurveEditor;
+class TDotGridEditor;
+class TControlledParameterCurve;
+class TControlledParameterGrid;
+
+// A page's editor over a parameter of the preset: the editor shows it, and
+// its gestures reach the preset only through the page's handlers on the
+// edit path. The one place the views join an editor to the preset.
+void ConnectEditor(TDotGridEditor& Editor, TControlledParameterGrid* Parameter);
+void ConnectEditor(TCurveEditor& Editor, int32_t Envelope, TControlledParameterCurve* Parameter);
+
+// A page hears the bound controls through its listener: it answers
+// ControlChanging/ControlChanged for its own rows.
+class TPageModel : public TControlListener {
  public:
-  explicit TPageModel(TPageContext& Context) : Context(Context) {}
-  virtual ~TPageModel() = default;
+  explicit TPageModel(TPageContext& Context);
+  ~TPageModel() override = default;
   TPageModel(const TPageModel&) = delete;
   TPageModel& operator=(const TPageModel&) = delete;
   // What the page reaches of the session (its view binds controls there).

@@ -41,17 +41,24 @@ std::string FirstCharacters(const std::string& Text, size_t Count) {
 }  // namespace
 
 TVolumePage::TVolumePage(TPageContext& Context) : TPageModel(Context) {
-  TKromelSession& S = Context.Session;
-  if (auto* Mode = S.Controls.Get<TSwitchControl>("VolumeModeComboBox"))
-    FBound.Before(Mode->OnChange, [this] { ModeChanged(); });
-  // A user's move of a bar switches the page on.
+  TMainWindowControls& C = Context.Session.Controls;
+  FMode = C.Get<TSwitchControl>("VolumeModeComboBox");
+  size_t I = 0;
   for (const char* Name : {"VolumeLightenGlyphScrollBar", "VolumeDarkenGlyphScrollBar",
                            "VolumeGammaGlyphScrollBar", "VolumeChangeLimitGlyphScrollBar"})
-    if (auto* Bar = S.Controls.Get<TCaptionedScrollBarControl>(Name))
-      FBound.BeforeUserChange(S, *Bar, Bar->OnChange, [&S] {
-        TKromelSession::TUpdateLock Lock(S);
-        SetPageSwitch(S, VolumeSwitch, true);
-      });
+    FBars[I++] = C.Get<TCaptionedScrollBarControl>(Name);
+}
+
+bool TVolumePage::ControlChanging(TController& Control, TControlEvent Event, bool User) {
+  if (Event != TControlEvent::Change) return true;
+  if (&Control == FMode) {
+    ModeChanged();
+  } else if (User && std::find(FBars.begin(), FBars.end(), &Control) != FBars.end()) {
+    // A user's move of a bar switches the page on.
+    TKromelSession::TUpdateLock Lock(Context.Session);
+    SetPageSwitch(Context.Session, VolumeSwitch, true);
+  }
+  return true;
 }
 
 TVolumeAdjustments& TVolumePage::Unit() const { return *Context.Session.Preset->Volume; }

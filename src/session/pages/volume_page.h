@@ -3,10 +3,10 @@
 // undoes the average brightness change. No tool on the image edits the
 // volume.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 
-#include "session/pages/bound_handlers.h"
 #include "session/pages/page_model.h"
 
 namespace kromel {
@@ -20,6 +20,8 @@ constexpr float VolumeZPerExponent = 25;
 class TVolumePage : public TPageModel {
  public:
   explicit TVolumePage(TPageContext& Context);
+  // The mode rebuilds the grid; a user's bar move switches the page on.
+  bool ControlChanging(TController& Control, TControlEvent Event, bool User) override;
 
   TVolumeAdjustments& Unit() const;
   // The channel factors of the first dot, in percent.
@@ -57,7 +59,8 @@ class TVolumePage : public TPageModel {
   bool Previewing() const;
 
  private:
-  TBoundHandlers FBound;
+  TController* FMode = nullptr;
+  std::array<TController*, 4> FBars{};
 };
 
 }  // namespace kromel
