@@ -138,11 +138,13 @@ bool LoadFrom3DLText(T3DLut* Lut, std::string_view Text, const std::string& File
     std::string ImageProfile, InputGamma;
     bool OwnFile = false;
     std::string_view Shaper;
+    bool ShaperFound = false;
     while (Cursor < Lines.size()) {
       std::string_view Line = TrimLutTextLeading(Lines[Cursor++]);
       while (!Line.empty() && Line.back() == ' ') Line.remove_suffix(1);
       Shaper = Line;
-      if (!Line.empty() && Line[0] == '0') break;
+      ShaperFound = !Line.empty() && Line[0] == '0';
+      if (ShaperFound) break;
       if (Line.substr(0, 13) == "#IMAGEPROFILE")
         ImageProfile = std::string(Line.substr(std::min<std::size_t>(13, Line.size())));
       else if (Line.substr(0, 11) == "#INPUTGAMMA")
@@ -155,10 +157,14 @@ bool LoadFrom3DLText(T3DLut* Lut, std::string_view Text, const std::string& File
 
     bool Result = false;
     if (Lut != nullptr) {
-      const std::string Corrupt =
-          "3DL Import - Corrupt file: " + FileName + "\nLUT Size: " + std::to_string(N);
+      // One line each: the file, then what is wrong with it.
+      const std::string Corrupt = "3DL Import - Corrupt file: " + FileName;
+      if (!ShaperFound) {
+        Report(ShowErrors, Corrupt + " (no shaper line)");
+        return false;
+      }
       if (!ValidLutLevels(N)) {
-        Report(ShowErrors, Corrupt);
+        Report(ShowErrors, Corrupt + " (LUT size " + std::to_string(N) + ")");
         return false;
       }
       // Count the node lines before touching the LUT.
@@ -172,7 +178,8 @@ bool LoadFrom3DLText(T3DLut* Lut, std::string_view Text, const std::string& File
       while (Found < Count && Cursor < Lines.size())
         if (IsNodeLine(Lines[Cursor++])) ++Found;
       if (Found < Count) {
-        Report(ShowErrors, Corrupt);
+        Report(ShowErrors, Corrupt + " (" + std::to_string(Found) + " of " +
+                               std::to_string(Count) + " nodes)");
         return false;
       }
       // Every node must read as three whole numbers before the LUT changes.
@@ -191,7 +198,7 @@ bool LoadFrom3DLText(T3DLut* Lut, std::string_view Text, const std::string& File
             for (std::size_t c = 0; Ok && c < 3; ++c)
               Ok = ParseLutInteger(Words[c], V[c]) && V[c] <= INT32_MAX && V[c] >= INT32_MIN;
             if (!Ok) {
-              Report(ShowErrors, Corrupt + LutLineNote(Line, Lines[Line]));
+              Report(ShowErrors, Corrupt + " (" + LutLineText(Line, Lines[Line]) + ")");
               return false;
             }
             ++Line;

@@ -126,6 +126,10 @@ std::string LutLineNote(std::size_t Index, std::string_view Line) {
   return Note;
 }
 
+std::string LutLineText(std::size_t Index, std::string_view Line) {
+  return "line" + LutLineNote(Index, Line).substr(5);
+}
+
 void CollectPresetBlock(const std::vector<std::string_view>& Lines, std::size_t First,
                         TPresetLines& Preset) {
   for (std::size_t i = First; i < Lines.size(); ++i) {

@@ -45,6 +45,8 @@ bool CubeDomainLineIsUnit(const std::vector<std::string_view>& Words, std::strin
 // "\nLine 12: <text>" for a corrupt-file message (Index counts from 0; the
 // text is cut at 80 characters).
 std::string LutLineNote(std::size_t Index, std::string_view Line);
+// The same without the line break: "line 12: <text>".
+std::string LutLineText(std::size_t Index, std::string_view Line);
 
 // Lines from First on: a line "#64BLOB" (any case, trailing blanks ignored)
 // creates the list; after it every line longer than one character that

@@ -317,17 +317,21 @@ TEST_F(LutTextFiles, ThreeDLRefusesBadFilesUnchanged) {
   const struct {
     const char* Name;
     std::string Text;
-    const char* SizeText;
+    const char* Detail;  // after the file's name, on the same line
   } Cases[] = {
-      {"empty", "", "1"},
-      {"one shaper value", "0\n0 0 0\n", "1"},
+      {"empty", "", " (no shaper line)"},
+      {"one shaper value", "0\n0 0 0\n", " (LUT size 1)"},
       {"tab-free long shaper", "0" + std::string(257 * 2, ' ').replace(0, 0, "") + [] {
          std::string S;
          for (int i = 1; i < 257; ++i) S += " 4";
          return S;
        }() + "\n" + Nodes8,
-       "257"},
-      {"nodes cut short", "0 1023\n" + Nodes8.substr(0, 30), "2"},
+       " (LUT size 257)"},
+      {"nodes cut short", "0 1023\n" + Nodes8.substr(0, 30), " (5 of 8 nodes)"},
+      {"a word for a number", "0 1023\n" + Nodes8.substr(0, 12) + "0 x 0\n" + Nodes8.substr(0, 30),
+       " (line 4: 0 x 0)"},
+      {"nan", "0 1023\n" + Nodes8.substr(0, 6) + "nan 0 0\n" + Nodes8.substr(0, 36),
+       " (line 3: nan 0 0)"},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -338,8 +342,8 @@ TEST_F(LutTextFiles, ThreeDLRefusesBadFilesUnchanged) {
     const float R5 = Lut.R[5];
     test::LutMessages().clear();
     EXPECT_FALSE(LoadFrom3DL(&Lut, File("bad.3dl"), true));
-    EXPECT_TRUE(Reported("3DL Import - Corrupt file: " + File("bad.3dl") + "\nLUT Size: " +
-                         C.SizeText));
+    EXPECT_TRUE(Reported("3DL Import - Corrupt file: " + File("bad.3dl") + C.Detail));
+    EXPECT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Lut.Size, 3);
     EXPECT_EQ(Lut.R[5], R5);
     EXPECT_EQ(Lut.InputGamma, "keep");
@@ -496,8 +500,9 @@ TEST_F(LutTextFiles, UnreadableNodeValuesAreRefused) {
     const float R5 = Lut.R[5];
     test::LutMessages().clear();
     EXPECT_FALSE(LoadFrom3DL(&Lut, File("bad.3dl"), true));
-    EXPECT_TRUE(Reported("3DL Import - Corrupt file: " + File("bad.3dl") +
-                         "\nLUT Size: 2\nLine 8: " + Bad));
+    EXPECT_TRUE(Reported("3DL Import - Corrupt file: " + File("bad.3dl") + " (line 8: " + Bad +
+                         ")"));
+    EXPECT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Lut.Size, 3);
     EXPECT_EQ(Lut.R[5], R5);
   }
