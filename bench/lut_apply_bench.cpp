@@ -1,5 +1,5 @@
 // A 33-point LUT applied to a 24-megapixel picture at 8 and 16 bits on all
-// cores, in horizontal bands as the renderer's workers do.
+// usable cores, in horizontal bands as the renderer's workers do.
 // bench/compare-ffmpeg runs ffmpeg's lut3d on the same job beside it and
 // hands both the same picture: raw 6000 x 4000 BGRA bytes in the file named
 // by KROMEL_BENCH_RAW8, RGBA words in KROMEL_BENCH_RAW16 (otherwise a
@@ -14,6 +14,10 @@
 #include <cstdint>
 #include <thread>
 #include <vector>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
 
 #include "images/image32.h"
 #include "images/image64.h"
@@ -38,7 +42,15 @@ bool ReadRaw(const char* Variable, void* Pixels, std::size_t Bytes) {
   return In.read(static_cast<char*>(Pixels), static_cast<std::streamsize>(Bytes)).good();
 }
 
-int Threads() { return std::max(1u, std::thread::hardware_concurrency()); }
+// The cores this process may run on (taskset), as ffmpeg's -threads $(nproc).
+int Threads() {
+#ifdef __linux__
+  cpu_set_t Set;
+  CPU_ZERO(&Set);
+  if (sched_getaffinity(0, sizeof(Set), &Set) == 0) return std::max(1, CPU_COUNT(&Set));
+#endif
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 // Runs Fn(FirstRow, Rows) on Threads() bands at once.
 template <class TFn>
