@@ -62,6 +62,6 @@ void BM_BatchRunJpeg95(benchmark::State& State) {
   State.SetItemsProcessed(Images);
   State.counters["images"] = benchmark::Counter(double(Images) / double(State.iterations()));
 }
-BENCHMARK(BM_BatchRunJpeg95)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_BatchRunJpeg95)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
