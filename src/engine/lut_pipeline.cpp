@@ -248,6 +248,13 @@ bool TLutPipeline::Calculate(int32_t Size, TColorModelPreferences& S, TShowMaskT
   }
 }
 
+namespace {
+// Runs on this thread that went stale one after the other. The run after a
+// stale one finishes even when newer edits come meanwhile, so a drag faster
+// than the runs still moves the preview; an AbandonRun still stops it.
+thread_local int32_t StaleRunsInARow = 0;
+}  // namespace
+
 TLutPipeline::TRunResult TLutPipeline::RunSnapshot() {
   std::lock_guard<TPresetLock> Run(Calculator.PresetLock);
   std::unique_ptr<TSnapshot> S;
@@ -270,9 +277,13 @@ TLutPipeline::TRunResult TLutPipeline::RunSnapshot() {
   ApplyPending(S->Pending, P, S->Settings);
   const uint64_t Generation = S->Generation;
   C.Preset = &P;
-  C.ContinueRun = [this, Generation](int32_t Block) {
+  const bool Finish = StaleRunsInARow > 0;
+  C.ContinueRun = [this, Generation, Finish](int32_t Block) {
     if (StageHook) StageHook(Block);
-    return FGeneration.load() == Generation;
+    if (FGeneration.load() == Generation) return true;
+    if (!Finish) return false;
+    std::lock_guard<std::mutex> Slot(FSlotLock);
+    return FPosted != nullptr;
   };
   bool Done = false;
   if (!S->Copied) {
@@ -281,6 +292,7 @@ TLutPipeline::TRunResult TLutPipeline::RunSnapshot() {
     Done = Calculate(S->LutSize, S->Settings, S->PreviewMode, S->EditedGrid);
   }
   const bool Abandoned = !Done && FGeneration.load() != Generation;
+  StaleRunsInARow = Abandoned ? StaleRunsInARow + 1 : 0;
   C.ContinueRun = nullptr;
   C.Abandoned = false;
   C.Preset = &Preset;

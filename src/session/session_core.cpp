@@ -100,7 +100,7 @@ TKromelSession::TKromelSession(TSessionView* View, TSessionSettings* SettingsRec
   int32_t Size = std::max(3, LutSize > 0 ? LutSize : Prefs.WorkingLutSize());
   if (!ValidLutLevels(Size)) Size = 33;
   FPipeline->SetLutSize(Size);
-  Publish();
+  Publish(FPostedSnapshots.load());
   LutCalculator = std::make_unique<TLUTCalculator>(*this);
 }
 
@@ -188,13 +188,18 @@ TKromelSession::TCalculatorPause::~TCalculatorPause() {
   if (FCalc != nullptr) FCalc->Unpause();
 }
 
-void TKromelSession::Publish() {
-  FPublished.Write([this](T3DLut& Lut) {
+void TKromelSession::Publish(uint64_t Snapshots) {
+  FPublished.Write([&](T3DLut& Lut) {
     if (!Lut.CopyFrom(FPipeline->MainLut)) Lut.FreeData();
+    FPublishedSnapshots = Snapshots;
   });
 }
 
-bool TKromelSession::CopyMainLut(T3DLut& Lut) { return FPublished.CopyTo(Lut); }
+bool TKromelSession::CopyMainLut(T3DLut& Lut) {
+  // The count is read first: the copy holds at least that much.
+  FRenderedSnapshots = FPublishedSnapshots.load();
+  return FPublished.CopyTo(Lut);
+}
 
 bool TKromelSession::CalcLut() {
   const int32_t Now = ++FRunning;
@@ -206,9 +211,11 @@ bool TKromelSession::CalcLut() {
   bool Done = false;
   if (Ready) {
     const auto Start = std::chrono::steady_clock::now();
+    // Counted before the run takes the latest snapshot, so it holds at least these.
+    const uint64_t Snapshots = FPostedSnapshots.load();
     Done = FPipeline->RunSnapshot() == TLutPipeline::TRunResult::Done;
     if (Done) {
-      Publish();
+      Publish(Snapshots);
       CalcTimeTotal += std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Start).count();
       ++CalcCount;
     }
@@ -228,6 +235,7 @@ void TKromelSession::PostSnapshot() {
   // outside a run (plots, histograms, the grid extent) follow it here.
   SetColorModel(Preset->ColorModel->Value);
   FPipeline->PostSnapshot();
+  ++FPostedSnapshots;
 }
 
 bool TKromelSession::CalcLutTransform(T3DLut& ALut) {
@@ -321,7 +329,7 @@ bool TKromelSession::SetLUTSize(int32_t Size) {
     FPipeline->AbandonRun();
     TCalculatorPause Pause(*this);
     FPipeline->SetLutSize(Size);
-    Publish();
+    Publish(FPostedSnapshots.load());
   }
   UpdateImage(true, false);
   return true;
@@ -446,6 +454,7 @@ void TKromelSession::GetProcessingBitmap() {
 
 void TKromelSession::ShowProcessedImage() {
   if (FPreviewRefreshDepth > 0) return;
+  FShownSnapshots = FRenderedSnapshots.load();
   ++FPreviewRefreshDepth;
   try {
     Notify([this](TSessionView& V) { V.ShowProcessedImage(FWorkImage); });

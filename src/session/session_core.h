@@ -417,6 +417,12 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   // The matchings' times (ms) for the About box.
   std::atomic<int64_t> MatchTimeTotal{0}, MatchCount{0}, LastChartMatchTime{0};
   int32_t MaxConcurrentCalculations() const { return FMaxConcurrent.load(); }
+  // Snapshots of the preset posted for calculation so far (main thread).
+  uint64_t PostedSnapshots() const { return FPostedSnapshots.load(); }
+  // The count of posted snapshots the preview last shown is known to
+  // include: its render's LUT comes from a run begun after that many were
+  // posted (main thread, from ShowProcessedImage on).
+  uint64_t ShownSnapshots() const { return FShownSnapshots; }
 
   // ---- TRendererHost
   bool MainFormReady() const override { return Ready.load(); }
@@ -443,7 +449,7 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
    private:
     TLUTCalculator* FCalc;
   };
-  void Publish();
+  void Publish(uint64_t Snapshots);
   bool DecodeForLoad(const std::string& Name, const TPictureLoadOptions& Options,
                      TDecodedPicture& Picture);
   bool TakePicture(TDecodedPicture& Picture);
@@ -484,6 +490,8 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
   TGuardedLut FPublished;
   std::atomic<int32_t> FRunning{0};
+  std::atomic<uint64_t> FPostedSnapshots{0}, FPublishedSnapshots{0}, FRenderedSnapshots{0};
+  uint64_t FShownSnapshots = 0;
   std::atomic<int32_t> FMaxConcurrent{0};
   std::atomic<int64_t> FCalcRuns{0};
   int32_t FPreviewRefreshDepth = 0;

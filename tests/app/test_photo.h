@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fstream>
@@ -45,19 +46,39 @@ struct TTestPhoto {
   bool ClipBand = false;  // the top 60 rows white, for clip warnings
 };
 
+// The test photograph's pixel at (X, Y) of its 900 x 600.
+inline void TestPhotoPixel(int32_t X, int32_t Y, TTestPhoto Kind, TPixel64& Pixel) {
+  const int32_t Dx = X - 300, Dy = Y - 300;
+  const bool Disc = Dx * Dx + Dy * Dy < 150 * 150;
+  const bool Bar = X > 700 && (X / 6) % 2 == 0;
+  const bool Clip = Kind.ClipBand && Y < 60;
+  const uint16_t R = uint16_t(Clip ? 65535 : Disc ? 56000 : 20000 + X * 40);
+  const uint16_t G = uint16_t(Clip ? 65535 : Bar ? 52000 : 10000 + Y * 60);
+  const uint16_t B = uint16_t(Clip ? 65535 : Disc ? 12000 : 36000);
+  Pixel.Init(Kind.Cool ? B : R, G, Kind.Cool ? R : B, 65535);
+}
+
 inline void WriteTestPhoto(const std::string& File, TTestPhoto Kind = {}) {
   TImage64 I;
   ASSERT_TRUE(I.Alloc(900, 600));
   for (int32_t Y = 0; Y < 600; ++Y)
-    for (int32_t X = 0; X < 900; ++X) {
-      const int32_t Dx = X - 300, Dy = Y - 300;
-      const bool Disc = Dx * Dx + Dy * Dy < 150 * 150;
-      const bool Bar = X > 700 && (X / 6) % 2 == 0;
-      const bool Clip = Kind.ClipBand && Y < 60;
-      const uint16_t R = uint16_t(Clip ? 65535 : Disc ? 56000 : 20000 + X * 40);
-      const uint16_t G = uint16_t(Clip ? 65535 : Bar ? 52000 : 10000 + Y * 60);
-      const uint16_t B = uint16_t(Clip ? 65535 : Disc ? 12000 : 36000);
-      I.Pixels[Y * 900 + X].Init(Kind.Cool ? B : R, G, Kind.Cool ? R : B, 65535);
+    for (int32_t X = 0; X < 900; ++X) TestPhotoPixel(X, Y, Kind, I.Pixels[Y * 900 + X]);
+  ASSERT_TRUE(SaveImage64ToFile8bit(I, File, EmptyICCProfile()));
+}
+
+// The test photograph scaled up to W x H (nearest pixel, with a little
+// grain so that no two neighbours repeat), saved by File's extension: for
+// what shows only on a large picture.
+inline void WriteLargeTestPhoto(const std::string& File, int32_t W, int32_t H) {
+  TImage64 I;
+  ASSERT_TRUE(I.Alloc(W, H));
+  for (int32_t Y = 0; Y < H; ++Y)
+    for (int32_t X = 0; X < W; ++X) {
+      TPixel64& P = I.Pixels[int64_t(Y) * W + X];
+      TestPhotoPixel(int32_t(int64_t(X) * 900 / W), int32_t(int64_t(Y) * 600 / H), {}, P);
+      const uint32_t Grain = uint32_t((uint64_t(Y) * uint64_t(W) + uint64_t(X)) * 0x9E3779B97F4A7C15ull >> 56) * 4;
+      P.R = uint16_t(std::min<uint32_t>(65535, P.R + Grain));
+      P.G = uint16_t(std::min<uint32_t>(65535, P.G + Grain));
     }
   ASSERT_TRUE(SaveImage64ToFile8bit(I, File, EmptyICCProfile()));
 }

@@ -826,6 +826,69 @@ TEST_F(CurvesPage, DegradeRunsAsAJobAndACancelChangesNothing) {
   S.Progress = nullptr;
 }
 
+// The other commands that read the whole image run as jobs too, off this
+// thread; a cancel leaves the preset, the switches and the undo list as
+// they were.
+TEST_F(CurvesPage, WholeImageCommandsRunAsJobsAndACancelChangesNothing) {
+  DarkBlockImage(S.Image, 12 * 257, 20 * 257, 30 * 257);
+  const struct {
+    const char* Step;
+    std::function<bool(TCurvesPage&)> Run;
+  } Cases[] = {
+      {"Equalize Luminance curve", [](TCurvesPage& C) { return C.EqualizeLuminanceCurve(); }},
+      {"Curves Auto Black", [](TCurvesPage& C) { return C.AutoBlackWhite(false); }},
+      {"Curves Auto White", [](TCurvesPage& C) { return C.AutoBlackWhite(true); }},
+      {"Calculate Degrade curve", [](TCurvesPage& C) { return C.DeGrade(false); }},
+  };
+  class TRecordingProgress : public TJobProgress {
+   public:
+    void Begin(const std::string& L) override {
+      Label = L;
+      ResetCancel();
+    }
+    void Step(double) override {
+      Thread = std::this_thread::get_id();
+      if (CancelAtStep) Cancel();
+    }
+    std::string Label;
+    std::thread::id Thread;
+    bool CancelAtStep = false;
+  } Progress;
+  S.Progress = &Progress;
+  int32_t Waits = 0;
+  S.WaitForJob = [&Waits](const std::function<bool()>& Done) {
+    ++Waits;
+    DrainMainThreadCallsUntil(Done);
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Step);
+    Edit("Bend", [&](TKromelPreset&) {
+      for (int32_t I = 1; I <= 3; ++I) SetDots(Curve(I), {{0, 0}, {8192, 18000}, {16384, 32767}});
+    });
+    const std::string Bytes = P.PresetBytes();
+    const std::string Undo0 = LastStep();
+    const int32_t Steps0 = Steps(), Waits0 = Waits;
+    const bool RGB = Switch("CurvesMRGBRadioGroup", 1), Lum = Switch("SatLumRadioGroup", 0);
+    Progress.CancelAtStep = true;
+    EXPECT_FALSE(C.Run(Page));
+    EXPECT_EQ(Waits, Waits0 + 1);
+    EXPECT_EQ(Progress.Label, C.Step);
+    EXPECT_EQ(P.PresetBytes(), Bytes);
+    EXPECT_EQ(Steps(), Steps0);
+    EXPECT_EQ(LastStep(), Undo0);
+    EXPECT_EQ(Switch("CurvesMRGBRadioGroup", 1), RGB);
+    EXPECT_EQ(Switch("SatLumRadioGroup", 0), Lum);
+    Progress.CancelAtStep = false;
+    Progress.Thread = {};
+    EXPECT_TRUE(C.Run(Page));
+    EXPECT_NE(Progress.Thread, std::this_thread::get_id());
+    EXPECT_EQ(LastStep(), C.Step);
+    EXPECT_EQ(Steps(), Steps0 + 1);
+  }
+  S.WaitForJob = nullptr;
+  S.Progress = nullptr;
+}
+
 TEST_F(CurvesPage, LineColoursTurnInHueAndGreysStay) {
   EXPECT_EQ(TCurvesPage::HueShifted(0x0000FFu, 0), 0x0000FFu);
   EXPECT_EQ(TCurvesPage::HueShifted(0x0000FFu, 120), 0x00FF00u);

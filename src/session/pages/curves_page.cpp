@@ -102,15 +102,19 @@ int32_t DegradeLevels(const TKromelSession& S) {
   return Item >= 0 && Item < 6 ? Levels[Item] : 20;
 }
 
-void ThroughStage(const TKromelSession& S, int32_t Stage, TImage32& Image, bool Dither) {
-  const std::shared_ptr<const T3DLut> Lut = S.Pipeline().Readouts().Stage(Stage);
-  if (!Lut || Lut->IsEmpty() || Image.Width <= 0) return;
+// Image through Lut (as published for the readouts; none: unchanged).
+void ThroughStageLut(const T3DLut* Lut, TImage32& Image, bool Dither) {
+  if (Lut == nullptr || Lut->IsEmpty() || Image.Width <= 0) return;
   TImage32 Out;
   Out.Alloc(Image.Width, Image.Height);
   ProcessImage(*Lut, Image, Out, Dither);
   // The pixels keep their alpha (the extraction counts only opaque ones).
   for (int64_t I = 0; I < Image.Size; ++I) Out.Pixels[I].BGRA.A = Image.Pixels[I].BGRA.A;
   Image.Copy(Out);
+}
+
+void ThroughStage(const TKromelSession& S, int32_t Stage, TImage32& Image, bool Dither) {
+  ThroughStageLut(S.Pipeline().Readouts().Stage(Stage).get(), Image, Dither);
 }
 
 void MakeOpaque(TImage32& Image) {
@@ -1008,43 +1012,78 @@ void TCurvesPage::MoveEndDots(TEnvelopeDots* const (&Curves)[3], TColor Colour, 
 bool TCurvesPage::AutoBlackWhite(bool White) {
   TKromelSession& S = Session();
   if (S.Image.Width <= 0 || S.Image.Height <= 0) return false;
-  TImage32 W;
-  S.Image.CopyToImage32(W);
-  W.DownSample2x();
-  ThroughStage(S, 3, W, false);
-  for (int32_t I = 0; I < 3; ++I) {
-    if (White)
-      W.FilterMin();
-    else
-      W.MaxFilter4();
-  }
+  const std::string StepName = White ? _("Curves Auto White") : _("Curves Auto Black");
+  // The whole image is measured off this thread (the window is held
+  // meanwhile, so the image stays as it is).
+  const TImage64& Source = S.Image;
+  const std::shared_ptr<const T3DLut> Stage = S.Pipeline().Readouts().Stage(3);
+  const bool Average = S.Preferences().CurvesAutoBW == 0;
   TColor Min = 0, Max = 0;
-  CalcAverageColor(W, Min, Max, S.Preferences().CurvesAutoBW == 0);
-  return Presets().Apply(White ? _("Curves Auto White") : _("Curves Auto Black"), TSessionPresets::NoInvalidation,
-                             [&](TKromelPreset& P) {
-                               TEnvelopeDots* Curves[3] = {&RGBCurve(P, 1), &RGBCurve(P, 2), &RGBCurve(P, 3)};
-                               MoveEndDots(Curves, White ? Max : Min, White);
-                               SetSwitch(S, MRGBGroup, 1, true);
-                               PageSwitchOn(S);
-                               return true;
-                             });
+  bool Measured = false;
+  {
+    TJobScope Job(S.Progress, StepName);
+    S.RunJob([&] {
+      TImage32 W;
+      Source.CopyToImage32(W);
+      W.DownSample2x();
+      Job.Step(0.3);
+      if (Job.Cancelled()) return;
+      ThroughStageLut(Stage.get(), W, false);
+      for (int32_t I = 0; I < 3; ++I) {
+        if (White)
+          W.FilterMin();
+        else
+          W.MaxFilter4();
+      }
+      Job.Step(0.8);
+      if (Job.Cancelled()) return;
+      CalcAverageColor(W, Min, Max, Average);
+      Measured = true;
+    });
+    if (Job.Cancelled()) return false;
+    Job.Succeed(Measured);
+  }
+  if (!Measured) return false;
+  return Presets().Apply(StepName, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+    TEnvelopeDots* Curves[3] = {&RGBCurve(P, 1), &RGBCurve(P, 2), &RGBCurve(P, 3)};
+    MoveEndDots(Curves, White ? Max : Min, White);
+    SetSwitch(S, MRGBGroup, 1, true);
+    PageSwitchOn(S);
+    return true;
+  });
 }
 
 bool TCurvesPage::EqualizeLuminanceCurve() {
   TKromelSession& S = Session();
-  TImage32 W;
-  std::vector<float> L, CL, Ch;
+  std::vector<float> L;
   bool Have = false;
-  try {
-    if (WorkImage32(W, 1, false)) {
+  if (S.Image.Width > 0 && S.Image.Height > 0) {
+    // The histogram of the whole image is measured off this thread.
+    const TImage64& Source = S.Image;
+    const std::shared_ptr<const T3DLut> Stage = S.Pipeline().Readouts().Stage(1);
+    TJobScope Job(S.Progress, _("Equalize Luminance curve"));
+    const bool Ran = S.RunJob([&] {
+      TImage32 W;
+      Source.CopyToImage32(W);
+      if (W.Width <= 0) return;
+      Job.Step(0.3);
+      if (Job.Cancelled()) return;
+      ThroughStageLut(Stage.get(), W, false);
+      Job.Step(0.7);
+      if (Job.Cancelled()) return;
+      std::vector<float> CL, Ch;
       TSamples SL(L, 64), SCL(CL, 64), SCh(Ch, 64);
       CalcLightnessChromaHistograms(W, SL.S, SCL.S, SCh.S, false);
       for (float& V : L)
         if (V != 0) V = (V + 0.02f) / 1.02f;
       Have = true;
+    });
+    if (Job.Cancelled()) return false;
+    Job.Succeed(Ran && Have);
+    if (!Ran) {
+      Have = false;
+      PlatformShowMessage("Kromel Pro: Exception in EqualizeLuminanceCurve");
     }
-  } catch (...) {
-    PlatformShowMessage("Kromel Pro: Exception in EqualizeLuminanceCurve");
   }
   return Presets().Apply(_("Equalize Luminance curve"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     if (Have) {

@@ -1,0 +1,148 @@
+// The main window keeps answering while its whole-image and whole-LUT
+// commands run on a large photograph: an event-loop watchdog records every
+// spell over 50 ms in which the main thread served no events.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QPushButton>
+#include <QTest>
+#include <chrono>
+#include <thread>
+
+#include "app/main_form.h"
+#include "engine/kromel_preset.h"
+#include "platform/message_sink.h"
+#include "session/session_presets.h"
+#include "support/stall_watchdog.h"
+#include "test_photo.h"
+#include "windows/lut_smoothing_dialog.h"
+
+namespace kromel {
+namespace {
+
+using testing::TStallWatchdog;
+
+TEST(StallWatchdog, CatchesADeliberateSleepOnTheMainThread) {
+  testing::EnsureQtApplication();
+  TStallWatchdog Watch;
+  ASSERT_TRUE(testing::WaitUntil([&] { return Watch.Pings() > 2; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Watch.Stop();
+  const std::vector<double> Stalls = Watch.Stalls();
+  ASSERT_EQ(Stalls.size(), 1u) << Watch.Report();
+  EXPECT_GE(Stalls[0], 90.0);
+}
+
+class MainWindowStalls : public ::testing::Test {
+ public:
+  void SetUp() override {
+    testing::EnsureQtApplication();
+    testing::WriteLargeTestPhoto(Photo, 6000, 4000);
+    DefaultHeadlessPrompt().Clear();
+    Sink.EchoToStderr = false;
+    SetMessageSink(&Sink);
+  }
+  void TearDown() override { SetMessageSink(nullptr); }
+
+  // No render, calculation or queued call left.
+  static void Idle(TKromelMainForm& F) {
+    const TLutRenderer* R = F.Session().Renderer();
+    EXPECT_TRUE(testing::WaitUntil([&] { return DrainMainThreadCalls() == 0 && (R == nullptr || !R->Busy()); }));
+    QTest::qWait(100);
+  }
+  static QAction* Action(TKromelMainForm& F, const char* Text) {
+    for (QAction* A : F.findChildren<QAction*>())
+      if (A->objectName() == Text || A->text() == Text) return A;
+    return nullptr;
+  }
+  static QPushButton* Button(TKromelMainForm& F, const char* Text) {
+    for (QPushButton* B : F.findChildren<QPushButton*>())
+      if (B->text() == Text) return B;
+    return nullptr;
+  }
+
+  testing::TTestTempDir Dir{"kromel_main_window_stalls"};
+  std::string Photo = Dir.File("large.jpg");
+  THeadlessMessageSink Sink;
+};
+
+struct TCommand {
+  const char* Command;  // an action's object name or text, or a button's text
+  bool IsButton;
+  const char* Step;
+};
+
+// Runs each command on F under the watchdog: one step with its caption,
+// made while the window answered.
+void RunQuietly(TKromelMainForm& F, THeadlessMessageSink& Sink, std::initializer_list<TCommand> Commands) {
+  for (const TCommand& C : Commands) {
+    SCOPED_TRACE(C.Command);
+    Sink.Clear();
+    const int32_t Steps0 = F.Presets().CurrentUndoList().Count();
+    QPushButton* B = C.IsButton ? MainWindowStalls::Button(F, C.Command) : nullptr;
+    QAction* A = C.IsButton ? nullptr : MainWindowStalls::Action(F, C.Command);
+    ASSERT_TRUE(B != nullptr || A != nullptr);
+    if (std::string(C.Command) == "SmoothExtLUT1")
+      testing::WhenShown<TLutSmoothingDialog>([](TLutSmoothingDialog& D) {
+        EXPECT_TRUE(testing::WaitUntil([&] { return D.Model.Runs() > 0 && !D.Model.Running(); }));
+        D.accept();
+      });
+    TStallWatchdog Watch;
+    if (B != nullptr)
+      B->click();
+    else
+      A->trigger();
+    MainWindowStalls::Idle(F);
+    Watch.Stop();
+    EXPECT_TRUE(Watch.Stalls().empty()) << Watch.Report();
+    EXPECT_GT(Watch.Pings(), 0);
+    EXPECT_TRUE(Sink.Messages().empty()) << Sink.Messages().front();
+    EXPECT_EQ(F.Presets().CurrentUndoList().Count(), Steps0 + 1);
+    EXPECT_EQ(F.Presets().CurrentUndoList().GetUndoCaption(), C.Step);
+  }
+}
+
+// A graded preset on a large photograph, the curves page shown.
+std::unique_ptr<TKromelMainForm> OpenGraded(const std::string& Photo, const std::string& Settings) {
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Settings));
+  EXPECT_EQ(F->Session().Image.Width, 6000);
+  F->SelectPage(TPageId::Curves);
+  F->Presets().Apply("Grade", 0, [](TKromelPreset& P) {
+    TEnvelopeDots& C = P.RGBCurves->Red->Curve;
+    C.Clear();
+    for (auto [X, Y] : {std::pair{0, 0}, {6000, 14000}, {16384, 32767}}) C.AddDot(X, Y, 1);
+    C.CalcSpline();
+    P.RGBCurves->RGBEnabled->SetValue(1);
+    P.CurvesEnabled->SetValue(1);
+    return true;
+  });
+  MainWindowStalls::Idle(*F);
+  return F;
+}
+
+TEST_F(MainWindowStalls, TheCurvesPageCommandsThatReadTheWholeImageLeaveTheWindowAnswering) {
+  auto F = OpenGraded(Photo, Dir.File("settings.xml"));
+  RunQuietly(*F, Sink,
+             {{"De-grade", true, "Calculate Degrade curve"},
+              {"Auto Black", true, "Curves Auto Black"},
+              {"Auto White", true, "Curves Auto White"},
+              {"Equalize Luminance curve", false, "Equalize Luminance curve"}});
+  testing::CloseWithoutPrompt(*F);
+}
+
+// Still stalls: the undo step of a preset that carries an external LUT
+// writes the whole preset with its LUT on the main thread (0.1-0.4 s at the
+// export size); the compile, smoothing and extraction commands end in one.
+TEST_F(MainWindowStalls, DISABLED_TheExternalLutCommandsLeaveTheWindowAnswering) {
+  auto F = OpenGraded(Photo, Dir.File("settings.xml"));
+  RunQuietly(*F, Sink, {{"CompileLUTloaditasexternalLUT1", false, "Compile 3DLUT to external LUT"}});
+  RunQuietly(*F, Sink,
+             {{"SmoothExtLUT1", false, "Smooth Ext. LUT"},
+              {"ExtractABgridfromExtLUT1", false, "Extract A/B grid from Ext. LUT"},
+              {"CompileLUTloaditasexternalLUT1", false, "Compile 3DLUT to external LUT"},
+              {"ExtractRGBCurvesABgridfromExtLUT1", false, "Extract RGB Curves and A/B grid from Ext. LUT"}});
+  testing::CloseWithoutPrompt(*F);
+}
+
+}  // namespace
+}  // namespace kromel

@@ -1,0 +1,112 @@
+// An event-loop watchdog for window tests: a thread of its own posts a ping
+// to the main thread's event loop, waits for the answer, and records every
+// ping that waited longer than the limit (the main thread was busy and
+// served no events meanwhile). Built and stopped on the main thread.
+#pragma once
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kromel::testing {
+
+class TStallWatchdog {
+ public:
+  using TClock = std::chrono::steady_clock;
+
+  explicit TStallWatchdog(std::chrono::milliseconds Limit = std::chrono::milliseconds(50))
+      : FState(std::make_shared<TState>()), FReceiver(std::make_unique<QObject>()), FLimit(Limit) {
+    FThread = std::thread([this] { Watch(); });
+  }
+  ~TStallWatchdog() { Stop(); }
+  TStallWatchdog(const TStallWatchdog&) = delete;
+  TStallWatchdog& operator=(const TStallWatchdog&) = delete;
+
+  // Serves what is queued (so a ping held by the last busy spell is
+  // answered and counted), then ends the thread.
+  void Stop() {
+    if (!FThread.joinable()) return;
+    QCoreApplication::processEvents();
+    {
+      std::lock_guard<std::mutex> Lock(FState->Lock);
+      FState->Stopping = true;
+    }
+    FState->Wake.notify_all();
+    FThread.join();
+    // Pings still queued go with their receiver.
+    FReceiver.reset();
+  }
+
+  // The waits over the limit, in milliseconds, in order.
+  std::vector<double> Stalls() const {
+    std::lock_guard<std::mutex> Lock(FState->Lock);
+    return FState->Stalls;
+  }
+  // How many pings were answered (the watch did run).
+  int64_t Pings() const {
+    std::lock_guard<std::mutex> Lock(FState->Lock);
+    return FState->Answered;
+  }
+  std::string Report() const {
+    std::ostringstream S;
+    S << "main thread stalls over " << FLimit.count() << " ms:";
+    for (double D : Stalls()) S << " " << D << " ms";
+    return S.str();
+  }
+
+ private:
+  struct TState {
+    std::mutex Lock;
+    std::condition_variable Wake;
+    bool Stopping = false;
+    uint64_t Sent = 0, Back = 0;
+    int64_t Answered = 0;
+    std::vector<double> Stalls;
+  };
+
+  void Watch() {
+    const std::shared_ptr<TState> S = FState;
+    QObject* const Receiver = FReceiver.get();
+    for (;;) {
+      uint64_t Serial = 0;
+      {
+        std::lock_guard<std::mutex> Lock(S->Lock);
+        if (S->Stopping) return;
+        Serial = ++S->Sent;
+      }
+      const TClock::time_point Start = TClock::now();
+      QMetaObject::invokeMethod(
+          Receiver,
+          [S, Serial, Start, Limit = FLimit] {
+            const double Waited =
+                std::chrono::duration<double, std::milli>(TClock::now() - Start).count();
+            {
+              std::lock_guard<std::mutex> Lock(S->Lock);
+              S->Back = Serial;
+              ++S->Answered;
+              if (Waited > double(Limit.count()) && !S->Stopping) S->Stalls.push_back(Waited);
+            }
+            S->Wake.notify_all();
+          },
+          Qt::QueuedConnection);
+      std::unique_lock<std::mutex> Lock(S->Lock);
+      S->Wake.wait(Lock, [&] { return S->Stopping || S->Back == Serial; });
+      if (S->Stopping) return;
+      S->Wake.wait_for(Lock, std::chrono::milliseconds(5), [&] { return S->Stopping; });
+    }
+  }
+
+  std::shared_ptr<TState> FState;
+  std::unique_ptr<QObject> FReceiver;  // the main thread's; answers the pings
+  std::chrono::milliseconds FLimit;
+  std::thread FThread;
+};
+
+}  // namespace kromel::testing
