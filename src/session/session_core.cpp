@@ -111,7 +111,10 @@ TKromelSession::~TKromelSession() {
   ReferenceImage.Dispose();
   SetAnalyzerReference(nullptr);
   FWorkImage.Dispose();
-  FSourceImage.Dispose();
+  {
+    std::unique_lock<std::shared_mutex> Write(FSourceLock);
+    FSourceImage.Dispose();
+  }
   FreeICCProfileData(ImageProfileData);
 }
 
@@ -404,6 +407,7 @@ void TKromelSession::SetViewSource(const TImage64& Visible) {
   if (CloseRequested || !HasArea(Visible)) return;
   {
     TRendererBlockGuard Block(*this);
+    std::unique_lock<std::shared_mutex> Write(FSourceLock);
     if (FSourceImage.Image64.Width != Visible.Width || FSourceImage.Image64.Height != Visible.Height ||
         FSourceImage.Image64.Pixels == nullptr)
       FSourceImage.Realloc(Visible.Width, Visible.Height, true);
@@ -431,6 +435,7 @@ void TKromelSession::GetProcessingBitmap() {
   }
   // The renderer reads both images: they change only while it is blocked.
   TRendererBlockGuard Block(*this);
+  std::unique_lock<std::shared_mutex> Write(FSourceLock);
   try {
     if (Image.IsEmpty()) {
       FSourceImage.Dispose();

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,13 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   // The renderer's input (the image at the view's size) and output; the
   // renderer reads them, so they change only inside GetProcessingBitmap.
   const TImageVBPP& SourceImage() const { return FSourceImage; }
+  // Runs Fn(SourceImage) on any thread: the main thread replaces the image
+  // only under this lock, so a worker's read must stay short.
+  template <class TFn>
+  auto ReadSourceImage(TFn Fn) const {
+    std::shared_lock<std::shared_mutex> Read(FSourceLock);
+    return Fn(static_cast<const TImageVBPP&>(FSourceImage));
+  }
   const TImage32& WorkImage() const { return FWorkImage; }
   int32_t ViewWidth = 0;  // the visible part's size; 0: the image's own
   int32_t ViewHeight = 0;
@@ -484,6 +492,8 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   std::unique_ptr<TLutPipeline> FPipeline;
   std::unique_ptr<TLutRenderer> FRenderer;
   TImageVBPP FSourceImage;
+  // Held exclusively while FSourceImage changes, shared by ReadSourceImage.
+  mutable std::shared_mutex FSourceLock;
   TImage32 FWorkImage;
   std::vector<TSessionView*> FObservers;
   // Cleared on destruction; events posted from other threads check it.

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <QComboBox>
 #include <QImage>
-#include <QInputDialog>
 #include <QPainter>
 #include <QTimer>
 #include <QToolButton>
@@ -12,6 +11,7 @@
 #include "app/menu_bar.h"
 #include "app/pages/cl_grid_view.h"
 #include "app/pages/page_registry.h"
+#include "app/pages/value_dialog.h"
 #include "colour/colour_models.h"
 #include "engine/kromel_preset.h"
 #include "fileio/file_dialogs.h"
@@ -431,10 +431,11 @@ void TABGridView::FillGridMenu(QMenu* Menu) {
   Item(N_("Reset Luma changes"), {}, [&P] { ResetABLuma(P); });
   Menu->addSeparator();
   // Ctrl+F belongs to the Edit menu's Pin All.
-  Item(N_("Pin All"), {}, [this] {
+  FGridPinAction = AddMenuAction(Menu, N_("Pin All"), {}, this, [this] {
     FPage.SetPinAll(!FPage.PinAllState);
     StructureChanged();
   });
+  FGridPinAction->setCheckable(true);
   Item(N_("Pin All Selected Points"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F),
        [this, &P] { PinSelectedABDots(P, FPage.ActiveBox); });
   auto OnActive = [this](void (TDotGridEditor::*Fn)()) {
@@ -566,7 +567,8 @@ void TABGridView::StructureChanged() {
   FModel->setCurrentIndex(std::clamp(FPage.PageContext().Session.Preset->ColorModel->Value, 0, ColorModelCount - 1));
   FPin->setChecked(FPage.PinAllState);
   ShowTatType();
-  if (FPinAction != nullptr) FPinAction->setChecked(FPage.PinAllState);
+  for (QAction* A : {FPinAction, FGridPinAction})
+    if (A != nullptr) A->setChecked(FPage.PinAllState);
   for (TDotGridEditorWidget* B : FBoxes) {
     B->Model.ResetZoom();
     B->Model.UpdateCalibration();
@@ -611,13 +613,8 @@ void TABGridView::EditLabel(int32_t Which) {
   Guarded("HueLabelBoxDblClick", [&] {
     if (!FPage.HueSat.Enabled) return;
     const char* Titles[3] = {N_("Enter Hue Value"), N_("Enter Saturation Value"), N_("Enter Lum Value")};
-    const std::string Start = Which == 0 ? FPage.HueText() : Which == 1 ? FPage.SatText() : FPage.LumText();
-    bool Ok = false;
-    const QString Title = QString::fromStdString(_(Titles[Which]));
-    const QString Text = QInputDialog::getText(this, Title, Title, QLineEdit::Normal,
-                                               QString::fromStdString(Start), &Ok);
-    if (!Ok) return;
-    const std::string T = Text.toStdString();
+    std::string T = Which == 0 ? FPage.HueText() : Which == 1 ? FPage.SatText() : FPage.LumText();
+    if (!AskValueText(this, _(Titles[Which]), T)) return;
     if (Which == 0) FPage.TypeHue(T);
     if (Which == 1) FPage.TypeSat(T);
     if (Which == 2) FPage.TypeLum(T);
@@ -629,9 +626,12 @@ void TABGridView::RequestDistribution() {
   const TDotGridEditorWidget& B = *FBoxes[0];
   if (B.width() <= 0 || B.height() <= 0) return;
   S.Dirty.ABDistributionDirty = false;
+  // Drawn in device pixels; the image is read on the worker.
+  const TPaintScale Scale = B.PaintScale();
   TABDistributionInput In;
-  In.Width = B.width();
-  In.Height = B.height();
+  In.Ratio = Scale.Ratio;
+  In.Width = Scale.Length(B.width());
+  In.Height = Scale.Length(B.height());
   In.ZoomX = B.Model.ZoomX;
   In.ZoomY = B.Model.ZoomY;
   In.Double = FPage.Double();
@@ -639,16 +639,16 @@ void TABGridView::RequestDistribution() {
   In.Distribution = ColourDistribution;
   In.BorderPlanes = S.Preferences().BorderColorPlanes;
   In.Split = float(FPage.Threshold());
-  if (In.Distribution && S.SourceImage().GetWidth() > 0) S.SourceImage().CopyToImage32(In.Source);
+  if (In.Distribution && S.SourceImage().GetWidth() > 0) In.ReadSource = SessionSourceReader(S);
   FSourceW = S.SourceImage().GetWidth();
   FSourceH = S.SourceImage().GetHeight();
   In.Stage = S.Pipeline().Readouts().Stage(1);
   for (const TABGridPage::TChartCross& C : FPage.ChartCrosses()) {
-    const TPoint P = B.Model.Calibrate(C.X, C.Y, true);
+    const TPoint P = Scale(B.Model.Calibrate(C.X, C.Y, true));
     In.ChartCrosses.push_back({P.X, P.Y, C.Lower});
   }
   for (const TPoint& C : FPage.SwatchCrosses()) {
-    const TPoint P = B.Model.Calibrate(C.X, C.Y, true);
+    const TPoint P = Scale(B.Model.Calibrate(C.X, C.Y, true));
     In.SwatchCrosses.push_back({P.X, P.Y, false});
   }
   FStageGeneration = S.Pipeline().Readouts().Generation();

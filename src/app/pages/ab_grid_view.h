@@ -89,7 +89,8 @@ class TABGridView : public TPageView {
   std::array<QToolButton*, 3> FResets{};  // hue, sat, lum
   std::array<QToolButton*, 4> FTatTypes{};  // exact, colour, hue, luminance
   QTimer* FTimer = nullptr;
-  QAction* FPinAction = nullptr;
+  QAction* FPinAction = nullptr;      // the Edit menu's Pin All
+  QAction* FGridPinAction = nullptr;  // the A/B grid menu's
   TABDistributionJob FJob;
   uint64_t FStageGeneration = 0;
   bool FWaitForStage = false;

@@ -288,6 +288,7 @@ TCLGridView::TShown TCLGridView::Wanted() const {
   TShown W;
   W.Width = FGrids[0]->width();
   W.Height = FGrids[0]->height();
+  W.Ratio = FGrids[0]->devicePixelRatioF();
   W.SourceW = FSession.SourceImage().GetWidth();
   W.SourceH = FSession.SourceImage().GetHeight();
   W.Angle = FPage.AxisAngle();
@@ -304,9 +305,12 @@ void TCLGridView::RequestDistribution() {
   FShown = Wanted();
   if (FShown.Width <= 2 || FShown.Height <= 2) return;
   FSession.Dirty.CLDistributionDirty = false;
+  // Drawn in device pixels; the image is read on the worker.
+  const TPaintScale Scale = FGrids[0]->PaintScale();
   TCLDistributionInput In;
-  In.Width = FShown.Width;
-  In.Height = FShown.Height;
+  In.Ratio = Scale.Ratio;
+  In.Width = Scale.Length(FShown.Width);
+  In.Height = Scale.Length(FShown.Height);
   In.ZoomX = std::max(E.MaxX() - E.MinX(), 1);
   In.ZoomY = std::max(E.MaxY() - E.MinY(), 1);
   In.Angle = FShown.Angle;
@@ -314,18 +318,18 @@ void TCLGridView::RequestDistribution() {
   In.ColourPlane = ColourPlane;
   In.Distribution = ColourDistribution;
   In.BorderPlanes = FSession.Preferences().BorderColorPlanes;
-  if (In.Distribution && FShown.SourceW > 0) FSession.SourceImage().CopyToImage32(In.Source);
+  if (In.Distribution && FShown.SourceW > 0) In.ReadSource = SessionSourceReader(FSession);
   In.Stage = FSession.Pipeline().Readouts().Stage(2);
   FStageGeneration = FSession.Pipeline().Readouts().Generation();
   FWaitForStage = true;
   for (int32_t I = 0; I < 2; ++I)
     for (const TPoint& C : FPage.ChartCrosses(I)) {
-      const TPoint P = FGrids[size_t(I)]->Model.Calibrate(C.X, C.Y, true);
+      const TPoint P = Scale(FGrids[size_t(I)]->Model.Calibrate(C.X, C.Y, true));
       In.ChartCrosses.push_back({P.X, P.Y, I == 1});
     }
   for (int32_t I = 0; I < 2; ++I)
     for (const TPoint& C : FPage.SwatchCrosses(I)) {
-      const TPoint P = FGrids[size_t(I)]->Model.Calibrate(C.X, C.Y, true);
+      const TPoint P = Scale(FGrids[size_t(I)]->Model.Calibrate(C.X, C.Y, true));
       In.SwatchCrosses.push_back({P.X, P.Y, I == 1});
     }
   FJob.Request(std::move(In));
@@ -366,6 +370,7 @@ void TCLGridView::Refresh() {
     const QSignalBlocker Quiet(FPinAll);
     FPinAll->setChecked(FPage.PinAllOn());
   }
+  for (QAction* A : FPinAllItems) A->setChecked(FPage.PinAllOn());
   if (FPicker != nullptr && FPicker->isChecked() != FPage.AxisPicker()) {
     const QSignalBlocker Quiet(FPicker);
     FPicker->setChecked(FPage.AxisPicker());
@@ -402,7 +407,13 @@ void TCLGridView::FillMenu(QMenu* Menu) {
   for (const auto& Reset : Resets)
     AddMenuAction(Menu, Reset.Text, QKeySequence(), this, [this, Item = Reset.Item] { FPage.MenuReset(Item); });
   Menu->addSeparator();
-  AddMenuAction(Menu, N_("Pin All"), QKeySequence(), this, [this] { FPage.SetPinAll(!FPage.PinAllOn()); });
+  QAction* PinAll = AddMenuAction(Menu, N_("Pin All"), QKeySequence(), this, [this] {
+    FPage.SetPinAll(!FPage.PinAllOn());
+    Refresh();
+  });
+  PinAll->setCheckable(true);
+  PinAll->setChecked(FPage.PinAllOn());
+  FPinAllItems.push_back(PinAll);
   auto Active = [this]() -> TDotGridEditor& { return FGrids[size_t(FPage.ActiveGrid)]->Model; };
   AddMenuAction(Menu, N_("Select all pinned dots"), QKeySequence(), this, [this, Active] {
     Active().SelectAllPinnedDots();

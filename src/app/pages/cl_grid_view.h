@@ -2,12 +2,14 @@
 // grid size and the axis bar) and the two colour-against-lightness grids.
 #pragma once
 #include <array>
+#include <vector>
 
 #include "app/pages/page_view.h"
 #include "session/pages/cl_distribution.h"
 
 class QComboBox;
 class QToolButton;
+class QAction;
 class QMenu;
 class QTimer;
 
@@ -52,6 +54,7 @@ class TCLGridView : public TPageView {
   QToolButton* FPicker = nullptr;  // "P"
   TCLAxisPicture* FAxisPicture = nullptr;
   QMenu* FMenu = nullptr;
+  std::vector<QAction*> FPinAllItems;  // Pin All of the popup and the menu bar
   // Fills Menu with the page's menu items.
   void FillMenu(QMenu* Menu);
   void Connect();
@@ -63,6 +66,7 @@ class TCLGridView : public TPageView {
   struct TShown {
     int32_t Width = 0, Height = 0, SourceW = 0, SourceH = 0;
     float Angle = 0, Scale = 0;
+    double Ratio = 1;  // device pixels per box pixel
     const void* Model = nullptr;
     bool Chart = false, Plane = true, Density = true;
     bool operator==(const TShown&) const = default;

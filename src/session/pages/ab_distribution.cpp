@@ -6,21 +6,78 @@
 #include "analysis/colour_plane_plots.h"
 #include "lut/lut_apply.h"
 #include "session/pages/grid_overlay.h"
+#include "session/session_core.h"
 
 namespace kromel {
 
 namespace {
 
-// Enough pixels for a density picture of a grid box.
-constexpr int64_t MaxPlotPixels = 512 * 512;
+int32_t SampleStep(int64_t Width, int64_t Height, int64_t MaxPixels) {
+  const int64_t N = Width * Height;
+  int32_t Step = 1;
+  while (N / (int64_t(Step) * Step) > std::max<int64_t>(MaxPixels, 1)) ++Step;
+  return Step;
+}
 
 }  // namespace
 
+int64_t PlotPixels(double Ratio) {
+  // Enough pixels for a density picture of a grid box, as many per device
+  // pixel at any density.
+  const double R = std::isfinite(Ratio) ? std::clamp(Ratio, 1.0, 4.0) : 1.0;
+  return int64_t(512 * 512 * R * R);
+}
+
+int32_t PlotMargin(double Ratio) {
+  return std::isfinite(Ratio) ? int32_t(std::nearbyint(2 * std::clamp(Ratio, 1.0, 4.0))) : 2;
+}
+
+bool SampleSourceImage(const TImageVBPP& Source, int64_t MaxPixels, TImage32& Out) {
+  const int32_t SW = Source.GetWidth(), SH = Source.GetHeight();
+  const bool Wide = Source.Image64.Pixels != nullptr;
+  if (SW <= 0 || SH <= 0 || (!Wide && Source.Image32.Pixels == nullptr)) return false;
+  const int32_t Step = SampleStep(SW, SH, MaxPixels);
+  const int32_t W = (SW + Step - 1) / Step, H = (SH + Step - 1) / Step;
+  Out.Alloc(W, H);
+  for (int32_t Y = 0; Y < H; ++Y) {
+    TVPixel32* Dst = Out.Pixels + int64_t(Y) * W;
+    const int64_t Row = int64_t(Y) * Step * SW;
+    for (int32_t X = 0; X < W; ++X) {
+      const int64_t K = Row + int64_t(X) * Step;
+      if (Wide) {
+        const TPixel64& P = Source.Image64.Pixels[K];
+        Dst[X].BGRA = {uint8_t(P.B >> 8), uint8_t(P.G >> 8), uint8_t(P.R >> 8), uint8_t(P.A >> 8)};
+      } else {
+        Dst[X] = Source.Image32.Pixels[K];
+      }
+    }
+  }
+  return true;
+}
+
+TSourceReader SessionSourceReader(const TKromelSession& Session) {
+  return [&Session](int64_t MaxPixels, TImage32& Sampled) {
+    return Session.ReadSourceImage(
+        [&](const TImageVBPP& Source) { return SampleSourceImage(Source, MaxPixels, Sampled); });
+  };
+}
+
+bool PlotSource(const TImage32& Source, const TSourceReader& Read, const std::shared_ptr<const T3DLut>& Stage,
+                double Ratio, TImage32& Out, const std::function<bool()>& Abandoned) {
+  Out.Dispose();
+  const int64_t Max = PlotPixels(Ratio);
+  if (Read) {
+    TImage32 Sampled;
+    if (!Read(Max, Sampled) || Sampled.Pixels == nullptr) return true;
+    return StagedImageCopy(Sampled, Stage, Out, Abandoned, Max);
+  }
+  if (Source.Pixels == nullptr || Source.Width <= 0) return true;
+  return StagedImageCopy(Source, Stage, Out, Abandoned, Max);
+}
+
 bool StagedImageCopy(const TImage32& S, const std::shared_ptr<const T3DLut>& Stage, TImage32& Out,
-                     const std::function<bool()>& Abandoned) {
-  const int64_t N = int64_t(S.Width) * S.Height;
-  int32_t Step = 1;
-  while (N / (int64_t(Step) * Step) > MaxPlotPixels) ++Step;
+                     const std::function<bool()>& Abandoned, int64_t MaxPixels) {
+  const int32_t Step = SampleStep(S.Width, S.Height, MaxPixels);
   const int32_t W = (S.Width + Step - 1) / Step, H = (S.Height + Step - 1) / Step;
   Out.Alloc(W, H);
   const bool Lut = Stage && Stage->Count > 0;
@@ -59,11 +116,11 @@ bool ComputeABDistribution(const TABDistributionInput& In, TABDistributionResult
   // The fills leave alpha as the counts' start.
   for (TImage32* I : {&Upper, &Lower})
     for (int64_t K = 0; K < int64_t(I->Width) * I->Height; ++K) I->Pixels[K].BGRA.A = 0;
-  if (In.Distribution && In.Source.Pixels != nullptr && In.Source.Width > 0) {
-    TImage32 Staged;
-    if (!StagedImageCopy(In.Source, In.Stage, Staged, Abandoned)) return false;
+  TImage32 Staged;
+  if (In.Distribution && !PlotSource(In.Source, In.ReadSource, In.Stage, In.Ratio, Staged, Abandoned)) return false;
+  if (Staged.Pixels != nullptr) {
     if (Abandoned && Abandoned()) return false;
-    const int32_t W = In.Width - 2, H = In.Height - 2;
+    const int32_t W = In.Width - PlotMargin(In.Ratio), H = In.Height - PlotMargin(In.Ratio);
     const float Sx = float(W) * 10 / float(std::max(In.ZoomX, 1));
     const float Sy = float(H) * 10 / float(std::max(In.ZoomY, 1));
     if (In.Double)

@@ -29,7 +29,8 @@ void CLDistributionCell(float U, float L, int32_t W, int32_t H, int32_t SpanX, i
 
 bool ComputeCLDistribution(const TCLDistributionInput& In, TCLDistributionResult& Result,
                            const std::function<bool()>& Abandoned) {
-  if (In.Width <= 2 || In.Height <= 2) return false;
+  const int32_t Margin = PlotMargin(In.Ratio);
+  if (In.Width <= Margin || In.Height <= Margin) return false;
   TImage32& LA = Result.LA;
   TImage32& LB = Result.LB;
   LA.Alloc(In.Width, In.Height);
@@ -42,12 +43,12 @@ bool ComputeCLDistribution(const TCLDistributionInput& In, TCLDistributionResult
   }
   for (TImage32* I : {&LA, &LB})
     for (int64_t K = 0; K < int64_t(I->Width) * I->Height; ++K) I->Pixels[K].BGRA.A = 0;
-  if (In.Distribution && In.Source.Pixels != nullptr && In.Source.Width > 0) {
-    TImage32 Staged;
-    if (!StagedImageCopy(In.Source, In.Stage, Staged, Abandoned)) return false;
+  TImage32 Staged;
+  if (In.Distribution && !PlotSource(In.Source, In.ReadSource, In.Stage, In.Ratio, Staged, Abandoned)) return false;
+  if (Staged.Pixels != nullptr) {
     const auto Forward = CurrentRGBToModel.load();
     const float Cos = std::cos(In.Angle), Sin = std::sin(In.Angle);
-    const int32_t W = In.Width - 2, H = In.Height - 2;
+    const int32_t W = In.Width - Margin, H = In.Height - Margin;
     for (int32_t Y = 0; Y < Staged.Height; ++Y) {
       if ((Y & 15) == 0 && Abandoned && Abandoned()) return false;
       for (int32_t X = 0; X < Staged.Width; ++X) {

@@ -10,6 +10,7 @@
 
 #include "images/image32.h"
 #include "lut/lut.h"
+#include "session/pages/ab_distribution.h"
 #include "session/pages/latest_job.h"
 
 namespace kromel {
@@ -17,15 +18,18 @@ namespace kromel {
 struct TCLDistributionInput {
   // The image as shown (BGRA), owned by the request; empty: planes only.
   TImage32 Source;
+  // Instead of Source: the image read on the worker.
+  TSourceReader ReadSource;
   // The stage LUT whose output the C/L grid takes; null: the image as it is.
   std::shared_ptr<const T3DLut> Stage;
-  int32_t Width = 0, Height = 0;      // each grid box
+  int32_t Width = 0, Height = 0;      // each grid box in device pixels
+  double Ratio = 1;                    // device pixels per box pixel
   int32_t ZoomX = 2000, ZoomY = 1000;  // the box's span in grid units
   float Angle = 0, Scale = 1;          // the C/L axis
   bool ColourPlane = true;
   bool Distribution = true;
   bool BorderPlanes = false;
-  // Chart reference colours as black crosses, in box pixels, on grid 1
+  // Chart reference colours as black crosses, in device pixels, on grid 1
   // (Second false) or grid 2.
   struct TCross {
     int32_t X = 0, Y = 0;

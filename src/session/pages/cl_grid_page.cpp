@@ -191,11 +191,13 @@ void TCLGridPage::PinNeutral() {
 }
 
 void TCLGridPage::SetPinAll(bool On, bool Record) {
-  // The button's value is part of the step (set under the edit's lock, it
-  // records nothing of its own).
+  // The button's value is part of the step (set under the update lock, its
+  // own handler records nothing).
   auto Pin = [this, On](T2DEnvelopeDots& G, int32_t) {
-    if (TController* C = Context.Session.Controls.Find("GridCLPinAllButton"))
+    if (TController* C = Context.Session.Controls.Find("GridCLPinAllButton")) {
+      TKromelSession::TUpdateLock Quiet(Context.Session);
       C->SetControllerValue(On ? 1 : 0);
+    }
     if (On)
       G.PinAll();
     else

@@ -273,7 +273,49 @@ TEST_F(MainWindowDensity, GridOverlaysAndTheCLBackgroundsAtRatio2) {
   testing::ShootGridOverlays(*F, "ab_grid_view_2x");
   auto* View = dynamic_cast<TCLGridView*>(F->PageView(TPageId::CLGrid));
   ASSERT_NE(View, nullptr);
-  EXPECT_EQ(View->GridBox(0).Model.Background.Width(), View->GridBox(0).width());
+  testing::CloseWithoutPrompt(*F);
+}
+
+// Share of the 2 x 2 blocks of Picture whose four pixels are not all the
+// same: 0 for a picture drawn at half the density and doubled.
+double MixedBlocks(const TRawBitmap& Picture) {
+  int64_t Mixed = 0, All = 0;
+  for (int32_t Y = 0; Y + 1 < Picture.Height(); Y += 2) {
+    const auto* A = reinterpret_cast<const uint32_t*>(Picture.ScanLine(Y));
+    const auto* B = reinterpret_cast<const uint32_t*>(Picture.ScanLine(Y + 1));
+    for (int32_t X = 0; X + 1 < Picture.Width(); X += 2, ++All)
+      Mixed += A[X] != A[X + 1] || A[X] != B[X] || A[X] != B[X + 1];
+  }
+  return All > 0 ? double(Mixed) / double(All) : 0;
+}
+
+// The A/B and C/L backgrounds are drawn in device pixels: twice the boxes'
+// size and not a doubled picture of their logical size.
+TEST_F(MainWindowDensity, TheGridBackgroundsAreDrawnInDevicePixels) {
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
+  TABGridView& AB = testing::ABGridViewOf(*F);
+  ASSERT_TRUE(testing::WaitForABBackgrounds(AB));
+  for (int32_t I = 0; I < 2; ++I) {
+    SCOPED_TRACE(I);
+    const TDotGridEditorWidget& Box = AB.Box(I);
+    if (!Box.isVisible()) continue;
+    EXPECT_EQ(Box.Model.Background.Width(), 2 * Box.width());
+    EXPECT_EQ(Box.Model.Background.Height(), 2 * Box.height());
+    EXPECT_GT(MixedBlocks(Box.Model.Background), 0.2);
+  }
+  F->SelectPage(TPageId::CLGrid);
+  auto* CL = dynamic_cast<TCLGridView*>(F->PageView(TPageId::CLGrid));
+  ASSERT_NE(CL, nullptr);
+  CL->RequestDistribution();
+  ASSERT_TRUE(WaitUntil([&] { return CL->Distribution().Delivered() == CL->Distribution().Latest(); }));
+  for (int32_t I = 0; I < 2; ++I) {
+    SCOPED_TRACE(I);
+    const TDotGridEditorWidget& Box = CL->GridBox(I);
+    EXPECT_EQ(Box.Model.Background.Width(), 2 * Box.width());
+    EXPECT_EQ(Box.Model.Background.Height(), 2 * Box.height());
+    EXPECT_GT(MixedBlocks(Box.Model.Background), 0.2);
+  }
+  testing::SaveScreenshot(*CL, "ab_grid_view_2x", "cl_backgrounds_device_pixels");
   testing::CloseWithoutPrompt(*F);
 }
 
