@@ -45,6 +45,14 @@ void AddExternalLutCommands(QMenu* Menu, TSessionRoot& Root, QWidget* Parent) {
   };
   QAction* Delete = Add(N_("Delete External LUT Preset"), "DeleteExternalLUTPreset1", QKeySequence(),
                         [C] { C->DeleteEmbeddedPreset(); });
+  // In the panel's popup it follows "Reset External LUT".
+  const QList<QAction*> Items = Menu->actions();
+  for (qsizetype I = 0; I + 1 < Items.size(); ++I)
+    if (Items[I]->objectName() == "ResetExternalLUT1") {
+      Menu->removeAction(Delete);
+      Menu->insertAction(Items[I + 1], Delete);
+      break;
+    }
   Add(N_("Extract RGB Curves from Ext. LUT"), "ExtractcurvefromExtLUT2", QKeySequence(),
       [C] { C->ExtractCurves(); });
   Add(N_("Extract channel mixer from Ext. LUT"), "ExtractchannelmixerfromExtLUT1", QKeySequence(),

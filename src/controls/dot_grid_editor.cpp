@@ -933,6 +933,11 @@ void TDotGridEditor::Paint(TCanvas& Canvas) {
       };
       if (std::any_of(Drawn.begin(), Drawn.end(), Covers)) Y = Sat(int64_t(P.Y) - 6 - TH);
       Drawn.push_back({X, Y, X + TW, Y + TH});
+      // Light on a dark plate: readable over any colour of the plane.
+      Canvas.Brush = {0x202020, bsSolid};
+      Canvas.FillRect(X - 2, Y, X + TW + 2, Y + TH);
+      Canvas.Brush.Style = bsClear;
+      Canvas.Font.Color = 0xF0F0F0;
       DrawTextLines(Canvas, Label, X, Y, TW, TH, 0);
     }
 

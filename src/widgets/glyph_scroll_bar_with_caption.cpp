@@ -1,5 +1,8 @@
 #include "widgets/glyph_scroll_bar_with_caption.h"
 
+#include "images/image32.h"
+#include "platform/canvas.h"
+
 #include <QKeyEvent>
 
 #include "widgets/glyph_scroll_bar.h"
@@ -97,6 +100,15 @@ TVelWidget* TGlyphScrollBarWithCaption::InnerScrollBar() { return ScrollBar; }
 void TGlyphScrollBarWithCaption::SetCaption(const std::string& Text) {
   Bar().Caption = Text;
   CaptionBox->SetCaption(Text);
+}
+
+int32_t TGlyphScrollBarWithCaption::CaptionTextWidth() const {
+  TRawBitmap Bitmap(1, 1, pf32bit);
+  TCanvas C(Bitmap);
+  C.Font = CaptionBox->Font;
+  int32_t W = 0, H = 0;
+  MeasureTextLines(C, CaptionBox->Caption, W, H);
+  return W;
 }
 
 void TGlyphScrollBarWithCaption::Arrange() {

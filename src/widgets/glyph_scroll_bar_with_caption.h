@@ -33,6 +33,8 @@ public:
   QLineEdit* ValueEdit = nullptr;
   TLabelBox* ValueLabel = nullptr;
 
+  // The caption's width as drawn, in logical pixels.
+  int32_t CaptionTextWidth() const;
   // Places the four parts for the current size.
   void Arrange();
 

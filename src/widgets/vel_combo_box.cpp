@@ -2,6 +2,9 @@
 
 #include <QAction>
 #include <QKeyEvent>
+#include <algorithm>
+
+#include "images/text_raster.h"
 
 namespace kromel {
 
@@ -17,6 +20,18 @@ void TVelComboBoxController::SetCaption(const std::string& Value) {
   if (Value == Caption()) return;
   TGlyphSwitch::SetCaption(Value);
   FMenu.clear();
+}
+
+int32_t TVelComboBoxController::ItemsWidth() const {
+  // The caption is drawn from 4 pixels in at 12 pixels a line; the arrows
+  // take the last 16.
+  int32_t Widest = 0;
+  for (int32_t I = 0; I < ItemsCount(); ++I) {
+    int32_t W = 0, H = 0;
+    MeasureTextLine(GetItem(I), "default", height() <= 24 ? 12 : 13, 0, W, H);
+    Widest = std::max(Widest, W);
+  }
+  return 4 + Widest + 6 + 16;
 }
 
 void TVelComboBoxController::Click() {

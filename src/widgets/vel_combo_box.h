@@ -19,6 +19,9 @@ public:
   int32_t ItemsCount() const { return Combo().ItemsCount(); }
   std::string GetItem(int32_t Index) const { return Combo().GetItem(Index); }
 
+  // The width (logical pixels) that shows the longest item whole beside
+  // the arrows.
+  int32_t ItemsWidth() const;
   // A different caption drops the pictures and the menu entries.
   void SetCaption(const std::string& Value) override;
   // Opens the item menu below the control (the position does not cycle).

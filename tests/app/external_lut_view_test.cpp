@@ -98,8 +98,8 @@ TEST_F(ExternalLutViewTest, PanelMenusCarryTheLutCommands) {
   QStringList Items;
   for (QAction* A : V.PopupMenu()->actions()) Items << A->text();
   ASSERT_GE(Items.size(), 6);
-  EXPECT_EQ(Items.mid(0, 4), QStringList({"Reset External LUT", "Recent LUTs", "Select next Ext. LUT",
-                                          "Select previous Ext. LUT"}));
+  EXPECT_EQ(Items.mid(0, 5), QStringList({"Reset External LUT", "Delete External LUT Preset", "Recent LUTs",
+                                          "Select next Ext. LUT", "Select previous Ext. LUT"}));
   // The external LUT commands follow, without the keys the Edit menu's items carry.
   EXPECT_TRUE(Items.contains("Smooth Ext. LUT...")) << Items.join(", ").toStdString();
   for (QAction* A : V.PopupMenu()->actions()) EXPECT_TRUE(A->shortcut().isEmpty());

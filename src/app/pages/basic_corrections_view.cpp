@@ -1,9 +1,12 @@
 #include "app/pages/basic_corrections_view.h"
 
 #include <QColorDialog>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <QVBoxLayout>
 
 #include "app/pages/mixer_grid_box.h"
@@ -13,6 +16,7 @@
 #include "platform/translate.h"
 #include "session/session_core.h"
 #include "widgets/control_binder.h"
+#include "widgets/glyph_scroll_bar_with_caption.h"
 #include "widgets/guarded.h"
 #include "widgets/vel_color_controls.h"
 
@@ -140,6 +144,7 @@ TBasicCorrectionsView::TBasicCorrectionsView(TBasicCorrections& Model, TKromelSe
     QWidget* W = Binder.Make(R.Name, this, R.Caption);
     if (W == nullptr) continue;
     W->setFixedHeight(22);
+    FTones.push_back(W);
     if (R.Name == Rows[0].Name) FExposure = W;
     if (R.Name == Rows[1].Name) {
       FBrightness = W;
@@ -156,7 +161,26 @@ TBasicCorrectionsView::TBasicCorrectionsView(TBasicCorrections& Model, TKromelSe
             [&] { File = NewOpenFileDialog("CUBE 1D LUT (*.cube)|*.cube|*.*|*.*", {}); });
     return File;
   };
+  FitCaptions();
   ShowState();
+}
+
+void TBasicCorrectionsView::FitCaptions() {
+  int32_t Widest = 0;
+  for (QWidget* W : FTones)
+    if (auto* Bar = dynamic_cast<TGlyphScrollBarWithCaption*>(W)) Widest = std::max(Widest, Bar->CaptionTextWidth());
+  for (QWidget* W : FTones)
+    if (auto* Bar = dynamic_cast<TGlyphScrollBarWithCaption*>(W)) {
+      // A gap between the caption and its bar.
+      Bar->Bar().LabelBoxWidth = std::max(75, Widest + 8);
+      Bar->Arrange();
+    }
+}
+
+void TBasicCorrectionsView::changeEvent(QEvent* Event) {
+  QWidget::changeEvent(Event);
+  // The captions are translated by their own handlers: measured after them.
+  if (Event->type() == QEvent::LanguageChange) QTimer::singleShot(0, this, [this] { FitCaptions(); });
 }
 
 TBasicCorrectionsView::~TBasicCorrectionsView() { FModel.AskCustomInputLut = nullptr; }

@@ -5,6 +5,7 @@
 #pragma once
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "session/pages/basic_corrections.h"
 #include "widgets/vel_widget.h"
@@ -27,8 +28,13 @@ class TBasicCorrectionsView : public QWidget {
   // unprocessed colour source.
   std::function<void(uint32_t Color, TShiftState Shift, int32_t X, int32_t Y)> OnLogMaximumMove;
 
+ protected:
+  void changeEvent(QEvent* Event) override;
+
  private:
   void ShowState();
+  // The tone bars' captions get the width of the longest in the language shown.
+  void FitCaptions();
 
   TBasicCorrections& FModel;
   TKromelSession& FSession;
@@ -36,6 +42,7 @@ class TBasicCorrectionsView : public QWidget {
   QWidget* FBrightness = nullptr;
   QToolButton* FPicker = nullptr;
   QWidget* FMaximumPlate = nullptr;
+  std::vector<QWidget*> FTones;
 };
 
 }  // namespace kromel

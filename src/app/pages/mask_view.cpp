@@ -286,7 +286,10 @@ void TMaskView::RefreshHistograms() {
 void TMaskView::UpdateBackgrounds() {
   for (size_t B = 0; B < 3; ++B) {
     TCurveEditor& M = FCurves[B]->Model;
-    if (FPage.DrawCurveBackground(int32_t(B), M.GraphWidth, M.GraphHeight, M.Background)) FCurves[B]->update();
+    // In device pixels, as the curves page draws its histograms.
+    const TPaintScale Scale = FCurves[B]->PaintScale();
+    if (FPage.DrawCurveBackground(int32_t(B), Scale.Length(M.GraphWidth), Scale.Length(M.GraphHeight), M.Background))
+      FCurves[B]->update();
   }
 }
 

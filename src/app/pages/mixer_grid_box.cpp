@@ -1,7 +1,9 @@
 #include "app/pages/mixer_grid_box.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QBoxLayout>
@@ -49,8 +51,10 @@ void TMixerGridBox::Connect(TControlledParameterGrid* Parameter) {
 
 void TMixerGridBox::resizeEvent(QResizeEvent* Event) {
   TDotGridEditorWidget::resizeEvent(Event);
+  // In device pixels: a 2x screen gets a plane of its own density.
+  const TPaintScale Scale = PaintScale();
   Model.Background.SetPixelFormat(pf32bit);
-  Model.Background.SetSize(Model.Width(), Model.Height());
+  Model.Background.SetSize(Scale.Length(Model.Width()), Scale.Length(Model.Height()));
   DrawVolumePlaneBackground(Model.Background, MixerGridGeometry);
 }
 
@@ -60,12 +64,20 @@ void TEntryLabel::mouseDoubleClickEvent(QMouseEvent* Event) {
 }
 
 bool AskRGBValues(QWidget* Parent, std::string& Text) {
-  bool Ok = false;
+  QInputDialog D(Parent);
   const QString Title = TranslatedText("Enter RGB Values");
-  const QString Answer = QInputDialog::getText(Parent, Title, Title, QLineEdit::Normal,
-                                               QString::fromStdString(Text), &Ok);
-  if (!Ok) return false;
-  Text = Answer.toStdString();
+  D.setWindowTitle(Title);
+  D.setLabelText(Title);
+  D.setInputMode(QInputDialog::TextInput);
+  D.setTextValue(QString::fromStdString(Text));
+  // Wide enough for the title beside the frame's buttons and for the
+  // whole of the three values with room to type.
+  const QFontMetrics M(D.font());
+  const int Field = M.horizontalAdvance(D.textValue() + QStringLiteral("    ")) + 24;
+  D.setMinimumWidth(std::max({M.horizontalAdvance(Title) + 160, Field + 24, 360}));
+  if (auto* Edit = D.findChild<QLineEdit*>()) Edit->setMinimumWidth(Field);
+  if (D.exec() != QDialog::Accepted) return false;
+  Text = D.textValue().toStdString();
   return true;
 }
 

@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 #include "app/menu_bar.h"
 #include "engine/kromel_preset.h"
@@ -16,6 +18,7 @@
 #include "session/session_presets.h"
 #include "widgets/control_binder.h"
 #include "widgets/guarded.h"
+#include "widgets/vel_combo_box.h"
 
 namespace kromel {
 
@@ -99,6 +102,11 @@ void TVolumeView::ShowValues() {
 
 void TVolumeView::PresetEdited(const TPresetEdit&) { ShowValues(); }
 
-void TVolumeView::Retranslate() { ShowValues(); }
+void TVolumeView::Retranslate() {
+  // The selectors as wide as their longest item in the language shown.
+  for (const auto& [Name, Least] : {std::pair{"VolumeModeComboBox", 130}, std::pair{"VolumeLumaModeComboBox", 90}})
+    if (auto* Combo = findChild<TVelComboBoxController*>(Name)) Combo->setFixedWidth(std::max(Least, Combo->ItemsWidth()));
+  ShowValues();
+}
 
 }  // namespace kromel

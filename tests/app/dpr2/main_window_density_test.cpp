@@ -25,7 +25,11 @@
 #include <QComboBox>
 #include "app/pages/basic_corrections_view.h"
 #include "app/pages/page_view.h"
+#include "app/pages/channel_mixer_view.h"
 #include "app/pages/cl_grid_view.h"
+#include "app/pages/mixer_grid_box.h"
+#include "app/pages/volume_view.h"
+#include "platform/canvas.h"
 #include "app/pages/mask_view.h"
 #include "widgets/vel_combo_box.h"
 #include "widgets/vel_image.h"
@@ -47,6 +51,18 @@ namespace kromel {
 namespace {
 
 using testing::WaitUntil;
+
+// A picture drawn at half the size and doubled repeats every pixel in 2 x 2
+// blocks; one drawn in device pixels has a block somewhere that differs.
+bool HasFinePixels(TRawBitmap Picture) {
+  TCanvas C(Picture);
+  for (int32_t Y = 0; Y + 1 < Picture.Height(); Y += 2)
+    for (int32_t X = 0; X + 1 < Picture.Width(); X += 2) {
+      const TColor P = C.Pixel(X, Y);
+      if (C.Pixel(X + 1, Y) != P || C.Pixel(X, Y + 1) != P || C.Pixel(X + 1, Y + 1) != P) return true;
+    }
+  return false;
+}
 
 class MainWindowDensity : public ::testing::Test {
 protected:
@@ -210,6 +226,13 @@ TEST_F(MainWindowDensity, TheMixerAndVolumePagesAndTheBasicPanelAtRatio2) {
   for (TPageId Page : {TPageId::ChannelMixer, TPageId::Volume}) {
     F->SelectPage(Page);
     for (int I = 0; I < 5; ++I) QApplication::processEvents();
+    // The colour plane under the dots, in device pixels.
+    TMixerGridBox& Grid = Page == TPageId::ChannelMixer
+                              ? static_cast<TChannelMixerView*>(F->PageView(Page))->Grid()
+                              : static_cast<TVolumeView*>(F->PageView(Page))->Grid();
+    EXPECT_EQ(Grid.Model.Background.Width(), 2 * Grid.width());
+    EXPECT_EQ(Grid.Model.Background.Height(), 2 * Grid.height());
+    EXPECT_TRUE(HasFinePixels(Grid.Model.Background));
     const QImage Shot = testing::GrabWidget(*F->PageView(Page));
     EXPECT_EQ(Shot.size(), F->PageView(Page)->size() * 2);
     testing::SaveScreenshotImage(Shot, "density", Page == TPageId::ChannelMixer ? "channel_mixer_page_2x" : "volume_page_2x");
@@ -373,6 +396,15 @@ TEST_F(MainWindowDensity, TheMaskPageOverThePhotographAtRatio2) {
     const QImage Shot = testing::GrabWidget(V);
     EXPECT_EQ(Shot.size(), V.size() * 2);
     testing::SaveScreenshotImage(Shot, "density", "mask_page_" + std::to_string(Channel) + "_2x");
+    // The scales and histograms behind the curves, in device pixels.
+    for (int32_t B = 0; B < 3; ++B) {
+      const TCurveEditor& M = static_cast<TMaskView&>(V).Curve(B).Model;
+      if (!static_cast<TMaskView&>(V).Curve(B).isVisible()) continue;
+      SCOPED_TRACE(B);
+      EXPECT_EQ(M.Background.Width(), 2 * M.GraphWidth);
+      EXPECT_EQ(M.Background.Height(), 2 * M.GraphHeight);
+      EXPECT_TRUE(HasFinePixels(M.Background));
+    }
     if (Channel == 22) {
       // The 3D picture is drawn at the screen's pixels, not scaled up.
       const auto* Picture = V.findChild<TVelImage*>("LutHSLMaskImage");
