@@ -93,6 +93,22 @@ const char* const OpenPresetFilter =
     "Kromel Pro presets (*.luc;*.lux;*.3dl;*.cube)|*.luc;*.lux;*.3dl;*.cube|All files (*.*)|*";
 
 
+// Calls Fn when the watched widget lays its children out anew (say, with
+// the longer captions of another language).
+class TLayoutWatcher : public QObject {
+public:
+  TLayoutWatcher(QWidget* Watched, std::function<void()> Fn) : QObject(Watched), FFn(std::move(Fn)) {
+    Watched->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* Event) override {
+    if (Event->type() == QEvent::LayoutRequest) FFn();
+    return false;
+  }
+
+private:
+  std::function<void()> FFn;
+};
+
 // A wait cursor for the scope of a long command.
 class TBusyCursor {
 public:
@@ -155,10 +171,7 @@ TKromelMainForm::TKromelMainForm(TSessionRoot& Root, QWidget* Parent) : QMainWin
       return RunColorMatrixDialog(FRoot, Parent, Base);
     };
   setAcceptDrops(true);
-  // As narrow as the tools allow, with room for the scroll bar.
-  if (auto* ToolsScroll = findChild<QScrollArea*>("ToolsScroll"))
-    ToolsScroll->setMinimumWidth(ToolsScroll->widget()->minimumSizeHint().width() +
-                                 ToolsScroll->verticalScrollBar()->sizeHint().width());
+  FitToolsColumn();
   resize(1280, 800);
   UpdateCaption();
   RefreshMenus();
@@ -256,6 +269,7 @@ void TKromelMainForm::BuildForm() {
     if (FSession->Ready) FSession->SetViewSource(FPreview->VisiblePart());
   };
   ToolsScroll->setWidget(Tools);
+  new TLayoutWatcher(Tools, [this] { FitToolsColumn(); });
   Splitter->addWidget(ToolsScroll);
   Splitter->addWidget(FPreview);
   Splitter->setStretchFactor(1, 1);
@@ -401,6 +415,20 @@ void TKromelMainForm::RestoreToolsWidth() {
   const int W = Splitter->width() - Splitter->handleWidth();
   const int Tools = ToolsColumnWidth(M.SplitterLeft, W, Splitter->sizes()[0]);
   Splitter->setSizes({Tools, W - Tools});
+}
+
+void TKromelMainForm::FitToolsColumn() {
+  auto* ToolsScroll = findChild<QScrollArea*>("ToolsScroll");
+  if (ToolsScroll == nullptr || ToolsScroll->widget() == nullptr) return;
+  if (QLayout* L = ToolsScroll->widget()->layout()) L->activate();
+  const int Least = ToolsScroll->widget()->minimumSizeHint().width() + ToolsScroll->verticalScrollBar()->sizeHint().width();
+  ToolsScroll->setMinimumWidth(Least);
+  // A column shown narrower takes the room from the preview at once.
+  auto* Splitter = qobject_cast<QSplitter*>(ToolsScroll->parentWidget());
+  if (Splitter != nullptr && Splitter->count() >= 2 && Splitter->isVisible()) {
+    const QList<int> Sizes = Splitter->sizes();
+    if (Sizes[0] < Least) Splitter->setSizes({Least, std::max(Sizes[0] + Sizes[1] - Least, 0)});
+  }
 }
 
 void TKromelMainForm::changeEvent(QEvent* Event) {

@@ -131,6 +131,9 @@ private:
   void BuildMenus();
   void BuildForm();
   void RefreshMenus();
+  // The tools column as narrow as its controls allow in the language shown,
+  // with room for the scroll bar.
+  void FitToolsColumn();
   // Asks before an unsaved preset is lost; true when closing may go on.
   bool CanClose();
 

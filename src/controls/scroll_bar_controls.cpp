@@ -234,6 +234,14 @@ TCaptionedLayout CaptionedBarLayout(int32_t W, int32_t H, int32_t LabelBoxWidth,
   return L;
 }
 
+int32_t TCaptionedScrollBarControl::CaptionBoxWidth(int32_t W) const {
+  if (LabelBoxWidth > 0 || CaptionTextWidth <= 0) return LabelBoxWidth;
+  const int32_t Usual = W > 250 ? 85 : 75, Need = CaptionTextWidth + 4;
+  if (Need <= Usual) return 0;
+  const int32_t Edit = EditWidth > 0 ? EditWidth : ScrollBar.Max >= 10000 ? 50 : 35;
+  return std::max(Usual, std::min(Need, W - Edit - 60));
+}
+
 TCaptionedScrollBarControl::TCaptionedScrollBarControl(std::string Name, std::string Caption)
     : TController(std::move(Name), std::move(Caption)) {
   CaptionBox.ChangeDirection = cdHorizontal;

@@ -137,6 +137,9 @@ public:
   bool ValueChanged = false;
   bool Loading = false;
   int32_t LabelBoxWidth = 0;
+  // The caption's text width as drawn; without a set LabelBoxWidth a
+  // caption wider than the usual box widens it, keeping a bar to drag.
+  int32_t CaptionTextWidth = 0;
   int32_t EditWidth = 0;
   int32_t ChangeSpeed = 1;
   // The value area: the label's caption, or the edit's text while editing.
@@ -166,9 +169,11 @@ public:
   void SetUnitsStr(const std::string& Text);
   void SetChangeSpeed(int32_t V);
   TCaptionedLayout Layout(int32_t W, int32_t H, bool FromSetBounds = false) const {
-    return CaptionedBarLayout(W, H, LabelBoxWidth, EditWidth, ScrollBar.Max, FromSetBounds);
+    return CaptionedBarLayout(W, H, CaptionBoxWidth(W), EditWidth, ScrollBar.Max, FromSetBounds);
   }
 
+  // LabelBoxWidth, or 0 for the usual width unless the caption needs more.
+  int32_t CaptionBoxWidth(int32_t W) const;
   // The caption box and the value label follow the bar.
   void UpdateText();
   // The value label was clicked: editing starts.

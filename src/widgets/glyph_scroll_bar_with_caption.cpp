@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 
+#include "images/image32.h"
 #include "widgets/glyph_scroll_bar.h"
 #include "widgets/label_box.h"
 
@@ -100,6 +101,7 @@ TVelWidget* TGlyphScrollBarWithCaption::InnerScrollBar() { return ScrollBar; }
 void TGlyphScrollBarWithCaption::SetCaption(const std::string& Text) {
   Bar().Caption = Text;
   CaptionBox->SetCaption(Text);
+  Arrange();
 }
 
 int32_t TGlyphScrollBarWithCaption::CaptionTextWidth() const {
@@ -112,6 +114,13 @@ int32_t TGlyphScrollBarWithCaption::CaptionTextWidth() const {
 }
 
 void TGlyphScrollBarWithCaption::Arrange() {
+  // The caption's width in the font its box draws it in.
+  TRawBitmap Bitmap(1, 1, pf32bit);
+  TCanvas Canvas(Bitmap);
+  Canvas.Font = CaptionBox->Font;
+  int32_t TextW = 0, TextH = 0;
+  MeasureTextLines(Canvas, CaptionBox->Caption, TextW, TextH);
+  Bar().CaptionTextWidth = TextW;
   const TCaptionedLayout L = Bar().Layout(width(), height());
   auto Place = [](QWidget* W, const TBounds& B) { W->setGeometry(B.Left, B.Top, B.Width, B.Height); };
   Place(CaptionBox, L.Caption);

@@ -64,7 +64,7 @@ class TCLGridPanel : public QWidget {
       Grids[0]->setGeometry(5, 28, std::max(CW - 11, 1), Half);
       Grids[1]->setGeometry(5, Half + 52, std::max(CW - 11, 1), Half);
     } else {
-      const int Half = std::max((CW - 11) / 2, 1);
+      const int Half = std::max((CW - 20) / 2, 1);  // margins of 5 and a gap of 10
       Grids[0]->setGeometry(5, 28, Half, std::max(CH - 57, 1));
       Grids[1]->setGeometry(Half + 15, 28, Half, std::max(CH - 57, 1));
     }

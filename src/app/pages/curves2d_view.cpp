@@ -153,7 +153,10 @@ QPushButton* TCurves2DView::AddCommand(const char* Caption, const char* Hint, st
   return B;
 }
 
-void TCurves2DView::Retranslate() {}
+// The captions' new lengths decide the columns.
+void TCurves2DView::Retranslate() {
+  if (!FCommands.empty()) Arrange();
+}
 
 void TCurves2DView::Sync() {
   TKromelSession& S = FPage.Session();

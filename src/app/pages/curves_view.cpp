@@ -111,10 +111,28 @@ void TCurveSelector::SetSwitch(int32_t Index, bool On) {
 
 void TCurveSelector::resizeEvent(QResizeEvent*) { Arrange(); }
 
+constexpr int32_t SelectorSwitchWidth = 18;
+
+int32_t TCurveSelector::CellNeed(size_t I) const {
+  if (!FVisible[I]) return 0;
+  const bool HasSwitch = FSwitches[I]->property("HasSwitch").toBool();
+  const QToolButton* B = FButtons[I];
+  return (HasSwitch ? SelectorSwitchWidth : 0) + B->fontMetrics().horizontalAdvance(B->text()) + 10;
+}
+
+int32_t TCurveSelector::NeededWidth() const {
+  int32_t Need = 0;
+  for (size_t I = 0; I < 4; ++I) Need += CellNeed(I);
+  return Need;
+}
+
 void TCurveSelector::Arrange() {
+  // Each cell as wide as its caption needs, the room left shared evenly;
+  // short of room, the cells shrink in proportion to their needs.
   int32_t Visible = 0;
   for (bool V : FVisible) Visible += V ? 1 : 0;
-  const int32_t Cell = Visible > 0 ? width() / Visible : width();
+  const int32_t Need = NeededWidth();
+  const int32_t Spare = Visible > 0 && width() > Need ? (width() - Need) / Visible : 0;
   int32_t X = 0;
   for (size_t I = 0; I < 4; ++I) {
     QToolButton* B = FButtons[I];
@@ -123,7 +141,9 @@ void TCurveSelector::Arrange() {
     const bool HasSwitch = FVisible[I] && S->property("HasSwitch").toBool();
     S->setVisible(HasSwitch);
     if (!FVisible[I]) continue;
-    const int32_t SwitchWidth = HasSwitch ? 18 : 0;
+    const int32_t Cell = width() >= Need ? CellNeed(I) + Spare
+                                         : int32_t(int64_t(CellNeed(I)) * width() / std::max(Need, 1));
+    const int32_t SwitchWidth = HasSwitch ? SelectorSwitchWidth : 0;
     S->setGeometry(X, 0, SwitchWidth, height());
     B->setGeometry(X + SwitchWidth, 0, Cell - SwitchWidth - 2, height());
     X += Cell;
@@ -516,6 +536,8 @@ void TCurvesView::Retranslate() {
   FSyncing = false;
   FSelectors[1]->SetItems({_(SatLumItems[0]), _(SatLumItems[1]), _(SatLumItems[2]), _(SatLumItems[3])});
   FSelectors[0]->SetItems(TranslatedItems(FPage.MRGBItems));
+  // Captions of another length: the selectors and the tool cells again.
+  if (FBoxes[0] != nullptr) Arrange();
 }
 
 void TCurvesView::AddMenus(QMenuBar* Bar) {
@@ -744,7 +766,9 @@ void TCurvesView::Arrange() {
   FMenuButtons[1]->setGeometry(40, 4, 30, 22);
   // Master/RGB box, or the wheels in their modes.
   FBoxes[0]->setGeometry(L + Left, T + 29, BoxW, H);
-  const int32_t DepthW = FDepth != nullptr ? 110 : 0;
+  // The depth bar gives up room the selector's captions need.
+  const int32_t DepthW =
+      FDepth != nullptr ? std::clamp(BoxW - 4 - FSelectors[0]->NeededWidth() - 4, 50, 110) : 0;
   FSelectors[0]->setGeometry(L + Left, T + 4, BoxW - DepthW - 4, 22);
   if (FDepth != nullptr) FDepth->setGeometry(L + Left + BoxW - DepthW, T + 7, DepthW, 16);
   FResets[0]->setGeometry(L + 5, T + 4, 30, 22);

@@ -40,6 +40,8 @@ class TCurveSelector : public QWidget {
   void SetSwitch(int32_t Index, bool On);
   QCheckBox* Switch(int32_t Index) const { return FSwitches[size_t(Index)]; }
   QToolButton* Button(int32_t Index) const { return FButtons[size_t(Index)]; }
+  // The width that shows every visible caption whole.
+  int32_t NeededWidth() const;
   std::function<void(int32_t)> OnSelect;
   std::function<void(int32_t Index, bool On)> OnSwitchClick;
 
@@ -48,6 +50,8 @@ class TCurveSelector : public QWidget {
 
  private:
   void Arrange();
+  // The cell of item I: its switch, its caption and the gap after it.
+  int32_t CellNeed(size_t I) const;
   std::array<QToolButton*, 4> FButtons{};
   std::array<QCheckBox*, 4> FSwitches{};
   std::array<bool, 4> FVisible{true, true, true, true};
