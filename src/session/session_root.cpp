@@ -71,6 +71,7 @@ void TSessionRoot::Build(TSessionView* View, TPresetRefreshView* PresetView, int
   CopyRecent(Settings.Recent.LUTs, Session->RecentExternalLuts);
   Chart = std::make_unique<TColourChartPanel>(*Session, *Presets, *ViewColour, Settings.Preferences);
   Chart->PairsOut = &PageContext->Chart;
+  Chart->GridView = &PageContext->GridView;
   Files = std::make_unique<TSessionFiles>(*Session, *Presets);
   Files->Loaders.ColorChart = [this](const std::string& F) {
     if (!Chart->LoadColorChart(F)) return false;

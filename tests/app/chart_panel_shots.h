@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/main_form.h"
+#include "app/main_form_shell.h"
 #include "app/main_form_wiring.h"
 #include "app/pages/chart_panel_view.h"
 #include "colour/log_gamma.h"
@@ -67,6 +68,8 @@ inline void ShootChartTool(TKromelMainForm& F, const std::string& Suite) {
   Tool.Panel.SetMarkBigDeltaE(true);
   Tool.Panel.Grid.Dots[3].Enabled = false;
   Tool.Panel.CalculateDeltaE();
+  // The popup with its hidden items too.
+  F.Shell().Keys.ExperimentalMode = true;
   for (const char* Language : {"EN", "FR", "RU"}) {
     SwitchApplicationLanguage(Language);
     for (int I = 0; I < 5; ++I) QCoreApplication::processEvents();

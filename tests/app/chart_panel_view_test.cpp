@@ -6,12 +6,15 @@
 #include <QToolButton>
 
 #include "app/chart_panel_shots.h"
+#include "app/main_form_commands.h"
 #include "app/main_form_shell.h"
 #include "app/test_photo.h"
 #include "platform/message_sink.h"
 #include "session/headless_session.h"
 #include <QClipboard>
 #include <fstream>
+#include <sstream>
+#include "fileio/image_metadata.h"
 #include "session/session_files.h"
 #include "support/test_support.h"
 
@@ -116,14 +119,31 @@ TEST_F(ChartPanelView, DumpsReadThePlacedChart) {
   TChartTool& Tool = testing::ChartToolOf(*F);
   Tool.Panel.MoveDot(23, 700, 450);
   F->Shell().Keys.ExperimentalMode = true;
+  // The photograph's EXIF data: ISO 200, 1/100 s at f/4.
+  FIBITMAP* Exif = FreeImage_Allocate(10, 10, 24);
+  ASSERT_NE(Exif, nullptr);
+  FreeImage_AddShortTag(Exif, FIMD_EXIF_EXIF, "ISOSpeedRatings", 200);
+  FreeImage_AddRationalTag(Exif, FIMD_EXIF_EXIF, "ExposureTime", 0.01);
+  FreeImage_AddRationalTag(Exif, FIMD_EXIF_EXIF, "FNumber", 4);
+  F->Session().ImageBitmap.reset(Exif);
   TKeyModifiers CS;
   CS.Ctrl = CS.Shift = true;
   DefaultHeadlessSink().Clear();
   F->Shell().FormKeyDown('B', CS);
   std::ifstream In(Dir.File("config/kromel/CheckerMeasurements.txt"));
-  int32_t Lines = 0;
-  for (std::string L; std::getline(In, L);) ++Lines;
-  EXPECT_EQ(Lines, 24);
+  std::vector<std::vector<std::string>> Lines;
+  for (std::string L; std::getline(In, L);) {
+    Lines.emplace_back();
+    std::stringstream Fields(L);
+    for (std::string Field; std::getline(Fields, Field, '\t');) Lines.back().push_back(Field);
+  }
+  ASSERT_EQ(Lines.size(), 24u);
+  // The exposure figure (ISO x time / f-number squared), four decimals, on
+  // the first line only.
+  ASSERT_GE(Lines[0].size(), 3u);
+  EXPECT_EQ(Lines[0][2], "0,1250");
+  ASSERT_GE(Lines[1].size(), 3u);
+  EXPECT_EQ(Lines[1][2], "");
   DefaultHeadlessSink().Clear();
   F->Shell().FormKeyDown('C', CS);
   const std::string Corners = Tool.Panel.CornerText();
@@ -164,6 +184,62 @@ TEST_F(ChartPanelView, ThePlatesAreColourSources) {
   for (int32_t Shift : {0, 8, 16})
     EXPECT_NEAR(int32_t((A >> Shift) & 255), int32_t((B >> Shift) & 255), 3) << Shift;
   EXPECT_GT(A & 255, 150u);
+  F->Session().PresetUnmodified = true;
+}
+
+// The grid lies on the work image: choosing the chart tool ends the
+// comparison.
+TEST_F(ChartPanelView, TheChartToolEndsTheComparison) {
+  auto F = Open();
+  F->Commands().SetCompare(true);
+  Events();
+  ASSERT_TRUE(F->Commands().Compare());
+  F->Wiring().SetTool(ToolChartGrid);
+  Events();
+  EXPECT_FALSE(F->Commands().Compare());
+  EXPECT_EQ(F->ViewMode(), TViewMode::Result);
+  EXPECT_TRUE(testing::ChartToolOf(*F).Overlay()->isVisible());
+  // Compare asked again while the tool stays: the next grid update ends it.
+  F->Commands().SetCompare(true);
+  testing::ChartToolOf(*F).UpdateColorChartGrid();
+  EXPECT_FALSE(F->Commands().Compare());
+}
+
+// "Apply Black/White compensation to image" is shown in experimental mode
+// only; on a chart without a black and white frame it says so once and
+// leaves the photograph as it was.
+TEST_F(ChartPanelView, TheCompensationItemIsExperimentalAndSaysWhenItCannot) {
+  auto F = Open();
+  testing::PlaceChart(*F);
+  Events();
+  TChartPanelWidget& W = *testing::ChartToolOf(*F).PanelWidget();
+  QAction* Item = W.PopupMenu()->findChild<QAction*>("ChartApplyBlackWhitecompensationtoimage");
+  if (Item == nullptr)
+    for (QAction* A : W.PopupMenu()->actions())
+      if (A->objectName() == "ChartApplyBlackWhitecompensationtoimage") Item = A;
+  ASSERT_NE(Item, nullptr);
+  F->Shell().Keys.ExperimentalMode = false;
+  W.ShowPopup();
+  Events();
+  EXPECT_FALSE(Item->isVisible());
+  W.PopupMenu()->hide();
+  F->Shell().Keys.ExperimentalMode = true;
+  W.ShowPopup();
+  Events();
+  EXPECT_TRUE(Item->isVisible());
+  EXPECT_EQ(Item->text(), "Apply Black/White compensation to image");
+  W.PopupMenu()->hide();
+  const TImage64& I = F->Session().Image;
+  const std::vector<TPixel64> Before(I.Pixels, I.Pixels + I.Size);
+  const int32_t Steps = F->Presets().CurrentUndoList().Count();
+  DefaultHeadlessSink().Clear();
+  Item->trigger();
+  EXPECT_EQ(DefaultHeadlessSink().Messages(),
+            std::vector<std::string>{"Black/white compensation data is unavailable for this chart. Can not continue."});
+  EXPECT_TRUE(std::equal(Before.begin(), Before.end(), I.Pixels, [](const TPixel64& A, const TPixel64& B) {
+    return A.R == B.R && A.G == B.G && A.B == B.B;
+  }));
+  EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps);
   F->Session().PresetUnmodified = true;
 }
 

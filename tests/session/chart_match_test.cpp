@@ -2,6 +2,7 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -500,6 +501,126 @@ TEST_F(ChartMatch, OneCommandLineMatchesAndExportsACubeThatFfmpegApplies) {
   }
   std::printf("[ figures ] ffmpeg lut3d of the exported cube: mean dE2000 %.3f, worst %.3f\n", Sum / 24, Worst);
   EXPECT_LT(Sum / 24, 2.0);
+}
+
+// Pairs the fit must not hear: a source too dark to measure (below 0.005 in
+// linear light in every channel) whatever its reference, and a reference
+// without saturation, which the gains cannot take (white) and the full
+// matrix must not. Each added to the swatches leaves the match exactly as
+// it was; a pair that is neither does move it.
+TEST_F(ChartMatch, DarkSourcesAndGreyReferencesSteerNothing) {
+  ASSERT_TRUE(C().SelectChartType(ChartItemSwatches, {}));
+  using TPairs = std::vector<std::pair<uint32_t, uint32_t>>;  // source -> reference
+  const TPairs Base = {{0x303030, 0x303030}, {0xA0A0A0, 0xA0A0A0}, {0x2040C0, 0x3050B0}, {0x30A040, 0x40B050},
+                       {0xC04020, 0xB05030}, {0x20A0C0, 0x30B0B0}, {0x8030A0, 0x9040A8}, {0x60C0E0, 0x68B8F0}};
+  const auto Matched = [&](const TPairs& Extra) {
+    Root.Swatches.Clear();
+    TPairs All = Base;
+    All.insert(All.end(), Extra.begin(), Extra.end());
+    for (const auto& [Source, Reference] : All) Root.Swatches.Add(Source, false, nullptr);
+    for (const auto& [Source, Reference] : All) Root.Swatches.Add(Reference, true, nullptr);
+    TChartMatch M = Match(ChartMatchMatrix);
+    EXPECT_TRUE(M.Run()) << M.Message;
+    const std::string Bytes = Root.Presets->PresetBytes();
+    EXPECT_TRUE(Root.Presets->UndoStep());
+    return Bytes;
+  };
+  // Power-law linearisation keeps white at exactly 1, where the gains
+  // take no part: only the full matrix could hear a white reference.
+  P().ChannelMixer->AutoGamma->SetValue(0);
+  Root.Presets->AddUndoStep("setup");
+  const std::string Alone = Matched({});
+  const struct {
+    const char* What;
+    std::pair<uint32_t, uint32_t> Pair;
+    bool Steers;
+  } Cases[] = {
+      {"dark source, grey reference", {0x181818, 0x808080}, false},
+      {"dark source, coloured reference", {0x1A1817, 0x20C040}, false},
+      {"white reference", {0xC0E0F0, 0xFFFFFF}, false},
+      {"measurable source", {0x402010, 0x20C040}, true},
+      {"nearly white reference", {0xC0E0F0, 0xFFF0FF}, true},
+  };
+  for (const auto& T : Cases) {
+    EXPECT_EQ(Matched({T.Pair}) != Alone, T.Steers) << T.What;
+  }
+}
+
+// Mode 3 with Shift fits the curves without the neutral guess and its
+// smoothing: the red curve holds one dot per neutral patch, at the patch's
+// reference. Without Shift the dots are smoothed.
+TEST_F(ChartMatch, CurvesWithShiftKeepTheNeutralPatchesAsMeasured) {
+  Photograph();
+  TImage128 Source, Reference;
+  TBooleanArray Neutral;
+  ASSERT_TRUE(C().GetColorChartColorPairs(Source, Reference, Neutral));
+  std::vector<int32_t> Want;
+  for (int32_t I = 0; I < 24; ++I)
+    if (Neutral[size_t(I)]) Want.push_back(int32_t(std::nearbyint(Reference.Data[I].R * 32768)));
+  std::sort(Want.begin(), Want.end());
+  ASSERT_EQ(Want.size(), 6u);
+  for (bool Shift : {true, false}) {
+    TChartMatch M = Match(ChartMatchCurves);
+    M.Shift = Shift;
+    ASSERT_TRUE(M.Run()) << M.Message;
+    const TEnvelopeDots& Red = P().RGBCurves->Red->Curve;
+    std::vector<int32_t> Got;
+    for (int32_t I = 0; I < Red.NumDots; ++I) Got.push_back(Red.Dot(I).Y);
+    std::sort(Got.begin(), Got.end());
+    if (Shift) {
+      EXPECT_EQ(Got, Want);
+    } else {
+      EXPECT_NE(Got, Want);
+    }
+    ASSERT_TRUE(Root.Presets->UndoStep());
+  }
+}
+
+// Argyll's colverify -k (CIEDE2000) of the chart's reference table against
+// the matched chart, both written by our chart writer (signed "CTI3" for
+// Argyll's reader), agrees with the panel's AvgDE00. The peaks are printed only
+// (they were 0.05 apart here).
+TEST_F(ChartMatch, ArgyllColverifyAgreesWithThePanel) {
+  if (!ProgramAvailable("colverify")) GTEST_SKIP() << "colverify not installed";
+  Photograph();
+  S().Show();
+  TChartMatch M = Match(ChartMatchMatrix);
+  ASSERT_TRUE(M.Run()) << M.Message;
+  S().InvalidateLutStages(0);
+  S().UpdateImage(true, true);
+  T3DLut Lut;
+  ASSERT_TRUE(S().CopyMainLut(Lut));
+  // F3 (cyan) lies outside the image's gamut: the panel measures it
+  // against its clipped colour, a file against its Lab. As an Empty patch
+  // it leaves the panel's figures and is equal in both files.
+  C().Table.Patches[17].Empty = true;
+  C().DeltaEFormula = 2;
+  C().CalculateDeltaE();
+  const std::string Label = C().Readouts.DeltaE, MaxLabel = C().Readouts.MaxDeltaE;
+  ASSERT_EQ(Label.rfind("AvgDE00: ", 0), 0u) << Label;
+  ASSERT_EQ(MaxLabel.rfind("MaxDE: ", 0), 0u) << MaxLabel;
+  const double Panel = std::stod(Label.substr(9)), PanelMax = std::stod(MaxLabel.substr(7));
+  const auto Signed = [&](const std::string& Name) {
+    kromel::testing::WriteText(File(Name + ".signed.cie"), "CTI3\n" + ReadText(File(Name + ".cie")));
+    return File(Name + ".signed.cie");
+  };
+  ASSERT_TRUE(C().Table.SaveColorChart(File("reference.cie"), "reference"));
+  ASSERT_TRUE(C().SaveColorChart(File("measured.cie"), false));
+  const std::string Log = File("colverify.txt");
+  ASSERT_EQ(RunProgram({"colverify", "-k", Signed("reference"), Signed("measured")}, Log), 0) << ReadText(Log);
+  const std::string Out = ReadText(Log);
+  const size_t At = Out.find("Total errors (CIEDE2000):");
+  ASSERT_NE(At, std::string::npos) << Out;
+  const size_t Peak = Out.find("peak = ", At), Avg = Out.find("avg = ", At);
+  ASSERT_NE(Avg, std::string::npos) << Out;
+  ASSERT_NE(Peak, std::string::npos) << Out;
+  // Argyll averages over all 24 patches, the empty one at 0.
+  const double Argyll = std::stod(Out.substr(Avg + 6)) * 24 / 23, ArgyllPeak = std::stod(Out.substr(Peak + 7));
+  std::printf("[ figures ] matrix match, 23 patches: panel AvgDE00 %.2f MaxDE %.2f, colverify -k avg %.4f peak %.4f\n",
+              Panel, PanelMax, Argyll, ArgyllPeak);
+  EXPECT_GT(Panel, 0.05);
+  // The labels' two decimals and the writer's (L three, a and b two).
+  EXPECT_NEAR(Argyll, Panel, 0.02) << Out;
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 #include "session/pages/colour_chart_panel.h"
 
 #include <cmath>
+#include <functional>
 
 #include "colour/log_gamma.h"
 #include "controls/controller.h"
 #include "foundation/files.h"
 #include "platform/folders.h"
 #include "session/command_line_passes.h"
+#include "session/pages/page_model.h"
 #include "session/session_view_colour.h"
 #include "session_test_support.h"
 
@@ -328,6 +330,132 @@ TEST_F(ColourChartPanel, ChartActionsNeverTouchThePreset) {
   ASSERT_TRUE(C().MakeCustomChart(3, 3));
   EXPECT_EQ(Steps(), Before);
   EXPECT_TRUE(Root.Session->PresetUnmodified);
+}
+
+// The A/B and C/L pictures mark the chart's reference colours: while they
+// show the chart points, every change of those references (and only that)
+// asks for both pictures again.
+TEST_F(ColourChartPanel, TheGridPicturesFollowTheChartReferences) {
+  Photograph();
+  TDistributionDirtyFlags& D = Root.Session->Dirty;
+  const auto Clear = [&] { D.ABDistributionDirty = D.CLDistributionDirty = false; };
+  TGridViewSwitches& View = Root.PageContext->GridView;
+  View.ChartPoints = false;
+  Clear();
+  ASSERT_TRUE(C().SetExposureShiftText("0.5"));
+  EXPECT_FALSE(D.ABDistributionDirty || D.CLDistributionDirty) << "points hidden";
+  View.ChartPoints = true;
+  // Another reading of the same chart, a dot moved: the references stay.
+  C().CalculateDeltaE();
+  Clear();
+  C().CalculateDeltaE();
+  C().MoveDot(7, C().Grid.Dots[7].X + 3, C().Grid.Dots[7].Y);
+  C().GridChanged();
+  EXPECT_FALSE(D.ABDistributionDirty || D.CLDistributionDirty) << "same references";
+  const std::pair<const char*, std::function<void()>> Changes[] = {
+      {"exposure shift", [&] { C().SetExposureShiftText("-0.5"); }},
+      {"white point", [&] { C().SetWhitePoint(TChartWhitePoint::D65); }},
+      {"disabled dot", [&] { C().ToggleDotEnabled(3); }},
+      {"custom chart", [&] { C().MakeCustomChart(5, 5); }},
+      {"chart type", [&] { C().SelectChartType(0, {}); }},
+  };
+  for (const auto& [What, Change] : Changes) {
+    Clear();
+    Change();
+    EXPECT_TRUE(D.ABDistributionDirty) << What;
+    EXPECT_TRUE(D.CLDistributionDirty) << What;
+  }
+}
+
+// 5 x 4 chart with a neutral frame: black at the corners and at A3, white
+// on the rest of the border, one colour inside; photographed under light
+// that grows from left to right (0.8 + 0.1 per column, whites below 1).
+class FramedChartPhoto : public ColourChartPanel {
+ protected:
+  static constexpr int32_t Cell = 40;
+  static float Light(int32_t Column) { return 0.8f + 0.1f * float(Column); }
+  static bool IsBlack(int32_t X, int32_t Y) {
+    return ((X == 0 || X == 4) && (Y == 0 || Y == 3)) || (X == 0 && Y == 2);
+  }
+  void SetUp() override {
+    ColourChartPanel::SetUp();
+    TColorCheckerPixelArray P(20, TColorCheckerPixel128{});
+    TImage64& I = Root.Session->Image;
+    I.SetSize(5 * Cell, 4 * Cell);
+    for (int32_t Y = 0; Y < 4; ++Y)
+      for (int32_t X = 0; X < 5; ++X) {
+        TColorCheckerPixel128& Q = P[size_t(Y * 5 + X)];
+        const bool Border = X == 0 || Y == 0 || X == 4 || Y == 3;
+        float V[3] = {0.4f, 0.3f, 0.2f};
+        Q.LabL = 50, Q.LabA = 30, Q.LabB = 10;
+        if (IsBlack(X, Y)) {
+          Q.LabL = 10, Q.LabA = Q.LabB = 0;
+          V[0] = V[1] = V[2] = 0.05f;
+        } else if (Border) {
+          Q.LabL = 95, Q.LabA = Q.LabB = 0;
+          V[0] = V[1] = V[2] = 0.8f;
+        }
+        uint16_t W[3];
+        for (int32_t K = 0; K < 3; ++K) W[K] = uint16_t(std::nearbyint(V[K] * Light(X) * 65535));
+        for (int32_t Row = 0; Row < Cell; ++Row)
+          for (int32_t Col = 0; Col < Cell; ++Col)
+            I.Row(Y * Cell + Row)[X * Cell + Col].Init(W[0], W[1], W[2], 65535);
+      }
+    C().Table.SetPatches(P.data(), 20, 5, 4);
+    C().ChartType = ChartItemCustom;
+    C().SetImageSize(5 * Cell, 4 * Cell);
+    C().SetCorners({Cell / 2, Cell / 2, 9 * Cell / 2, Cell / 2, Cell / 2, 7 * Cell / 2, 9 * Cell / 2, 7 * Cell / 2});
+  }
+  float Red(int32_t X, int32_t Y) const {
+    return float(Root.Session->Image.Row(Y * Cell + Cell / 2)[X * Cell + Cell / 2].R) / 65535;
+  }
+};
+
+// The hidden "Apply Black/White compensation to image" evens out the
+// photograph itself (from the samples as the camera saw them, whatever the
+// preferences say about the readouts); the preset and the undo list stay.
+TEST_F(FramedChartPhoto, CompensationEvensOutTheImageItself) {
+  ASSERT_TRUE(Root.Settings.Preferences.ChartBlackWhiteInterpolation);
+  const float Before = Red(3, 1) - Red(1, 1);
+  ASSERT_NEAR(Before, 0.4f * (Light(3) - Light(1)), 1e-3f);
+  const std::string Bytes = Root.Presets->PresetBytes();
+  const int32_t Count = Steps();
+  ClearMessages();
+  ASSERT_TRUE(C().ApplyCompensationToImage());
+  EXPECT_TRUE(Messages().empty());
+  // The maps are smoothed: at least half the difference goes (the samples
+  // evened out first would leave flat maps and nearly all of it).
+  EXPECT_LT(std::fabs(Red(3, 1) - Red(1, 1)), Before / 2);
+  EXPECT_LT(std::fabs(Red(3, 0) - Red(1, 0)), 0.8f * (Light(3) - Light(1)) / 2);
+  EXPECT_GT(Red(1, 0), 0.7f);
+  EXPECT_EQ(Root.Presets->PresetBytes(), Bytes);
+  EXPECT_EQ(Steps(), Count);
+}
+
+// A chart without a neutral frame (or no photograph) gives no compensation:
+// one message, not a pixel changed.
+TEST_F(FramedChartPhoto, WithoutACompensationNothingChanges) {
+  const TImage64& I = Root.Session->Image;
+  const std::vector<TPixel64> Pixels(I.Pixels, I.Pixels + I.Size);
+  const std::string Said = "Black/white compensation data is unavailable for this chart. Can not continue.";
+  for (int32_t Case = 0; Case < 2; ++Case) {
+    if (Case == 0) {
+      C().Table.Patches[0].LabA = 20;  // A1 is no longer black: the frame is broken
+      C().Table.Patches[15].LabA = 20;
+    } else {
+      ASSERT_TRUE(C().SelectChartType(0, {}));
+    }
+    ClearMessages();
+    EXPECT_FALSE(C().ApplyCompensationToImage()) << Case;
+    EXPECT_EQ(Messages(), std::vector<std::string>{Said}) << Case;
+    EXPECT_TRUE(std::equal(Pixels.begin(), Pixels.end(), I.Pixels, [](const TPixel64& A, const TPixel64& B) {
+      return A.R == B.R && A.G == B.G && A.B == B.B && A.A == B.A;
+    })) << Case;
+  }
+  Root.Session->Image.Dispose();
+  ClearMessages();
+  EXPECT_FALSE(C().ApplyCompensationToImage());
+  EXPECT_EQ(Messages(), std::vector<std::string>{Said});
 }
 
 }  // namespace

@@ -20,10 +20,12 @@
 #include <optional>
 
 #include "app/main_form.h"
+#include "app/main_form_commands.h"
 #include "app/main_form_shell.h"
 #include "app/main_form_wiring.h"
 #include "colour/log_gamma.h"
 #include "fileio/file_dialogs.h"
+#include "fileio/image_metadata.h"
 #include "foundation/number_format.h"
 #include "foundation/platform_helpers.h"
 #include "platform/translate.h"
@@ -282,7 +284,8 @@ TChartTool::TChartTool(TKromelMainForm& Form)
       if (!(R.Data[I].A > 0)) continue;
       Patches.push_back({S.Data[I].G, GammaToLinearByProfile(Profile, R.Data[I].G), Text(S.Data[I]), Text(R.Data[I])});
     }
-    Exposure.clear();
+    // The exposure figure of the photograph's EXIF data (1 without), four decimals.
+    Exposure = FloatToStrD4(GetExifExposureInfo(FForm.Session().ImageBitmap.get(), FIMD_EXIF_EXIF));
     return true;
   };
   Form.Shell().OnChartCornerDump = [this](std::string& Clipboard) {
@@ -314,8 +317,10 @@ void TChartTool::UpdateColorChartGrid() {
   Guarded("UpdateColorChartGrid", [&] {
     const TToolState& T = FForm.Root().Tools;
     const bool ToolOn = T.Code() == ToolChartGrid;
-    // The grid lies on the work image: the reference view gives way.
+    // The grid lies on the work image: the reference view and the
+    // comparison give way.
     if (ToolOn && FForm.ShowReference()) FForm.SetShowReference(false);
+    if (ToolOn && FForm.Commands().Compare()) FForm.Commands().SetCompare(false);
     const bool Grid = Panel.GridVisible(ToolOn, IsSpaceKeyDown());
     const bool Shown = ToolOn || T.ToolItem == -8 || Panel.Pinned;
     SyncViewState();
@@ -517,14 +522,19 @@ TChartPanelWidget::TChartPanelWidget(TChartTool& Tool, TKromelMainForm& Form, QW
   FPopup->addSeparator();
   FSampleBlacks = FPopup->addAction(QString());
   FSampleWhites = FPopup->addAction(QString());
+  FApplyCompensation = FPopup->addAction(QString());
   FSampleBlacks->setObjectName("MenuChartSampleblacks");
   FSampleWhites->setObjectName("MenuChartSamplewhites");
-  for (QAction* A : {FSampleBlacks, FSampleWhites}) A->setVisible(false);
+  FApplyCompensation->setObjectName("ChartApplyBlackWhitecompensationtoimage");
+  for (QAction* A : {FSampleBlacks, FSampleWhites, FApplyCompensation}) A->setVisible(false);
   QObject::connect(FSampleBlacks, &QAction::triggered, this, [&P] {
     Guarded("MenuChartSampleblacksClick", [&] { P.SampleCompensation(false); });
   });
   QObject::connect(FSampleWhites, &QAction::triggered, this, [&P] {
     Guarded("MenuChartSamplewhitesClick", [&] { P.SampleCompensation(true); });
+  });
+  QObject::connect(FApplyCompensation, &QAction::triggered, this, [&P] {
+    Guarded("ChartApplyBlackWhitecompensationtoimageClick", [&] { P.ApplyCompensationToImage(); });
   });
   FAddSwatches = FPopup->addAction(QString());
   QObject::connect(FAddSwatches, &QAction::triggered, this, [this, &P] {
@@ -578,7 +588,7 @@ void TChartPanelWidget::TypeChanged(int32_t Index) {
 void TChartPanelWidget::ShowPopup() {
   FShiftItem->setText(Q(FTool.Panel.ExposureShiftCaption()));
   const bool Experimental = FForm.Shell().Keys.ExperimentalMode;
-  for (QAction* A : {FSampleBlacks, FSampleWhites}) A->setVisible(Experimental);
+  for (QAction* A : {FSampleBlacks, FSampleWhites, FApplyCompensation}) A->setVisible(Experimental);
   FPopup->popup(FMenuButton->mapToGlobal(QPoint(0, FMenuButton->height())));
 }
 
@@ -604,6 +614,7 @@ void TChartPanelWidget::Retranslate() {
   FMatch->setToolTip(Q(_("Match source colors to reference with the selected matching method")));
   FSampleBlacks->setText(Q(_("Sample blacks")));
   FSampleWhites->setText(Q(_("Sample whites")));
+  FApplyCompensation->setText(Q(_("Apply Black/White compensation to image")));
   FRotateCW->setToolTip(Q(_("Rotate color chart CW")));
   FRotateCCW->setToolTip(Q(_("Rotate color chart CCW")));
   FReset->setText(Q(_("Reset")));

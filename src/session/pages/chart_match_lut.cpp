@@ -24,4 +24,8 @@ bool FindDuplicateSources(const TImage128& Source, const TImage128& Reference, i
   return FindCloseSourceColors(Source, Reference, I, J);
 }
 
+void ApplyChartCompensation(TImage64& Image, const TColorChartTable& Chart, const T2DEnvelopeDots& Grid) {
+  ColorChartApplyCompensationToImage(Image, TImage128{}, Chart, Grid);
+}
+
 }  // namespace kromel

@@ -1,11 +1,15 @@
-// The matching 3D LUT's pieces that come from the matching library, kept
-// apart from the session's headers (their tetrahedra are another type).
+// The chart pieces that come from the matching library (the matching 3D
+// LUT, the lighting compensation of the image), kept apart from the
+// session's headers (their tetrahedra are another type).
 #pragma once
 #include <cstdint>
 
 #include "images/image128.h"
+#include "images/image64.h"
 #include "lut/lut.h"
+#include "matching/colour_chart.h"
 #include "matching/colour_pairs.h"
+#include "params/dot_grid.h"
 
 namespace kromel {
 
@@ -28,5 +32,8 @@ TMatchingLutResult BuildMatchingLut(T3DLut& Lut, TImage128& Source, TImage128& R
 // colours; false when none.
 bool FindDuplicateSources(const TImage128& Source, const TImage128& Reference, int32_t& I,
                           int32_t& J);
+// Each pixel of Image moved from the black and white levels of its nearest
+// active patch (Grid in image pixels) onto the chart-wide levels.
+void ApplyChartCompensation(TImage64& Image, const TColorChartTable& Chart, const T2DEnvelopeDots& Grid);
 
 }  // namespace kromel

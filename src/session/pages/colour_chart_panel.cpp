@@ -16,6 +16,7 @@
 #include "platform/message_sink.h"
 #include "platform/translate.h"
 #include "controls/controller.h"
+#include "session/pages/chart_match_lut.h"
 #include "session/session_core.h"
 #include "session/session_presets.h"
 #include "session/session_settings.h"
@@ -168,6 +169,16 @@ TColourChartPanel::TColourChartPanel(TKromelSession& Session, TSessionPresets& P
 
 void TColourChartPanel::Changed() {
   if (OnChanged) OnChanged();
+}
+
+void TColourChartPanel::PublishPairs() {
+  if (PairsOut == nullptr) return;
+  // The pictures mark the reference colours (under the exposure shift).
+  const bool Moved = PairsOut->Reference != Pairs.Reference || PairsOut->Active != Pairs.Active ||
+                     PairsOut->ExposureShift != Pairs.ExposureShift;
+  *PairsOut = Pairs;
+  if (Moved && GridView != nullptr && GridView->ChartPoints)
+    FSession.Dirty.ABDistributionDirty = FSession.Dirty.CLDistributionDirty = true;
 }
 
 void TColourChartPanel::LabToRGB(float L, float A, float B, float (&RGB)[3]) const {
@@ -531,6 +542,41 @@ bool TColourChartPanel::SampleCompensation(bool Whites) {
   return true;
 }
 
+bool TColourChartPanel::ApplyCompensationToImage() {
+  const auto Unavailable = [] {
+    PlatformShowMessage(_("Black/white compensation data is unavailable for this chart. Can not continue."));
+    return false;
+  };
+  TImage64& Image = FSession.Image;
+  if (Image.Pixels == nullptr || !Table.GridIsComplete() || Grid.Columns != Table.Columns ||
+      Grid.Rows != Table.Rows)
+    return Unavailable();
+  // The maps come from the samples as the camera saw them: samples already
+  // evened out would give flat maps that change nothing.
+  TImage128 Source, Reference;
+  TBooleanArray Neutral;
+  if (!SamplePairs(Source, Reference, Neutral, false)) return Unavailable();
+  float Black = 0, White = 0;
+  int32_t BlackIndex = -1, WhiteIndex = -1;
+  CompensateDeviations(Table, Source, Black, White, BlackIndex, WhiteIndex);
+  if (!Table.CompensationValid) return Unavailable();
+  T2DEnvelopeDots Dots;
+  Dots.SetSize(Grid.Columns, Grid.Rows);
+  for (int32_t C = 0; C < Grid.Columns; ++C)
+    for (int32_t R = 0; R < Grid.Rows; ++R) {
+      TDotPoint& D = Dots.Dots[size_t(C)][size_t(R)];
+      const TChartDot& G = Grid.At(C, R);
+      D.X = G.X, D.Y = G.Y, D.Active = G.Enabled;
+    }
+  {
+    TKromelSession::TRendererBlockGuard Block(FSession);
+    ApplyChartCompensation(Image, Table, Dots);
+  }
+  FSession.SourceImageChanged();
+  CalculateDeltaE();
+  return true;
+}
+
 bool TColourChartPanel::AddColorsToSwatches(TSwatchList& Swatches, bool Shift,
                                             const TChartPrompts& Prompts) {
   if (!Swatches.Items.empty()) {
@@ -585,6 +631,11 @@ int32_t TColourChartPanel::SampleRadius() const {
 
 bool TColourChartPanel::GetColorChartColorPairs(TImage128& Source, TImage128& Reference,
                                                 TBooleanArray& Neutral) {
+  return SamplePairs(Source, Reference, Neutral, FPreferences.ChartBlackWhiteInterpolation);
+}
+
+bool TColourChartPanel::SamplePairs(TImage128& Source, TImage128& Reference, TBooleanArray& Neutral,
+                                    bool Compensate) {
   if (ChartType == ChartItemSwatches) return false;
   const int32_t N = Grid.Columns * Grid.Rows;
   if (N <= 0 || Grid.Count() != N || Table.Count <= 0) return false;
@@ -639,8 +690,7 @@ bool TColourChartPanel::GetColorChartColorPairs(TImage128& Source, TImage128& Re
     R.B = ApplyExposureInProfile(Profile, R.B, Factor);
   }
   Readouts.Noise = _("Noise: ") + FloatToStrD1(float(Noise / N) / 10.0f) + "%";
-  if (FPreferences.ChartBlackWhiteInterpolation)
-    CompensateDeviations(Table, Source, BlackLevel, WhiteLevel, BlackPatch, WhitePatch);
+  if (Compensate) CompensateDeviations(Table, Source, BlackLevel, WhiteLevel, BlackPatch, WhitePatch);
   return true;
 }
 
@@ -677,7 +727,7 @@ void TColourChartPanel::CalculateDeltaE() {
     if (!Sampled) O.Noise.clear();
     O.Deviation.clear();
     for (TChartDot& D : Grid.Dots) D.Highlight = false;
-    if (PairsOut != nullptr) *PairsOut = Pairs;
+    PublishPairs();
     UpdateNeutralLabel();
     Changed();
     return;
@@ -799,7 +849,7 @@ void TColourChartPanel::CalculateDeltaE() {
     Pairs.Reference.push_back({R.R, R.G, R.B});
     Pairs.Active.push_back(R.A > 0 && K < Table.Count && Table.Patches[size_t(K)].LabL > 0);
   }
-  if (PairsOut != nullptr) *PairsOut = Pairs;
+  PublishPairs();
   UpdateNeutralLabel();
   Changed();
 }

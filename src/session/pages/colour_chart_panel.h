@@ -144,6 +144,9 @@ class TColourChartPanel {
   TChartColourPairs Pairs;
   // Also written here after every reading (the pages' "Color Chart points").
   TChartColourPairs* PairsOut = nullptr;
+  // The pages' View switches: while they show the chart points, a chart
+  // whose reference colours moved marks their pictures for redrawing.
+  const TGridViewSwitches* GridView = nullptr;
   // Something the view shows changed.
   std::function<void()> OnChanged;
 
@@ -202,6 +205,11 @@ class TColourChartPanel {
   // reference becomes its black (white) compensation sample through the
   // grade, rounded to 8 bits. False without a sampled chart.
   bool SampleCompensation(bool Whites);
+  // "Apply Black/White compensation to image" (experimental): the loaded
+  // image itself is evened out by the chart's black and white patches,
+  // then everything is drawn again from it. False, with one message and
+  // the image untouched, when the chart gives no usable compensation.
+  bool ApplyCompensationToImage();
   // "Add colors to swatches": false when cancelled or nothing to add.
   bool AddColorsToSwatches(TSwatchList& Swatches, bool Shift, const TChartPrompts& Prompts);
 
@@ -242,6 +250,10 @@ class TColourChartPanel {
   bool FNeverPlaced = true;
   int32_t FImageWidth = 0, FImageHeight = 0;
   void Changed();
+  // Pairs to PairsOut, marking the pages' pictures when the chart moved.
+  void PublishPairs();
+  // Compensate: the lighting compensation of the preferences.
+  bool SamplePairs(TImage128& Source, TImage128& Reference, TBooleanArray& Neutral, bool Compensate);
   void UpdateNeutralLabel();
   // The patch's reference Lab into image RGB 0..1.
   void LabToRGB(float L, float A, float B, float (&RGB)[3]) const;
