@@ -314,8 +314,14 @@ void TImageWithZoom::paintEvent(QPaintEvent*) {
       Painter.fillRect(rect(), Back);
       return;
     }
-    // Until the first rendering of a new view the old screen stays.
-    if (!Layout.ResultReady && !Layout.ShowReference) return;
+    // Until the first rendering of a new view the old screen stays, where
+    // it still is; a moved or resized preview shows its background (the
+    // window's backing store holds other widgets' pixels there).
+    if (!Layout.ResultReady && !Layout.ShowReference) {
+      if (FPaintedAt != PlaceInWindow()) Painter.fillRect(rect(), Back);
+      return;
+    }
+    FPaintedAt = PlaceInWindow();
     // Rows an odd height leaves between or below the panes.
     Painter.fillRect(rect(), Back);
     QFont Small = Painter.font();
@@ -359,6 +365,8 @@ void TImageWithZoom::paintEvent(QPaintEvent*) {
     ErrorMessageProc("Exception in TImageWithZoom.Paint");
   }
 }
+
+QRect TImageWithZoom::PlaceInWindow() const { return {mapTo(window(), QPoint(0, 0)), size()}; }
 
 void TImageWithZoom::resizeEvent(QResizeEvent*) {
   Arrange();

@@ -123,6 +123,10 @@ private:
   TColor FBackground = 0;
   // The device pixel ratio the layout was arranged for.
   double FRatio = 1.0;
+  // Where in its window the last whole picture was painted: only there
+  // does the old screen stay until the next rendering.
+  QRect FPaintedAt;
+  QRect PlaceInWindow() const;
 };
 
 }  // namespace kromel

@@ -139,6 +139,34 @@ TEST_F(Preview, ARenderedPictureAppearsInThePreview) {
   EXPECT_LT(Disc.R, 60);
 }
 
+// A resized preview waits for its next rendering with its background, not
+// with whatever the window held where it now lies.
+TEST_F(Preview, AResizedPreviewShowsItsBackgroundUntilTheNextRendering) {
+  TImage64 Picture;
+  MakePicture(Picture, 1800, 1200);
+  TImageWithZoom W;
+  W.resize(480, 320);
+  W.SetSourceImage(&Picture);
+  W.show();
+  W.Layout.MainZoom.Refit();
+  TImage32 Result;
+  ASSERT_TRUE(Result.Alloc(W.VisiblePart().Width, W.VisiblePart().Height));
+  Result.Fill(0x2080E0);
+  W.SetResult(Result);
+  ASSERT_NE(PixelAt(testing::GrabWidget(W), 240, 160), 0u);
+  W.resize(560, 320);
+  QCoreApplication::processEvents();
+  // Painted over a surface holding other pixels, as a window's store does.
+  QImage Shot(560, 320, QImage::Format_RGB32);
+  Shot.fill(QColor(0xFF, 0x00, 0xFF));
+  W.render(&Shot, QPoint(), QRegion(), QWidget::RenderFlags());
+  int32_t Other = 0;
+  for (int32_t Y = 0; Y < Shot.height(); ++Y)
+    for (int32_t X = 0; X < Shot.width(); ++X)
+      if (PixelAt(Shot, X, Y) != 0) ++Other;
+  EXPECT_EQ(Other, 0);
+}
+
 TEST_F(Preview, WheelZoomKeepsThePixelUnderTheCursor) {
   TImage64 Picture;
   MakePicture(Picture, 1200, 800);
