@@ -72,18 +72,8 @@ const std::map<std::string, std::pair<TCurve, TCurve>>& NamedCurves() {
   return Curves;
 }
 
-class LogLists : public SessionTest {
+class LogLists : public session_test::RootWithPagesTest {
  protected:
-  void SetUp() override {
-    SessionTest::SetUp();
-    session_test::BuildTestRoot(Root, File("settings.xml"));
-    Root.AddSelectorPages();
-    Root.Session->Show();
-  }
-  void TearDown() override {
-    Root.Close();
-    SessionTest::TearDown();
-  }
   TKromelSession& S() { return *Root.Session; }
   TSwitchControl& Combo(const char* Name) { return *S().Controls.Get<TSwitchControl>(Name); }
   std::vector<std::string> Items(const char* Name) {
@@ -95,8 +85,6 @@ class LogLists : public SessionTest {
         List.back() += C;
     return List;
   }
-
-  TSessionRoot Root;
 };
 
 TEST_F(LogLists, EveryItemRunsTheCurveItNamesOnAGreyRamp) {

@@ -39,18 +39,8 @@ namespace {
 
 using session_test::SessionTest;
 
-class MixerVolumePages : public SessionTest {
+class MixerVolumePages : public session_test::RootWithPagesTest {
  protected:
-  void SetUp() override {
-    SessionTest::SetUp();
-    session_test::BuildTestRoot(Root, File("settings.xml"));
-    Root.AddSelectorPages();
-    Root.Session->Show();
-  }
-  void TearDown() override {
-    Root.Close();
-    SessionTest::TearDown();
-  }
   TKromelSession& S() { return *Root.Session; }
   TSessionPresets& P() { return *Root.Presets; }
   TBasicCorrections& Basic() { return *Root.Basic; }
@@ -71,8 +61,6 @@ class MixerVolumePages : public SessionTest {
     const TChannelMixerParams Now = Mixer().Matrix();
     for (int I = 0; I < 9; ++I) EXPECT_NEAR(Now.Matrix[I], M[I], Tolerance) << "coefficient " << I;
   }
-
-  TSessionRoot Root;
 };
 
 // ---------------------------------------------------------------- basic

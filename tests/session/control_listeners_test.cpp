@@ -84,20 +84,7 @@ TEST(ControlListeners, HearInJoinOrderTakeAndLeaveInAnyOrder) {
   EXPECT_EQ(L.Count(), 2u);
 }
 
-class ControlListenersOfPages : public session_test::SessionTest {
- protected:
-  void SetUp() override {
-    SessionTest::SetUp();
-    session_test::BuildTestRoot(Root, File("settings.xml"));
-    Root.AddSelectorPages();
-    Root.Session->Show();
-  }
-  void TearDown() override {
-    Root.Close();
-    SessionTest::TearDown();
-  }
-  TSessionRoot Root;
-};
+using ControlListenersOfPages = session_test::RootWithPagesTest;
 
 TEST_F(ControlListenersOfPages, APageThatGoesFirstLeavesOneStepPerClick) {
   TKromelSession& S = *Root.Session;

@@ -783,6 +783,23 @@ TEST_F(CurvesPage, MaskedAnalysisLeavesOutThePixelsOutsideTheMask) {
   EXPECT_NE(DeGraded(true), Plain);
 }
 
+// A job's progress that records its label and the thread it steps on, and
+// cancels at its first step when asked.
+class TRecordingProgress : public TJobProgress {
+ public:
+  void Begin(const std::string& L) override {
+    Label = L;
+    ResetCancel();
+  }
+  void Step(double) override {
+    Thread = std::this_thread::get_id();
+    if (CancelAtStep) Cancel();
+  }
+  std::string Label;
+  std::thread::id Thread;
+  bool CancelAtStep = false;
+};
+
 // De-grade reads the whole image: it runs off the main thread while the
 // window serves its events, with its progress; a cancel changes nothing.
 TEST_F(CurvesPage, DegradeRunsAsAJobAndACancelChangesNothing) {
@@ -790,17 +807,7 @@ TEST_F(CurvesPage, DegradeRunsAsAJobAndACancelChangesNothing) {
   ASSERT_TRUE(Page.DeGrade(false));
   const std::string Inline = DotsText(Curve(1)) + "/" + DotsText(Curve(3));
   ASSERT_TRUE(P.UndoStep());
-  class TRecordingProgress : public TJobProgress {
-   public:
-    void Begin(const std::string& L) override { Label = L; }
-    void Step(double) override {
-      Thread = std::this_thread::get_id();
-      if (CancelAtStep) Cancel();
-    }
-    std::string Label;
-    std::thread::id Thread;
-    bool CancelAtStep = false;
-  } Progress;
+  TRecordingProgress Progress;
   S.Progress = &Progress;
   int32_t Waits = 0;
   S.WaitForJob = [&Waits](const std::function<bool()>& Done) {
@@ -840,20 +847,7 @@ TEST_F(CurvesPage, WholeImageCommandsRunAsJobsAndACancelChangesNothing) {
       {"Curves Auto White", [](TCurvesPage& C) { return C.AutoBlackWhite(true); }},
       {"Calculate Degrade curve", [](TCurvesPage& C) { return C.DeGrade(false); }},
   };
-  class TRecordingProgress : public TJobProgress {
-   public:
-    void Begin(const std::string& L) override {
-      Label = L;
-      ResetCancel();
-    }
-    void Step(double) override {
-      Thread = std::this_thread::get_id();
-      if (CancelAtStep) Cancel();
-    }
-    std::string Label;
-    std::thread::id Thread;
-    bool CancelAtStep = false;
-  } Progress;
+  TRecordingProgress Progress;
   S.Progress = &Progress;
   int32_t Waits = 0;
   S.WaitForJob = [&Waits](const std::function<bool()>& Done) {

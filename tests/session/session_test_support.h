@@ -88,6 +88,23 @@ inline void BuildTestRoot(TSessionRoot& Root, const std::string& SettingsFile, i
   Root.Build(nullptr, nullptr, LutSize);
 }
 
+// A composition root with the catalogue's pages, shown, as the window
+// builds it.
+class RootWithPagesTest : public SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    BuildTestRoot(Root, File("settings.xml"));
+    Root.AddSelectorPages();
+    Root.Session->Show();
+  }
+  void TearDown() override {
+    Root.Close();
+    SessionTest::TearDown();
+  }
+  TSessionRoot Root;
+};
+
 // A session with its preset commands, started from the default preset.
 class SessionWithPresets : public SessionTest {
  protected:
