@@ -36,6 +36,11 @@ TEST(StallWatchdog, CatchesADeliberateSleepOnTheMainThread) {
 class MainWindowStalls : public ::testing::Test {
  public:
   void SetUp() override {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer makes every call many times slower: a stall there says
+    // nothing of the program's.
+    GTEST_SKIP() << "stalls are measured without sanitizers";
+#endif
     testing::EnsureQtApplication();
     testing::WriteLargeTestPhoto(Photo, 6000, 4000);
     DefaultHeadlessPrompt().Clear();
