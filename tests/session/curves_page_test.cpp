@@ -800,6 +800,25 @@ class TRecordingProgress : public TJobProgress {
   bool CancelAtStep = false;
 };
 
+// The session's jobs report to a recording progress and are waited for
+// here, counted, while this lives.
+struct TJobsHere {
+  explicit TJobsHere(TKromelSession& S) : S(S) {
+    S.Progress = &Progress;
+    S.WaitForJob = [this](const std::function<bool()>& Done) {
+      ++Waits;
+      DrainMainThreadCallsUntil(Done);
+    };
+  }
+  ~TJobsHere() {
+    S.WaitForJob = nullptr;
+    S.Progress = nullptr;
+  }
+  TKromelSession& S;
+  TRecordingProgress Progress;
+  int32_t Waits = 0;
+};
+
 // De-grade reads the whole image: it runs off the main thread while the
 // window serves its events, with its progress; a cancel changes nothing.
 TEST_F(CurvesPage, DegradeRunsAsAJobAndACancelChangesNothing) {
@@ -807,13 +826,9 @@ TEST_F(CurvesPage, DegradeRunsAsAJobAndACancelChangesNothing) {
   ASSERT_TRUE(Page.DeGrade(false));
   const std::string Inline = DotsText(Curve(1)) + "/" + DotsText(Curve(3));
   ASSERT_TRUE(P.UndoStep());
-  TRecordingProgress Progress;
-  S.Progress = &Progress;
-  int32_t Waits = 0;
-  S.WaitForJob = [&Waits](const std::function<bool()>& Done) {
-    ++Waits;
-    DrainMainThreadCallsUntil(Done);
-  };
+  TJobsHere Jobs(S);
+  TRecordingProgress& Progress = Jobs.Progress;
+  const int32_t& Waits = Jobs.Waits;
   const std::string Undo0 = LastStep();
   ASSERT_TRUE(Page.DeGrade(false));
   EXPECT_EQ(LastStep(), "Calculate Degrade curve");
@@ -829,8 +844,6 @@ TEST_F(CurvesPage, DegradeRunsAsAJobAndACancelChangesNothing) {
   EXPECT_EQ(DotsText(Curve(1)) + "/" + DotsText(Curve(3)), Before);
   EXPECT_EQ(Steps(), Steps0);
   EXPECT_EQ(LastStep(), Undo0);
-  S.WaitForJob = nullptr;
-  S.Progress = nullptr;
 }
 
 // The other commands that read the whole image run as jobs too, off this
@@ -847,13 +860,9 @@ TEST_F(CurvesPage, WholeImageCommandsRunAsJobsAndACancelChangesNothing) {
       {"Curves Auto White", [](TCurvesPage& C) { return C.AutoBlackWhite(true); }},
       {"Calculate Degrade curve", [](TCurvesPage& C) { return C.DeGrade(false); }},
   };
-  TRecordingProgress Progress;
-  S.Progress = &Progress;
-  int32_t Waits = 0;
-  S.WaitForJob = [&Waits](const std::function<bool()>& Done) {
-    ++Waits;
-    DrainMainThreadCallsUntil(Done);
-  };
+  TJobsHere Jobs(S);
+  TRecordingProgress& Progress = Jobs.Progress;
+  const int32_t& Waits = Jobs.Waits;
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Step);
     Edit("Bend", [&](TKromelPreset&) {
@@ -879,8 +888,6 @@ TEST_F(CurvesPage, WholeImageCommandsRunAsJobsAndACancelChangesNothing) {
     EXPECT_EQ(LastStep(), C.Step);
     EXPECT_EQ(Steps(), Steps0 + 1);
   }
-  S.WaitForJob = nullptr;
-  S.Progress = nullptr;
 }
 
 TEST_F(CurvesPage, LineColoursTurnInHueAndGreysStay) {
