@@ -116,10 +116,11 @@ public:
   int PopupMilliseconds = 5000;
   // ---- TPresetRefreshView
   void PagesChanged() override;
-  void PresetEdited(const TPresetEdit& Edit) override;
   void UndoCaptionChanged() override;
 
 protected:
+  void PresetEdited(const TPresetEdit& Edit) override;
+
   void showEvent(QShowEvent* Event) override;
   // QEvent::LanguageChange sets every text again.
   void changeEvent(QEvent* Event) override;

@@ -87,9 +87,20 @@ class TSessionView {
   virtual void RawSettingsApplied() {}
   // A short notice that needs no answer.
   virtual void ShowPopupNotification(const std::string& /*Text*/) {}
+  // The session tells a view of an edit through here only, and counts it.
+  void HearPresetEdited(const TPresetEdit& Edit) {
+    ++FPresetEditsHeard;
+    PresetEdited(Edit);
+  }
+  int64_t PresetEditsHeard() const { return FPresetEditsHeard; }
+
+ protected:
   // The preset changed through the edit path: once for every recorded step,
   // undo, redo and restore, and for each step of a drag under way.
   virtual void PresetEdited(const TPresetEdit& /*Edit*/) {}
+
+ private:
+  int64_t FPresetEditsHeard = 0;
 };
 
 // The RGB working spaces the assign and convert commands offer.
@@ -144,6 +155,7 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   // is posted and runs at the main thread's next drain (not at all once
   // the session is gone).
   void Notify(const std::function<void(TSessionView&)>& Event);
+  const std::vector<TSessionView*>& Observers() const { return FObservers; }
 
   // ---- state
  private:

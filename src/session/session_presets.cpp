@@ -410,7 +410,7 @@ void TSessionPresets::SettleModified(const std::string& Bytes) {
 
 void TSessionPresets::PresetEdited(TPresetEditKind Kind, const std::string& StepName) {
   const TPresetEdit Edit{Kind, StepName};
-  Session.Notify([Edit](TSessionView& V) { V.PresetEdited(Edit); });
+  Session.Notify([Edit](TSessionView& V) { V.HearPresetEdited(Edit); });
 }
 
 bool TSessionPresets::AddUndoStep(const std::string& StepName, bool Notify, const void* MergeKey,

@@ -49,9 +49,10 @@ class TKromelHistoryForm : public TKromelWindow {
   // A step was gone to (the main window's caption follows).
   std::function<void()> OnStepChosen;
 
-  void PresetEdited(const TPresetEdit& Edit) override;
 
  protected:
+  void PresetEdited(const TPresetEdit& Edit) override;
+
   void showEvent(QShowEvent* Event) override;
   void hideEvent(QHideEvent* Event) override;
 

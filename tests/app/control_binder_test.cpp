@@ -10,18 +10,23 @@
 #include <QWheelEvent>
 #include <QTest>
 #include <chrono>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/main_form_wiring.h"
+#include "app/pages/page_view.h"
 #include "controls/main_controls.h"
 #include "engine/kromel_preset.h"
 #include "foundation/files.h"
 #include "platform/main_thread.h"
 #include "platform/prompt.h"
 #include "session/bound_controls.h"
+#include "session/pages/page_catalogue.h"
 #include "session/session_presets.h"
 #include "support/temp_dir.h"
 #include "test_photo.h"
@@ -285,6 +290,72 @@ TEST_F(ControlBinder, EveryGestureIsOneStepExactlyWhenTheValueChanged) {
   // nothing changes only what a press alone is meant to change.
   EXPECT_GT(Changed[Wheel], Tried / 2);
   EXPECT_GT(Changed[Reset], Tried / 2);
+  testing::CloseWithoutPrompt(*F);
+}
+
+// Every view of the window, each catalogue page's included, hears exactly
+// one PresetEdited per step, drag move, undo, redo and restore, and none for
+// an edit that changes nothing.
+TEST_F(ControlBinder, EveryViewHearsOnePresetEditedPerStep) {
+  auto F = Open();
+  TKromelSession& S = F->Session();
+  TSessionPresets& P = F->Presets();
+  for (const TPageRow& Row : PageCatalogue()) F->SelectPage(Row.Id);
+  QCoreApplication::processEvents();
+  struct TCounter : TSessionView {
+    int64_t Heard = 0;
+    void PresetEdited(const TPresetEdit& /*Edit*/) override { ++Heard; }
+  } Reference;
+  S.Subscribe(&Reference);
+  const std::vector<TSessionView*> Views = S.Observers();
+  for (const TPageRow& Row : PageCatalogue()) {
+    TSessionView* View = F->PageView(Row.Id);
+    if (View != nullptr)
+      EXPECT_NE(std::find(Views.begin(), Views.end(), View), Views.end()) << Row.Caption;
+  }
+  EXPECT_GE(Views.size(), 8u);
+  const auto Exposure = [](float Value) {
+    return [Value](TKromelPreset& K) {
+      K.Basic->Exposure->SetValue(Value);
+      return true;
+    };
+  };
+  struct TCase {
+    const char* Name;
+    std::function<void()> Act;
+    int64_t Heard;
+  };
+  const std::vector<TCase> Cases = {
+      {"a step", [&] { P.Apply("Change Exposure", 1, Exposure(0.6f)); }, 1},
+      {"an edit that changes nothing", [&] { P.Apply("Change Exposure", 1, Exposure(0.6f)); }, 0},
+      {"a drag of three moves",
+       [&] {
+         auto D = P.BeginDrag(1);
+         for (float V : {0.2f, 0.3f, 0.4f}) D.Step(Exposure(V));
+         D.End("Exposure drag");
+       },
+       4},
+      {"a drag given up",
+       [&] {
+         auto D = P.BeginDrag(1);
+         D.Step(Exposure(0.9f));
+       },
+       2},
+      {"undo", [&] { F->Undo(); }, 1},
+      {"redo", [&] { F->Redo(); }, 1},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::vector<int64_t> Before;
+    for (TSessionView* V : Views) Before.push_back(V->PresetEditsHeard());
+    const int64_t Reference0 = Reference.Heard;
+    C.Act();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Reference.Heard - Reference0, C.Heard);
+    for (size_t I = 0; I < Views.size(); ++I)
+      EXPECT_EQ(Views[I]->PresetEditsHeard() - Before[I], C.Heard) << "view " << I;
+  }
+  S.Unsubscribe(&Reference);
   testing::CloseWithoutPrompt(*F);
 }
 

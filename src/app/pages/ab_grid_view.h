@@ -28,7 +28,6 @@ class TABGridView : public TPageView {
   TABGridView(TABGridPage& Model, QWidget* Parent);
   ~TABGridView() override;
 
-  void PresetEdited(const TPresetEdit& Edit) override;
   void Retranslate() override;
   void AddMenus(QMenuBar* Bar) override;
 
@@ -51,6 +50,8 @@ class TABGridView : public TPageView {
   bool& ColourDistribution;
 
  protected:
+  void PresetEdited(const TPresetEdit& Edit) override;
+
   void resizeEvent(QResizeEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
 

@@ -20,7 +20,6 @@ class TSessionRoot;
 class TChannelMixerView : public TPageView {
  public:
   TChannelMixerView(TChannelMixerPage& Model, QWidget* Parent);
-  void PresetEdited(const TPresetEdit& Edit) override;
   void Retranslate() override;
   void AddMenus(QMenuBar* Bar) override;
 
@@ -36,6 +35,9 @@ class TChannelMixerView : public TPageView {
   // Runs "Create color space transform matrix..." (Base: on the grid's
   // matrix, the Shift variant).
   void CreateColorSpaceMatrix(bool Base);
+
+ protected:
+  void PresetEdited(const TPresetEdit& Edit) override;
 
  private:
   // The page's commands: the popup menu and the menu bar's "Channel mixer".

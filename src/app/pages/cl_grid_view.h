@@ -25,7 +25,6 @@ class TCLGridView : public TPageView {
   // The grid boxes bind to the session's C/L grids; the session's preset
   // goes before the view (the window closes the session first).
   TCLGridView(TCLGridPage& Model, TKromelSession& Session, QWidget* Parent);
-  void PresetEdited(const TPresetEdit& Edit) override;
   void AddMenus(QMenuBar* Bar) override;
 
   TDotGridEditorWidget& GridBox(int32_t Index) const { return *FGrids[size_t(Index)]; }
@@ -42,6 +41,8 @@ class TCLGridView : public TPageView {
   bool& ColourDistribution;
 
  protected:
+  void PresetEdited(const TPresetEdit& Edit) override;
+
   void showEvent(QShowEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
 

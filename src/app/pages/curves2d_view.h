@@ -23,7 +23,6 @@ class TCurves2DView : public TPageView {
   TCurves2DView(TCurves2DPage& Page, QWidget* Parent);
   ~TCurves2DView() override;
 
-  void PresetEdited(const TPresetEdit& Edit) override;
   void Retranslate() override;
 
   TCurves2DPage& Page() const { return FPage; }
@@ -35,6 +34,8 @@ class TCurves2DView : public TPageView {
   QMenu& PopupMenu() const { return *FMenu; }
 
  protected:
+  void PresetEdited(const TPresetEdit& Edit) override;
+
   void resizeEvent(QResizeEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
 

@@ -63,7 +63,6 @@ class TCurvesView : public TPageView {
   TCurvesView(TCurvesPage& Page, QWidget* Parent);
   ~TCurvesView() override;
 
-  void PresetEdited(const TPresetEdit& Edit) override;
   void Retranslate() override;
   void AddMenus(QMenuBar* Bar) override;
   // ---- TSessionView: the histograms follow a new calculation.
@@ -98,6 +97,8 @@ class TCurvesView : public TPageView {
   void RefreshHistograms();
 
  protected:
+  void PresetEdited(const TPresetEdit& Edit) override;
+
   void resizeEvent(QResizeEvent* Event) override;
   void showEvent(QShowEvent* Event) override;
 

@@ -26,7 +26,6 @@ class TMaskView : public TPageView {
   TMaskView(TMaskPage& Page, QWidget* Parent);
   ~TMaskView() override;
 
-  void PresetEdited(const TPresetEdit& Edit) override;
   void Retranslate() override;
   void AddMenus(QMenuBar* Bar) override;
   // ---- TSessionView: the histograms follow the source image.
@@ -44,6 +43,8 @@ class TMaskView : public TPageView {
   void UpdateHSLImage();
 
  protected:
+  void PresetEdited(const TPresetEdit& Edit) override;
+
   void showEvent(QShowEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
   // The HSL picture is drawn again at its new size.

@@ -19,9 +19,6 @@ class TPageView : public QWidget, public TSessionView {
   TPageView(TPageModel& Model, QWidget* Parent);
   ~TPageView() override;
   TPageModel& Model() const { return FModel; }
-  // The preset changed through the edit path (main thread): the session's
-  // event, after the page models heard it.
-  void PresetEdited(const TPresetEdit& Edit) override { (void)Edit; }
   // Texts again in the current language.
   virtual void Retranslate() {}
   // The page's items in the main window's menus (FindOrAddMenu), added
@@ -31,6 +28,10 @@ class TPageView : public QWidget, public TSessionView {
   virtual void ToolsChanged() {}
 
  protected:
+  // The preset changed through the edit path (main thread): the session's
+  // event, after the page models heard it.
+  void PresetEdited(const TPresetEdit& Edit) override { (void)Edit; }
+
   void changeEvent(QEvent* Event) override;
 
  private:

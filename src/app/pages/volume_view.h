@@ -13,7 +13,6 @@ namespace kromel {
 class TVolumeView : public TPageView {
  public:
   TVolumeView(TVolumePage& Model, QWidget* Parent);
-  void PresetEdited(const TPresetEdit& Edit) override;
   void Retranslate() override;
 
   TVolumePage& Page() const { return FPage; }
@@ -22,6 +21,9 @@ class TVolumeView : public TPageView {
   QMenu& PopupMenu() const { return *FMenu; }
   void EnterValues();
   TAskText AskText = AskRGBValues;
+
+ protected:
+  void PresetEdited(const TPresetEdit& Edit) override;
 
  private:
   void ShowValues();
