@@ -6,8 +6,12 @@
 #include <QAction>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <ctime>
 #include <thread>
+#include <vector>
 
 #include "app/main_form.h"
 #include "engine/kromel_preset.h"
@@ -31,6 +35,40 @@ TEST(StallWatchdog, CatchesADeliberateSleepOnTheMainThread) {
   const std::vector<double> Stalls = Watch.Stalls();
   ASSERT_EQ(Stalls.size(), 1u) << Watch.Report();
   EXPECT_GE(Stalls[0], 90.0);
+}
+
+// Work on the main thread is a stall however loaded the machine is; the
+// machine's load alone, with the main thread serving its events, is none.
+TEST(StallWatchdog, CountsTheMainThreadsWorkAndNotTheMachinesLoad) {
+  testing::EnsureQtApplication();
+  std::atomic<bool> Stop{false};
+  std::vector<std::thread> Load;
+  for (unsigned I = 0; I < 4 * std::max(1u, std::thread::hardware_concurrency()); ++I)
+    Load.emplace_back([&Stop] {
+      while (!Stop.load(std::memory_order_relaxed)) {
+      }
+    });
+  TStallWatchdog Watch;
+  ASSERT_TRUE(testing::WaitUntil([&] { return Watch.Pings() > 2; }));
+  const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+  while (std::chrono::steady_clock::now() < Until) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  const size_t Served = Watch.Stalls().size();
+  // The main thread busy for 150 ms of its own processor time.
+  const auto Busy = [] {
+    timespec T{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+    return std::chrono::seconds(T.tv_sec) + std::chrono::nanoseconds(T.tv_nsec);
+  };
+  const auto From = Busy();
+  while (Busy() - From < std::chrono::milliseconds(150)) {
+  }
+  Watch.Stop();
+  Stop = true;
+  for (std::thread& T : Load) T.join();
+  EXPECT_EQ(Served, 0u) << Watch.Report();
+  const std::vector<double> Stalls = Watch.Stalls();
+  ASSERT_EQ(Stalls.size(), 1u) << Watch.Report();
+  EXPECT_GE(Stalls[0], 140.0);
 }
 
 class MainWindowStalls : public ::testing::Test {

@@ -1,13 +1,17 @@
 // An event-loop watchdog for window tests: a thread of its own posts a ping
 // to the main thread's event loop, waits for the answer, and records every
 // ping that waited longer than the limit (the main thread was busy and
-// served no events meanwhile). Built and stopped on the main thread.
+// served no events meanwhile). The time the main thread spent ready to run
+// but waiting for a processor is left out: that is the machine's load, not
+// the program. Built and stopped on the main thread.
 #pragma once
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -15,14 +19,29 @@
 #include <thread>
 #include <vector>
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace kromel::testing {
+
+// Nanoseconds the thread Tid of this process has spent ready to run but
+// waiting for a processor (0 where the kernel keeps no such figure).
+inline int64_t RunQueueWaitNs(long Tid) {
+  std::ifstream In("/proc/self/task/" + std::to_string(Tid) + "/schedstat");
+  int64_t Running = 0, Waiting = 0;
+  In >> Running >> Waiting;
+  return In ? Waiting : 0;
+}
 
 class TStallWatchdog {
  public:
   using TClock = std::chrono::steady_clock;
 
   explicit TStallWatchdog(std::chrono::milliseconds Limit = std::chrono::milliseconds(50))
-      : FState(std::make_shared<TState>()), FReceiver(std::make_unique<QObject>()), FLimit(Limit) {
+      : FState(std::make_shared<TState>()),
+        FReceiver(std::make_unique<QObject>()),
+        FLimit(Limit),
+        FMainThread(syscall(SYS_gettid)) {
     FThread = std::thread([this] { Watch(); });
   }
   ~TStallWatchdog() { Stop(); }
@@ -82,11 +101,13 @@ class TStallWatchdog {
         Serial = ++S->Sent;
       }
       const TClock::time_point Start = TClock::now();
+      const int64_t Queued = RunQueueWaitNs(FMainThread);
       QMetaObject::invokeMethod(
           Receiver,
-          [S, Serial, Start, Limit = FLimit] {
+          [S, Serial, Start, Queued, Tid = FMainThread, Limit = FLimit] {
             const double Waited =
-                std::chrono::duration<double, std::milli>(TClock::now() - Start).count();
+                std::chrono::duration<double, std::milli>(TClock::now() - Start).count() -
+                double(RunQueueWaitNs(Tid) - Queued) / 1e6;
             {
               std::lock_guard<std::mutex> Lock(S->Lock);
               S->Back = Serial;
@@ -106,6 +127,7 @@ class TStallWatchdog {
   std::shared_ptr<TState> FState;
   std::unique_ptr<QObject> FReceiver;  // the main thread's; answers the pings
   std::chrono::milliseconds FLimit;
+  long FMainThread;
   std::thread FThread;
 };
 
