@@ -189,21 +189,32 @@ void TDotPoint::AssignValuesAndPin(const TDotPoint& Source) {
   Pinned = Source.Pinned;
 }
 
+namespace {
+thread_local int32_t GradeOnlyDepth = 0;
+}  // namespace
+
+TDotGradeOnly::TDotGradeOnly() { ++GradeOnlyDepth; }
+TDotGradeOnly::~TDotGradeOnly() { --GradeOnlyDepth; }
+bool TDotGradeOnly::Active() { return GradeOnlyDepth > 0; }
+
 void TDotPoint::ToRecord(uint8_t (&R)[DotPointRecordSize]) const {
   PutLE32(R + 0, static_cast<uint32_t>(X));
   PutLE32(R + 4, static_cast<uint32_t>(Y));
   PutLE32(R + 8, static_cast<uint32_t>(Spare1));
   PutLE32(R + 12, static_cast<uint32_t>(Color));
   PutLE32(R + 16, static_cast<uint32_t>(Z));
-  R[20] = static_cast<uint8_t>(Count);
-  R[21] = static_cast<uint8_t>(uint16_t(Count) >> 8);
-  R[22] = static_cast<uint8_t>(State);
-  R[23] = static_cast<uint8_t>(uint16_t(State) >> 8);
+  const bool GradeOnly = TDotGradeOnly::Active();
+  const int16_t WrittenCount = GradeOnly ? 0 : Count;
+  const int16_t WrittenState = GradeOnly ? 0 : State;
+  R[20] = static_cast<uint8_t>(WrittenCount);
+  R[21] = static_cast<uint8_t>(uint16_t(WrittenCount) >> 8);
+  R[22] = static_cast<uint8_t>(WrittenState);
+  R[23] = static_cast<uint8_t>(uint16_t(WrittenState) >> 8);
   PutLE32(R + 24, static_cast<uint32_t>(Spare2));
   PutLE32(R + 28, static_cast<uint32_t>(Spare3));
   R[32] = Pinned ? 1 : 0;
   R[33] = Spare4 ? 1 : 0;
-  R[34] = Selected ? 1 : 0;
+  R[34] = Selected && !GradeOnly ? 1 : 0;
   R[35] = Active ? 1 : 0;
   PutFloat(R + 36, U);
   PutFloat(R + 40, V);
@@ -218,13 +229,16 @@ void TDotPoint::FromRecord(const uint8_t (&R)[DotPointRecordSize]) {
   Spare1 = static_cast<int32_t>(GetLE32(R + 8));
   Color = static_cast<int32_t>(GetLE32(R + 12));
   Z = static_cast<int32_t>(GetLE32(R + 16));
-  Count = static_cast<int16_t>(uint16_t(R[20]) | uint16_t(R[21]) << 8);
-  State = static_cast<int16_t>(uint16_t(R[22]) | uint16_t(R[23]) << 8);
+  const bool GradeOnly = TDotGradeOnly::Active();
+  if (!GradeOnly) {
+    Count = static_cast<int16_t>(uint16_t(R[20]) | uint16_t(R[21]) << 8);
+    State = static_cast<int16_t>(uint16_t(R[22]) | uint16_t(R[23]) << 8);
+  }
   Spare2 = static_cast<int32_t>(GetLE32(R + 24));
   Spare3 = static_cast<int32_t>(GetLE32(R + 28));
   Pinned = R[32] != 0;
   Spare4 = R[33] != 0;
-  Selected = R[34] != 0;
+  if (!GradeOnly) Selected = R[34] != 0;
   Active = R[35] != 0;
   U = GetFloat(R + 36);
   V = GetFloat(R + 40);

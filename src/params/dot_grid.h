@@ -26,6 +26,20 @@ constexpr int32_t DotGridMaxCount = 256;
 // TDotPoint::State of a pinned dot during spreading.
 constexpr int16_t DotStatePinned = 100;
 
+// While one lives on this thread, dot records carry the grade only: the
+// selection and the interpolation's working fields (state, count) are
+// written as 0 and read keeping the dot's own. The edit path's copies of
+// the preset (its undo states, and the bytes that decide whether a gesture
+// is a step) use it; files keep every field.
+class TDotGradeOnly {
+ public:
+  TDotGradeOnly();
+  ~TDotGradeOnly();
+  TDotGradeOnly(const TDotGradeOnly&) = delete;
+  TDotGradeOnly& operator=(const TDotGradeOnly&) = delete;
+  static bool Active();
+};
+
 // One grid dot. Its file form is the 50-byte record written by ToRecord:
 // little-endian fields packed in declaration order.
 struct TDotPoint {

@@ -14,6 +14,7 @@
 #include "foundation/paths.h"
 #include "lut/lut_file_3dl.h"
 #include "lut/lut_file_cube.h"
+#include "params/dot_grid.h"
 #include "platform/message_sink.h"
 #include "platform/safe_file_writer.h"
 #include "platform/translate.h"
@@ -113,6 +114,7 @@ void TSessionPresets::RefreshGridSelectors() {
 
 std::string TSessionPresets::PresetBytes() {
   TMemoryStream Stream;
+  const TDotGradeOnly GradeOnly;
   if (!SavePresetToStream(Stream, true)) return {};
   return Stream.Bytes();
 }
@@ -290,7 +292,10 @@ void TSessionPresets::InitDefaultPreset() {
   if (Preferences != nullptr) Session.SetLUTSize(std::max(3, Preferences->WorkingLutSize()));
   ResetToDefaultPreset(false);
   EmptyPresetStream.Clear();
-  SavePresetToStream(EmptyPresetStream, true);
+  {
+    const TDotGradeOnly GradeOnly;
+    SavePresetToStream(EmptyPresetStream, true);
+  }
   const std::string Caption = _("Default preset");
   for (TUndoRedoList& List : UndoLists)
     List.AddState(EmptyPresetStream.Memory(), int32_t(EmptyPresetStream.Size()), Caption);
@@ -370,6 +375,7 @@ bool TSessionPresets::RevertToCurrentState() {
   TMemoryStream Stream;
   if (!List.GetCurrentState(Stream)) return false;
   Stream.SetPosition(0);
+  const TDotGradeOnly GradeOnly;
   if (!LoadPresetFromStream(Stream, "", false)) return false;
   SettleModified(Stream.Bytes());
   PresetEdited(TPresetEditKind::Restore, {});
@@ -415,9 +421,8 @@ void TSessionPresets::PresetEdited(TPresetEditKind Kind, const std::string& Step
 
 bool TSessionPresets::AddUndoStep(const std::string& StepName, bool Notify, const void* MergeKey,
                                   TStepMerge Merge) {
-  TMemoryStream Stream;
-  if (!SavePresetToStream(Stream, true)) return false;
-  const std::string Bytes = Stream.Bytes();
+  const std::string Bytes = PresetBytes();
+  if (Bytes.empty()) return false;
   const int32_t Size = int32_t(Bytes.size());
   TUndoRedoList& List = CurrentUndoList();
   // Nothing changed since the current state: no step, no mark.
@@ -461,6 +466,7 @@ bool TSessionPresets::RestoreState(TUndoRedoList& List, const std::string& Name,
   TMemoryStream Stream;
   if (!Move(Stream)) return false;
   Stream.SetPosition(0);
+  const TDotGradeOnly GradeOnly;
   if (LoadPresetFromStream(Stream, Name, false)) return true;
   // The snapshot was refused: the preset is as it was, and so is the index.
   List.Current = Before;
