@@ -295,8 +295,9 @@ void TCurveEditor::MouseDown(TEditButton Button, uint32_t Shift, int32_t X, int3
   C.SelectedDot = FindDotAt(X, Y);
   if (C.SelectedDot >= 0) {
     FBackup[size_t(FCurrentEnvelope)]->CopyFrom(&C);
-    FDragging = true;
-    MouseMove(Shift, X, Y);
+    // The dot stays where it is until the pointer moves: a press on it
+    // changes nothing.
+    StartDragDot(C.SelectedDot, X, Y);
     if (OnMouseDown) OnMouseDown(Button, Shift, X, Y);
     return;
   }
@@ -338,6 +339,8 @@ void TCurveEditor::MouseMove(uint32_t Shift, int32_t X, int32_t Y) {
     Hint = FloatToStrD1(static_cast<float>(CY) / 327.67f);
     if (OnShowHint) OnShowHint(Hint);
   }
+  // A move that leaves the dot where it is changes nothing.
+  if (C.Dot(Index).X == CX && C.Dot(Index).Y == CY && !(Shift & modAlt)) return;
   C.Dot(Index).X = CX;
   C.Dot(Index).Y = CY;
   if (Shift & modAlt) {
@@ -355,13 +358,16 @@ void TCurveEditor::MouseMove(uint32_t Shift, int32_t X, int32_t Y) {
 
 void TCurveEditor::MouseUp(TEditButton Button, uint32_t Shift, int32_t X, int32_t Y) {
   if (HasSelection() && FDragging) {
-    TCurveDotPoint& D = CurrentDots->Dot(CurrentDots->SelectedDot);
-    const int32_t Snap = 131072 / std::max(GraphHeight, 1);
-    if (D.Y > -Snap && D.Y < Snap) D.Y = 0;
-    CurrentDots->CalcSpline();
-    Invalidate();
     FDragging = false;
-    Changed();
+    if (Moved()) {
+      TCurveDotPoint& D = CurrentDots->Dot(CurrentDots->SelectedDot);
+      const int32_t Snap = 131072 / std::max(GraphHeight, 1);
+      if (D.Y > -Snap && D.Y < Snap) D.Y = 0;
+      CurrentDots->CalcSpline();
+      Invalidate();
+      Changed();
+    }
+    // The gesture's end: a step when it changed the grade.
     ChangeEnded();
   }
   FDragging = false;
@@ -380,6 +386,17 @@ bool TCurveEditor::MouseWheel(uint32_t, int32_t WheelDelta, int32_t X, int32_t Y
     EndBurst();
   }
   return true;
+}
+
+bool TCurveEditor::Moved() const {
+  const TEnvelopeDots& C = *CurrentDots;
+  const TEnvelopeDots& B = *FBackup[size_t(FCurrentEnvelope)];
+  if (C.NumDots != B.NumDots) return true;
+  for (int32_t I = 0; I < C.NumDots; ++I) {
+    const TCurveDotPoint &P = C.Dot(I), &Q = B.Dot(I);
+    if (P.X != Q.X || P.Y != Q.Y || P.Flags != Q.Flags) return true;
+  }
+  return false;
 }
 
 void TCurveEditor::StartDragDot(int32_t Index, int32_t CursorX, int32_t CursorY) {

@@ -196,6 +196,8 @@ private:
   int32_t FNumberOfButtons = 6;
   int32_t FCurrentEnvelope = 0;
   bool FIsolate = false;
+  // The current curve differs from its copy at the press.
+  bool Moved() const;
   bool FDragging = false;
   int32_t FDragOffsetX = 0, FDragOffsetY = 0;
   std::vector<TCurveButton> FButtons;

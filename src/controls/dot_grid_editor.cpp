@@ -395,7 +395,9 @@ void TDotGridEditor::MouseMove(uint32_t Shift, int32_t X, int32_t Y) {
     if (!DragMoved && D.Z == Was.Z) return;
     DragMoved = D.Pinned = true;
     if (MoveSelection) MoveSelectedDots();
-    G.NeedsInterpolation = true;
+    // The dots around follow now: what the preview and the step get is the
+    // grid as drawn.
+    G.InterpolateUntouchedDots();
     LastDragY = Y;
     Repaint();
     if (OnMouseMove) OnMouseMove(Shift, X, Y);
@@ -417,8 +419,8 @@ void TDotGridEditor::MouseMove(uint32_t Shift, int32_t X, int32_t Y) {
       Column[0].X = D.X;
       Column[0].Y = D.Y;
     }
-  G.NeedsInterpolation = true;
   if (MoveSelection) MoveSelectedDots();
+  G.InterpolateUntouchedDots();
   Repaint();
   if (OnMouseMove) OnMouseMove(Shift, EventX, Y);
   Fire(OnChange);
@@ -605,6 +607,8 @@ void TDotGridEditor::MoveCurrentDotBy(int32_t DX, int32_t DY, int32_t DZ) {
   Repaint();
   Fire(OnChangeStep);
   Fire(OnChange);
+  // A key's move is a whole gesture: its end records the step.
+  Fire(OnChangeEnd);
 }
 
 // ---------------------------------------------------------------------------

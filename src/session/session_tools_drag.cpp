@@ -39,7 +39,7 @@ bool ABColourReplaceClick(TSessionPresets& Presets, uint32_t Stage1Colour, uint3
     Box.ShiftCellDots(RoundUnits(L, 1), RoundUnits(A, 10), RoundUnits(B, 10), RoundUnits(Lt, 1),
                       RoundUnits(At, 10), RoundUnits(Bt, 10), Mode.MovePosition, Mode.SetRadius,
                       Mode.SetBrightness);
-    Box.Grid->NeedsInterpolation = true;
+    Box.Grid->InterpolateUntouchedDots();
     P.ABGrid->Enabled->SetValue(1);
     return true;
   });

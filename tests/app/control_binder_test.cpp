@@ -31,6 +31,8 @@
 #include "support/temp_dir.h"
 #include "test_photo.h"
 #include "widgets/color_wheel_controller.h"
+#include "widgets/curve_editor_widget.h"
+#include "widgets/dot_grid_editor_widget.h"
 #include "widgets/glyph_scroll_bar.h"
 #include "widgets/glyph_scroll_bar_with_caption.h"
 #include "widgets/multi_range_scroll_bar.h"
@@ -356,6 +358,98 @@ TEST_F(ControlBinder, EveryViewHearsOnePresetEditedPerStep) {
       EXPECT_EQ(Views[I]->PresetEditsHeard() - Before[I], C.Heard) << "view " << I;
   }
   S.Unsubscribe(&Reference);
+  testing::CloseWithoutPrompt(*F);
+}
+
+// The grid and curve editors of every page: a click on a dot that moves
+// nothing records no step; a drag, an arrow key and a wheel notch on it are
+// each one step exactly when the preset changed; undo puts the preset's
+// bytes back, redo reapplies them, and the modified mark follows.
+TEST_F(ControlBinder, EveryEditorGestureOnEveryPageIsOneStepExactlyWhenTheGradeChanged) {
+  auto F = Open();
+  TKromelSession& S = F->Session();
+  TSessionPresets& P = F->Presets();
+  auto Clock = std::chrono::steady_clock::now();
+  P.Now = [&Clock] { return Clock; };
+  enum TKind { StillClick, DragBy, Arrow, Wheel };
+  const char* const Names[] = {"click that moves nothing", "drag", "arrow key", "wheel notch"};
+  int32_t Changed[4] = {0, 0, 0, 0};
+  int32_t Editors = 0;
+  for (const TPageRow& Row : PageCatalogue()) {
+    F->SelectPage(Row.Id);
+    QCoreApplication::processEvents();
+    // Each visible editor with the place of one of its dots.
+    std::vector<std::pair<QWidget*, std::function<QPoint()>>> Found;
+    // (The editors have no meta-object of their own: findChildren cannot tell them.)
+    const QList<QWidget*> Widgets = F->findChildren<QWidget*>();
+    for (QWidget* Child : Widgets) {
+      auto* W = dynamic_cast<TDotGridEditorWidget*>(Child);
+      if (W == nullptr || !W->isVisible() || W->Model.Grid == nullptr || W->Model.Grid->Dots.empty()) continue;
+      Found.emplace_back(W, [W] {
+        const auto& Dots = W->Model.Grid->Dots;
+        const auto& Column = Dots[Dots.size() / 2];
+        const TPoint At = W->Model.CalibrateDot(Column[Column.size() / 2], true);
+        return QPoint(At.X, At.Y);
+      });
+    }
+    for (QWidget* Child : Widgets) {
+      auto* W = dynamic_cast<TCurveEditorWidget*>(Child);
+      if (W == nullptr || !W->isVisible() || W->Model.CurrentDots == nullptr) continue;
+      Found.emplace_back(W, [W] {
+        const TEnvelopeDots& C = *W->Model.CurrentDots;
+        const auto& D = C.Dot(C.NumDots / 2);
+        return QPoint(W->Model.CurveToPixelX(D.X), W->Model.CurveToPixelY(D.Y));
+      });
+    }
+    for (const auto& [W, DotAt] : Found) {
+      ++Editors;
+      for (TKind Kind : {StillClick, DragBy, Arrow, Wheel}) {
+        SCOPED_TRACE(std::string(Row.Caption) + ", " + (dynamic_cast<TCurveEditorWidget*>(W) ? "curve " : "grid ") +
+                     W->objectName().toStdString() + ", " + Names[Kind]);
+        Clock += std::chrono::seconds(10);
+        const std::string Before = P.PresetBytes();
+        const int32_t Steps = P.CurrentUndoList().Current;
+        const QPoint At = DotAt();
+        switch (Kind) {
+          case StillClick:
+            testing::SendMouse(*W, QEvent::MouseButtonPress, At, Qt::LeftButton, Qt::LeftButton);
+            testing::SendMouse(*W, QEvent::MouseButtonRelease, At, Qt::LeftButton, Qt::NoButton);
+            break;
+          case DragBy: Drag(*W, At, At + QPoint(-12, 9)); break;
+          case Arrow:
+            W->setFocus();
+            QTest::keyClick(W, Qt::Key_Up);
+            break;
+          case Wheel: {
+            QWheelEvent E(QPointF(At), W->mapToGlobal(QPointF(At)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(W, &E);
+            break;
+          }
+        }
+        QCoreApplication::processEvents();
+        const std::string After = P.PresetBytes();
+        const bool Moved = After != Before;
+        if (Kind == StillClick) EXPECT_FALSE(Moved);
+        ASSERT_EQ(P.CurrentUndoList().Current, Steps + (Moved ? 1 : 0));
+        if (!Moved) continue;
+        ++Changed[Kind];
+        EXPECT_FALSE(S.PresetUnmodified);
+        ASSERT_TRUE(P.UndoStep());
+        EXPECT_TRUE(P.PresetBytes() == Before) << "undo";
+        ASSERT_TRUE(P.RedoStep());
+        EXPECT_TRUE(P.PresetBytes() == After) << "redo";
+        // Back again, so that each gesture starts from the photograph's grade.
+        ASSERT_TRUE(P.UndoStep());
+        EXPECT_TRUE(S.PresetUnmodified);
+      }
+    }
+  }
+  // The mixer, volume, A/B, two C/L and three 2D grids, the curves and the
+  // mask curve.
+  EXPECT_GE(Editors, 10);
+  EXPECT_EQ(Changed[DragBy], Editors);
+  EXPECT_GE(Changed[Arrow], Editors / 2);
   testing::CloseWithoutPrompt(*F);
 }
 

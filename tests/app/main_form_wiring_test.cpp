@@ -180,7 +180,8 @@ TEST_F(MainFormWiring, GridMixerAndCurvesDragsAndColourReplaceWithTheMouse) {
   Drag(P, At, At + QPoint(30, -20));
   EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps + 1);
   EXPECT_NE(Pr.UndoCaption.find("Move A/B grid point"), std::string::npos) << Pr.UndoCaption;
-  EXPECT_EQ(Moved(), 1);
+  // One dot placed; the untouched ones around it follow.
+  EXPECT_EQ(testing::MovedPinnedDots(S.Preset->ABGrid->Highlights->Grid), 1);
   // An Alt click with a tool that moves no dots (nor adds a swatch) names
   // the target colour; the exact replace then takes the cell of the
   // clicked colour there.
@@ -309,7 +310,7 @@ TEST_F(MainFormWiring, CLPageToolsWithTheMouse) {
   Drag(P, At, At + QPoint(30, -20));
   EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps + 1);
   EXPECT_NE(Pr.UndoCaption.find("Transform AL Grid Move"), std::string::npos) << Pr.UndoCaption;
-  EXPECT_EQ(Moved(), 1);
+  EXPECT_EQ(testing::MovedPinnedDots(S.Preset->CLGrid->AL->Grid), 1);
   EXPECT_TRUE(F->PageSwitch(TPageId::CLGrid));
   W.SetTool(ToolPullIn);
   EXPECT_EQ(W.PreviewCursor(), 10);

@@ -263,7 +263,8 @@ TEST_F(DotGridEditorTest, KeyStepsAndNavigation) {
   Key(vk::Right);
   EXPECT_EQ(Dot(2, 2).X, 10);
   EXPECT_TRUE(Dot(2, 2).Pinned);
-  EXPECT_EQ(Events, "TC");
+  // A key's move is a whole gesture: its end follows.
+  EXPECT_EQ(Events, "TCE");
   Key(vk::Down, modCtrl);
   EXPECT_EQ(Dot(2, 2).Y, -1);
   Key(vk::PageUp);

@@ -24,14 +24,16 @@ void GridPoint(uint32_t BGRA, double& X, double& Y) {
 }
 
 struct TGridMoves {
-  int32_t Moved = 0, Pinned = 0, ZChanged = 0;
+  int32_t Moved = 0, Pinned = 0, ZChanged = 0, PinnedMoved = 0;
 };
 TGridMoves Compare(const T2DEnvelopeDots& G) {
   TGridMoves M;
   for (size_t C = 0; C < G.Dots.size(); ++C)
     for (size_t R = 0; R < G.Dots[C].size(); ++R) {
       const TDotPoint& D = G.Dots[C][R];
-      M.Moved += D.X != G.DefaultDots[C][R].X || D.Y != G.DefaultDots[C][R].Y;
+      const bool Moved = D.X != G.DefaultDots[C][R].X || D.Y != G.DefaultDots[C][R].Y;
+      M.Moved += Moved;
+      M.PinnedMoved += Moved && D.Pinned;
       M.Pinned += D.Pinned;
       M.ZChanged += D.Z != G.DefaultDots[C][R].Z;
     }
@@ -116,7 +118,9 @@ TEST_F(DragTools, OneAndFourDotDragsFollowThePointerInOneStepEach) {
   EXPECT_NEAR(D.X - Start.X, 40 * PerPixel, 2 * PerPixel);
   EXPECT_NEAR(D.Y - Start.Y, 20 * PerPixel, 2 * PerPixel);
   EXPECT_TRUE(D.Pinned);
-  EXPECT_EQ(Compare(Grid()).Moved, 1);
+  // One dot placed; the untouched ones around it follow at once.
+  EXPECT_EQ(Compare(Grid()).PinnedMoved, 1);
+  EXPECT_GT(Compare(Grid()).Moved, 1);
   // The four-dot tool moves the cell around the colour.
   ASSERT_TRUE(Drag.Start(P, 0xFF4080C0u, true, false, 50, 50));
   Drag.Move(30, 70);

@@ -17,6 +17,18 @@ inline int32_t MovedDots(const T2DEnvelopeDots& G, bool MoveX = true, bool MoveY
   return N;
 }
 
+// The moved dots a gesture placed (pinned); the untouched ones around them
+// follow by interpolation.
+inline int32_t MovedPinnedDots(const T2DEnvelopeDots& G) {
+  int32_t N = 0;
+  for (size_t C = 0; C < G.Dots.size(); ++C)
+    for (size_t R = 0; R < G.Dots[C].size(); ++R) {
+      const TDotPoint& D = G.Dots[C][R];
+      N += D.Pinned && (D.X != G.DefaultDots[C][R].X || D.Y != G.DefaultDots[C][R].Y);
+    }
+  return N;
+}
+
 // Distance from (X, Y) of the dot whose default position lies nearest to
 // it; DefaultNearest (when given) gets that default position's distance.
 inline double NearestDotDistance(const T2DEnvelopeDots& G, double X, double Y,
