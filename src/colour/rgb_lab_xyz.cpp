@@ -289,14 +289,89 @@ void LABCMSSingletoPixel128(TCMSTransform Transform, float L, float A, float B,
   }
 }
 
+float LabDeltaE76(float L1, float A1, float B1, float L2, float A2, float B2) {
+  const double DL = L1 - static_cast<double>(L2), DA = A1 - static_cast<double>(A2),
+               DB = B1 - static_cast<double>(B2);
+  return S(std::sqrt(DL * DL + DA * DA + DB * DB));
+}
+
+float LabDeltaE94(float L1, float A1, float B1, float L2, float A2, float B2) {
+  const double C1 = std::sqrt(static_cast<double>(A1) * A1 + static_cast<double>(B1) * B1);
+  const double C2 = std::sqrt(static_cast<double>(A2) * A2 + static_cast<double>(B2) * B2);
+  return S(DeltaE94(L1 - static_cast<double>(L2), A1 - static_cast<double>(A2),
+                    B1 - static_cast<double>(B2), C1, C2));
+}
+
+float LabDeltaE2000(float Lf1, float Af1, float Bf1, float Lf2, float Af2, float Bf2) {
+  constexpr double Pi = std::numbers::pi;
+  constexpr double Pow25To7 = 6103515625.0;
+  const double L1 = Lf1, A1 = Af1, Bv1 = Bf1, L2 = Lf2, A2 = Af2, Bv2 = Bf2;
+  // 1-2: a' and C'
+  const double C1 = std::sqrt(A1 * A1 + Bv1 * Bv1);
+  const double C2 = std::sqrt(A2 * A2 + Bv2 * Bv2);
+  const double CMean7 = std::pow((C1 + C2) / 2.0, 7.0);
+  const double G = 0.5 * (1.0 - std::sqrt(CMean7 / (CMean7 + Pow25To7)));
+  const double A1p = (1.0 + G) * A1;
+  const double A2p = (1.0 + G) * A2;
+  const double C1p = std::sqrt(A1p * A1p + Bv1 * Bv1);
+  const double C2p = std::sqrt(A2p * A2p + Bv2 * Bv2);
+  // 3: h'
+  auto HueAngle = [](double B, double Ap) {
+    if (Ap == 0 && B == 0) return 0.0;
+    double H = std::atan2(B, Ap);
+    if (H < 0) H += 2.0 * Pi;
+    return H;
+  };
+  const double H1p = HueAngle(Bv1, A1p);
+  const double H2p = HueAngle(Bv2, A2p);
+  // 4-6: differences
+  const double DLp = L2 - L1;
+  const double DCp = C2p - C1p;
+  double Dhp = 0;
+  if (C1p * C2p != 0) {
+    Dhp = H2p - H1p;
+    if (Dhp < -Pi)
+      Dhp += 2.0 * Pi;
+    else if (Dhp > Pi)
+      Dhp -= 2.0 * Pi;
+  }
+  const double DHp = 2.0 * std::sqrt(C1p * C2p) * std::sin(Dhp / 2.0);
+  // 7-8: means
+  const double LMean = (L1 + L2) / 2.0;
+  const double CMeanP = (C1p + C2p) / 2.0;
+  double HMean;
+  if (C1p * C2p == 0)
+    HMean = H1p + H2p;
+  else if (std::fabs(H1p - H2p) <= Pi + 1e-9)  // exactly opposite hues: rounding aside
+    HMean = (H1p + H2p) / 2.0;
+  else if (H1p + H2p < 2.0 * Pi)
+    HMean = (H1p + H2p + 2.0 * Pi) / 2.0;
+  else
+    HMean = (H1p + H2p - 2.0 * Pi) / 2.0;
+  // 9-12: weights
+  const double T = 1.0 - 0.17 * std::cos(HMean - Pi / 6.0) + 0.24 * std::cos(2.0 * HMean) +
+                   0.32 * std::cos(3.0 * HMean + Pi / 30.0) -
+                   0.20 * std::cos(4.0 * HMean - 0.35 * Pi);
+  const double Q = (HMean - 275.0 / 180.0 * Pi) / (25.0 / 180.0 * Pi);
+  const double DTheta = Pi / 6.0 * std::exp(-Q * Q);
+  const double CMeanP7 = std::pow(CMeanP, 7.0);
+  const double RC = 2.0 * std::sqrt(CMeanP7 / (CMeanP7 + Pow25To7));
+  const double L50 = (LMean - 50.0) * (LMean - 50.0);
+  const double SL = 1.0 + 0.015 * L50 / std::sqrt(20.0 + L50);
+  const double SC = 1.0 + 0.045 * CMeanP;
+  const double SH = 1.0 + 0.015 * CMeanP * T;
+  const double RT = -std::sin(2.0 * DTheta) * RC;
+  const double TL = DLp / SL, TC = DCp / SC, TH = DHp / SH;
+  return S(std::sqrt(TL * TL + TC * TC + TH * TH + RT * TC * TH));
+}
+
 float RGBCalcDeltaE76CMS(TCMSTransform Transform, float R1, float G1, float B1, float R2, float G2,
                          float B2) {
   try {
     float L1, A1, Bv1, L2, A2, Bv2;
     ColourToLab(Transform, R1, G1, B1, L1, A1, Bv1);
     ColourToLab(Transform, R2, G2, B2, L2, A2, Bv2);
-    const double DL = L1 - L2, DA = A1 - A2, DB = Bv1 - Bv2;
-    return S(std::sqrt(DL * DL + DA * DA + DB * DB));
+    return LabDeltaE76(L1, A1, Bv1, L2, A2, Bv2);
   } catch (...) {
     ErrorMessageProc("Exception in RGBCalcDeltaE76CMS");
     return 0;
@@ -309,10 +384,7 @@ float RGBCalcDeltaE94CMS(TCMSTransform Transform, float R1, float G1, float B1, 
     float L1, A1, Bv1, L2, A2, Bv2;
     ColourToLab(Transform, R1, G1, B1, L1, A1, Bv1);
     ColourToLab(Transform, R2, G2, B2, L2, A2, Bv2);
-    const double C1 = std::sqrt(static_cast<double>(A1) * A1 + static_cast<double>(Bv1) * Bv1);
-    const double C2 = std::sqrt(static_cast<double>(A2) * A2 + static_cast<double>(Bv2) * Bv2);
-    return S(DeltaE94(L1 - static_cast<double>(L2), A1 - static_cast<double>(A2),
-                      Bv1 - static_cast<double>(Bv2), C1, C2));
+    return LabDeltaE94(L1, A1, Bv1, L2, A2, Bv2);
   } catch (...) {
     ErrorMessageProc("Exception in RGBCalcDeltaE94CMS");
     return 0;
@@ -322,69 +394,10 @@ float RGBCalcDeltaE94CMS(TCMSTransform Transform, float R1, float G1, float B1, 
 float RGBCalcDeltaE2000CMS(TCMSTransform Transform, float R1, float G1, float B1, float R2,
                            float G2, float B2) {
   try {
-    constexpr double Pi = std::numbers::pi;
-    constexpr double Pow25To7 = 6103515625.0;
-    float Lf1, Af1, Bf1, Lf2, Af2, Bf2;
-    ColourToLab(Transform, R1, G1, B1, Lf1, Af1, Bf1);
-    ColourToLab(Transform, R2, G2, B2, Lf2, Af2, Bf2);
-    const double L1 = Lf1, A1 = Af1, Bv1 = Bf1, L2 = Lf2, A2 = Af2, Bv2 = Bf2;
-    // 1-2: a' and C'
-    const double C1 = std::sqrt(A1 * A1 + Bv1 * Bv1);
-    const double C2 = std::sqrt(A2 * A2 + Bv2 * Bv2);
-    const double CMean7 = std::pow((C1 + C2) / 2.0, 7.0);
-    const double G = 0.5 * (1.0 - std::sqrt(CMean7 / (CMean7 + Pow25To7)));
-    const double A1p = (1.0 + G) * A1;
-    const double A2p = (1.0 + G) * A2;
-    const double C1p = std::sqrt(A1p * A1p + Bv1 * Bv1);
-    const double C2p = std::sqrt(A2p * A2p + Bv2 * Bv2);
-    // 3: h'
-    auto HueAngle = [](double B, double Ap) {
-      if (Ap == 0 && B == 0) return 0.0;
-      double H = std::atan2(B, Ap);
-      if (H < 0) H += 2.0 * Pi;
-      return H;
-    };
-    const double H1p = HueAngle(Bv1, A1p);
-    const double H2p = HueAngle(Bv2, A2p);
-    // 4-6: differences
-    const double DLp = L2 - L1;
-    const double DCp = C2p - C1p;
-    double Dhp = 0;
-    if (C1p * C2p != 0) {
-      Dhp = H2p - H1p;
-      if (Dhp < -Pi)
-        Dhp += 2.0 * Pi;
-      else if (Dhp > Pi)
-        Dhp -= 2.0 * Pi;
-    }
-    const double DHp = 2.0 * std::sqrt(C1p * C2p) * std::sin(Dhp / 2.0);
-    // 7-8: means
-    const double LMean = (L1 + L2) / 2.0;
-    const double CMeanP = (C1p + C2p) / 2.0;
-    double HMean;
-    if (C1p * C2p == 0)
-      HMean = H1p + H2p;
-    else if (std::fabs(H1p - H2p) <= Pi + 1e-9)  // exactly opposite hues: rounding aside
-      HMean = (H1p + H2p) / 2.0;
-    else if (H1p + H2p < 2.0 * Pi)
-      HMean = (H1p + H2p + 2.0 * Pi) / 2.0;
-    else
-      HMean = (H1p + H2p - 2.0 * Pi) / 2.0;
-    // 9-12: weights
-    const double T = 1.0 - 0.17 * std::cos(HMean - Pi / 6.0) + 0.24 * std::cos(2.0 * HMean) +
-                     0.32 * std::cos(3.0 * HMean + Pi / 30.0) -
-                     0.20 * std::cos(4.0 * HMean - 0.35 * Pi);
-    const double Q = (HMean - 275.0 / 180.0 * Pi) / (25.0 / 180.0 * Pi);
-    const double DTheta = Pi / 6.0 * std::exp(-Q * Q);
-    const double CMeanP7 = std::pow(CMeanP, 7.0);
-    const double RC = 2.0 * std::sqrt(CMeanP7 / (CMeanP7 + Pow25To7));
-    const double L50 = (LMean - 50.0) * (LMean - 50.0);
-    const double SL = 1.0 + 0.015 * L50 / std::sqrt(20.0 + L50);
-    const double SC = 1.0 + 0.045 * CMeanP;
-    const double SH = 1.0 + 0.015 * CMeanP * T;
-    const double RT = -std::sin(2.0 * DTheta) * RC;
-    const double TL = DLp / SL, TC = DCp / SC, TH = DHp / SH;
-    return S(std::sqrt(TL * TL + TC * TC + TH * TH + RT * TC * TH));
+    float L1, A1, Bv1, L2, A2, Bv2;
+    ColourToLab(Transform, R1, G1, B1, L1, A1, Bv1);
+    ColourToLab(Transform, R2, G2, B2, L2, A2, Bv2);
+    return LabDeltaE2000(L1, A1, Bv1, L2, A2, Bv2);
   } catch (...) {
     ErrorMessageProc("Exception in RGBCalcDeltaE2000CMS");
     return 0;

@@ -57,7 +57,14 @@ void Pixel128toLABCMSSingle(const TBGRAPixel128& Pixel, TCMSTransform Transform,
 void LABCMSSingletoPixel128(TCMSTransform Transform, float L, float A, float B,
                             TBGRAPixel128& Pixel);
 
-// Transform: four floats R, G, B, A in, Lab out. 0 after a reported failure.
+// Colour differences of two Lab colours, the first the reference.
+float LabDeltaE76(float L1, float A1, float B1, float L2, float A2, float B2);
+// Graphic-arts weights on the reference's chroma (not symmetric).
+float LabDeltaE94(float L1, float A1, float B1, float L2, float A2, float B2);
+float LabDeltaE2000(float L1, float A1, float B1, float L2, float A2, float B2);
+
+// The same on two colours' Lab through Transform (four floats R, G, B, A
+// in, Lab out). 0 after a reported failure.
 float RGBCalcDeltaE76CMS(TCMSTransform Transform, float R1, float G1, float B1, float R2, float G2,
                          float B2);
 // Graphic-arts weights, the first colour the reference (not symmetric).

@@ -85,6 +85,57 @@ inline void ShootSwatchCrossesAndGridReadout(TKromelMainForm& F, const std::stri
   SaveScreenshot(F, Suite, Name);
 }
 
+// The width and height of the black marks on a box's background, in
+// device pixels (0 x 0 without any).
+inline std::pair<int32_t, int32_t> BlackMarksSize(const TRawBitmap& B) {
+  int32_t X0 = B.Width(), X1 = -1, Y0 = B.Height(), Y1 = -1;
+  for (int32_t Y = 0; Y < B.Height(); ++Y) {
+    const uint8_t* Row = B.ScanLine(Y);  // A, R, G, B
+    for (int32_t X = 0; X < B.Width(); ++X)
+      if ((Row[4 * X + 1] | Row[4 * X + 2] | Row[4 * X + 3]) == 0) X0 = std::min(X0, X), X1 = std::max(X1, X), Y0 = std::min(Y0, Y), Y1 = std::max(Y1, Y);
+  }
+  if (X1 < 0) return {0, 0};
+  return {X1 - X0 + 1, Y1 - Y0 + 1};
+}
+
+// One chart patch on the grid pages with "Color Chart points" on, the
+// backgrounds without plane and density: the size of its cross on the A/B
+// box and on each C/L grid, in device pixels. The pages are shot as
+// Suite's "chart_cross_ab" and "chart_cross_cl".
+struct TChartCrossSizes {
+  std::pair<int32_t, int32_t> AB, CL1, CL2;
+  double Ratio = 1;
+};
+inline TChartCrossSizes ChartCrossSizes(TKromelMainForm& F, const std::string& Suite) {
+  TChartCrossSizes Sizes;
+  TPageContext& C = *F.Root().PageContext;
+  C.Chart.Reference = {{0.25f, 0.45f, 0.75f}};
+  C.Chart.Source = {{0.3f, 0.45f, 0.6f}};
+  C.Chart.Active = {true};
+  C.GridView.ChartPoints = true;
+  F.SelectPage(TPageId::ABGrid);
+  TABGridView& V = ABGridViewOf(F);
+  V.ColourPlane = V.ColourDistribution = false;
+  for (int I = 0; I < 5; ++I) QCoreApplication::processEvents();
+  WaitForABBackgrounds(V);
+  Sizes.Ratio = V.Box(0).devicePixelRatioF();
+  Sizes.AB = BlackMarksSize(V.Box(0).Model.Background);
+  SaveScreenshot(V, Suite, "chart_cross_ab");
+  V.ColourPlane = V.ColourDistribution = true;
+  F.SelectPage(TPageId::CLGrid);
+  auto* CL = dynamic_cast<TCLGridView*>(F.PageView(TPageId::CLGrid));
+  if (CL == nullptr) return Sizes;
+  CL->ColourPlane = CL->ColourDistribution = false;
+  for (int I = 0; I < 5; ++I) QCoreApplication::processEvents();
+  CL->RequestDistribution();
+  WaitUntil([&] { return CL->Distribution().Delivered() == CL->Distribution().Latest(); });
+  Sizes.CL1 = BlackMarksSize(CL->GridBox(0).Model.Background);
+  Sizes.CL2 = BlackMarksSize(CL->GridBox(1).Model.Background);
+  SaveScreenshot(*CL, Suite, "chart_cross_cl");
+  CL->ColourPlane = CL->ColourDistribution = true;
+  return Sizes;
+}
+
 // The overlays over the photograph: the pointer on the warm disc of the
 // preview, a grid dot near its colour moved, the chart pairs shown; the
 // A/B page and then the C/L page with its backgrounds.

@@ -454,6 +454,18 @@ TEST_F(ABGridView, ReplaceTypeButtonsAndTheToolBarSelectorShowOneState) {
   testing::SaveScreenshot(V, "ab_grid_view", "replace_type_buttons");
 }
 
+// A chart cross is 7 box pixels on the A/B box and 9 on each C/L grid;
+// the test at ratio 2 expects twice as many device pixels.
+TEST_F(ABGridView, ChartCrossesHaveTheirBoxSize) {
+  auto F = Open();
+  const testing::TChartCrossSizes S = testing::ChartCrossSizes(*F, "ab_grid_view");
+  ASSERT_EQ(S.Ratio, 1.0);
+  EXPECT_EQ(S.AB, std::pair(7, 7));
+  EXPECT_EQ(S.CL1, std::pair(9, 9));
+  EXPECT_EQ(S.CL2, std::pair(9, 9));
+  testing::CloseWithoutPrompt(*F);
+}
+
 // The pointer over the photograph: the arrow, its mark and the frame on the
 // A/B grid, the chart lines; the C/L page's overlay over its backgrounds.
 TEST_F(ABGridView, OverlaysFollowThePointerOverThePhotograph) {

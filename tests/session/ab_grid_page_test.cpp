@@ -18,6 +18,7 @@
 #include "platform/main_thread.h"
 #include "session/pages/ab_distribution.h"
 #include "session/pages/ab_grid_page.h"
+#include "session/pages/cl_distribution.h"
 #include "session/pages/ab_grid_operations.h"
 #include "session/pages/cl_grid_page.h"
 #include "support/grid_test_support.h"
@@ -867,3 +868,75 @@ TEST(ABDistribution, ChartCrossesGoOnThePictureOfTheirLightness) {
 
 }  // namespace
 }  // namespace kromel
+
+namespace kromel::session_test {
+namespace {
+
+// The black marks' extent in device pixels: bounding box and the thickness
+// of the stroke at its left end.
+struct TCrossSize {
+  int32_t Width = 0, Height = 0, Thick = 0;
+};
+TCrossSize MeasureCross(const TImage32& I) {
+  int32_t X0 = I.Width, X1 = -1, Y0 = I.Height, Y1 = -1;
+  auto Black = [&](int32_t X, int32_t Y) { return (I.Pixels[int64_t(Y) * I.Width + X].Value & 0xFFFFFFu) == 0; };
+  for (int32_t Y = 0; Y < I.Height; ++Y)
+    for (int32_t X = 0; X < I.Width; ++X)
+      if (Black(X, Y)) X0 = std::min(X0, X), X1 = std::max(X1, X), Y0 = std::min(Y0, Y), Y1 = std::max(Y1, Y);
+  TCrossSize S;
+  if (X1 < 0) return S;
+  S.Width = X1 - X0 + 1, S.Height = Y1 - Y0 + 1;
+  for (int32_t Y = Y0; Y <= Y1; ++Y) S.Thick += Black(X0, Y);
+  return S;
+}
+
+// Chart and swatch crosses on both pages keep their size in box pixels at
+// every ratio: at 2x they are twice as many device pixels each way and
+// their strokes two device pixels thick.
+TEST(GridCrosses, KeepTheirBoxSizeAtEveryRatio) {
+  enum class TWhat { ABChart, ABSwatch, CLChart, CLSwatch };
+  const struct {
+    TWhat What;
+    int32_t Span;  // box pixels from end to end
+  } Cases[] = {{TWhat::ABChart, 7}, {TWhat::ABSwatch, 8}, {TWhat::CLChart, 9}, {TWhat::CLSwatch, 8}};
+  for (const auto& C : Cases)
+    for (const int32_t Ratio : {1, 2}) {
+      SCOPED_TRACE(::testing::Message() << int(C.What) << " at " << Ratio << "x");
+      TImage32 Picture;
+      const int32_t W = 60 * Ratio, H = 50 * Ratio, X = 30 * Ratio, Y = 25 * Ratio;
+      if (C.What == TWhat::ABChart || C.What == TWhat::ABSwatch) {
+        TABDistributionInput In;
+        In.Width = W, In.Height = H, In.Ratio = Ratio;
+        In.ColourPlane = In.Distribution = false;
+        (C.What == TWhat::ABChart ? In.ChartCrosses : In.SwatchCrosses) = {{X, Y, false}};
+        TABDistributionResult R;
+        ASSERT_TRUE(ComputeABDistribution(In, R));
+        Picture = std::move(R.Upper);
+      } else {
+        TCLDistributionInput In;
+        In.Width = W, In.Height = H, In.Ratio = Ratio;
+        In.ColourPlane = In.Distribution = false;
+        (C.What == TWhat::CLChart ? In.ChartCrosses : In.SwatchCrosses) = {{X, Y, false}};
+        TCLDistributionResult R;
+        ASSERT_TRUE(ComputeCLDistribution(In, R));
+        Picture = std::move(R.LA);
+      }
+      const TCrossSize S = MeasureCross(Picture);
+      EXPECT_EQ(S.Width, C.Span * Ratio);
+      EXPECT_EQ(S.Height, C.Span * Ratio);
+      EXPECT_EQ(S.Thick, Ratio);
+    }
+  // A chart cross at the A/B picture's edge still lies whole inside it.
+  TABDistributionInput In;
+  In.Width = 120, In.Height = 100, In.Ratio = 2;
+  In.ColourPlane = In.Distribution = false;
+  In.ChartCrosses = {{0, 99, false}};
+  TABDistributionResult R;
+  ASSERT_TRUE(ComputeABDistribution(In, R));
+  const TCrossSize S = MeasureCross(R.Upper);
+  EXPECT_EQ(S.Width, 14);
+  EXPECT_EQ(S.Height, 14);
+}
+
+}  // namespace
+}  // namespace kromel::session_test

@@ -1,11 +1,14 @@
 #include "session/pages/colour_chart_panel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
+#include "colour/cms_handles.h"
 #include "colour/log_gamma.h"
 #include "controls/controller.h"
 #include "foundation/files.h"
+#include "foundation/number_format.h"
 #include "platform/folders.h"
 #include "session/command_line_passes.h"
 #include "session/pages/page_model.h"
@@ -143,11 +146,12 @@ TEST_F(ColourChartPanel, DeltaELabelsCycleAndNameTheMaximum) {
   EXPECT_EQ(C().Readouts.DeltaE.rfind("ColDE76: ", 0), 0u);
   EXPECT_EQ(C().Readouts.MaxDeltaE.rfind("GreyDE76: ", 0), 0u);
   C().DeltaELabelClick(true);
-  // Two patches equally far off: the earlier one is named.
+  // Two patches equally far off (black for a mid grey): the earlier one
+  // is named.
   TImage64& I = Root.Session->Image;
   for (int32_t P : {21, 23})
     for (int32_t Y = 0; Y < 100; ++Y)
-      for (int32_t X = 0; X < 100; ++X) I.Row(P / 6 * 100 + Y)[P % 6 * 100 + X].Init(32768, 32768, 32768, 65535);
+      for (int32_t X = 0; X < 100; ++X) I.Row(P / 6 * 100 + Y)[P % 6 * 100 + X].Init(0, 0, 0, 65535);
   C().Table.Patches[23] = C().Table.Patches[21];
   C().Table.Patches[23].Weight = 0;
   C().CalculateDeltaE();
@@ -177,12 +181,146 @@ TEST_F(ColourChartPanel, ASyntheticPhotographSamplesItsPatches) {
   EXPECT_GE(Held, 22);
   C().DeltaEFormula = 2;
   C().CalculateDeltaE();
+  // Patches the profile holds read about 0; those clipped in the
+  // photograph read their real distance from the reference.
+  ASSERT_EQ(C().PatchDeltaE.size(), 24u);
+  for (int32_t P = 0; P < 24; ++P) {
+    const TBGRAPixel128& B = R.Data[P];
+    const bool Clipped = std::min({B.R, B.G, B.B}) < 0 || std::max({B.R, B.G, B.B}) > 1;
+    if (Clipped)
+      EXPECT_GT(C().PatchDeltaE[size_t(P)], 1.0f) << C().PatchName(P);
+    else
+      EXPECT_LT(C().PatchDeltaE[size_t(P)], 0.3f) << C().PatchName(P);
+  }
   EXPECT_EQ(C().Readouts.Contrast.rfind("Contrast: Cur:", 0), 0u) << C().Readouts.Contrast;
   EXPECT_EQ(C().Readouts.Exposure.rfind("Exposure: 0.0 (", 0), 0u) << C().Readouts.Exposure;
   EXPECT_EQ(C().Readouts.Deviation.rfind("Deviation: --- B:", 0), 0u) << C().Readouts.Deviation;
   EXPECT_EQ(C().Readouts.Noise, "Noise: 0.0%");
-  const std::string& Avg = C().Readouts.DeltaE;
-  EXPECT_LT(std::stof(Avg.substr(Avg.find(": ") + 2)), 1.0f) << Avg;
+  // Half a stop brighter against references shifted the same.
+  Photograph(0.5f);
+  C().ExposureShift = 0.5f;
+  C().CalculateDeltaE();
+  int32_t HeldBrighter = 0;
+  for (int32_t P = 0; P < 24; ++P) {
+    const TBGRAPixel128& B = C().ReferenceColors.Data[P];
+    if (std::min({B.R, B.G, B.B}) < 0 || std::max({B.R, B.G, B.B}) > 1) continue;
+    ++HeldBrighter;
+    EXPECT_LT(C().PatchDeltaE[size_t(P)], 0.3f) << C().PatchName(P);
+  }
+  EXPECT_GE(HeldBrighter, 18);
+}
+
+// An sRGB profile whose curves are 1024-entry tables, as the profiles
+// cameras and editors embed: Little CMS clips such curves to 0..1 even in
+// float transforms.
+std::vector<uint8_t> TabulatedSRGBProfile() {
+  const double Params[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+  cmsToneCurve* Curve = cmsBuildParametricToneCurve(nullptr, 4, Params);
+  std::vector<cmsUInt16Number> Table(1024);
+  for (size_t I = 0; I < Table.size(); ++I)
+    Table[I] = cmsUInt16Number(std::nearbyint(cmsEvalToneCurveFloat(Curve, float(I) / 1023) * 65535));
+  cmsFreeToneCurve(Curve);
+  cmsToneCurve* Tabulated = cmsBuildTabulatedToneCurve16(nullptr, cmsUInt32Number(Table.size()), Table.data());
+  cmsToneCurve* Curves[3] = {Tabulated, Tabulated, Tabulated};
+  const cmsCIExyY White{0.3127, 0.3290, 1};
+  const cmsCIExyYTRIPLE Primaries{{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+  cmsHPROFILE Profile = cmsCreateRGBProfile(&White, &Primaries, Curves);
+  cmsFreeToneCurve(Tabulated);
+  cmsUInt32Number Size = 0;
+  cmsSaveProfileToMem(Profile, nullptr, &Size);
+  std::vector<uint8_t> Bytes(Size);
+  cmsSaveProfileToMem(Profile, Bytes.data(), &Size);
+  cmsCloseProfile(Profile);
+  return Bytes;
+}
+
+// The graphic-arts CIE94 with the reference's chroma as weight (Little
+// CMS's cmsCIE94DeltaE weighs by the geometric mean of both chromas).
+double ReferenceCIE94(const cmsCIELab& Ref, const cmsCIELab& Sample) {
+  cmsCIELCh A, B;
+  cmsLab2LCh(&A, &Ref);
+  cmsLab2LCh(&B, &Sample);
+  const double DL = Ref.L - Sample.L, DC = A.C - B.C;
+  const double DH2 = std::max(0.0, std::pow(cmsDeltaE(&Ref, &Sample), 2) - DL * DL - DC * DC);
+  const double SC = 1 + 0.045 * A.C, SH = 1 + 0.015 * A.C;
+  return std::sqrt(DL * DL + DC * DC / (SC * SC) + DH2 / (SH * SH));
+}
+
+// Every formula's Delta E is that of the measured colour against the
+// patch's own Lab, checked against Little CMS on a chart whose references
+// partly lie outside the image profile's gamut (F3, the cyan, among them).
+TEST_F(ColourChartPanel, DeltaEIsAgainstTheUnclippedReferenceLab) {
+  const std::vector<uint8_t> Icc = TabulatedSRGBProfile();
+  FIICCPROFILE Data{};
+  Data.data = const_cast<uint8_t*>(Icc.data());
+  Data.size = DWORD(Icc.size());
+  Root.ViewColour->LoadInputProfile(Data, "tabulated sRGB");
+  ASSERT_EQ(Root.ViewColour->GetImageColorSpace(), ipSRGB);
+  TProfilePtr Image(cmsOpenProfileFromMem(Icc.data(), cmsUInt32Number(Icc.size())));
+  TProfilePtr Lab4(cmsCreateLab4Profile(nullptr)), Lab2(cmsCreateLab2Profile(nullptr));
+  TTransformPtr ToRGB(cmsCreateTransform(Lab4.get(), TYPE_Lab_DBL, Image.get(), TYPE_RGB_DBL,
+                                         INTENT_ABSOLUTE_COLORIMETRIC, 0));
+  TTransformPtr ToLab(cmsCreateTransform(Image.get(), TYPE_RGB_DBL, Lab2.get(), TYPE_Lab_DBL,
+                                         INTENT_ABSOLUTE_COLORIMETRIC, 0));
+  // The same primaries with parametric curves, which Little CMS leaves
+  // unclipped: which references lie outside.
+  TProfilePtr SRGB(cmsCreate_sRGBProfile());
+  TTransformPtr ToUnclippedRGB(cmsCreateTransform(Lab4.get(), TYPE_Lab_DBL, SRGB.get(), TYPE_RGB_DBL,
+                                                  INTENT_ABSOLUTE_COLORIMETRIC, 0));
+  ASSERT_TRUE(ToRGB && ToLab && ToUnclippedRGB);
+  // Two more references far outside sRGB: a deep blue and a vivid green.
+  C().Table.Patches[0].LabL = 25, C().Table.Patches[0].LabA = 45, C().Table.Patches[0].LabB = -95;
+  C().Table.Patches[1].LabL = 60, C().Table.Patches[1].LabA = -85, C().Table.Patches[1].LabB = 65;
+  C().InitializeGrid();
+  // The photograph: every patch as the camera could hold it, off a little.
+  TImage64& I = Root.Session->Image;
+  I.SetSize(600, 400);
+  int32_t Outside = 0;
+  for (int32_t P = 0; P < 24; ++P) {
+    const TColorCheckerPixel128& Patch = C().Table.Patches[size_t(P)];
+    const double Lab[3] = {Patch.LabL, Patch.LabA, Patch.LabB};
+    double RGB[3];
+    cmsDoTransform(ToRGB.get(), Lab, RGB, 1);
+    double Unclipped[3];
+    cmsDoTransform(ToUnclippedRGB.get(), Lab, Unclipped, 1);
+    if (*std::min_element(Unclipped, Unclipped + 3) < -0.01 || *std::max_element(Unclipped, Unclipped + 3) > 1.01)
+      ++Outside;
+    const double Off[3] = {0.01 * (P % 3), 0.02, -0.015 * (P % 2)};
+    uint16_t W[3];
+    for (int32_t K = 0; K < 3; ++K) W[K] = uint16_t(std::nearbyint(std::clamp(RGB[K] + Off[K], 0.0, 1.0) * 65535));
+    for (int32_t Y = 0; Y < 100; ++Y)
+      for (int32_t X = 0; X < 100; ++X) I.Row(P / 6 * 100 + Y)[P % 6 * 100 + X].Init(W[0], W[1], W[2], 65535);
+  }
+  ASSERT_GE(Outside, 3);
+  C().SetImageSize(600, 400);
+  C().SetCorners({50, 50, 550, 50, 50, 350, 550, 350});
+  C().ShowBeforeOnly = true;
+  constexpr int32_t Cyan = 17;
+  ASSERT_EQ(C().PatchName(Cyan), "F3");
+  C().SelectDot(Cyan, false);
+  for (int32_t Formula = 0; Formula < 3; ++Formula) {
+    SCOPED_TRACE(Formula);
+    C().DeltaEFormula = Formula;
+    C().CalculateDeltaE();
+    ASSERT_EQ(C().PatchDeltaE.size(), 24u);
+    double Sum = 0;
+    for (int32_t P = 0; P < 24; ++P) {
+      const TColorCheckerPixel128& Patch = C().Table.Patches[size_t(P)];
+      const TBGRAPixel128& S = C().SourceColors.Data[P];
+      const double RGB[3] = {S.R, S.G, S.B};
+      cmsCIELab Measured, Ref{Patch.LabL, Patch.LabA, Patch.LabB};
+      cmsDoTransform(ToLab.get(), RGB, &Measured, 1);
+      const double Want = Formula == 0   ? cmsDeltaE(&Ref, &Measured)
+                          : Formula == 1 ? ReferenceCIE94(Ref, Measured)
+                                         : cmsCIE2000DeltaE(&Ref, &Measured, 1, 1, 1);
+      EXPECT_NEAR(C().PatchDeltaE[size_t(P)], Want, 2e-3) << C().PatchName(P);
+      Sum += Want;
+      if (P == Cyan)
+        EXPECT_EQ(C().Readouts.SelectedDeltaE, "SelDE: " + FloatToStrD2(float(Want)) + " (F3)");
+    }
+    const std::string& Avg = C().Readouts.DeltaE;
+    EXPECT_NEAR(std::stof(Avg.substr(Avg.find(": ") + 2)), Sum / 24, 0.006) << Avg;
+  }
 }
 
 TEST_F(ColourChartPanel, NeutralAndExposureReadouts) {

@@ -134,9 +134,10 @@ bool ComputeABDistribution(const TABDistributionInput& In, TABDistributionResult
     for (int64_t K = 0; K < int64_t(I->Width) * I->Height; ++K) I->Pixels[K].BGRA.A = 255;
   for (const TABDistributionInput::TCross& C : In.ChartCrosses) {
     TImage32& Into = C.Lower && In.Double ? Lower : Upper;
-    if (C.X >= 0 && C.Y >= 0 && C.X < Into.Width && C.Y < Into.Height) Into.DrawCross(C.X, C.Y);
+    if (C.X >= 0 && C.Y >= 0 && C.X < Into.Width && C.Y < Into.Height)
+      DrawBlackCross(Into, C.X, C.Y, -3, 3, In.Ratio, true);
   }
-  for (const TABDistributionInput::TCross& C : In.SwatchCrosses) DrawSwatchCross(Upper, C.X, C.Y);
+  for (const TABDistributionInput::TCross& C : In.SwatchCrosses) DrawSwatchCross(Upper, C.X, C.Y, In.Ratio);
   return true;
 }
 

@@ -70,8 +70,10 @@ bool ComputeCLDistribution(const TCLDistributionInput& In, TCLDistributionResult
   }
   for (TImage32* I : {&LA, &LB})
     for (int64_t K = 0; K < int64_t(I->Width) * I->Height; ++K) I->Pixels[K].BGRA.A = 255;
-  for (const TCLDistributionInput::TCross& C : In.ChartCrosses) DrawBlackCross(C.Second ? LB : LA, C.X, C.Y, -4, 4);
-  for (const TCLDistributionInput::TCross& C : In.SwatchCrosses) DrawSwatchCross(C.Second ? LB : LA, C.X, C.Y);
+  for (const TCLDistributionInput::TCross& C : In.ChartCrosses)
+    DrawBlackCross(C.Second ? LB : LA, C.X, C.Y, -4, 4, In.Ratio);
+  for (const TCLDistributionInput::TCross& C : In.SwatchCrosses)
+    DrawSwatchCross(C.Second ? LB : LA, C.X, C.Y, In.Ratio);
   return !(Abandoned && Abandoned());
 }
 

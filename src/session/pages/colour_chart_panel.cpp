@@ -181,20 +181,40 @@ void TColourChartPanel::PublishPairs() {
     FSession.Dirty.ABDistributionDirty = FSession.Dirty.CLDistributionDirty = true;
 }
 
-void TColourChartPanel::LabToRGB(float L, float A, float B, float (&RGB)[3]) const {
-  if (WhitePoint != TChartWhitePoint::D50) {
-    // The chart's Lab under its own white, adapted (Bradford) to D50: the
-    // Lab profile of the transforms does not carry a white of its own.
-    cmsCIEXYZ White, XYZ, Adapted;
-    cmsxyY2XYZ(&White, &FColour.ChartWhitePoint);
-    const cmsCIELab In{L, A, B};
-    cmsLab2XYZ(&White, &XYZ, &In);
-    if (cmsAdaptToIlluminant(&Adapted, &White, cmsD50_XYZ(), &XYZ)) {
-      cmsCIELab Out;
-      cmsXYZ2Lab(cmsD50_XYZ(), &Out, &Adapted);
-      L = float(Out.L), A = float(Out.a), B = float(Out.b);
-    }
+void TColourChartPanel::AdaptToD50(float& L, float& A, float& B) const {
+  if (WhitePoint == TChartWhitePoint::D50) return;
+  // The chart's Lab under its own white, adapted (Bradford) to D50: the
+  // Lab profile of the transforms does not carry a white of its own.
+  cmsCIEXYZ White, XYZ, Adapted;
+  cmsxyY2XYZ(&White, &FColour.ChartWhitePoint);
+  const cmsCIELab In{L, A, B};
+  cmsLab2XYZ(&White, &XYZ, &In);
+  if (cmsAdaptToIlluminant(&Adapted, &White, cmsD50_XYZ(), &XYZ)) {
+    cmsCIELab Out;
+    cmsXYZ2Lab(cmsD50_XYZ(), &Out, &Adapted);
+    L = float(Out.L), A = float(Out.a), B = float(Out.b);
   }
+}
+
+std::array<float, 3> TColourChartPanel::ReferenceLab(const TColorCheckerPixel128& P) const {
+  float L = P.LabL, A = P.LabA, B = P.LabB;
+  AdaptToD50(L, A, B);
+  if (ExposureShift != 0) {
+    // The exposure shift scales linear light, hence XYZ, by the same factor.
+    const cmsCIELab In{L, A, B};
+    cmsCIEXYZ XYZ;
+    cmsLab2XYZ(cmsD50_XYZ(), &XYZ, &In);
+    const double F = std::exp2(double(ExposureShift));
+    XYZ.X *= F, XYZ.Y *= F, XYZ.Z *= F;
+    cmsCIELab Out;
+    cmsXYZ2Lab(cmsD50_XYZ(), &Out, &XYZ);
+    L = float(Out.L), A = float(Out.a), B = float(Out.b);
+  }
+  return {L, A, B};
+}
+
+void TColourChartPanel::LabToRGB(float L, float A, float B, float (&RGB)[3]) const {
+  AdaptToD50(L, A, B);
   if (cmsHTRANSFORM T = FColour.LabToRGBFloatTransform()) {
     const float Lab[3] = {L, A, B};
     float Out[4] = {0, 0, 0, 1};
@@ -719,6 +739,7 @@ void TColourChartPanel::CalculateDeltaE() {
   Pairs.ExposureShift = ExposureShift;
   if (!Sampled || !AnySample) {
     O.DeltaE = O.MaxDeltaE = "---";
+    PatchDeltaE.clear();
     O.SelectedVisible = false;
     O.MaxDeltaEColour = O.SelectedColour = 0xFFFFFFFF;
     O.Contrast = _("Contrast: N/A");
@@ -744,20 +765,29 @@ void TColourChartPanel::CalculateDeltaE() {
   float Max = 0, SelDE = 0;
   int32_t MaxIndex = -1;
   float MinCur = 1e30f, MaxCur = 0, MinRef = 1e30f, MaxRef = 0, MinRatio = 1e30f, MaxRatio = 0;
+  PatchDeltaE.assign(size_t(N), std::nanf(""));
   for (int32_t K = 0; K < N; ++K) {
     if (HasLut) ProcessColorTetrahedralSingle(Lut, Cur[size_t(K)].R, Cur[size_t(K)].G, Cur[size_t(K)].B);
     const TBGRAPixel128 &C = Cur[size_t(K)], &R = ReferenceColors.Data[K];
     if (K < Grid.Count()) Grid.Dots[size_t(K)].Highlight = false;
     if (!(R.A > 0)) continue;
     float DE = 0;
-    if (ToLab != nullptr) {
+    if (ToLab != nullptr && K < Table.Count) {
+      // The reference's own Lab: its RGB in the image profile may be out of
+      // range, which the profile's curves would clip.
+      const auto [L1, A1, B1] = ReferenceLab(Table.Patches[size_t(K)]);
+      const float In[4] = {C.R, C.G, C.B, 1};
+      float Lab[3] = {0, 0, 0};
+      cmsDoTransform(ToLab, In, Lab, 1);
+      const float L2 = Lab[0], A2 = Lab[1], B2 = Lab[2];
       if (DeltaEFormula == 1)
-        DE = RGBCalcDeltaE94CMS(ToLab, R.R, R.G, R.B, C.R, C.G, C.B);
+        DE = LabDeltaE94(L1, A1, B1, L2, A2, B2);
       else if (DeltaEFormula == 2)
-        DE = RGBCalcDeltaE2000CMS(ToLab, R.R, R.G, R.B, C.R, C.G, C.B);
+        DE = LabDeltaE2000(L1, A1, B1, L2, A2, B2);
       else
-        DE = RGBCalcDeltaE76CMS(ToLab, R.R, R.G, R.B, C.R, C.G, C.B);
+        DE = LabDeltaE76(L1, A1, B1, L2, A2, B2);
     }
+    PatchDeltaE[size_t(K)] = DE;
     if (MaxIndex < 0 || DE > Max) Max = DE, MaxIndex = K;
     if (K < Grid.Count()) Grid.Dots[size_t(K)].Highlight = DE > ChartBigDeltaE && MarkBigDeltaE;
     if (K == Selected) SelDE = DE;

@@ -139,6 +139,8 @@ class TColourChartPanel {
   int32_t BlackPatch = -1, WhitePatch = -1;
   // The last sampled pairs (the colour plates, the compensation commands).
   TImage128 SourceColors, ReferenceColors;
+  // Delta E of every pair of the last reading; NaN for the skipped ones.
+  std::vector<float> PatchDeltaE;
   TChartReadouts Readouts;
   // The sampled pairs as the A/B and C/L pages draw them.
   TChartColourPairs Pairs;
@@ -257,6 +259,10 @@ class TColourChartPanel {
   void UpdateNeutralLabel();
   // The patch's reference Lab into image RGB 0..1.
   void LabToRGB(float L, float A, float B, float (&RGB)[3]) const;
+  // The chart white's Lab adapted to D50 (the Lab of the transforms).
+  void AdaptToD50(float& L, float& A, float& B) const;
+  // A patch's D50 Lab with the exposure shift, never clipped to a gamut.
+  std::array<float, 3> ReferenceLab(const TColorCheckerPixel128& P) const;
 };
 
 }  // namespace kromel

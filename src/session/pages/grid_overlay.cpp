@@ -113,15 +113,26 @@ void ShowGridReadout(TPageContext& Context) {
   Context.Session.UpdatePicker();
 }
 
-void DrawBlackCross(TImage32& Image, int32_t X, int32_t Y, int32_t From, int32_t To) {
+void DrawBlackCross(TImage32& Image, int32_t X, int32_t Y, int32_t From, int32_t To, double Ratio,
+                    bool Inside) {
+  if (!(Ratio > 0)) Ratio = 1;
+  const int32_t Thick = std::max(1, int32_t(std::lround(Ratio)));
+  // Box pixel K covers device pixels from K x Ratio up to (K + 1) x Ratio.
+  const int32_t First = int32_t(std::lround(From * Ratio));
+  const int32_t Last = std::max(First, int32_t(std::lround((To + 1) * Ratio)) - 1);
+  if (Inside) {
+    X = std::max(std::min(X, Image.Width - 1 - Last - (Thick - 1)), -First);
+    Y = std::max(std::min(Y, Image.Height - 1 - Last - (Thick - 1)), -First);
+  }
   auto Set = [&Image](int32_t Px, int32_t Py) {
     if (Px >= 0 && Py >= 0 && Px < Image.Width && Py < Image.Height)
       Image.Pixels[int64_t(Py) * Image.Width + Px].Value = 0;
   };
-  for (int32_t K = From; K <= To; ++K) {
-    Set(X + K, Y);
-    Set(X, Y + K);
-  }
+  for (int32_t K = First; K <= Last; ++K)
+    for (int32_t T = 0; T < Thick; ++T) {
+      Set(X + K, Y + T);
+      Set(X + T, Y + K);
+    }
 }
 
 }  // namespace kromel

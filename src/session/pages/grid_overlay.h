@@ -61,11 +61,16 @@ uint32_t BGRAOfModel(float L, float A, float B);
 // The current colour model's (L, A, B) of every global swatch, in list
 // order (none without swatches).
 std::vector<std::array<float, 3>> GlobalSwatchModels(const TSwatchList* Swatches);
-// A black cross at (X, Y) with strokes from From to To pixels, clipped to
-// the image.
-void DrawBlackCross(TImage32& Image, int32_t X, int32_t Y, int32_t From, int32_t To);
-// A swatch's mark: a black cross with strokes from -3 to +4 pixels.
-inline void DrawSwatchCross(TImage32& Image, int32_t X, int32_t Y) { DrawBlackCross(Image, X, Y, -3, 4); }
+// A black cross at (X, Y) with strokes from From to To box pixels, drawn
+// at Ratio device pixels per box pixel (strokes as thick as one box pixel),
+// clipped to the image. Inside: the centre moved so that the whole cross
+// lies in the image.
+void DrawBlackCross(TImage32& Image, int32_t X, int32_t Y, int32_t From, int32_t To, double Ratio = 1,
+                    bool Inside = false);
+// A swatch's mark: a black cross with strokes from -3 to +4 box pixels.
+inline void DrawSwatchCross(TImage32& Image, int32_t X, int32_t Y, double Ratio = 1) {
+  DrawBlackCross(Image, X, Y, -3, 4, Ratio);
+}
 
 // The picker's colour, set from a grid box under the pointer, read out
 // with its colour through the LUT.

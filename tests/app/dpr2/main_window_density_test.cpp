@@ -291,6 +291,17 @@ TEST_F(MainWindowDensity, ChartMatchPictures) {
   F->Session().PresetUnmodified = true;
 }
 
+// The chart crosses keep their box size: twice the device pixels of 1x.
+TEST_F(MainWindowDensity, ChartCrossesAtRatio2) {
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
+  const testing::TChartCrossSizes S = testing::ChartCrossSizes(*F, "ab_grid_view_2x");
+  ASSERT_EQ(S.Ratio, 2.0);
+  EXPECT_EQ(S.AB, std::pair(14, 14));
+  EXPECT_EQ(S.CL1, std::pair(18, 18));
+  EXPECT_EQ(S.CL2, std::pair(18, 18));
+  testing::CloseWithoutPrompt(*F);
+}
+
 TEST_F(MainWindowDensity, GridOverlaysAndTheCLBackgroundsAtRatio2) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
   testing::ShootGridOverlays(*F, "ab_grid_view_2x");
