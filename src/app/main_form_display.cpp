@@ -286,8 +286,15 @@ void TMainFormDisplay::InstallToolsPage(QStackedWidget* Pages, int32_t Index) {
   FLutName->installEventFilter(this);
   LutLayout->addWidget(FLutImage);
   LutLayout->addWidget(FLutName, 1);
-  Layout->addWidget(Lut);
   FLutPanel = new TExternalLutView(*FForm.Root().ExternalLut, FForm.Session(), Page);
+  // The thumbnail and name are the panel's first row, in its colours.
+  if (auto* Rows = qobject_cast<QBoxLayout*>(FLutPanel->layout())) {
+    Lut->setParent(FLutPanel);
+    LutLayout->setContentsMargins(0, 2, 0, 0);
+    Rows->insertWidget(0, Lut);
+  } else {
+    Layout->addWidget(Lut);
+  }
   FForm.Shell().StyleGui1->UpdateGui(FLutPanel, true, SkinnerBackground);
   FLutPanel->AddMenus(FForm.menuBar());
   FLutPanel->PopupMenu()->addSeparator();

@@ -5,6 +5,7 @@
 #include "foundation/text_tokens.h"
 #include "platform/message_sink.h"
 #include "widgets/gui_skinner.h"
+#include "widgets/style_gui.h"
 
 namespace kromel {
 
@@ -42,7 +43,17 @@ void TGlyphSwitch::SetCaption(const std::string& Value) {
   Switch().Caption = Value;
   OffGlyph().Clear();
   OnGlyph().Clear();
+  FitWidth();
   update();
+}
+
+void TGlyphSwitch::SetLeastWidth(int32_t Least) {
+  FLeastWidth = Least;
+  FitWidth();
+}
+
+void TGlyphSwitch::FitWidth() {
+  if (FLeastWidth > 0) setFixedWidth(std::max(FLeastWidth, GlyphSwitchCaptionsNeed(*this)));
 }
 
 int32_t TGlyphSwitch::FrameCount() const {

@@ -41,6 +41,10 @@ public:
   const std::string& Caption() const { return Switch().Caption; }
   // A new caption drops the pictures so that the skinner draws them again.
   virtual void SetCaption(const std::string& Value);
+  // Least > 0: the switch is Least wide, or wider where its caption (any
+  // item of a selector) needs it to show whole; every caption measures
+  // again, so a language's longer words widen it.
+  void SetLeastWidth(int32_t Least);
   // Number of picture frames: the caption's ";"-items for a selector, else 1.
   int32_t FrameCount() const;
 
@@ -106,7 +110,10 @@ protected:
   void FireClick();
 
 private:
+  void FitWidth();
+
   TGUISkinner* FSkinner = nullptr;
+  int32_t FLeastWidth = 0;
   bool FPressed = false;
   bool FHover = false;
   TGlyphSwitch* FSecondary = nullptr;

@@ -8,6 +8,7 @@
 #include <exception>
 
 #include "images/image64_draw.h"
+#include "images/text_raster.h"
 #include "foundation/text_tokens.h"
 #include "platform/message_sink.h"
 #include "platform/ui_state.h"
@@ -285,6 +286,55 @@ void TStyleGui::UpdateGui(QWidget* Container, bool KeepExisting, TColor Color) {
   });
 }
 
+namespace {
+
+// A combo box's caption starts here; its arrows take the right edge
+// and keep a gap before them.
+constexpr int32_t CaptionLeft = 4;
+constexpr int32_t ArrowsWidth = 22;
+// The frame's two lines on either side.
+constexpr int32_t FrameWidth = 2;
+
+int32_t CaptionFontSize(int32_t Height) { return Height <= 24 ? 12 : 13; }
+
+// The caption item of Frame without its hint ("~...") and, for a pixel
+// pattern, without its spaces.
+std::string CaptionItem(const TGlyphSwitch& S, int32_t Frame) {
+  std::string Text = S.Kind() == skSelector ? GetSemicolonItem(S.Caption(), Frame) : S.Caption();
+  if (!Text.empty() && Text[0] == '#') std::erase(Text, ' ');
+  if (const size_t T = Text.find('~'); T != std::string::npos) Text.resize(T);
+  return Text;
+}
+
+bool HasArrows(const TGlyphSwitch& S) { return SkinClassName(const_cast<TGlyphSwitch*>(&S)) == "TVelComboBoxController"; }
+
+}  // namespace
+
+std::string GlyphSwitchShownCaption(const TGlyphSwitch& S, int32_t Frame) {
+  if (!S.IconGlyph.Empty()) return {};
+  std::string Text = CaptionItem(S, Frame);
+  if (Text.size() >= 4 && Text[0] == '>') Text.erase(0, 1);
+  if (Text == "X" || (!Text.empty() && Text[0] == '#')) return {};
+  return Text;
+}
+
+int32_t GlyphSwitchCaptionNeed(const TGlyphSwitch& S, int32_t Frame, uint32_t FontStyle) {
+  const std::string Text = GlyphSwitchShownCaption(S, Frame);
+  if (Text.empty()) return 0;
+  int32_t W = 0, H = 0;
+  MeasureTextLine(Text, "default", CaptionFontSize(S.height()), FontStyle, W, H);
+  if (W == 0) return 0;
+  return HasArrows(S) ? CaptionLeft + W + ArrowsWidth : W + 2 * FrameWidth;
+}
+
+int32_t GlyphSwitchCaptionsNeed(const TGlyphSwitch& S) {
+  const auto* Style = dynamic_cast<const TStyleGui*>(S.GUISkinner());
+  int32_t Need = 0;
+  for (int32_t F = 0; F < S.FrameCount(); ++F)
+    Need = std::max(Need, GlyphSwitchCaptionNeed(S, F, Style != nullptr ? Style->FontStyle : 0));
+  return Need;
+}
+
 void TStyleGui::DrawSwitchFrame(TGlyphSwitch& S, int32_t State, int32_t Frame, bool WithArrows,
                                 const TPaintScale& Scale, TImage64& B, TImage64& C) {
   // W x H the picture's pixels; LW x LH the switch's logical size.
@@ -319,17 +369,15 @@ void TStyleGui::DrawSwitchFrame(TGlyphSwitch& S, int32_t State, int32_t Frame, b
     }
   });
 
-  std::string Text = Kind == skSelector ? GetSemicolonItem(S.Caption(), Frame) : S.Caption();
-  if (!Text.empty() && Text[0] == '#') std::erase(Text, ' ');
-  if (const size_t T = Text.find('~'); T != std::string::npos) Text.resize(T);
+  const std::string Text = CaptionItem(S, Frame);
 
   const bool HasIcon = !S.IconGlyph.Empty();
   TRawBitmap Mask;
   if (HasIcon) S.IconGlyph.Image.CopyTo(Mask);
   const TPixel64 Clear{};
-  const int32_t CapX = WithArrows ? 4 : LW / 2;
+  const int32_t CapX = WithArrows ? CaptionLeft : LW / 2;
   const int32_t Align = WithArrows ? 0 : 2;
-  const int32_t FontSize = LH <= 24 ? 12 : 13;
+  const int32_t FontSize = CaptionFontSize(LH);
   auto Icon = [&](int32_t X, int32_t Y, const TPixel64& Dark, const TPixel64& Light) {
     DrawPixelArt(C, Scale, LW, LH, [&](TImage64& L) { DrawBitmap(L, X, Y, Mask, Dark, Light); });
   };

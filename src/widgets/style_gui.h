@@ -43,6 +43,15 @@ std::string SkinClassName(QWidget* Control);
 // full alpha.
 TPixel64 SkinPixel(TColor Color, bool Opaque);
 
+// The caption a switch shows on its picture frame Frame, as drawn: empty
+// for none or for a drawn glyph ("X", a "#" pixel pattern, an icon).
+std::string GlyphSwitchShownCaption(const TGlyphSwitch& Switch, int32_t Frame);
+// The logical width Switch needs to show that caption whole inside its
+// frame (and beside the arrows of a combo box); 0 when it shows no text.
+int32_t GlyphSwitchCaptionNeed(const TGlyphSwitch& Switch, int32_t Frame, uint32_t FontStyle);
+// The most any of Switch's items needs, in its skinner's font style.
+int32_t GlyphSwitchCaptionsNeed(const TGlyphSwitch& Switch);
+
 class TStyleGui : public TGUISkinner {
 public:
   explicit TStyleGui(QWidget* Parent = nullptr);

@@ -6,6 +6,9 @@
 #include <QMenu>
 #include <QToolButton>
 #include "controls/scroll_bar_controls.h"
+#include <array>
+#include <cmath>
+#include <string>
 #include <vector>
 
 #include "app/pages/cl_grid_view.h"
@@ -187,6 +190,39 @@ TEST(CLAxisAngle, PickedColourGivesTheAngleFoldedIntoTheBar) {
     int32_t Angle;
   } Cases[] = {{0, 10, 0}, {10, 10, 45}, {10, 0, 90}, {10, -10, -45}, {-10, -10, 45}, {-10, 10, -45}, {0, -10, 0}};
   for (const auto& C : Cases) EXPECT_EQ(CLAxisAngleOf(C.A, C.B), C.Angle) << C.A << "," << C.B;
+}
+
+// The axis labels show whole at every angle in the picture's own font, at
+// their place on the axis wherever that leaves them whole ("1+" at 0 degrees
+// would pass the right edge).
+TEST_F(CLGridView, AxisLabelsShowWholeAtEveryAngle) {
+  auto F = Open();
+  TCLGridView& V = View(*F);
+  QWidget* Axis = V.findChild<QWidget*>("CLAxisPositionImage");
+  ASSERT_NE(Axis, nullptr);
+  const QFontMetrics Metrics(Axis->font());
+  const QRect Picture(QPoint(0, 0), Axis->size());
+  bool Moved = false;
+  for (int32_t Degrees = -180; Degrees <= 180; Degrees += 3) {
+    const double A = Degrees * M_PI / 180;
+    const std::array<QRect, 2> Labels = CLAxisLabelRects(Metrics, A, Axis->size());
+    const QPoint At[2] = {{50 + int(std::nearbyint(35 * std::cos(A))), 50 + int(std::nearbyint(35 * std::sin(A)))},
+                          {50 + int(std::nearbyint(35 * std::sin(A))), 50 - int(std::nearbyint(35 * std::cos(A)))}};
+    for (int32_t I = 0; I < 2; ++I) {
+      SCOPED_TRACE(std::to_string(Degrees) + " degrees, label " + std::to_string(I + 1));
+      EXPECT_TRUE(Picture.contains(Labels[size_t(I)])) << Labels[size_t(I)].x() << "," << Labels[size_t(I)].y();
+      EXPECT_GE(Labels[size_t(I)].width(), Metrics.horizontalAdvance("1+"));
+      const QRect There(At[I], Labels[size_t(I)].size());
+      if (Picture.contains(There))
+        EXPECT_EQ(Labels[size_t(I)].topLeft(), At[I]);
+      else
+        Moved = true;
+    }
+  }
+  EXPECT_TRUE(Moved);
+  // At the page's first angle, 0.
+  testing::SaveScreenshot(*Axis, "cl_grid", "cl_axis_picture");
+  testing::CloseWithoutPrompt(*F);
 }
 
 // The backgrounds come from their worker: the photograph's colours spread

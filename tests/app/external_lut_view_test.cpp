@@ -1,6 +1,7 @@
 #include "app/pages/external_lut_view.h"
 
 #include <QAction>
+#include <QLabel>
 #include <filesystem>
 #include <QMenu>
 #include <QMenuBar>
@@ -119,6 +120,40 @@ TEST_F(ExternalLutViewTest, PanelMenusCarryTheLutCommands) {
   EXPECT_EQ(F->Session().Preset->ExternalLUT->ExternalLUT->Name, B);
   Next->trigger();
   EXPECT_EQ(F->Presets().PopupText, "No LUT found after the current Ext. LUT");
+}
+
+// The row of the LUT's thumbnail and name shows in the panel's own colour,
+// as its other rows do, with and without a LUT.
+TEST_F(ExternalLutViewTest, TheLutNameRowHasThePanelsShade) {
+  auto F = Open();
+  const std::string Cube = Dir.File("warm.cube");
+  testing::WriteWarmCube(Cube);
+  // The panel shows below the mask page.
+  F->SelectPage(TPageId::Mask);
+  TExternalLutView& V = testing::ExternalLutViewOf(*F);
+  QWidget& Page = *V.parentWidget();
+  auto* Name = F->findChild<QLabel*>("UtilityLutNameLabelBox");
+  auto* Blend = V.findChild<QWidget*>("ExtLutBlendScrollBar");
+  ASSERT_NE(Name, nullptr);
+  ASSERT_NE(Blend, nullptr);
+  for (bool Loaded : {false, true}) {
+    SCOPED_TRACE(Loaded ? "a LUT loaded" : "no LUT");
+    if (Loaded) V.Model().LoadLutFile(Cube);
+    for (int I = 0; I < 5; ++I) QCoreApplication::processEvents();
+    const QImage Shot = testing::GrabWidget(Page).convertToFormat(QImage::Format_RGB32);
+    const qreal Ratio = Shot.devicePixelRatio();
+    auto At = [&](QWidget* W, QPoint P) {
+      const QPoint Q = W->mapTo(&Page, P);
+      EXPECT_TRUE(Shot.valid(int(Q.x() * Ratio), int(Q.y() * Ratio)))
+          << Q.x() << "," << Q.y() << " in " << Shot.width() << " x " << Shot.height();
+      return Shot.pixel(int(Q.x() * Ratio), int(Q.y() * Ratio));
+    };
+    // Past the end of the name's text, and the panel's margin beside the bar.
+    const QRgb Row = At(Name, QPoint(Name->width() - 3, Name->height() / 2));
+    const QRgb Panel = At(&V, QPoint(1, Blend->mapTo(&V, QPoint(0, Blend->height() / 2)).y()));
+    EXPECT_EQ(Row, Panel) << std::hex << Row << " " << Panel;
+  }
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(ExternalLutViewTest, Screenshots) {

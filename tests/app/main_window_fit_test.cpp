@@ -47,7 +47,8 @@ class MainWindowFit : public ::testing::Test {
 };
 
 // The checker itself: a cut button, a cut check box, a label past its
-// parent's edge and a wrapped label too low are each found; whole ones not.
+// parent's edge, a wrapped label too low and a cut caption of our own drawn
+// switches are each found; whole ones not.
 TEST_F(MainWindowFit, TheCheckerFindsEachKindOfCut) {
   QWidget Parent;
   Parent.resize(300, 100);
@@ -67,11 +68,25 @@ TEST_F(MainWindowFit, TheCheckerFindsEachKindOfCut) {
   Wrapped->setObjectName("Wrapped");
   Wrapped->setWordWrap(true);
   Wrapped->setGeometry(130, 30, 60, 20);
+  // Our own drawn switches: a caption wider than the switch, one that fits
+  // and a selector whose second item does not.
+  auto* Glyph = new TGlyphSwitch(&Parent);
+  Glyph->setObjectName("Glyph");
+  Glyph->SetCaption("Инвертировать");
+  Glyph->setGeometry(0, 60, 70, 22);
+  auto* GlyphWhole = new TGlyphSwitch(&Parent);
+  GlyphWhole->setObjectName("GlyphWhole");
+  GlyphWhole->SetCaption("Invert");
+  GlyphWhole->setGeometry(75, 60, 70, 22);
+  auto* Selector = new TGlyphSwitch(&Parent, skSelector);
+  Selector->setObjectName("Selector");
+  Selector->SetCaption("Off;A far longer second item");
+  Selector->setGeometry(150, 60, 70, 22);
   Parent.show();
   std::vector<std::string> Names;
   for (const TCutControl& C : CutControls(Parent)) Names.push_back(C.Name);
   std::sort(Names.begin(), Names.end());
-  EXPECT_EQ(Names, (std::vector<std::string>{"Box", "Past", "Short", "Wrapped"}));
+  EXPECT_EQ(Names, (std::vector<std::string>{"Box", "Glyph", "Past", "Selector", "Short", "Wrapped"}));
 }
 
 TEST_F(MainWindowFit, EveryPageFitsAt1280x800InEveryLanguage) {
@@ -87,7 +102,7 @@ TEST_F(MainWindowFit, EveryPageFitsAt1280x800InEveryLanguage) {
       for (int I = 0; I < 5; ++I) QApplication::processEvents();
       const std::string Where = std::string(Language) + ", page " + Row.Caption;
       for (const TCutControl& C : CutControls(*F)) ADD_FAILURE() << Where << ": " << C.Name << " " << C.Why;
-      testing::SaveScreenshot(*F, "main_window_fit", std::string(Language) + "_" + PageFileName(Row));
+      testing::SaveWindowScreenshot(*F, *F, "main_window_fit", std::string(Language) + "_" + PageFileName(Row));
     }
     testing::SaveScreenshot(F->BasicPanel(), "main_window_fit", std::string(Language) + "_basic_panel");
   }

@@ -1,6 +1,7 @@
 // Every command of the adjustment pages, driven by mouse and keyboard on the
 // window over the photograph: the undo step each records (or none) and
-// whether the preview changes. One table a page; its rows run in order, each
+// whether the preview changes (and, where asked, that undo gives the preset
+// back byte for byte). One table a page; its rows run in order, each
 // from the state the one before left.
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <filesystem>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -25,6 +27,8 @@
 #include "app/pages/external_lut_view.h"
 #include "app/pages/mask_view.h"
 #include "app/pages/volume_view.h"
+#include "app/main_form_wiring.h"
+#include "widgets/curve_editor_widget.h"
 #include "engine/kromel_preset.h"
 #include "platform/message_sink.h"
 #include "session/session_presets.h"
@@ -44,6 +48,8 @@ struct TCommandRow {
   bool Changes;  // the preview changes
   // A caption that holds a value shown after the command: read then.
   std::function<std::string()> StepNow = {};
+  // Undo gives the preset's bytes back exactly (false: a known fault).
+  bool UndoExact = true;
 };
 
 // The child of Parent named Name (asserts it is there).
@@ -138,6 +144,7 @@ class PageCommands : public testing::TPhotoWindowTest {
       SCOPED_TRACE(R.Name);
       const TImage32 Before = Shown(F);
       const int32_t Steps = F.Presets().CurrentUndoList().Count();
+      const std::string Bytes = F.Presets().PresetBytes();
       Sink.Clear();
       R.Do(F);
       QApplication::processEvents();
@@ -149,6 +156,15 @@ class PageCommands : public testing::TPhotoWindowTest {
         EXPECT_EQ(F.Presets().CurrentUndoList().GetUndoCaption(), R.StepNow ? R.StepNow() : R.Step);
       }
       EXPECT_EQ(!Same(Before, Shown(F)), R.Changes);
+      if (UndoEachStep && !R.Step.empty()) {
+        // Undo puts the preset back byte for byte, redo the step again.
+        const std::string After = F.Presets().PresetBytes();
+        F.Undo();
+        if (R.UndoExact) EXPECT_TRUE(F.Presets().PresetBytes() == Bytes) << "undo";
+        F.Redo();
+        EXPECT_TRUE(F.Presets().PresetBytes() == After) << "redo";
+        QApplication::processEvents();
+      }
     }
   }
 
@@ -173,6 +189,8 @@ class PageCommands : public testing::TPhotoWindowTest {
   }
 
   THeadlessMessageSink Sink;
+  // Each step is undone and redone after its row.
+  bool UndoEachStep = false;
 };
 
 TEST_F(PageCommands, ChannelMixer) {
@@ -284,6 +302,132 @@ TEST_F(PageCommands, BasicCorrections) {
               {"automatic white balance", Click("BasicWhiteBalanceAutoGlyphSwitch"), "White balance pick", true},
               {"picker on", Click("WhiteBalancePickerGlyphSwitch"), "", false},
               {"picker off", Click("WhiteBalancePickerGlyphSwitch"), "", false},
+          });
+  testing::CloseWithoutPrompt(*F);
+}
+
+TEST_F(PageCommands, Mask) {
+  UndoEachStep = true;
+  auto F = Open();
+  F->SelectPage(TPageId::Mask);
+  auto& V = dynamic_cast<TMaskView&>(*F->PageView(TPageId::Mask));
+  const auto Click = [&V](const char* Name) {
+    return [&V, Name](TKromelMainForm&) { QTest::mouseClick(&Child(V, Name), Qt::LeftButton); };
+  };
+  const auto Combo = [&V](const char* Name, Qt::Key K) {
+    return [&V, Name, K](TKromelMainForm&) { Keys(Child(V, Name), {K}); };
+  };
+  // A press on the first curve's middle, dragged down to half.
+  const auto CurveDrag = [&V](TKromelMainForm&) {
+    TCurveEditorWidget& Box = V.Curve(0);
+    const QPoint From(Box.Model.CurveToPixelX(16384), Box.Model.CurveToPixelY(32768));
+    const QPoint To(From.x(), Box.Model.CurveToPixelY(12000));
+    QTest::mousePress(&Box, Qt::LeftButton, {}, From);
+    QTest::mouseMove(&Box, (From + To) / 2);
+    QTest::mouseMove(&Box, To);
+    QTest::mouseRelease(&Box, Qt::LeftButton, {}, To);
+  };
+  // The on-image painting of the 3D mask across the disc.
+  const auto Paint3D = [](TKromelMainForm& F) {
+    F.Wiring().SetTool(ToolMovePoint);
+    QWidget& Preview = F.Preview();
+    const QPoint From(Preview.width() / 4, Preview.height() / 2), To(Preview.width() / 2, Preview.height() / 3);
+    testing::SendMouse(Preview, QEvent::MouseButtonPress, From, Qt::LeftButton, Qt::LeftButton);
+    testing::SendMouse(Preview, QEvent::MouseMove, (From + To) / 2, Qt::NoButton, Qt::LeftButton);
+    testing::SendMouse(Preview, QEvent::MouseMove, To, Qt::NoButton, Qt::LeftButton);
+    testing::SendMouse(Preview, QEvent::MouseButtonRelease, To, Qt::LeftButton, Qt::NoButton);
+  };
+  QWidget& Channel = Child(V, "Mask1ChannelComboBoxController");
+  Run(*F, {
+              // A grade for the mask to limit: the mixer's hue turned.
+              {"mixer hue", [&](TKromelMainForm& F) {
+                 F.SelectPage(TPageId::ChannelMixer);
+                 QApplication::processEvents();
+                 QTest::mouseClick(&ButtonWith(*F.PageView(TPageId::ChannelMixer), "Hue +"), Qt::LeftButton);
+                 F.SelectPage(TPageId::Mask);
+               }, "Channel mixer hue rotate", true},
+              {"curve drag", CurveDrag, "Mask curve change", true},
+              {"Invert", Click("MaskInvertGlyphSwitch"), "Change Mask Invert", true},
+              {"Invert again", Click("MaskInvertGlyphSwitch"), "Change Mask Invert", true},
+              {"Preview", Click("MaskPreviewGlyphSwitch"), "Toggle Mask Preview", true},
+              {"Preview off", Click("MaskPreviewGlyphSwitch"), "Toggle Mask Preview", true},
+              // Undo from the wrapping Hue curve back to Luminance leaves the
+              // first dot at X 1, not 0: the wrap is undone after the dots load.
+              {"channel", Combo("Mask1ChannelComboBoxController", Qt::Key_Down), "Switch Mask channel", true, {},
+               false},
+              {"reference channel", [&](TKromelMainForm&) { ChooseFromMenu(Channel, "LAB AB distance"); },
+               "Switch Mask channel", true},
+              // One nudge (1.8 degrees of hue, 1 % of saturation) moves this
+              // mask by less than a code value of the preview.
+              {"H+", Click("MaskHuePlusGlyphSwitch"), "Change Mask Reference color", false},
+              {"H-", Click("MaskHueMinusGlyphSwitch"), "Change Mask Reference color", false},
+              {"S+", Click("MaskSatPlusGlyphSwitch"), "Change Mask Reference color", false},
+              {"S-", Click("MaskSatMinusGlyphSwitch"), "Change Mask Reference color", false},
+              {"method", Combo("MaskMethodComboBox", Qt::Key_Down), "Switch Mask channel", true},
+              // The mixer is all the grade there is: still limited.
+              {"destination", Combo("MaskDestinationComboBox", Qt::Key_Down), "Switch Mask channel", false},
+              {"picker on", Click("ToolsMask1ColorPickerButton"), "", false},
+              {"picker off", Click("ToolsMask1ColorPickerButton"), "", false},
+              {"Randomize", Click("MaskRandomizeGlyphSwitch"), "Randomize mask", true},
+              {"Reset", Click("MaskCurveResetGlyphSwitch"), "Reset Mask curve", true},
+              {"Reset again", Click("MaskCurveResetGlyphSwitch"), "", false},
+              {"3D HSL channel", [&](TKromelMainForm&) { ChooseFromMenu(Channel, "3D HSL"); }, "Switch Mask channel",
+               true},
+              {"Fill", Click("Mask3DFillGlyphSwitch"), "Fill 3D Mask", true},
+              {"Fill again", Click("Mask3DFillGlyphSwitch"), "", false},
+              {"Invert 3D", Click("Mask3DInvertGlyphSwitch"), "Invert 3D Mask", true},
+              {"Clear on an empty mask", Click("Mask3DClearGlyphSwitch"), "", false},
+              {"paint on the image", Paint3D, "Change 3D Mask", true},
+              {"Expand", Click("Mask3DExpandGlyphSwitch"), "Expand 3D Mask", true},
+              {"Contract", Click("Mask3DContractGlyphSwitch"), "Contract 3D Mask", true},
+              {"Smooth", Click("Mask3DSmoothGlyphSwitch"), "Smooth 3D Mask", true},
+              {"Sharpen", Click("Mask3DSharpenGlyphSwitch"), "Sharpen 3D Mask", true},
+              {"Clear", Click("Mask3DClearGlyphSwitch"), "Clear 3D Mask", true},
+          });
+  testing::CloseWithoutPrompt(*F);
+}
+
+// The external LUT and master panel's controls; the popup's items have
+// their own tests.
+TEST_F(PageCommands, ExternalLutPanel) {
+  UndoEachStep = true;
+  auto F = Open();
+  F->SelectPage(TPageId::Mask);
+  // Alone in its folder: browsing finds no other LUT.
+  std::filesystem::create_directories(Dir.File("luts"));
+  const std::string Cube = Dir.File("luts/warm.cube");
+  testing::WriteWarmCube(Cube);
+  TExternalLutView& V = testing::ExternalLutViewOf(*F);
+  V.AskLutFile = [Cube](const std::string&) { return Cube; };
+  QWidget& Menu = Child(V, "ExtLUTMenuGlyphSwitch");
+  const auto Click = [&V](const char* Name) {
+    return [&V, Name](TKromelMainForm&) { QTest::mouseClick(&Child(V, Name), Qt::LeftButton); };
+  };
+  const auto Combo = [&V](const char* Name) { return [&V, Name](TKromelMainForm&) { Keys(Child(V, Name), {Qt::Key_Down}); }; };
+  const auto Bar = [&V](const char* Name) {
+    return [&V, Name](TKromelMainForm&) { Keys(*Child<TGlyphScrollBarWithCaption>(V, Name).ScrollBar, Ten(Qt::Key_Left)); };
+  };
+  Run(*F, {
+              {"Load LUT...", Click("LoadUtilityLutButton"), "Load External LUT from warm.cube", true},
+              {"switch off", Click("ExternalLUTGlyphSwitch"), "Switch Ext. LUT Off", true},
+              {"switch on", Click("ExternalLUTGlyphSwitch"), "Switch Ext. LUT On", true},
+              // Before the basic corrections or after them: none are made.
+              {"position", Combo("UtilityLUTModeComboBox"), "Switch External LUT Mode", false},
+              {"LUT Blend", Bar("ExtLutBlendScrollBar"), "Change LUT Blend to 90", true},
+              {"next in the folder", Click("ExtLutNextGlyphSwitch"), "", false},
+              {"previous in the folder", Click("ExtLutPrevGlyphSwitch"), "", false},
+              // At full strength in the normal mode the master changes nothing.
+              {"Master", Click("MasterGlyphSwitch"), "Switch Mask", false},
+              {"blend mode", Combo("LutModeComboBox"), "Switch Grand Master mode", true},
+              {"colour model", Combo("MasterColorModelComboBox"), "Switch Grand Master mode", false},
+              {"Blend", Bar("GrandMasterOpacityScrollBar"), "Change Blend to 90", true},
+              {"Luminance", Bar("MasterLuminanceScrollBar"), "Change Luminance to 90", true},
+              {"Hue", Bar("MasterHueScrollBar"), "Change Hue to 90", true},
+              {"Saturation", Bar("MasterSaturationScrollBar"), "Change Saturation to 90", true},
+              {"Smooth", Click("MasterSmoothGlyphSwitch"), "Switch Master Smoothing", true},
+              {"master Reset", Click("MasterResetButton"), "Reset Master adjustments", true},
+              {"Reset External LUT", [&](TKromelMainForm&) { ChooseFromMenu(Menu, "Reset External LUT"); },
+               "Reset External LUT", true},
           });
   testing::CloseWithoutPrompt(*F);
 }

@@ -119,6 +119,18 @@ inline std::unique_ptr<TKromelMainForm> OpenWindowOn(const std::string& File,
   return Form;
 }
 
+// A picture of Widget, a part of the window F or F itself, once the preview
+// shows its rendering at its size now (a page switch resizes it, and until
+// it is rendered again it shows its background).
+inline std::string SaveWindowScreenshot(TKromelMainForm& F, QWidget& Widget, const std::string& Suite,
+                                        const std::string& Name) {
+  EXPECT_TRUE(WaitUntil([&] {
+    QApplication::processEvents();
+    return F.Preview().Layout.ResultReady;
+  })) << Name;
+  return SaveScreenshot(Widget, Suite, Name);
+}
+
 // A client point of the preview over the warm disc ((-1, -1) when none).
 inline QPoint WarmDiscPoint(TKromelMainForm& F) {
   TImageWithZoom& P = F.Preview();

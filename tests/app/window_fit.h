@@ -1,5 +1,5 @@
-// The controls of a window whose caption is cut: a button, check box or
-// label narrower (or a wrapped label lower) than its text needs, a label
+// The controls of a window whose caption is cut: a button (ours drawn
+// included), check box or label narrower (or a wrapped label lower) than its text needs, a label
 // box smaller than its caption lines, and a control reaching outside what
 // its parent shows.
 #pragma once
@@ -14,7 +14,9 @@
 
 #include "images/image32.h"
 #include "platform/canvas.h"
+#include "widgets/glyph_switch.h"
 #include "widgets/label_box.h"
+#include "widgets/style_gui.h"
 
 namespace kromel {
 
@@ -58,6 +60,18 @@ inline int32_t TextNeed(QWidget* W, QString& Text) {
     if (Text.isEmpty() || Style == Qt::ToolButtonIconOnly) return 0;
     const int32_t Icon = Style == Qt::ToolButtonTextBesideIcon ? B->iconSize().width() + 4 : 0;
     return B->fontMetrics().horizontalAdvance(Text) + Icon + 6;
+  }
+  if (auto* S = dynamic_cast<TGlyphSwitch*>(W)) {
+    // Our own drawn caption, each item of a selector.
+    const auto* Style = dynamic_cast<const TStyleGui*>(S->GUISkinner());
+    const uint32_t FontStyle = Style != nullptr ? Style->FontStyle : 0;
+    int32_t Need = 0;
+    for (int32_t F = 0; F < S->FrameCount(); ++F)
+      if (const int32_t N = GlyphSwitchCaptionNeed(*S, F, FontStyle); N > Need) {
+        Need = N;
+        Text = QString::fromStdString(GlyphSwitchShownCaption(*S, F));
+      }
+    return Need;
   }
   if (auto* L = qobject_cast<QLabel*>(W)) {
     Text = L->text();

@@ -332,6 +332,8 @@ void TABGridView::PresetEdited(const TPresetEdit& Edit) {
 void TABGridView::Retranslate() {
   ShowCaptions();
   if (auto* D = dynamic_cast<TGlyphSwitch*>(FDouble)) D->SetCaption(_("Double"));
+  // The bound selectors take their new captions after the page: placed then.
+  QTimer::singleShot(0, this, [this] { LayOut(); });
 }
 
 void TABGridView::AddMenus(QMenuBar* Bar) {
@@ -523,7 +525,11 @@ void TABGridView::LayOut() {
   int32_t X = 5, Row = 0;
   for (QWidget* W : std::initializer_list<QWidget*>{FSize, FShape, FModel, FDouble, FPin, FTools[0], FTools[1], FLumaMode,
                                                     FTatTypes[0], FTatTypes[1], FTatTypes[2], FTatTypes[3]}) {
-    const int32_t Wd = W == FDouble ? 64 : W == FLumaMode ? 86 : std::max(W->sizeHint().width(), 30);
+    // Our switches as wide as their captions need in the language shown.
+    const auto* Glyph = dynamic_cast<const TGlyphSwitch*>(W);
+    const int32_t Least = W == FDouble ? 64 : W == FLumaMode ? 86 : 0;
+    const int32_t Wd = Least > 0 ? std::max(Least, Glyph != nullptr ? GlyphSwitchCaptionsNeed(*Glyph) : 0)
+                                 : std::max(W->sizeHint().width(), 30);
     if (X > 5 && X + Wd > width() - 5) {
       X = 5;
       ++Row;

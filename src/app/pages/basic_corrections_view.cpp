@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <string_view>
 #include <QVBoxLayout>
 
 #include "app/pages/mixer_grid_box.h"
@@ -16,6 +17,7 @@
 #include "platform/translate.h"
 #include "session/session_core.h"
 #include "widgets/control_binder.h"
+#include "widgets/glyph_switch.h"
 #include "widgets/glyph_scroll_bar_with_caption.h"
 #include "widgets/guarded.h"
 #include "widgets/vel_color_controls.h"
@@ -81,6 +83,10 @@ TBasicCorrectionsView::TBasicCorrectionsView(TBasicCorrections& Model, TKromelSe
       SetTranslatedToolTip(W, Hint);
       W->setFixedHeight(22);
       W->setMinimumWidth(80);
+      // The log lists as wide as their longest item; the film curve takes
+      // the rest.
+      auto* Combo = dynamic_cast<TGlyphSwitch*>(W);
+      if (Combo != nullptr && std::string_view(Name) != "FilmCurveComboBoxController") Combo->SetLeastWidth(80);
       Curves->addWidget(W, 1);
     }
   // The log input's maximum colour and its automatic switch.

@@ -53,7 +53,8 @@ TChannelMixerView::TChannelMixerView(TChannelMixerPage& Model, QWidget* Parent)
   });
   Top->addWidget(FMode);
   if (QWidget* Luma = Binder.Make("ChannelMixerLumaModeComboBox", this)) {
-    Luma->setFixedSize(90, 22);
+    Luma->setFixedHeight(22);
+    if (auto* Combo = dynamic_cast<TGlyphSwitch*>(Luma)) Combo->SetLeastWidth(90);
     SetTranslatedToolTip(Luma, "Type of curve applied to color channel when brightness of channel is changed");
     Top->addWidget(Luma);
   }
@@ -97,7 +98,8 @@ TChannelMixerView::TChannelMixerView(TChannelMixerPage& Model, QWidget* Parent)
     if (auto* W = dynamic_cast<TGlyphSwitch*>(Binder.Make(Name, this))) {
       FollowCaption(W, Caption);
       if (Hint != nullptr) SetTranslatedToolTip(W, Hint);
-      W->setFixedSize(Caption[0] == 'A' ? 44 : 84, 22);
+      W->setFixedHeight(22);
+      W->SetLeastWidth(Caption[0] == 'A' ? 44 : 84);
       Steps->addWidget(W);
       // The clip mask stays out of sight; presets still switch it.
       if (std::string_view(Name) == "ChannelMixerClipMaskGlyphSwitch") W->hide();

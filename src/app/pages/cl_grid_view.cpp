@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QResizeEvent>
+#include <algorithm>
 #include <cmath>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -75,6 +76,19 @@ class TCLGridPanel : public QWidget {
   }
 };
 
+std::array<QRect, 2> CLAxisLabelRects(const QFontMetrics& Metrics, double Angle, QSize Picture) {
+  const double Sin = std::sin(Angle), Cos = std::cos(Angle);
+  const int Cx = Picture.width() / 2, Cy = Picture.height() / 2;
+  auto R = [](double V) { return int(std::nearbyint(V)); };
+  auto Place = [&](const char* Text, QPoint At) {
+    QRect Box(At, QSize(Metrics.horizontalAdvance(Text), Metrics.height()));
+    Box.moveLeft(std::clamp(Box.left(), 0, std::max(Picture.width() - Box.width(), 0)));
+    Box.moveTop(std::clamp(Box.top(), 0, std::max(Picture.height() - Box.height(), 0)));
+    return Box;
+  };
+  return {Place("1+", {Cx + R(35 * Cos), Cy + R(35 * Sin)}), Place("2+", {Cx + R(35 * Sin), Cy - R(35 * Cos)})};
+}
+
 // The axis picture: the colour plane at lightness 40 with the turned "1+"
 // and "2+" axes and a blue cross at the picked colour.
 class TCLAxisPicture : public QWidget {
@@ -117,9 +131,10 @@ class TCLAxisPicture : public QWidget {
     auto R = [](double V) { return int(std::nearbyint(V)); };
     P.setPen(Qt::black);
     P.drawLine(Cx - R(100 * Sin), Cy + R(100 * Cos), Cx + R(100 * Sin), Cy - R(100 * Cos));
-    P.drawText(Cx + R(35 * Sin), Cy - R(35 * Cos), "2+");
     P.drawLine(Cx - R(100 * Cos), Cy - R(100 * Sin), Cx + R(100 * Cos), Cy + R(100 * Sin));
-    P.drawText(Cx + R(35 * Cos), Cy + R(35 * Sin), "1+");
+    const std::array<QRect, 2> Labels = CLAxisLabelRects(P.fontMetrics(), FShown.Angle, size());
+    P.drawText(Labels[0], Qt::AlignLeft | Qt::AlignTop, "1+");
+    P.drawText(Labels[1], Qt::AlignLeft | Qt::AlignTop, "2+");
     P.setPen(QColor(0, 0, 255));
     const int X = R(W * (FShown.A + 100) / 200.0), Y = R(H * (100 - FShown.B) / 200.0);
     P.drawLine(X - 3, Y - 3, X + 3, Y + 3);

@@ -7,7 +7,10 @@
 #include "app/pages/page_view.h"
 #include "session/pages/cl_distribution.h"
 
+#include <QRect>
+
 class QComboBox;
+class QFontMetrics;
 class QToolButton;
 class QAction;
 class QMenu;
@@ -19,6 +22,11 @@ class TCLAxisPicture;
 class TCLGridPage;
 class TDotGridEditorWidget;
 class TKromelSession;
+
+// Where the axis picture of Picture's size writes "1+" and "2+" for the
+// axis angle Angle (radians): each text's top left at 35 pixels from the
+// centre along its axis, moved in where the text would pass an edge.
+std::array<QRect, 2> CLAxisLabelRects(const QFontMetrics& Metrics, double Angle, QSize Picture);
 
 class TCLGridView : public TPageView {
  public:

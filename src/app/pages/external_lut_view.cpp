@@ -48,7 +48,13 @@ TExternalLutView::TExternalLutView(TExternalLutPanel& Model, TKromelSession& Ses
   Layout->setContentsMargins(4, 2, 4, 2);
   Layout->setSpacing(3);
   auto Sized = [](QWidget* W, int Width) {
-    if (W != nullptr) W->setFixedSize(Width, 22);
+    if (W == nullptr) return W;
+    W->setFixedHeight(22);
+    // Wider where a language's caption needs it.
+    if (auto* Glyph = dynamic_cast<TGlyphSwitch*>(W))
+      Glyph->SetLeastWidth(Width);
+    else
+      W->setFixedWidth(Width);
     return W;
   };
 

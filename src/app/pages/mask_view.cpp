@@ -95,7 +95,8 @@ void TMaskView::Build() {
                                std::pair{"MaskPreviewGlyphSwitch", N_("Preview")}})
     if (auto* W = dynamic_cast<TGlyphSwitch*>(Binder.Make(Name, this))) {
       FBound.push_back(W);
-      W->setFixedSize(70, 22);
+      W->setFixedHeight(22);
+      W->SetLeastWidth(70);
       FCaptioned.emplace_back(W, Caption);
       Switches->addWidget(W);
     }

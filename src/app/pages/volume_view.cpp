@@ -105,7 +105,7 @@ void TVolumeView::PresetEdited(const TPresetEdit&) { ShowValues(); }
 void TVolumeView::Retranslate() {
   // The selectors as wide as their longest item in the language shown.
   for (const auto& [Name, Least] : {std::pair{"VolumeModeComboBox", 130}, std::pair{"VolumeLumaModeComboBox", 90}})
-    if (auto* Combo = findChild<TVelComboBoxController*>(Name)) Combo->setFixedWidth(std::max(Least, Combo->ItemsWidth()));
+    if (auto* Combo = findChild<TVelComboBoxController*>(Name)) Combo->SetLeastWidth(Least);
   ShowValues();
 }
 

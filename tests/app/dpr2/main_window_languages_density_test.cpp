@@ -40,6 +40,11 @@ TEST(MainWindowLanguagesDensity, EveryPageInFrenchAndRussianAtRatio2) {
       std::string Name;
       for (const char* C = Row.Caption; *C != 0; ++C)
         if (std::isalnum(static_cast<unsigned char>(*C))) Name += char(std::tolower(static_cast<unsigned char>(*C)));
+      // The preview rendered at its size on this page.
+      EXPECT_TRUE(testing::WaitUntil([&] {
+        QApplication::processEvents();
+        return F->Preview().Layout.ResultReady;
+      }));
       const QImage Shot = testing::GrabWidget(*F);
       EXPECT_EQ(Shot.size(), F->size() * 2);
       testing::SaveScreenshotImage(Shot, "main_window_fit", std::string(Language) + "_" + Name + "_2x");
