@@ -205,10 +205,9 @@ TEST_F(ExternalLutMenu, SwapsAndExtractionsKeepTheSavedImageAndAgreeWithFfmpeg) 
                       {"extract twice at output", 3, {"ExtractcurvefromExtLUT2", "ExtractcurvefromExtLUT2"}}});
 }
 
-// Still off: the saved image of a grade compiled and swapped twice is 2 code
-// values from ffmpeg's; curves extracted twice from a cube at the input
-// with a white balance set move it by 6.
-TEST_F(ExternalLutMenu, DISABLED_SwapsOfAGradeAndExtractionsAtTheInputKeepTheSavedImage) {
+// A grade alone compiled and swapped twice; curves extracted twice from a
+// cube at the input, the white balance and exposure between it and them.
+TEST_F(ExternalLutMenu, SwapsOfAGradeAndExtractionsAtTheInputKeepTheSavedImage) {
   if (!testing::ProgramAvailable("ffmpeg")) GTEST_SKIP() << "ffmpeg not found";
   KeepsTheSavedImage({{"compile, swap, swap", -1,
                        {"CompileLUTandloaditasexternalLUT1andReset", "MenuEditSwitchcurrentandExtLut",

@@ -183,11 +183,17 @@ TEST_F(ExternalLutCommands, CompileThenSwapsKeepTheGradeWithoutGrowing) {
 }
 
 // Extracting twice keeps the first curves in the look: each extraction
-// leaves the grade within a code value.
+// leaves the grade within a code value, also with a white balance and an
+// exposure between a LUT at the input and the curves.
 TEST_F(ExternalLutCommands, ExtractingCurvesTwiceCombinesWithTheFirst) {
-  for (const int32_t Pos : {0, 3}) {
+  for (const auto [Pos, Graded] : {std::pair{0, false}, {0, true}, {3, false}, {3, true}}) {
     SCOPED_TRACE(Pos);
+    SCOPED_TRACE(Graded);
     P.ResetToDefaultPreset(false);
+    if (Graded) {
+      S.Preset->Basic->Temperature->SetValue(0.405f);
+      S.Preset->Basic->Exposure->SetValue(0.55f);
+    }
     // A look of smooth tone curves and a little cross-talk.
     SetExternal(33, Pos, [](float R, float G, float B, float& OR, float& OG, float& OB) {
       OR = R * (1.3f - 0.3f * R) + 0.04f * (G - R);
