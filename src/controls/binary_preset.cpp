@@ -417,9 +417,13 @@ void LogLoad(const char* Text, int LevelChange) {
 
 }  // namespace
 
-bool SavePresetToStream(TKromelPreset& Preset, const TControllersArray& Controllers,
-                        TByteStream& Stream, bool WithEmbeddedPreset,
-                        const std::string& GridText) {
+namespace {
+
+// The preset's bytes: those before the external LUT's chunk into Stream,
+// the chunk into Lut (not written when null), the rest into Tail.
+bool SavePresetInParts(TKromelPreset& Preset, const TControllersArray& Controllers,
+                       TByteStream& Stream, TByteStream* Lut, TByteStream& Tail,
+                       bool WithEmbeddedPreset, const std::string& GridText) {
   try {
     Preset.Version = PresetStreamVersion;
     Preset.Reserved = 0;
@@ -448,15 +452,28 @@ bool SavePresetToStream(TKromelPreset& Preset, const TControllersArray& Controll
     if (!Ok) throw EStreamError("Stream write error");
     WriteChunkInt32(Stream, Mask->ReferenceColor->Value);
     WriteChunkInt32(Stream, Preset.LogDecoder->MaxColor->Value);
-    if (!WriteLut3DChunk(Stream, *Preset.ExternalLUT->ExternalLUT, WithEmbeddedPreset) ||
-        !WriteLutSingleChannelChunk(Stream, *Mask->MaskLUT) ||
-        !Preset.LogDecoder->CustomLog->SaveToStream(Stream))
+    if ((Lut != nullptr && !WriteLut3DChunk(*Lut, *Preset.ExternalLUT->ExternalLUT, WithEmbeddedPreset)) ||
+        !WriteLutSingleChannelChunk(Tail, *Mask->MaskLUT) ||
+        !Preset.LogDecoder->CustomLog->SaveToStream(Tail))
       throw EStreamError("Stream write error");
     return true;
   } catch (const std::exception&) {
     PlatformShowMessage("Exception in SavePresetToStream");
     return false;
   }
+}
+
+}  // namespace
+
+bool SavePresetToStream(TKromelPreset& Preset, const TControllersArray& Controllers,
+                        TByteStream& Stream, bool WithEmbeddedPreset,
+                        const std::string& GridText) {
+  return SavePresetInParts(Preset, Controllers, Stream, &Stream, Stream, WithEmbeddedPreset, GridText);
+}
+
+bool SavePresetAroundExternalLut(TKromelPreset& Preset, const TControllersArray& Controllers,
+                                 TByteStream& Head, TByteStream& Tail) {
+  return SavePresetInParts(Preset, Controllers, Head, nullptr, Tail, true, "");
 }
 
 bool LoadPresetFromStream(TKromelPreset& Preset, TControllersArray& Controllers,

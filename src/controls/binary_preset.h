@@ -28,6 +28,12 @@ bool SavePresetToStream(TKromelPreset& Preset, const TControllersArray& Controll
                         TByteStream& Stream, bool WithEmbeddedPreset,
                         const std::string& GridText);
 
+// The bytes SavePresetToStream writes with the embedded preset, less the
+// external LUT's chunk (WriteLut3DChunk of it with its preset): those before
+// it into Head, those after it into Tail.
+bool SavePresetAroundExternalLut(TKromelPreset& Preset, const TControllersArray& Controllers,
+                                 TByteStream& Head, TByteStream& Tail);
+
 // Reads a stream of any version from its position into Preset and the
 // controls of Controllers (bound to Preset); Version receives the version
 // found. The stream is first read in full into a scratch preset; Preset is

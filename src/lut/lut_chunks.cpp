@@ -234,6 +234,43 @@ bool WriteLut3DChunk(TByteStream& Stream, const T3DLut& Lut, bool IncludePreset)
 
 namespace {
 
+// A stream that compares what is written with the bytes it expects.
+class TComparingStream : public TByteStream {
+ public:
+  explicit TComparingStream(std::string_view Expected) : FExpected(Expected) {}
+  int64_t Read(void*, int64_t) override { return 0; }
+  int64_t Write(const void* Buffer, int64_t Count) override {
+    if (Count <= 0) return 0;
+    if (FSame && (FPos + Count > int64_t(FExpected.size()) ||
+                  std::memcmp(FExpected.data() + FPos, Buffer, size_t(Count)) != 0))
+      FSame = false;
+    FPos += Count;
+    return Count;
+  }
+  int64_t Size() const override { return FPos; }
+  int64_t Position() const override { return FPos; }
+  bool SetPosition(int64_t Pos) override {
+    if (Pos < 0 || Pos > FPos) return false;
+    FPos = Pos;
+    return true;
+  }
+  bool Same() const { return FSame && FPos == int64_t(FExpected.size()); }
+
+ private:
+  std::string_view FExpected;
+  int64_t FPos = 0;
+  bool FSame = true;
+};
+
+}  // namespace
+
+bool Lut3DChunkMatches(std::string_view Chunk, const T3DLut& Lut, bool IncludePreset) {
+  TComparingStream Stream(Chunk);
+  return WriteLut3DChunk(Stream, Lut, IncludePreset) && Stream.Same();
+}
+
+namespace {
+
 bool ReadChunk3D(TByteStream& Stream, T3DLut& Lut, bool& Changed) {
   const int64_t Start = Stream.Position();
   if (!ReadExpectedTag(Stream, Lut3DChunkTag)) {

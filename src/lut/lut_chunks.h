@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "foundation/byte_stream.h"
 #include "lut/lut.h"
@@ -54,6 +55,9 @@ bool IsVersionOneBlockSize(int32_t BlockSize, int32_t N);
 
 // "3DLB" (version 3) with the "LPRS" part; false on a write error.
 bool WriteLut3DChunk(TByteStream& Stream, const T3DLut& Lut, bool IncludePreset);
+// True when WriteLut3DChunk would write exactly Chunk; nothing is allocated
+// for the nodes.
+bool Lut3DChunkMatches(std::string_view Chunk, const T3DLut& Lut, bool IncludePreset);
 // Reads a "3DLB" chunk of any version. Another tag: "Error loading T3DLUT
 // from stream!", stream back where it was, Lut without planes, false. A
 // damaged or short chunk: reported, stream back where it was, Lut

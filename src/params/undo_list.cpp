@@ -1,6 +1,9 @@
 #include "params/undo_list.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
+#include <string_view>
 #include <cstring>
 
 #include "foundation/utf16.h"
@@ -20,19 +23,55 @@ std::string CutCaption(const std::string& Text, int32_t Max) {
   return Text;
 }
 
+// The three parts of Bytes in order.
+std::array<std::string_view, 3> PartsOf(const TUndoBytes& Bytes) {
+  return {std::string_view(Bytes.Head),
+          Bytes.Shared ? std::string_view(*Bytes.Shared) : std::string_view(),
+          std::string_view(Bytes.Tail)};
+}
+
+// Whether two byte sequences in parts hold the same bytes.
+bool SameBytes(const std::array<std::string_view, 3>& A, const std::array<std::string_view, 3>& B) {
+  size_t I = 0, J = 0, OffA = 0, OffB = 0;
+  while (true) {
+    while (I < 3 && OffA == A[I].size()) ++I, OffA = 0;
+    while (J < 3 && OffB == B[J].size()) ++J, OffB = 0;
+    if (I == 3 || J == 3) return I == 3 && J == 3;
+    const size_t N = std::min(A[I].size() - OffA, B[J].size() - OffB);
+    if (std::memcmp(A[I].data() + OffA, B[J].data() + OffB, N) != 0) return false;
+    OffA += N;
+    OffB += N;
+  }
+}
+
 }  // namespace
 
+std::string TUndoBytes::Joined() const {
+  std::string Bytes;
+  Bytes.reserve(size_t(Size()));
+  for (std::string_view Part : PartsOf(*this)) Bytes.append(Part);
+  return Bytes;
+}
+
+bool operator==(const TUndoBytes& A, const TUndoBytes& B) {
+  if (A.Size() != B.Size()) return false;
+  // Parted alike around one shared part: only the rest can differ.
+  if (A.Shared == B.Shared && A.Head.size() == B.Head.size()) return A.Head == B.Head && A.Tail == B.Tail;
+  return SameBytes(PartsOf(A), PartsOf(B));
+}
+
 void TUndoRedoList::AddState(const void* Data, int32_t Size, const std::string& Caption) {
+  TUndoBytes Bytes;
+  if (Size > 0 && Data != nullptr) Bytes.Head.assign(static_cast<const char*>(Data), size_t(Size));
+  AddState(std::move(Bytes), Caption);
+}
+
+void TUndoRedoList::AddState(TUndoBytes Data, const std::string& Caption) {
   while (Current < Count() - 1) DeleteState(Current + 1);
 
   auto Record = std::make_unique<TUndoRecord>();
-  Record->Size = std::max(Size, 0);
-  if (Record->Size > 0 && Data != nullptr) {
-    const auto* Bytes = static_cast<const uint8_t*>(Data);
-    Record->Data.assign(Bytes, Bytes + Record->Size);
-  } else {
-    Record->Size = 0;
-  }
+  Record->Size = int32_t(std::min<int64_t>(Data.Size(), INT32_MAX));
+  Record->Data = std::move(Data);
   Record->Caption = CutCaption(Caption, UndoCaptionMaxLength);
   FTotalSize += Record->Size;
   FStates.push_back(std::move(Record));
@@ -47,7 +86,14 @@ void TUndoRedoList::AddState(const void* Data, int32_t Size, const std::string& 
 bool TUndoRedoList::StateEquals(int32_t Index, const void* Data, int32_t Size) const {
   if (Index < 0 || Index >= Count() || Size < 0) return false;
   const TUndoRecord& R = State(Index);
-  return R.Size == Size && (Size == 0 || std::memcmp(R.Data.data(), Data, size_t(Size)) == 0);
+  if (R.Size != Size) return false;
+  const std::string_view Flat(static_cast<const char*>(Data), Data != nullptr ? size_t(Size) : 0);
+  return SameBytes(PartsOf(R.Data), {Flat, {}, {}});
+}
+
+bool TUndoRedoList::StateEquals(int32_t Index, const TUndoBytes& Data) const {
+  if (Index < 0 || Index >= Count()) return false;
+  return State(Index).Data == Data;
 }
 
 void TUndoRedoList::DeleteState(int32_t Index) {
@@ -108,7 +154,8 @@ void TUndoRedoList::CopyStateTo(int32_t Index, TMemoryStream& Stream) const {
   const int64_t Keep = Stream.Position();
   Stream.SetSize(R.Size);
   Stream.SetPosition(0);
-  if (R.Size > 0) Stream.WriteBuffer(R.Data.data(), R.Size);
+  for (std::string_view Part : PartsOf(R.Data))
+    if (!Part.empty()) Stream.WriteBuffer(Part.data(), int64_t(Part.size()));
   Stream.SetPosition(std::min<int64_t>(Keep, R.Size));
 }
 

@@ -11,8 +11,23 @@
 
 namespace kromel {
 
+// A state's bytes in three parts: Head, then *Shared (nothing when null),
+// then Tail. A large part that stays the same from step to step is shared
+// between states instead of copied into each.
+struct TUndoBytes {
+  std::string Head;
+  std::shared_ptr<const std::string> Shared;
+  std::string Tail;
+  int64_t Size() const { return int64_t(Head.size()) + (Shared ? int64_t(Shared->size()) : 0) + int64_t(Tail.size()); }
+  bool Empty() const { return Size() == 0; }
+  // The bytes in one piece.
+  std::string Joined() const;
+  // The same bytes, however they are parted.
+  friend bool operator==(const TUndoBytes& A, const TUndoBytes& B);
+};
+
 struct TUndoRecord {
-  std::vector<uint8_t> Data;  // the state's own copy of its bytes
+  TUndoBytes Data;            // the state's bytes
   int32_t Size = 0;
   std::string Caption;        // at most UndoCaptionMaxLength characters
 };
@@ -44,8 +59,11 @@ public:
   // new current state and trims the oldest states after the base state.
   // A negative Size records an empty state.
   void AddState(const void* Data, int32_t Size, const std::string& Caption);
+  // The same for bytes in parts (their shared part is kept, not copied).
+  void AddState(TUndoBytes Data, const std::string& Caption);
   // True when state Index holds exactly the Size bytes at Data.
   bool StateEquals(int32_t Index, const void* Data, int32_t Size) const;
+  bool StateEquals(int32_t Index, const TUndoBytes& Data) const;
   // Removes the state at Index (nothing for an index outside the list);
   // Current stays inside the list.
   void DeleteState(int32_t Index);

@@ -119,7 +119,7 @@ std::string TExternalLutCommands::EditedMeanwhileText() {
 std::unique_ptr<T3DLUTWithStatistics> TExternalLutCommands::CompileJob(TLutCompileInput& In) {
   TKromelSession& S = FSession;
   // The job reads In and these copies only.
-  const std::string Asked = FPresets.PresetBytes();
+  const TUndoBytes Asked = FPresets.PresetState();
   const bool WasReady = S.Ready;
   TJobProgress* const Progress = S.Progress;
   const std::string Label = _("Compiling LUT");

@@ -16,13 +16,14 @@ class TPresetGuard {
   explicit TPresetGuard(TSessionPresets& Presets)
       : FPresets(Presets), FName(Presets.PresetName), FLutFile(Presets.ExtLutFileName),
         FUnmodified(Presets.Session.PresetUnmodified) {
-    FSaved = Presets.SavePresetToStream(FStream, true);
+    FState = Presets.PresetState();
+    FSaved = !FState.Empty();
   }
   ~TPresetGuard() {
     if (FCommitted || !FSaved) return;
     try {
-      FStream.SetPosition(0);
-      FPresets.LoadPresetFromStream(FStream, FName, false);
+      TMemoryStream Stream(FState.Joined());
+      FPresets.LoadPresetFromStream(Stream, FName, false);
       FPresets.PresetName = FName;
       FPresets.ExtLutFileName = FLutFile;
       FPresets.Session.PresetUnmodified = FUnmodified;
@@ -37,7 +38,7 @@ class TPresetGuard {
 
  private:
   TSessionPresets& FPresets;
-  TMemoryStream FStream;
+  TUndoBytes FState;
   std::string FName, FLutFile;
   bool FUnmodified;
   bool FSaved = false;

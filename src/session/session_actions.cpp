@@ -1,5 +1,9 @@
 #include "session/session_actions.h"
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
 #include "analysis/master_curve.h"
 #include "controls/switch_controls.h"
 #include "engine/rgb_curves.h"
@@ -9,6 +13,9 @@
 #include "session/external_lut_reader.h"
 #include "platform/message_sink.h"
 #include "platform/translate.h"
+#include "engine/kromel_preset.h"
+#include "lut/lut_tetrahedral.h"
+#include "session/export_jobs.h"
 
 namespace kromel {
 
@@ -61,6 +68,105 @@ bool FoldCurvesInto(T3DLut& Lut, const TRGBCurvesAdjustments& C, bool OnInput) {
   return true;
 }
 
+// What the RGB curves make of an input LUT's colours: the preset compiled
+// without the external LUT, the RGB curves and what follows them. Null when
+// that is the identity (nothing lies between) or cannot be compiled.
+std::unique_ptr<T3DLUTWithStatistics> CompileBetweenInputAndCurves(TKromelSession& S) {
+  TLutCompileInput In;
+  if (!S.PrepareLutCompile(S.GetExportLutSize(), false, In)) return nullptr;
+  In.PresetStream.reset();
+  TKromelPreset& P = *In.Preset;
+  P.ExternalLUT->ExtLUTSwitch->Value = 0;
+  P.RGBCurves->RGBEnabled->Value = 0;
+  P.RGBCurves->MasterEnabled->Value = 0;
+  P.Curves2D->Enabled->Value = 0;
+  P.Master->MasterSwitch->Value = 0;
+  if (TMaskAdjustments* M = P.MaskUnit()) {
+    const int32_t Destination = P.MaskDestination->Value;
+    if (Destination < 1 || Destination > 3) M->Enabled->Value = 0;
+  }
+  TJobScope Job(S.Progress, _("Compiling LUT"));
+  std::unique_ptr<T3DLUTWithStatistics> Lut = CompileLutFrom(In, Job, 0, 1);
+  Job.Succeed(Lut != nullptr);
+  if (Lut == nullptr || Lut->IsEmpty() || Lut->NonCubic) return nullptr;
+  const int32_t N = Lut->Size;
+  const float Step = 1.0f / float(N - 1);
+  int32_t I = 0;
+  for (int32_t b = 0; b < N; ++b)
+    for (int32_t g = 0; g < N; ++g)
+      for (int32_t r = 0; r < N; ++r, ++I)
+        if (std::fabs(Lut->R[I] - float(r) * Step) > 1e-5f ||
+            std::fabs(Lut->G[I] - float(g) * Step) > 1e-5f ||
+            std::fabs(Lut->B[I] - float(b) * Step) > 1e-5f)
+          return Lut;
+  return nullptr;
+}
+
+// Y := the colour that Between takes to Z, by Newton steps from Y as given
+// (colours limited to 0..1; the closest found when none is exact).
+void SolveThrough(const TPreparedLut& Between, const float Z[3], float Y[3]) {
+  const auto At = [&](const float In[3], float Out[3]) {
+    Out[0] = std::clamp(In[0], 0.0f, 1.0f);
+    Out[1] = std::clamp(In[1], 0.0f, 1.0f);
+    Out[2] = std::clamp(In[2], 0.0f, 1.0f);
+    Between.Lookup(Out[0], Out[1], Out[2]);
+  };
+  const auto Miss = [&](const float M[3]) {
+    return std::max({std::fabs(Z[0] - M[0]), std::fabs(Z[1] - M[1]), std::fabs(Z[2] - M[2])});
+  };
+  float M[3];
+  At(Y, M);
+  float Worst = Miss(M);
+  for (int32_t Round = 0; Round < 16 && Worst > 1e-6f; ++Round) {
+    // The slope by central differences, one channel at a time.
+    double J[3][3];
+    const float H = 1e-3f;
+    for (int32_t C = 0; C < 3; ++C) {
+      float Up[3] = {Y[0], Y[1], Y[2]}, Down[3] = {Y[0], Y[1], Y[2]};
+      Up[C] = std::min(1.0f, Y[C] + H);
+      Down[C] = std::max(0.0f, Y[C] - H);
+      float MU[3], MD[3];
+      At(Up, MU);
+      At(Down, MD);
+      const double Span = double(Up[C]) - Down[C];
+      for (int32_t K = 0; K < 3; ++K) J[K][C] = Span > 0 ? (double(MU[K]) - MD[K]) / Span : 0;
+    }
+    const double R[3] = {double(Z[0]) - M[0], double(Z[1]) - M[1], double(Z[2]) - M[2]};
+    const double Det = J[0][0] * (J[1][1] * J[2][2] - J[1][2] * J[2][1]) -
+                       J[0][1] * (J[1][0] * J[2][2] - J[1][2] * J[2][0]) +
+                       J[0][2] * (J[1][0] * J[2][1] - J[1][1] * J[2][0]);
+    double D[3];
+    if (std::fabs(Det) > 1e-9) {
+      for (int32_t C = 0; C < 3; ++C) {
+        double A[3][3];
+        for (int32_t K = 0; K < 3; ++K)
+          for (int32_t L = 0; L < 3; ++L) A[K][L] = L == C ? R[K] : J[K][L];
+        D[C] = (A[0][0] * (A[1][1] * A[2][2] - A[1][2] * A[2][1]) -
+                A[0][1] * (A[1][0] * A[2][2] - A[1][2] * A[2][0]) +
+                A[0][2] * (A[1][0] * A[2][1] - A[1][1] * A[2][0])) /
+               Det;
+      }
+    } else {
+      for (int32_t C = 0; C < 3; ++C) D[C] = std::fabs(J[C][C]) > 1e-6 ? R[C] / J[C][C] : 0;
+    }
+    // Halved while it does not bring the colour closer.
+    bool Closer = false;
+    for (double Part = 1; Part > 0.05 && !Closer; Part /= 2) {
+      float Next[3], MN[3];
+      for (int32_t C = 0; C < 3; ++C) Next[C] = std::clamp(float(Y[C] + Part * D[C]), 0.0f, 1.0f);
+      At(Next, MN);
+      const float W = Miss(MN);
+      if (W < Worst) {
+        Closer = true;
+        Worst = W;
+        std::copy(Next, Next + 3, Y);
+        std::copy(MN, MN + 3, M);
+      }
+    }
+    if (!Closer) break;
+  }
+}
+
 }  // namespace
 
 bool ReadExternalLutFile(TSessionPresets& Presets, const std::string& FileName) {
@@ -95,6 +201,13 @@ bool ExtractCurvesFromExternalLut(TSessionPresets& Presets) {
   TKromelSession& S = Presets.Session;
   bool Result = false;
   try {
+    std::unique_ptr<T3DLUTWithStatistics> Between;
+    {
+      const TKromelPreset& P = *S.Preset;
+      const T3DLUTWithStatistics& Ext = *P.ExternalLUT->ExternalLUT;
+      if (P.ExternalLUTPosition->Value == 0 && !Ext.IsEmpty() && !Ext.NonCubic)
+        Between = CompileBetweenInputAndCurves(S);
+    }
     Result = Presets.Apply(_("Extract RGB curves from Ext. LUT"), 0, [&](TKromelPreset& P) {
       T3DLUTWithStatistics& Ext = *P.ExternalLUT->ExternalLUT;
       if (Ext.IsEmpty()) {
@@ -114,13 +227,44 @@ bool ExtractCurvesFromExternalLut(TSessionPresets& Presets) {
                                !(CurveIsIdentity(P.RGBCurves->Red->Curve) &&
                                  CurveIsIdentity(P.RGBCurves->Green->Curve) &&
                                  CurveIsIdentity(P.RGBCurves->Blue->Curve));
+      // At the input, the stages before the curves stand between them and
+      // the LUT: what the curves received there (Target) is what they must
+      // receive afterwards too.
+      T3DLut Target;
+      if (Between != nullptr) {
+        if (!Target.CopyFrom(Ext)) return false;
+        TPreparedLut Look;
+        if (!Look.Prepare(*Between, false)) return false;
+        for (int32_t I = 0; I < Target.Count; ++I) {
+          Target.R[I] = std::clamp(Target.R[I], 0.0f, 1.0f);
+          Target.G[I] = std::clamp(Target.G[I], 0.0f, 1.0f);
+          Target.B[I] = std::clamp(Target.B[I], 0.0f, 1.0f);
+          Look.Lookup(Target.R[I], Target.G[I], Target.B[I]);
+        }
+        if (CurvesInUse && !FoldCurvesInto(Target, *P.RGBCurves, false)) return false;
+      }
       if (CurvesInUse && !FoldCurvesInto(Ext, *P.RGBCurves, Position == 3)) return false;
       TEnvelopeDots& R = P.RGBCurves->Red->Curve;
       TEnvelopeDots& G = P.RGBCurves->Green->Curve;
       TEnvelopeDots& B = P.RGBCurves->Blue->Curve;
       if (!ExtractCurvesFromLUT(Ext, R, G, B, false)) return false;
-      const bool Removed = Position == 3 ? ProcessLUTRemoveCurveOnInput(Ext, Ext, R, G, B)
-                                         : ProcessLUTRemoveCurveOnOutput(Ext, Ext, R, G, B);
+      bool Removed = Position == 3 ? ProcessLUTRemoveCurveOnInput(Ext, Ext, R, G, B)
+                                   : ProcessLUTRemoveCurveOnOutput(Ext, Ext, R, G, B);
+      if (Removed && Between != nullptr) {
+        // Each node: the colour the stages between take to what the new
+        // curves must receive, found from the node as it is now.
+        Removed = ProcessLUTRemoveCurveOnOutput(Target, Target, R, G, B);
+        TPreparedLut Look;
+        Removed = Removed && Look.Prepare(*Between, false);
+        for (int32_t I = 0; Removed && I < Ext.Count; ++I) {
+          const float Z[3] = {Target.R[I], Target.G[I], Target.B[I]};
+          float Y[3] = {Ext.R[I], Ext.G[I], Ext.B[I]};
+          SolveThrough(Look, Z, Y);
+          Ext.R[I] = Y[0];
+          Ext.G[I] = Y[1];
+          Ext.B[I] = Y[2];
+        }
+      }
       MarkLutNameChanged(Ext);
       SetButtonSwitch(S, "CurvesMRGBRadioGroup", 1, true);
       SetButtonSwitch(S, "PagesRadioGroup", 4, true);

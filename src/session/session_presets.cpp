@@ -13,6 +13,7 @@
 #include "foundation/files.h"
 #include "foundation/paths.h"
 #include "lut/lut_file_3dl.h"
+#include "lut/lut_chunks.h"
 #include "lut/lut_file_cube.h"
 #include "params/dot_grid.h"
 #include "platform/message_sink.h"
@@ -117,6 +118,26 @@ std::string TSessionPresets::PresetBytes() {
   const TDotGradeOnly GradeOnly;
   if (!SavePresetToStream(Stream, true)) return {};
   return Stream.Bytes();
+}
+
+TUndoBytes TSessionPresets::PresetState() {
+  TMemoryStream Head, Tail;
+  const TDotGradeOnly GradeOnly;
+  if (!SavePresetAroundExternalLut(*Session.Preset, Session.Controls.Controllers, Head, Tail)) return {};
+  const T3DLut& Lut = *Session.Preset->ExternalLUT->ExternalLUT;
+  if (FLutChunk == nullptr || !Lut3DChunkMatches(*FLutChunk, Lut, true)) {
+    TMemoryStream Chunk;
+    if (!WriteLut3DChunk(Chunk, Lut, true)) {
+      PlatformShowMessage("Exception in SavePresetToStream");
+      return {};
+    }
+    FLutChunk = std::make_shared<const std::string>(Chunk.Bytes());
+  }
+  TUndoBytes State;
+  State.Head = Head.Bytes();
+  State.Shared = FLutChunk;
+  State.Tail = Tail.Bytes();
+  return State;
 }
 
 bool TSessionPresets::SavePresetToStream(TByteStream& Stream, bool WithEmbeddedPreset) {
@@ -370,14 +391,14 @@ void TSessionPresets::ControlChanged(int32_t Level) {
 bool TSessionPresets::RevertToCurrentState() {
   TUndoRedoList& List = CurrentUndoList();
   if (List.Count() == 0) return false;
-  const std::string Bytes = PresetBytes();
-  if (List.StateEquals(List.Current, Bytes.data(), int32_t(Bytes.size()))) return false;
+  const TUndoBytes Bytes = PresetState();
+  if (List.StateEquals(List.Current, Bytes)) return false;
   TMemoryStream Stream;
   if (!List.GetCurrentState(Stream)) return false;
   Stream.SetPosition(0);
   const TDotGradeOnly GradeOnly;
   if (!LoadPresetFromStream(Stream, "", false)) return false;
-  SettleModified(Stream.Bytes());
+  SettleModified(CurrentStateBytes());
   PresetEdited(TPresetEditKind::Restore, {});
   return true;
 }
@@ -389,21 +410,20 @@ void TSessionPresets::MarkModified() {
 }
 
 void TSessionPresets::MarkClean() {
-  FCleanBytes = PresetBytes();
-  FHasClean = !FCleanBytes.empty();
+  FCleanBytes = PresetState();
+  FHasClean = !FCleanBytes.Empty();
   if (Session.PresetUnmodified) return;
   Session.PresetUnmodified = true;
   Session.Notify([](TSessionView& V) { V.UpdateCaption(); });
 }
 
-std::string TSessionPresets::CurrentStateBytes() {
+TUndoBytes TSessionPresets::CurrentStateBytes() {
   const TUndoRedoList& List = CurrentUndoList();
-  if (List.Count() == 0) return PresetBytes();
-  const TUndoRecord& R = List.State(List.Current);
-  return std::string(R.Data.begin(), R.Data.end());
+  if (List.Count() == 0) return PresetState();
+  return List.State(List.Current).Data;
 }
 
-void TSessionPresets::SettleModified(const std::string& Bytes) {
+void TSessionPresets::SettleModified(const TUndoBytes& Bytes) {
   if (!FHasClean) {
     MarkModified();
     return;
@@ -421,12 +441,11 @@ void TSessionPresets::PresetEdited(TPresetEditKind Kind, const std::string& Step
 
 bool TSessionPresets::AddUndoStep(const std::string& StepName, bool Notify, const void* MergeKey,
                                   TStepMerge Merge) {
-  const std::string Bytes = PresetBytes();
-  if (Bytes.empty()) return false;
-  const int32_t Size = int32_t(Bytes.size());
+  TUndoBytes Bytes = PresetState();
+  if (Bytes.Empty()) return false;
   TUndoRedoList& List = CurrentUndoList();
   // Nothing changed since the current state: no step, no mark.
-  if (List.Count() > 0 && List.StateEquals(List.Current, Bytes.data(), Size)) {
+  if (List.Count() > 0 && List.StateEquals(List.Current, Bytes)) {
     if (FHasClean) SettleModified(Bytes);
     return false;
   }
@@ -439,7 +458,7 @@ bool TSessionPresets::AddUndoStep(const std::string& StepName, bool Notify, cons
   if (Joins) {
     List.DeleteState(List.Current);
     // Back where the merged steps began: no step at all.
-    if (List.StateEquals(List.Current, Bytes.data(), Size)) {
+    if (List.StateEquals(List.Current, Bytes)) {
       FLastKey = nullptr;
       SettleModified(Bytes);
       UpdateCaptionUndo();
@@ -448,7 +467,7 @@ bool TSessionPresets::AddUndoStep(const std::string& StepName, bool Notify, cons
     }
   }
   if (Notify) ShowPopupNotification(StepName);
-  List.AddState(Bytes.data(), Size, StepName);
+  List.AddState(Bytes, StepName);
   FLastKey = MergeKey;
   FLastMerge = Merge;
   FLastIndex = List.Current;

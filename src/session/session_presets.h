@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -83,9 +84,14 @@ class TSessionPresets {
   bool SavePresetToStream(TByteStream& Stream, bool WithEmbeddedPreset);
   // The preset as bytes, to tell whether a job's preset changed meanwhile.
   std::string PresetBytes();
+  // The same bytes in parts, the external LUT's chunk shared with the
+  // states before it while the LUT stays as it was (written once per
+  // change of the LUT, not per step). Empty for an unwritable preset.
+  TUndoBytes PresetState();
   // True when the preset still writes the bytes Asked (never for an
   // unwritable preset).
   bool UnchangedSince(const std::string& Asked) { return !Asked.empty() && PresetBytes() == Asked; }
+  bool UnchangedSince(const TUndoBytes& Asked) { return !Asked.Empty() && PresetState() == Asked; }
   // The binary preset through the safe writer.
   bool SavePresetToFile(const std::string& FileName, bool WithEmbeddedPreset);
   // "Save preset as...": by the name's extension, ".lux" as text, any other
@@ -201,10 +207,12 @@ class TSessionPresets {
   void RefreshGridSelectors();
   // The bytes of the undo state the preset was last put back to or recorded
   // as (a restore writes exactly these).
-  std::string CurrentStateBytes();
+  TUndoBytes CurrentStateBytes();
   // The modified mark from the preset's bytes.
-  void SettleModified(const std::string& Bytes);
-  std::string FCleanBytes;
+  void SettleModified(const TUndoBytes& Bytes);
+  TUndoBytes FCleanBytes;
+  // The external LUT's chunk as last written.
+  std::shared_ptr<const std::string> FLutChunk;
   bool FHasClean = false;
   // The last step a merge may join.
   const void* FLastKey = nullptr;

@@ -15,6 +15,7 @@
 #include "controls/switch_controls.h"
 #include "engine/kromel_preset.h"
 #include "fileio/image_files.h"
+#include "fileio/image_save.h"
 #include "platform/message_sink.h"
 #include "session/session_presets.h"
 
@@ -171,17 +172,22 @@ void ExternalLutMenu::KeepsTheSavedImage(const std::vector<TLutCase>& Cases) {
     ASSERT_TRUE(F->SaveImageAs(Dir.File("after.png")));
     ASSERT_TRUE(F->ExportLut(Dir.File("after.cube")));
     const std::string Log = Dir.File("ffmpeg.txt");
-    ASSERT_EQ(testing::RunProgram({"ffmpeg", "-y", "-loglevel", "error", "-i", Photo, "-vf",
+    // ffmpeg gets the photograph as 16-bit: its own 8- to 16-bit conversion
+    // is up to 0.8 code values off, which a grade's slope makes 2.
+    TImage64 Source;
+    ASSERT_TRUE(Load(Photo, Source));
+    const std::string Photo16 = Dir.File("photo16.png");
+    ASSERT_TRUE(SaveImage64ToFileNoProfile(Source, Photo16));
+    ASSERT_EQ(testing::RunProgram({"ffmpeg", "-y", "-loglevel", "error", "-i", Photo16, "-vf",
                                    "format=rgb48,lut3d=file=" + Dir.File("after.cube") + ":interp=tetrahedral",
                                    "-pix_fmt", "rgb48be", Dir.File("ffmpeg.png")},
                                   Log),
               0)
         << testing::ReadText(Log);
-    TImage64 Before, After, Theirs, Source;
+    TImage64 Before, After, Theirs;
     ASSERT_TRUE(Load(Dir.File("before.png"), Before));
     ASSERT_TRUE(Load(Dir.File("after.png"), After));
     ASSERT_TRUE(Load(Dir.File("ffmpeg.png"), Theirs));
-    ASSERT_TRUE(Load(Photo, Source));
     EXPECT_LE(Worst(Before, After), 1);
     EXPECT_LE(Worst(After, Theirs), 1);
     // The grade is in the pictures compared.
@@ -199,10 +205,9 @@ TEST_F(ExternalLutMenu, SwapsAndExtractionsKeepTheSavedImageAndAgreeWithFfmpeg) 
                       {"extract twice at output", 3, {"ExtractcurvefromExtLUT2", "ExtractcurvefromExtLUT2"}}});
 }
 
-// Still off: the saved image of a grade compiled and swapped twice is 2 code
-// values from ffmpeg's; curves extracted twice from a cube at the input
-// with a white balance set move it by 6.
-TEST_F(ExternalLutMenu, DISABLED_SwapsOfAGradeAndExtractionsAtTheInputKeepTheSavedImage) {
+// A grade alone compiled and swapped twice; curves extracted twice from a
+// cube at the input, the white balance and exposure between it and them.
+TEST_F(ExternalLutMenu, SwapsOfAGradeAndExtractionsAtTheInputKeepTheSavedImage) {
   if (!testing::ProgramAvailable("ffmpeg")) GTEST_SKIP() << "ffmpeg not found";
   KeepsTheSavedImage({{"compile, swap, swap", -1,
                        {"CompileLUTandloaditasexternalLUT1andReset", "MenuEditSwitchcurrentandExtLut",

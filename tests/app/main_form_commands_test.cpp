@@ -257,7 +257,7 @@ TEST_F(MainFormCommands, MenuWalkOnThePhotograph) {
       {"CopyFromVersion1", nullptr, [&] {
          const TUndoRedoList& V1 = W.Presets().UndoLists[0];
          const TUndoRecord& S = V1.State(V1.Current);
-         return W.Presets().PresetBytes() == std::string(S.Data.begin(), S.Data.end());
+         return W.Presets().PresetBytes() == S.Data.Joined();
        }},
       {"MenuEditVersion1", nullptr, [&] { return W.Presets().CurrentVersion == 0; }},
       // Image

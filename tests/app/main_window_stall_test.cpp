@@ -173,9 +173,11 @@ TEST_F(MainWindowStalls, TheCurvesPageCommandsThatReadTheWholeImageLeaveTheWindo
   testing::CloseWithoutPrompt(*F);
 }
 
-// Still stalls: the undo step of a preset that carries an external LUT
-// writes the whole preset with its LUT on the main thread (0.1-0.4 s at the
-// export size); the compile, smoothing and extraction commands end in one.
+// Still stalls, though the undo step no longer writes the external LUT
+// (80-170 ms at load 24 on 8 cores): the curves page recomputes its
+// histograms on the main thread at each step, and the smoothing and the
+// curves and A/B grid extraction copy and reload the preset with its LUT
+// there.
 TEST_F(MainWindowStalls, DISABLED_TheExternalLutCommandsLeaveTheWindowAnswering) {
   auto F = OpenGraded(Photo, Dir.File("settings.xml"));
   RunQuietly(*F, Sink, {{"CompileLUTloaditasexternalLUT1", false, "Compile 3DLUT to external LUT"}});

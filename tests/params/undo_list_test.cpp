@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -21,7 +22,7 @@ TEST(UndoRedoList, KeepsTheBaseStateAndAtMostOneHundredStates) {
   ASSERT_EQ(L.Count(), 100);
   EXPECT_EQ(L.Current, 99);
   EXPECT_EQ(L.State(0).Caption, "Step 0");
-  EXPECT_EQ(L.State(0).Data[0], 0);
+  EXPECT_EQ(L.State(0).Data.Joined()[0], 0);
   EXPECT_EQ(L.State(1).Caption, "Step 51");
   EXPECT_EQ(L.State(99).Caption, "Step 149");
   EXPECT_EQ(L.GetTotalSize(), 100 * 1024);
@@ -131,6 +132,55 @@ TEST(UndoRedoList, CaptionsAreCutTo255CharactersAndBadSizesRecordNothing) {
   TMemoryStream S;
   EXPECT_TRUE(L.GetLastState(S));
   EXPECT_EQ(S.Size(), 0);
+}
+
+// States in parts: equal by their bytes however they are parted, the
+// shared part kept rather than copied, and undo gives the joined bytes.
+TEST(UndoRedoList, StatesInPartsShareTheirLargePart) {
+  const auto Big = std::make_shared<const std::string>(5000, 'L');
+  const auto Parted = [&](const std::string& Head, std::shared_ptr<const std::string> Shared,
+                          const std::string& Tail) {
+    TUndoBytes B;
+    B.Head = Head;
+    B.Shared = std::move(Shared);
+    B.Tail = Tail;
+    return B;
+  };
+  const TUndoBytes A = Parted("head", Big, "tail");
+  const std::string Flat = "head" + *Big + "tail";
+  EXPECT_EQ(A.Joined(), Flat);
+  EXPECT_EQ(A.Size(), int64_t(Flat.size()));
+  struct TCase {
+    const char* Name;
+    TUndoBytes Other;
+    bool Same;
+  };
+  const TCase Cases[] = {
+      {"same parts", Parted("head", Big, "tail"), true},
+      {"a copy of the shared part", Parted("head", std::make_shared<const std::string>(*Big), "tail"), true},
+      {"parted elsewhere", Parted("headL", std::make_shared<const std::string>(4999, 'L'), "tail"), true},
+      {"flat", Parted(Flat, nullptr, ""), true},
+      {"another tail", Parted("head", Big, "tall"), false},
+      {"another shared byte", Parted("head", std::make_shared<const std::string>(std::string(4999, 'L') + "M"), "tail"), false},
+      {"shorter", Parted("head", Big, "tai"), false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(A == C.Other, C.Same);
+    EXPECT_EQ(C.Other == A, C.Same);
+  }
+  TUndoRedoList L;
+  L.AddState(A, "One");
+  L.AddState(Parted("other", Big, "tail"), "Two");
+  EXPECT_EQ(L.State(0).Data.Shared.get(), L.State(1).Data.Shared.get());
+  EXPECT_TRUE(L.StateEquals(0, Flat.data(), int32_t(Flat.size())));
+  EXPECT_TRUE(L.StateEquals(0, Parted(Flat, nullptr, "")));
+  EXPECT_FALSE(L.StateEquals(1, A));
+  EXPECT_EQ(L.GetTotalSize(), A.Size() + int64_t(Flat.size()) + 1);
+  TMemoryStream S;
+  std::string Caption;
+  ASSERT_TRUE(L.Undo(S, Caption));
+  EXPECT_EQ(S.Bytes(), Flat);
 }
 
 }  // namespace

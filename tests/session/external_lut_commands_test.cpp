@@ -183,11 +183,17 @@ TEST_F(ExternalLutCommands, CompileThenSwapsKeepTheGradeWithoutGrowing) {
 }
 
 // Extracting twice keeps the first curves in the look: each extraction
-// leaves the grade within a code value.
+// leaves the grade within a code value, also with a white balance and an
+// exposure between a LUT at the input and the curves.
 TEST_F(ExternalLutCommands, ExtractingCurvesTwiceCombinesWithTheFirst) {
-  for (const int32_t Pos : {0, 3}) {
+  for (const auto [Pos, Graded] : {std::pair{0, false}, {0, true}, {3, false}, {3, true}}) {
     SCOPED_TRACE(Pos);
+    SCOPED_TRACE(Graded);
     P.ResetToDefaultPreset(false);
+    if (Graded) {
+      S.Preset->Basic->Temperature->SetValue(0.405f);
+      S.Preset->Basic->Exposure->SetValue(0.55f);
+    }
     // A look of smooth tone curves and a little cross-talk.
     SetExternal(33, Pos, [](float R, float G, float B, float& OR, float& OG, float& OB) {
       OR = R * (1.3f - 0.3f * R) + 0.04f * (G - R);
@@ -357,6 +363,45 @@ TEST_F(ExternalLutCommands, ChannelMixerIsTakenOutOfTheLutOnlyWhenItCanBeInverte
                           std::fabs(After->G[I] - Graded->G[I]), std::fabs(After->B[I] - Graded->B[I])});
       }
   EXPECT_LT(Worst, 0.01f);
+}
+
+// The undo states share the external LUT's bytes while it stays the same;
+// one node moved is a step of its own, and undo and redo put back the bytes
+// of each state.
+TEST_F(ExternalLutCommands, UndoStatesShareAnUnchangedLutAndRestoreEachState) {
+  SetExternal(33, 0, Tones);
+  P.AddUndoStep("Look");
+  const std::string WithLook = PresetBytes();
+  ASSERT_TRUE(P.Apply("Exposure", 0, [](TKromelPreset& Q) {
+    Q.Basic->Exposure->SetValue(0.6f);
+    return true;
+  }));
+  const std::string Exposed = PresetBytes();
+  TUndoRedoList& L = P.CurrentUndoList();
+  ASSERT_GE(L.Count(), 2);
+  const TUndoRecord& A = L.State(L.Current - 1);
+  const TUndoRecord& B = L.State(L.Current);
+  ASSERT_NE(B.Data.Shared, nullptr);
+  EXPECT_EQ(A.Data.Shared.get(), B.Data.Shared.get());
+  EXPECT_EQ(B.Data.Joined(), Exposed);
+  ASSERT_TRUE(P.Apply("Node", 0, [](TKromelPreset& Q) {
+    Q.ExternalLUT->ExternalLUT->R[100] += 1e-6f;
+    return true;
+  }));
+  EXPECT_EQ(Caption(), "Node");
+  const std::string Moved = PresetBytes();
+  EXPECT_NE(Moved, Exposed);
+  EXPECT_NE(L.State(L.Current).Data.Shared.get(), B.Data.Shared.get());
+  const int32_t Steps = L.Count();
+  EXPECT_FALSE(P.AddUndoStep("Nothing"));
+  EXPECT_EQ(L.Count(), Steps);
+  for (const std::string* Expected : {&Exposed, &WithLook}) {
+    ASSERT_TRUE(P.UndoStep());
+    EXPECT_EQ(PresetBytes(), *Expected);
+  }
+  ASSERT_TRUE(P.RedoStep());
+  ASSERT_TRUE(P.RedoStep());
+  EXPECT_EQ(PresetBytes(), Moved);
 }
 
 TEST_F(ExternalLutCommands, DoubleEffectAppliesTheLutTwice) {

@@ -394,7 +394,7 @@ TEST_F(PageTools, MaskBoxPaintPaintsTheHSLLutAndRecordsOnRelease) {
   EXPECT_GT(AfterWide - (Painted()), Narrow);
   // A step only when the stored mask changed since the last one.
   const TUndoRecord& Last = P.CurrentUndoList().State(P.CurrentUndoList().Current);
-  const bool Changed = P.PresetBytes() != std::string(Last.Data.begin(), Last.Data.end());
+  const bool Changed = P.PresetBytes() != Last.Data.Joined();
   Wide.End();
   EXPECT_EQ(Steps(), Before + (Changed ? 2 : 1));
 }

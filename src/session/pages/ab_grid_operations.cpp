@@ -458,7 +458,7 @@ bool TABApproximation::Run() {
 
   // The fits run as a job on W and the target only, while the window
   // answers; the preset takes the winner afterwards, on this thread.
-  const std::string Asked = FPresets.PresetBytes();
+  const TUndoBytes Asked = FPresets.PresetState();
   const bool WasReady = S.Ready;
   TJobProgress* const JobProgress = Progress;
   const std::string Label = _("Optimize A/B approximation");

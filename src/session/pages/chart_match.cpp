@@ -419,7 +419,7 @@ bool TChartMatch::Run() {
   if (LutMode && !AnyAbove(Source, 1e-6f)) return Refuse(_("All source data is zero. Can not continue."));
 
   // The work copy and what the fits read besides it.
-  const std::string Asked = FPresets.PresetBytes();
+  const TUndoBytes Asked = FPresets.PresetState();
   std::unique_ptr<TKromelPreset> W;
   try {
     W = CopyOf(*S.Preset);
