@@ -148,6 +148,10 @@ void T2DEnvelopeDots::SpreadDots(bool Pattern) {
   const auto NearReach = [&](auto IsSource, int16_t Candidate, int16_t Accepted, int16_t MinCount) {
     const auto IsFree = [Candidate](int16_t S) { return S == StateEmpty || S == Candidate; };
     for (int32_t Pass = 1; Pass <= Passes; ++Pass) {
+      // With no free dot left, a pass fills and clears nothing.
+      bool AnyFree = false;
+      ForEach([&](int32_t, int32_t, TDotPoint& P) { AnyFree = AnyFree || IsFree(P.State); });
+      if (!AnyFree) break;
       ForEach([&](int32_t C, int32_t R, TDotPoint& P) {
         if (!IsSource(P.State)) return;
         const auto Try = [&](const TLine& L, int32_t Length, int32_t I, int32_t Step) {
