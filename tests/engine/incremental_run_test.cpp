@@ -68,6 +68,14 @@ const TStageEdit StageEdits[] = {
        C.Dot(2) = {16384, 32767, 0};
        C.CalcSpline();
      }},
+    {"2D curves dot", 6,
+     [](TKromelPreset& P, int32_t S) {
+       P.Curves2D->RBEnabled->SetValue(1);
+       TDotPoint& D = P.Curves2D->RB->Grid.Dots[3][3];
+       D.X += 40 * S;
+       D.Y -= 30 * S;
+       D.Pinned = true;
+     }},
     {"2D curves blend", 6, [](TKromelPreset& P, int32_t S) { P.Curves2D->Blend->SetValue(0.5f - 0.1f * S); }},
     {"master blend", 7, [](TKromelPreset& P, int32_t S) { P.Master->Blend->SetValue(1.0f - 0.2f * S); }},
 };
