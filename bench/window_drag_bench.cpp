@@ -298,10 +298,13 @@ void BM_DragKnob(benchmark::State& State) { DragBar(State, TPageId::Basic, "Tran
 
 void BM_DragBar(benchmark::State& State) { DragBar(State, TPageId::Curves, "CurvesRGBDepthGlyphScrollBar"); }
 
+// The mask curve starts flat at the top: the drag takes it at its middle,
+// on the curve, and pulls it down.
 void BM_DragMaskCurve(benchmark::State& State) {
   TKromelMainForm& F = OnPage(TPageId::Mask);
   TCurveEditorWidget& W = dynamic_cast<TMaskView&>(*F.PageView(TPageId::Mask)).Curve(0);
-  Drag(State, W, CurveMiddle(W), QPoint(0, -2));
+  const QPoint On(W.Model.CurveToPixelX(8192), W.Model.CurveToPixelY(W.Model.CurrentDots->GetValue(8192)));
+  Drag(State, W, On, QPoint(0, 2));
 }
 
 #define KROMEL_DRAG_BENCH(Name) \

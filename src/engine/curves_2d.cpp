@@ -31,15 +31,47 @@ namespace {
 // One stage: the grid's two channels (X, Y) and the third one (T), by
 // reference into the node's R, G, B.
 struct TStage {
-  const T2DEnvelopeDots* Own;             // the parameter's grid (previews)
-  std::unique_ptr<T2DEnvelopeDots> Work;  // resampled copy, null when off
+  const T2DEnvelopeDots* Own;        // the parameter's grid (previews)
+  const T2DEnvelopeDots* Work;       // resampled copy, null when off
   uint8_t PreviewA, PreviewB;
   int XCh, YCh, TCh;  // channel indices 0 R, 1 G, 2 B
   bool LimitRatio;
   int32_t Cols = 0, Rows = 0;  // of Work
 };
 
+// Everything Assign copies, and so everything a resampling reads.
+bool SameGrid(const T2DEnvelopeDots& A, const T2DEnvelopeDots& B) {
+  if (A.MinX != B.MinX || A.MinY != B.MinY || A.MaxX != B.MaxX || A.MaxY != B.MaxY ||
+      A.Circular != B.Circular || A.Cols() != B.Cols() || A.Rows() != B.Rows())
+    return false;
+  const auto Same = [](const TDotPoint& P, const TDotPoint& Q) {
+    return P.X == Q.X && P.Y == Q.Y && P.Spare1 == Q.Spare1 && P.Color == Q.Color && P.Z == Q.Z &&
+           P.Count == Q.Count && P.State == Q.State && P.Spare2 == Q.Spare2 &&
+           P.Spare3 == Q.Spare3 && P.Pinned == Q.Pinned && P.Spare4 == Q.Spare4 &&
+           P.Selected == Q.Selected && P.Active == Q.Active && P.U == Q.U && P.V == Q.V &&
+           P.Excluded == Q.Excluded && P.Empty == Q.Empty && P.MarkColor == Q.MarkColor;
+  };
+  for (int32_t C = 0; C < A.Cols(); ++C)
+    for (int32_t R = 0; R < A.Rows(); ++R)
+      if (!Same(A.Dots[size_t(C)][size_t(R)], B.Dots[size_t(C)][size_t(R)]) ||
+          !Same(A.DefaultDots[size_t(C)][size_t(R)], B.DefaultDots[size_t(C)][size_t(R)]))
+        return false;
+  return true;
+}
+
 }  // namespace
+
+const T2DEnvelopeDots& T2DCurvesAdjustments::Resampled(int32_t Slot, const T2DEnvelopeDots& Own) {
+  TResampled& R = FResampled[Slot];
+  if (R.Work && SameGrid(R.Source, Own)) return *R.Work;
+  R.Work.reset();
+  auto Work = std::make_unique<T2DEnvelopeDots>();
+  Work->Assign(Own);
+  Work->Resize(14, 14, false, 0);
+  R.Source.Assign(Own);
+  R.Work = std::move(Work);
+  return *R.Work;
+}
 
 void T2DCurvesAdjustments::Process2i(T3DLut* Src, T3DLut* Src2, T3DLut* Src3, T3DLut* Dst,
                                      const TColorModelPreferences& Settings) {
@@ -64,9 +96,7 @@ void T2DCurvesAdjustments::Process2i(T3DLut* Src, T3DLut* Src2, T3DLut* Src3, T3
   try {
     for (int S = 0; S < 3; ++S)
       if (On[S]) {
-        Stages[S].Work = std::make_unique<T2DEnvelopeDots>();
-        Stages[S].Work->Assign(*Stages[S].Own);
-        Stages[S].Work->Resize(14, 14, false, 0);
+        Stages[S].Work = &Resampled(S, *Stages[S].Own);
         Stages[S].Cols = Stages[S].Work->Cols();
         Stages[S].Rows = Stages[S].Work->Rows();
       }

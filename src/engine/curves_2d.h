@@ -3,6 +3,8 @@
 // channel, the proportional mode carries the pair's change over to it, and
 // the result is blended with the input.
 #pragma once
+#include <memory>
+
 #include "engine/preview_modes.h"
 #include "engine/processing_unit.h"
 #include "params/composite_parameters.h"
@@ -36,6 +38,17 @@ class T2DCurvesAdjustments : public TLUTProcessingUnit {
   // receive the colours after the "RB" and "RG" stages, unblended.
   void Process2i(T3DLut* Src, T3DLut* Src2, T3DLut* Src3, T3DLut* Dst,
                  const TColorModelPreferences& Settings) override;
+
+ private:
+  // A grid as last resampled for a run, and the grid it came from: the
+  // resampling (tens of milliseconds) is done again only when that changes.
+  struct TResampled {
+    T2DEnvelopeDots Source;
+    std::unique_ptr<T2DEnvelopeDots> Work;
+  };
+  TResampled FResampled[3];
+  // Work for Own at the run's size, from FResampled[Slot] when Own is unchanged.
+  const T2DEnvelopeDots& Resampled(int32_t Slot, const T2DEnvelopeDots& Own);
 };
 
 }  // namespace kromel

@@ -148,11 +148,21 @@ void T2DEnvelopeDots::SpreadDots(bool Pattern) {
   const auto NearReach = [&](auto IsSource, int16_t Candidate, int16_t Accepted, int16_t MinCount) {
     const auto IsFree = [Candidate](int16_t S) { return S == StateEmpty || S == Candidate; };
     for (int32_t Pass = 1; Pass <= Passes; ++Pass) {
+      // With no free dot left, a pass fills and clears nothing.
+      bool AnyFree = false;
+      ForEach([&](int32_t, int32_t, TDotPoint& P) { AnyFree = AnyFree || IsFree(P.State); });
+      if (!AnyFree) break;
+      bool Reached = false;  // some anchor was out of this pass's reach
       ForEach([&](int32_t C, int32_t R, TDotPoint& P) {
         if (!IsSource(P.State)) return;
         const auto Try = [&](const TLine& L, int32_t Length, int32_t I, int32_t Step) {
           const int32_t K = FindAnchor(L, Length, I, Step, Pattern, IsFree);
-          if (K < 0 || std::abs(K - I) >= Pass) return;
+          // Neighbours have nothing between them to fill.
+          if (K < 0 || std::abs(K - I) < 2) return;
+          if (std::abs(K - I) >= Pass) {
+            Reached = true;
+            return;
+          }
           Fill(L, std::min(I, K), std::max(I, K), Candidate, Pattern, IsFree);
         };
         if (!Circular) {
@@ -162,14 +172,19 @@ void T2DEnvelopeDots::SpreadDots(bool Pattern) {
         Try(Column(C), M, R, -1);
         Try(Column(C), M, R, +1);
       });
+      bool AnyAccepted = false;
       ForEach([&](int32_t, int32_t, TDotPoint& P) {
         if (P.State == Candidate && P.Count >= MinCount) {
           Average(P);
           P.State = Accepted;
+          AnyAccepted = true;
         } else if (IsFree(P.State)) {
           Clear(P);
         }
       });
+      // Nothing accepted leaves the grid as the pass found it; with every
+      // anchor already in reach, the passes after it would repeat it.
+      if (!AnyAccepted && !Reached) break;
     }
   };
   NearReach([](int16_t S) { return S == DotStatePinned; }, StateNearCandidate, StateNearAccepted, 2);

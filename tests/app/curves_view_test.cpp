@@ -95,6 +95,46 @@ TEST_F(CurvesView, DraggingTheMasterMidpointLightensMidGreysAsOneStepThatUndoTak
   testing::CloseWithoutPrompt(*F);
 }
 
+// Whether the curves page's histograms were left stale when each
+// calculation was reported (the page is told before this listener).
+class THistogramWatch : public TSessionView {
+ public:
+  explicit THistogramWatch(TKromelSession& S) : FSession(S) { S.Subscribe(this); }
+  ~THistogramWatch() override { FSession.Unsubscribe(this); }
+  void LutCalculated(bool Succeeded) override {
+    if (Succeeded) Stale.push_back(FSession.Dirty.CurvesHistogramsDirty);
+  }
+  std::vector<bool> Stale;
+
+ private:
+  TKromelSession& FSession;
+};
+
+// A drag of an earlier stage (exposure here) does not measure the image
+// after every calculation on the main thread; the histograms follow once
+// it ends.
+TEST_F(CurvesView, ADragBeforeTheCurvesMeasuresTheHistogramsOnlyWhenItEnds) {
+  auto F = Open();
+  View(*F);
+  Settle(*F);
+  ASSERT_FALSE(F->Session().Dirty.CurvesHistogramsDirty);
+  THistogramWatch Watch(F->Session());
+  auto D = F->Presets().BeginDrag(0);
+  for (int32_t I = 1; I <= 3; ++I) {
+    ASSERT_TRUE(D.Step([&](TKromelPreset& P) {
+      P.Basic->Exposure->SetValue(P.Basic->Exposure->Value + 0.05f);
+      return true;
+    }));
+    const size_t Seen = Watch.Stale.size();
+    ASSERT_TRUE(testing::WaitUntil([&] { return Watch.Stale.size() > Seen; }));
+  }
+  EXPECT_TRUE(Watch.Stale.back());
+  ASSERT_TRUE(D.End("Exposure"));
+  Settle(*F);
+  EXPECT_TRUE(testing::WaitUntil([&] { return !F->Session().Dirty.CurvesHistogramsDirty; }));
+  testing::CloseWithoutPrompt(*F);
+}
+
 TEST_F(CurvesView, APickWithShiftAndCommandPutsTheColourOnEachRGBCurve) {
   auto F = Open();
   View(*F);

@@ -651,6 +651,7 @@ void TCurvesView::Sync() {
 }
 
 void TCurvesView::PresetEdited(const TPresetEdit& Edit) {
+  FDragging = !Edit.Final();
   Sync();
   if (auto* Depth = dynamic_cast<TVelWidget*>(FDepth)) {
     // The blend bar says its position, under the pointer while it moves.
@@ -664,7 +665,21 @@ void TCurvesView::PresetEdited(const TPresetEdit& Edit) {
 void TCurvesView::LutCalculated(bool Succeeded) {
   // The extended curves key chord shows the hue and gamut bars.
   if (FHue != nullptr && FHue->isVisibleTo(this) != ExtendedCurves()) Arrange();
-  if (Succeeded && isVisible() && FPage.Session().Dirty.CurvesHistogramsDirty) RefreshHistograms();
+  if (!Succeeded || !isVisible() || !FPage.Session().Dirty.CurvesHistogramsDirty) return;
+  if (!FDragging) {
+    RefreshHistograms();
+    return;
+  }
+  // Measuring the image after every move of a drag would hold the pointer
+  // back: the histograms follow once the drag ends or rests.
+  if (FHistogramTimer == nullptr) {
+    FHistogramTimer = new QTimer(this);
+    FHistogramTimer->setSingleShot(true);
+    connect(FHistogramTimer, &QTimer::timeout, this, [this] {
+      if (isVisible() && FPage.Session().Dirty.CurvesHistogramsDirty) RefreshHistograms();
+    });
+  }
+  FHistogramTimer->start(150);
 }
 
 void TCurvesView::SourceImageChanged() { FPage.Session().Dirty.CurvesHistogramsDirty = true; }

@@ -4,6 +4,7 @@
 // the wheel modes, the command buttons, and the histograms behind the
 // curves. Every command goes to the page's model.
 #pragma once
+#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -145,6 +146,9 @@ class TCurvesView : public TPageView {
   bool FStacked = true;
   bool FSyncing = false;
   bool FExtended = false;
+  // A drag under way: its calculations leave the histograms to HistogramTimer.
+  bool FDragging = false;
+  QTimer* FHistogramTimer = nullptr;
 };
 
 }  // namespace kromel
