@@ -4,6 +4,7 @@
 #include "colour/colour_models.h"
 #include "engine/ab_grid_maths.h"
 #include "engine/lut_procedures.h"
+#include "engine/model_hand_over.h"
 #include "foundation/messages.h"
 #include "lut/node_workers.h"
 
@@ -76,6 +77,7 @@ void TABGridAdjustments::Process1i(T3DLut* Src, T3DLut* Dst1, T3DLut* Dst2,
   const int32_t NH = GridH.Cols(), MH = GridH.Rows();
   const int32_t NS = GridS.Cols(), MS = GridS.Rows();
   const TVariableToRGBSingleProc Inverse = WorkingInverse(Settings);
+  const TModelHandOver HandOver(Settings);
 
   ParallelForNodes(Dst2->Count, [&](int32_t Begin, int32_t End) {
     for (int32_t k = Begin; k < End; ++k) {
@@ -107,10 +109,22 @@ void TABGridAdjustments::Process1i(T3DLut* Src, T3DLut* Dst1, T3DLut* Dst2,
       const float A1 = X1 / 10, B1 = Y1 / 10;
       const float D = Z1 / 127 - Off;
       const float L1 = SelectionPreview ? 100 * Sel : LumaModeLightness(Mode, L, D);
-      if (Dst1 != nullptr) Inverse(L1, A1, B1, Dst1->R[k], Dst1->G[k], Dst1->B[k]);
-      Dst2->R[k] = L1;
-      Dst2->G[k] = A1;
-      Dst2->B[k] = B1;
+      float To[3] = {L1, A1, B1};
+      if (SelectionPreview) {
+        if (Dst1 != nullptr) Inverse(L1, A1, B1, Dst1->R[k], Dst1->G[k], Dst1->B[k]);
+      } else {
+        const float From[3] = {L, A, B};
+        float Rgb[3];
+        HandOver.Move(From, To, Rgb);
+        if (Dst1 != nullptr) {
+          Dst1->R[k] = Rgb[0];
+          Dst1->G[k] = Rgb[1];
+          Dst1->B[k] = Rgb[2];
+        }
+      }
+      Dst2->R[k] = To[0];
+      Dst2->G[k] = To[1];
+      Dst2->B[k] = To[2];
     }
   });
   if (Preview == smShadowsHighlights) {

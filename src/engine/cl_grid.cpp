@@ -6,6 +6,7 @@
 
 #include "colour/colour_models.h"
 #include "engine/lut_procedures.h"
+#include "engine/model_hand_over.h"
 #include "foundation/messages.h"
 #include "lut/node_workers.h"
 
@@ -51,9 +52,11 @@ void TCLGridAdjustments::Process(T3DLut* Src, T3DLut* Dst, const TColorModelPref
   const T2DEnvelopeDots& GridB = BL->Grid;
   const int32_t NA = GridA.Cols(), MA = GridA.Rows();
   const int32_t NB = GridB.Cols(), MB = GridB.Rows();
+  const TModelHandOver HandOver(Settings);
   ParallelForNodes(Dst->Count, [&](int32_t Begin, int32_t End) {
     for (int32_t k = Begin; k < End; ++k) {
       float L = Dst->R[k], A = Dst->G[k], B = Dst->B[k];
+      const float From[3] = {L, A, B};
       const float U = (10 * A * c - 10 * B * s) * K;
       const float V = (10 * A * s + 10 * B * c) * K;
       // The grids snap points outside their 0..1000 lightness range to the
@@ -84,9 +87,12 @@ void TCLGridAdjustments::Process(T3DLut* Src, T3DLut* Dst, const TColorModelPref
           B += (dV * c - dU * s) / (10 * K);
         }
       }
-      Dst->R[k] = std::max(L, 0.0f);
-      Dst->G[k] = A;
-      Dst->B[k] = B;
+      float To[3] = {std::max(L, 0.0f), A, B};
+      // A node beyond black or white (an earlier stage's) is only limited.
+      if (!OwnPreview && From[0] >= 0 && From[0] <= 100) HandOver.Move(From, To);
+      Dst->R[k] = To[0];
+      Dst->G[k] = To[1];
+      Dst->B[k] = To[2];
     }
   });
 }

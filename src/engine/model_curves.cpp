@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/lut_procedures.h"
+#include "engine/model_hand_over.h"
 #include "foundation/messages.h"
 #include "lut/node_workers.h"
 
@@ -63,6 +64,7 @@ void TModelCurvesAdjustments::Process(T3DLut* Src, T3DLut* Dst,
   const bool DoSaturation = SaturationCurveEnabled->Value > 0;
   const float PreviewL = static_cast<float>(PreviewLightness);
   const int32_t N = Dst->Size;
+  const TModelHandOver HandOver(Settings);
   ParallelForNodes(N * N * N, [&](int32_t Begin, int32_t End) {
     int32_t k = Begin;
     try {
@@ -91,9 +93,15 @@ void TModelCurvesAdjustments::Process(T3DLut* Src, T3DLut* Dst,
           A = A * C1 / C;
           B = B * C1 / C;
         }
-        Dst->R[k] = L;
-        Dst->G[k] = A;
-        Dst->B[k] = B;
+        float To[3] = {L, A, B};
+        if (!LightnessPreview) {
+          // The lightness curves alone move as they say.
+          const float From[3] = {DoSatLuma || DoSaturation ? L0 : L, Dst->G[k], Dst->B[k]};
+          HandOver.Move(From, To);
+        }
+        Dst->R[k] = To[0];
+        Dst->G[k] = To[1];
+        Dst->B[k] = To[2];
       }
     } catch (...) {
       DebugShowMessage("Exception in ProcessModelCurves2" + NodeText(k % N, k / N % N, k / N / N));

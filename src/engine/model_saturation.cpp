@@ -7,6 +7,7 @@
 #include "colour/colour_models.h"
 #include "colour/log_gamma.h"
 #include "engine/lut_procedures.h"
+#include "engine/model_hand_over.h"
 #include "foundation/messages.h"
 #include "lut/node_workers.h"
 
@@ -15,30 +16,13 @@ namespace kromel {
 namespace {
 
 // Near the surface of the RGB cube the model's result is bent inside: a
-// channel within KneeWidth of 0 or 1 by the soft limit below; a chroma
+// channel within KneeWidth of 0 or 1 by SoftLimit; a chroma
 // path that would leave the cube (by OvershootLeast to OvershootMost, which
 // the soft limit takes back) by a knee on the chroma factor, which keeps
 // the factor as it is up to KneeShare of the way to that point.
-constexpr float KneeWidth = 0.25f;
 constexpr float KneeShare = 0.4f;
 constexpr float OvershootLeast = 0.05f, OvershootMost = 0.15f, BelowWeight = 3;
 constexpr int32_t ScanSteps = 24, OvershootLevels = 4, EdgeSteps = 12;
-
-// One channel of the model's result E brought into 0..1 when it comes
-// within the knee width of 0 or 1: unchanged while it keeps a distance
-// from the face that shrinks with the input channel U's own distance, then
-// bending towards the face (continuous in value and slope) and never
-// crossing it. A channel the input has on a face stays there.
-float SoftLimit(float E, float U) {
-  auto Below = [](float E, float U) {
-    constexpr float W = KneeWidth;
-    const float T = U > 0 ? U * W / (U + W) : 0;
-    if (E >= T) return E;
-    return T > 0 ? T * std::exp(E / T - 1) : 0.0f;
-  };
-  if (E < 0.5f) return Below(E, U);
-  return 1 - Below(1 - E, 1 - U);
-}
 
 // The chroma path of one colour: the model's inverse, without its limits,
 // of (L, f A, f B) for the factor f.
@@ -145,37 +129,6 @@ void Saturated(const TColorModelRecord& Model, float L, float A, float B, float 
   }
 }
 
-// The extended measure of HSPe and HSPne, 1 - (1 - largest)/(1 - smallest)
-// in the light half, calls every colour with a channel at 1 fully saturated
-// and grows ever faster towards white, so there neighbouring colours get
-// very different saturations. For pale colours their result hands over to
-// the one of the model with the plain measure (same hue and lightness), by
-// the smallest linear channel of the node.
-const TColorModelRecord* PlainPartner(const TColorModelRecord& Model) {
-  if (Model.Model == cmHSPe) return &ColorModelRecord(cmHSP);
-  if (Model.Model == cmHSPne) return &ColorModelRecord(cmHSPn);
-  return nullptr;
-}
-constexpr float PlainFrom = 0.3f, PlainFull = 0.8f;
-
-// Where the scaled measure comes near 1 the extended inverse picks one of
-// two fully saturated colours of that hue and lightness, the one on a face
-// at 0 or the one on a face at 1, and jumps between them: there too the
-// result hands over, by the scaled radius R (1 at full saturation).
-constexpr float CappedFrom = 0.3f, CappedFull = 1.0f;
-
-float Smooth(float W) {
-  W = std::clamp(W, 0.0f, 1.0f);
-  return W * W * (3 - 2 * W);
-}
-
-float HandOver(const float In[3], float R) {
-  float M = 1;
-  for (int32_t I = 0; I < 3; ++I) M = std::min(M, GammaSRGBToLinear(In[I]));
-  return std::max(Smooth((M - PlainFrom) / (PlainFull - PlainFrom)),
-                  Smooth((R - CappedFrom) / (CappedFull - CappedFrom)));
-}
-
 }  // namespace
 
 TModelSaturationAdjustments::TModelSaturationAdjustments(TParameterList* List)
@@ -206,7 +159,7 @@ void TModelSaturationAdjustments::Process(T3DLut* Src, T3DLut* Dst,
         if (Plain != nullptr) {
           float In[3], P[3];
           Model->Unlimited(L, A, B, In[0], In[1], In[2]);
-          const float W = HandOver(In, s > 1 ? s * std::sqrt(A * A + B * B) / 100 : 0);
+          const float W = HandOverWeight(In, s > 1 ? s * std::sqrt(A * A + B * B) / 100 : 0);
           if (W > 0) {
             Plain->Forward(In[0], In[1], In[2], P[0], P[1], P[2]);
             bool PlainBent;

@@ -54,8 +54,12 @@ TEST_F(ABGridTest, BrightnessOffsetActsWhileEnabledIsOff) {
   Unit.ApplyBrightness = true;
   Unit.Brightness->SetValue(1);  // off = -1, d = 1
   Unit.Process1i(&Src, nullptr, &Dst2, Prefs);
-  for (int32_t k = 0; k < Dst2.Count; ++k)
-    ASSERT_NEAR(Dst2.R[k], LumaModeLightness(0, Model.R[k], 1), 1e-3) << k;
+  // A colour whose chroma does not fit at its new lightness is taken
+  // towards the grey there, its lightness kept within 0.1.
+  for (int32_t k = 0; k < Dst2.Count; ++k) {
+    const float L = LumaModeLightness(0, Model.R[k], 1);
+    ASSERT_NEAR(Dst2.R[k], L, L < 99 ? 0.1f : 0.2f) << k;
+  }
   EXPECT_GT(Dst2.R[Grey(8)], Model.R[Grey(8)] + 10);
 }
 
@@ -79,10 +83,19 @@ TEST_F(ABGridTest, MovedDotsShiftChromaAndZBendsLightness) {
   Centre.X += 100;  // a + 10 at the grey axis
   Centre.Z = 127;   // d = 1
   Unit.Process1i(&Src, &Dst1, &Dst2, Prefs);
+  // Exact while 2.5 times the move stays inside the cube; the pale greys
+  // lifted next to white are bent inside, less far and a little darker.
   for (int32_t i = 1; i < 16; ++i) {
     const int32_t k = Grey(i);
-    EXPECT_NEAR(Dst2.G[k], Model.G[k] + 10, 0.05f) << i;
-    EXPECT_NEAR(Dst2.R[k], LumaModeLightness(0, Model.R[k], 1), 0.05f) << i;
+    const float L = LumaModeLightness(0, Model.R[k], 1);
+    if (L < 85) {
+      EXPECT_NEAR(Dst2.G[k], Model.G[k] + 10, 0.05f) << i;
+      EXPECT_NEAR(Dst2.R[k], L, 0.05f) << i;
+    } else {
+      EXPECT_GT(Dst2.G[k], Model.G[k] + 2) << i;
+      EXPECT_LE(Dst2.G[k], Model.G[k] + 10.05f) << i;
+      EXPECT_NEAR(Dst2.R[k], L, 2) << i;
+    }
   }
   // Double mode, highlights off: the shadows grid alone, faded by 1 - w.
   Centre.X -= 100;
@@ -92,9 +105,14 @@ TEST_F(ABGridTest, MovedDotsShiftChromaAndZBendsLightness) {
   Unit.Shadows->Grid.Dots[4][4].X += 100;
   Unit.Process1i(&Src, &Dst1, &Dst2, Prefs);
   const float E = ABHighlightExponent(0.5f);
+  // The darkest grey's move would leave the cube at 2.5 times: bent inside.
   for (int32_t i = 1; i < 16; ++i) {
     const int32_t k = Grey(i);
-    EXPECT_NEAR(Dst2.G[k], Model.G[k] + 10 * (1 - ABHighlightWeight(Model.R[k], E)), 0.05f) << i;
+    const float Want = Model.G[k] + 10 * (1 - ABHighlightWeight(Model.R[k], E));
+    if (i > 1)
+      EXPECT_NEAR(Dst2.G[k], Want, 0.05f) << i;
+    else
+      EXPECT_NEAR(Dst2.G[k], Want, 0.5f) << i;
   }
 }
 

@@ -82,8 +82,11 @@ TEST_F(CLGridTest, DotsMoveAlongTheRotatedAxes) {
   Dot.Z = 128;
   Unit.GridRotation->SetValue(0.5f);
   Unit.Process(&Src, &Dst, Prefs);
-  EXPECT_NEAR(Dst.G[0], 0, 1e-3);
-  EXPECT_NEAR(Dst.B[0], 50, 1e-3);
+  // A b of +50 at L 50 would leave the cube: bent inside along the axis.
+  EXPECT_NEAR(Dst.G[0], 0, 0.01f);
+  EXPECT_GT(Dst.B[0], 30);
+  EXPECT_LT(Dst.B[0], 50);
+  EXPECT_NEAR(Dst.R[0], 50, 0.05f);
   // A "BL" dot moved up lifts lightness.
   Dot.Z = 0;
   Unit.BL->Grid.Dots[4][4].Y += 100;

@@ -71,7 +71,9 @@ TEST_F(ModelCurvesTest, CurvesShapeLightnessAndChroma) {
   S.CalcSpline();
   Unit.Process(&Src, &Dst, Prefs);
   for (int32_t k = 0; k < Dst.Count; ++k) {
-    ASSERT_NEAR(Dst.R[k], 16384.0f / 32767 * 100, 1e-3) << k;
+    // Colours whose chroma does not fit at L 50 are taken towards the grey
+    // there, their lightness kept within 0.1.
+    ASSERT_NEAR(Dst.R[k], 16384.0f / 32767 * 100, 0.1f) << k;
     ASSERT_NEAR(Chroma(Dst, k), Chroma(Model, k) / 2, 0.01f) << k;
   }
   EXPECT_NEAR(Unit.GetLuminanceCurveValue(0.3f), 16384.0f / 32767, 1e-6);

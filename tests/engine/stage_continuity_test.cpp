@@ -53,12 +53,13 @@ void ScaleChroma(T2DEnvelopeDots& Grid, float Factor) {
 // working model (HSPe), each bound a little above what was measured.
 // Steps are times the identity's own (1/24 and 1/64). The RGB curves stay
 // within their own slopes (3 in the master's middle, under 2 in the
-// channels'). The stages that move colours in the working model do not:
-// pale yellows next to the top faces jump by about half the range between
-// neighbours (HSPe calls every colour with a channel at 1 fully
-// saturated), and the mixer's results outside the cube go through the
-// model and back; these bounds keep those tears from growing until they
-// are mended the way saturation was.
+// channels'). The grids and the chroma curve hand over near the cube's
+// surface as saturation does and stay within 6 times the identity's step
+// and 8 code values between 25 and 65 points. Still above: the lightness
+// curve (pale colours of a channel at 1, which HSPe calls fully saturated,
+// lifted towards white), the C/L lightness row, and the mixer, whose
+// results outside the cube go through the model and back; these bounds
+// keep those from growing.
 struct TStage {
   const char* Name;
   const char* Amount;
@@ -74,13 +75,13 @@ const std::vector<TStage>& Stages() {
          P.ABGrid->Enabled->SetValue(1);
          ScaleGrid(P.ABGrid->Highlights->Grid, 1.5f);
        },
-       18.7f, 49.0f, 62},
+       3.2f, 4.0f, 6},
       {"A/B grid", "every dot x2",
        [](TKromelPreset& P) {
          P.ABGrid->Enabled->SetValue(1);
          ScaleGrid(P.ABGrid->Highlights->Grid, 2);
        },
-       22.0f, 55.0f, 68},
+       4.0f, 5.0f, 8},
       {"A/B grid", "centre +400 in a",
        [](TKromelPreset& P) {
          P.ABGrid->Enabled->SetValue(1);
@@ -93,7 +94,7 @@ const std::vector<TStage>& Stages() {
          ScaleChroma(P.CLGrid->AL->Grid, 1.5f);
          ScaleChroma(P.CLGrid->BL->Grid, 1.5f);
        },
-       18.7f, 49.0f, 62},
+       3.2f, 4.0f, 6},
       {"C/L grids", "middle row +150 lightness",
        [](TKromelPreset& P) {
          P.CLGrid->Enabled->SetValue(1);
@@ -114,7 +115,7 @@ const std::vector<TStage>& Stages() {
          P.ModelCurves->SaturationCurveEnabled->SetValue(1);
          SetDots(P.ModelCurves->Saturation->Curve, {{0, 0}, {8192, 32767}, {16384, 32767}});
        },
-       22.0f, 57.3f, 89},
+       3.6f, 5.2f, 9},
       {"RGB master curve", "steep S (slope 3)",
        [](TKromelPreset& P) {
          P.CurvesEnabled->SetValue(1);

@@ -1,0 +1,51 @@
+// The working model's result for a node that a stage moves in the model,
+// kept inside the RGB cube without tearing: exact where the move stays
+// well inside, bent smoothly inside near the surface, and handed over to
+// the plain partner model where the extended measure of HSPe and HSPne is
+// too steep to follow.
+#pragma once
+#include "colour/colour_models.h"
+#include "engine/lut_procedures.h"
+
+namespace kromel {
+
+// One channel E of a result brought inside 0..1 within KneeWidth of a face,
+// U being the node's own channel (see the definition).
+constexpr float KneeWidth = 0.25f;
+float SoftLimit(float E, float U);
+
+// The extended measure of HSPe and HSPne, 1 - (1 - largest)/(1 - smallest)
+// in the light half, calls every colour with a channel at 1 fully
+// saturated and grows ever faster towards white, so there neighbouring
+// colours get very different saturations; and where the scaled measure
+// comes near 1 the extended inverse jumps between the fully saturated
+// colour on a face at 0 and the one on a face at 1. There the result hands
+// over to the model with the plain measure (HSP for HSPe, HSPn for HSPne;
+// null for any other model), by the weight of the node In (encoded RGB,
+// by its smallest linear channel) and the result's scaled radius R (1 at
+// full saturation).
+const TColorModelRecord* PlainPartner(const TColorModelRecord& Model);
+float HandOverWeight(const float In[3], float R);
+
+class TModelHandOver {
+public:
+  // Null Model (a pair the registry does not know): Move changes nothing.
+  explicit TModelHandOver(const TColorModelPreferences& Settings);
+
+  // The node From (L, A, B) in the working model moved to To by a stage.
+  // To becomes the model's own coordinates of the handed-over colour and
+  // Rgb (when given) that colour in encoded RGB. Returns whether the
+  // result differs from the model's own To.
+  bool Move(const float From[3], float To[3], float* Rgb = nullptr) const;
+
+  bool Active() const { return Model != nullptr; }
+
+private:
+  TRGBToVariableSingleProc Forward;
+  TVariableToRGBSingleProc Inverse;
+  const TColorModelRecord* Model = nullptr;
+  const TColorModelRecord* Plain = nullptr;
+  float PlainPower = 1;
+};
+
+}  // namespace kromel
