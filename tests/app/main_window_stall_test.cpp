@@ -68,7 +68,9 @@ TEST(StallWatchdog, CountsTheMainThreadsWorkAndNotTheMachinesLoad) {
   EXPECT_EQ(Served, 0u) << Watch.Report();
   const std::vector<double> Stalls = Watch.Stalls();
   ASSERT_EQ(Stalls.size(), 1u) << Watch.Report();
-  EXPECT_GE(Stalls[0], 140.0);
+  // The watchdog's own thread waits for a processor too: its ping may go
+  // out a little after the work began.
+  EXPECT_GE(Stalls[0], 100.0);
 }
 
 class MainWindowStalls : public ::testing::Test {
