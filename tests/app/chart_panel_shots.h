@@ -4,8 +4,11 @@
 // and marks, the popup; in English, French and Russian. Shared by the tests
 // at ratio 1 and 2.
 #pragma once
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <cmath>
 #include <string>
 
@@ -76,6 +79,17 @@ inline void ShootChartTool(TKromelMainForm& F, const std::string& Suite) {
     const std::string L = Language;
     SaveScreenshot(F, Suite, "window_" + L);
     SaveScreenshot(*Tool.PanelWidget(), Suite, "panel_" + L);
+    // Every item of the panel's lists shows whole in its box.
+    for (QComboBox* Box : Tool.PanelWidget()->findChildren<QComboBox*>()) {
+      QStyleOptionComboBox Option;
+      Option.initFrom(Box);
+      for (int I = 0; I < Box->count(); ++I) {
+        const QString Item = Box->itemText(I);
+        const QSize Text(Box->fontMetrics().horizontalAdvance(Item), Box->fontMetrics().height());
+        const int Need = Box->style()->sizeFromContents(QStyle::CT_ComboBox, &Option, Text, Box).width();
+        EXPECT_LE(Need, Box->width()) << L << " \"" << Item.toStdString() << "\"";
+      }
+    }
     Tool.PanelWidget()->ShowPopup();
     for (int I = 0; I < 5; ++I) QCoreApplication::processEvents();
     SaveScreenshot(*Tool.PanelWidget()->PopupMenu(), Suite, "popup_" + L);
