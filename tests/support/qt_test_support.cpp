@@ -11,8 +11,16 @@
 
 namespace kromel::testing {
 
+// Only a guard against a hang: a sanitized build on a loaded machine may
+// take many times longer to load and render a photograph.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr std::chrono::seconds WaitLimit(180);
+#else
+constexpr std::chrono::seconds WaitLimit(20);
+#endif
+
 bool WaitUntil(const std::function<bool()>& Done) {
-  const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto End = std::chrono::steady_clock::now() + WaitLimit;
   while (!Done()) {
     if (std::chrono::steady_clock::now() > End) return false;
     QCoreApplication::processEvents();
