@@ -102,6 +102,8 @@ void TVelSettingsDirectorySelector::SetDirectory(const std::string& Value) {
 }
 
 void TVelSettingsDirectorySelector::changeEvent(QEvent* E) {
+  // The placeholder of no folder in the language now shown.
+  if (E->type() == QEvent::LanguageChange) ShowDirectory();
   if (E->type() == QEvent::EnabledChange) {
     FLabel->setEnabled(isEnabled());
     FButton->setEnabled(isEnabled());

@@ -11,6 +11,8 @@
 #include <cmath>
 
 #include "platform/message_sink.h"
+#include "platform/language.h"
+#include "platform/qt/qt_translate.h"
 #include "widgets/canvas_paint.h"
 #include "widgets/graph_box.h"
 #include "widgets/light_check.h"
@@ -357,6 +359,17 @@ TEST_F(SmallControls, SelectorsShowAndChangeTheirNames) {
   D->SetColor(0x303030);
   D->SetFontColor(0xE0E0E0);
   EXPECT_EQ(ColorOfQColor(D->Label().palette().color(QPalette::WindowText)), 0xE0E0E0u);
+
+  // No folder: the placeholder follows the language.
+  auto* Empty = new TVelSettingsDirectorySelector(&Form);
+  Empty->setGeometry(5, 40, 250, 22);
+  SetCatalogueFolder(KROMEL_LOCALE_DIR);
+  ASSERT_TRUE(SwitchApplicationLanguage("RU"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Empty->Label().text().toStdString(), "<Пусто>");
+  SwitchApplicationLanguage("EN");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Empty->Label().text().toStdString(), "<Empty>");
 
   Form.show();
   QTest::mouseClick(&D->Label(), Qt::LeftButton, {}, QPoint(3, 3));
