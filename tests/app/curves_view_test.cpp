@@ -114,6 +114,11 @@ class THistogramWatch : public TSessionView {
 // after every calculation on the main thread; the histograms follow once
 // it ends.
 TEST_F(CurvesView, ADragBeforeTheCurvesMeasuresTheHistogramsOnlyWhenItEnds) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A sanitized calculation takes longer than the page's 150 ms pause, after
+  // which the page rightly measures the histograms in the middle of the drag.
+  GTEST_SKIP() << "needs calculations faster than the drag pause";
+#endif
   auto F = Open();
   View(*F);
   Settle(*F);
