@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "analysis/master_curve.h"
+#include "colour/channel_mixer.h"
 #include "controls/switch_controls.h"
 #include "engine/rgb_curves.h"
 #include "lut/lut_lookup.h"
@@ -102,13 +103,13 @@ std::unique_ptr<T3DLUTWithStatistics> CompileBetweenInputAndCurves(TKromelSessio
   return nullptr;
 }
 
-// Y := the colour that Between takes to Z, by Newton steps from Y as given
-// (colours limited to 0..1; the closest found when none is exact).
+// Overwrites Y, which holds the starting guess, with the colour that
+// Between maps to Z, found by Newton steps (colours limited to 0..1; the
+// closest found when none is exact).
 void SolveThrough(const TPreparedLut& Between, const float Z[3], float Y[3]) {
+  // Between clamps what it looks up to 0..1.
   const auto At = [&](const float In[3], float Out[3]) {
-    Out[0] = std::clamp(In[0], 0.0f, 1.0f);
-    Out[1] = std::clamp(In[1], 0.0f, 1.0f);
-    Out[2] = std::clamp(In[2], 0.0f, 1.0f);
+    std::copy(In, In + 3, Out);
     Between.Lookup(Out[0], Out[1], Out[2]);
   };
   const auto Miss = [&](const float M[3]) {
@@ -118,8 +119,9 @@ void SolveThrough(const TPreparedLut& Between, const float Z[3], float Y[3]) {
   At(Y, M);
   float Worst = Miss(M);
   for (int32_t Round = 0; Round < 16 && Worst > 1e-6f; ++Round) {
-    // The slope by central differences, one channel at a time.
-    double J[3][3];
+    // The slope by central differences, one channel at a time: row K,
+    // column C is how output K follows input C.
+    TChannelMixerParams Slope;
     const float H = 1e-3f;
     for (int32_t C = 0; C < 3; ++C) {
       float Up[3] = {Y[0], Y[1], Y[2]}, Down[3] = {Y[0], Y[1], Y[2]};
@@ -129,25 +131,19 @@ void SolveThrough(const TPreparedLut& Between, const float Z[3], float Y[3]) {
       At(Up, MU);
       At(Down, MD);
       const double Span = double(Up[C]) - Down[C];
-      for (int32_t K = 0; K < 3; ++K) J[K][C] = Span > 0 ? (double(MU[K]) - MD[K]) / Span : 0;
+      for (int32_t K = 0; K < 3; ++K) Slope.Matrix[3 * K + C] = Span > 0 ? (double(MU[K]) - MD[K]) / Span : 0;
     }
-    const double R[3] = {double(Z[0]) - M[0], double(Z[1]) - M[1], double(Z[2]) - M[2]};
-    const double Det = J[0][0] * (J[1][1] * J[2][2] - J[1][2] * J[2][1]) -
-                       J[0][1] * (J[1][0] * J[2][2] - J[1][2] * J[2][0]) +
-                       J[0][2] * (J[1][0] * J[2][1] - J[1][1] * J[2][0]);
-    double D[3];
-    if (std::fabs(Det) > 1e-9) {
-      for (int32_t C = 0; C < 3; ++C) {
-        double A[3][3];
-        for (int32_t K = 0; K < 3; ++K)
-          for (int32_t L = 0; L < 3; ++L) A[K][L] = L == C ? R[K] : J[K][L];
-        D[C] = (A[0][0] * (A[1][1] * A[2][2] - A[1][2] * A[2][1]) -
-                A[0][1] * (A[1][0] * A[2][2] - A[1][2] * A[2][0]) +
-                A[0][2] * (A[1][0] * A[2][1] - A[1][1] * A[2][0])) /
-               Det;
-      }
+    float D[3] = {Z[0] - M[0], Z[1] - M[1], Z[2] - M[2]};
+    // (Far enough from singular that the inversion succeeds.)
+    if (std::fabs(ChannelMixerDeterminant(Slope)) > 1e-5) {
+      TChannelMixerParams Inverse;
+      ChannelMixerInvert(Inverse, Slope);
+      ChannelMixerApplyToColor(Inverse, D[0], D[1], D[2]);
     } else {
-      for (int32_t C = 0; C < 3; ++C) D[C] = std::fabs(J[C][C]) > 1e-6 ? R[C] / J[C][C] : 0;
+      for (int32_t C = 0; C < 3; ++C) {
+        const double Own = Slope.Matrix[4 * C];
+        D[C] = std::fabs(Own) > 1e-6 ? float(D[C] / Own) : 0.0f;
+      }
     }
     // Halved while it does not bring the colour closer.
     bool Closer = false;
@@ -208,6 +204,8 @@ bool ExtractCurvesFromExternalLut(TSessionPresets& Presets) {
       if (P.ExternalLUTPosition->Value == 0 && !Ext.IsEmpty() && !Ext.NonCubic)
         Between = CompileBetweenInputAndCurves(S);
     }
+    TPreparedLut Look;
+    if (Between != nullptr) Look.Prepare(*Between, false);
     Result = Presets.Apply(_("Extract RGB curves from Ext. LUT"), 0, [&](TKromelPreset& P) {
       T3DLUTWithStatistics& Ext = *P.ExternalLUT->ExternalLUT;
       if (Ext.IsEmpty()) {
@@ -232,15 +230,8 @@ bool ExtractCurvesFromExternalLut(TSessionPresets& Presets) {
       // receive afterwards too.
       T3DLut Target;
       if (Between != nullptr) {
-        if (!Target.CopyFrom(Ext)) return false;
-        TPreparedLut Look;
-        if (!Look.Prepare(*Between, false)) return false;
-        for (int32_t I = 0; I < Target.Count; ++I) {
-          Target.R[I] = std::clamp(Target.R[I], 0.0f, 1.0f);
-          Target.G[I] = std::clamp(Target.G[I], 0.0f, 1.0f);
-          Target.B[I] = std::clamp(Target.B[I], 0.0f, 1.0f);
-          Look.Lookup(Target.R[I], Target.G[I], Target.B[I]);
-        }
+        if (!Look.Ready() || !Target.CopyFrom(Ext)) return false;
+        for (int32_t I = 0; I < Target.Count; ++I) Look.Lookup(Target.R[I], Target.G[I], Target.B[I]);
         if (CurvesInUse && !FoldCurvesInto(Target, *P.RGBCurves, false)) return false;
       }
       if (CurvesInUse && !FoldCurvesInto(Ext, *P.RGBCurves, Position == 3)) return false;
@@ -254,8 +245,6 @@ bool ExtractCurvesFromExternalLut(TSessionPresets& Presets) {
         // Each node: the colour the stages between take to what the new
         // curves must receive, found from the node as it is now.
         Removed = ProcessLUTRemoveCurveOnOutput(Target, Target, R, G, B);
-        TPreparedLut Look;
-        Removed = Removed && Look.Prepare(*Between, false);
         for (int32_t I = 0; Removed && I < Ext.Count; ++I) {
           const float Z[3] = {Target.R[I], Target.G[I], Target.B[I]};
           float Y[3] = {Ext.R[I], Ext.G[I], Ext.B[I]};
