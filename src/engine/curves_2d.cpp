@@ -41,22 +41,9 @@ struct TStage {
 
 // Everything Assign copies, and so everything a resampling reads.
 bool SameGrid(const T2DEnvelopeDots& A, const T2DEnvelopeDots& B) {
-  if (A.MinX != B.MinX || A.MinY != B.MinY || A.MaxX != B.MaxX || A.MaxY != B.MaxY ||
-      A.Circular != B.Circular || A.Cols() != B.Cols() || A.Rows() != B.Rows())
-    return false;
-  const auto Same = [](const TDotPoint& P, const TDotPoint& Q) {
-    return P.X == Q.X && P.Y == Q.Y && P.Spare1 == Q.Spare1 && P.Color == Q.Color && P.Z == Q.Z &&
-           P.Count == Q.Count && P.State == Q.State && P.Spare2 == Q.Spare2 &&
-           P.Spare3 == Q.Spare3 && P.Pinned == Q.Pinned && P.Spare4 == Q.Spare4 &&
-           P.Selected == Q.Selected && P.Active == Q.Active && P.U == Q.U && P.V == Q.V &&
-           P.Excluded == Q.Excluded && P.Empty == Q.Empty && P.MarkColor == Q.MarkColor;
-  };
-  for (int32_t C = 0; C < A.Cols(); ++C)
-    for (int32_t R = 0; R < A.Rows(); ++R)
-      if (!Same(A.Dots[size_t(C)][size_t(R)], B.Dots[size_t(C)][size_t(R)]) ||
-          !Same(A.DefaultDots[size_t(C)][size_t(R)], B.DefaultDots[size_t(C)][size_t(R)]))
-        return false;
-  return true;
+  return A.MinX == B.MinX && A.MinY == B.MinY && A.MaxX == B.MaxX && A.MaxY == B.MaxY &&
+         A.Circular == B.Circular && A.Cols() == B.Cols() && A.Rows() == B.Rows() &&
+         A.Dots == B.Dots && A.DefaultDots == B.DefaultDots;
 }
 
 }  // namespace

@@ -71,6 +71,8 @@ struct TDotPoint {
   void Scale(float Factor);
   float GetAngle() const;
   void SetAngle(float Angle);
+  // Every field alike.
+  bool operator==(const TDotPoint&) const = default;
   // X, Y, Z and Color.
   void AssignValues(const TDotPoint& Source);
   // X, Y, Z, Pinned and Color.
