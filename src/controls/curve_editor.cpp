@@ -392,10 +392,8 @@ bool TCurveEditor::Moved() const {
   const TEnvelopeDots& C = *CurrentDots;
   const TEnvelopeDots& B = *FBackup[size_t(FCurrentEnvelope)];
   if (C.NumDots != B.NumDots) return true;
-  for (int32_t I = 0; I < C.NumDots; ++I) {
-    const TCurveDotPoint &P = C.Dot(I), &Q = B.Dot(I);
-    if (P.X != Q.X || P.Y != Q.Y || P.Flags != Q.Flags) return true;
-  }
+  for (int32_t I = 0; I < C.NumDots; ++I)
+    if (C.Dot(I) != B.Dot(I)) return true;
   return false;
 }
 

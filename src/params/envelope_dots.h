@@ -32,6 +32,7 @@ struct TCurveDotPoint {
   int32_t Y = 0;
   // Bit 0: the segment from this dot to the next is straight (Akima only).
   int32_t Flags = 0;
+  bool operator==(const TCurveDotPoint&) const = default;
 };
 static_assert(sizeof(TCurveDotPoint) == 12);
 
