@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <cstdlib>
 #include <functional>
@@ -128,6 +129,8 @@ class PageCommands : public testing::TPhotoWindowTest {
   }
   void TearDown() override { SetMessageSink(nullptr); }
 
+  std::chrono::steady_clock::time_point Clock;
+
   // Within a code value: a grid placed again in another form may round a
   // coefficient.
   static bool Same(const TImage32& A, const TImage32& B) {
@@ -140,8 +143,13 @@ class PageCommands : public testing::TPhotoWindowTest {
   }
 
   void Run(TKromelMainForm& F, const std::vector<TCommandRow>& Rows) {
+    // A row's key presses form one burst however slowly the machine runs
+    // them; each row comes well after the one before.
+    Clock = std::chrono::steady_clock::now();
+    F.Presets().Now = [this] { return Clock; };
     for (const TCommandRow& R : Rows) {
       SCOPED_TRACE(R.Name);
+      Clock += std::chrono::seconds(10);
       const TImage32 Before = Shown(F);
       const int32_t Steps = F.Presets().CurrentUndoList().Count();
       const std::string Bytes = F.Presets().PresetBytes();
