@@ -1,5 +1,5 @@
 // A 33-point LUT applied to a 24-megapixel picture at 8 and 16 bits on all
-// usable cores, in chunks of rows as the renderer's threads take them.
+// usable cores, in horizontal bands as the renderer's workers do.
 // bench/compare-ffmpeg runs ffmpeg's lut3d on the same job beside it and
 // hands both the same picture: raw 6000 x 4000 BGRA bytes in the file named
 // by KROMEL_BENCH_RAW8, RGBA words in KROMEL_BENCH_RAW16 (otherwise a
@@ -10,7 +10,6 @@
 #include <fstream>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <thread>
@@ -53,26 +52,23 @@ int Threads() {
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// Runs Fn(FirstRow, Rows) over every row on Threads() threads at once, each
-// taking chunks of about 65536 pixels in turn, as the renderer's threads do.
+// Runs Fn(FirstRow, Rows) on Threads() bands at once.
 template <class TFn>
-void InChunks(TFn Fn) {
+void InBands(TFn Fn) {
   const int N = Threads();
-  const int32_t Chunk = std::max<int32_t>(1, (1 << 16) / Width);
-  std::atomic<int32_t> Next{0};
   std::vector<std::thread> Workers;
-  for (int i = 0; i < N; ++i)
-    Workers.emplace_back([&] {
-      for (int32_t First; (First = Next.fetch_add(Chunk, std::memory_order_relaxed)) < Height;)
-        Fn(First, std::min(Chunk, Height - First));
-    });
+  for (int i = 0; i < N; ++i) {
+    const int32_t First = static_cast<int32_t>(int64_t(Height) * i / N);
+    const int32_t Last = static_cast<int32_t>(int64_t(Height) * (i + 1) / N);
+    Workers.emplace_back([=] { Fn(First, Last - First); });
+  }
   for (auto& W : Workers) W.join();
 }
 
 // Src filled from the raw file named by RawVariable, else by Fill(Pixel, i)
-// per pixel; each iteration runs Process(S, D) on every chunk of rows of Src and Dst.
+// per pixel; each iteration runs Process(S, D) on every band of Src and Dst.
 template <class TImage, class TFill, class TProcess>
-void ApplyInChunks(benchmark::State& State, const char* RawVariable, TFill Fill,
+void ApplyInBands(benchmark::State& State, const char* RawVariable, TFill Fill,
                   TProcess Process) {
   TImage Src, Dst;
   Src.Init();
@@ -84,7 +80,7 @@ void ApplyInChunks(benchmark::State& State, const char* RawVariable, TFill Fill,
   // The destination's pages mapped before timing, as a reused output's are.
   std::fill_n(reinterpret_cast<char*>(Dst.Pixels), sizeof(*Dst.Pixels) * std::size_t(Dst.Size), 0);
   for (auto _ : State)
-    InChunks([&](int32_t First, int32_t Rows) {
+    InBands([&](int32_t First, int32_t Rows) {
       auto S = kromel::RowBand<typename TImage::TPixel>(Src, First, Rows);
       auto D = kromel::RowBand<typename TImage::TPixel>(Dst, First, Rows);
       Process(S, D);
@@ -97,7 +93,7 @@ void ApplyInChunks(benchmark::State& State, const char* RawVariable, TFill Fill,
 
 void BM_ApplyLut33_8bit(benchmark::State& State) {
   const kromel::T3DLut& Lut = Look();
-  ApplyInChunks<kromel::TImage32>(
+  ApplyInBands<kromel::TImage32>(
       State, "KROMEL_BENCH_RAW8",
       [](kromel::TVPixel32& P, int64_t i) {
         P.Value = static_cast<uint32_t>(i * 2654435761u) | 0xFF000000u;
@@ -110,7 +106,7 @@ BENCHMARK(BM_ApplyLut33_8bit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ApplyLut33_16bit(benchmark::State& State) {
   const kromel::T3DLut& Lut = Look();
-  ApplyInChunks<kromel::TImage64>(
+  ApplyInBands<kromel::TImage64>(
       State, "KROMEL_BENCH_RAW16",
       [](kromel::TPixel64& P, int64_t i) {
         const uint64_t H = static_cast<uint64_t>(i) * 0x9E3779B97F4A7C15ull;
@@ -123,11 +119,11 @@ void BM_ApplyLut33_16bit(benchmark::State& State) {
 }
 BENCHMARK(BM_ApplyLut33_16bit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same with the lookup prepared once per picture and shared by the threads.
+// The same with the lookup prepared once per picture and shared by the bands.
 void BM_ApplyLut33_16bitPrepared(benchmark::State& State) {
   kromel::TPreparedLut Prepared;
   Prepared.Prepare(Look(), true);
-  ApplyInChunks<kromel::TImage64>(
+  ApplyInBands<kromel::TImage64>(
       State, "KROMEL_BENCH_RAW16",
       [](kromel::TPixel64& P, int64_t i) {
         const uint64_t H = static_cast<uint64_t>(i) * 0x9E3779B97F4A7C15ull;
