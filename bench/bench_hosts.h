@@ -2,6 +2,8 @@
 // the renderer's host (a 16-bit working picture, the 8-bit result and the
 // published LUT, no analyzer).
 #pragma once
+#include <algorithm>
+
 #include "engine/kromel_preset.h"
 #include "support/all_units_preset.h"
 #include "lut/lut_renderer.h"
@@ -16,6 +18,8 @@ class TBenchRendererHost : public TRendererHost {
     Work.Realloc(Width, Height, true);
     Out.Init();
     Out.Alloc(Width, Height);
+    // The preview's pages mapped before timing, as a reused preview's are.
+    std::fill_n(Out.Pixels, Out.Size, TVPixel32{});
   }
   ~TBenchRendererHost() override { Out.Dispose(); }
   bool MainFormReady() const override { return true; }

@@ -1,8 +1,9 @@
 // The preview renderer on a 24-megapixel 16-bit picture through a 33-point
-// LUT: on its eight band workers and on the OpenCL device, and the
-// machine's memory copy bandwidth in the same run. bench/compare-ffmpeg runs
-// ffmpeg's lut3d beside it; KROMEL_BENCH_RAW16 names raw 6000 x 4000 RGBA
-// words to use as the picture (otherwise a synthetic one).
+// LUT: on its eight threads (seven workers and its own) and on the OpenCL
+// device, and the machine's memory copy bandwidth in the same run.
+// bench/compare-ffmpeg runs ffmpeg's lut3d beside it; KROMEL_BENCH_RAW16
+// names raw 6000 x 4000 RGBA words to use as the picture (otherwise a
+// synthetic one).
 #include <benchmark/benchmark.h>
 
 #include <chrono>

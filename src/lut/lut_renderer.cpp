@@ -4,6 +4,7 @@
 // a render runs.
 #include "lut/lut_renderer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -19,26 +20,27 @@ namespace kromel {
 namespace {
 
 constexpr auto PollInterval = std::chrono::milliseconds(10);
-// Rows a worker passes between two looks at the abort flag.
-constexpr int32_t ChunkRows = 64;
+// Pixels per chunk of rows: small enough that the threads finish close
+// together, large enough that taking a chunk costs nothing.
+constexpr int64_t ChunkPixels = 1 << 16;
 
 void LogLine(const std::string& Text) {
   if (DebugLogEnabled()) DebugLogAdd(Text, 0);
 }
 
-// Source's band through Look into Dest, in chunks of rows, until Abort.
-void ProcessBand(const TPreparedLut& Look, const TImageVBPPBand& Source, TImageView32& Dest,
-                 const std::atomic<bool>& Abort) {
-  const int32_t Rows = Source.GetHeight();
-  if (Rows <= 0 || Source.IsEmpty()) return;
-  for (int32_t Row = 0; Row < Rows && !Abort.load(); Row += ChunkRows) {
-    const int32_t Count = std::min(ChunkRows, Rows - Row);
-    TImageView32 D = RowBand<TVPixel32>(Dest, Row, Count);
-    ProcessImageVBPP(Look, RowBand(Source, Row, Count), D, false, true);
+}  // namespace
+
+void ProcessRenderRows(TRenderRows& Job) {
+  if (Job.Rows <= 0 || Job.Source.IsEmpty()) return;
+  for (;;) {
+    if (Job.Abort->load()) return;
+    const int32_t Row = Job.Next.fetch_add(Job.ChunkRows, std::memory_order_relaxed);
+    if (Row >= Job.Rows) return;
+    const int32_t Count = std::min(Job.ChunkRows, Job.Rows - Row);
+    TImageView32 D = RowBand<TVPixel32>(Job.Dest, Row, Count);
+    ProcessImageVBPP(*Job.Look, RowBand(Job.Source, Row, Count), D, false, true);
   }
 }
-
-}  // namespace
 
 // --- Workers ---
 
@@ -53,22 +55,17 @@ TImageLutProcessorWorker::~TImageLutProcessorWorker() {
   WaitFor();
 }
 
-void TImageLutProcessorWorker::Start(const TPreparedLut& Look, const std::atomic<bool>& Abort) {
+void TImageLutProcessorWorker::Start(TRenderRows& Job) {
   {
     std::lock_guard<std::mutex> Guard(FLock);
-    FLook = &Look;
-    FAbort = &Abort;
+    FJob = &Job;
     FDone = false;
     FPending = true;
   }
   if (!Resume()) {
-    // No thread to be had: the band runs here.
-    {
-      std::lock_guard<std::mutex> Guard(FLock);
-      FPending = false;
-    }
-    ProcessBand(Look, Source, Dest, Abort);
+    // No thread to be had: the others take the rows.
     std::lock_guard<std::mutex> Guard(FLock);
+    FPending = false;
     FDone = true;
     return;
   }
@@ -87,18 +84,16 @@ bool TImageLutProcessorWorker::Done() const {
 
 void TImageLutProcessorWorker::Execute() {
   for (;;) {
-    const TPreparedLut* Look;
-    const std::atomic<bool>* Abort;
+    TRenderRows* Job;
     {
       std::unique_lock<std::mutex> Guard(FLock);
       while (!FPending && !Terminated()) FWake.wait_for(Guard, PollInterval);
       if (!FPending) return;
       FPending = false;
-      Look = FLook;
-      Abort = FAbort;
+      Job = FJob;
     }
     try {
-      ProcessBand(*Look, Source, Dest, *Abort);
+      ProcessRenderRows(*Job);
     } catch (...) {
     }
     {
@@ -228,20 +223,22 @@ void TLutRenderer::ShowError(const std::string& Text) {
 void TLutRenderer::RenderOnCPU() {
   TImageVBPP& Work = FHost.WorkingImage();
   TImage32& Out = FHost.ProcessedImage();
-  const int32_t H = Work.GetHeight(), P = Out.Height;
-  for (int32_t i = 0; i < WorkerCount; ++i) {
-    TImageLutProcessorWorker& W = *FWorkers[i];
-    W.Source = RowBand(Work, RowBandStart(H, i), RowBandRows(H, i));
-    W.Dest = RowBand<TVPixel32>(Out, RowBandStart(P, i), RowBandRows(P, i));
-  }
-  // The first band runs on this thread, which would only wait otherwise.
-  for (int32_t i = 1; i < WorkerCount; ++i) FWorkers[i]->Start(FLook, FStopRequested);
+  FRows.Look = &FLook;
+  FRows.Abort = &FStopRequested;
+  FRows.Source = Work;
+  FRows.Dest = RowBand<TVPixel32>(Out, 0, Out.Height);
+  FRows.Rows = std::min(Work.GetHeight(), Out.Height);
+  FRows.ChunkRows = static_cast<int32_t>(
+      std::clamp<int64_t>(ChunkPixels / std::max(1, Out.Width), 1, std::max(1, FRows.Rows)));
+  FRows.Next.store(0);
+  for (int32_t i = 1; i < WorkerCount; ++i) FWorkers[i]->Start(FRows);
   if (Work.Image32.Pixels != nullptr)
     Out.CopyMarginsFrom(Work.Image32);
   else
     Out.CopyMarginsFrom(Work.Image64);
+  // This thread takes rows too rather than only wait.
   try {
-    ProcessBand(FLook, FWorkers[0]->Source, FWorkers[0]->Dest, FStopRequested);
+    ProcessRenderRows(FRows);
   } catch (...) {
   }
   for (int32_t i = 1; i < WorkerCount; ++i) FWorkers[i]->WaitDone();

@@ -1,7 +1,7 @@
 // The preview renderer: a background thread that, on request, copies the
 // main LUT, passes the working image through it into the processed image
-// (on an OpenCL device that is not the processor itself, else in eight bands:
-// seven workers and the renderer thread), applies the display mode and hands
+// (on an OpenCL device that is not the processor itself, else in chunks of
+// rows taken by seven workers and the renderer thread), applies the display mode and hands
 // the refresh to the main thread in one blocking call. The OpenCL processor
 // is built on a thread of its own; until it is ready the workers render.
 #pragma once
@@ -73,21 +73,35 @@ class TRendererHost {
   virtual void UpdatePicker() = 0;
 };
 
-// One band of rows. Start posts a job; the worker runs it and reports done
-// under its own lock, so a start between two jobs is never lost.
+// The rows of one render: the renderer thread and its workers take chunks
+// of them in turn from Next, so a thread the machine slows down leaves its
+// share to the others.
+struct TRenderRows {
+  const TPreparedLut* Look = nullptr;
+  const std::atomic<bool>* Abort = nullptr;
+  TImageVBPPBand Source;  // the working image
+  TImageView32 Dest;      // the processed image
+  int32_t Rows = 0;
+  int32_t ChunkRows = 1;
+  std::atomic<int32_t> Next{0};
+};
+
+// Takes chunks of Job's rows and passes them through its lookup until none
+// are left or its abort flag is set.
+void ProcessRenderRows(TRenderRows& Job);
+
+// A helper thread of the renderer. Start posts a job; the worker runs it
+// and reports done under its own lock, so a start between two jobs is never lost.
 class TImageLutProcessorWorker : public TKromelThread {
  public:
   TImageLutProcessorWorker();
   ~TImageLutProcessorWorker() override;
 
-  // Runs Look over Source into Dest; stops between row chunks once Abort is set.
-  void Start(const TPreparedLut& Look, const std::atomic<bool>& Abort);
+  // Takes chunks of Job (which must outlive WaitDone) until none are left.
+  void Start(TRenderRows& Job);
   // Waits until the posted job is done.
   void WaitDone();
   bool Done() const;
-
-  TImageVBPPBand Source;  // the working image's band
-  TImageView32 Dest;      // the processed image's band
 
  protected:
   void Execute() override;
@@ -97,8 +111,7 @@ class TImageLutProcessorWorker : public TKromelThread {
   std::condition_variable FWake;
   bool FPending = false;
   bool FDone = true;
-  const TPreparedLut* FLook = nullptr;
-  const std::atomic<bool>* FAbort = nullptr;
+  TRenderRows* FJob = nullptr;
 };
 
 class TLutRenderer : public TKromelThread {
@@ -153,6 +166,7 @@ class TLutRenderer : public TKromelThread {
   T3DLut FLut;            // private copy of the main LUT
   TPreparedLut FLook;     // built once per render before the image is touched,
                           // shared by the workers
+  TRenderRows FRows;      // the rows of the render on the workers
   std::unique_ptr<TImageLutProcessorWorker> FWorkers[WorkerCount];
   std::unique_ptr<TCLLUTProcessor> FCL;  // written by the builder before FCLReady
   std::atomic<bool> FCLReady{false};

@@ -15,20 +15,29 @@
 #define KROMEL_LUT_AVX2 1
 #include <immintrin.h>
 #define KROMEL_AVX2 __attribute__((target("avx2")))
+#define KROMEL_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+#define KROMEL_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512dq,avx512vl")))
+#define KROMEL_AVX512_INLINE \
+  __attribute__((target("avx2,avx512f,avx512bw,avx512dq,avx512vl"), always_inline)) inline
 #endif
 
 namespace kromel {
 
 namespace {
 
-std::atomic<bool> SimdAllowed{true};
+std::atomic<TLutRowWidth> WidthLimit{TLutRowWidth::Sixteen};
 
-bool CpuHasAvx2() {
+TLutRowWidth CpuRowWidth() {
 #ifdef KROMEL_LUT_AVX2
-  static const bool Has = __builtin_cpu_supports("avx2");
-  return Has;
+  static const TLutRowWidth Width = [] {
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl"))
+      return TLutRowWidth::Sixteen;
+    return __builtin_cpu_supports("avx2") ? TLutRowWidth::Eight : TLutRowWidth::Plain;
+  }();
+  return Width;
 #else
-  return false;
+  return TLutRowWidth::Plain;
 #endif
 }
 
@@ -94,8 +103,15 @@ inline void Pixel32(const TPreparedLut& Look, const TVPixel32& S, TVPixel32& D) 
 
 }  // namespace
 
-bool LutSimdActive() { return CpuHasAvx2() && SimdAllowed.load(std::memory_order_relaxed); }
-void SetLutSimdAllowed(bool Allowed) { SimdAllowed.store(Allowed); }
+bool LutRowWidthSupported(TLutRowWidth Width) { return Width <= CpuRowWidth(); }
+TLutRowWidth LutRowWidth() {
+  return std::min(CpuRowWidth(), WidthLimit.load(std::memory_order_relaxed));
+}
+void SetLutRowWidthLimit(TLutRowWidth Limit) { WidthLimit.store(Limit); }
+bool LutSimdActive() { return LutRowWidth() != TLutRowWidth::Plain; }
+void SetLutSimdAllowed(bool Allowed) {
+  SetLutRowWidthLimit(Allowed ? TLutRowWidth::Sixteen : TLutRowWidth::Plain);
+}
 
 bool TPreparedLut::Prepare(const T3DLut& Lut, bool Interleave) {
   FReady = false;
@@ -167,13 +183,13 @@ struct TPreparedRows {
     __m256i I;
     __m256 F;
   };
-  KROMEL_AVX2 static inline TCell Cell(const TPreparedLut& L, int Axis, __m256 V) {
+  KROMEL_AVX2_INLINE static TCell Cell(const TPreparedLut& L, int Axis, __m256 V) {
     const __m256 P = _mm256_mul_ps(_mm256_set1_ps(L.FScale[Axis]), V);
     const __m256i I = _mm256_min_epi32(_mm256_cvttps_epi32(P), _mm256_set1_epi32(L.FLast[Axis]));
     return {I, _mm256_sub_ps(P, _mm256_cvtepi32_ps(I))};
   }
 
-  KROMEL_AVX2 static inline __m256 Blend(const float* Plane, const __m256i K[4], const __m256 W[4]) {
+  KROMEL_AVX2_INLINE static __m256 Blend(const float* Plane, const __m256i K[4], const __m256 W[4]) {
     __m256 S = _mm256_add_ps(_mm256_mul_ps(W[0], _mm256_i32gather_ps(Plane, K[0], 4)),
                              _mm256_mul_ps(W[1], _mm256_i32gather_ps(Plane, K[1], 4)));
     S = _mm256_add_ps(S, _mm256_mul_ps(W[2], _mm256_i32gather_ps(Plane, K[2], 4)));
@@ -181,7 +197,7 @@ struct TPreparedRows {
   }
 
   // Eight colours in 0..1 through the kernel.
-  KROMEL_AVX2 static inline void Lookup8(const TPreparedLut& L, __m256& R, __m256& G, __m256& B) {
+  KROMEL_AVX2_INLINE static void Lookup8(const TPreparedLut& L, __m256& R, __m256& G, __m256& B) {
     const TCell CR = Cell(L, 0, R), CG = Cell(L, 1, G), CB = Cell(L, 2, B);
     const __m256 fr = CR.F, fg = CG.F, fb = CB.F;
     const __m256i SB = _mm256_set1_epi32(static_cast<int32_t>(L.FSB));
@@ -222,56 +238,58 @@ struct TPreparedRows {
   }
 
   // The blend over interleaved nodes: each corner's R, G, B (and pad) come
-  // in one 16-byte load and are blended together, pixel by pixel, in the
-  // kernel's order of operations; cheaper than twelve gathers.
-  KROMEL_AVX2 static inline void BlendNodes(const float* Nodes, const __m256i K[4],
+  // in one 16-byte load, two pixels (j and j + 4) share a register, and the
+  // four corners are blended in the kernel's order of operations; cheaper
+  // than twelve gathers.
+  KROMEL_AVX2_INLINE static void BlendNodes(const float* Nodes, const __m256i K[4],
                                             const __m256 W[4], __m256& R, __m256& G, __m256& B) {
     alignas(32) int32_t Ks[4][8];
-    alignas(32) float Ws[4][8];
-    for (int c = 0; c < 4; ++c) {
-      _mm256_store_si256(reinterpret_cast<__m256i*>(Ks[c]), K[c]);
-      _mm256_store_ps(Ws[c], W[c]);
+    for (int c = 0; c < 4; ++c) _mm256_store_si256(reinterpret_cast<__m256i*>(Ks[c]), K[c]);
+    __m256 Q[4];
+#pragma GCC unroll 4
+    for (int j = 0; j < 4; ++j) {
+      const __m256i Pick = _mm256_setr_epi32(j, j, j, j, j + 4, j + 4, j + 4, j + 4);
+      __m256 T[4];
+#pragma GCC unroll 4
+      for (int c = 0; c < 4; ++c)
+        T[c] = _mm256_mul_ps(_mm256_permutevar8x32_ps(W[c], Pick),
+                             _mm256_loadu2_m128(Nodes + Ks[c][j + 4], Nodes + Ks[c][j]));
+      Q[j] = _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(T[0], T[1]), T[2]), T[3]);
     }
-    __m128 P[8];
-    for (int j = 0; j < 8; ++j) {
-      __m128 S = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(Ws[0][j]), _mm_loadu_ps(Nodes + Ks[0][j])),
-                            _mm_mul_ps(_mm_set1_ps(Ws[1][j]), _mm_loadu_ps(Nodes + Ks[1][j])));
-      S = _mm_add_ps(S, _mm_mul_ps(_mm_set1_ps(Ws[2][j]), _mm_loadu_ps(Nodes + Ks[2][j])));
-      P[j] = _mm_add_ps(S, _mm_mul_ps(_mm_set1_ps(Ws[3][j]), _mm_loadu_ps(Nodes + Ks[3][j])));
-    }
-    _MM_TRANSPOSE4_PS(P[0], P[1], P[2], P[3]);
-    _MM_TRANSPOSE4_PS(P[4], P[5], P[6], P[7]);
-    R = _mm256_set_m128(P[4], P[0]);
-    G = _mm256_set_m128(P[5], P[1]);
-    B = _mm256_set_m128(P[6], P[2]);
+    // Per 128-bit lane: four pixels' (R, G, B, pad) into R, G and B rows.
+    const __m256 RG01 = _mm256_unpacklo_ps(Q[0], Q[1]), RG23 = _mm256_unpacklo_ps(Q[2], Q[3]);
+    const __m256 B01 = _mm256_unpackhi_ps(Q[0], Q[1]), B23 = _mm256_unpackhi_ps(Q[2], Q[3]);
+    R = _mm256_shuffle_ps(RG01, RG23, 0x44);
+    G = _mm256_shuffle_ps(RG01, RG23, 0xEE);
+    B = _mm256_shuffle_ps(B01, B23, 0x44);
   }
 
   // rnd(255 * V) limited to 0..255 (NaN gives 0), as RoundClamp.
-  KROMEL_AVX2 static inline __m256i ToByte(__m256 V) {
+  KROMEL_AVX2_INLINE static __m256i ToByte(__m256 V) {
     const __m256 X = _mm256_mul_ps(V, _mm256_set1_ps(255.0f));
     return _mm256_cvtps_epi32(
         _mm256_min_ps(_mm256_max_ps(X, _mm256_setzero_ps()), _mm256_set1_ps(255.0f)));
   }
   // rnd(65535 * V) limited to 0..65535 (NaN gives 0), as RoundClamp.
-  KROMEL_AVX2 static inline __m256i ToWord(__m256 V) {
+  KROMEL_AVX2_INLINE static __m256i ToWord(__m256 V) {
     const __m256 X = _mm256_mul_ps(V, _mm256_set1_ps(65535.0f));
     return _mm256_cvtps_epi32(
         _mm256_min_ps(_mm256_max_ps(X, _mm256_setzero_ps()), _mm256_set1_ps(65535.0f)));
   }
-  KROMEL_AVX2 static inline __m256i Pack(__m256i B, __m256i G, __m256i R, __m256i A) {
+  KROMEL_AVX2_INLINE static __m256i Pack(__m256i B, __m256i G, __m256i R, __m256i A) {
     return _mm256_or_si256(_mm256_or_si256(B, _mm256_slli_epi32(G, 8)),
                            _mm256_or_si256(_mm256_slli_epi32(R, 16), _mm256_slli_epi32(A, 24)));
   }
 
   // (In * Keep + A * Lc) / 65535 for sums below 2^26, where
   // (x + 1 + x / 65536) / 65536 equals x / 65535.
-  KROMEL_AVX2 static inline __m256i MixWord(__m256i In, __m256i Lc, __m256i Keep, __m256i A) {
+  KROMEL_AVX2_INLINE static __m256i MixWord(__m256i In, __m256i Lc, __m256i Keep, __m256i A) {
     const __m256i X = _mm256_add_epi32(_mm256_mullo_epi32(In, Keep), _mm256_mullo_epi32(A, Lc));
     return _mm256_srli_epi32(
         _mm256_add_epi32(_mm256_add_epi32(X, _mm256_set1_epi32(1)), _mm256_srli_epi32(X, 16)), 16);
   }
   // rnd(Keep * V + A * Lc) limited to 0..255.
-  KROMEL_AVX2 static inline __m256i MixByte(__m256 V, __m256 Lc, __m256 Keep, __m256 A) {
+  KROMEL_AVX2_INLINE static __m256i MixByte(__m256 V, __m256 Lc, __m256 Keep, __m256 A) {
     const __m256 X = _mm256_add_ps(_mm256_mul_ps(Keep, V), _mm256_mul_ps(A, Lc));
     return _mm256_cvtps_epi32(
         _mm256_min_ps(_mm256_max_ps(X, _mm256_setzero_ps()), _mm256_set1_ps(255.0f)));
@@ -313,12 +331,12 @@ struct TPreparedRows {
 
   // Whole numbers to units: I / Max (exactly word / 65535 or byte / 255
   // as the plain loop computes it).
-  KROMEL_AVX2 static inline __m256 Unit(__m256i I, __m256 Max) {
+  KROMEL_AVX2_INLINE static __m256 Unit(__m256i I, __m256 Max) {
     return _mm256_div_ps(_mm256_cvtepi32_ps(I), Max);
   }
 
   // Eight 16-bit pixels' channels, one vector each.
-  KROMEL_AVX2 static inline void LoadWords(const TPixel64* Src, __m256i& Ri, __m256i& Gi,
+  KROMEL_AVX2_INLINE static void LoadWords(const TPixel64* Src, __m256i& Ri, __m256i& Gi,
                                            __m256i& Bi, __m256i& Ai) {
     const __m256i Order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
     const __m256i Low16 = _mm256_set1_epi32(0xFFFF);
@@ -336,7 +354,7 @@ struct TPreparedRows {
 
   // (In * (65535 - A) + A * Lc) / 65535: the sum is at most 65535^2, below
   // 2^32, where (x + 1 + x / 65536) / 65536 equals x / 65535 exactly.
-  KROMEL_AVX2 static inline __m256i MixWord16(__m256i In, __m256i Lc, __m256i Keep, __m256i A) {
+  KROMEL_AVX2_INLINE static __m256i MixWord16(__m256i In, __m256i Lc, __m256i Keep, __m256i A) {
     const __m256i X = _mm256_add_epi32(_mm256_mullo_epi32(In, Keep), _mm256_mullo_epi32(A, Lc));
     return _mm256_srli_epi32(
         _mm256_add_epi32(_mm256_add_epi32(X, _mm256_set1_epi32(1)), _mm256_srli_epi32(X, 16)), 16);
@@ -405,9 +423,233 @@ struct TPreparedRows {
   // Whether the eight-pixel forms may run: AVX2 on, and every node offset
   // (times the stride) fits a 32-bit gather index.
   static bool Usable(const TPreparedLut& L) {
-    if (!L.FReady || !LutSimdActive()) return false;
+    if (!L.FReady || LutRowWidth() == TLutRowWidth::Plain) return false;
     const int64_t Nodes = L.FSB * (static_cast<int64_t>(L.FScale[2]) + 1);
     return Nodes * L.FStride < (int64_t(1) << 31);
+  }
+};
+
+// The sixteen-pixel forms on AVX-512: the eight-pixel forms' operations, in
+// their order, on twice the lanes.
+struct TPreparedRows16 {
+#ifdef KROMEL_LUT_AVX2
+  struct TCell {
+    __m512i I;
+    __m512 F;
+  };
+  KROMEL_AVX512_INLINE static TCell Cell(const TPreparedLut& L, int Axis, __m512 V) {
+    const __m512 P = _mm512_mul_ps(_mm512_set1_ps(L.FScale[Axis]), V);
+    const __m512i I = _mm512_min_epi32(_mm512_cvttps_epi32(P), _mm512_set1_epi32(L.FLast[Axis]));
+    return {I, _mm512_sub_ps(P, _mm512_cvtepi32_ps(I))};
+  }
+
+  KROMEL_AVX512_INLINE static __m512 Blend(const float* Plane, const __m512i K[4], const __m512 W[4]) {
+    __m512 S = _mm512_add_ps(_mm512_mul_ps(W[0], _mm512_i32gather_ps(K[0], Plane, 4)),
+                             _mm512_mul_ps(W[1], _mm512_i32gather_ps(K[1], Plane, 4)));
+    S = _mm512_add_ps(S, _mm512_mul_ps(W[2], _mm512_i32gather_ps(K[2], Plane, 4)));
+    return _mm512_add_ps(S, _mm512_mul_ps(W[3], _mm512_i32gather_ps(K[3], Plane, 4)));
+  }
+
+  // Interleaved nodes: pixels q, q + 4, q + 8 and q + 12 share a register,
+  // one corner's R, G, B and pad per 128-bit lane.
+  KROMEL_AVX512_INLINE static void BlendNodes(const float* Nodes, const __m512i K[4],
+                                              const __m512 W[4], __m512& R, __m512& G, __m512& B) {
+    alignas(64) int32_t Ks[4][16];
+    for (int c = 0; c < 4; ++c) _mm512_store_si512(Ks[c], K[c]);
+    __m512 Q[4];
+#pragma GCC unroll 4
+    for (int q = 0; q < 4; ++q) {
+      const __m512i Pick = _mm512_setr_epi32(q, q, q, q, q + 4, q + 4, q + 4, q + 4, q + 8, q + 8,
+                                             q + 8, q + 8, q + 12, q + 12, q + 12, q + 12);
+      __m512 T[4];
+#pragma GCC unroll 4
+      for (int c = 0; c < 4; ++c) {
+        __m512 N = _mm512_castps128_ps512(_mm_loadu_ps(Nodes + Ks[c][q]));
+        N = _mm512_insertf32x4(N, _mm_loadu_ps(Nodes + Ks[c][q + 4]), 1);
+        N = _mm512_insertf32x4(N, _mm_loadu_ps(Nodes + Ks[c][q + 8]), 2);
+        N = _mm512_insertf32x4(N, _mm_loadu_ps(Nodes + Ks[c][q + 12]), 3);
+        T[c] = _mm512_mul_ps(_mm512_permutexvar_ps(Pick, W[c]), N);
+      }
+      Q[q] = _mm512_add_ps(_mm512_add_ps(_mm512_add_ps(T[0], T[1]), T[2]), T[3]);
+    }
+    const __m512 RG01 = _mm512_unpacklo_ps(Q[0], Q[1]), RG23 = _mm512_unpacklo_ps(Q[2], Q[3]);
+    const __m512 B01 = _mm512_unpackhi_ps(Q[0], Q[1]), B23 = _mm512_unpackhi_ps(Q[2], Q[3]);
+    R = _mm512_shuffle_ps(RG01, RG23, 0x44);
+    G = _mm512_shuffle_ps(RG01, RG23, 0xEE);
+    B = _mm512_shuffle_ps(B01, B23, 0x44);
+  }
+
+  KROMEL_AVX512_INLINE static void Lookup16(const TPreparedLut& L, __m512& R, __m512& G, __m512& B) {
+    const TCell CR = Cell(L, 0, R), CG = Cell(L, 1, G), CB = Cell(L, 2, B);
+    const __m512 fr = CR.F, fg = CG.F, fb = CB.F;
+    const __m512i SB = _mm512_set1_epi32(static_cast<int32_t>(L.FSB));
+    const __m512i SG = _mm512_set1_epi32(static_cast<int32_t>(L.FSG));
+    const __m512i S1 = _mm512_set1_epi32(1);
+    const __m512i Base =
+        _mm512_add_epi32(_mm512_add_epi32(_mm512_mullo_epi32(CB.I, SB), _mm512_mullo_epi32(CG.I, SG)), CR.I);
+    const __mmask16 bg = _mm512_cmp_ps_mask(fb, fg, _CMP_GT_OQ), gr = _mm512_cmp_ps_mask(fg, fr, _CMP_GT_OQ);
+    const __mmask16 br = _mm512_cmp_ps_mask(fb, fr, _CMP_GT_OQ), rg = _mm512_cmp_ps_mask(fr, fg, _CMP_GT_OQ);
+    const __mmask16 rb = _mm512_cmp_ps_mask(fr, fb, _CMP_GT_OQ);
+    // The axis of the largest fraction and of the smallest, as in Lookup8.
+    const __mmask16 XB = bg & br;
+    const __mmask16 XR = (bg & ~br) | (~bg & rg);
+    const __mmask16 ZG = bg & ~gr;
+    const __mmask16 ZB = ~bg & (rg | rb);
+    __m512i DX = _mm512_mask_blend_epi32(XR, SG, S1);
+    DX = _mm512_mask_blend_epi32(XB, DX, SB);
+    __m512i DZ = _mm512_mask_blend_epi32(ZB, S1, SB);
+    DZ = _mm512_mask_blend_epi32(ZG, DZ, SG);
+    const __m512i All = _mm512_add_epi32(_mm512_add_epi32(SB, SG), S1);
+    __m512i K[4] = {Base, _mm512_add_epi32(Base, DX),
+                    _mm512_sub_epi32(_mm512_add_epi32(Base, All), DZ), _mm512_add_epi32(Base, All)};
+    if (L.FStride == 4)
+      for (__m512i& k : K) k = _mm512_slli_epi32(k, 2);
+    const __m512 Hi = _mm512_max_ps(_mm512_max_ps(fb, fg), fr);
+    const __m512 Lo = _mm512_min_ps(_mm512_min_ps(fb, fg), fr);
+    const __m512 Mid = _mm512_max_ps(_mm512_min_ps(fb, fg), _mm512_min_ps(_mm512_max_ps(fb, fg), fr));
+    const __m512 W[4] = {_mm512_sub_ps(_mm512_set1_ps(1.0f), Hi), _mm512_sub_ps(Hi, Mid),
+                         _mm512_sub_ps(Mid, Lo), Lo};
+    if (L.FStride == 4) {
+      BlendNodes(L.FR, K, W, R, G, B);
+      return;
+    }
+    R = Blend(L.FR, K, W);
+    G = Blend(L.FG, K, W);
+    B = Blend(L.FB, K, W);
+  }
+
+  KROMEL_AVX512_INLINE static __m512 Unit(__m512i I, __m512 Max) {
+    return _mm512_div_ps(_mm512_cvtepi32_ps(I), Max);
+  }
+  // rnd(V) limited to 0..Max (NaN gives 0), as RoundClamp.
+  KROMEL_AVX512_INLINE static __m512i Round(__m512 X, __m512 Max) {
+    return _mm512_cvtps_epi32(_mm512_min_ps(_mm512_max_ps(X, _mm512_setzero_ps()), Max));
+  }
+  KROMEL_AVX512_INLINE static __m512i Pack(__m512i B, __m512i G, __m512i R, __m512i A) {
+    return _mm512_or_si512(_mm512_or_si512(B, _mm512_slli_epi32(G, 8)),
+                           _mm512_or_si512(_mm512_slli_epi32(R, 16), _mm512_slli_epi32(A, 24)));
+  }
+  // (In * Keep + A * Lc) / 65535 for sums below 2^32 (see MixWord16).
+  KROMEL_AVX512_INLINE static __m512i MixWord(__m512i In, __m512i Lc, __m512i Keep, __m512i A) {
+    const __m512i X = _mm512_add_epi32(_mm512_mullo_epi32(In, Keep), _mm512_mullo_epi32(A, Lc));
+    return _mm512_srli_epi32(
+        _mm512_add_epi32(_mm512_add_epi32(X, _mm512_set1_epi32(1)), _mm512_srli_epi32(X, 16)), 16);
+  }
+
+  // rnd(Keep * V + A * Lc) limited to 0..255.
+  KROMEL_AVX512_INLINE static __m512i MixByte(__m512 V, __m512 Lc, __m512 Keep, __m512 A) {
+    return Round(_mm512_add_ps(_mm512_mul_ps(Keep, V), _mm512_mul_ps(A, Lc)), _mm512_set1_ps(255.0f));
+  }
+
+  // Sixteen 16-bit pixels' channels, one vector each.
+  KROMEL_AVX512_INLINE static void LoadWords(const TPixel64* Src, __m512i& Ri, __m512i& Gi,
+                                             __m512i& Bi, __m512i& Ai) {
+    const __m512i Even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+    const __m512i Odd = _mm512_add_epi32(Even, _mm512_set1_epi32(1));
+    const __m512i Low16 = _mm512_set1_epi32(0xFFFF);
+    const __m512i P0 = _mm512_loadu_si512(Src), P1 = _mm512_loadu_si512(Src + 8);
+    const __m512i RG = _mm512_permutex2var_epi32(P0, Even, P1);
+    const __m512i BA = _mm512_permutex2var_epi32(P0, Odd, P1);
+    Ri = _mm512_and_si512(RG, Low16);
+    Gi = _mm512_srli_epi32(RG, 16);
+    Bi = _mm512_and_si512(BA, Low16);
+    Ai = _mm512_srli_epi32(BA, 16);
+  }
+
+  KROMEL_AVX512 static int64_t Rows64To32(const TPreparedLut& L, const TPixel64* Src, TVPixel32* Dst,
+                                          int64_t Count, bool UseAlpha) {
+    const __m512 WordMax = _mm512_set1_ps(65535.0f), ByteMax = _mm512_set1_ps(255.0f);
+    const __m512i B255 = _mm512_set1_epi32(255);
+    int64_t i = 0;
+    for (; i + 16 <= Count; i += 16) {
+      __m512i Ri, Gi, Bi, Ai;
+      LoadWords(Src + i, Ri, Gi, Bi, Ai);
+      const __m512i A8 = _mm512_srli_epi32(Ai, 8);
+      if (UseAlpha && _mm512_test_epi32_mask(Ai, Ai) == 0) {
+        // Sixteen transparent pixels: In * 255 / 65535, no lookup needed.
+        const __m512i Zero = _mm512_setzero_si512();
+        _mm512_storeu_si512(Dst + i, Pack(MixWord(Bi, Zero, B255, Zero), MixWord(Gi, Zero, B255, Zero),
+                                          MixWord(Ri, Zero, B255, Zero), Zero));
+        continue;
+      }
+      __m512 R = Unit(Ri, WordMax), G = Unit(Gi, WordMax), B = Unit(Bi, WordMax);
+      Lookup16(L, R, G, B);
+      __m512i OR = Round(_mm512_mul_ps(R, ByteMax), ByteMax);
+      __m512i OG = Round(_mm512_mul_ps(G, ByteMax), ByteMax);
+      __m512i OB = Round(_mm512_mul_ps(B, ByteMax), ByteMax);
+      if (UseAlpha) {
+        const __m512i Keep = _mm512_sub_epi32(B255, A8);
+        OR = MixWord(Ri, OR, Keep, Ai);
+        OG = MixWord(Gi, OG, Keep, Ai);
+        OB = MixWord(Bi, OB, Keep, Ai);
+      }
+      _mm512_storeu_si512(Dst + i, Pack(OB, OG, OR, A8));
+    }
+    return i;
+  }
+
+  KROMEL_AVX512 static int64_t Rows64(const TPreparedLut& L, const TPixel64* Src, TPixel64* Dst,
+                                      int64_t Count, bool UseAlpha) {
+    const __m512 WordMax = _mm512_set1_ps(65535.0f);
+    const __m512i W65535 = _mm512_set1_epi32(65535);
+    const __m512i Lo8 = _mm512_setr_epi32(0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23);
+    const __m512i Hi8 = _mm512_add_epi32(Lo8, _mm512_set1_epi32(8));
+    const bool InPlace = Src == Dst;
+    int64_t i = 0;
+    for (; i + 16 <= Count; i += 16) {
+      __m512i Ri, Gi, Bi, Ai;
+      LoadWords(Src + i, Ri, Gi, Bi, Ai);
+      __m512 R = Unit(Ri, WordMax), G = Unit(Gi, WordMax), B = Unit(Bi, WordMax);
+      Lookup16(L, R, G, B);
+      __m512i OR = Round(_mm512_mul_ps(R, WordMax), WordMax);
+      __m512i OG = Round(_mm512_mul_ps(G, WordMax), WordMax);
+      __m512i OB = Round(_mm512_mul_ps(B, WordMax), WordMax);
+      if (UseAlpha) {
+        const __m512i Keep = _mm512_sub_epi32(W65535, Ai);
+        OR = MixWord(Ri, OR, Keep, Ai);
+        OG = MixWord(Gi, OG, Keep, Ai);
+        OB = MixWord(Bi, OB, Keep, Ai);
+      }
+      __m512i DA = Ai;
+      if (!InPlace) {
+        __m512i DR, DG, DB;
+        LoadWords(Dst + i, DR, DG, DB, DA);
+      }
+      const __m512i RG = _mm512_or_si512(OR, _mm512_slli_epi32(OG, 16));
+      const __m512i BA = _mm512_or_si512(OB, _mm512_slli_epi32(DA, 16));
+      _mm512_storeu_si512(Dst + i, _mm512_permutex2var_epi32(RG, Lo8, BA));
+      _mm512_storeu_si512(Dst + i + 8, _mm512_permutex2var_epi32(RG, Hi8, BA));
+    }
+    return i;
+  }
+
+  KROMEL_AVX512 static int64_t Rows32(const TPreparedLut& L, const TVPixel32* Src, TVPixel32* Dst,
+                                      int64_t Count) {
+    const __m512i Byte = _mm512_set1_epi32(0xFF);
+    const __m512 ByteMax = _mm512_set1_ps(255.0f);
+    int64_t i = 0;
+    for (; i + 16 <= Count; i += 16) {
+      const __m512i P = _mm512_loadu_si512(Src + i);
+      const __m512i Bi = _mm512_and_si512(P, Byte);
+      const __m512i Gi = _mm512_and_si512(_mm512_srli_epi32(P, 8), Byte);
+      const __m512i Ri = _mm512_and_si512(_mm512_srli_epi32(P, 16), Byte);
+      const __m512i Ai = _mm512_srli_epi32(P, 24);
+      const __m512 VR = Unit(Ri, ByteMax), VG = Unit(Gi, ByteMax), VB = Unit(Bi, ByteMax);
+      __m512 R = VR, G = VG, B = VB;
+      Lookup16(L, R, G, B);
+      const __m512 A = _mm512_cvtepi32_ps(Ai);
+      const __m512 Keep = _mm512_cvtepi32_ps(_mm512_sub_epi32(_mm512_set1_epi32(255), Ai));
+      const __m512i Out = Pack(MixByte(VB, B, Keep, A), MixByte(VG, G, Keep, A),
+                               MixByte(VR, R, Keep, A), Ai);
+      const __mmask16 Clear = _mm512_testn_epi32_mask(Ai, Ai);
+      _mm512_storeu_si512(Dst + i, _mm512_mask_blend_epi32(Clear, Out, P));
+    }
+    return i;
+  }
+#endif
+
+  static bool Usable(const TPreparedLut& L) {
+    return LutRowWidth() == TLutRowWidth::Sixteen && TPreparedRows::Usable(L);
   }
 };
 
@@ -415,7 +657,10 @@ void TPreparedLut::Apply64To32(const TPixel64* Src, TVPixel32* Dst, int64_t Coun
                                bool UseAlpha) const {
   int64_t i = 0;
 #ifdef KROMEL_LUT_AVX2
-  if (TPreparedRows::Usable(*this)) i = TPreparedRows::Rows64To32(*this, Src, Dst, Count, UseAlpha);
+  if (TPreparedRows16::Usable(*this))
+    i = TPreparedRows16::Rows64To32(*this, Src, Dst, Count, UseAlpha);
+  if (TPreparedRows::Usable(*this))
+    i += TPreparedRows::Rows64To32(*this, Src + i, Dst + i, Count - i, UseAlpha);
 #endif
   for (; i < Count; ++i) Pixel64To32(*this, Src[i], Dst[i], UseAlpha);
 }
@@ -424,7 +669,10 @@ void TPreparedLut::Apply64(const TPixel64* Src, TPixel64* Dst, int64_t Count,
                            bool UseAlpha) const {
   int64_t i = 0;
 #ifdef KROMEL_LUT_AVX2
-  if (TPreparedRows::Usable(*this)) i = TPreparedRows::Rows64(*this, Src, Dst, Count, UseAlpha);
+  if (TPreparedRows16::Usable(*this))
+    i = TPreparedRows16::Rows64(*this, Src, Dst, Count, UseAlpha);
+  if (TPreparedRows::Usable(*this))
+    i += TPreparedRows::Rows64(*this, Src + i, Dst + i, Count - i, UseAlpha);
 #endif
   for (; i < Count; ++i) Pixel64(*this, Src[i], Dst[i], UseAlpha);
 }
@@ -432,7 +680,10 @@ void TPreparedLut::Apply64(const TPixel64* Src, TPixel64* Dst, int64_t Count,
 void TPreparedLut::Apply32(const TVPixel32* Src, TVPixel32* Dst, int64_t Count) const {
   int64_t i = 0;
 #ifdef KROMEL_LUT_AVX2
-  if (TPreparedRows::Usable(*this)) i = TPreparedRows::Rows32(*this, Src, Dst, Count);
+  if (TPreparedRows16::Usable(*this))
+    i = TPreparedRows16::Rows32(*this, Src, Dst, Count);
+  if (TPreparedRows::Usable(*this))
+    i += TPreparedRows::Rows32(*this, Src + i, Dst + i, Count - i);
 #endif
   for (; i < Count; ++i) Pixel32(*this, Src[i], Dst[i]);
 }

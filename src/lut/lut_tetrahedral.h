@@ -59,8 +59,8 @@ inline uint32_t RoundClamp(float V, float Max) {
 // not change while it is used, then read by any number of threads. It reads
 // the LUT's planes in place, or an interleaved copy (R, G, B, pad per node)
 // of its own that keeps the four corners of a lookup in four cache lines.
-// Image rows run eight pixels at a time on AVX2 when the processor has it,
-// else one at a time; both give the same bits.
+// Image rows run sixteen pixels at a time on AVX-512 or eight on AVX2 when
+// the processor has them, else one at a time; all give the same bits.
 class TPreparedLut {
  public:
   // False (and no lookup) for a LUT without planes or with an axis outside
@@ -84,6 +84,7 @@ class TPreparedLut {
 
  private:
   friend struct TPreparedRows;
+  friend struct TPreparedRows16;
   bool FReady = false;
   int32_t FLast[3] = {0, 0, 0};   // levels - 2 per axis (red, green, blue)
   float FScale[3] = {0, 0, 0};    // levels - 1 per axis
@@ -93,8 +94,15 @@ class TPreparedLut {
   std::vector<float> FNodes;      // the interleaved copy, when made
 };
 
-// Whether the image rows run on AVX2: the processor has it and tests have
-// not switched it off. SetLutSimdAllowed(false) forces the plain loop.
+// How many pixels the image rows take at a time: one (the plain loop), eight
+// (AVX2) or sixteen (AVX-512); the widest the processor has, at most the
+// limit tests may set. Every width gives the same bits.
+enum class TLutRowWidth { Plain = 1, Eight = 8, Sixteen = 16 };
+TLutRowWidth LutRowWidth();
+bool LutRowWidthSupported(TLutRowWidth Width);
+void SetLutRowWidthLimit(TLutRowWidth Limit);
+// Whether a vector width is in use; SetLutSimdAllowed(false) forces the
+// plain loop, true lifts the limit.
 bool LutSimdActive();
 void SetLutSimdAllowed(bool Allowed);
 

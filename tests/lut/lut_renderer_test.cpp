@@ -131,14 +131,16 @@ TEST(LutRendererWorkers, BandsOfSevenRows) {
   for (int32_t i = 0; i <= RowBandCount; ++i) EXPECT_EQ(RowBandStart(7, i), Starts[i]) << i;
 }
 
-// The eight workers give the single-threaded ProcessImageVBPP result, at 16
-// and 8 bits, for a 7-row image (an empty band) and for large bands.
+// The workers give the single-threaded ProcessImageVBPP result, at 16 and 8
+// bits, for a 7-row image (fewer rows than threads), one chunk and images of
+// many chunks of rows (a short last one).
 TEST(LutRendererWorkers, CpuRenderEqualsSingleThreaded) {
   struct TCase {
     int32_t W, H;
     bool Use16Bit;
   };
-  for (const TCase& C : {TCase{37, 7, true}, TCase{300, 97, true}, TCase{53, 130, false}}) {
+  for (const TCase& C : {TCase{37, 7, true}, TCase{300, 97, true}, TCase{53, 130, false},
+                         TCase{513, 1201, true}, TCase{700, 389, false}}) {
     SCOPED_TRACE(::testing::Message() << C.W << "x" << C.H << " 16-bit " << C.Use16Bit);
     TTestHost Host;
     Host.MakeImages(C.W, C.H, C.Use16Bit);
