@@ -59,7 +59,7 @@ namespace {
 constexpr float KneeShare = 0.4f, SameResult = 2e-5f;
 constexpr float OvershootLeast = 0.05f, OvershootMost = 0.15f, BelowWeight = 3;
 constexpr int32_t ScanSteps = 24, OvershootLevels = 4, EdgeSteps = 12;
-constexpr float ShortStretch = 0.25f;
+constexpr float ShortStretch = 0.25f, StillMove = 1e-3f;
 
 // The straight path in a model from a node to where a stage moves it, and
 // on past it: u = 0 at the node, 1 at the stage's target.
@@ -289,6 +289,17 @@ bool TModelHandOver::Move(const float From[3], float To[3], float* Rgb) const {
   for (int32_t I = 0; I < 3; ++I) In[I] = std::clamp(Raw[I], 0.0f, 1.0f);
   if (To[0] == From[0] && To[1] == From[1] && To[2] == From[2]) {
     if (Rgb != nullptr) std::copy(In, In + 3, Rgb);
+    return false;
+  }
+  // A move within rounding of the node (a stage that leaves it where it
+  // was) keeps the model's own result: a hand-over would only add the
+  // partner's rounding to it.
+  if (std::max({std::fabs(To[0] - From[0]), std::fabs(To[1] - From[1]),
+                std::fabs(To[2] - From[2])}) <= StillMove) {
+    if (Rgb != nullptr) {
+      Model->Unlimited(To[0], To[1], To[2], Rgb[0], Rgb[1], Rgb[2]);
+      for (int32_t I = 0; I < 3; ++I) Rgb[I] = std::clamp(Rgb[I], 0.0f, 1.0f);
+    }
     return false;
   }
   float W = 0, Lin[3];
