@@ -58,7 +58,7 @@ namespace {
 
 constexpr float KneeShare = 0.4f, SameResult = 2e-5f;
 constexpr float OvershootLeast = 0.05f, OvershootMost = 0.15f, BelowWeight = 3;
-constexpr int32_t ScanSteps = 24, OvershootLevels = 4, EdgeSteps = 12;
+constexpr int32_t ScanSteps = 12, OvershootLevels = 4, EdgeSteps = 13;
 constexpr float ShortStretch = 0.25f, StillMove = 1e-3f;
 
 // The straight path in a model from a node to where a stage moves it, and

@@ -22,7 +22,7 @@ namespace {
 // the factor as it is up to KneeShare of the way to that point.
 constexpr float KneeShare = 0.4f;
 constexpr float OvershootLeast = 0.05f, OvershootMost = 0.15f, BelowWeight = 3;
-constexpr int32_t ScanSteps = 24, OvershootLevels = 4, EdgeSteps = 12;
+constexpr int32_t ScanSteps = 12, OvershootLevels = 4, EdgeSteps = 13;
 
 // The chroma path of one colour: the model's inverse, without its limits,
 // of (L, f A, f B) for the factor f.
