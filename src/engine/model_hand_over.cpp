@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "colour/log_gamma.h"
 
@@ -39,20 +40,26 @@ float Smooth(float W) {
   return W * W * (3 - 2 * W);
 }
 
+// The weight by the node's smallest linear channel M and the radius R.
+float WeightOf(float M, float R) {
+  return std::max(Smooth((M - PlainFrom) / (PlainFull - PlainFrom)),
+                  Smooth((R - CappedFrom) / (CappedFull - CappedFrom)));
+}
+
 }  // namespace
 
 float HandOverWeight(const float In[3], float R) {
   float M = 1;
   for (int32_t I = 0; I < 3; ++I) M = std::min(M, GammaSRGBToLinear(In[I]));
-  return std::max(Smooth((M - PlainFrom) / (PlainFull - PlainFrom)),
-                  Smooth((R - CappedFrom) / (CappedFull - CappedFrom)));
+  return WeightOf(M, R);
 }
 
 namespace {
 
 constexpr float KneeShare = 0.4f, SameResult = 2e-5f;
 constexpr float OvershootLeast = 0.05f, OvershootMost = 0.15f, BelowWeight = 3;
-constexpr int32_t ScanSteps = 24, OvershootLevels = 4, EdgeSteps = 12;
+constexpr int32_t ScanSteps = 12, OvershootLevels = 4, EdgeSteps = 13;
+constexpr float ShortStretch = 0.25f, StillMove = 1e-3f;
 
 // The straight path in a model from a node to where a stage moves it, and
 // on past it: u = 0 at the node, 1 at the stage's target.
@@ -63,33 +70,65 @@ struct TMovePath {
   void At(float u, float C[3]) const {
     Inverse(From[0] + u * By[0], From[1] + u * By[1], From[2] + u * By[2], C[0], C[1], C[2]);
   }
-  // How far the path's colour at u lies outside the cube (negative inside).
+  // How far the colour C lies outside the cube (negative inside).
+  float BeyondOf(const float C[3]) const {
+    return std::max({-Below * C[0], -Below * C[1], -Below * C[2], C[0] - 1, C[1] - 1, C[2] - 1});
+  }
   float Beyond(float u) const {
     float C[3];
     At(u, C);
-    return std::max({-Below * C[0], -Below * C[1], -Below * C[2], C[0] - 1, C[1] - 1, C[2] - 1});
+    return BeyondOf(C);
+  }
+  // Whether At(0) is the inverse of From itself: it is unless a coordinate
+  // is -0 or the move is not finite.
+  bool StartsAtFrom() const {
+    for (int32_t I = 0; I < 3; ++I) {
+      const float S = From[I] + 0 * By[I];
+      if (std::memcmp(&S, &From[I], sizeof S) != 0) return false;
+    }
+    return true;
   }
 };
 
+// What ExitOf looks for and what it may skip.
+struct TExitScan {
+  float Least = OvershootLeast, Most = OvershootMost;
+  // The caller takes the exit only up to Enough: a path still inside at
+  // Enough may end the scan there.
+  float Enough = INFINITY;
+  const float* Start = nullptr;  // the path's colour at 0, when known
+};
+
 // How far the path goes, up to Far, before it leaves the cube: the mean of
-// the first u at which it goes OvershootLevels levels between
-// OvershootLeast and OvershootMost beyond a face (Far for a level it never
-// reaches), so that a path grazing a face moves one level's exit at a time.
-float ExitOf(const TMovePath& Path, float Far, float Least = OvershootLeast,
-             float Most = OvershootMost) {
+// the first u at which it goes OvershootLevels levels between Least and
+// Most beyond a face (Far for a level it never reaches), so that a path
+// grazing a face moves one level's exit at a time.
+float ExitOf(const TMovePath& Path, float Far, const TExitScan& Scan = {}) {
+  float Level[OvershootLevels];
+  for (int32_t L = 0; L < OvershootLevels; ++L)
+    Level[L] = Scan.Least + (Scan.Most - Scan.Least) * (L + 0.5f) / OvershootLevels;
+  const float Lowest = Level[0], Highest = Level[OvershootLevels - 1];
   float At[ScanSteps + 1], Farthest[ScanSteps + 1];
   At[0] = 0;
-  Farthest[0] = Path.Beyond(0);
-  for (int32_t I = 1; I <= ScanSteps; ++I) {
-    At[I] = Far * float(I) / ScanSteps;
-    Farthest[I] = std::max(Farthest[I - 1], Path.Beyond(At[I]));
+  Farthest[0] = Scan.Start != nullptr ? Path.BeyondOf(Scan.Start) : Path.Beyond(0);
+  // Past the highest level, later points change no level's first
+  // crossing; inside the lowest up to Enough, every crossing lies beyond.
+  int32_t Last = 0;
+  while (Last < ScanSteps && Farthest[Last] < Highest) {
+    if (At[Last] >= Scan.Enough && Farthest[Last] < Lowest) return Far;
+    ++Last;
+    At[Last] = Far * float(Last) / ScanSteps;
+    Farthest[Last] = std::max(Farthest[Last - 1], Path.Beyond(At[Last]));
   }
+  // Levels that share a bracket share their bisections' points until they
+  // part.
+  float SeenAt[EdgeSteps], Seen[EdgeSteps];
+  std::fill(SeenAt, SeenAt + EdgeSteps, NAN);
   float Sum = 0;
-  for (int32_t Level = 0; Level < OvershootLevels; ++Level) {
-    const float Beyond = Least + (Most - Least) * (Level + 0.5f) / OvershootLevels;
+  for (int32_t L = 0; L < OvershootLevels; ++L) {
     int32_t I = 0;
-    while (I <= ScanSteps && Farthest[I] < Beyond) ++I;
-    if (I > ScanSteps) {
+    while (I <= Last && Farthest[I] < Level[L]) ++I;
+    if (I > Last) {
       Sum += Far;
       continue;
     }
@@ -97,11 +136,29 @@ float ExitOf(const TMovePath& Path, float Far, float Least = OvershootLeast,
     float In = At[I - 1], Out = At[I];
     for (int32_t K = 0; K < EdgeSteps; ++K) {
       const float Mid = 0.5f * (In + Out);
-      (Path.Beyond(Mid) < Beyond ? In : Out) = Mid;
+      if (!(SeenAt[K] == Mid)) {
+        SeenAt[K] = Mid;
+        Seen[K] = Path.Beyond(Mid);
+      }
+      (Seen[K] < Level[L] ? In : Out) = Mid;
     }
     Sum += 0.5f * (In + Out);
   }
   return Sum / OvershootLevels;
+}
+
+// Whether the path up to Far is shorter than ShortStretch in every
+// coordinate and no more than half the lowest overshoot level beyond a face
+// at both ends. Between such ends the path would have to jump out and back,
+// or bend by more than the gap, to reach that level, so the scan is skipped
+// as finding no exit. A stage that leaves a node where it was, up to
+// rounding, gives such paths.
+bool ShortInside(const TMovePath& Path, float Far, const float* Start) {
+  const float Stretch = Far * std::max({std::fabs(Path.By[0]), std::fabs(Path.By[1]),
+                                        std::fabs(Path.By[2])});
+  constexpr float Near = 0.5f * OvershootLeast;
+  return Start != nullptr && Stretch <= ShortStretch && Path.BeyondOf(Start) < Near &&
+         Path.Beyond(Far) < Near;
 }
 
 // How far along the path the result goes: to the target while it lies
@@ -110,11 +167,16 @@ float ExitOf(const TMovePath& Path, float Far, float Least = OvershootLeast,
 // the exit, never reaching it. A path that stops inside the cube bends
 // towards its stop as one that leaves it bends towards its exit, so that
 // neighbours on either side of leaving agree.
-float KneedShare(const TMovePath& Path, float Cap) {
+float KneedShare(const TMovePath& Path, float Cap, const float* Start) {
   constexpr float Knee = KneeShare;
   const float Far = std::min(1 / Knee, Cap);
   if (!(Far > 0)) return 0;
-  const float Exit = ExitOf(Path, Far);
+  float Exit = Far;
+  if (!ShortInside(Path, Far, Start)) {
+    TExitScan Scan;
+    Scan.Start = Start;
+    Exit = ExitOf(Path, Far, Scan);
+  }
   if (!(Exit > 0)) return 0;
   const float x = 1 / Exit;
   if (x <= Knee) return 1;
@@ -146,8 +208,9 @@ constexpr float LightnessNear = 1, LightnessSame = 1e-3f;
 // as it would leave the cube. The chroma then moves from there towards the
 // stage's (by the same share where it goes beyond the chroma kept) on a
 // path kept inside, each channel soft-limited by its value at the start.
-void Bent(const TColorModelRecord& Model, const float From[3], const float To[3], float Out[3],
-          bool& IsBent) {
+// FromRgb: the model's unlimited inverse of From, when known.
+void Bent(const TColorModelRecord& Model, const float From[3], const float To[3],
+          const float* FromRgb, float Out[3], bool& IsBent) {
   const bool Linear = Model.Model == cmYUV || Model.Model == cmCMYK || Model.Model == cmRGBW;
   const float Below = Linear ? 1 : BelowWeight;
   float Start[3] = {From[0], From[1], From[2]}, Target[3] = {To[0], To[1], To[2]};
@@ -160,7 +223,11 @@ void Bent(const TColorModelRecord& Model, const float From[3], const float To[3]
     // cube.
     const auto Inside = [&](float L) {
       const TMovePath Ray{Model.Unlimited, {L, 0, 0}, {0, From[1], From[2]}, Below};
-      return ExitOf(Ray, 1.25f, LightnessLevels[0], LightnessLevels[1]);
+      TExitScan Scan;
+      Scan.Least = LightnessLevels[0];
+      Scan.Most = LightnessLevels[1];
+      Scan.Enough = 1;  // the share is taken up to 1
+      return ExitOf(Ray, 1.25f, Scan);
     };
     float g = 1;
     if (From[1] != 0 || From[2] != 0) {
@@ -178,15 +245,21 @@ void Bent(const TColorModelRecord& Model, const float From[3], const float To[3]
     Target[1] = h * To[1];
     Target[2] = h * To[2];
     IsBent = g != 1;
+    FromRgb = nullptr;  // the path starts elsewhere
   }
-  float In[3];
-  Model.Unlimited(Start[0], Start[1], Start[2], In[0], In[1], In[2]);
-  for (float& V : In) V = std::clamp(V, 0.0f, 1.0f);
+  float Raw[3], In[3];
+  if (FromRgb != nullptr)
+    std::copy(FromRgb, FromRgb + 3, Raw);
+  else
+    Model.Unlimited(Start[0], Start[1], Start[2], Raw[0], Raw[1], Raw[2]);
+  for (int32_t I = 0; I < 3; ++I) In[I] = std::clamp(Raw[I], 0.0f, 1.0f);
   TMovePath Path{Model.Unlimited, {Start[0], Start[1], Start[2]}, {}, Below};
   for (int32_t I = 0; I < 3; ++I) Path.By[I] = Target[I] - Start[I];
   // The HSP models' saturation stops growing at a radius of 100.
   const float Cap = IsHSP(Model) ? RadiusCap(Path, 100) : INFINITY;
-  const float u = Path.By[1] != 0 || Path.By[2] != 0 ? KneedShare(Path, Cap) : 1;
+  const float u = Path.By[1] != 0 || Path.By[2] != 0
+                      ? KneedShare(Path, Cap, Path.StartsAtFrom() ? Raw : nullptr)
+                      : 1;
   Path.At(u, Out);
   IsBent = IsBent || u != 1;
   for (int32_t I = 0; I < 3; ++I) {
@@ -211,39 +284,57 @@ bool TModelHandOver::Move(const float From[3], float To[3], float* Rgb) const {
     if (Rgb != nullptr) Inverse(To[0], To[1], To[2], Rgb[0], Rgb[1], Rgb[2]);
     return false;
   }
-  float In[3], Out[3];
-  Model->Unlimited(From[0], From[1], From[2], In[0], In[1], In[2]);
-  for (float& V : In) V = std::clamp(V, 0.0f, 1.0f);
+  float Raw[3], In[3], Out[3];
+  Model->Unlimited(From[0], From[1], From[2], Raw[0], Raw[1], Raw[2]);
+  for (int32_t I = 0; I < 3; ++I) In[I] = std::clamp(Raw[I], 0.0f, 1.0f);
   if (To[0] == From[0] && To[1] == From[1] && To[2] == From[2]) {
     if (Rgb != nullptr) std::copy(In, In + 3, Rgb);
     return false;
   }
-  bool IsBent;
-  Bent(*Model, From, To, Out, IsBent);
-  if (Plain != nullptr) {
-    const float W = HandOverWeight(In, std::hypot(To[1], To[2]) / 100);
-    if (W > 0) {
-      // The partner moves the node by the model's move, its chroma scaled
-      // by the ratio of the two measures at the node.
-      float Lo = 1, Hi = 0;
-      for (float V : In) {
-        const float Lin = GammaSRGBToLinear(V);
-        Lo = std::min(Lo, Lin);
-        Hi = std::max(Hi, Lin);
-      }
-      const float k = Hi > 0 ? std::pow(std::min(Hi, 1 - Lo) / Hi, PlainPower) : 1;
-      float PFrom[3], PTo[3], P[3];
-      Plain->Forward(In[0], In[1], In[2], PFrom[0], PFrom[1], PFrom[2]);
-      PTo[0] = PFrom[0] + To[0] - From[0];
-      PTo[1] = k * To[1];
-      PTo[2] = k * To[2];
-      bool PlainBent;
-      Bent(*Plain, PFrom, PTo, P, PlainBent);
-      for (int32_t I = 0; I < 3; ++I)
-        Out[I] = LinearToGammaSRGB((1 - W) * GammaSRGBToLinear(Out[I]) +
-                                   W * GammaSRGBToLinear(P[I]));
-      IsBent = true;
+  // A move within rounding of the node (a stage that leaves it where it
+  // was) keeps the model's own result: a hand-over would only add the
+  // partner's rounding to it.
+  if (std::max({std::fabs(To[0] - From[0]), std::fabs(To[1] - From[1]),
+                std::fabs(To[2] - From[2])}) <= StillMove) {
+    if (Rgb != nullptr) {
+      Model->Unlimited(To[0], To[1], To[2], Rgb[0], Rgb[1], Rgb[2]);
+      for (int32_t I = 0; I < 3; ++I) Rgb[I] = std::clamp(Rgb[I], 0.0f, 1.0f);
     }
+    return false;
+  }
+  float W = 0, Lin[3];
+  if (Plain != nullptr) {
+    float Lo = 1;
+    for (int32_t I = 0; I < 3; ++I) {
+      Lin[I] = GammaSRGBToLinear(In[I]);
+      Lo = std::min(Lo, Lin[I]);
+    }
+    W = WeightOf(Lo, std::hypot(To[1], To[2]) / 100);
+  }
+  bool IsBent = true;
+  // At a weight of 1 the model's own result has no part in the blend.
+  if (W < 1) Bent(*Model, From, To, Raw, Out, IsBent);
+  if (W > 0) {
+    // The partner moves the node by the model's move, its chroma scaled
+    // by the ratio of the two measures at the node.
+    float Lo = 1, Hi = 0;
+    for (float V : Lin) {
+      Lo = std::min(Lo, V);
+      Hi = std::max(Hi, V);
+    }
+    const float k = Hi > 0 ? std::pow(std::min(Hi, 1 - Lo) / Hi, PlainPower) : 1;
+    float PFrom[3], PTo[3], P[3];
+    Plain->Forward(In[0], In[1], In[2], PFrom[0], PFrom[1], PFrom[2]);
+    PTo[0] = PFrom[0] + To[0] - From[0];
+    PTo[1] = k * To[1];
+    PTo[2] = k * To[2];
+    bool PlainBent;
+    Bent(*Plain, PFrom, PTo, nullptr, P, PlainBent);
+    for (int32_t I = 0; I < 3; ++I)
+      Out[I] = W < 1 ? LinearToGammaSRGB((1 - W) * GammaSRGBToLinear(Out[I]) +
+                                         W * GammaSRGBToLinear(P[I]))
+                     : LinearToGammaSRGB(W * GammaSRGBToLinear(P[I]));
+    IsBent = true;
   }
   float Own[3];
   if (IsBent) {

@@ -22,7 +22,7 @@ namespace {
 // the factor as it is up to KneeShare of the way to that point.
 constexpr float KneeShare = 0.4f;
 constexpr float OvershootLeast = 0.05f, OvershootMost = 0.15f, BelowWeight = 3;
-constexpr int32_t ScanSteps = 24, OvershootLevels = 4, EdgeSteps = 12;
+constexpr int32_t ScanSteps = 12, OvershootLevels = 4, EdgeSteps = 13;
 
 // The chroma path of one colour: the model's inverse, without its limits,
 // of (L, f A, f B) for the factor f.
@@ -31,11 +31,14 @@ struct TChromaPath {
   float L, A, B;
   void At(float f, float C[3]) const { Inverse(L, f * A, f * B, C[0], C[1], C[2]); }
   float Below = 1;  // how much more a step below 0 counts than one above 1
-  // How far the path's colour at f lies outside the cube (negative inside).
+  // How far the colour C lies outside the cube (negative inside).
+  float BeyondOf(const float C[3]) const {
+    return std::max({-Below * C[0], -Below * C[1], -Below * C[2], C[0] - 1, C[1] - 1, C[2] - 1});
+  }
   float Beyond(float f) const {
     float C[3];
     At(f, C);
-    return std::max({-Below * C[0], -Below * C[1], -Below * C[2], C[0] - 1, C[1] - 1, C[2] - 1});
+    return BeyondOf(C);
   }
 };
 
@@ -45,21 +48,30 @@ struct TChromaPath {
 // face (Far for a level it never reaches). A path that grazes a face and
 // comes back moves one level's exit at a time, so neighbours on either side
 // of touching differ by a part of the jump the first exit alone makes.
-float EdgeOf(const TChromaPath& Path, float Far) {
+// AtOne: the path's colour at 1, when known.
+float EdgeOf(const TChromaPath& Path, float Far, const float* AtOne) {
+  float Level[OvershootLevels];
+  for (int32_t L = 0; L < OvershootLevels; ++L)
+    Level[L] = OvershootLeast + (OvershootMost - OvershootLeast) * (L + 0.5f) / OvershootLevels;
   float At[ScanSteps + 1], Most[ScanSteps + 1];
   At[0] = 1;
-  Most[0] = Path.Beyond(1);
-  for (int32_t I = 1; I <= ScanSteps; ++I) {
-    At[I] = 1 + (Far - 1) * float(I) / ScanSteps;
-    Most[I] = std::max(Most[I - 1], Path.Beyond(At[I]));
+  Most[0] = AtOne != nullptr ? Path.BeyondOf(AtOne) : Path.Beyond(1);
+  // Past the highest level, later points change no level's first crossing.
+  int32_t Last = 0;
+  while (Last < ScanSteps && Most[Last] < Level[OvershootLevels - 1]) {
+    ++Last;
+    At[Last] = 1 + (Far - 1) * float(Last) / ScanSteps;
+    Most[Last] = std::max(Most[Last - 1], Path.Beyond(At[Last]));
   }
+  // Levels that share a bracket share their bisections' points until they
+  // part.
+  float SeenAt[EdgeSteps], Seen[EdgeSteps];
+  std::fill(SeenAt, SeenAt + EdgeSteps, NAN);
   float Sum = 0;
-  for (int32_t Level = 0; Level < OvershootLevels; ++Level) {
-    const float Beyond = OvershootLeast + (OvershootMost - OvershootLeast) * (Level + 0.5f) /
-                                              OvershootLevels;
+  for (int32_t L = 0; L < OvershootLevels; ++L) {
     int32_t I = 0;
-    while (I <= ScanSteps && Most[I] < Beyond) ++I;
-    if (I > ScanSteps) {
+    while (I <= Last && Most[I] < Level[L]) ++I;
+    if (I > Last) {
       Sum += Far - 1;
       continue;
     }
@@ -67,7 +79,11 @@ float EdgeOf(const TChromaPath& Path, float Far) {
     float In = At[I - 1], Out = At[I];
     for (int32_t K = 0; K < EdgeSteps; ++K) {
       const float Mid = 0.5f * (In + Out);
-      (Path.Beyond(Mid) < Beyond ? In : Out) = Mid;
+      if (!(SeenAt[K] == Mid)) {
+        SeenAt[K] = Mid;
+        Seen[K] = Path.Beyond(Mid);
+      }
+      (Seen[K] < Level[L] ? In : Out) = Mid;
     }
     Sum += 0.5f * (In + Out) - 1;
   }
@@ -81,11 +97,11 @@ float EdgeOf(const TChromaPath& Path, float Far) {
 // full saturation): a path that stops inside the cube bends towards its
 // stop as one that leaves it bends towards its exit, so that neighbours on
 // either side of leaving agree.
-float KneedFactor(const TChromaPath& Path, float s, float Cap) {
+float KneedFactor(const TChromaPath& Path, float s, float Cap, const float* AtOne) {
   constexpr float Knee = KneeShare;
   const float Far = std::min(1 + (s - 1) / Knee, Cap);
   if (!(Far > 1)) return 1;
-  const float Edge = EdgeOf(Path, Far) - 1;
+  const float Edge = EdgeOf(Path, Far, AtOne) - 1;
   if (!(Edge > 0)) return 1;
   const float x = (s - 1) / Edge;
   if (x <= Knee) return s;
@@ -117,9 +133,9 @@ void Saturated(const TColorModelRecord& Model, float L, float A, float B, float 
   // The HSP models' saturation stops growing at a radius of 100.
   const bool HSP = Model.Model >= cmHSPn && Model.Model <= cmHSPItten;
   const float Radius = std::sqrt(A * A + B * B);
-  const float f = KneedFactor(Path, s, HSP && Radius > 0 ? 100 / Radius : INFINITY);
   float In[3];
   Path.At(1, In);
+  const float f = KneedFactor(Path, s, HSP && Radius > 0 ? 100 / Radius : INFINITY, In);
   Path.At(f, Out);
   Bent = f != s;
   for (int32_t I = 0; I < 3; ++I) {
