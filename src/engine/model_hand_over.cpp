@@ -338,11 +338,11 @@ bool TModelHandOver::Move(const float From[3], float To[3], float* Rgb) const {
   }
   float Own[3];
   if (IsBent) {
-    Model->Unlimited(To[0], To[1], To[2], Own[0], Own[1], Own[2]);
-    // A result within a hair of the model's own keeps To as it is.
+    // A result within a hair of what the model's inverse makes of To (its
+    // own limits included: YUV's pulls chroma in, not a clamp) keeps To.
+    Inverse(To[0], To[1], To[2], Own[0], Own[1], Own[2]);
     IsBent = false;
-    for (int32_t I = 0; I < 3; ++I)
-      IsBent = IsBent || std::fabs(Out[I] - std::clamp(Own[I], 0.0f, 1.0f)) > SameResult;
+    for (int32_t I = 0; I < 3; ++I) IsBent = IsBent || std::fabs(Out[I] - Own[I]) > SameResult;
   }
   if (IsBent) Forward(Out[0], Out[1], Out[2], To[0], To[1], To[2]);
   if (Rgb != nullptr) std::copy(Out, Out + 3, Rgb);
