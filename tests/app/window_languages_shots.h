@@ -61,9 +61,14 @@ inline bool CataloguesBuilt() {
 inline std::map<std::string, std::vector<std::string>> TextsByPlace(QWidget& Window) {
   std::map<std::string, std::vector<std::string>> All;
   for (auto [Object, Texts] : ShownTexts({&Window})) {
-    for (std::string& T : Texts)
+    // Rich text as plain text, and each line of a text on its own.
+    std::vector<std::string> Lines;
+    for (std::string& T : Texts) {
       if (Qt::mightBeRichText(QString::fromStdString(T)))
         T = QTextDocumentFragment::fromHtml(QString::fromStdString(T)).toPlainText().toStdString();
+      for (const QString& Line : QString::fromStdString(T).split('\n')) Lines.push_back(Line.toStdString());
+    }
+    Texts = Lines;
     std::string Place;
     for (QObject* O = Object; O != nullptr && O != &Window; O = O->parent()) {
       const int Index = O->parent() != nullptr ? int(O->parent()->children().indexOf(O)) : 0;
@@ -169,7 +174,10 @@ inline void CheckSmallWindowsInEachLanguage(TKromelMainForm& F, const std::strin
       Look(About);
     };
     Shell.About1Click();
-  });
+  },
+  // The licence notices stay as their licences word them.
+  {"FreeImage is used under the FIPL", "FreeImage version ", "This software uses LibRaw under LGPL license",
+   "LibRaw capabilities: "});
   CheckInEachLanguage(Suite, "whats_new", Suffix, [&](const auto& Look) {
     Shell.RunWhatsNew = [&](TKromelWhatsNewForm& New) {
       New.show();

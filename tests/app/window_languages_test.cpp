@@ -2,6 +2,8 @@
 // ratio 1: pictures, nothing cut, no English left.
 #include <gtest/gtest.h>
 
+#include <QScreen>
+
 #include "app/test_photo.h"
 #include "app/window_languages_shots.h"
 
@@ -16,6 +18,8 @@ class WindowLanguages : public testing::TPhotoWindowTest {
     testing::UseLargeOffscreenScreen(Dir, 1080);
     TPhotoWindowTest::SetUp();
     if (!testing::CataloguesBuilt()) GTEST_SKIP() << "no compiled catalogues (msgfmt missing)";
+    // Another test of this program made the screen first.
+    if (QApplication::primaryScreen()->size().height() < 1080) GTEST_SKIP() << "run on its own: needs 1080 rows";
   }
   void TearDown() override { SwitchApplicationLanguage("EN"); }
 };
