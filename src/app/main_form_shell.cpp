@@ -399,7 +399,7 @@ std::string TMainFormShell::AboutText() const {
   std::string Caps;
   GetLibRawCapabilitiesText(Caps);
   T += "LibRaw capabilities: " + Caps + "\n";
-  T += "This software uses Little CMS under the MIT license, version " +
+  T += _("This software uses Little CMS under the MIT license, version ") +
        std::to_string(cmsGetEncodedCMMversion()) + "\n\n";
   TKromelSession& S = Form.Session();
   TAboutStatistics Stats;

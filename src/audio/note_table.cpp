@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "platform/translate.h"
+
 namespace kromel {
 
 namespace {
@@ -89,7 +91,7 @@ std::string NoteNameAndCents(float Frequency) {
   for (int32_t N = 1; N < HighestNote; ++N)
     if (std::fabs(NoteFreq(N) - Frequency) < std::fabs(NoteFreq(Best) - Frequency)) Best = N;
   const float Cents = 1200.0f * std::log2(Frequency / float(NoteFreq(Best)));
-  return NoteName(Best) + " " + std::to_string(int64_t(std::nearbyint(Cents))) + " cents";
+  return NoteName(Best) + " " + std::to_string(int64_t(std::nearbyint(Cents))) + " " + _("cents");
 }
 
 }  // namespace kromel

@@ -128,6 +128,11 @@ TSampleModalDlg::TSampleModalDlg(QWidget* Owner) : QDialog(Owner) {
   resize(440, 300);
 }
 
+void TSampleModalDlg::changeEvent(QEvent* Event) {
+  QDialog::changeEvent(Event);
+  if (Event->type() == QEvent::LanguageChange) RetranslateWindow(this);
+}
+
 TSampleModalDlg* SampleModalDlg() { return Dialog().data(); }
 
 void ShowSampleModalGraph(const TSample32* Samples, QWidget* Owner, bool Bipolar) {

@@ -56,6 +56,10 @@ public:
   QPushButton* CancelBtn;
   TGraphBox* GraphBox1;
   TEQFrequencyPlot* EQFrequencyPlot1;
+
+protected:
+  // Its texts again in the language chosen after it was made.
+  void changeEvent(QEvent* Event) override;
 };
 
 // The dialog (made on first use, owned by Owner), nullptr before.

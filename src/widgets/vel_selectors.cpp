@@ -61,7 +61,10 @@ TVelSettingsDirectorySelector::TVelSettingsDirectorySelector(QWidget* Parent)
 
 void TVelSettingsDirectorySelector::resizeEvent(QResizeEvent* E) {
   const int32_t W = width(), H = height();
-  FLabel->setGeometry(0, std::max(H / 2 - 7, 0), std::max(1, W - 30), H);
+  // The caption's top at the middle less half a line, its box inside the
+  // selector.
+  const int Top = std::max(H / 2 - 7, 0);
+  FLabel->setGeometry(0, Top, std::max(1, W - 30), std::max(1, H - Top));
   FEdit->setGeometry(0, 1, std::max(1, W - 30), std::max(1, H - 2));
   FButton->setGeometry(W - 24, 0, 22, std::max(1, H - 1));
   ApplyLabelColor();
@@ -172,7 +175,8 @@ TVelSettingsFileSelector::TVelSettingsFileSelector(QWidget* Parent)
 
 void TVelSettingsFileSelector::resizeEvent(QResizeEvent* E) {
   const int32_t W = width(), H = height();
-  FLabel->setGeometry(0, std::max(H / 2 - 8, 0), std::max(1, W - 30), std::max(1, H));
+  const int Top = std::max(H / 2 - 8, 0);
+  FLabel->setGeometry(0, Top, std::max(1, W - 30), std::max(1, H - Top));
   FButton->setGeometry(W - 24, 0, 22, std::max(1, H - 2));
   FLabelValid = false;
   update();

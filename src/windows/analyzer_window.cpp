@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -78,8 +79,20 @@ void PaintSwatch(QLabel* Label, const char* Name, uint32_t Color, uint32_t Secon
   P.fillRect(0, 0, H * 2, H, QColorOf(Color));
   P.fillRect(H * 2, 0, H, H, QColorOf(Second));
   P.setPen(QColor(0xD0, 0xD0, 0xD0));
-  P.drawText(QRect(H * 3 + 6, 0, W - H * 3 - 6, H), Qt::AlignVCenter | Qt::AlignLeft,
-             QString::fromStdString(_(Name) + std::string("  ") + ChannelsText(Color)));
+  // The name and the values on one line, or on two in a smaller font when
+  // the language's name leaves no room.
+  const QRect Room(H * 3 + 6, 0, W - H * 3 - 6, H);
+  QString Text = QString::fromStdString(_(Name) + std::string("  ") + ChannelsText(Color));
+  if (P.fontMetrics().horizontalAdvance(Text) > Room.width()) {
+    QFont Small = P.font();
+    if (Small.pointSizeF() > 0)
+      Small.setPointSizeF(Small.pointSizeF() * 0.85);
+    else
+      Small.setPixelSize(Small.pixelSize() * 85 / 100);
+    P.setFont(Small);
+    Text = QString::fromStdString(_(Name) + std::string("\n") + ChannelsText(Color));
+  }
+  P.drawText(Room, Qt::AlignVCenter | Qt::AlignLeft, Text);
   P.end();
   Label->setPixmap(QPixmap::fromImage(Plate));
   Label->setToolTip(QString::fromStdString(_(Name) + std::string(": ") + ChannelsText(Color)));
@@ -151,6 +164,7 @@ TAnalyzerWindow::TAnalyzerWindow(TSessionRoot& Root, QWidget* Parent)
     ConnectGuarded(B, &QToolButton::toggled, "AnalyzerSwitchClick", [this] { SettingsChanged(); });
     Switches[I] = B;
   }
+  FitSwitchCaptions();
   auto View = [this](TAnalyzerView V) { return Switches[size_t(V)]; };
   HistogramCheck = View(TAnalyzerView::Histogram);
   WaveformCheck = View(TAnalyzerView::Waveform);
@@ -648,8 +662,25 @@ void TAnalyzerWindow::PaintAverages(const TAnalyzerResults& Res) {
   PaintSwatch(FAverageLabels[2], N_("Lightest"), Res.MaxColor, 0xFFFFFF);
 }
 
+// The switches keep their size: a caption wider than its switch in this
+// language is drawn in a smaller font, down to 6 points.
+void TAnalyzerWindow::FitSwitchCaptions() {
+  for (QAbstractButton* B : Switches) {
+    QFont Font = font();
+    const int32_t Room = AnalyzerSwitchWidth - 6;
+    for (int Step = 0; Step < 12 && QFontMetrics(Font).horizontalAdvance(B->text()) > Room; ++Step) {
+      if (Font.pointSizeF() > 0)
+        Font.setPointSizeF(std::max(6.0, Font.pointSizeF() - 0.5));
+      else
+        Font.setPixelSize(std::max(8, Font.pixelSize() - 1));
+    }
+    B->setFont(Font);
+  }
+}
+
 void TAnalyzerWindow::Retranslate() {
   TKromelWindow::Retranslate();
+  FitSwitchCaptions();
   // The texts composed with values; the statistics report comes with the
   // next computation, asked for once the switch is over.
   if (FShown.Generation != 0) PaintAverages(FShown);

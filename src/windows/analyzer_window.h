@@ -157,6 +157,8 @@ protected:
   void keyPressEvent(QKeyEvent* Event) override;
 
 private:
+  // Each switch caption in a font small enough for its switch.
+  void FitSwitchCaptions();
   TKromelSession& FSession;
   std::array<QWidget*, AnalyzerViewCount> FPanels{};
   TAnalyzerLayout FLayout;

@@ -21,6 +21,7 @@
 #include "app/main_form.h"
 #include "app/preferences_shots.h"
 #include "app/test_photo.h"
+#include "app/window_fit.h"
 #include "platform/qt/qt_translate.h"
 #include "support/qt_test_support.h"
 #include "widgets/graph_box.h"
@@ -58,6 +59,7 @@ inline std::vector<std::string> WritePhotos(const std::string& Folder, int Count
 inline void ShootBatch(TBatchWindow& W, const std::string& Name) {
   QApplication::processEvents();
   ExpectNoCutCaptions(W, Name);
+  for (const TCutControl& C : CutControls(W)) ADD_FAILURE() << Name << ": " << C.Name << " " << C.Why;
   SaveScreenshot(W, "batch", Name);
 }
 

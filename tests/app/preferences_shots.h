@@ -13,6 +13,7 @@
 
 #include "app/main_form.h"
 #include "app/main_form_shell.h"
+#include "app/window_fit.h"
 #include "platform/language.h"
 #include "platform/qt/qt_translate.h"
 #include "support/qt_test_support.h"
@@ -44,6 +45,7 @@ inline void ExpectNoCutCaptions(QWidget& W, const std::string& Shot) {
 inline void Shoot(QWidget& W, const std::string& Name) {
   QApplication::processEvents();
   ExpectNoCutCaptions(W, Name);
+  for (const TCutControl& C : CutControls(W)) ADD_FAILURE() << Name << ": " << C.Name << " " << C.Why;
   SaveScreenshot(W, "preferences", Name);
 }
 
