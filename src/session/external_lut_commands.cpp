@@ -146,6 +146,25 @@ std::unique_ptr<T3DLUTWithStatistics> TExternalLutCommands::CompileJob(TLutCompi
   return Lut;
 }
 
+bool TExternalLutCommands::LutJob(const std::string& Label, const std::function<bool()>& Work) {
+  TKromelSession& S = FSession;
+  const TUndoBytes Asked = FPresets.PresetState();
+  const bool WasReady = S.Ready;
+  TJobProgress* const Progress = S.Progress;
+  bool Done = false, Cancelled = false;
+  const bool Ran = S.RunJob([&] {
+    TJobScope Job(Progress, Label);
+    Cancelled = Job.Cancelled();
+    if (!Cancelled) Done = Work();
+    Cancelled = Cancelled || Job.Cancelled();
+    Job.Succeed(Done && !Cancelled);
+  });
+  if (Cancelled || (WasReady && !S.Ready)) return false;
+  if (!Ran || !Done) return Refuse(NotEnoughMemoryText());
+  if (!FPresets.UnchangedSince(Asked)) return Refuse(EditedMeanwhileText());
+  return true;
+}
+
 bool TExternalLutCommands::CompileToExternalLut(bool Reset) {
   TKromelSession& S = FSession;
   // The grading is compiled from a copy before anything changes, so a
@@ -423,12 +442,20 @@ bool TExternalLutCommands::ExtractCurvesAndABGrid() {
 
 bool TExternalLutCommands::DoubleEffect() {
   TKromelSession& S = FSession;
-  T3DLut Temp;
+  T3DLut Temp, Out;
   if (!Temp.CopyFrom(ExtLut(*S.Preset))) return Refuse(NotEnoughMemoryText());
   if (Temp.IsEmpty()) return false;
-  return FPresets.Apply(_("Process Ext. LUT by itself (Double effect)"), 0, [&](TKromelPreset& P) {
+  // The LUT through itself, computed on copies as a job.
+  const std::string Step = _("Process Ext. LUT by itself (Double effect)");
+  if (!LutJob(Step, [&] {
+        if (!Out.CopyFrom(Temp)) return false;
+        ProcessLutByLutCubic(Temp, Out, Temp, 1);
+        return true;
+      }))
+    return false;
+  return FPresets.Apply(Step, 0, [&](TKromelPreset& P) {
     T3DLUTWithStatistics& E = ExtLut(P);
-    ProcessLutByLutCubic(Temp, E, Temp, 1);
+    E.CopyRGBFrom(Out);
     MarkLutNameChanged(E);
     S.Dirty.SignalPathDirty = true;
     return true;
@@ -466,8 +493,13 @@ bool TExternalLutCommands::ConvertProfile(TExtLutProfileTarget Target) {
   T3DLut Temp;
   if (!Temp.CopyFrom(ExtLut(*S.Preset))) return Refuse(NotEnoughMemoryText());
   if (Temp.IsEmpty()) return false;
-  ConvertLUTProfile(Temp, From.get(), To.get());
-  return FPresets.Apply(_("Convert Ext. LUT color profile"), 0, [&](TKromelPreset& P) {
+  const std::string Step = _("Convert Ext. LUT color profile");
+  if (!LutJob(Step, [&] {
+        ConvertLUTProfile(Temp, From.get(), To.get());
+        return true;
+      }))
+    return false;
+  return FPresets.Apply(Step, 0, [&](TKromelPreset& P) {
     T3DLUTWithStatistics& E = ExtLut(P);
     E.CopyRGBFrom(Temp);
     MarkLutNameChanged(E);
