@@ -317,42 +317,59 @@ bool TExternalLutCommands::ExtractChannelMixer() {
                                     : ipCustom;
   // The mixer's working gamma (2.4 at the bar's default).
   const float Gamma = 3.5f * Unit.ChannelMixerGamma->Limited() + 0.5f;
-  TChannelMixerParams Fitted;
-  ChannelMixerSetDefault(Fitted);
-  if (!FitChannelMixerMatrix(Ext, Fitted, Profile, Gamma)) return false;
-  // A matrix that cannot be inverted cannot be taken out of the LUT.
-  if (std::fabs(ChannelMixerDeterminant(Fitted)) < 1e-6)
-    return Refuse(_("Can not extract channel mixer matrix: the fitted matrix can not be inverted."));
-  TChannelMixerParams Inverse = Fitted;
-  ChannelMixerInvertInPlace(Inverse);
-
-  // Temp is set to the identity passed through the inverse mixer, computed
-  // on a private copy of the preset so the preset's own unit is not touched.
+  const bool AfterWB = P.ExternalLUTPosition->Value > PosAfterWB;
+  // The fit and the inverse through the LUT run as a job, on copies of the
+  // LUT and the preset.
+  T3DLut Source;
+  if (!Source.CopyFrom(Ext)) return Refuse(NotEnoughMemoryText());
   TKromelPreset W;
   if (!CopyPresetState(P, W)) return false;
-  TChannelMixerAdjustments& WU = *W.ChannelMixer;
-  WU.SetMatrix(Inverse);
-  UnlimitedMixer(WU);
-  WU.OwnOffsets = false;  // the colour offsets take no part
   const TColorModelPreferences Settings = S.Pipeline().Settings;
+  TChannelMixerParams Fitted;
   T3DLut Temp;
-  const bool Shaped = Ext.NonCubic ? Temp.SetLevels(Ext.NLRH, Ext.NLGS, Ext.NLBL) : Temp.SetSize(Ext.Size);
-  if (!Shaped) return Refuse(NotEnoughMemoryText());
-  Temp.SetDefault();
-  WU.Process(&Temp, &Temp, Settings);
-  ProcessColorModelConversion(Temp, &Temp, lcsProfileRGB, &Settings);
-  Clamp(Temp);
-
-  // The inverse goes on the side of the LUT that faces the mixer.
-  if (P.ExternalLUTPosition->Value > PosAfterWB) {
-    ProcessLutByLutCubic(Temp, Temp, Ext, 1);
-  } else {
-    T3DLut Through;
-    if (!Through.CopyFrom(Ext)) return Refuse(NotEnoughMemoryText());
-    ProcessLutByLutCubic(Ext, Through, Temp, 1);
-    Temp.CopyRGBFrom(Through);
-  }
-  return FPresets.Apply(_("Extract channel mixer matrix from External LUT"), 0, [&](TKromelPreset& Q) {
+  bool NotFitted = false, Singular = false;
+  const std::string Step = _("Extract channel mixer matrix from External LUT");
+  const bool Ran = LutJob(Step, [&] {
+    ChannelMixerSetDefault(Fitted);
+    if (!FitChannelMixerMatrix(Source, Fitted, Profile, Gamma)) {
+      NotFitted = true;
+      return true;
+    }
+    // A matrix that cannot be inverted cannot be taken out of the LUT.
+    if (std::fabs(ChannelMixerDeterminant(Fitted)) < 1e-6) {
+      Singular = true;
+      return true;
+    }
+    TChannelMixerParams Inverse = Fitted;
+    ChannelMixerInvertInPlace(Inverse);
+    // Temp is set to the identity passed through the inverse mixer, computed
+    // on the private copy of the preset so the preset's own unit is not touched.
+    TChannelMixerAdjustments& WU = *W.ChannelMixer;
+    WU.SetMatrix(Inverse);
+    UnlimitedMixer(WU);
+    WU.OwnOffsets = false;  // the colour offsets take no part
+    const bool Shaped =
+        Source.NonCubic ? Temp.SetLevels(Source.NLRH, Source.NLGS, Source.NLBL) : Temp.SetSize(Source.Size);
+    if (!Shaped) return false;
+    Temp.SetDefault();
+    WU.Process(&Temp, &Temp, Settings);
+    ProcessColorModelConversion(Temp, &Temp, lcsProfileRGB, &Settings);
+    Clamp(Temp);
+    // The inverse goes on the side of the LUT that faces the mixer.
+    if (AfterWB) {
+      ProcessLutByLutCubic(Temp, Temp, Source, 1);
+    } else {
+      T3DLut Through;
+      if (!Through.CopyFrom(Source)) return false;
+      ProcessLutByLutCubic(Source, Through, Temp, 1);
+      Temp.CopyRGBFrom(Through);
+    }
+    return true;
+  });
+  if (!Ran || NotFitted) return false;
+  if (Singular)
+    return Refuse(_("Can not extract channel mixer matrix: the fitted matrix can not be inverted."));
+  return FPresets.Apply(Step, 0, [&](TKromelPreset& Q) {
     T3DLUTWithStatistics& E = ExtLut(Q);
     E.CopyRGBFrom(Temp);
     MarkLutNameChanged(E);

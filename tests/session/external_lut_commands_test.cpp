@@ -333,6 +333,7 @@ TEST_F(ExternalLutCommands, EveryCancelledJobLeavesThePresetSwitchesAndUndoListA
       {"extract A/B grid", [](TExternalLutCommands& X) { return X.ExtractABGrid(false); }},
       {"extract curves and A/B grid", [](TExternalLutCommands& X) { return X.ExtractCurvesAndABGrid(); }},
       {"double effect", [](TExternalLutCommands& X) { return X.DoubleEffect(); }},
+      {"extract channel mixer", [](TExternalLutCommands& X) { return X.ExtractChannelMixer(); }},
       {"convert profile", [](TExternalLutCommands& X) { return X.ConvertProfile(TExtLutProfileTarget::ProPhoto); }},
   };
   TJobProgress Progress;
