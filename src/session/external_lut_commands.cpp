@@ -146,6 +146,25 @@ std::unique_ptr<T3DLUTWithStatistics> TExternalLutCommands::CompileJob(TLutCompi
   return Lut;
 }
 
+bool TExternalLutCommands::LutJob(const std::string& Label, const std::function<bool()>& Work) {
+  TKromelSession& S = FSession;
+  const TUndoBytes Asked = FPresets.PresetState();
+  const bool WasReady = S.Ready;
+  TJobProgress* const Progress = S.Progress;
+  bool Done = false, Cancelled = false;
+  const bool Ran = S.RunJob([&] {
+    TJobScope Job(Progress, Label);
+    Cancelled = Job.Cancelled();
+    if (!Cancelled) Done = Work();
+    Cancelled = Cancelled || Job.Cancelled();
+    Job.Succeed(Done && !Cancelled);
+  });
+  if (Cancelled || (WasReady && !S.Ready)) return false;
+  if (!Ran || !Done) return Refuse(NotEnoughMemoryText());
+  if (!FPresets.UnchangedSince(Asked)) return Refuse(EditedMeanwhileText());
+  return true;
+}
+
 bool TExternalLutCommands::CompileToExternalLut(bool Reset) {
   TKromelSession& S = FSession;
   // The grading is compiled from a copy before anything changes, so a
@@ -298,42 +317,59 @@ bool TExternalLutCommands::ExtractChannelMixer() {
                                     : ipCustom;
   // The mixer's working gamma (2.4 at the bar's default).
   const float Gamma = 3.5f * Unit.ChannelMixerGamma->Limited() + 0.5f;
-  TChannelMixerParams Fitted;
-  ChannelMixerSetDefault(Fitted);
-  if (!FitChannelMixerMatrix(Ext, Fitted, Profile, Gamma)) return false;
-  // A matrix that cannot be inverted cannot be taken out of the LUT.
-  if (std::fabs(ChannelMixerDeterminant(Fitted)) < 1e-6)
-    return Refuse(_("Can not extract channel mixer matrix: the fitted matrix can not be inverted."));
-  TChannelMixerParams Inverse = Fitted;
-  ChannelMixerInvertInPlace(Inverse);
-
-  // Temp is set to the identity passed through the inverse mixer, computed
-  // on a private copy of the preset so the preset's own unit is not touched.
+  const bool AfterWB = P.ExternalLUTPosition->Value > PosAfterWB;
+  // The fit and the inverse through the LUT run as a job, on copies of the
+  // LUT and the preset.
+  T3DLut Source;
+  if (!Source.CopyFrom(Ext)) return Refuse(NotEnoughMemoryText());
   TKromelPreset W;
   if (!CopyPresetState(P, W)) return false;
-  TChannelMixerAdjustments& WU = *W.ChannelMixer;
-  WU.SetMatrix(Inverse);
-  UnlimitedMixer(WU);
-  WU.OwnOffsets = false;  // the colour offsets take no part
   const TColorModelPreferences Settings = S.Pipeline().Settings;
+  TChannelMixerParams Fitted;
   T3DLut Temp;
-  const bool Shaped = Ext.NonCubic ? Temp.SetLevels(Ext.NLRH, Ext.NLGS, Ext.NLBL) : Temp.SetSize(Ext.Size);
-  if (!Shaped) return Refuse(NotEnoughMemoryText());
-  Temp.SetDefault();
-  WU.Process(&Temp, &Temp, Settings);
-  ProcessColorModelConversion(Temp, &Temp, lcsProfileRGB, &Settings);
-  Clamp(Temp);
-
-  // The inverse goes on the side of the LUT that faces the mixer.
-  if (P.ExternalLUTPosition->Value > PosAfterWB) {
-    ProcessLutByLutCubic(Temp, Temp, Ext, 1);
-  } else {
-    T3DLut Through;
-    if (!Through.CopyFrom(Ext)) return Refuse(NotEnoughMemoryText());
-    ProcessLutByLutCubic(Ext, Through, Temp, 1);
-    Temp.CopyRGBFrom(Through);
-  }
-  return FPresets.Apply(_("Extract channel mixer matrix from External LUT"), 0, [&](TKromelPreset& Q) {
+  bool NotFitted = false, Singular = false;
+  const std::string Step = _("Extract channel mixer matrix from External LUT");
+  const bool Ran = LutJob(Step, [&] {
+    ChannelMixerSetDefault(Fitted);
+    if (!FitChannelMixerMatrix(Source, Fitted, Profile, Gamma)) {
+      NotFitted = true;
+      return true;
+    }
+    // A matrix that cannot be inverted cannot be taken out of the LUT.
+    if (std::fabs(ChannelMixerDeterminant(Fitted)) < 1e-6) {
+      Singular = true;
+      return true;
+    }
+    TChannelMixerParams Inverse = Fitted;
+    ChannelMixerInvertInPlace(Inverse);
+    // Temp is set to the identity passed through the inverse mixer, computed
+    // on the private copy of the preset so the preset's own unit is not touched.
+    TChannelMixerAdjustments& WU = *W.ChannelMixer;
+    WU.SetMatrix(Inverse);
+    UnlimitedMixer(WU);
+    WU.OwnOffsets = false;  // the colour offsets take no part
+    const bool Shaped =
+        Source.NonCubic ? Temp.SetLevels(Source.NLRH, Source.NLGS, Source.NLBL) : Temp.SetSize(Source.Size);
+    if (!Shaped) return false;
+    Temp.SetDefault();
+    WU.Process(&Temp, &Temp, Settings);
+    ProcessColorModelConversion(Temp, &Temp, lcsProfileRGB, &Settings);
+    Clamp(Temp);
+    // The inverse goes on the side of the LUT that faces the mixer.
+    if (AfterWB) {
+      ProcessLutByLutCubic(Temp, Temp, Source, 1);
+    } else {
+      T3DLut Through;
+      if (!Through.CopyFrom(Source)) return false;
+      ProcessLutByLutCubic(Source, Through, Temp, 1);
+      Temp.CopyRGBFrom(Through);
+    }
+    return true;
+  });
+  if (!Ran || NotFitted) return false;
+  if (Singular)
+    return Refuse(_("Can not extract channel mixer matrix: the fitted matrix can not be inverted."));
+  return FPresets.Apply(Step, 0, [&](TKromelPreset& Q) {
     T3DLUTWithStatistics& E = ExtLut(Q);
     E.CopyRGBFrom(Temp);
     MarkLutNameChanged(E);
@@ -423,12 +459,20 @@ bool TExternalLutCommands::ExtractCurvesAndABGrid() {
 
 bool TExternalLutCommands::DoubleEffect() {
   TKromelSession& S = FSession;
-  T3DLut Temp;
+  T3DLut Temp, Out;
   if (!Temp.CopyFrom(ExtLut(*S.Preset))) return Refuse(NotEnoughMemoryText());
   if (Temp.IsEmpty()) return false;
-  return FPresets.Apply(_("Process Ext. LUT by itself (Double effect)"), 0, [&](TKromelPreset& P) {
+  // The LUT through itself, computed on copies as a job.
+  const std::string Step = _("Process Ext. LUT by itself (Double effect)");
+  if (!LutJob(Step, [&] {
+        if (!Out.CopyFrom(Temp)) return false;
+        ProcessLutByLutCubic(Temp, Out, Temp, 1);
+        return true;
+      }))
+    return false;
+  return FPresets.Apply(Step, 0, [&](TKromelPreset& P) {
     T3DLUTWithStatistics& E = ExtLut(P);
-    ProcessLutByLutCubic(Temp, E, Temp, 1);
+    E.CopyRGBFrom(Out);
     MarkLutNameChanged(E);
     S.Dirty.SignalPathDirty = true;
     return true;
@@ -466,8 +510,13 @@ bool TExternalLutCommands::ConvertProfile(TExtLutProfileTarget Target) {
   T3DLut Temp;
   if (!Temp.CopyFrom(ExtLut(*S.Preset))) return Refuse(NotEnoughMemoryText());
   if (Temp.IsEmpty()) return false;
-  ConvertLUTProfile(Temp, From.get(), To.get());
-  return FPresets.Apply(_("Convert Ext. LUT color profile"), 0, [&](TKromelPreset& P) {
+  const std::string Step = _("Convert Ext. LUT color profile");
+  if (!LutJob(Step, [&] {
+        ConvertLUTProfile(Temp, From.get(), To.get());
+        return true;
+      }))
+    return false;
+  return FPresets.Apply(Step, 0, [&](TKromelPreset& P) {
     T3DLUTWithStatistics& E = ExtLut(P);
     E.CopyRGBFrom(Temp);
     MarkLutNameChanged(E);

@@ -86,6 +86,10 @@ class TExternalLutCommands {
   // Null with the memory message on failure, with EditedMeanwhileText when
   // the preset changed meanwhile, and silently when cancelled or closed.
   std::unique_ptr<T3DLUTWithStatistics> CompileJob(TLutCompileInput& In);
+  // Main thread: Work (on copies only) as a job labelled Label. False
+  // silently when cancelled or closed, with the memory message when Work
+  // failed, and with EditedMeanwhileText when the preset changed meanwhile.
+  bool LutJob(const std::string& Label, const std::function<bool()>& Work);
 };
 
 }  // namespace kromel

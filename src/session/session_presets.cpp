@@ -1,6 +1,7 @@
 #include "session/session_presets.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "colour/colour_models.h"
@@ -120,18 +121,49 @@ std::string TSessionPresets::PresetBytes() {
   return Stream.Bytes();
 }
 
+namespace {
+
+// A write-only stream into a string reserved for Expected bytes.
+class TStringSink : public TByteStream {
+ public:
+  explicit TStringSink(size_t Expected) { Bytes.reserve(Expected); }
+  int64_t Read(void*, int64_t) override { return 0; }
+  int64_t Write(const void* Buffer, int64_t Count) override {
+    if (Count <= 0 || Buffer == nullptr) return 0;
+    const size_t At = size_t(FPos), N = size_t(Count);
+    if (At + N > Bytes.size()) Bytes.resize(At + N);
+    std::memcpy(Bytes.data() + At, Buffer, N);
+    FPos += Count;
+    return Count;
+  }
+  int64_t Size() const override { return int64_t(Bytes.size()); }
+  int64_t Position() const override { return FPos; }
+  bool SetPosition(int64_t Pos) override {
+    if (Pos < 0 || Pos > Size()) return false;
+    FPos = Pos;
+    return true;
+  }
+  std::string Bytes;
+
+ private:
+  int64_t FPos = 0;
+};
+
+}  // namespace
+
 TUndoBytes TSessionPresets::PresetState() {
   TMemoryStream Head, Tail;
   const TDotGradeOnly GradeOnly;
   if (!SavePresetAroundExternalLut(*Session.Preset, Session.Controls.Controllers, Head, Tail)) return {};
   const T3DLut& Lut = *Session.Preset->ExternalLUT->ExternalLUT;
   if (FLutChunk == nullptr || !Lut3DChunkMatches(*FLutChunk, Lut, true)) {
-    TMemoryStream Chunk;
+    // Sized up front and moved into the step: a LUT's chunk is megabytes.
+    TStringSink Chunk(size_t(Lut.Count) * 3 * sizeof(float) + (Lut.Preset ? size_t(Lut.Preset->Size()) : 0) + 256);
     if (!WriteLut3DChunk(Chunk, Lut, true)) {
       PlatformShowMessage("Exception in SavePresetToStream");
       return {};
     }
-    FLutChunk = std::make_shared<const std::string>(Chunk.Bytes());
+    FLutChunk = std::make_shared<const std::string>(std::move(Chunk.Bytes));
   }
   TUndoBytes State;
   State.Head = Head.Bytes();

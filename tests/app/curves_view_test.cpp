@@ -344,6 +344,7 @@ TEST_F(CurvesView, EveryModeShowsItsCaptionsAndTheWheelsInTheirModes) {
   TCurvesView& V = View(*F);
   Settle(*F);
   V.RefreshHistograms();
+  ASSERT_TRUE(testing::WaitUntil([&] { return !V.Page().HistogramsPending(); }));
   static const char* const Names[9] = {"normal", "uniform", "color", "cmyk", "cmyk2",
                                        "rgbw",   "rgbw2",   "3way",  "smh"};
   // Each mode in turn, the one on show (normal) last.

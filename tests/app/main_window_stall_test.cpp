@@ -175,11 +175,12 @@ TEST_F(MainWindowStalls, TheCurvesPageCommandsThatReadTheWholeImageLeaveTheWindo
   testing::CloseWithoutPrompt(*F);
 }
 
-// Still stalls, though the undo step no longer writes the external LUT
-// (80-170 ms at load 24 on 8 cores): the curves page recomputes its
-// histograms on the main thread at each step, and the smoothing and the
-// curves and A/B grid extraction copy and reload the preset with its LUT
-// there.
+// Still stalls (70-250 ms at load 25 on 8 cores), the histograms now
+// measured on a worker: on the main thread each step still writes the
+// changed external LUT with its embedded preset for the undo list, the
+// smoothing copies the LUT before its dialog shows, and the curves and A/B
+// grid extraction copies the LUT three times, fits the curves, resets and
+// reloads the whole preset (its guard) there.
 TEST_F(MainWindowStalls, DISABLED_TheExternalLutCommandsLeaveTheWindowAnswering) {
   auto F = OpenGraded(Photo, Dir.File("settings.xml"));
   RunQuietly(*F, Sink, {{"CompileLUTloaditasexternalLUT1", false, "Compile 3DLUT to external LUT"}});
@@ -188,6 +189,15 @@ TEST_F(MainWindowStalls, DISABLED_TheExternalLutCommandsLeaveTheWindowAnswering)
               {"ExtractABgridfromExtLUT1", false, "Extract A/B grid from Ext. LUT"},
               {"CompileLUTloaditasexternalLUT1", false, "Compile 3DLUT to external LUT"},
               {"ExtractRGBCurvesABgridfromExtLUT1", false, "Extract RGB Curves and A/B grid from Ext. LUT"}});
+  // The commands that rework the external LUT itself.
+  RunQuietly(*F, Sink,
+             {{"ProcessExtLUTbyitselfDoubleeffect2", false, "Process Ext. LUT by itself (Double effect)"},
+              {"ConvertLUTsRGBAdobeRGB", false, "Convert Ext. LUT color profile"},
+              {"ExtractchannelmixerfromExtLUT1", false, "Extract channel mixer matrix from External LUT"},
+              {"CompileLUTloaditasexternalLUT1", false, "Compile 3DLUT to external LUT"},
+              {"ExtractcurvefromExtLUT2", false, "Extract RGB curves from Ext. LUT"},
+              {"CompileLUTandloaditasexternalLUT1andReset", false, "Compile 3DLUT to external LUT"},
+              {"MenuEditSwitchcurrentandExtLut", false, "Swap current and external LUT"}});
   testing::CloseWithoutPrompt(*F);
 }
 

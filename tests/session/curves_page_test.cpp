@@ -93,6 +93,45 @@ TEST_F(CurvesPage, HistogramsOfTheShownImageFillEveryBoxBackground) {
   S.Close();
 }
 
+// The worker measures what the page measures on the main thread: the
+// stages dither, so each histogram is compared by its mean bin.
+TEST_F(CurvesPage, HistogramsMeasuredOnTheWorkerAreThoseMeasuredHere) {
+  S.Show();
+  ASSERT_TRUE(SaveImage64ToFile8bit(PhotoLike(120, 90), File("photo.png"), EmptyICCProfile()));
+  ASSERT_TRUE(S.LoadPicture(File("photo.png"), true, false, true));
+  Edit("Grade", [](TKromelPreset& Pr) {
+    SetDots(Pr.RGBCurves->Red->Curve, {{0, 0}, {6000, 14000}, {16384, 32767}});
+    Pr.RGBCurves->RGBEnabled->SetValue(1);
+    Pr.CurvesEnabled->SetValue(1);
+    Pr.Basic->Exposure->SetValue(0.5f);
+  });
+  S.UpdateImage(true, true);
+  Page.UpdateHistograms();
+  const auto Here = Page.Histograms;
+  for (std::vector<float>& H : Page.Histograms) H.clear();
+  int32_t Done = 0;
+  S.Dirty.CurvesHistogramsDirty = true;
+  Page.RequestHistograms([&] { ++Done; });
+  EXPECT_FALSE(S.Dirty.CurvesHistogramsDirty);
+  DrainMainThreadCallsUntil([&] { return Done > 0; });
+  EXPECT_EQ(Done, 1);
+  EXPECT_FALSE(Page.HistogramsPending());
+  const auto MeanBin = [](const std::vector<float>& H) {
+    double Sum = 0, Moment = 0;
+    for (size_t B = 0; B < H.size(); ++B) {
+      Sum += H[B];
+      Moment += double(B) * H[B];
+    }
+    return Sum > 0 ? Moment / Sum : -1.0;
+  };
+  for (size_t I = 0; I < Here.size(); ++I) {
+    ASSERT_EQ(Page.Histograms[I].size(), Here[I].size()) << I;
+    EXPECT_GE(MeanBin(Here[I]), 0) << I;
+    EXPECT_NEAR(MeanBin(Page.Histograms[I]), MeanBin(Here[I]), 1.5) << I;
+  }
+  S.Close();
+}
+
 TEST_F(CurvesPage, ModeCaptionsFollowTheModeAndAreRewrittenOnlyWhenTheyDiffer) {
   const struct {
     int32_t Mode;

@@ -320,6 +320,50 @@ TEST_F(ExternalLutCommands, CancelledCompileChangesNothingSilently) {
   S.Progress = nullptr;
 }
 
+// Each command that runs as a job, cancelled: the preset, its switches and
+// the undo list stay as they were, and nothing is said.
+TEST_F(ExternalLutCommands, EveryCancelledJobLeavesThePresetSwitchesAndUndoListAsTheyWere) {
+  const struct {
+    const char* Name;
+    std::function<bool(TExternalLutCommands&)> Run;
+  } Cases[] = {
+      {"compile and reset", [](TExternalLutCommands& X) { return X.CompileToExternalLut(true); }},
+      {"compile", [](TExternalLutCommands& X) { return X.CompileToExternalLut(false); }},
+      {"swap", [](TExternalLutCommands& X) { return X.Swap(); }},
+      {"extract A/B grid", [](TExternalLutCommands& X) { return X.ExtractABGrid(false); }},
+      {"extract curves and A/B grid", [](TExternalLutCommands& X) { return X.ExtractCurvesAndABGrid(); }},
+      {"double effect", [](TExternalLutCommands& X) { return X.DoubleEffect(); }},
+      {"extract channel mixer", [](TExternalLutCommands& X) { return X.ExtractChannelMixer(); }},
+      {"convert profile", [](TExternalLutCommands& X) { return X.ConvertProfile(TExtLutProfileTarget::ProPhoto); }},
+  };
+  TJobProgress Progress;
+  S.Progress = &Progress;
+  MakeNonTrivial(S);
+  SetExternal(9, 0, Tones);
+  External().Preset = std::make_unique<TMemoryStream>(std::string("not a preset"));
+  P.AddUndoStep("Grade");
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const std::string Before = PresetBytes();
+    const int32_t Steps = P.CurrentUndoList().Count();
+    const int32_t Pos = Position(), Master = S.Preset->Master->MasterSwitch->Value;
+    const int32_t Curves = S.Preset->CurvesEnabled->Value, AB = S.Preset->ABGrid->Enabled->Value;
+    ClearMessages();
+    Progress.Cancel();
+    EXPECT_FALSE(Case.Run(C));
+    EXPECT_TRUE(Sink.Messages().empty());
+    EXPECT_EQ(PresetBytes(), Before);
+    EXPECT_EQ(P.CurrentUndoList().Count(), Steps);
+    EXPECT_EQ(Caption(), "Grade");
+    EXPECT_TRUE(ExternalOn());
+    EXPECT_EQ(Position(), Pos);
+    EXPECT_EQ(S.Preset->Master->MasterSwitch->Value, Master);
+    EXPECT_EQ(S.Preset->CurvesEnabled->Value, Curves);
+    EXPECT_EQ(S.Preset->ABGrid->Enabled->Value, AB);
+  }
+  S.Progress = nullptr;
+}
+
 TEST_F(ExternalLutCommands, ChannelMixerIsTakenOutOfTheLutOnlyWhenItCanBeInverted) {
   // Every colour to its grey: the fitted matrix has rank 1.
   SetExternal(17, 0, [](float R, float G, float B, float& OR, float& OG, float& OB) {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QToolButton>
@@ -685,8 +686,11 @@ void TCurvesView::LutCalculated(bool Succeeded) {
 void TCurvesView::SourceImageChanged() { FPage.Session().Dirty.CurvesHistogramsDirty = true; }
 
 void TCurvesView::RefreshHistograms() {
-  FPage.UpdateHistograms();
-  UpdateBackgrounds();
+  // Measured off the main thread; the boxes redraw when they arrive.
+  QPointer<TCurvesView> Self(this);
+  FPage.RequestHistograms([Self] {
+    if (Self != nullptr) Self->UpdateBackgrounds();
+  });
 }
 
 void TCurvesView::UpdateBackgrounds() {

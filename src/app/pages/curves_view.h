@@ -94,7 +94,8 @@ class TCurvesView : public TPageView {
   void ToolsChanged() override;
   // Selects curve Envelope of a box (the Edit menu's items).
   void EditCurve(TCurvesBox Which, int32_t Envelope);
-  // The histograms again and the boxes' backgrounds from them.
+  // The histograms again (measured on a worker) and the boxes'
+  // backgrounds from them when they arrive.
   void RefreshHistograms();
 
  protected:

@@ -36,6 +36,7 @@
 #include "lut/lut_file_cube.h"
 #include "platform/message_sink.h"
 #include "session/job_progress.h"
+#include "session/pages/latest_job.h"
 #include "platform/translate.h"
 #include "session/session_actions.h"
 #include "session/session_files.h"
@@ -487,7 +488,10 @@ void TCurvesPage::SetMasterOrder(int32_t Position) {
   });
 }
 
+TCurvesPage::TCurvesPage(TPageContext& Context) : TPageModel(Context) { BindWheelSteps(); }
+
 TCurvesPage::~TCurvesPage() {
+  FHistogramJob.reset();
   for (auto It = FWheelEnds.rbegin(); It != FWheelEnds.rend(); ++It) *It->first = std::move(It->second);
 }
 
@@ -1188,14 +1192,33 @@ bool TCurvesPage::SaveSingleCurve(const std::string& FileName, int32_t Envelope)
 
 // ---- histograms
 
-void TCurvesPage::UpdateHistograms() {
-  TKromelSession& S = Session();
-  S.Dirty.CurvesHistogramsDirty = false;
-  for (std::vector<float>& H : Histograms) H.assign(HistogramBins, 0.0f);
-  if (S.SourceImage().GetWidth() <= 0) return;
+namespace {
+
+struct THistogramInput {
+  const TKromelSession* Session = nullptr;
+  std::shared_ptr<const T3DLut> Stage2, Stage3;
+  int32_t Mode = 0;
+};
+
+struct THistogramResult {
+  uint64_t Generation = 0;
+  std::array<std::vector<float>, 7> Histograms;
+};
+
+THistogramInput HistogramInput(const TKromelSession& S, int32_t Mode) {
+  return {&S, S.Pipeline().Readouts().Stage(2), S.Pipeline().Readouts().Stage(3), Mode};
+}
+
+// The histograms of the image shown, read under the session's source lock;
+// false when abandoned.
+bool MeasureHistograms(const THistogramInput& In, THistogramResult& Out, const std::function<bool()>& Abandoned) {
+  for (std::vector<float>& H : Out.Histograms) H.assign(TCurvesPage::HistogramBins, 0.0f);
   TImage32 Source;
-  S.SourceImage().CopyToImage32(Source);
-  if (Source.Width <= 0) return;
+  In.Session->ReadSourceImage([&](const TImageVBPP& Image) {
+    if (Image.GetWidth() > 0) Image.CopyToImage32(Source);
+    return true;
+  });
+  if (Source.Width <= 0) return true;
   // A large display image (a screen of twice the density) adds nothing the
   // plots can show: an even grid of about 2^18 of its pixels is read.
   constexpr int64_t MaxPixels = int64_t(1) << 18;
@@ -1208,20 +1231,56 @@ void TCurvesPage::UpdateHistograms() {
     }
   }
   MakeOpaque(Source);
+  if (Abandoned && Abandoned()) return false;
+  std::array<std::vector<float>, 7>& H = Out.Histograms;
   {
     TImage32 W;
     W.Alloc(Source.Width, Source.Height);
     W.Copy(Source);
-    ThroughStage(S, 2, W, true);
-    TSamples L(Histograms[0], HistogramBins), CL(Histograms[1], HistogramBins),
-        C(Histograms[2], HistogramBins);
+    ThroughStageLut(In.Stage2.get(), W, true);
+    TSamples L(H[0], TCurvesPage::HistogramBins), CL(H[1], TCurvesPage::HistogramBins),
+        C(H[2], TCurvesPage::HistogramBins);
     CalcLightnessChromaHistograms(W, L.S, CL.S, C.S, true);
   }
-  ThroughStage(S, 3, Source, true);
-  const int32_t Mode = CurveMode();
-  TSamples Y(Histograms[3], HistogramBins), R(Histograms[4], HistogramBins),
-      G(Histograms[5], HistogramBins), B(Histograms[6], HistogramBins);
-  CalcImageHistograms(Source, &Y.S, R.S, G.S, B.S, uint8_t(Mode <= rcmRGBW2 ? Mode : 0));
+  if (Abandoned && Abandoned()) return false;
+  ThroughStageLut(In.Stage3.get(), Source, true);
+  TSamples Y(H[3], TCurvesPage::HistogramBins), R(H[4], TCurvesPage::HistogramBins),
+      G(H[5], TCurvesPage::HistogramBins), B(H[6], TCurvesPage::HistogramBins);
+  CalcImageHistograms(Source, &Y.S, R.S, G.S, B.S, uint8_t(In.Mode <= rcmRGBW2 ? In.Mode : 0));
+  return true;
+}
+
+}  // namespace
+
+class TCurvesPage::THistogramJob : public TLatestJob<THistogramInput, THistogramResult> {
+ public:
+  THistogramJob() : TLatestJob(MeasureHistograms) {}
+};
+
+void TCurvesPage::UpdateHistograms() {
+  TKromelSession& S = Session();
+  S.Dirty.CurvesHistogramsDirty = false;
+  THistogramResult Result;
+  MeasureHistograms(HistogramInput(S, CurveMode()), Result, {});
+  Histograms = std::move(Result.Histograms);
+}
+
+void TCurvesPage::RequestHistograms(std::function<void()> Done) {
+  TKromelSession& S = Session();
+  S.Dirty.CurvesHistogramsDirty = false;
+  FHistogramsDone = std::move(Done);
+  if (FHistogramJob == nullptr) {
+    FHistogramJob = std::make_unique<THistogramJob>();
+    FHistogramJob->OnDone = [this](const THistogramResult& R) {
+      Histograms = R.Histograms;
+      if (FHistogramsDone) FHistogramsDone();
+    };
+  }
+  FHistogramJob->Request(HistogramInput(S, CurveMode()));
+}
+
+bool TCurvesPage::HistogramsPending() const {
+  return FHistogramJob != nullptr && FHistogramJob->Delivered() != FHistogramJob->Latest();
 }
 
 const std::vector<float>& TCurvesPage::HistogramFor(TCurvesBox Box, int32_t Envelope) const {

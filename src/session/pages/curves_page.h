@@ -8,6 +8,7 @@
 #pragma once
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ class TCurvesPage : public TPageModel {
  public:
   // The wheels' and the rings bar's steps are the page's whether a view
   // shows it or not.
-  explicit TCurvesPage(TPageContext& Context) : TPageModel(Context) { BindWheelSteps(); }
+  explicit TCurvesPage(TPageContext& Context);
   ~TCurvesPage() override;
   bool ResetFromPageList() override {
     ResetCurves(true);
@@ -197,7 +198,14 @@ class TCurvesPage : public TPageModel {
   // 0 lightness, 1 chroma by lightness, 2 chroma, 3 luminance, 4..6 R, G, B.
   static constexpr int32_t HistogramBins = 256;
   std::array<std::vector<float>, 7> Histograms;
+  // Measures them here, now.
   void UpdateHistograms();
+  // Measures them on a worker that reads the image there; Done follows on
+  // the main thread once Histograms hold the result. A newer request
+  // abandons an older one, whose Done is never called.
+  void RequestHistograms(std::function<void()> Done);
+  // A request not yet handed on.
+  bool HistogramsPending() const;
   // The histogram behind a box's curve.
   const std::vector<float>& HistogramFor(TCurvesBox Box, int32_t Envelope) const;
 
@@ -215,6 +223,9 @@ class TCurvesPage : public TPageModel {
   bool RingsRail(TImage32& Rail, int32_t Width, int32_t Height) const;
 
  private:
+  class THistogramJob;
+  std::unique_ptr<THistogramJob> FHistogramJob;
+  std::function<void()> FHistogramsDone;
   TCurvesTatDrag FDrag;
   // The box whose dot a plain pick drags (-1 none), and that dot.
   int32_t FDotDragBox = -1, FDotDragEnvelope = 0, FDotDragDot = -1;

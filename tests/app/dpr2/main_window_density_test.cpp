@@ -182,8 +182,9 @@ TEST_F(MainWindowDensity, TheCurvesPagesDrawAtTwiceTheDensity) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")), 1400, 900);
   F->SelectPage(TPageId::Curves);
   auto& V = *static_cast<TCurvesView*>(F->PageView(TPageId::Curves));
-  // Showing the page drew the histograms; Normal is the mode the window
-  // opens in, so only 3-Way asks for a calculation.
+  // Showing the page measures the histograms (on a worker); Normal is the
+  // mode the window opens in, so only 3-Way asks for a calculation.
+  ASSERT_TRUE(testing::WaitUntil([&] { return !V.Page().HistogramsPending(); }));
   ASSERT_FALSE(V.Page().Histograms[3].empty());
   // The histograms are drawn in device pixels, not at the box's logical
   // size and doubled.
