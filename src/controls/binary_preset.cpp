@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/lut_procedures.h"
+#include "engine/mask_unit.h"
 #include "foundation/debug_log.h"
 #include "foundation/numeric.h"
 #include "foundation/text_tokens.h"
@@ -530,6 +531,7 @@ bool LoadPresetFromStream(TKromelPreset& Preset, TControllersArray& Controllers,
       PlatformShowMessage("Exception in Preset.LoadPresetFromStream");
       return Quit();
     }
+    if (TMaskAdjustments* Mask = Preset.MaskUnit()) Mask->WrapCurveByType();
     LogLoad("LoadPresetFromStream End", -1);
     return true;
   } catch (const std::exception&) {

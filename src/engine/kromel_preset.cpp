@@ -1,6 +1,7 @@
 #include "engine/kromel_preset.h"
 
 #include "engine/mask_slot.h"
+#include "engine/mask_unit.h"
 #include "engine/preset_xml.h"
 #include "foundation/error_sink.h"
 #include "foundation/files.h"
@@ -85,6 +86,7 @@ bool TKromelPreset::LoadFromXML(const std::string& Text) {
     if (Element.empty()) continue;  // absent: keeps its values
     if (!Child->LoadFromXML(Element)) Result = false;
   }
+  if (TMaskAdjustments* Mask = MaskUnit()) Mask->WrapCurveByType();
   return Result;
 }
 

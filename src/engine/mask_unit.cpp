@@ -182,6 +182,11 @@ void TMaskAdjustments::AddPickedColor(int32_t Flags, float H, float S, float L) 
   Curve3->Curve.MakeBandCurve(CurveX(LumMin), CurveX(LumMax), 321);
 }
 
+void TMaskAdjustments::WrapCurveByType() {
+  const bool Wraps = MaskCurveWraps(MaskType->Value);
+  if (Curve1->Curve.Circular != Wraps) Curve1->Curve.SetCircular(Wraps);
+}
+
 void TMaskAdjustments::SetMaskIsolate(bool Value) {
   for (TControlledParameter* P : {static_cast<TControlledParameter*>(MaskType),
                                   static_cast<TControlledParameter*>(Invert),

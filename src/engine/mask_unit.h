@@ -43,6 +43,11 @@ constexpr bool IsDifferenceMask(int32_t MaskType) {
   return MaskType == mtDifference || MaskType == mtColorDifference;
 }
 
+// True for the measures whose first curve wraps round (a hue circle).
+constexpr bool MaskCurveWraps(int32_t MaskType) {
+  return MaskType == mtHue || MaskType == mtHSP || MaskType == mtLCH;
+}
+
 // AddPickedColor flags.
 constexpr int32_t PickAdd = 1;
 constexpr int32_t PickRemove = 2;
@@ -84,6 +89,10 @@ class TMaskAdjustments : public TLUTProcessingUnit {
   void AddPickedColor(int32_t Flags, float H, float S, float L);
   // The isolate flags of the mask's own parameters and of MaskLUT.
   void SetMaskIsolate(bool Value);
+
+  // The first curve's wrap set by MaskType (after a load, which reads the
+  // curves before the measure).
+  void WrapCurveByType();
 
   // ReferenceColor as R, G, B in 0..1.
   void ReferenceRGB(float& R, float& G, float& B) const;

@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "fileio/image_file_checks.h"
+#include "fileio/png_profile.h"
 #include "foundation/debug_log.h"
 #include "foundation/error_sink.h"
 #include "foundation/files.h"
@@ -192,6 +194,13 @@ TFreeBitmapPtr TFreeImageSource::Load(const std::string& NameForFormat) {
                             FreeImage_GetBPP(Bitmap.get()), FSize)) {
     if (Bitmap && FRanOut && DebugLogEnabled()) DebugLogAdd("Image data ends early", 0);
     return {};
+  }
+  // The PNG decoder drops the iCCP chunk: the profile is read here.
+  if (const FIICCPROFILE* Had = FreeImage_GetICCProfile(Bitmap.get());
+      Fif == FIF_PNG && (Had == nullptr || Had->size == 0)) {
+    std::vector<uint8_t> Profile = PngEmbeddedProfile(
+        [this](int64_t Pos, void* Buffer, int64_t Count) { return ReadAt(Pos, Buffer, Count); }, FSize);
+    if (!Profile.empty()) FreeImage_CreateICCProfile(Bitmap.get(), Profile.data(), long(Profile.size()));
   }
   return Bitmap;
 }

@@ -86,6 +86,10 @@ void CalcAkimaOn(const TSplineRef& S, int32_t N, bool Circular) {
     S.P(N + 1) = Second;
     S.P(N + 2) = Third;
     LastDot = N + 2;
+    // A copy that reaches the first dot (a last dot at the full width) gives
+    // way to it: the wrap never moves a dot of the curve itself.
+    if (S.X(-1) >= S.X(0)) S.P(-1).X = SatInt32(int64_t(S.X(0)) - 1);
+    if (S.X(-2) >= S.X(-1)) S.P(-2).X = SatInt32(int64_t(S.X(-1)) - 1);
   }
   for (int32_t I = -1; I <= LastDot; ++I)
     if (S.X(I - 1) >= S.X(I)) S.P(I).X = SatInt32(int64_t(S.X(I - 1)) + 1);

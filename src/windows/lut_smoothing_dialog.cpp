@@ -169,7 +169,12 @@ void TLutSmoothingDialog::ShowProgress() {
 }
 
 void TLutSmoothingDialog::done(int Result) {
-  Guard("KromelSmoothDlg.FormClose", [&] { Model.Finish(Result == QDialog::Accepted); });
+  Guard("KromelSmoothDlg.FormClose", [&] {
+    // OK before the first smoothing has begun keeps the smoothing its
+    // choices make.
+    if (Result == QDialog::Accepted && Model.Active() && !Model.Running() && Model.Runs() == 0) Smooth();
+    Model.Finish(Result == QDialog::Accepted);
+  });
   TKromelWindow::done(Result);
 }
 

@@ -1,7 +1,7 @@
 // The colour matrix and LUT smoothing dialogs over the main window on the
 // photograph, opened through their entry functions as the channel mixer
 // page and the external LUT commands open them; each is written as a
-// screenshot and accepted.
+// screenshot, checked for cut captions and accepted.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -14,13 +14,20 @@
 #include <string>
 
 #include "app/main_form.h"
+#include "app/window_fit.h"
 #include "controls/controller.h"
 #include "engine/kromel_preset.h"
+#include "platform/translate.h"
 #include "support/qt_test_support.h"
 #include "windows/color_matrix_dialog.h"
 #include "windows/lut_smoothing_dialog.h"
 
 namespace kromel::testing {
+
+// Each cut caption of Dialog as a failure.
+inline void ExpectNothingCut(QWidget& Dialog, const std::string& Name) {
+  for (const TCutControl& C : CutControls(Dialog)) ADD_FAILURE() << Name << ": " << C.Name << " " << C.Why;
+}
 
 inline void ShootColourDialogs(TKromelMainForm& F, const std::string& Suite, const std::string& Suffix) {
   TSessionRoot& Root = F.Root();
@@ -36,6 +43,7 @@ inline void ShootColourDialogs(TKromelMainForm& F, const std::string& Suite, con
     emit WhiteY->textEdited("0");
     EXPECT_TRUE(D.DaylightNote[0]->isVisible());
     EXPECT_FALSE(D.DaylightNote[1]->isVisible());
+    ExpectNothingCut(D, "color_matrix" + Suffix);
     SaveScreenshot(D, Suite, "color_matrix" + Suffix);
     D.OkButton->click();
   });
@@ -55,12 +63,13 @@ inline void ShootColourDialogs(TKromelMainForm& F, const std::string& Suite, con
   });
   WhenShown<TLutSmoothingDialog>([&](TLutSmoothingDialog& D) {
     D.IterationsBar->setValue(8);
+    ExpectNothingCut(D, "lut_smoothing" + Suffix);
     SaveScreenshot(D, Suite, "lut_smoothing" + Suffix);
     D.OkButton->click();
   });
   ASSERT_TRUE(RunLutSmoothingDialog(Root, &F));
   EXPECT_EQ(Presets.CurrentUndoList().Count(), Steps + 3);
-  EXPECT_EQ(Presets.CurrentUndoList().GetUndoCaption(), "Smooth Ext. LUT");
+  EXPECT_EQ(Presets.CurrentUndoList().GetUndoCaption(), _("Smooth Ext. LUT"));
 }
 
 }  // namespace kromel::testing

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QLabel>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <QMenu>
 #include <QMenuBar>
@@ -9,9 +11,13 @@
 
 #include "app/external_lut_shots.h"
 #include "app/test_photo.h"
+#include "colour/icc_profiles.h"
 #include "engine/external_lut.h"
 #include "engine/kromel_preset.h"
+#include "fileio/image_files.h"
 #include "fileio/image_save.h"
+#include "lut/lut_icc.h"
+#include "session/session_profiles.h"
 #include "support/test_support.h"
 
 namespace kromel {
@@ -153,6 +159,47 @@ TEST_F(ExternalLutViewTest, TheLutNameRowHasThePanelsShade) {
     const QRgb Panel = At(&V, QPoint(1, Blend->mapTo(&V, QPoint(0, Blend->height() / 2)).y()));
     EXPECT_EQ(Row, Panel) << std::hex << Row << " " << Panel;
   }
+  testing::CloseWithoutPrompt(*F);
+}
+
+
+float MaxLutDifference(const T3DLut& A, const T3DLut& B) {
+  if (A.Size != B.Size || A.R == nullptr || B.R == nullptr) return 1e9f;
+  float Max = 0;
+  for (int64_t I = 0; I < int64_t(A.Size) * A.Size * A.Size; ++I)
+    Max = std::max({Max, std::fabs(A.R[I] - B.R[I]), std::fabs(A.G[I] - B.G[I]), std::fabs(A.B[I] - B.B[I])});
+  return Max;
+}
+
+// A photograph tagged Adobe RGB, saved as PNG: the window's caption names
+// its space and an input profile loaded on the panel is sampled in it.
+TEST_F(ExternalLutViewTest, AnInputProfileIsSampledInTheSpaceOfAnAdobeRGBPhotograph) {
+  TImage64 I;
+  ASSERT_TRUE(I.Alloc(300, 200));
+  for (int32_t Y = 0; Y < 200; ++Y)
+    for (int32_t X = 0; X < 300; ++X) testing::TestPhotoPixel(X * 3, Y * 3, {}, I.Pixels[Y * 300 + X]);
+  FIICCPROFILE A98 = WorkingProfileData(TWorkingProfile::AdobeRGB);
+  ASSERT_TRUE(SaveImage64ToFile8bit(I, Photo, A98));
+  FreeICCProfileData(A98);
+  auto F = Open();
+  TKromelSession& S = F->Session();
+  EXPECT_EQ(ImageColorSpaceFromDescription(S.ImageProfileDescription), ipAdobeRGB) << S.ImageProfileDescription;
+  EXPECT_TRUE(F->windowTitle().contains("(AdobeRGB (1998)")) << F->windowTitle().toStdString();
+
+  TProfilePtr Input(CreateRec709Profile());
+  cmsSetDeviceClass(Input.get(), cmsSigInputClass);
+  const std::string Icc = Dir.File("input.icc");
+  ASSERT_TRUE(SaveProfileToFile(Input.get(), Icc));
+  ASSERT_TRUE(testing::ExternalLutViewOf(*F).Model().LoadLutFile(Icc));
+  const TProfilePtr Image = ImageProfileHandle(S.ImageProfileData);
+  T3DLut InImage, InSRGB;
+  ASSERT_TRUE(ICCTo3DLUT(Icc, InImage, Image.get(), false, ipAdobeRGB, true));
+  const TProfilePtr SRGB(cmsCreate_sRGBProfile());
+  ASSERT_TRUE(ICCTo3DLUT(Icc, InSRGB, SRGB.get(), false, ipSRGB, true));
+  const T3DLut& Loaded = *S.Preset->ExternalLUT->ExternalLUT;
+  EXPECT_EQ(MaxLutDifference(Loaded, InImage), 0.0f);
+  EXPECT_GT(MaxLutDifference(Loaded, InSRGB), 0.01f);
+  EXPECT_TRUE(F->windowTitle().contains("(AdobeRGB (1998)")) << F->windowTitle().toStdString();
   testing::CloseWithoutPrompt(*F);
 }
 

@@ -359,10 +359,9 @@ TEST_F(PageCommands, Mask) {
               {"Invert again", Click("MaskInvertGlyphSwitch"), "Change Mask Invert", true},
               {"Preview", Click("MaskPreviewGlyphSwitch"), "Toggle Mask Preview", true},
               {"Preview off", Click("MaskPreviewGlyphSwitch"), "Toggle Mask Preview", true},
-              // Undo from the wrapping Hue curve back to Luminance leaves the
-              // first dot at X 1, not 0: the wrap is undone after the dots load.
-              {"channel", Combo("Mask1ChannelComboBoxController", Qt::Key_Down), "Switch Mask channel", true, {},
-               false},
+              // Luminance to the wrapping Hue curve: undo gives the first
+              // dot back at X 0.
+              {"channel", Combo("Mask1ChannelComboBoxController", Qt::Key_Down), "Switch Mask channel", true},
               {"reference channel", [&](TKromelMainForm&) { ChooseFromMenu(Channel, "LAB AB distance"); },
                "Switch Mask channel", true},
               // One nudge (1.8 degrees of hue, 1 % of saturation) moves this

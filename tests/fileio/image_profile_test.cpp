@@ -1,11 +1,13 @@
 // ICC profile records and loading a picture into another picture's profile.
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "fileio/image_files.h"
 #include "fileio/image_save.h"
+#include "fileio/png_profile.h"
 #include "fileio_test_support.h"
 
 namespace kromel {
@@ -110,6 +112,48 @@ TEST_F(ConvertToProfileTest, EmptyTargetReceivesTheEmbeddedProfile) {
   EXPECT_EQ(Image.Pixels[2].A, 65535);
   FreeICCProfileData(Target);
   EXPECT_TRUE(Errors().empty());
+}
+
+// The profile comes back from each format the pictures are saved in, PNG's
+// iCCP chunk included; a damaged chunk is no profile and the picture loads.
+TEST_F(ConvertToProfileTest, EachFormatGivesItsEmbeddedProfileBack) {
+  const auto Loaded = [](const std::string& Path) {
+    FIICCPROFILE Target = EmptyICCProfile();
+    TImage64 Image;
+    EXPECT_TRUE(LoadImage64FromFileConvertToProfile(Image, Path, Target, 1.0f)) << Path;
+    std::vector<uint8_t> Bytes(static_cast<uint8_t*>(Target.data), static_cast<uint8_t*>(Target.data) + Target.size);
+    FreeICCProfileData(Target);
+    return Bytes;
+  };
+  const FIICCPROFILE Record = RecordOf(Wide);
+  for (const char* Name : {"wide16.png", "wide16.tif"}) {
+    ASSERT_TRUE(SaveImage64ToFile(Picture, File(Name), Record));
+    EXPECT_EQ(Loaded(File(Name)), Wide) << Name;
+  }
+  for (const char* Name : {"wide8.png", "wide8.jpg", "wide8.tif"}) {
+    ASSERT_TRUE(SaveImage64ToFile8bit(Picture, File(Name), Record));
+    EXPECT_EQ(Loaded(File(Name)), Wide) << Name;
+  }
+
+  std::vector<uint8_t> Bytes = kromel::testing::ReadBytes(File("wide8.png"));
+  const std::string Tag = "iCCP";
+  const size_t Chunk = size_t(std::search(Bytes.begin(), Bytes.end(), Tag.begin(), Tag.end()) - Bytes.begin());
+  ASSERT_LT(Chunk, Bytes.size());
+  const auto Read = [&Bytes](int64_t Pos, void* Buffer, int64_t Count) {
+    if (Pos < 0 || Count < 0 || Pos + Count > int64_t(Bytes.size())) return false;
+    std::memcpy(Buffer, Bytes.data() + Pos, size_t(Count));
+    return true;
+  };
+  EXPECT_EQ(PngEmbeddedProfile(Read, int64_t(Bytes.size())), Wide);
+  // Cut inside the chunk, a changed byte of the stream (the CRC no longer
+  // holds) and no PNG at all.
+  EXPECT_TRUE(PngEmbeddedProfile(Read, int64_t(Chunk) + 100).empty());
+  Bytes[Chunk + 40] ^= 0x55;
+  EXPECT_TRUE(PngEmbeddedProfile(Read, int64_t(Bytes.size())).empty());
+  kromel::testing::WriteBytes(File("damaged.png"), Bytes);
+  EXPECT_TRUE(Loaded(File("damaged.png")).empty());
+  Bytes[0] = 'x';
+  EXPECT_TRUE(PngEmbeddedProfile(Read, int64_t(Bytes.size())).empty());
 }
 
 TEST_F(ConvertToProfileTest, TaggedPictureIsConvertedIntoTheTarget) {

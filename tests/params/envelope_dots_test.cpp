@@ -146,6 +146,20 @@ TEST(EnvelopeEvaluation, CircularWrapsAroundTheEnds) {
   EXPECT_EQ(Curve.Dot(2).X, 18384);
 }
 
+TEST(EnvelopeEvaluation, WrapMovesNoDotOfTheCurve) {
+  // Dots at both ends: the copies give way, the curve's own dots stay, with
+  // the wrap turned on and off again.
+  TEnvelopeDots Curve;
+  SetDots(Curve, {{0, 0}, {8000, 20000}, {16384, 32768}});
+  for (bool Wrap : {true, false, true}) {
+    Curve.SetCircular(Wrap);
+    EXPECT_EQ(Curve.Dot(0).X, 0) << Wrap;
+    EXPECT_EQ(Curve.Dot(1).X, 8000) << Wrap;
+    EXPECT_EQ(Curve.Dot(2).X, 16384) << Wrap;
+  }
+  EXPECT_LT(Curve.Dot(-1).X, 0);
+}
+
 TEST(EnvelopeSpline, AkimaRepairsTheDotsThemselves) {
   TEnvelopeDots Curve;
   SetDots(Curve, {{0, 0}, {5000, 40000}, {5000, 100}, {5001, 200}, {16384, 32767}});

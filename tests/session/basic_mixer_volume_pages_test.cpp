@@ -279,7 +279,17 @@ TEST_F(MixerVolumePages, ChaFilesSaveAndLoadBackAndAFailedLoadChangesNothing) {
   EXPECT_FALSE(Mixer().LoadPreset(File("missing.cha")));
   EXPECT_FALSE(Switch(0));
   EXPECT_EQ(Steps(), Before);
-  EXPECT_FALSE(Messages().empty());
+  EXPECT_EQ(Messages().size(), 1u);
+  // A damaged file, twice: one box each time, none repeating an earlier one.
+  kromel::testing::WriteBytes(File("short.cha"), std::vector<uint8_t>(16, 7));
+  for (int32_t Try = 0; Try < 2; ++Try) {
+    ClearMessages();
+    EXPECT_FALSE(Mixer().LoadPreset(File("short.cha")));
+    ASSERT_EQ(Messages().size(), 1u) << Try;
+    EXPECT_EQ(Messages()[0].find("missing.cha"), std::string::npos) << Messages()[0];
+    EXPECT_NE(Messages()[0].find("Incorrect file size: " + File("short.cha")), std::string::npos) << Messages()[0];
+    EXPECT_EQ(Steps(), Before);
+  }
   EXPECT_TRUE(ChannelMixerIsIdentity(Mixer().Matrix()) ||
               std::fabs(Mixer().Matrix().Matrix[0] - 1) < 1e-3);
 }

@@ -159,15 +159,31 @@ TEST_F(MaskPage, AChannelChoiceSwitchesThePageOnInOneStep) {
   auto* Selector = S.Controls.Get<TSwitchControl>("Mask1ChannelComboBoxController");
   ASSERT_NE(Selector, nullptr);
   const int32_t Steps0 = Steps();
+  const std::string Luminance = P.PresetBytes();
   Selector->SetSelectorPosition(9);
   EXPECT_EQ(Mask().MaskType->Value, 9);
   EXPECT_EQ(Steps(), Steps0 + 1);
   EXPECT_EQ(LastStep(), "Switch Mask channel");
   EXPECT_TRUE(MaskSwitch());
   EXPECT_TRUE(Mask().Curve1->Curve.Circular);
+  // Undo and redo give back the preset and the wrap its channel has; the
+  // first curve's dots at both ends stay.
+  const std::string Before = P.PresetBytes();
+  Selector->SetSelectorPosition(21);
+  const std::string After = P.PresetBytes();
+  ASSERT_TRUE(P.UndoStep());
+  EXPECT_TRUE(P.PresetBytes() == Before);
+  EXPECT_TRUE(Mask().Curve1->Curve.Circular);
+  EXPECT_EQ(Mask().Curve1->Curve.Dot(0).X, 0);
   ASSERT_TRUE(P.UndoStep());
   EXPECT_EQ(Mask().MaskType->Value, 8);
+  EXPECT_TRUE(P.PresetBytes() == Luminance);
+  EXPECT_FALSE(Mask().Curve1->Curve.Circular);
   EXPECT_FALSE(MaskSwitch());
+  ASSERT_TRUE(P.RedoStep());
+  ASSERT_TRUE(P.RedoStep());
+  EXPECT_TRUE(P.PresetBytes() == After);
+  EXPECT_TRUE(Mask().Curve1->Curve.Circular);
 }
 
 TEST_F(MaskPage, RandomizeOverAOneBinHistogramPutsTheFirstDotAtTheLowEnd) {

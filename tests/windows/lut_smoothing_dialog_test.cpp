@@ -123,6 +123,16 @@ TEST_F(LutSmoothingDialog, OkKeepsTheSmoothedLutAsOneStep) {
   EXPECT_EQ(Shown, 4);
   EXPECT_EQ(MaxDifference(Ext(), Kept), 0.0f);
   EXPECT_EQ(Steps(), Before + 1);
+  // OK at once, before the first smoothing has begun: the last choices
+  // smooth the kept LUT again, one step.
+  testing::WhenShown<TLutSmoothingDialog>([](TLutSmoothingDialog& D) {
+    EXPECT_EQ(D.Model.Runs(), 0);
+    D.OkButton->click();
+  });
+  ASSERT_TRUE(RunLutSmoothingDialog(Root, nullptr));
+  EXPECT_EQ(Steps(), Before + 2);
+  EXPECT_EQ(Root.Presets->CurrentUndoList().GetUndoCaption(), "Smooth Ext. LUT");
+  EXPECT_GT(MaxDifference(Ext(), Kept), 1e-4f);
 }
 
 // The dialog shows before anything is smoothed; the smoothing runs as a

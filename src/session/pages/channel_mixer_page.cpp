@@ -14,6 +14,7 @@
 #include "engine/kromel_preset.h"
 #include "engine/log_decoder.h"
 #include "engine/lut_procedures.h"
+#include "foundation/messages.h"
 #include "foundation/number_format.h"
 #include "foundation/platform_helpers.h"
 #include "params/volume_mixer_mapping.h"
@@ -305,6 +306,9 @@ void TChannelMixerPage::SetMode(int32_t Mode) {
 }
 
 bool TChannelMixerPage::LoadPreset(const std::string& FileName) {
+  // The reader's reason and this page's line make one box, without the
+  // failures of earlier commands.
+  const TMessageCommand Command;
   TChannelMixerAdjustments& U = Unit();
   T2DEnvelopeDots Read;
   Read.Assign(U.ChannelMixerGrid->Grid);
@@ -325,6 +329,7 @@ bool TChannelMixerPage::LoadPreset(const std::string& FileName) {
 }
 
 bool TChannelMixerPage::SavePreset(const std::string& FileName) {
+  const TMessageCommand Command;
   TChannelMixerAdjustments& U = Unit();
   if (!SaveChannelMixerPreset(&U.ChannelMixerGrid->Grid, FileName, U.CameraCalibration->Value == 1)) {
     PlatformShowMessage(_("Failed to save channel mixer preset to ") + FileName);

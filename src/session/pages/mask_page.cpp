@@ -46,7 +46,7 @@ TMaskLayout MaskLayoutFor(int32_t Channel, int32_t Destination) {
   L.Panel3D = Channel == 22;
   L.Curve1 = Channel != 22;
   L.Curves23 = Channel == 20 || Channel == 21;
-  L.Circular = Channel == 9 || Channel == 20 || Channel == 21;
+  L.Circular = MaskCurveWraps(Channel);
   L.Curve1Height = L.Curves23 ? 80 : 230;
   return L;
 }

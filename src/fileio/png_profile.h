@@ -1,0 +1,20 @@
+// The ICC profile of a PNG's iCCP chunk, read from the file's bytes: the
+// image library's PNG decoder leaves it out.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "fileio/image_file_checks.h"
+
+namespace kromel {
+
+// Largest profile taken (inflated), as the PNG reference decoder's limit.
+inline constexpr int64_t MaxPngProfileBytes = 8000000;
+
+// The inflated profile of the iCCP chunk before the first IDAT; empty when
+// the data is no PNG, has no such chunk, or the chunk is damaged (a bad
+// CRC, a stream that does not inflate, a profile whose header size differs
+// from what inflated, or more than MaxPngProfileBytes).
+std::vector<uint8_t> PngEmbeddedProfile(const TReadAt& Read, int64_t Size);
+
+}  // namespace kromel
