@@ -14,6 +14,7 @@
 #include "platform/folders.h"
 #include "platform/message_sink.h"
 #include "platform/safe_file_writer.h"
+#include "platform/system_error_text.h"
 #include "platform/translate.h"
 #include "platform/xml_text.h"
 
@@ -287,8 +288,7 @@ std::string TSettingsFile::Serialize() const {
 
 void TSettingsFile::SayWriteFailedOnce(int Error) {
   if (FWriteFailureSaid.exchange(true)) return;
-  const std::string Reason =
-      Error != 0 ? std::generic_category().message(Error) : std::string(_("unknown error"));
+  const std::string Reason = SystemErrorText(Error);
   std::string Text = _("The settings could not be written to %s (%s): settings changed in this "
                        "session will not be kept.");
   Text.replace(Text.find("%s"), 2, FFileName);

@@ -11,6 +11,8 @@
 #include "foundation/error_sink.h"
 #include "platform/message_sink.h"
 #include "platform/safe_file_writer.h"
+#include "platform/system_error_text.h"
+#include "platform/translate.h"
 
 namespace kromel {
 
@@ -134,8 +136,10 @@ bool StagedWrite(const std::string& Target, const std::function<bool(const std::
         std::error_code Error;
         fs::rename(P, Staging.parent_path() / P.filename(), Error);
         if (Error) {
-          ErrorMessageProc("Can not write " + (Staging.parent_path() / P.filename()).string() + ": " +
-                           Error.message());
+          std::string Text = _("Can not write %s: %s");
+          Text.replace(Text.find("%s"), 2, (Staging.parent_path() / P.filename()).string());
+          Text.replace(Text.find("%s"), 2, SystemErrorText(Error.value()));
+          ErrorMessageProc(Text);
           Placed = false;
           break;
         }
