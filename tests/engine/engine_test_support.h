@@ -39,6 +39,22 @@ inline float MaxDifference(const T3DLut& A, const T3DLut& B) {
   return D;
 }
 
+// The largest channel step between neighbouring nodes, over the identity's.
+inline float LargestStep(const T3DLut& L) {
+  const int32_t N = L.Size;
+  float Most = 0;
+  for (int32_t k = 0; k < L.Count; ++k) {
+    const int32_t At[3] = {k % N, k / N % N, k / N / N};
+    for (int32_t a = 0, Stride = 1; a < 3; ++a, Stride *= N) {
+      if (At[a] + 1 >= N) continue;
+      const int32_t j = k + Stride;
+      Most = std::max({Most, std::fabs(L.R[j] - L.R[k]), std::fabs(L.G[j] - L.G[k]),
+                       std::fabs(L.B[j] - L.B[k])});
+    }
+  }
+  return Most * float(N - 1);
+}
+
 inline void SetNode(T3DLut& Lut, int32_t k, float R, float G, float B) {
   Lut.R[k] = R;
   Lut.G[k] = G;

@@ -21,6 +21,8 @@
 namespace kromel {
 namespace {
 
+using testing::LargestStep;
+
 constexpr int32_t Size = 25;
 
 void SetDots(TEnvelopeDots& Curve, std::initializer_list<std::pair<int32_t, int32_t>> Dots) {
@@ -80,21 +82,6 @@ class ModelStageContinuityTest : public testing::EngineTest {
     Pipeline.SetLutSize(Size);
     ASSERT_TRUE(Pipeline.CalcLut());
     ASSERT_TRUE(Out.CopyFrom(Pipeline.MainLut));
-  }
-  // The largest channel step between neighbouring nodes, over the identity's.
-  static float LargestStep(const T3DLut& L) {
-    const int32_t N = L.Size;
-    float Most = 0;
-    for (int32_t k = 0; k < L.Count; ++k) {
-      const int32_t At[3] = {k % N, k / N % N, k / N / N};
-      for (int32_t a = 0, Stride = 1; a < 3; ++a, Stride *= N) {
-        if (At[a] + 1 >= N) continue;
-        const int32_t j = k + Stride;
-        Most = std::max({Most, std::fabs(L.R[j] - L.R[k]), std::fabs(L.G[j] - L.G[k]),
-                         std::fabs(L.B[j] - L.B[k])});
-      }
-    }
-    return Most * float(N - 1);
   }
   // Code values between L and the LUT of every other node of it, at L's nodes.
   static int32_t CoarseApart(const T3DLut& L) {

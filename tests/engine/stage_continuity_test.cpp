@@ -24,6 +24,7 @@ namespace kromel {
 namespace {
 
 using testing::MakeIdentity;
+using testing::LargestStep;
 using testing::MaxDifference;
 
 // Curve dots (X on 0..16384, Y on 0..32767; the diagonal is Y = 2X).
@@ -158,21 +159,6 @@ class StageContinuityTest : public testing::EngineTest {
     ASSERT_TRUE(Pipeline.CalcLut());
     ASSERT_EQ(Pipeline.MainLut.Size, N);
     ASSERT_TRUE(Out.CopyFrom(Pipeline.MainLut));
-  }
-  // The largest channel step between neighbouring nodes, over the identity's.
-  static float LargestStep(const T3DLut& L) {
-    const int32_t N = L.Size;
-    float Most = 0;
-    for (int32_t k = 0; k < L.Count; ++k) {
-      const int32_t At[3] = {k % N, k / N % N, k / N / N};
-      for (int32_t a = 0, Stride = 1; a < 3; ++a, Stride *= N) {
-        if (At[a] + 1 >= N) continue;
-        const int32_t j = k + Stride;
-        Most = std::max({Most, std::fabs(L.R[j] - L.R[k]), std::fabs(L.G[j] - L.G[k]),
-                         std::fabs(L.B[j] - L.B[k])});
-      }
-    }
-    return Most * float(N - 1);
   }
   std::vector<unsigned char> Read(const std::string& File) {
     std::ifstream F(File, std::ios::binary);
