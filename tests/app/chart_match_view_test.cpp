@@ -6,12 +6,13 @@
 #include <QToolButton>
 
 #include "app/chart_match_shots.h"
+#include "app/held_progress.h"
 #include "app/main_form_shell.h"
 #include "app/test_photo.h"
 #include "engine/external_lut.h"
 #include "engine/kromel_preset.h"
+#include "session/job_progress.h"
 #include "support/test_support.h"
-#include "windows/progress_dialog.h"
 
 namespace kromel {
 namespace {
@@ -29,8 +30,8 @@ class ChartMatchView : public testing::TPhotoWindowTest {
   }
 };
 
-// The slow fit shows its progress and stops at Cancel with nothing
-// changed; the 3DLUT match is one step and brings the chart's Delta E down.
+// The fit shows its progress and stops at Cancel with nothing changed; the
+// 3DLUT match is one step and brings the chart's Delta E down.
 TEST_F(ChartMatchView, ProgressCancelAndAMatchOfOneStep) {
   auto F = Open();
   testing::PlaceChart(*F);
@@ -38,27 +39,36 @@ TEST_F(ChartMatchView, ProgressCancelAndAMatchOfOneStep) {
   TChartPanelWidget& W = *Tool.PanelWidget();
   Choose(W.ModeCombo(), ChartMatchOffsetsMatrix);
   EXPECT_EQ(Tool.Panel.MatchMode, ChartMatchOffsetsMatrix);
-  auto* Dialog = F->findChild<TProgressDialog*>();
-  ASSERT_NE(Dialog, nullptr);
   const std::string Bytes = F->Presets().PresetBytes();
   const int32_t Steps = F->Presets().CurrentUndoList().Count();
-  QString Said, Shown;
-  bool Disabled = false;
-  QTimer Poll;
-  Poll.setInterval(20);
-  QObject::connect(&Poll, &QTimer::timeout, [&] {
-    Disabled = Disabled || !W.MatchButton()->isEnabled();
-    if (!Dialog->isVisible() || !Said.isEmpty()) return;
-    Said = Dialog->LabelText()->text();
-    Shown = W.DeltaELabel()->text();
-    Dialog->CancelButton()->click();
-  });
-  Poll.start();
-  QTest::mouseClick(W.MatchButton(), Qt::LeftButton);
-  Poll.stop();
-  EXPECT_TRUE(Disabled);
-  EXPECT_TRUE(Said.startsWith("Matching: ")) << Said.toStdString();
-  EXPECT_TRUE(Shown.startsWith("Matching: ")) << Shown.toStdString();
+  {
+    // Held at its second step, after the first has said how far it is.
+    testing::THeldProgress Dialog(F.get(), 2);
+    TJobProgress* Own = F->Session().Progress;
+    F->Session().Progress = &Dialog;
+    QString Said, Shown;
+    bool Disabled = false;
+    QTimer Poll;
+    Poll.setInterval(10);
+    QObject::connect(&Poll, &QTimer::timeout, [&] {
+      Disabled = Disabled || !W.MatchButton()->isEnabled();
+      if (!Dialog.Held.load() || !Dialog.isVisible() || !Said.isEmpty()) return;
+      if (!W.DeltaELabel()->text().startsWith("Matching: ")) return;
+      Said = Dialog.LabelText()->text();
+      Shown = W.DeltaELabel()->text();
+      Dialog.CancelButton()->click();
+      Dialog.Release = true;
+    });
+    Poll.start();
+    // Only against a hang; Poll as context: the shot dies with it.
+    QTimer::singleShot(60000, &Poll, [&] { Dialog.Release = true; });
+    QTest::mouseClick(W.MatchButton(), Qt::LeftButton);
+    Poll.stop();
+    F->Session().Progress = Own;
+    EXPECT_TRUE(Disabled);
+    EXPECT_TRUE(Said.startsWith("Matching: ")) << Said.toStdString();
+    EXPECT_TRUE(Shown.startsWith("Matching: ")) << Shown.toStdString();
+  }
   EXPECT_EQ(F->Presets().PresetBytes(), Bytes);
   EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps);
   EXPECT_TRUE(W.MatchButton()->isEnabled());

@@ -23,6 +23,7 @@
 #include "platform/message_sink.h"
 #include "session/external_lut_commands.h"
 #include "support/test_support.h"
+#include "held_progress.h"
 #include "test_photo.h"
 #include "windows/progress_dialog.h"
 
@@ -32,21 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::WaitUntil;
 
-// The window's progress dialog, holding a job's thread at its steps until
-// released.
-class THeldProgress : public TProgressDialog {
- public:
-  explicit THeldProgress(QWidget* Parent) : TProgressDialog(Parent, std::chrono::milliseconds(50)) {}
-  void Step(double Fraction) override {
-    if (std::this_thread::get_id() != MainThread) {
-      Held = true;
-      while (!Release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    TProgressDialog::Step(Fraction);
-  }
-  const std::thread::id MainThread = std::this_thread::get_id();
-  std::atomic<bool> Held{false}, Release{false};
-};
+using testing::THeldProgress;
 
 class ExportJobWindow : public testing::TPhotoWindowTest {
  protected:
