@@ -142,11 +142,33 @@ TAnalyzerLayout ArrangeAnalyzer(const TAnalyzerLayoutInput& In) {
   const int32_t H = std::min(std::max({Y[0], Others, L.ContentTop}), Limit);
   L.MinHeight = H0 + 45;
   L.MaxHeight = H + 45;
+  L.NeededHeight = std::max({Y[0], Others, L.ContentTop}) + 45;
+  L.Fits = L.NeededHeight <= Limit + 45;
   L.ClientHeight = In.AutoHeight ? H + 5 : In.ClientHeight;
   At(TAnalyzerView::Swatches) = {0, SwatchTop, std::min(Client, AnalyzerMaxScope),
                                  std::max(L.ClientHeight - SwatchTop, 30), On(TAnalyzerView::Swatches)};
   L.LayoutHeight = H;
   return L;
+}
+
+int32_t AnalyzerWidthToFit(TAnalyzerLayoutInput In, int32_t ScreenWidth) {
+  const int32_t Own = In.WindowWidth, Widest = std::min(ScreenWidth, AnalyzerMaxWidth);
+  const TAnalyzerLayout Here = ArrangeAnalyzer(In);
+  if (Here.Fits) return Own;
+  int32_t Best = Own, Least = Here.NeededHeight;
+  // Two whole scope columns, then the widest window.
+  for (const int32_t Width : {AnalyzerTwoColumnsWidth, AnalyzerMaxWidth}) {
+    const int32_t W = std::min(Width, Widest);
+    if (W <= Own) continue;
+    In.WindowWidth = In.ClientWidth = W;
+    const TAnalyzerLayout L = ArrangeAnalyzer(In);
+    if (L.Fits) return W;
+    if (L.NeededHeight < Least) {
+      Least = L.NeededHeight;
+      Best = W;
+    }
+  }
+  return Best;
 }
 
 }  // namespace kromel

@@ -35,6 +35,8 @@ constexpr int32_t AnalyzerSwitchWidth = 36, AnalyzerSwitchHeight = 22;
 constexpr int32_t AnalyzerPopupWidth = 23;
 constexpr int32_t WaveformNormalHeight = 201, WaveformDoubleHeight = 513;
 constexpr int32_t AnalyzerMaxScope = 512;
+// Two columns of whole scopes.
+constexpr int32_t AnalyzerTwoColumnsWidth = 2 * AnalyzerMaxScope + 16;
 // The frame's share of a window height of the layout.
 constexpr int32_t AnalyzerFrameHeight = 40;
 
@@ -69,10 +71,19 @@ struct TAnalyzerLayout {
   // The client height the window takes (its own with auto height off).
   int32_t ClientHeight = 0;
   int32_t LayoutHeight = 0;
+  // The window height (frame included) that shows every view whole, and
+  // whether the desktop has it.
+  int32_t NeededHeight = 0;
+  bool Fits = true;
   const TAnalyzerRect& Panel(TAnalyzerView V) const { return Panels[size_t(V)]; }
 };
 
 TAnalyzerLayout ArrangeAnalyzer(const TAnalyzerLayoutInput& In);
+
+// The width at which the views fit the desktop's height: In's own when
+// they fit there, else the narrowest wider one up to ScreenWidth that takes
+// them in more columns, else the one that cuts least.
+int32_t AnalyzerWidthToFit(TAnalyzerLayoutInput In, int32_t ScreenWidth);
 
 // Auto height after a resize by the user: on while the window is at most
 // 50 pixels short of its maximum height.

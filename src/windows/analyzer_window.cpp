@@ -503,9 +503,7 @@ void TAnalyzerWindow::resizeEvent(QResizeEvent* Event) {
   if (OldScope != FLayout.ScopeWidth && isVisible()) SettingsChanged();
 }
 
-void TAnalyzerWindow::ArrangePanels() {
-  if (FArranging || FSwatchScroll == nullptr) return;
-  FArranging = true;
+TAnalyzerLayoutInput TAnalyzerWindow::LayoutInput() const {
   TAnalyzerLayoutInput In;
   In.WindowWidth = width();
   In.ClientWidth = width();
@@ -517,7 +515,27 @@ void TAnalyzerWindow::ArrangePanels() {
   In.SwatchRows = Sw.Rows;
   In.SwatchCaption = Sw.Caption;
   In.AutoHeight = FAutoHeight;
-  FLayout = ArrangeAnalyzer(In);
+  return In;
+}
+
+void TAnalyzerWindow::FitToScreen() {
+  const QScreen* Screen = screen();
+  if (Screen == nullptr || FSwatchScroll == nullptr) return;
+  const QRect Area = Screen->availableGeometry();
+  const int32_t Frame = frameGeometry().width() - width();
+  const int32_t Width = AnalyzerWidthToFit(LayoutInput(), Area.width() - Frame);
+  if (Width != width()) resize(Width, height());
+  // Kept on the desktop, its right and bottom edges too.
+  const QRect F = frameGeometry();
+  const int X = std::max(Area.left(), std::min(F.left(), Area.right() + 1 - F.width()));
+  const int Y = std::max(Area.top(), std::min(F.top(), Area.bottom() + 1 - F.height()));
+  if (X != F.left() || Y != F.top()) move(X, Y);
+}
+
+void TAnalyzerWindow::ArrangePanels() {
+  if (FArranging || FSwatchScroll == nullptr) return;
+  FArranging = true;
+  FLayout = ArrangeAnalyzer(LayoutInput());
   for (size_t I = 0; I < AnalyzerViewCount; ++I) {
     const TAnalyzerPoint& P = FLayout.Switches[I];
     Switches[I]->move(P.X, P.Y);
@@ -691,6 +709,9 @@ void TAnalyzerWindow::Retranslate() {
 
 void TAnalyzerWindow::showEvent(QShowEvent* Event) {
   TKromelWindow::showEvent(Event);
+  // The first showing where the user has not placed it yet.
+  if (!FFitted && !PlacedFromStore()) FitToScreen();
+  FFitted = true;
   SettingsChanged();
 }
 

@@ -125,6 +125,10 @@ public:
   bool AutoHeight() const { return FAutoHeight; }
   // Lays every panel out again (after a switch, a resize, the swatches).
   void ArrangePanels();
+  // Wider, in more columns, where the desktop is too low for the views.
+  void FitToScreen();
+  bool FFitted = false;
+  TAnalyzerLayoutInput LayoutInput() const;
 
   // The pictures shown (tests).
   const QImage& HistogramPicture() const { return FHistogram; }

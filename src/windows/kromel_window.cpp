@@ -52,7 +52,10 @@ void TKromelWindow::showEvent(QShowEvent* Event) {
   if (!FPlaced) {
     Guard("LoadWindowPlacement", [&] {
       const TWindowPlacement* Stored = StoredPlacement();
-      if (Stored != nullptr && Stored->Width > 0 && Stored->Height > 0) ApplyPlacement(*this, *Stored);
+      if (Stored != nullptr && Stored->Width > 0 && Stored->Height > 0) {
+        ApplyPlacement(*this, *Stored);
+        FPlacedFromStore = true;
+      }
     });
     FPlaced = true;
   }

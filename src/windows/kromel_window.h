@@ -68,6 +68,8 @@ class TKromelWindow : public QDialog, public TSessionView {
   // Stops hearing the session; a subclass whose destructor still works on
   // the session may call it first. The base's destructor calls it.
   void EndSubscription();
+  // Whether the first showing took the stored placement.
+  bool PlacedFromStore() const { return FPlacedFromStore; }
 
   void changeEvent(QEvent* Event) override;
   // The first showing applies the stored placement; while shown, the
@@ -82,7 +84,7 @@ class TKromelWindow : public QDialog, public TSessionView {
   TSessionRoot& FRoot;
   TKromelSession* FSession = nullptr;
   std::string FPlacementKey;
-  bool FPlaced = false;
+  bool FPlaced = false, FPlacedFromStore = false;
 };
 
 }  // namespace kromel

@@ -83,13 +83,13 @@ inline void WriteLargeTestPhoto(const std::string& File, int32_t W, int32_t H) {
   ASSERT_TRUE(SaveImage64ToFile8bit(I, File, EmptyICCProfile()));
 }
 
-// Before the program's QApplication: an offscreen screen of 3200 x Height
+// Before the program's QApplication: an offscreen screen of Width x Height
 // pixels (the default 800 x 600 is too small at ratio 2). Config goes in Dir.
-inline void UseLargeOffscreenScreen(TTestTempDir& Dir, int Height) {
+inline void UseLargeOffscreenScreen(TTestTempDir& Dir, int Height, int Width = 3200) {
   if (QApplication::instance() != nullptr) return;
   const std::string Screen = Dir.File("screen.json");
-  std::ofstream(Screen) << R"({"screens": [{"name": "Dense", "x": 0, "y": 0, "width": 3200,)"
-                           R"( "height": )" << Height << R"(, "logicalDpi": 96, "logicalBaseDpi": 96}]})";
+  std::ofstream(Screen) << R"({"screens": [{"name": "Dense", "x": 0, "y": 0, "width": )" << Width
+                        << R"(, "height": )" << Height << R"(, "logicalDpi": 96, "logicalBaseDpi": 96}]})";
   setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + Screen).c_str(), 1);
 }
 

@@ -163,6 +163,19 @@ TOpenWindow OpenModal(std::function<void()> Run, std::function<void(TWindow&)> C
   };
 }
 
+// The analyzer with the views it opens with, named Name.
+inline void CheckAnalyzerInEachLanguage(TKromelMainForm& F, const std::string& Name, const std::string& Suffix) {
+  CheckInEachLanguage("window_languages", Name, Suffix, [&](const auto& Look) {
+    TAnalyzerWindow& A = F.Wiring().Analyzer();
+    F.Wiring().ShowAnalyzer(true);
+    const int64_t Gen = A.ShownGeneration();
+    A.SettingsChanged();
+    WaitUntil([&] { return A.ShownGeneration() > Gen; });
+    Look(A);
+    F.Wiring().ShowAnalyzer(false);
+  });
+}
+
 // About, What's New, History, the analyzer, a job's progress, the image
 // window, the image spectrum and a message box with a long text.
 inline void CheckSmallWindowsInEachLanguage(TKromelMainForm& F, const std::string& Suffix) {
@@ -195,15 +208,7 @@ inline void CheckSmallWindowsInEachLanguage(TKromelMainForm& F, const std::strin
     Look(*Shell.HistoryForm());
     Shell.MenuWindowHistoryClick(false);
   });
-  CheckInEachLanguage(Suite, "analyzer", Suffix, [&](const auto& Look) {
-    TAnalyzerWindow& A = F.Wiring().Analyzer();
-    F.Wiring().ShowAnalyzer(true);
-    const int64_t Gen = A.ShownGeneration();
-    A.SettingsChanged();
-    WaitUntil([&] { return A.ShownGeneration() > Gen; });
-    Look(A);
-    F.Wiring().ShowAnalyzer(false);
-  });
+  CheckAnalyzerInEachLanguage(F, "analyzer", Suffix);
   CheckInEachLanguage(Suite, "progress", Suffix, [&](const auto& Look) {
     TProgressDialog Progress(&F, std::chrono::milliseconds(0));
     Progress.Begin(_("Compiling LUT"));

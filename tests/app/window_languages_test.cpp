@@ -43,5 +43,28 @@ TEST_F(WindowLanguages, WaveWindow) {
   testing::CloseWithoutPrompt(*F);
 }
 
+// A laptop's screen of 1280 x 800: the analyzer takes its scopes in two
+// columns rather than cut them at the desktop's bottom.
+class LowScreenWindows : public testing::TPhotoWindowTest {
+ protected:
+  LowScreenWindows() : TPhotoWindowTest("kromel_low_screen_windows") {}
+  void SetUp() override {
+    testing::UseLargeOffscreenScreen(Dir, 800, 1280);
+    TPhotoWindowTest::SetUp();
+    if (!testing::CataloguesBuilt()) GTEST_SKIP() << "no compiled catalogues (msgfmt missing)";
+    if (QApplication::primaryScreen()->size() != QSize(1280, 800)) GTEST_SKIP() << "run on its own: needs 1280 x 800";
+  }
+  void TearDown() override { SwitchApplicationLanguage("EN"); }
+};
+
+TEST_F(LowScreenWindows, Analyzer) {
+  auto F = Open();
+  testing::CheckAnalyzerInEachLanguage(*F, "analyzer_1280x800", "1x");
+  const QRect Shown = F->Wiring().Analyzer().frameGeometry();
+  EXPECT_TRUE(QApplication::primaryScreen()->availableGeometry().contains(Shown))
+      << Shown.x() << "," << Shown.y() << " " << Shown.width() << "x" << Shown.height();
+  testing::CloseWithoutPrompt(*F);
+}
+
 }  // namespace
 }  // namespace kromel

@@ -131,5 +131,43 @@ TEST(AnalyzerLayout, TheHeightFollowsTheContent) {
   EXPECT_FALSE(AnalyzerAutoHeight(700, 900));
 }
 
+// A desktop too low for the views in one column: the window takes them in
+// more columns, as wide as the screen allows, and keeps its own width
+// where they fit or no wider one helps.
+TEST(AnalyzerLayout, ALowDesktopTakesTheViewsInMoreColumns) {
+  enum TViews { Usual, Scopes, All };
+  const struct {
+    int32_t Desktop, Screen;
+    TViews Views;
+    int32_t Width;
+    bool Fits;
+  } Cases[] = {
+      {1080, 1920, Usual, 653, true},  // the averages alone fit
+      {800, 1280, Usual, 653, true},
+      {800, 1280, Scopes, 1040, true},  // two whole scope columns
+      {700, 1280, Scopes, 1280, true},  // three
+      {800, 900, Scopes, 900, true},    // as wide as the screen
+      {800, 653, Scopes, 653, false},   // no wider one
+      {800, 1280, All, 1280, false},    // cut least
+      {800, 1920, All, 1556, true},
+  };
+  for (const auto& C : Cases) {
+    TAnalyzerLayoutInput In = AllOn(653);
+    if (C.Views != All) {
+      In.On.fill(false);
+      for (V View : {V::Averages, V::Swatches}) In.On[size_t(View)] = true;
+      if (C.Views == Scopes)
+        for (V View : {V::Histogram, V::Waveform, V::Vectorscope}) In.On[size_t(View)] = true;
+    }
+    In.DesktopHeight = C.Desktop;
+    const int32_t W = AnalyzerWidthToFit(In, C.Screen);
+    EXPECT_EQ(W, C.Width) << C.Desktop << " " << C.Screen;
+    In.WindowWidth = In.ClientWidth = W;
+    const TAnalyzerLayout L = ArrangeAnalyzer(In);
+    EXPECT_EQ(L.Fits, C.Fits) << C.Desktop << " " << C.Screen;
+    EXPECT_EQ(L.Fits, L.NeededHeight <= L.MaxHeight) << C.Desktop << " " << C.Screen;
+  }
+}
+
 }  // namespace
 }  // namespace kromel

@@ -279,8 +279,10 @@ QPoint FreePoint(TVelColorWatch& W) {
 TEST_F(AnalyzerPanels, DraggingASwatchReordersItsKindAndTheSwatchesOutliveTheWindow) {
   {
     TAnalyzerWindow A(Root);
-    A.resize(400, 700);  // one swatch column
     A.show();
+    // One swatch column: narrowed by hand after it opened wider to fit
+    // its scopes on the low offscreen desktop.
+    A.resize(400, 700);
     for (uint32_t C : {0x10u, 0x20u, 0x30u}) A.AddColorSwatch(C, false);
     A.AddColorSwatch(0x40, true);
     A.AddColorSwatch(0x50, false);
