@@ -203,7 +203,17 @@ bool TLutPipeline::Calculate(int32_t Size, TColorModelPreferences& S, TShowMaskT
     ErrorMessageProc("Exception in CalcLut 1");
     return false;
   }
-  T3DLut Result;
+  // As a new LUT would be, without allocating its planes again.
+  T3DLut& Result = FResult;
+  if (Result.NonCubic || Result.Size != Size || !Result.HasPlanes()) Result.FreeData();
+  Result.ZeroData();
+  if (Result.A != nullptr) std::fill_n(Result.A, Result.Count, 0.0f);
+  Result.MaxR = Result.MaxG = Result.MaxB = 0;
+  Result.Valid = false;
+  Result.Preset.reset();
+  Result.ColorSpace = lcsProfileRGB;
+  Result.ColorModelPreferences.SetDefault();
+  Result.DisplayReferred = false;
   try {
     const auto Start = std::chrono::steady_clock::now();
     const bool Done = C.CalcLutTransform(
