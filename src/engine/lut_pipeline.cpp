@@ -1,6 +1,7 @@
 #include "engine/lut_pipeline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -10,6 +11,7 @@
 #include "engine/preset_snapshot.h"
 #include "foundation/debug_log.h"
 #include "foundation/error_sink.h"
+#include "lut/node_workers.h"
 
 namespace kromel {
 
@@ -203,7 +205,20 @@ bool TLutPipeline::Calculate(int32_t Size, TColorModelPreferences& S, TShowMaskT
     ErrorMessageProc("Exception in CalcLut 1");
     return false;
   }
-  T3DLut Result;
+  // As a new LUT would be, without allocating its planes again.
+  T3DLut& Result = FResult;
+  if (Result.NonCubic || Result.Size != Size || !Result.HasPlanes()) Result.FreeData();
+  if (Result.HasPlanes())
+    ParallelForNodes(Result.Count, [&Result](int32_t Begin, int32_t End) {
+      for (float* Plane : {Result.R, Result.G, Result.B, Result.A})
+        std::fill(Plane + Begin, Plane + End, 0.0f);
+    });
+  Result.MaxR = Result.MaxG = Result.MaxB = 0;
+  Result.Valid = false;
+  Result.Preset.reset();
+  Result.ColorSpace = lcsProfileRGB;
+  Result.ColorModelPreferences.SetDefault();
+  Result.DisplayReferred = false;
   try {
     const auto Start = std::chrono::steady_clock::now();
     const bool Done = C.CalcLutTransform(
@@ -223,12 +238,21 @@ bool TLutPipeline::Calculate(int32_t Size, TColorModelPreferences& S, TShowMaskT
   }
   // A node that is not a number would spread through every image: the run
   // fails and the main LUT keeps the last result.
-  for (int32_t k = 0; k < Result.Count; ++k)
-    if (!std::isfinite(Result.R[k]) || !std::isfinite(Result.G[k]) ||
-        !std::isfinite(Result.B[k])) {
-      ErrorMessageProc("Error in CalcLut: node " + std::to_string(k) + " is not a finite number");
-      return false;
-    }
+  std::atomic<int32_t> FirstBad{Result.Count};
+  ParallelForNodes(Result.Count, [&Result, &FirstBad](int32_t Begin, int32_t End) {
+    for (int32_t k = Begin; k < End && k < FirstBad.load(std::memory_order_relaxed); ++k)
+      if (!std::isfinite(Result.R[k]) || !std::isfinite(Result.G[k]) ||
+          !std::isfinite(Result.B[k])) {
+        int32_t Was = FirstBad.load();
+        while (k < Was && !FirstBad.compare_exchange_weak(Was, k)) {
+        }
+        return;
+      }
+  });
+  if (const int32_t k = FirstBad.load(); k < Result.Count) {
+    ErrorMessageProc("Error in CalcLut: node " + std::to_string(k) + " is not a finite number");
+    return false;
+  }
   // A black maximum colour (a preset the window's controls never set up)
   // leaves nothing but black: a result, but not the one anybody wants.
   if ((P.LogDecoder->MaxColor->Value & 0xFFFFFF) == 0) {

@@ -137,6 +137,9 @@ class TLutPipeline : public TLutCalculationHost {
   bool Calculate(int32_t Size, TColorModelPreferences& S, TShowMaskType Mode,
                  const T2DEnvelopeDots* Grid);
   TStageReadouts FReadouts;
+  // A run's result before it becomes MainLut; kept so its planes are not
+  // allocated again for every run.
+  T3DLut FResult;
   std::mutex FSlotLock;  // guards the three below; held for pointer moves only
   std::unique_ptr<TSnapshot> FPosted;
   std::unique_ptr<TSnapshot> FSpare;

@@ -285,10 +285,16 @@ bool TModelHandOver::Move(const float From[3], float To[3], float* Rgb) const {
     return false;
   }
   float Raw[3], In[3], Out[3];
-  Model->Unlimited(From[0], From[1], From[2], Raw[0], Raw[1], Raw[2]);
-  for (int32_t I = 0; I < 3; ++I) In[I] = std::clamp(Raw[I], 0.0f, 1.0f);
+  // The node's own colour, which an unmoved node without Rgb never needs.
+  auto NodeColour = [&] {
+    Model->Unlimited(From[0], From[1], From[2], Raw[0], Raw[1], Raw[2]);
+    for (int32_t I = 0; I < 3; ++I) In[I] = std::clamp(Raw[I], 0.0f, 1.0f);
+  };
   if (To[0] == From[0] && To[1] == From[1] && To[2] == From[2]) {
-    if (Rgb != nullptr) std::copy(In, In + 3, Rgb);
+    if (Rgb != nullptr) {
+      NodeColour();
+      std::copy(In, In + 3, Rgb);
+    }
     return false;
   }
   // A move within rounding of the node (a stage that leaves it where it
@@ -302,6 +308,7 @@ bool TModelHandOver::Move(const float From[3], float To[3], float* Rgb) const {
     }
     return false;
   }
+  NodeColour();
   float W = 0, Lin[3];
   if (Plain != nullptr) {
     float Lo = 1;

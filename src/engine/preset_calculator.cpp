@@ -53,6 +53,8 @@ void TKromelPresetCalculator::SetSize(int32_t N) {
     L->FreeData();
     L->SetSize(N);
   }
+  Stage1MadeHere = nullptr;
+  Stage1Model.Made = false;
 }
 
 TMaskAdjustments* TKromelPresetCalculator::MaskUnit() const {
@@ -240,6 +242,8 @@ bool TKromelPresetCalculator::CalcLutTransform(
     if (ShareData(ALutStep0, ALutStep1)) ALutStep0->Valid = false;
     if (!ALutStep1->Valid) {
       T3DLut& S1 = *ALutStep1;
+      ++Stage1Serial;
+      Stage1MadeHere = nullptr;
       P.Clipping->Process(ALutStep0, &S1, Settings);
       if (P.Volume->Enabled->Value > 0) {
         P.Volume->WeightPreview = PreviewMode == smVolumeShadowsHighlights;
@@ -252,6 +256,7 @@ bool TKromelPresetCalculator::CalcLutTransform(
       MaskStage(2, &S1, MaskBase);
       S1.Valid = true;
       if (ExtPos == 2 && ExtOn) P.ExternalLUT->Process(&S1, &S1, Settings);
+      Stage1MadeHere = &S1;
     }
   } catch (...) {
     Report(3);
@@ -275,7 +280,7 @@ bool TKromelPresetCalculator::CalcLutTransform(
     AB.EditedGrid = EditedGrid;
     // Stage 2 (the grids' result in RGB) is what the picker and the tools
     // on the image read; the chain goes on in the model (ALutStep3).
-    AB.Process1i(ALutStep1, ALutStep2, ALutStep3, Settings);
+    AB.Process1i(ABGridSource(ALutStep1, Settings), ALutStep2, ALutStep3, Settings);
     TCLGridAdjustments& CL = *P.CLGrid;
     CL.PreviewMode = PreviewMode;
     CL.EditedGrid = EditedGrid;
@@ -362,6 +367,34 @@ bool TKromelPresetCalculator::CalcLutTransform(
     Report(7);
   }
   return !Failed;
+}
+
+T3DLut* TKromelPresetCalculator::ABGridSource(T3DLut* Stage1,
+                                              const TColorModelPreferences& Settings) {
+  if (Stage1 == nullptr || Stage1 != Stage1MadeHere || !Stage1->Valid || !Stage1->HasPlanes() ||
+      Settings.RGBToCustom == nullptr || Settings.CustomToRGB == nullptr)
+    return Stage1;
+  const int32_t From = Stage1->ColorSpace;
+  if (From != lcsProfileRGB && From != lcsLinearRGB && From != lcsCustomColorspace) return Stage1;
+  TStageInModel& C = Stage1Model;
+  const TColorModelPreferences& Was = C.Settings;
+  if (C.Made && C.Of == Stage1 && C.Planes == Stage1->R && C.Serial == Stage1Serial &&
+      C.From == From && C.Lut.Count == Stage1->Count && Was.Gamma == Settings.Gamma &&
+      Was.Profile == Settings.Profile && Was.RGBToCustom == Settings.RGBToCustom &&
+      Was.CustomToRGB == Settings.CustomToRGB)
+    return &C.Lut;
+  // The conversion the grid would make of stage 1 itself.
+  C.Made = false;
+  if (Stage1->NonCubic || !C.Lut.EnsureSize(Stage1->Size)) return Stage1;
+  ProcessColorModelConversion(*Stage1, &C.Lut, lcsCustomColorspace, &Settings);
+  if (C.Lut.ColorSpace != lcsCustomColorspace || C.Lut.Count != Stage1->Count) return Stage1;
+  C.Of = Stage1;
+  C.Planes = Stage1->R;
+  C.Serial = Stage1Serial;
+  C.Settings = Settings;
+  C.From = From;
+  C.Made = true;
+  return &C.Lut;
 }
 
 }  // namespace kromel

@@ -66,6 +66,26 @@ class TKromelPresetCalculator {
   // The mask unit's Enabled is above 0.
   bool MaskOn() const;
   bool ExternalLUTOn() const;
+
+ private:
+  // Stage 1 in the working model, as the A/B grid starts from it: kept
+  // while stage 1 and the model stay as they were when it was made.
+  struct TStageInModel {
+    T3DLut Lut;
+    const T3DLut* Of = nullptr;
+    const float* Planes = nullptr;
+    uint64_t Serial = 0;
+    TColorModelPreferences Settings;
+    int32_t From = 0;
+    bool Made = false;
+  };
+  TStageInModel Stage1Model;
+  // Counts the runs that made stage 1; Stage1MadeHere is the LUT the last
+  // one made (null while one is being made or after it failed).
+  uint64_t Stage1Serial = 0;
+  const T3DLut* Stage1MadeHere = nullptr;
+  // The A/B grid's source: Stage1Model when it can be used, else Stage1.
+  T3DLut* ABGridSource(T3DLut* Stage1, const TColorModelPreferences& Settings);
 };
 
 }  // namespace kromel

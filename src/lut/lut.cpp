@@ -6,6 +6,7 @@
 #include <new>
 
 #include "foundation/error_sink.h"
+#include "lut/node_workers.h"
 
 namespace kromel {
 
@@ -24,6 +25,15 @@ float* NewZeroPlane(int64_t Count) {
 void CopyPlane(float* Dst, const float* Src, int32_t Count) {
   if (Dst != nullptr && Src != nullptr && Count > 0)
     std::memcpy(Dst, Src, static_cast<std::size_t>(Count) * sizeof(float));
+}
+
+// The planes of Src (a null pair skipped) into Dst, in ranges of nodes on
+// the node workers.
+void CopyPlanes(float* const (&Dst)[4], const float* const (&Src)[4], int32_t Count) {
+  ParallelForNodes(Count, [&](int32_t Begin, int32_t End) {
+    for (int32_t I = 0; I < 4; ++I)
+      if (Dst[I] != nullptr && Src[I] != nullptr) CopyPlane(Dst[I] + Begin, Src[I] + Begin, End - Begin);
+  });
 }
 
 }  // namespace
@@ -210,16 +220,14 @@ bool T3DLut::CopyFrom(const T3DLut& Source) {
     FreeData();
     if (!AllocShape(Source.NLRH, Source.NLGS, Source.NLBL, !Source.NonCubic)) return false;
   }
-  CopyPlane(R, Source.R, Count);
-  CopyPlane(G, Source.G, Count);
-  CopyPlane(B, Source.B, Count);
+  const bool WithA = A != nullptr && Source.A != nullptr;
+  CopyPlanes({R, G, B, WithA ? A : nullptr}, {Source.R, Source.G, Source.B, Source.A}, Count);
   MaxR = Source.MaxR;
   MaxG = Source.MaxG;
   MaxB = Source.MaxB;
   DisplayReferred = Source.DisplayReferred;
   ColorSpace = Source.ColorSpace;
   ColorModelPreferences = Source.ColorModelPreferences;
-  if (A != nullptr && Source.A != nullptr) CopyPlane(A, Source.A, Count);
   Preset.reset();
   if (Source.Preset) {
     const TMemoryStream& P = *Source.Preset;

@@ -98,6 +98,12 @@ void ProcessColorTetrahedralSingle(const T3DLut& Lut, float& Red, float& Green, 
 bool ProcessColorTetrahedralQuiet(const T3DLut& Lut, float& Red, float& Green, float& Blue) {
   TPreparedLut Look;
   if (!Look.Prepare(Lut, false)) return false;
+  return ProcessColorTetrahedralQuiet(Look, Red, Green, Blue);
+}
+
+bool ProcessColorTetrahedralQuiet(const TPreparedLut& Look, float& Red, float& Green,
+                                  float& Blue) {
+  if (!Look.Ready()) return false;
   const bool NaNR = ClampUnit(Red), NaNG = ClampUnit(Green), NaNB = ClampUnit(Blue);
   if (NaNR) Red = 0;
   if (NaNG) Green = 0;

@@ -8,6 +8,8 @@
 
 namespace kromel {
 
+class TPreparedLut;
+
 // One-dimensional Catmull-Rom through p1 (t = 0) and p2 (t = 1).
 float CatmullRomInterpolate(float t, float p0, float p1, float p2, float p3);
 // Node value with each index clamped to 0..N-1.
@@ -26,6 +28,9 @@ void ProcessColorTetrahedralSingle(const T3DLut& Lut, float& R, float& G, float&
 // The same lookup without a report: a NaN component reads as 0 and the
 // result is true when there was one.
 bool ProcessColorTetrahedralQuiet(const T3DLut& Lut, float& R, float& G, float& B);
+// The same through a LUT prepared once for many lookups (Prepare without
+// interleaving); a Look that is not ready leaves the colour as it is.
+bool ProcessColorTetrahedralQuiet(const TPreparedLut& Look, float& R, float& G, float& B);
 // One plane at (x blue, y green, z red) in level units of a cubic LUT,
 // clamped to 0..1; 0 for a null plane, a LUT without levels or NaN.
 float TetrahedralInterpolation(const T3DLut& Lut, const float* Plane, float x, float y, float z);

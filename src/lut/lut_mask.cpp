@@ -17,6 +17,7 @@
 #include "lut/lut.h"
 #include "lut/lut_levels.h"
 #include "lut/lut_lookup.h"
+#include "lut/lut_tetrahedral.h"
 #include "lut/node_workers.h"
 
 namespace kromel {
@@ -336,15 +337,23 @@ void BlendByMask(T3DLut& Lut, const T3DLut& Wet, const T3DLut& Mask, const T3DLu
   const T3DLut& M = &Mask == &Lut ? Before : Mask;
   const T3DLut* D0 = Dry == &Lut ? &Before : Dry;
   const int32_t S = Lut.Size;
+  // Each LUT is prepared once for the walk's lookups.
+  TPreparedLut LookM, LookD;
+  LookM.Prepare(M, false);
+  if (D0 != nullptr) LookD.Prepare(*D0, false);
+  const auto Look = [](const TPreparedLut& T, float& R, float& G, float& B) {
+    if (ProcessColorTetrahedralQuiet(T, R, G, B))
+      ErrorMessageProc("Exception in T3DLut.ProcessColorTetrahedralSingle");
+  };
   ParallelForNodes(int32_t(N), [&](int32_t Begin, int32_t End) {
     for (int32_t I = Begin; I < End; ++I) {
       const int32_t r = I % S, g = I / S % S, b = I / S / S;
       const float P[3] = {LevelValue(r, Lut.Size), LevelValue(g, Lut.Size),
                           LevelValue(b, Lut.Size)};
       float L = P[0], Mg = P[1], Mb = P[2];
-      ProcessColorTetrahedralSingle(M, L, Mg, Mb);
+      Look(LookM, L, Mg, Mb);
       float D[3] = {P[0], P[1], P[2]};
-      if (D0 != nullptr) ProcessColorTetrahedralSingle(*D0, D[0], D[1], D[2]);
+      if (D0 != nullptr) Look(LookD, D[0], D[1], D[2]);
       const float W[3] = {Wet.R[I], Wet.G[I], Wet.B[I]};
       float Out[3];
       if (Method == 0) {

@@ -24,6 +24,9 @@ namespace {
 // Walks shorter than this are not worth waking the pool for.
 constexpr int32_t MinParallelNodes = 2048;
 constexpr int32_t MinRangeNodes = 256;
+// Ranges per thread: small enough that a thread held up (by the machine's
+// other work) leaves little for the rest to wait on.
+constexpr int32_t RangesPerThread = 16;
 constexpr int32_t MaxThreads = 8;
 // A calculation runs its walks back to back: workers watch for the next one
 // this long before they sleep, and the caller watches for the workers' end
@@ -88,7 +91,7 @@ class TNodeWorkerPool {
       FProc = Proc;
       FContext = Context;
       FCount = Count;
-      FRange = std::max(MinRangeNodes, Count / (Threads * 4));
+      FRange = std::max(MinRangeNodes, Count / (Threads * RangesPerThread));
       FNext.store(0);
       FSeats = Threads - 1;
       FInvited = Threads - 1;
