@@ -195,7 +195,7 @@ void T3DLut::SetDefault() {
   Name.clear();
 }
 
-bool T3DLut::CopyFrom(const T3DLut& Source) {
+bool T3DLut::CopyFrom(const T3DLut& Source, bool WithPreset) {
   if (&Source == this) return true;
   const int64_t Nodes = int64_t(Source.NLRH) * Source.NLGS * Source.NLBL;
   if (!Source.HasPlanes() || !ValidLutLevels(Source.NLRH) || !ValidLutLevels(Source.NLGS) ||
@@ -221,7 +221,7 @@ bool T3DLut::CopyFrom(const T3DLut& Source) {
   ColorModelPreferences = Source.ColorModelPreferences;
   if (A != nullptr && Source.A != nullptr) CopyPlane(A, Source.A, Count);
   Preset.reset();
-  if (Source.Preset) {
+  if (WithPreset && Source.Preset) {
     const TMemoryStream& P = *Source.Preset;
     Preset = std::make_unique<TMemoryStream>(
         std::string_view(reinterpret_cast<const char*>(P.Memory()),

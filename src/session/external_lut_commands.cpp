@@ -117,7 +117,8 @@ std::string TExternalLutCommands::EditedMeanwhileText() {
 }
 
 std::unique_ptr<T3DLUTWithStatistics> TExternalLutCommands::CompileJob(TLutCompileInput& In,
-                                                                       const std::string& Name) {
+                                                                       const std::string& Name,
+                                                                       const std::function<bool()>& Also) {
   TKromelSession& S = FSession;
   // The job reads In and these copies only.
   const TUndoBytes Asked = FPresets.PresetState();
@@ -135,6 +136,7 @@ std::unique_ptr<T3DLUTWithStatistics> TExternalLutCommands::CompileJob(TLutCompi
     if (Lut != nullptr && !Cancelled) {
       Lut->Name = Name;
       Chunk = TSessionPresets::LutChunkOf(*Lut);
+      if (Also && !Also()) Lut.reset();
     }
     Job.Succeed(Lut != nullptr && !Cancelled);
   });
@@ -487,26 +489,37 @@ bool TExternalLutCommands::ExtractCurvesAndABGrid() {
   TKromelSession& S = FSession;
   TKromelPreset& P = *S.Preset;
   if (ExtLut(P).IsEmpty()) return Refuse(_("Can't decompose 3DLUT because it's empty."));
+  // The LUT's nodes without the preset it carries.
   T3DLut A;
-  if (!A.CopyFrom(ExtLut(P))) return Refuse(NotEnoughMemoryText());
-  TLutCompileInput In;
   {
-    // The curves alone on the default preset, copied for the compile; the
-    // guard puts the grading back before any event is served.
+    const T3DLut& Ext = ExtLut(P);
+    if (!(Ext.NonCubic ? A.SetLevels(Ext.NLRH, Ext.NLGS, Ext.NLBL) : A.SetSize(Ext.Size)))
+      return Refuse(NotEnoughMemoryText());
+    A.CopyRGBFrom(Ext);
+  }
+  TLutCompileInput In;
+  TEnvelopeDots Read[3];
+  {
+    // The curves (read off the grey axis) alone on the default preset,
+    // copied for the compile; the guard puts the grading back before any
+    // event is served.
     TPresetGuard Guard(FPresets);
     if (!Guard.Saved()) return false;
     TKromelSession::TUpdateLock Lock(S);
     FPresets.ResetToDefaultPreset(false);
     TRGBCurvesAdjustments& C = *P.RGBCurves;
     if (!ExtractCurvesFromLUT(A, C.Red->Curve, C.Green->Curve, C.Blue->Curve, false)) return false;
-    if (!ProcessLUTRemoveCurveOnInput(A, A, C.Red->Curve, C.Green->Curve, C.Blue->Curve))
-      return false;
+    Read[0].CopyFrom(&C.Red->Curve);
+    Read[1].CopyFrom(&C.Green->Curve);
+    Read[2].CopyFrom(&C.Blue->Curve);
     C.RGBEnabled->SetValue(1);
     P.CurvesEnabled->SetValue(1);
     if (!S.PrepareLutCompile(S.GetExportLutSize(), true, In)) return false;
   }
+  // The compile, then the curves taken out of the LUT's copy.
   const std::string CurvesName = _("Curves from Ext. LUT");
-  std::unique_ptr<T3DLUTWithStatistics> Curves = CompileJob(In, CurvesName);
+  std::unique_ptr<T3DLUTWithStatistics> Curves = CompileJob(
+      In, CurvesName, [&] { return ProcessLUTRemoveCurveOnInput(A, A, Read[0], Read[1], Read[2]); });
   if (Curves == nullptr) return false;
   // The grading is back; the A/B grids take the LUT without its curves and
   // the curves become the input LUT, in one step.

@@ -87,8 +87,10 @@ class TExternalLutCommands {
   // Main thread: compiles In as a job while the window serves its events.
   // Null with the memory message on failure, with EditedMeanwhileText when
   // the preset changed meanwhile, and silently when cancelled or closed.
-  // The job names the LUT Name and offers the step its chunk.
-  std::unique_ptr<T3DLUTWithStatistics> CompileJob(TLutCompileInput& In, const std::string& Name);
+  // The job names the LUT Name and offers the step its chunk; Also (on
+  // copies only) runs in the same job after the compile.
+  std::unique_ptr<T3DLUTWithStatistics> CompileJob(TLutCompileInput& In, const std::string& Name,
+                                                   const std::function<bool()>& Also = {});
   // Main thread: Work (on copies only) as a job labelled Label. False
   // silently when cancelled or closed, with the memory message when Work
   // failed, and with EditedMeanwhileText when the preset changed meanwhile.

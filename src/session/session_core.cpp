@@ -348,7 +348,7 @@ bool TKromelSession::PrepareLutCompile(int32_t Size, bool Flag, TLutCompileInput
     FPipeline->VolumeOverflow = Prefs.ClipToWhite;
     FPipeline->ApplyRunOptions();
     In.Preset = std::make_unique<TKromelPreset>();
-    if (!CopyPresetState(*Preset, *In.Preset)) throw std::runtime_error("copy");
+    if (!CopyPresetState(*Preset, *In.Preset, nullptr, nullptr, false)) throw std::runtime_error("copy");
     FPipeline->ApplyRunOptionsTo(*In.Preset);
     In.Settings = FPipeline->Settings;
     In.PresetStream.reset();
