@@ -78,7 +78,7 @@ void TLutPipeline::PostSnapshot() {
   ApplyRunOptions();
   // What a run sets silently in its preset, the edited one shows too.
   Preset.ModelCurves->Enabled->Value = Preset.CurvesEnabled->Value > 0 ? 1 : 0;
-  S->Copied = CopyPresetState(Preset, *S->Preset, EditedGrid, &S->EditedGrid);
+  S->Copied = CopyPresetState(Preset, *S->Preset, EditedGrid, &S->EditedGrid, false);
   S->Settings = Settings;
   S->LutSize = LutSize;
   S->PreviewMode = PreviewMode;

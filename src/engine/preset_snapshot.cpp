@@ -112,7 +112,7 @@ void Copy1DLut(const T1DLut& From, T1DLut& To) {
 }  // namespace
 
 bool CopyPresetState(const TKromelPreset& From, TKromelPreset& To,
-                     const T2DEnvelopeDots* FromGrid, const T2DEnvelopeDots** ToGrid) {
+                     const T2DEnvelopeDots* FromGrid, const T2DEnvelopeDots** ToGrid, bool LutPreset) {
   TCopier Copier{FromGrid};
   const bool Matched = Copier.Parameter(&From, &To);
   if (ToGrid != nullptr) *ToGrid = Copier.ToGrid;
@@ -125,7 +125,7 @@ bool CopyPresetState(const TKromelPreset& From, TKromelPreset& To,
   // The external LUT is read only while it is switched on.
   if (From.ExternalLUT->ExtLUTSwitch->Value > 0 && From.ExternalLUT->ExternalLUT &&
       To.ExternalLUT->ExternalLUT)
-    To.ExternalLUT->ExternalLUT->CopyFrom(*From.ExternalLUT->ExternalLUT);
+    To.ExternalLUT->ExternalLUT->CopyFrom(*From.ExternalLUT->ExternalLUT, LutPreset);
   const TMaskAdjustments* FromMask = From.MaskUnit();
   TMaskAdjustments* ToMask = To.MaskUnit();
   if (FromMask != nullptr && ToMask != nullptr) {

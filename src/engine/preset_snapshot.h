@@ -13,8 +13,10 @@ class T2DEnvelopeDots;
 // match child for child; a mismatch (a chain of another shape) is reported
 // and gives false with To partly copied. When FromGrid is one of From's
 // grids, *ToGrid receives the matching grid of To (null otherwise).
+// Without LutPreset the external LUT's copy leaves out the preset it
+// carries (a calculation never reads it).
 bool CopyPresetState(const TKromelPreset& From, TKromelPreset& To,
                      const T2DEnvelopeDots* FromGrid = nullptr,
-                     const T2DEnvelopeDots** ToGrid = nullptr);
+                     const T2DEnvelopeDots** ToGrid = nullptr, bool LutPreset = true);
 
 }  // namespace kromel

@@ -205,7 +205,7 @@ void T3DLut::SetDefault() {
   Name.clear();
 }
 
-bool T3DLut::CopyFrom(const T3DLut& Source) {
+bool T3DLut::CopyFrom(const T3DLut& Source, bool WithPreset) {
   if (&Source == this) return true;
   const int64_t Nodes = int64_t(Source.NLRH) * Source.NLGS * Source.NLBL;
   if (!Source.HasPlanes() || !ValidLutLevels(Source.NLRH) || !ValidLutLevels(Source.NLGS) ||
@@ -229,7 +229,7 @@ bool T3DLut::CopyFrom(const T3DLut& Source) {
   ColorSpace = Source.ColorSpace;
   ColorModelPreferences = Source.ColorModelPreferences;
   Preset.reset();
-  if (Source.Preset) {
+  if (WithPreset && Source.Preset) {
     const TMemoryStream& P = *Source.Preset;
     Preset = std::make_unique<TMemoryStream>(
         std::string_view(reinterpret_cast<const char*>(P.Memory()),

@@ -101,7 +101,8 @@ class T3DLut : public TLut {
   // DisplayReferred, colour space and preferences, A when both have one,
   // an independent copy of Preset). An empty Source empties this LUT.
   // Name, header texts and OnChange are kept. False when memory fails.
-  bool CopyFrom(const T3DLut& Source);
+  // Without WithPreset this LUT carries no preset afterwards.
+  bool CopyFrom(const T3DLut& Source, bool WithPreset = true);
   // R, G and B of a LUT of the same shape; otherwise reports
   // "Error in T3DLut.CopyRGBFrom - Sizes mismatch".
   void CopyRGBFrom(const T3DLut& Source);

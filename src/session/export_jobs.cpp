@@ -9,6 +9,7 @@
 #include "engine/kromel_preset.h"
 #include "engine/preset_calculator.h"
 #include "foundation/error_sink.h"
+#include "lut/lut_chunks.h"
 #include "platform/message_sink.h"
 #include "platform/safe_file_writer.h"
 #include "platform/system_error_text.h"
@@ -61,6 +62,13 @@ std::unique_ptr<T3DLUTWithStatistics> CompileLutFrom(TLutCompileInput& In, TJobS
                                Settings, smNone, nullptr)) {
       if (Calc.Abandoned) return nullptr;  // cancelled
       throw std::runtime_error("calculation");
+    }
+    if (In.PresetHead && In.PresetTail && In.PresetLut) {
+      auto Stream = std::make_unique<TMemoryStream>();
+      Stream->WriteBuffer(In.PresetHead->Memory(), In.PresetHead->Size());
+      if (!WriteLut3DChunk(*Stream, *In.PresetLut, In.LutWithPreset)) throw std::runtime_error("preset");
+      Stream->WriteBuffer(In.PresetTail->Memory(), In.PresetTail->Size());
+      In.PresetStream = std::move(Stream);
     }
     R->Preset = std::move(In.PresetStream);
     Job.Step(To);

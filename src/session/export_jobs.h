@@ -27,6 +27,13 @@ struct TLutCompileInput {
   int32_t Size = 0;
   // Attached to the LUT as its embedded preset; null: none.
   std::unique_ptr<TMemoryStream> PresetStream;
+  // Or that stream in parts, joined by the compile: the bytes before and
+  // after the external LUT's chunk, and a copy of the LUT for the chunk
+  // (megabytes, so written off the main thread), with its own preset when
+  // LutWithPreset.
+  std::unique_ptr<TMemoryStream> PresetHead, PresetTail;
+  std::unique_ptr<T3DLut> PresetLut;
+  bool LutWithPreset = false;
   TLutCompileInput();
   ~TLutCompileInput();
   TLutCompileInput(TLutCompileInput&&) noexcept;

@@ -116,7 +116,9 @@ std::string TExternalLutCommands::EditedMeanwhileText() {
   return _("The preset was changed while the 3DLUT was compiling; the command was not applied.");
 }
 
-std::unique_ptr<T3DLUTWithStatistics> TExternalLutCommands::CompileJob(TLutCompileInput& In) {
+std::unique_ptr<T3DLUTWithStatistics> TExternalLutCommands::CompileJob(TLutCompileInput& In,
+                                                                       const std::string& Name,
+                                                                       const std::function<bool()>& Also) {
   TKromelSession& S = FSession;
   // The job reads In and these copies only.
   const TUndoBytes Asked = FPresets.PresetState();
@@ -125,11 +127,17 @@ std::unique_ptr<T3DLUTWithStatistics> TExternalLutCommands::CompileJob(TLutCompi
   const std::string Label = _("Compiling LUT");
   const auto Override = Compile;
   std::unique_ptr<T3DLUTWithStatistics> Lut;
+  std::shared_ptr<const std::string> Chunk;
   bool Cancelled = false;
   const bool Ran = S.RunJob([&] {
     TJobScope Job(Progress, Label);
     Lut = Override ? Override(In.Size) : CompileLutFrom(In, Job, 0, 1);
     Cancelled = Job.Cancelled();
+    if (Lut != nullptr && !Cancelled) {
+      Lut->Name = Name;
+      Chunk = TSessionPresets::LutChunkOf(*Lut);
+      if (Also && !Also()) Lut.reset();
+    }
     Job.Succeed(Lut != nullptr && !Cancelled);
   });
   if (Cancelled || (WasReady && !S.Ready)) return nullptr;
@@ -143,10 +151,11 @@ std::unique_ptr<T3DLUTWithStatistics> TExternalLutCommands::CompileJob(TLutCompi
     PlatformShowMessage(EditedMeanwhileText());
     return nullptr;
   }
+  FPresets.OfferLutChunk(std::move(Chunk));
   return Lut;
 }
 
-bool TExternalLutCommands::LutJob(const std::string& Label, const std::function<bool()>& Work) {
+bool TExternalLutCommands::LutJob(const std::string& Label, const std::function<bool(TJobScope& Job)>& Work) {
   TKromelSession& S = FSession;
   const TUndoBytes Asked = FPresets.PresetState();
   const bool WasReady = S.Ready;
@@ -155,7 +164,7 @@ bool TExternalLutCommands::LutJob(const std::string& Label, const std::function<
   const bool Ran = S.RunJob([&] {
     TJobScope Job(Progress, Label);
     Cancelled = Job.Cancelled();
-    if (!Cancelled) Done = Work();
+    if (!Cancelled) Done = Work(Job);
     Cancelled = Cancelled || Job.Cancelled();
     Job.Succeed(Done && !Cancelled);
   });
@@ -171,7 +180,7 @@ bool TExternalLutCommands::CompileToExternalLut(bool Reset) {
   // failed or cancelled compile changes nothing.
   TLutCompileInput In;
   if (!S.PrepareLutCompile(S.GetExportLutSize(), true, In)) return false;
-  std::unique_ptr<T3DLUTWithStatistics> Lut = CompileJob(In);
+  std::unique_ptr<T3DLUTWithStatistics> Lut = CompileJob(In, CompiledExtLutName);
   if (Lut == nullptr) return false;
   TPresetGuard Guard(FPresets);
   if (!Guard.Saved()) return false;
@@ -229,7 +238,7 @@ bool TExternalLutCommands::Swap() {
     if (LeftOut) TakeLut(ExtLut(P), Aside);
     if (!Prepared) return false;
   }
-  std::unique_ptr<T3DLUTWithStatistics> Temp = CompileJob(In);
+  std::unique_ptr<T3DLUTWithStatistics> Temp = CompileJob(In, CompiledExtLutName);
   if (Temp == nullptr) return false;
   TPresetGuard Guard(FPresets);
   if (!Guard.Saved()) return false;
@@ -242,7 +251,8 @@ bool TExternalLutCommands::Swap() {
     // preset when it carries none); the master stays as it is.
     T3DLUTWithStatistics& Ext = ExtLut(P);
     if (Ext.Preset != nullptr) {
-      TMemoryStream Stream(Ext.Preset->Bytes());
+      TMemoryStream Stream(std::string_view(reinterpret_cast<const char*>(Ext.Preset->Memory()),
+                                            size_t(Ext.Preset->Size())));
       if (!FPresets.LoadPresetFromStream(Stream, _("Embedded preset"), MaskedAlt)) return false;
     } else {
       FPresets.ResetToDefaultPreset(true);
@@ -303,7 +313,66 @@ bool TExternalLutCommands::Swap() {
   return true;
 }
 
-bool TExternalLutCommands::ExtractCurves() { return ExtractCurvesFromExternalLut(FPresets); }
+bool TExternalLutCommands::ExtractCurves() {
+  TKromelSession& S = FSession;
+  TKromelPreset& P = *S.Preset;
+  try {
+    const T3DLUTWithStatistics& Ext = ExtLut(P);
+    if (Ext.IsEmpty()) return Refuse(_("Can't extract RGB curves from 3DLUT because it's empty."));
+    const int32_t Position = P.ExternalLUTPosition->Value;
+    if (Position != 0 && Position != 2 && Position != 3)
+      return Refuse(
+          _("Before extracting curves from 3DLUT please set 3DLUT position to Input or Output. "
+            "This will affect the method of curves compensation."));
+    // The curves are read and taken out on copies of the LUT and the
+    // preset, as a job; the preset then takes both in one step.
+    TLutCompileInput In;
+    const bool HasBetween = Position == 0 && !Ext.NonCubic && PrepareBetweenInputAndCurves(S, In);
+    T3DLUTWithStatistics Lut;
+    if (!Lut.CopyFrom(Ext)) return Refuse(NotEnoughMemoryText());
+    Lut.Name = Ext.Name;
+    const bool CurvesInUse = RGBCurvesInUse(P);
+    TEnvelopeDots Curves[3];
+    const TRGBCurvesAdjustments& Own = *P.RGBCurves;
+    Curves[0].CopyFrom(&Own.Red->Curve);
+    Curves[1].CopyFrom(&Own.Green->Curve);
+    Curves[2].CopyFrom(&Own.Blue->Curve);
+    bool Extracted = false;
+    std::shared_ptr<const std::string> Chunk;
+    const std::string Step = _("Extract RGB curves from Ext. LUT");
+    if (!LutJob(Step, [&](TJobScope& Job) {
+          std::unique_ptr<T3DLUTWithStatistics> Between;
+          if (HasBetween) Between = CompileBetweenInputAndCurves(In, Job, 0, 0.5);
+          if (Job.Cancelled()) return false;
+          Extracted = ExtractCurvesFromLutCopy(Lut, Position, CurvesInUse, Curves[0], Curves[1], Curves[2],
+                                               Between.get());
+          if (Extracted) {
+            MarkLutNameChanged(Lut);
+            Chunk = TSessionPresets::LutChunkOf(Lut);
+          }
+          return true;
+        }))
+      return false;
+    if (!Extracted) return false;
+    FPresets.OfferLutChunk(std::move(Chunk));
+    const bool Done = FPresets.Apply(Step, 0, [&](TKromelPreset& Q) {
+      T3DLUTWithStatistics& E = ExtLut(Q);
+      E.CopyRGBFrom(Lut);
+      E.Name = Lut.Name;
+      TRGBCurvesAdjustments& C = *Q.RGBCurves;
+      C.Red->Curve.CopyFrom(&Curves[0]);
+      C.Green->Curve.CopyFrom(&Curves[1]);
+      C.Blue->Curve.CopyFrom(&Curves[2]);
+      ShowCurvesPage(S);
+      return true;
+    });
+    if (Done) S.Dirty.SignalPathDirty = true;
+    return Done;
+  } catch (...) {
+    PlatformShowMessage("Exception in ExtractCurveFromExtLut");
+    return false;
+  }
+}
 
 bool TExternalLutCommands::ExtractChannelMixer() {
   TKromelSession& S = FSession;
@@ -329,7 +398,7 @@ bool TExternalLutCommands::ExtractChannelMixer() {
   T3DLut Temp;
   bool NotFitted = false, Singular = false;
   const std::string Step = _("Extract channel mixer matrix from External LUT");
-  const bool Ran = LutJob(Step, [&] {
+  const bool Ran = LutJob(Step, [&](TJobScope&) {
     ChannelMixerSetDefault(Fitted);
     if (!FitChannelMixerMatrix(Source, Fitted, Profile, Gamma)) {
       NotFitted = true;
@@ -420,28 +489,38 @@ bool TExternalLutCommands::ExtractCurvesAndABGrid() {
   TKromelSession& S = FSession;
   TKromelPreset& P = *S.Preset;
   if (ExtLut(P).IsEmpty()) return Refuse(_("Can't decompose 3DLUT because it's empty."));
+  // The LUT's nodes without the preset it carries.
   T3DLut A;
-  if (!A.CopyFrom(ExtLut(P))) return Refuse(NotEnoughMemoryText());
-  TLutCompileInput In;
   {
-    // The curves alone on the default preset, copied for the compile; the
-    // guard puts the grading back before any event is served.
+    const T3DLut& Ext = ExtLut(P);
+    if (!(Ext.NonCubic ? A.SetLevels(Ext.NLRH, Ext.NLGS, Ext.NLBL) : A.SetSize(Ext.Size)))
+      return Refuse(NotEnoughMemoryText());
+    A.CopyRGBFrom(Ext);
+  }
+  TLutCompileInput In;
+  TEnvelopeDots Read[3];
+  {
+    // The curves (read off the grey axis) alone on the default preset,
+    // copied for the compile; the guard puts the grading back before any
+    // event is served.
     TPresetGuard Guard(FPresets);
     if (!Guard.Saved()) return false;
     TKromelSession::TUpdateLock Lock(S);
     FPresets.ResetToDefaultPreset(false);
     TRGBCurvesAdjustments& C = *P.RGBCurves;
     if (!ExtractCurvesFromLUT(A, C.Red->Curve, C.Green->Curve, C.Blue->Curve, false)) return false;
-    if (!ProcessLUTRemoveCurveOnInput(A, A, C.Red->Curve, C.Green->Curve, C.Blue->Curve))
-      return false;
+    Read[0].CopyFrom(&C.Red->Curve);
+    Read[1].CopyFrom(&C.Green->Curve);
+    Read[2].CopyFrom(&C.Blue->Curve);
     C.RGBEnabled->SetValue(1);
     P.CurvesEnabled->SetValue(1);
     if (!S.PrepareLutCompile(S.GetExportLutSize(), true, In)) return false;
   }
-  std::unique_ptr<T3DLUTWithStatistics> Curves = CompileJob(In);
-  if (Curves == nullptr) return false;
+  // The compile, then the curves taken out of the LUT's copy.
   const std::string CurvesName = _("Curves from Ext. LUT");
-  Curves->Name = CurvesName;
+  std::unique_ptr<T3DLUTWithStatistics> Curves = CompileJob(
+      In, CurvesName, [&] { return ProcessLUTRemoveCurveOnInput(A, A, Read[0], Read[1], Read[2]); });
+  if (Curves == nullptr) return false;
   // The grading is back; the A/B grids take the LUT without its curves and
   // the curves become the input LUT, in one step.
   const bool Done = FitABGrids(FPresets, A, false, _("Extract RGB Curves and A/B grid from Ext. LUT"),
@@ -464,7 +543,7 @@ bool TExternalLutCommands::DoubleEffect() {
   if (Temp.IsEmpty()) return false;
   // The LUT through itself, computed on copies as a job.
   const std::string Step = _("Process Ext. LUT by itself (Double effect)");
-  if (!LutJob(Step, [&] {
+  if (!LutJob(Step, [&](TJobScope&) {
         if (!Out.CopyFrom(Temp)) return false;
         ProcessLutByLutCubic(Temp, Out, Temp, 1);
         return true;
@@ -511,7 +590,7 @@ bool TExternalLutCommands::ConvertProfile(TExtLutProfileTarget Target) {
   if (!Temp.CopyFrom(ExtLut(*S.Preset))) return Refuse(NotEnoughMemoryText());
   if (Temp.IsEmpty()) return false;
   const std::string Step = _("Convert Ext. LUT color profile");
-  if (!LutJob(Step, [&] {
+  if (!LutJob(Step, [&](TJobScope&) {
         ConvertLUTProfile(Temp, From.get(), To.get());
         return true;
       }))

@@ -24,6 +24,7 @@ namespace kromel {
 
 class TSessionPresets;
 class TKromelSession;
+class TJobScope;
 struct TLutCompileInput;
 
 // The items of "Convert LUT Color Profile...", all from sRGB.
@@ -49,7 +50,8 @@ class TExternalLutCommands {
   // A preset that brings back an external LUT of its own keeps it; then a
   // grading that adds something is refused with a message, nothing changed.
   bool Swap();
-  // "Extract RGB Curves from Ext. LUT".
+  // "Extract RGB Curves from Ext. LUT": the RGB curves read off the LUT's
+  // grey axis and taken out of it (ExtractCurvesFromExternalLut).
   bool ExtractCurves();
   // "Extract channel mixer from Ext. LUT": a matrix fitted to the LUT goes
   // to the mixer, its inverse into the LUT. A fit that cannot be inverted
@@ -85,11 +87,14 @@ class TExternalLutCommands {
   // Main thread: compiles In as a job while the window serves its events.
   // Null with the memory message on failure, with EditedMeanwhileText when
   // the preset changed meanwhile, and silently when cancelled or closed.
-  std::unique_ptr<T3DLUTWithStatistics> CompileJob(TLutCompileInput& In);
+  // The job names the LUT Name and offers the step its chunk; Also (on
+  // copies only) runs in the same job after the compile.
+  std::unique_ptr<T3DLUTWithStatistics> CompileJob(TLutCompileInput& In, const std::string& Name,
+                                                   const std::function<bool()>& Also = {});
   // Main thread: Work (on copies only) as a job labelled Label. False
   // silently when cancelled or closed, with the memory message when Work
   // failed, and with EditedMeanwhileText when the preset changed meanwhile.
-  bool LutJob(const std::string& Label, const std::function<bool()>& Work);
+  bool LutJob(const std::string& Label, const std::function<bool(TJobScope& Job)>& Work);
 };
 
 }  // namespace kromel

@@ -11,6 +11,35 @@
 
 namespace kromel {
 
+namespace {
+
+// Dst, of Src's shape, takes Src's nodes and colour space but keeps its
+// own name and preset (megabytes that the smoothing never changes).
+void TakeNodes(T3DLut& Dst, const T3DLut& Src) {
+  Dst.CopyRGBFrom(Src);
+  std::copy(Src.A, Src.A + Src.Count, Dst.A);
+  Dst.MaxR = Src.MaxR;
+  Dst.MaxG = Src.MaxG;
+  Dst.MaxB = Src.MaxB;
+  Dst.DisplayReferred = Src.DisplayReferred;
+  Dst.ColorSpace = Src.ColorSpace;
+  Dst.ColorModelPreferences = Src.ColorModelPreferences;
+}
+
+// Dst becomes a copy of Src without its preset.
+bool CopyNodes(T3DLut& Dst, const T3DLut& Src) {
+  if (!(Src.NonCubic ? Dst.SetLevels(Src.NLRH, Src.NLGS, Src.NLBL) : Dst.SetSize(Src.Size))) return false;
+  TakeNodes(Dst, Src);
+  return true;
+}
+
+bool SameShape(const T3DLut& A, const T3DLut& B) {
+  return A.NonCubic == B.NonCubic && A.Size == B.Size && A.NLRH == B.NLRH && A.NLGS == B.NLGS &&
+         A.NLBL == B.NLBL && A.Count == B.Count;
+}
+
+}  // namespace
+
 TLutSmoothingModel::TLutSmoothingModel(TSessionPresets& Presets) : FPresets(Presets) {}
 
 bool TLutSmoothingModel::Begin() {
@@ -28,7 +57,7 @@ bool TLutSmoothingModel::Prepare() {
           "from the file or compile your adjustments to the External LUT."));
     return false;
   }
-  if (!FSource.CopyFrom(*Ext)) return false;
+  if (!CopyNodes(FSource, *Ext)) return false;
   FWork.FreeData();
   FActive = true;
   FWasUnmodified = FPresets.Session.PresetUnmodified;
@@ -92,8 +121,13 @@ void TLutSmoothingModel::Apply() {
   if (!FActive) return;
   const T3DLut& Shown = ShowEffect && FWork.Count == FSource.Count ? FWork : FSource;
   FPresets.Session.Dirty.SignalPathDirty = true;
+  // The nodes only: the LUT keeps its name and its preset.
   FPresets.Apply({}, 0, [&](TKromelPreset& P) {
-    return P.ExternalLUT != nullptr && P.ExternalLUT->ExternalLUT->CopyFrom(Shown);
+    if (P.ExternalLUT == nullptr) return false;
+    T3DLut& Ext = *P.ExternalLUT->ExternalLUT;
+    if (!SameShape(Ext, Shown) || !Ext.HasPlanes() || !Shown.HasPlanes()) return false;
+    TakeNodes(Ext, Shown);
+    return true;
   });
 }
 

@@ -17,6 +17,7 @@
 #include "engine/kromel_preset.h"
 #include "lut/lut_tetrahedral.h"
 #include "session/export_jobs.h"
+#include "session/external_lut_commands.h"
 
 namespace kromel {
 
@@ -40,8 +41,7 @@ void SetButtonSwitch(TKromelSession& S, const char* Group, int32_t Index, bool O
 
 // The RGB curves in use folded into the external LUT on the side they
 // meet it, so that a new extraction reads the whole tone of both.
-bool FoldCurvesInto(T3DLut& Lut, const TRGBCurvesAdjustments& C, bool OnInput) {
-  const TEnvelopeDots* Curves[3] = {&C.Red->Curve, &C.Green->Curve, &C.Blue->Curve};
+bool FoldCurvesInto(T3DLut& Lut, const TEnvelopeDots* const Curves[3], bool OnInput) {
   if (!OnInput) {
     for (int32_t I = 0; I < Lut.Count; ++I) {
       Lut.R[I] = ApplyCurveValue(*Curves[0], Lut.R[I]);
@@ -67,40 +67,6 @@ bool FoldCurvesInto(T3DLut& Lut, const TRGBCurvesAdjustments& C, bool OnInput) {
         Lut.B[I] = B;
       }
   return true;
-}
-
-// What the RGB curves make of an input LUT's colours: the preset compiled
-// without the external LUT, the RGB curves and what follows them. Null when
-// that is the identity (nothing lies between) or cannot be compiled.
-std::unique_ptr<T3DLUTWithStatistics> CompileBetweenInputAndCurves(TKromelSession& S) {
-  TLutCompileInput In;
-  if (!S.PrepareLutCompile(S.GetExportLutSize(), false, In)) return nullptr;
-  In.PresetStream.reset();
-  TKromelPreset& P = *In.Preset;
-  P.ExternalLUT->ExtLUTSwitch->Value = 0;
-  P.RGBCurves->RGBEnabled->Value = 0;
-  P.RGBCurves->MasterEnabled->Value = 0;
-  P.Curves2D->Enabled->Value = 0;
-  P.Master->MasterSwitch->Value = 0;
-  if (TMaskAdjustments* M = P.MaskUnit()) {
-    const int32_t Destination = P.MaskDestination->Value;
-    if (Destination < 1 || Destination > 3) M->Enabled->Value = 0;
-  }
-  TJobScope Job(S.Progress, _("Compiling LUT"));
-  std::unique_ptr<T3DLUTWithStatistics> Lut = CompileLutFrom(In, Job, 0, 1);
-  Job.Succeed(Lut != nullptr);
-  if (Lut == nullptr || Lut->IsEmpty() || Lut->NonCubic) return nullptr;
-  const int32_t N = Lut->Size;
-  const float Step = 1.0f / float(N - 1);
-  int32_t I = 0;
-  for (int32_t b = 0; b < N; ++b)
-    for (int32_t g = 0; g < N; ++g)
-      for (int32_t r = 0; r < N; ++r, ++I)
-        if (std::fabs(Lut->R[I] - float(r) * Step) > 1e-5f ||
-            std::fabs(Lut->G[I] - float(g) * Step) > 1e-5f ||
-            std::fabs(Lut->B[I] - float(b) * Step) > 1e-5f)
-          return Lut;
-  return nullptr;
 }
 
 // Overwrites Y, which holds the starting guess, with the colour that
@@ -194,77 +160,96 @@ bool SetExternalLutPosition(TSessionPresets& Presets, int32_t Index) {
 }
 
 bool ExtractCurvesFromExternalLut(TSessionPresets& Presets) {
-  TKromelSession& S = Presets.Session;
-  bool Result = false;
-  try {
-    std::unique_ptr<T3DLUTWithStatistics> Between;
-    {
-      const TKromelPreset& P = *S.Preset;
-      const T3DLUTWithStatistics& Ext = *P.ExternalLUT->ExternalLUT;
-      if (P.ExternalLUTPosition->Value == 0 && !Ext.IsEmpty() && !Ext.NonCubic)
-        Between = CompileBetweenInputAndCurves(S);
-    }
-    TPreparedLut Look;
-    if (Between != nullptr) Look.Prepare(*Between, false);
-    Result = Presets.Apply(_("Extract RGB curves from Ext. LUT"), 0, [&](TKromelPreset& P) {
-      T3DLUTWithStatistics& Ext = *P.ExternalLUT->ExternalLUT;
-      if (Ext.IsEmpty()) {
-        PlatformShowMessage(_("Can't extract RGB curves from 3DLUT because it's empty."));
-        return false;
-      }
-      const int32_t Position = P.ExternalLUTPosition->Value;
-      if (Position != 0 && Position != 2 && Position != 3) {
-        PlatformShowMessage(
-            _("Before extracting curves from 3DLUT please set 3DLUT position to Input or Output. "
-              "This will affect the method of curves compensation."));
-        return false;
-      }
-      // Curves already in use stay part of the look: a second extraction
-      // combines with them instead of replacing them.
-      const bool CurvesInUse = P.CurvesEnabled->Value > 0 && P.RGBCurves->RGBEnabled->Value > 0 &&
-                               !(CurveIsIdentity(P.RGBCurves->Red->Curve) &&
-                                 CurveIsIdentity(P.RGBCurves->Green->Curve) &&
-                                 CurveIsIdentity(P.RGBCurves->Blue->Curve));
-      // At the input, the stages before the curves stand between them and
-      // the LUT: what the curves received there (Target) is what they must
-      // receive afterwards too.
-      T3DLut Target;
-      if (Between != nullptr) {
-        if (!Look.Ready() || !Target.CopyFrom(Ext)) return false;
-        for (int32_t I = 0; I < Target.Count; ++I) Look.Lookup(Target.R[I], Target.G[I], Target.B[I]);
-        if (CurvesInUse && !FoldCurvesInto(Target, *P.RGBCurves, false)) return false;
-      }
-      if (CurvesInUse && !FoldCurvesInto(Ext, *P.RGBCurves, Position == 3)) return false;
-      TEnvelopeDots& R = P.RGBCurves->Red->Curve;
-      TEnvelopeDots& G = P.RGBCurves->Green->Curve;
-      TEnvelopeDots& B = P.RGBCurves->Blue->Curve;
-      if (!ExtractCurvesFromLUT(Ext, R, G, B, false)) return false;
-      bool Removed = Position == 3 ? ProcessLUTRemoveCurveOnInput(Ext, Ext, R, G, B)
-                                   : ProcessLUTRemoveCurveOnOutput(Ext, Ext, R, G, B);
-      if (Removed && Between != nullptr) {
-        // Each node: the colour the stages between take to what the new
-        // curves must receive, found from the node as it is now.
-        Removed = ProcessLUTRemoveCurveOnOutput(Target, Target, R, G, B);
-        for (int32_t I = 0; Removed && I < Ext.Count; ++I) {
-          const float Z[3] = {Target.R[I], Target.G[I], Target.B[I]};
-          float Y[3] = {Ext.R[I], Ext.G[I], Ext.B[I]};
-          SolveThrough(Look, Z, Y);
-          Ext.R[I] = Y[0];
-          Ext.G[I] = Y[1];
-          Ext.B[I] = Y[2];
-        }
-      }
-      MarkLutNameChanged(Ext);
-      SetButtonSwitch(S, "CurvesMRGBRadioGroup", 1, true);
-      SetButtonSwitch(S, "PagesRadioGroup", 4, true);
-      return Removed;
-    });
-  } catch (...) {
-    PlatformShowMessage("Exception in ExtractCurveFromExtLut");
-    Result = false;
+  return TExternalLutCommands(Presets).ExtractCurves();
+}
+
+bool PrepareBetweenInputAndCurves(TKromelSession& S, TLutCompileInput& In) {
+  {
+    // The copy leaves the external LUT out: the switch is off only while
+    // it is taken, before any event is served.
+    TControlledParameterInteger& Switch = *S.Preset->ExternalLUT->ExtLUTSwitch;
+    const int32_t On = Switch.Value;
+    TKromelSession::TUpdateLock Lock(S);
+    Switch.SetValue(0);
+    const bool Prepared = S.PrepareLutCompile(S.GetExportLutSize(), false, In, false);
+    Switch.SetValue(On);
+    if (!Prepared) return false;
   }
-  if (Result) S.Dirty.SignalPathDirty = true;
-  return Result;
+  TKromelPreset& P = *In.Preset;
+  P.ExternalLUT->ExtLUTSwitch->Value = 0;
+  P.RGBCurves->RGBEnabled->Value = 0;
+  P.RGBCurves->MasterEnabled->Value = 0;
+  P.Curves2D->Enabled->Value = 0;
+  P.Master->MasterSwitch->Value = 0;
+  if (TMaskAdjustments* M = P.MaskUnit()) {
+    const int32_t Destination = P.MaskDestination->Value;
+    if (Destination < 1 || Destination > 3) M->Enabled->Value = 0;
+  }
+  return true;
+}
+
+std::unique_ptr<T3DLUTWithStatistics> CompileBetweenInputAndCurves(TLutCompileInput& In, TJobScope& Job,
+                                                                   double From, double To) {
+  std::unique_ptr<T3DLUTWithStatistics> Lut = CompileLutFrom(In, Job, From, To);
+  if (Lut == nullptr || Lut->IsEmpty() || Lut->NonCubic) return nullptr;
+  const int32_t N = Lut->Size;
+  const float Step = 1.0f / float(N - 1);
+  int32_t I = 0;
+  for (int32_t b = 0; b < N; ++b)
+    for (int32_t g = 0; g < N; ++g)
+      for (int32_t r = 0; r < N; ++r, ++I)
+        if (std::fabs(Lut->R[I] - float(r) * Step) > 1e-5f ||
+            std::fabs(Lut->G[I] - float(g) * Step) > 1e-5f ||
+            std::fabs(Lut->B[I] - float(b) * Step) > 1e-5f)
+          return Lut;
+  return nullptr;
+}
+
+bool RGBCurvesInUse(const TKromelPreset& P) {
+  return P.CurvesEnabled->Value > 0 && P.RGBCurves->RGBEnabled->Value > 0 &&
+         !(CurveIsIdentity(P.RGBCurves->Red->Curve) && CurveIsIdentity(P.RGBCurves->Green->Curve) &&
+           CurveIsIdentity(P.RGBCurves->Blue->Curve));
+}
+
+bool ExtractCurvesFromLutCopy(T3DLut& Ext, int32_t Position, bool CurvesInUse, TEnvelopeDots& R,
+                              TEnvelopeDots& G, TEnvelopeDots& B, const T3DLut* Between) {
+  TPreparedLut Look;
+  if (Between != nullptr) Look.Prepare(*Between, false);
+  // Curves already in use stay part of the look: a second extraction
+  // combines with them instead of replacing them.
+  const TEnvelopeDots* const Curves[3] = {&R, &G, &B};
+  // At the input, the stages before the curves stand between them and
+  // the LUT: what the curves received there (Target) is what they must
+  // receive afterwards too.
+  T3DLut Target;
+  if (Between != nullptr) {
+    if (!Look.Ready() || !Target.CopyFrom(Ext)) return false;
+    for (int32_t I = 0; I < Target.Count; ++I) Look.Lookup(Target.R[I], Target.G[I], Target.B[I]);
+    if (CurvesInUse && !FoldCurvesInto(Target, Curves, false)) return false;
+  }
+  if (CurvesInUse && !FoldCurvesInto(Ext, Curves, Position == 3)) return false;
+  if (!ExtractCurvesFromLUT(Ext, R, G, B, false)) return false;
+  bool Removed = Position == 3 ? ProcessLUTRemoveCurveOnInput(Ext, Ext, R, G, B)
+                               : ProcessLUTRemoveCurveOnOutput(Ext, Ext, R, G, B);
+  if (Removed && Between != nullptr) {
+    // Each node: the colour the stages between take to what the new
+    // curves must receive, found from the node as it is now.
+    Removed = ProcessLUTRemoveCurveOnOutput(Target, Target, R, G, B);
+    for (int32_t I = 0; Removed && I < Ext.Count; ++I) {
+      const float Z[3] = {Target.R[I], Target.G[I], Target.B[I]};
+      float Y[3] = {Ext.R[I], Ext.G[I], Ext.B[I]};
+      SolveThrough(Look, Z, Y);
+      Ext.R[I] = Y[0];
+      Ext.G[I] = Y[1];
+      Ext.B[I] = Y[2];
+    }
+  }
+  return Removed;
+}
+
+void ShowCurvesPage(TKromelSession& S) {
+  SetButtonSwitch(S, "CurvesMRGBRadioGroup", 1, true);
+  SetButtonSwitch(S, "PagesRadioGroup", 4, true);
 }
 
 void MasterCurveToRGB(TSessionPresets& Presets) {

@@ -4,6 +4,7 @@
 // lock, then invalidation, an undo step and an image update.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "session/session_presets.h"
@@ -11,6 +12,11 @@
 namespace kromel {
 
 struct T3DLut;
+struct TLutCompileInput;
+class T3DLUTWithStatistics;
+class TJobScope;
+class TKromelPreset;
+class TEnvelopeDots;
 
 // A changed LUT's name carries exactly one "*" at its end.
 void MarkLutNameChanged(T3DLut& Lut);
@@ -35,6 +41,22 @@ bool SetExternalLutPosition(TSessionPresets& Presets, int32_t Index);
 // (on its output side at "Input" and "Middle", on its input side at
 // "Output"). False, with the message, for an empty LUT or another position.
 bool ExtractCurvesFromExternalLut(TSessionPresets& Presets);
+// The parts of that extraction. In: what stands between an input LUT and
+// the RGB curves (the preset without the external LUT, the curves and what
+// follows them), copied on the main thread.
+bool PrepareBetweenInputAndCurves(TKromelSession& S, TLutCompileInput& In);
+// In compiled (any thread); null when it is the identity or can't be had.
+std::unique_ptr<T3DLUTWithStatistics> CompileBetweenInputAndCurves(TLutCompileInput& In, TJobScope& Job,
+                                                                   double From, double To);
+// True when the preset's RGB curves are on and not the identity.
+bool RGBCurvesInUse(const TKromelPreset& P);
+// On copies (any thread): the curves R, G, B read off Ext, the external LUT
+// at Position, and removed from it; with CurvesInUse the curves given are
+// folded in first. Between as compiled above.
+bool ExtractCurvesFromLutCopy(T3DLut& Ext, int32_t Position, bool CurvesInUse, TEnvelopeDots& R,
+                              TEnvelopeDots& G, TEnvelopeDots& B, const T3DLut* Between);
+// The RGB curves shown, as after an extraction.
+void ShowCurvesPage(TKromelSession& S);
 // A master curve that is not the identity is folded into the R, G and B
 // curves and reset; an identity master is derived from them instead.
 void MasterCurveToRGB(TSessionPresets& Presets);

@@ -342,20 +342,27 @@ int32_t TKromelSession::GetExportLutSize() const {
   return Prefs.AlwaysSave64 ? Prefs.ExportLutSize : FPipeline->LutSize;
 }
 
-bool TKromelSession::PrepareLutCompile(int32_t Size, bool Flag, TLutCompileInput& In) {
+bool TKromelSession::PrepareLutCompile(int32_t Size, bool Flag, TLutCompileInput& In, bool WithStream) {
   try {
     In.Size = Size;
     FPipeline->VolumeOverflow = Prefs.ClipToWhite;
     FPipeline->ApplyRunOptions();
     In.Preset = std::make_unique<TKromelPreset>();
-    if (!CopyPresetState(*Preset, *In.Preset)) throw std::runtime_error("copy");
+    if (!CopyPresetState(*Preset, *In.Preset, nullptr, nullptr, false)) throw std::runtime_error("copy");
     FPipeline->ApplyRunOptionsTo(*In.Preset);
     In.Settings = FPipeline->Settings;
     In.PresetStream.reset();
-    if (!Prefs.DontSavePresetsToLUTs) {
-      In.PresetStream = std::make_unique<TMemoryStream>();
-      if (!SavePresetToStream(*Preset, Controls.Controllers, *In.PresetStream, Flag, ""))
+    if (WithStream && !Prefs.DontSavePresetsToLUTs) {
+      // The external LUT's chunk is written by the compile, from a copy.
+      In.PresetHead = std::make_unique<TMemoryStream>();
+      In.PresetTail = std::make_unique<TMemoryStream>();
+      if (!SavePresetAroundExternalLut(*Preset, Controls.Controllers, *In.PresetHead, *In.PresetTail))
         throw std::runtime_error("preset");
+      const T3DLut& Ext = *Preset->ExternalLUT->ExternalLUT;
+      In.PresetLut = std::make_unique<T3DLut>();
+      if (!In.PresetLut->CopyFrom(Ext)) throw std::runtime_error("preset");
+      In.PresetLut->Name = Ext.Name;
+      In.LutWithPreset = Flag;
     }
     return true;
   } catch (...) {

@@ -302,7 +302,8 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   std::unique_ptr<T3DLUTWithStatistics> CompileLut(int32_t Size, bool Flag);
   // What CompileLut(Size, Flag) reads, copied into In, so that the compile
   // (CompileLutFrom) runs on any thread; false, reported, on failure.
-  bool PrepareLutCompile(int32_t Size, bool Flag, TLutCompileInput& In);
+  // Without WithStream the LUT gets no embedded preset.
+  bool PrepareLutCompile(int32_t Size, bool Flag, TLutCompileInput& In, bool WithStream = true);
   void RendererCreate();
   // True when this call paused the renderer (the caller then calls
   // RendererCreate); false when there is none or it was paused already.

@@ -151,19 +151,29 @@ class TStringSink : public TByteStream {
 
 }  // namespace
 
+std::shared_ptr<const std::string> TSessionPresets::LutChunkOf(const T3DLut& Lut) {
+  // Sized up front and moved into the step: a LUT's chunk is megabytes.
+  TStringSink Chunk(size_t(Lut.Count) * 3 * sizeof(float) + (Lut.Preset ? size_t(Lut.Preset->Size()) : 0) + 256);
+  if (!WriteLut3DChunk(Chunk, Lut, true)) return nullptr;
+  return std::make_shared<const std::string>(std::move(Chunk.Bytes));
+}
+
 TUndoBytes TSessionPresets::PresetState() {
   TMemoryStream Head, Tail;
   const TDotGradeOnly GradeOnly;
   if (!SavePresetAroundExternalLut(*Session.Preset, Session.Controls.Controllers, Head, Tail)) return {};
   const T3DLut& Lut = *Session.Preset->ExternalLUT->ExternalLUT;
   if (FLutChunk == nullptr || !Lut3DChunkMatches(*FLutChunk, Lut, true)) {
-    // Sized up front and moved into the step: a LUT's chunk is megabytes.
-    TStringSink Chunk(size_t(Lut.Count) * 3 * sizeof(float) + (Lut.Preset ? size_t(Lut.Preset->Size()) : 0) + 256);
-    if (!WriteLut3DChunk(Chunk, Lut, true)) {
-      PlatformShowMessage("Exception in SavePresetToStream");
-      return {};
+    if (FOfferedChunk != nullptr && Lut3DChunkMatches(*FOfferedChunk, Lut, true)) {
+      FLutChunk = std::move(FOfferedChunk);
+    } else {
+      std::shared_ptr<const std::string> Chunk = LutChunkOf(Lut);
+      if (Chunk == nullptr) {
+        PlatformShowMessage("Exception in SavePresetToStream");
+        return {};
+      }
+      FLutChunk = std::move(Chunk);
     }
-    FLutChunk = std::make_shared<const std::string>(std::move(Chunk.Bytes));
   }
   TUndoBytes State;
   State.Head = Head.Bytes();
@@ -474,6 +484,7 @@ void TSessionPresets::PresetEdited(TPresetEditKind Kind, const std::string& Step
 bool TSessionPresets::AddUndoStep(const std::string& StepName, bool Notify, const void* MergeKey,
                                   TStepMerge Merge) {
   TUndoBytes Bytes = PresetState();
+  FOfferedChunk.reset();
   if (Bytes.Empty()) return false;
   TUndoRedoList& List = CurrentUndoList();
   // Nothing changed since the current state: no step, no mark.

@@ -20,6 +20,8 @@
 
 namespace kromel {
 
+struct T3DLut;
+
 // What the window refreshes after a preset was put back, in this order.
 class TPresetRefreshView {
  public:
@@ -88,6 +90,11 @@ class TSessionPresets {
   // states before it while the LUT stays as it was (written once per
   // change of the LUT, not per step). Empty for an unwritable preset.
   TUndoBytes PresetState();
+  // The external LUT's chunk of those bytes for Lut (any thread). A job
+  // that makes a new external LUT writes it there and offers it before the
+  // LUT goes in: the step that records the LUT then only compares it.
+  static std::shared_ptr<const std::string> LutChunkOf(const T3DLut& Lut);
+  void OfferLutChunk(std::shared_ptr<const std::string> Chunk) { FOfferedChunk = std::move(Chunk); }
   // True when the preset still writes the bytes Asked (never for an
   // unwritable preset).
   bool UnchangedSince(const std::string& Asked) { return !Asked.empty() && PresetBytes() == Asked; }
@@ -213,6 +220,8 @@ class TSessionPresets {
   TUndoBytes FCleanBytes;
   // The external LUT's chunk as last written.
   std::shared_ptr<const std::string> FLutChunk;
+  // A chunk offered for the next LUT (OfferLutChunk).
+  std::shared_ptr<const std::string> FOfferedChunk;
   bool FHasClean = false;
   // The last step a merge may join.
   const void* FLastKey = nullptr;

@@ -175,12 +175,12 @@ TEST_F(MainWindowStalls, TheCurvesPageCommandsThatReadTheWholeImageLeaveTheWindo
   testing::CloseWithoutPrompt(*F);
 }
 
-// Still stalls (70-250 ms at load 25 on 8 cores), the histograms now
-// measured on a worker: on the main thread each step still writes the
-// changed external LUT with its embedded preset for the undo list, the
-// smoothing copies the LUT before its dialog shows, and the curves and A/B
-// grid extraction copies the LUT three times, fits the curves, resets and
-// reloads the whole preset (its guard) there.
+// Still stalls at a high load (55-110 ms at load 11-20 on 8 cores): on the
+// main thread the compiles still copy the external LUT with its embedded
+// preset for the job, the curves and A/B grid extraction resets and
+// reloads the whole preset (its guard), the swap loads the preset the LUT
+// carries, and the steps that change only the LUT's nodes write its whole
+// chunk, embedded preset included, for the undo list.
 TEST_F(MainWindowStalls, DISABLED_TheExternalLutCommandsLeaveTheWindowAnswering) {
   auto F = OpenGraded(Photo, Dir.File("settings.xml"));
   RunQuietly(*F, Sink, {{"CompileLUTloaditasexternalLUT1", false, "Compile 3DLUT to external LUT"}});

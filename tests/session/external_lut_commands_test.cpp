@@ -330,6 +330,7 @@ TEST_F(ExternalLutCommands, EveryCancelledJobLeavesThePresetSwitchesAndUndoListA
       {"compile and reset", [](TExternalLutCommands& X) { return X.CompileToExternalLut(true); }},
       {"compile", [](TExternalLutCommands& X) { return X.CompileToExternalLut(false); }},
       {"swap", [](TExternalLutCommands& X) { return X.Swap(); }},
+      {"extract curves", [](TExternalLutCommands& X) { return X.ExtractCurves(); }},
       {"extract A/B grid", [](TExternalLutCommands& X) { return X.ExtractABGrid(false); }},
       {"extract curves and A/B grid", [](TExternalLutCommands& X) { return X.ExtractCurvesAndABGrid(); }},
       {"double effect", [](TExternalLutCommands& X) { return X.DoubleEffect(); }},

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "analysis/colour_plane_plots.h"
@@ -432,7 +433,15 @@ bool TABApproximation::Run() {
   TKromelSession& S = FPresets.Session;
   // The work copy: curves and the external LUT off, the A/B grids on.
   TKromelPreset W;
-  if (!CopyPresetState(*S.Preset, W)) return false;
+  {
+    // The copy leaves out the external LUT (megabytes, and off in it):
+    // the switch is off only while the copy is taken.
+    int32_t& Switch = S.Preset->ExternalLUT->ExtLUTSwitch->Value;
+    const int32_t On = std::exchange(Switch, 0);
+    const bool Copied = CopyPresetState(*S.Preset, W);
+    Switch = On;
+    if (!Copied) return false;
+  }
   W.CurvesEnabled->Value = 0;
   W.ModelCurves->Enabled->Value = 0;
   W.ExternalLUT->ExtLUTSwitch->Value = 0;
