@@ -205,6 +205,15 @@ void T3DLut::SetDefault() {
   Name.clear();
 }
 
+void T3DLut::CopyAttributesFrom(const T3DLut& Source) {
+  MaxR = Source.MaxR;
+  MaxG = Source.MaxG;
+  MaxB = Source.MaxB;
+  DisplayReferred = Source.DisplayReferred;
+  ColorSpace = Source.ColorSpace;
+  ColorModelPreferences = Source.ColorModelPreferences;
+}
+
 bool T3DLut::CopyFrom(const T3DLut& Source, bool WithPreset) {
   if (&Source == this) return true;
   const int64_t Nodes = int64_t(Source.NLRH) * Source.NLGS * Source.NLBL;
@@ -222,12 +231,7 @@ bool T3DLut::CopyFrom(const T3DLut& Source, bool WithPreset) {
   }
   const bool WithA = A != nullptr && Source.A != nullptr;
   CopyPlanes({R, G, B, WithA ? A : nullptr}, {Source.R, Source.G, Source.B, Source.A}, Count);
-  MaxR = Source.MaxR;
-  MaxG = Source.MaxG;
-  MaxB = Source.MaxB;
-  DisplayReferred = Source.DisplayReferred;
-  ColorSpace = Source.ColorSpace;
-  ColorModelPreferences = Source.ColorModelPreferences;
+  CopyAttributesFrom(Source);
   Preset.reset();
   if (WithPreset && Source.Preset) {
     const TMemoryStream& P = *Source.Preset;

@@ -106,6 +106,8 @@ class T3DLut : public TLut {
   // R, G and B of a LUT of the same shape; otherwise reports
   // "Error in T3DLut.CopyRGBFrom - Sizes mismatch".
   void CopyRGBFrom(const T3DLut& Source);
+  // Maxima, DisplayReferred, colour space and preferences of Source.
+  void CopyAttributesFrom(const T3DLut& Source);
   // X = (1 - A) * Source.X + X * A with this LUT's A.
   void CopyMaskedFrom(const T3DLut& Source);
   // False exactly when (Size > 1 or NLRH > 1) and R, G, B are present.

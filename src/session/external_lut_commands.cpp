@@ -42,12 +42,7 @@ T3DLUTWithStatistics& ExtLut(TKromelPreset& P) { return *P.ExternalLUT->External
 // empty); nothing is allocated, so this cannot fail. Dst keeps its name.
 void TakeLut(T3DLut& Dst, T3DLut& Src) {
   Dst.AdoptShape(Src);
-  Dst.MaxR = Src.MaxR;
-  Dst.MaxG = Src.MaxG;
-  Dst.MaxB = Src.MaxB;
-  Dst.DisplayReferred = Src.DisplayReferred;
-  Dst.ColorSpace = Src.ColorSpace;
-  Dst.ColorModelPreferences = Src.ColorModelPreferences;
+  Dst.CopyAttributesFrom(Src);
   Dst.Preset = std::move(Src.Preset);
 }
 

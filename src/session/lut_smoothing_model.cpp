@@ -18,12 +18,7 @@ namespace {
 void TakeNodes(T3DLut& Dst, const T3DLut& Src) {
   Dst.CopyRGBFrom(Src);
   std::copy(Src.A, Src.A + Src.Count, Dst.A);
-  Dst.MaxR = Src.MaxR;
-  Dst.MaxG = Src.MaxG;
-  Dst.MaxB = Src.MaxB;
-  Dst.DisplayReferred = Src.DisplayReferred;
-  Dst.ColorSpace = Src.ColorSpace;
-  Dst.ColorModelPreferences = Src.ColorModelPreferences;
+  Dst.CopyAttributesFrom(Src);
 }
 
 // Dst becomes a copy of Src without its preset.
