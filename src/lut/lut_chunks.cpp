@@ -136,8 +136,10 @@ bool ReadLutChunkHeader(TByteStream& Stream, TLutChunkHeader& H) {
   return true;
 }
 
-uint64_t PlaneCRC(const float* Plane, int32_t Count) {
-  return CRC64OfBuffer(Plane, static_cast<std::size_t>(std::max(Count, 0)) * sizeof(float));
+// The two LUTs' planes of one shape hold the same bytes.
+bool SamePlaneBytes(const float* Old, const float* New, int32_t Count) {
+  if (Old == nullptr || New == nullptr) return Old == New;
+  return std::memcmp(Old, New, size_t(std::max(Count, 0)) * sizeof(float)) == 0;
 }
 
 // True when the planes hold every node of the levels (else the chunk is
@@ -321,25 +323,32 @@ bool ReadChunk3D(TByteStream& Stream, T3DLut& Lut, bool& Changed) {
       if (!ReadChunkInt32(Stream, P) || P < 0 || P > Stream.Remaining())
         return Fail("Exception in T3DLut.LoadFromStream 2");
       if (P > 0) {
-        std::string Bytes(static_cast<std::size_t>(P), '\0');
-        Stream.ReadBuffer(Bytes.data(), P);
-        NewPreset = std::make_unique<TMemoryStream>(Bytes);
-        NewPreset->SetPosition(P);
+        // Megabytes for a preset that carries a LUT of its own: copied
+        // once, in blocks.
+        NewPreset = std::make_unique<TMemoryStream>();
+        NewPreset->SetSize(P);
+        NewPreset->SetPosition(0);
+        std::vector<char> Block(size_t(std::min<int32_t>(P, 1 << 16)));
+        for (int32_t Left = P; Left > 0;) {
+          const int32_t N = std::min<int32_t>(Left, int32_t(Block.size()));
+          Stream.ReadBuffer(Block.data(), N);
+          NewPreset->WriteBuffer(Block.data(), N);
+          Left -= N;
+        }
       }
     } else {
       Stream.SetPosition(At);
     }
   }
 
-  const uint64_t OldR = PlaneCRC(Lut.R, Lut.Count), OldG = PlaneCRC(Lut.G, Lut.Count),
-                 OldB = PlaneCRC(Lut.B, Lut.Count);
   const bool ShapeChanged =
       Lut.NLRH != Loaded.NLRH || Lut.NLGS != Loaded.NLGS || Lut.NLBL != Loaded.NLBL;
+  // The planes compared before the old ones go.
+  Changed = ShapeChanged || Lut.Count != Loaded.Count || !SamePlaneBytes(Lut.R, Loaded.R, Lut.Count) ||
+            !SamePlaneBytes(Lut.G, Loaded.G, Lut.Count) || !SamePlaneBytes(Lut.B, Loaded.B, Lut.Count);
   Lut.AdoptShape(Loaded);
   if (H.NamePresent) Lut.Name = H.Name;
   Lut.Preset = std::move(NewPreset);
-  Changed = ShapeChanged || OldR != PlaneCRC(Lut.R, Lut.Count) ||
-            OldG != PlaneCRC(Lut.G, Lut.Count) || OldB != PlaneCRC(Lut.B, Lut.Count);
   if (Changed && Lut.OnChange) Lut.OnChange(&Lut);
   return true;
 }
@@ -394,13 +403,12 @@ bool ReadChunkSingleChannel(TByteStream& Stream, T3DLut& Lut, bool& Changed) {
     if (Kind != 1) ReadChunkSingles(Stream, Loaded.R, H.Nodes);
   }
 
-  const uint64_t OldR = PlaneCRC(Lut.R, Lut.Count);
   const bool ShapeChanged =
       Lut.NLRH != Loaded.NLRH || Lut.NLGS != Loaded.NLGS || Lut.NLBL != Loaded.NLBL;
+  Changed = ShapeChanged || Lut.Count != Loaded.Count || !SamePlaneBytes(Lut.R, Loaded.R, Lut.Count);
   Lut.Preset.reset();
   Lut.AdoptShape(Loaded);
   Lut.Name = H.NamePresent ? H.Name : std::string();
-  Changed = ShapeChanged || OldR != PlaneCRC(Lut.R, Lut.Count);
   return true;
 }
 

@@ -1,6 +1,9 @@
 #include "session/lut_smoothing_model.h"
 
 #include <algorithm>
+#include <memory>
+#include <string_view>
+#include <utility>
 
 #include "engine/kromel_preset.h"
 #include "lut/lut_smooth.h"
@@ -28,6 +31,21 @@ bool CopyNodes(T3DLut& Dst, const T3DLut& Src) {
   return true;
 }
 
+// The undo record of the external LUT once it holds Work's nodes: its own
+// name and preset kept.
+std::shared_ptr<const std::string> ChunkAsExternal(T3DLut& Work, const std::string& Name,
+                                                   const TMemoryStream* Preset) {
+  const std::string OwnName = std::exchange(Work.Name, Name);
+  std::unique_ptr<TMemoryStream> Own = std::move(Work.Preset);
+  if (Preset != nullptr)
+    Work.Preset = std::make_unique<TMemoryStream>(
+        std::string_view(reinterpret_cast<const char*>(Preset->Memory()), size_t(Preset->Size())));
+  std::shared_ptr<const std::string> Chunk = TSessionPresets::LutChunkOf(Work);
+  Work.Name = OwnName;
+  Work.Preset = std::move(Own);
+  return Chunk;
+}
+
 bool SameShape(const T3DLut& A, const T3DLut& B) {
   return A.NonCubic == B.NonCubic && A.Size == B.Size && A.NLRH == B.NLRH && A.NLGS == B.NLGS &&
          A.NLBL == B.NLBL && A.Count == B.Count;
@@ -53,6 +71,12 @@ bool TLutSmoothingModel::Prepare() {
     return false;
   }
   if (!CopyNodes(FSource, *Ext)) return false;
+  FSourceName = Ext->Name;
+  FSourcePreset.reset();
+  if (Ext->Preset != nullptr)
+    FSourcePreset = std::make_unique<TMemoryStream>(std::string_view(
+        reinterpret_cast<const char*>(Ext->Preset->Memory()), size_t(Ext->Preset->Size())));
+  FWorkChunk.reset();
   FWork.FreeData();
   FActive = true;
   FWasUnmodified = FPresets.Session.PresetUnmodified;
@@ -88,6 +112,7 @@ void TLutSmoothingModel::Run(bool ShowMask) {
     if (Job != nullptr) Job->ResetCancel();
     T3DLut Work;
     bool Smoothed = false, Cancelled = false;
+    std::shared_ptr<const std::string> Chunk;
     const bool Ran = S.RunJob([&] {
       TJobScope Scope(Job, Label);
       Smoothed = RunProtectedSmoothing(Work, Source, M, N, Neutrals, Blacks, [&](double Fraction) {
@@ -95,13 +120,17 @@ void TLutSmoothingModel::Run(bool ShowMask) {
         return !Scope.Cancelled();
       });
       Cancelled = Scope.Cancelled();
+      if (Smoothed && !Cancelled && !ShowMask) Chunk = ChunkAsExternal(Work, FSourceName, FSourcePreset.get());
       Scope.Succeed(Smoothed);
     });
     if (!Cancelled && FActive) {
       if (!Ran || !Smoothed) Work.CopyFrom(FSource);
       if (ShowMask) AlphaToRGB(Work);
+      // The job's LUT is taken whole, not copied.
       FWork.FreeData();
-      FWork.CopyFrom(Work);
+      FWork.AdoptShape(Work);
+      FWork.CopyAttributesFrom(Work);
+      FWorkChunk = std::move(Chunk);
       ++FRuns;
       Apply();
     }
@@ -148,6 +177,9 @@ void TLutSmoothingModel::FinishNow(bool Accepted) {
   TKromelSession& S = FPresets.Session;
   S.Dirty.SignalPathDirty = true;
   if (Accepted) {
+    // The step only compares the record the job wrote (a LUT shown
+    // otherwise is written here).
+    FPresets.OfferLutChunk(FWorkChunk);
     FPresets.EndDrag(_("Smooth Ext. LUT"));
   } else {
     ShowEffect = false;
@@ -160,6 +192,8 @@ void TLutSmoothingModel::FinishNow(bool Accepted) {
   FActive = false;
   FSource.FreeData();
   FWork.FreeData();
+  FSourcePreset.reset();
+  FWorkChunk.reset();
 }
 
 }  // namespace kromel

@@ -58,6 +58,11 @@ class TLutSmoothingModel {
  private:
   TSessionPresets& FPresets;
   T3DLut FSource, FWork;
+  // The external LUT's name and preset, which its undo record carries.
+  std::string FSourceName;
+  std::unique_ptr<TMemoryStream> FSourcePreset;
+  // The record of the LUT as the last run leaves it, written by the job.
+  std::shared_ptr<const std::string> FWorkChunk;
   TJobProgress* JobProgress() const;
   void FinishNow(bool Accepted);
 
