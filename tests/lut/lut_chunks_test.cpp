@@ -1,6 +1,7 @@
 #include "lut/lut_chunks.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -80,6 +81,36 @@ TEST_F(LutChunkTest, SeventeenPointChunkLayout) {
   EXPECT_FALSE(Back.NonCubic);
   EXPECT_EQ(Snapshot(Back), Snapshot(Lut));
   EXPECT_TRUE(Messages().empty());
+}
+
+// A read reports a change exactly when a node or the shape differs from
+// what the LUT held (the single-channel chunk holds red only).
+TEST_F(LutChunkTest, AReadReportsAChangeExactlyWhenTheNodesDiffer) {
+  T3DLut Saved;
+  MakeIdentity(Saved, 5);
+  const std::string Full = SaveChunk(Saved), Single = SaveSingleChannel(Saved);
+  struct TCase {
+    const char* Name;
+    std::function<void(T3DLut&)> Edit;
+    bool Changed, ChangedInRed;
+  };
+  const TCase Cases[] = {
+      {"the same nodes", [](T3DLut&) {}, false, false},
+      {"a red node", [](T3DLut& L) { L.R[7] += 1e-6f; }, true, true},
+      {"a green node", [](T3DLut& L) { L.G[0] = -0.0f; }, true, false},
+      {"the last blue node", [](T3DLut& L) { L.B[L.Count - 1] = 0.5f; }, true, false},
+      {"another size", [](T3DLut& L) { MakeIdentity(L, 3); }, true, true},
+  };
+  for (const TCase& C : Cases)
+    for (const bool OneChannel : {false, true}) {
+      T3DLut Lut;
+      MakeIdentity(Lut, 5);
+      C.Edit(Lut);
+      TMemoryStream In(OneChannel ? Single : Full);
+      bool Changed = !C.Changed;
+      ASSERT_TRUE(OneChannel ? ReadLutSingleChannelChunk(In, Lut, Changed) : ReadLut3DChunk(In, Lut, Changed));
+      EXPECT_EQ(Changed, OneChannel ? C.ChangedInRed : C.Changed) << C.Name << (OneChannel ? ", single channel" : "");
+    }
 }
 
 TEST_F(LutChunkTest, EmptyLutChunk) {
