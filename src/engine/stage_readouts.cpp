@@ -33,6 +33,9 @@ TStageReadouts::~TStageReadouts() = default;
 
 void TStageReadouts::Publish(const TKromelPresetCalculator& Calc, uint32_t Which) {
   std::array<std::shared_ptr<const T3DLut>, StageCount> Made;
+  // The stages' values are copied in one walk, after every copy is shaped.
+  std::array<T3DLut::TPlaneCopy, StageCount> Values;
+  int32_t Copies = 0;
   for (int32_t S = 0; S < StageCount; ++S) {
     if (!IsRead(S, Which & ReadStages)) continue;
     std::unique_ptr<T3DLut> Copy;
@@ -42,7 +45,11 @@ void TStageReadouts::Publish(const TKromelPresetCalculator& Calc, uint32_t Which
     }
     if (!Copy) Copy = std::make_unique<T3DLut>();
     const T3DLut* From = StageOf(Calc, S);
-    if (From == nullptr || !Copy->CopyFrom(*From)) Copy->FreeData();
+    T3DLut::TPlaneCopy& Planes = Values[size_t(Copies)];
+    if (From != nullptr && Copy->CopyFromExceptValues(*From, true, Planes))
+      ++Copies;
+    else
+      Copy->FreeData();
     const std::shared_ptr<TSpares> Spares = FSpares;
     Made[size_t(S)] = std::shared_ptr<const T3DLut>(Copy.release(), [Spares, S](T3DLut* Lut) {
       std::unique_ptr<T3DLut> Owned(Lut);
@@ -50,6 +57,7 @@ void TStageReadouts::Publish(const TKromelPresetCalculator& Calc, uint32_t Which
       if (!Spares->Slots[size_t(S)]) Spares->Slots[size_t(S)] = std::move(Owned);
     });
   }
+  CopyLutPlanes(Values.data(), Copies);
   {
     std::lock_guard<std::mutex> Guard(FLock);
     for (int32_t S = 0; S < StageCount; ++S)

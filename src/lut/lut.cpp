@@ -27,15 +27,6 @@ void CopyPlane(float* Dst, const float* Src, int32_t Count) {
     std::memcpy(Dst, Src, static_cast<std::size_t>(Count) * sizeof(float));
 }
 
-// The planes of Src (a null pair skipped) into Dst, in ranges of nodes on
-// the node workers.
-void CopyPlanes(float* const (&Dst)[4], const float* const (&Src)[4], int32_t Count) {
-  ParallelForNodes(Count, [&](int32_t Begin, int32_t End) {
-    for (int32_t I = 0; I < 4; ++I)
-      if (Dst[I] != nullptr && Src[I] != nullptr) CopyPlane(Dst[I] + Begin, Src[I] + Begin, End - Begin);
-  });
-}
-
 }  // namespace
 
 // --- TLut ---
@@ -214,7 +205,30 @@ void T3DLut::CopyAttributesFrom(const T3DLut& Source) {
   ColorModelPreferences = Source.ColorModelPreferences;
 }
 
+void T3DLut::TPlaneCopy::CopyNodes(int32_t Begin, int32_t End) const {
+  End = std::min(End, Count);
+  if (Begin >= End) return;
+  for (int32_t I = 0; I < 4; ++I)
+    if (Dst[I] != nullptr && Src[I] != nullptr) CopyPlane(Dst[I] + Begin, Src[I] + Begin, End - Begin);
+}
+
+void CopyLutPlanes(const T3DLut::TPlaneCopy* Copies, int32_t N) {
+  int32_t Count = 0;
+  for (int32_t I = 0; I < N; ++I) Count = std::max(Count, Copies[I].Count);
+  ParallelForNodes(Count, [&](int32_t Begin, int32_t End) {
+    for (int32_t I = 0; I < N; ++I) Copies[I].CopyNodes(Begin, End);
+  });
+}
+
 bool T3DLut::CopyFrom(const T3DLut& Source, bool WithPreset) {
+  TPlaneCopy Planes;
+  if (!CopyFromExceptValues(Source, WithPreset, Planes)) return false;
+  CopyLutPlanes(&Planes, 1);
+  return true;
+}
+
+bool T3DLut::CopyFromExceptValues(const T3DLut& Source, bool WithPreset, TPlaneCopy& Planes) {
+  Planes = {};
   if (&Source == this) return true;
   const int64_t Nodes = int64_t(Source.NLRH) * Source.NLGS * Source.NLBL;
   if (!Source.HasPlanes() || !ValidLutLevels(Source.NLRH) || !ValidLutLevels(Source.NLGS) ||
@@ -230,7 +244,7 @@ bool T3DLut::CopyFrom(const T3DLut& Source, bool WithPreset) {
     if (!AllocShape(Source.NLRH, Source.NLGS, Source.NLBL, !Source.NonCubic)) return false;
   }
   const bool WithA = A != nullptr && Source.A != nullptr;
-  CopyPlanes({R, G, B, WithA ? A : nullptr}, {Source.R, Source.G, Source.B, Source.A}, Count);
+  Planes = {{R, G, B, WithA ? A : nullptr}, {Source.R, Source.G, Source.B, Source.A}, Count};
   CopyAttributesFrom(Source);
   Preset.reset();
   if (WithPreset && Source.Preset) {

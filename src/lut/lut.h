@@ -103,6 +103,17 @@ class T3DLut : public TLut {
   // Name, header texts and OnChange are kept. False when memory fails.
   // Without WithPreset this LUT carries no preset afterwards.
   bool CopyFrom(const T3DLut& Source, bool WithPreset = true);
+  // The planes' values a copy still has to move: Dst[i][k] = Src[i][k] for
+  // k < Count, a null pair skipped.
+  struct TPlaneCopy {
+    float* Dst[4] = {};
+    const float* Src[4] = {};
+    int32_t Count = 0;
+    void CopyNodes(int32_t Begin, int32_t End) const;
+  };
+  // CopyFrom but for the planes' values, which go into Planes for the
+  // caller to copy (CopyLutPlanes) before this LUT is read.
+  bool CopyFromExceptValues(const T3DLut& Source, bool WithPreset, TPlaneCopy& Planes);
   // R, G and B of a LUT of the same shape; otherwise reports
   // "Error in T3DLut.CopyRGBFrom - Sizes mismatch".
   void CopyRGBFrom(const T3DLut& Source);
@@ -127,5 +138,8 @@ class T3DLut : public TLut {
 
 // The folder a diagnostic file of the DCP export goes to: home + "/DropBox/".
 std::string LutDiagnosticFolder();
+
+// Several copies left by CopyFromExceptValues in one walk over the nodes.
+void CopyLutPlanes(const T3DLut::TPlaneCopy* Copies, int32_t N);
 
 }  // namespace kromel

@@ -196,6 +196,40 @@ TEST_F(LutObjectTest, CopyFromNonCubicCopiesByLevelCounts) {
   EXPECT_EQ(Copy.NLRH, 3);
 }
 
+// Copies of several sizes moved in one walk (the largest count's): each
+// gets its own source's values on every plane.
+TEST_F(LutObjectTest, CopiesShapedFirstAreFilledInOneWalk) {
+  const int32_t Sizes[] = {33, 2, 17, 65, 33};
+  constexpr int32_t N = 5;
+  T3DLut Src[N], Dst[N];
+  T3DLut::TPlaneCopy Planes[N + 1];
+  for (int32_t I = 0; I < N; ++I) {
+    MakeIdentity(Src[I], Sizes[I]);
+    for (int32_t k = 0; k < Src[I].Count; ++k) {
+      Src[I].R[k] = float(I * 1000000 + k);
+      Src[I].A[k] = float(-k);
+    }
+    Src[I].MaxG = float(I);
+    ASSERT_TRUE(Dst[I].CopyFromExceptValues(Src[I], false, Planes[I]));
+    EXPECT_EQ(Dst[I].MaxG, float(I));  // the record is there before the values
+  }
+  T3DLut Empty, Emptied;
+  MakeIdentity(Emptied, 5);
+  ASSERT_TRUE(Emptied.CopyFromExceptValues(Empty, false, Planes[N]));
+  EXPECT_EQ(Emptied.R, nullptr);
+  EXPECT_EQ(Planes[N].Count, 0);
+  CopyLutPlanes(Planes, N + 1);
+  for (int32_t I = 0; I < N; ++I) {
+    ASSERT_EQ(Dst[I].Count, Src[I].Count);
+    for (int32_t k = 0; k < Src[I].Count; ++k) {
+      ASSERT_EQ(Dst[I].R[k], Src[I].R[k]) << I << " " << k;
+      ASSERT_EQ(Dst[I].G[k], Src[I].G[k]) << I << " " << k;
+      ASSERT_EQ(Dst[I].B[k], Src[I].B[k]) << I << " " << k;
+      ASSERT_EQ(Dst[I].A[k], Src[I].A[k]) << I << " " << k;
+    }
+  }
+}
+
 TEST_F(LutObjectTest, CopyFromEmptySourceEmpties) {
   T3DLut Empty, Dst;
   MakeIdentity(Dst, 4);
