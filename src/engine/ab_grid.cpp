@@ -55,8 +55,13 @@ void TABGridAdjustments::Process1i(T3DLut* Src, T3DLut* Dst1, T3DLut* Dst2,
     return;
   }
   if (Dst1 != nullptr && !LutShapesMatch(*Src, *Dst1, "ProcessTransform")) return;
-  ProcessColorModelConversion(*Src, Dst2, lcsCustomColorspace, &Settings);
-  if (Dst2->ColorSpace != lcsCustomColorspace) return;
+  // A source already in the model is copied range by range in the walk.
+  T3DLut::TPlaneCopy Input;
+  ProcessColorModelConversion(*Src, Dst2, lcsCustomColorspace, &Settings, &Input);
+  if (Dst2->ColorSpace != lcsCustomColorspace) {
+    CopyLutPlanes(&Input, 1);
+    return;
+  }
 
   const uint8_t Preview = PreviewMode;
   const bool SelectionPreview = Preview == smTransform || Preview == smTransformImage;
@@ -80,6 +85,7 @@ void TABGridAdjustments::Process1i(T3DLut* Src, T3DLut* Dst1, T3DLut* Dst2,
   const TModelHandOver HandOver(Settings);
 
   ParallelForNodes(Dst2->Count, [&](int32_t Begin, int32_t End) {
+    Input.CopyNodes(Begin, End);
     for (int32_t k = Begin; k < End; ++k) {
       const float L = Dst2->R[k], A = Dst2->G[k], B = Dst2->B[k];
       const float W = ABHighlightWeight(L, E);

@@ -70,8 +70,13 @@ void T2DCurvesAdjustments::Process2i(T3DLut* Src, T3DLut* Src2, T3DLut* Src3, T3
       (Src3 != nullptr && !LutShapesMatch(*Src, *Src3, "Process2DCurves")))
     return;
   const float F = 2 * Blend->Limited();
-  ProcessColorModelConversion(*Src, Dst, lcsProfileRGB, &Settings);
-  if (Dst->ColorSpace != lcsProfileRGB) return;
+  // A source already in gamma RGB is copied range by range in the walk.
+  T3DLut::TPlaneCopy Input;
+  ProcessColorModelConversion(*Src, Dst, lcsProfileRGB, &Settings, &Input);
+  if (Dst->ColorSpace != lcsProfileRGB) {
+    CopyLutPlanes(&Input, 1);
+    return;
+  }
   if (Src2 != nullptr) Src2->ColorSpace = lcsProfileRGB;
   if (Src3 != nullptr) Src3->ColorSpace = lcsProfileRGB;
   if (EditedGrid == nullptr) PreviewMode = smNone;
@@ -93,6 +98,7 @@ void T2DCurvesAdjustments::Process2i(T3DLut* Src, T3DLut* Src2, T3DLut* Src3, T3
   const bool Prop = Proportional->Value > 0;
   T3DLut* Outputs[2] = {Src2, Src3};
   ParallelForNodes(Dst->Count, [&](int32_t Begin, int32_t End) {
+    Input.CopyNodes(Begin, End);
     float C[3] = {0, 0, 0};
     float TmpR = 0;
     try {

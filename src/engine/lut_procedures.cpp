@@ -287,7 +287,9 @@ void LutGammaToLinear(const T3DLut& Src, T3DLut& Dst, TImageProfile Profile, flo
 }
 
 void ProcessColorModelConversion(const T3DLut& Src, T3DLut* Dst, int32_t Target,
-                                 const TColorModelPreferences* Prefs) {
+                                 const TColorModelPreferences* Prefs,
+                                 T3DLut::TPlaneCopy* Values) {
+  if (Values != nullptr) *Values = {};
   if (Dst == nullptr) {
     DebugShowMessage("ProcessColorModelConversion error - Dest=nil");
     return;
@@ -309,7 +311,11 @@ void ProcessColorModelConversion(const T3DLut& Src, T3DLut* Dst, int32_t Target,
     Context.CustomToRGB = Src.ColorModelPreferences.CustomToRGB;
   }
   const int32_t From = Src.ColorSpace;
-  if (!CopyLutIfOther(Src, *Dst)) return;
+  if (Values != nullptr && From == Target) {
+    if (&Src != Dst && !Dst->CopyFromExceptValues(Src, true, *Values)) return;
+  } else if (!CopyLutIfOther(Src, *Dst)) {
+    return;
+  }
   if (From != Target) {
     if (From == lcsLAB || Target == lcsLAB) {
       DebugShowMessage("ProcessColorModelConversion error - no conversion from " +

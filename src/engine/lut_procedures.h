@@ -80,8 +80,13 @@ void LutGammaToLinear(const T3DLut& Src, T3DLut& Dst, TImageProfile Profile, flo
 // is copied into Dst. The working model is that record's pair. State 3
 // to linear goes through gamma RGB. Conversions from or to LAB are not
 // supported: reported, Dst = copy of Src with Src's mark.
+// With Values, a conversion that is only a copy (Src already in Target)
+// leaves the copy of the planes' values there, for the caller's next walk
+// to make range by range before it reads them (Count 0 when nothing is
+// left to copy).
 void ProcessColorModelConversion(const T3DLut& Src, T3DLut* Dst, int32_t Target,
-                                 const TColorModelPreferences* Prefs);
+                                 const TColorModelPreferences* Prefs,
+                                 T3DLut::TPlaneCopy* Values = nullptr);
 
 // Every pixel of Src through the LUT in gamma RGB, blended by Amount into
 // Dst (alpha copied). Pixel counts must match.
