@@ -98,12 +98,15 @@ void CopyMaxima(const T3DLut& Src, T3DLut& Dst) {
   Dst.MaxB = Src.MaxB;
 }
 
-// Each plane value of Src through Curve into Dst, then Src's maxima.
+// Each plane value of Src through Curve into Dst, then Src's maxima. Also,
+// when given, copies each range of Also first.
 template <class F>
-void MapPlanes(const T3DLut& Src, T3DLut& Dst, const char* Routine, F Curve) {
+void MapPlanes(const T3DLut& Src, T3DLut& Dst, const char* Routine, F Curve,
+               const T3DLut::TPlaneCopy* Also = nullptr) {
   if (!LutShapesMatch(Src, Dst, Routine)) return;
   try {
     ParallelForNodes(Src.Count, [&](int32_t Begin, int32_t End) {
+      if (Also != nullptr) Also->CopyNodes(Begin, End);
       TCurveMemo<F> Memo(Curve);
       for (int32_t k = Begin; k < End; ++k) {
         Dst.R[k] = Memo(Src.R[k]);
@@ -277,13 +280,22 @@ void LutLinearToGamma(const T3DLut& Src, T3DLut& Dst, TImageProfile Profile, flo
             [Profile, Gamma](float X) { return DecodeForLut(Profile, X, Gamma); });
 }
 
+namespace {
+
+void EncodePlanes(const T3DLut& Src, T3DLut& Dst, TImageProfile Profile, float Gamma,
+                  const T3DLut::TPlaneCopy* Also) {
+  MapPlanes(Src, Dst, "LutGammaToLinear",
+            [Profile, Gamma](float X) { return EncodeForLut(Profile, X, Gamma); }, Also);
+}
+
+}  // namespace
+
 void LutGammaToLinear(const T3DLut& Src, T3DLut& Dst, TImageProfile Profile, float Gamma) {
   if (Profile == ipLinear && Src.R == Dst.R) {
     CopyMaxima(Src, Dst);
     return;
   }
-  MapPlanes(Src, Dst, "LutGammaToLinear",
-            [Profile, Gamma](float X) { return EncodeForLut(Profile, X, Gamma); });
+  EncodePlanes(Src, Dst, Profile, Gamma, nullptr);
 }
 
 void ProcessColorModelConversion(const T3DLut& Src, T3DLut* Dst, int32_t Target,
@@ -311,6 +323,18 @@ void ProcessColorModelConversion(const T3DLut& Src, T3DLut* Dst, int32_t Target,
     Context.CustomToRGB = Src.ColorModelPreferences.CustomToRGB;
   }
   const int32_t From = Src.ColorSpace;
+  if (Values == nullptr && &Src != Dst && From == lcsLinearRGB && Target == lcsProfileRGB &&
+      Context.Profile != ipLinear) {
+    // Encoded straight from Src: the copy would only be overwritten, but
+    // for the A plane, which comes along in the same walk.
+    T3DLut::TPlaneCopy APlane;
+    if (!Dst->CopyFromExceptValues(Src, true, APlane)) return;
+    APlane.Dst[0] = APlane.Dst[1] = APlane.Dst[2] = nullptr;
+    EncodePlanes(Src, *Dst, Context.Profile, 2.4f, &APlane);
+    Dst->ColorSpace = lcsProfileRGB;
+    Dst->ColorModelPreferences = Context;
+    return;
+  }
   if (Values != nullptr && From == Target) {
     if (&Src != Dst && !Dst->CopyFromExceptValues(Src, true, *Values)) return;
   } else if (!CopyLutIfOther(Src, *Dst)) {

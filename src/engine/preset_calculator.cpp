@@ -307,8 +307,11 @@ bool TKromelPresetCalculator::CalcLutTransform(
     P.RGBContrast->Process(ALutStep3, ALutStep3, Settings);
     if (P.FilmCurve->FilmCurve->Value > 0) P.FilmCurve->Process(ALutStep3, ALutStep3, Settings);
     MaskStage(3, ALutStep3, MaskBase);
-    if (!ALutStep4->CopyFrom(*ALutStep3)) throw std::bad_alloc();
-    if (P.CurvesEnabled->Value > 0) P.RGBCurves->Process(ALutStep4, ALutStep4, Settings);
+    // The curves take stage 3 as it is: their conversion makes the copy.
+    if (P.CurvesEnabled->Value > 0)
+      P.RGBCurves->Process(ALutStep3, ALutStep4, Settings);
+    else if (!ALutStep4->CopyFrom(*ALutStep3))
+      throw std::bad_alloc();
   } catch (...) {
     Report(5);
   }

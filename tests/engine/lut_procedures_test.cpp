@@ -100,6 +100,36 @@ TEST_F(LutProcedures, ConversionToTheSameStateIsAnExactCopyWithTheContext) {
   EXPECT_EQ(Dst.ColorSpace, lcsProfileRGB);
 }
 
+// Linear to gamma RGB into another LUT gives what a copy converted in
+// place gives, bit for bit: values, A plane, maxima and record.
+TEST_F(LutProcedures, LinearToGammaIntoAnotherLutEqualsTheCopyConvertedInPlace) {
+  for (TImageProfile Profile : {ipSRGB, ipRec709, ipCustom, ipLinear}) {
+    T3DLut Src, Into, InPlace;
+    MakeIdentity(Src);
+    MakeIdentity(Into);
+    for (int32_t k = 0; k < Src.Count; ++k) {
+      Src.R[k] = Src.R[k] * 1.25f - 0.1f;
+      Src.A[k] = float(k % 7) / 7;
+    }
+    Src.ColorSpace = lcsLinearRGB;
+    Src.MaxG = 3;
+    Prefs.Profile = Profile;
+    ASSERT_TRUE(InPlace.CopyFrom(Src));
+    ProcessColorModelConversion(InPlace, &InPlace, lcsProfileRGB, &Prefs);
+    ProcessColorModelConversion(Src, &Into, lcsProfileRGB, &Prefs);
+    EXPECT_EQ(Into.ColorSpace, lcsProfileRGB) << Profile;
+    EXPECT_EQ(Into.ColorModelPreferences.Profile, Profile);
+    EXPECT_EQ(Into.MaxG, 3.0f);
+    for (int32_t k = 0; k < Src.Count; ++k) {
+      ASSERT_EQ(Into.R[k], InPlace.R[k]) << Profile << " " << k;
+      ASSERT_EQ(Into.G[k], InPlace.G[k]) << Profile << " " << k;
+      ASSERT_EQ(Into.B[k], InPlace.B[k]) << Profile << " " << k;
+      ASSERT_EQ(Into.A[k], InPlace.A[k]) << Profile << " " << k;
+    }
+  }
+  EXPECT_TRUE(Silent());
+}
+
 TEST_F(LutProcedures, ModelRoundTripIsNearIdentity) {
   // The bounds are the working model's own round-trip error.
   for (auto [HueTwist, Bound] : {std::pair{0.0f, 3e-3f}, std::pair{0.2f, 1e-2f}}) {
