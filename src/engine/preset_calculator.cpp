@@ -321,6 +321,12 @@ bool TKromelPresetCalculator::CalcLutTransform(
     if (Curves2DOn || (PreviewMode >= smCurves2DRB && PreviewMode <= smCurves2DGBImage)) {
       P.Curves2D->PreviewMode = PreviewMode;
       P.Curves2D->EditedGrid = EditedGrid;
+      // The preset may outlive this calculator: the cache is lent for the call.
+      struct TLent {
+        T2DCurvesAdjustments& Unit;
+        ~TLent() { Unit.GridCache = nullptr; }
+      } Lent{*P.Curves2D};
+      P.Curves2D->GridCache = &Curves2DGrids;
       P.Curves2D->Process2i(ALutStep4, nullptr, nullptr, ALutStep5, Settings);
     } else if (!ALutStep5->CopyFrom(*ALutStep4)) {
       throw std::bad_alloc();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "engine/curves_2d.h"
 #include "engine/preset_lock.h"
 #include "engine/preview_modes.h"
 #include "lut/lut.h"
@@ -40,6 +41,9 @@ class TKromelPresetCalculator {
   // unreported. Null: every run goes to its end.
   std::function<bool(int32_t Block)> ContinueRun;
   bool Abandoned = false;
+  // The 2D curves' resampled grids, kept across runs whatever preset copy
+  // a run is given.
+  T2DCurvesGridCache Curves2DGrids;
 
   // All nine LUTs N x N x N, zero and not up to date.
   void SetSize(int32_t N);
