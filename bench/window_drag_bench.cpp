@@ -158,7 +158,9 @@ void Drag(benchmark::State& State, QWidget& W, QPoint From, QPoint Step) {
   int64_t Moves = 0, Unchanged = 0, Busy = 0;
   for (auto _ : State) {
     Settle(F);
-    const int32_t Steps0 = F.Presets().CurrentUndoList().Count();
+    // After an undo the count stays (the undone step is kept for redo):
+    // the position tells whether the drag recorded a step.
+    const int32_t Step0 = F.Presets().CurrentUndoList().Current;
     Send(W, QEvent::MouseButtonPress, From, Qt::LeftButton, Qt::LeftButton);
     Settle(F);
     Win.Clock->Frames.clear();
@@ -200,7 +202,7 @@ void Drag(benchmark::State& State, QWidget& W, QPoint From, QPoint Step) {
     for (size_t K = 0; K < Drag.size() && K < 3; ++K) First.push_back(Drag[K]);
     All.insert(All.end(), Drag.begin(), Drag.end());
     // The grade goes back for the next drag.
-    if (F.Presets().CurrentUndoList().Count() > Steps0) F.Undo();
+    if (F.Presets().CurrentUndoList().Current > Step0) F.Undo();
     Settle(F);
   }
   if (All.empty()) {

@@ -1,6 +1,8 @@
 #include "engine/cl_grid.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <cmath>
 #include <numbers>
 
@@ -24,6 +26,46 @@ TCLGridAdjustments::TCLGridAdjustments(TParameterList* List)
       AL(new TControlledParameterGrid(&Children, "AL", 9, 9, -1000, 1000, 0, 1000)),
       BL(new TControlledParameterGrid(&Children, "BL", 9, 9, -1000, 1000, 0, 1000)),
       GridRotation(AddSingle("GridRotation", 0.5f)) {}
+
+namespace {
+std::atomic<int64_t> WorkedCount{0};
+}  // namespace
+
+int64_t TCLGridAdjustments::HandOversWorked() { return WorkedCount.load(); }
+
+void TCLHandOverMemo::Begin(int32_t Count, const TColorModelPreferences& Settings) {
+  const TRGBToVariableSingleProc Forward = WorkingForward(Settings);
+  const TVariableToRGBSingleProc Inverse = WorkingInverse(Settings);
+  if (Count > MaxNodes) Count = 0;
+  if (Count == FCount && Forward == FForward && Inverse == FInverse &&
+      std::memcmp(&Settings.Gamma, &FGamma, sizeof FGamma) == 0 && Settings.Profile == FProfile)
+    return;
+  FForward = Forward;
+  FInverse = Inverse;
+  FGamma = Settings.Gamma;
+  FProfile = Settings.Profile;
+  FNodes.assign(size_t(std::max(Count, 0)), TNode());
+  FCount = Count;
+}
+
+bool TCLHandOverMemo::Move(const TModelHandOver& HandOver, int32_t k, const float From[3],
+                           float To[3]) {
+  if (k < 0 || k >= FCount) {
+    HandOver.Move(From, To);
+    return true;
+  }
+  TNode& N = FNodes[size_t(k)];
+  const float Now[6] = {From[0], From[1], From[2], To[0], To[1], To[2]};
+  if (N.Known && std::memcmp(N.Move, Now, sizeof Now) == 0) {
+    std::copy(N.Out, N.Out + 3, To);
+    return false;
+  }
+  HandOver.Move(From, To);
+  std::copy(Now, Now + 6, N.Move);
+  std::copy(To, To + 3, N.Out);
+  N.Known = true;
+  return true;
+}
 
 void TCLGridAdjustments::Process(T3DLut* Src, T3DLut* Dst, const TColorModelPreferences& Settings) {
   if (Src == nullptr || Dst == nullptr) {
@@ -53,7 +95,9 @@ void TCLGridAdjustments::Process(T3DLut* Src, T3DLut* Dst, const TColorModelPref
   const int32_t NA = GridA.Cols(), MA = GridA.Rows();
   const int32_t NB = GridB.Cols(), MB = GridB.Rows();
   const TModelHandOver HandOver(Settings);
+  if (HandOverMemo != nullptr) HandOverMemo->Begin(Dst->Count, Settings);
   ParallelForNodes(Dst->Count, [&](int32_t Begin, int32_t End) {
+    int64_t Worked = 0;
     for (int32_t k = Begin; k < End; ++k) {
       float L = Dst->R[k], A = Dst->G[k], B = Dst->B[k];
       const float From[3] = {L, A, B};
@@ -89,11 +133,19 @@ void TCLGridAdjustments::Process(T3DLut* Src, T3DLut* Dst, const TColorModelPref
       }
       float To[3] = {std::max(L, 0.0f), A, B};
       // A node beyond black or white (an earlier stage's) is only limited.
-      if (!OwnPreview && From[0] >= 0 && From[0] <= 100) HandOver.Move(From, To);
+      if (!OwnPreview && From[0] >= 0 && From[0] <= 100) {
+        if (HandOverMemo == nullptr) {
+          HandOver.Move(From, To);
+          ++Worked;
+        } else if (HandOverMemo->Move(HandOver, k, From, To)) {
+          ++Worked;
+        }
+      }
       Dst->R[k] = To[0];
       Dst->G[k] = To[1];
       Dst->B[k] = To[2];
     }
+    WorkedCount += Worked;
   });
 }
 

@@ -1,6 +1,7 @@
 #include "engine/curves_2d.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -48,9 +49,16 @@ bool SameGrid(const T2DEnvelopeDots& A, const T2DEnvelopeDots& B) {
 
 }  // namespace
 
-const T2DEnvelopeDots& T2DCurvesAdjustments::Resampled(int32_t Slot, const T2DEnvelopeDots& Own) {
-  TResampled& R = FResampled[Slot];
+namespace {
+std::atomic<int64_t> ResamplingCount{0};
+}  // namespace
+
+int64_t T2DCurvesGridCache::Resamplings() { return ResamplingCount.load(); }
+
+const T2DEnvelopeDots& T2DCurvesGridCache::Resampled(int32_t Slot, const T2DEnvelopeDots& Own) {
+  TResampled& R = FSlots[Slot];
   if (R.Work && SameGrid(R.Source, Own)) return *R.Work;
+  ++ResamplingCount;
   R.Work.reset();
   auto Work = std::make_unique<T2DEnvelopeDots>();
   Work->Assign(Own);
@@ -85,10 +93,11 @@ void T2DCurvesAdjustments::Process2i(T3DLut* Src, T3DLut* Src2, T3DLut* Src3, T3
                       {&RG->Grid, nullptr, smCurves2DRG, smCurves2DRGImage, 0, 1, 2, false},
                       {&GB->Grid, nullptr, smCurves2DGB, smCurves2DGBImage, 2, 1, 0, true}};
   const bool On[3] = {RBEnabled->Value > 0, RGEnabled->Value > 0, GBEnabled->Value > 0};
+  T2DCurvesGridCache& Grids = GridCache != nullptr ? *GridCache : FOwnGrids;
   try {
     for (int S = 0; S < 3; ++S)
       if (On[S]) {
-        Stages[S].Work = &Resampled(S, *Stages[S].Own);
+        Stages[S].Work = &Grids.Resampled(S, *Stages[S].Own);
         Stages[S].Cols = Stages[S].Work->Cols();
         Stages[S].Rows = Stages[S].Work->Rows();
       }

@@ -3,6 +3,7 @@
 // channel, the proportional mode carries the pair's change over to it, and
 // the result is blended with the input.
 #pragma once
+#include <cstdint>
 #include <memory>
 
 #include "engine/preview_modes.h"
@@ -15,6 +16,24 @@ namespace kromel {
 inline float Curves2DZBend(float V, float Z) {
   return (1 + Z / 128) * V - (V * V / 1000) * (Z / 128);
 }
+
+// The three grids as last resampled for a run, and the grids they came
+// from: the resampling (tens of milliseconds) is done again only when a
+// grid changes. Used by one run at a time.
+class T2DCurvesGridCache {
+ public:
+  // Own at the run's size, from slot Slot (0..2) when Own is as it was.
+  const T2DEnvelopeDots& Resampled(int32_t Slot, const T2DEnvelopeDots& Own);
+  // Resamplings made by every cache of the process.
+  static int64_t Resamplings();
+
+ private:
+  struct TResampled {
+    T2DEnvelopeDots Source;
+    std::unique_ptr<T2DEnvelopeDots> Work;
+  };
+  TResampled FSlots[3];
+};
 
 class T2DCurvesAdjustments : public TLUTProcessingUnit {
  public:
@@ -33,6 +52,9 @@ class T2DCurvesAdjustments : public TLUTProcessingUnit {
   // Run-time fields set before every run, never stored.
   uint8_t PreviewMode = smNone;
   const T2DEnvelopeDots* EditedGrid = nullptr;  // not owned
+  // The resampled grids to use, kept by whoever runs the unit over many
+  // copies of a preset (not owned); null: the unit's own.
+  T2DCurvesGridCache* GridCache = nullptr;
 
   // Every node of Src into Dst in gamma RGB. Src2 and Src3 (optional)
   // receive the colours after the "RB" and "RG" stages, unblended.
@@ -40,15 +62,7 @@ class T2DCurvesAdjustments : public TLUTProcessingUnit {
                  const TColorModelPreferences& Settings) override;
 
  private:
-  // A grid as last resampled for a run, and the grid it came from: the
-  // resampling (tens of milliseconds) is done again only when that changes.
-  struct TResampled {
-    T2DEnvelopeDots Source;
-    std::unique_ptr<T2DEnvelopeDots> Work;
-  };
-  TResampled FResampled[3];
-  // Work for Own at the run's size, from FResampled[Slot] when Own is unchanged.
-  const T2DEnvelopeDots& Resampled(int32_t Slot, const T2DEnvelopeDots& Own);
+  T2DCurvesGridCache FOwnGrids;
 };
 
 }  // namespace kromel

@@ -55,6 +55,7 @@ void TKromelPresetCalculator::SetSize(int32_t N) {
   }
   Stage1MadeHere = nullptr;
   Stage1Model.Made = false;
+  CLHandOvers.Forget();
 }
 
 TMaskAdjustments* TKromelPresetCalculator::MaskUnit() const {
@@ -244,6 +245,7 @@ bool TKromelPresetCalculator::CalcLutTransform(
       T3DLut& S1 = *ALutStep1;
       ++Stage1Serial;
       Stage1MadeHere = nullptr;
+      CLHandOvers.Forget();
       P.Clipping->Process(ALutStep0, &S1, Settings);
       if (P.Volume->Enabled->Value > 0) {
         P.Volume->WeightPreview = PreviewMode == smVolumeShadowsHighlights;
@@ -285,7 +287,15 @@ bool TKromelPresetCalculator::CalcLutTransform(
     CL.PreviewMode = PreviewMode;
     CL.EditedGrid = EditedGrid;
     CL.GridsActive = CL.Enabled->Value > 0;
-    CL.Process(ALutStep3, ALutStep3, Settings);
+    {
+      // The preset may outlive this calculator: the memo is lent for the call.
+      struct TLent {
+        TCLGridAdjustments& Unit;
+        ~TLent() { Unit.HandOverMemo = nullptr; }
+      } Lent{CL};
+      CL.HandOverMemo = &CLHandOvers;
+      CL.Process(ALutStep3, ALutStep3, Settings);
+    }
     TModelCurvesAdjustments& MC = *P.ModelCurves;
     MC.Enabled->Value = P.CurvesEnabled->Value > 0 ? 1 : 0;
     MC.LightnessPreview = PreviewMode == smCurvesSatLuma;
@@ -324,6 +334,12 @@ bool TKromelPresetCalculator::CalcLutTransform(
     if (Curves2DOn || (PreviewMode >= smCurves2DRB && PreviewMode <= smCurves2DGBImage)) {
       P.Curves2D->PreviewMode = PreviewMode;
       P.Curves2D->EditedGrid = EditedGrid;
+      // The preset may outlive this calculator: the cache is lent for the call.
+      struct TLent {
+        T2DCurvesAdjustments& Unit;
+        ~TLent() { Unit.GridCache = nullptr; }
+      } Lent{*P.Curves2D};
+      P.Curves2D->GridCache = &Curves2DGrids;
       P.Curves2D->Process2i(ALutStep4, nullptr, nullptr, ALutStep5, Settings);
     } else if (!ALutStep5->CopyFrom(*ALutStep4)) {
       throw std::bad_alloc();

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+#include "engine/cl_grid.h"
+#include "engine/curves_2d.h"
 #include "engine/preset_lock.h"
 #include "engine/preview_modes.h"
 #include "lut/lut.h"
@@ -40,6 +42,11 @@ class TKromelPresetCalculator {
   // unreported. Null: every run goes to its end.
   std::function<bool(int32_t Block)> ContinueRun;
   bool Abandoned = false;
+  // The 2D curves' resampled grids, kept across runs whatever preset copy
+  // a run is given.
+  T2DCurvesGridCache Curves2DGrids;
+  // The C/L grids' hand-overs of the last runs, kept while stage 1 stays.
+  TCLHandOverMemo CLHandOvers;
 
   // All nine LUTs N x N x N, zero and not up to date.
   void SetSize(int32_t N);

@@ -6,9 +6,12 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 
+#include "engine/cl_grid.h"
+#include "engine/curves_2d.h"
 #include "engine/engine_test_support.h"
 #include "engine/kromel_preset.h"
 #include "engine/lut_pipeline.h"
@@ -181,6 +184,76 @@ TEST_F(PresetSnapshotTest, OnlyTheLatestSnapshotRuns) {
   Pipeline.SetLutSize(11);
   EXPECT_EQ(Pipeline.RunSnapshot(), TLutPipeline::TRunResult::NothingPosted);
   EXPECT_EQ(Pipeline.MainLut.Size, 11);
+}
+
+// The 2D curves' grids are resampled once while they stay as they are,
+// however the snapshots that carry them come and go: a drag elsewhere
+// posts faster than runs take, so runs see ever new copies of the preset.
+// The result stays that of a fresh run.
+TEST_F(PresetSnapshotTest, UnchangedCurves2DGridsAreResampledOnce) {
+  TKromelPreset P;
+  MoveEverything(P, 0.5f);
+  P.Curves2D->RGEnabled->SetValue(1);
+  P.Curves2D->RG->Grid.Dots[4][3].Y -= 30;
+  TLutPipeline Pipeline(P);
+  Pipeline.SetLutSize(9);
+  ASSERT_TRUE(Pipeline.CalcLut());
+  const int64_t Before = T2DCurvesGridCache::Resamplings();
+  for (int32_t I = 0; I < 6; ++I) {
+    P.Master->Saturation->SetValue(0.5f + 0.04f * float(I));
+    Pipeline.PostSnapshot();
+    P.Master->Saturation->SetValue(0.52f + 0.04f * float(I));
+    Pipeline.PostSnapshot();
+    ASSERT_EQ(Pipeline.RunSnapshot(), TLutPipeline::TRunResult::Done);
+  }
+  EXPECT_EQ(T2DCurvesGridCache::Resamplings(), Before);
+  T3DLut Want;
+  FreshResult(P, 9, Want);
+  EXPECT_TRUE(SameBits(Pipeline.MainLut, Want));
+  // A moved dot is resampled once, in its own grid only.
+  const int64_t Moved = T2DCurvesGridCache::Resamplings();
+  P.Curves2D->RB->Grid.Dots[3][3].X += 25;
+  Pipeline.PostSnapshot();
+  Pipeline.PostSnapshot();
+  ASSERT_EQ(Pipeline.RunSnapshot(), TLutPipeline::TRunResult::Done);
+  EXPECT_EQ(T2DCurvesGridCache::Resamplings(), Moved + 1);
+  FreshResult(P, 9, Want);
+  EXPECT_TRUE(SameBits(Pipeline.MainLut, Want));
+}
+
+// Runs that leave the C/L grids' moves as they were work out none of their
+// hand-overs again; a moved dot, only those of the nodes it reaches; new
+// stages before the grids, all of them. Every result is a fresh run's,
+// bit for bit.
+TEST_F(PresetSnapshotTest, CLHandOversAreWorkedOutOnlyForNodesThatMove) {
+  TKromelPreset P;
+  MoveEverything(P, 0.5f);
+  P.CLGrid->BL->Grid.Dots[6][5].X -= 80;
+  TLutPipeline Pipeline(P);
+  Pipeline.SetLutSize(17);
+  ASSERT_TRUE(Pipeline.CalcLut());
+  const int64_t First = TCLGridAdjustments::HandOversWorked();
+  T3DLut Want;
+  auto Step = [&](const std::function<void()>& Edit, int32_t Level) {
+    Edit();
+    if (Level < 7) Pipeline.InvalidateLutStages(Level);
+    Pipeline.PostSnapshot();
+    const int64_t Before = TCLGridAdjustments::HandOversWorked();
+    EXPECT_EQ(Pipeline.RunSnapshot(), TLutPipeline::TRunResult::Done);
+    const int64_t Worked = TCLGridAdjustments::HandOversWorked() - Before;
+    FreshResult(P, 17, Want);
+    EXPECT_TRUE(SameBits(Pipeline.MainLut, Want));
+    return Worked;
+  };
+  // Everything the grids move was worked out by the first run.
+  ASSERT_GT(First, 0);
+  EXPECT_EQ(Step([&] { P.Master->Saturation->SetValue(0.6f); }, 7), 0);
+  EXPECT_EQ(Step([&] { P.Master->Saturation->SetValue(0.65f); }, 7), 0);
+  // One dot moved: only the nodes of its cells.
+  const int64_t Moved = Step([&] { P.CLGrid->AL->Grid.Dots[4][4].X += 30; }, 7);
+  EXPECT_GT(Moved, 0);
+  const int64_t All = Step([&] { P.Basic->Exposure->SetValue(0.55f); }, 1);
+  EXPECT_LT(Moved * 2, All);
 }
 
 }  // namespace
