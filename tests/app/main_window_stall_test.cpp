@@ -30,11 +30,12 @@ TEST(StallWatchdog, CatchesADeliberateSleepOnTheMainThread) {
   testing::EnsureQtApplication();
   TStallWatchdog Watch;
   ASSERT_TRUE(testing::WaitUntil([&] { return Watch.Pings() > 2; }));
+  Watch.WaitForAPingInFlight();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   Watch.Stop();
   const std::vector<double> Stalls = Watch.Stalls();
   ASSERT_EQ(Stalls.size(), 1u) << Watch.Report();
-  EXPECT_GE(Stalls[0], 90.0);
+  EXPECT_GE(Stalls[0], 90.0) << Watch.Report();
 }
 
 // Work on the main thread is a stall however loaded the machine is; the
@@ -59,6 +60,7 @@ TEST(StallWatchdog, CountsTheMainThreadsWorkAndNotTheMachinesLoad) {
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
     return std::chrono::seconds(T.tv_sec) + std::chrono::nanoseconds(T.tv_nsec);
   };
+  Watch.WaitForAPingInFlight();
   const auto From = Busy();
   while (Busy() - From < std::chrono::milliseconds(150)) {
   }
@@ -68,9 +70,7 @@ TEST(StallWatchdog, CountsTheMainThreadsWorkAndNotTheMachinesLoad) {
   EXPECT_EQ(Served, 0u) << Watch.Report();
   const std::vector<double> Stalls = Watch.Stalls();
   ASSERT_EQ(Stalls.size(), 1u) << Watch.Report();
-  // The watchdog's own thread waits for a processor too: its ping may go
-  // out a little after the work began.
-  EXPECT_GE(Stalls[0], 100.0);
+  EXPECT_GE(Stalls[0], 140.0) << Watch.Report();
 }
 
 class MainWindowStalls : public ::testing::Test {

@@ -73,6 +73,15 @@ class TStallWatchdog {
     std::lock_guard<std::mutex> Lock(FState->Lock);
     return FState->Answered;
   }
+  // Blocks the calling (main) thread, serving nothing, until a ping is out
+  // and unanswered. A spell of work begun after this is timed from before
+  // it began, however late the watchdog's own thread gets a processor; and
+  // as the caller sleeps meanwhile, none of its wait for a processor falls
+  // before the ping.
+  void WaitForAPingInFlight() const {
+    std::unique_lock<std::mutex> Lock(FState->Lock);
+    FState->Wake.wait(Lock, [&] { return FState->Stopping || FState->Sent > FState->Back; });
+  }
   std::string Report() const {
     std::ostringstream S;
     S << "main thread stalls over " << FLimit.count() << " ms:";
@@ -94,20 +103,26 @@ class TStallWatchdog {
     const std::shared_ptr<TState> S = FState;
     QObject* const Receiver = FReceiver.get();
     for (;;) {
+      // The clock is read before the ping counts as sent: whoever sees it
+      // in flight knows its wait began already.
+      const TClock::time_point Start = TClock::now();
+      const int64_t Queued = RunQueueWaitNs(FMainThread);
       uint64_t Serial = 0;
       {
         std::lock_guard<std::mutex> Lock(S->Lock);
         if (S->Stopping) return;
         Serial = ++S->Sent;
       }
-      const TClock::time_point Start = TClock::now();
-      const int64_t Queued = RunQueueWaitNs(FMainThread);
+      S->Wake.notify_all();
       QMetaObject::invokeMethod(
           Receiver,
           [S, Serial, Start, Queued, Tid = FMainThread, Limit = FLimit] {
+            // The wait for a processor is read first: a pause between the
+            // two reads then counts as a longer stall, never a shorter one.
+            const int64_t QueuedSince = RunQueueWaitNs(Tid) - Queued;
             const double Waited =
                 std::chrono::duration<double, std::milli>(TClock::now() - Start).count() -
-                double(RunQueueWaitNs(Tid) - Queued) / 1e6;
+                double(QueuedSince) / 1e6;
             {
               std::lock_guard<std::mutex> Lock(S->Lock);
               S->Back = Serial;
