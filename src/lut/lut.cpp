@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "foundation/error_sink.h"
 #include "lut/node_workers.h"
@@ -12,13 +15,71 @@ namespace kromel {
 
 namespace {
 
-void ReleasePlane(float*& Plane) {
-  delete[] Plane;
+// Freed planes of the larger sizes, kept for the next plane of the same
+// size. A fresh block costs a page fault for every 4 KB on first touch, and
+// LUTs of one size come and go all the time (a snapshot for each edit, a
+// copy for each command): kept blocks are touched already. Any thread.
+class TPlaneStore {
+ public:
+  float* Take(int64_t Count) {
+    if (!Kept(Count)) return nullptr;
+    std::lock_guard<std::mutex> Guard(FLock);
+    for (size_t I = 0; I < FPlanes.size(); ++I)
+      if (FPlanes[I].second == Count) {
+        float* const Plane = FPlanes[I].first;
+        FBytes -= Bytes(Count);
+        FPlanes.erase(FPlanes.begin() + std::ptrdiff_t(I));
+        return Plane;
+      }
+    return nullptr;
+  }
+  // False when the store is full (the caller frees Plane).
+  bool Give(float* Plane, int64_t Count) {
+    if (!Kept(Count)) return false;
+    std::lock_guard<std::mutex> Guard(FLock);
+    if (FBytes + Bytes(Count) > MaxBytes) return false;
+    FPlanes.emplace_back(Plane, Count);
+    FBytes += Bytes(Count);
+    return true;
+  }
+
+ private:
+  // A 33-level plane (144 KB) and larger; 96 MB in all: the planes of two
+  // 129-level LUTs, or of a dozen 64-level ones.
+  static constexpr int64_t MinCount = 33 * 33 * 33;
+  static constexpr size_t MaxBytes = size_t(96) << 20;
+  static size_t Bytes(int64_t Count) { return size_t(Count) * sizeof(float); }
+  static bool Kept(int64_t Count) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A sanitizer sees every use after free only of blocks really freed.
+    (void)Count;
+    return false;
+#else
+    return Count >= MinCount && Count <= INT32_MAX;
+#endif
+  }
+  std::mutex FLock;
+  std::vector<std::pair<float*, int64_t>> FPlanes;
+  size_t FBytes = 0;
+};
+
+// Never destroyed: LUTs of static storage free their planes at exit.
+TPlaneStore& PlaneStore() {
+  static TPlaneStore* const Store = new TPlaneStore;
+  return *Store;
+}
+
+void ReleasePlane(float*& Plane, int64_t Count) {
+  if (Plane != nullptr && !PlaneStore().Give(Plane, Count)) delete[] Plane;
   Plane = nullptr;
 }
 
 float* NewZeroPlane(int64_t Count) {
   if (Count <= 0 || Count > INT32_MAX) return nullptr;
+  if (float* const Kept = PlaneStore().Take(Count)) {
+    std::memset(Kept, 0, size_t(Count) * sizeof(float));
+    return Kept;
+  }
   return new (std::nothrow) float[static_cast<std::size_t>(Count)]();
 }
 
@@ -34,10 +95,10 @@ void CopyPlane(float* Dst, const float* Src, int32_t Count) {
 TLut::~TLut() { FreeData(); }
 
 void TLut::FreeData() {
-  ReleasePlane(R);
-  ReleasePlane(G);
-  ReleasePlane(B);
-  ReleasePlane(A);
+  ReleasePlane(R, Count);
+  ReleasePlane(G, Count);
+  ReleasePlane(B, Count);
+  ReleasePlane(A, Count);
   Size = 0;
   Count = 0;
 }

@@ -93,6 +93,16 @@ void UnlimitedMixer(TChannelMixerAdjustments& Unit) {
   Unit.ClipProtect->SetValue(0);
 }
 
+// Lut, a copy of the external LUT (its preset included) holding the nodes
+// a command leaves there, named as the command renames the LUT; its undo
+// chunk is written here, on the job's thread, so that the step only
+// compares it.
+std::shared_ptr<const std::string> ChunkOfChanged(T3DLut& Lut, const std::string& Name) {
+  Lut.Name = Name;
+  MarkLutNameChanged(Lut);
+  return TSessionPresets::LutChunkOf(Lut);
+}
+
 bool Refuse(const std::string& Text) {
   PlatformShowMessage(Text);
   return false;
@@ -246,9 +256,16 @@ bool TExternalLutCommands::Swap() {
     // preset when it carries none); the master stays as it is.
     T3DLUTWithStatistics& Ext = ExtLut(P);
     if (Ext.Preset != nullptr) {
-      TMemoryStream Stream(std::string_view(reinterpret_cast<const char*>(Ext.Preset->Memory()),
-                                            size_t(Ext.Preset->Size())));
+      // Read where it is, not copied: it is taken off the LUT first, as the
+      // load replaces the LUT. (On a failure the guard brings it back.)
+      std::unique_ptr<TMemoryStream> Carried = std::move(Ext.Preset);
+      const float* const Nodes = Ext.R;
+      TPartsReader Stream(std::string_view(reinterpret_cast<const char*>(Carried->Memory()),
+                                           size_t(Carried->Size())));
       if (!FPresets.LoadPresetFromStream(Stream, _("Embedded preset"), MaskedAlt)) return false;
+      // A preset that did not replace the LUT leaves it as it was.
+      if (Ext.R == Nodes && Nodes != nullptr && Ext.Preset == nullptr)
+        Ext.Preset = std::move(Carried);
     } else {
       FPresets.ResetToDefaultPreset(true);
     }
@@ -386,6 +403,8 @@ bool TExternalLutCommands::ExtractChannelMixer() {
   // LUT and the preset.
   T3DLut Source;
   if (!Source.CopyFrom(Ext)) return Refuse(NotEnoughMemoryText());
+  const std::string Name = Ext.Name;
+  std::shared_ptr<const std::string> Chunk;
   TKromelPreset W;
   if (!CopyPresetState(P, W)) return false;
   const TColorModelPreferences Settings = S.Pipeline().Settings;
@@ -428,11 +447,14 @@ bool TExternalLutCommands::ExtractChannelMixer() {
       ProcessLutByLutCubic(Source, Through, Temp, 1);
       Temp.CopyRGBFrom(Through);
     }
+    Source.CopyRGBFrom(Temp);
+    Chunk = ChunkOfChanged(Source, Name);
     return true;
   });
   if (!Ran || NotFitted) return false;
   if (Singular)
     return Refuse(_("Can not extract channel mixer matrix: the fitted matrix can not be inverted."));
+  FPresets.OfferLutChunk(std::move(Chunk));
   return FPresets.Apply(Step, 0, [&](TKromelPreset& Q) {
     T3DLUTWithStatistics& E = ExtLut(Q);
     E.CopyRGBFrom(Temp);
@@ -448,14 +470,13 @@ bool TExternalLutCommands::ExtractChannelMixer() {
 
 namespace {
 
-// The A/B grids fitted to Lut, weighted by the colours of the session's
-// preview, as the one step StepName that also makes Also's changes.
-bool FitABGrids(TSessionPresets& Presets, const T3DLut& Lut, bool Optimize,
+// The A/B grids fitted to Target (the caller's own copy: its alpha plane
+// takes the weights of the colours of the session's preview), as the one
+// step StepName that also makes Also's changes.
+bool FitABGrids(TSessionPresets& Presets, T3DLut& Target, bool Optimize,
                 const std::string& StepName, const std::function<void(TKromelPreset&)>& Also) {
   TKromelSession& S = Presets.Session;
   try {
-    T3DLut Target;
-    if (!Target.CopyFrom(Lut)) return Refuse(TExternalLutCommands::NotEnoughMemoryText());
     const TImage64& Image = S.SourceImage().Image64;
     if (Image.Pixels != nullptr && Image.Width > 0 && Image.Height > 0)
       AccumulateColorsToAlpha(Target, Image);
@@ -476,7 +497,10 @@ bool FitABGrids(TSessionPresets& Presets, const T3DLut& Lut, bool Optimize,
 }  // namespace
 
 bool TExternalLutCommands::ExtractABGrid(bool Optimize) {
-  return FitABGrids(FPresets, ExtLut(*FSession.Preset), Optimize, _("Extract A/B grid from Ext. LUT"),
+  // The nodes only: the fit has no use for the preset the LUT carries.
+  T3DLut Target;
+  if (!Target.CopyFrom(ExtLut(*FSession.Preset), false)) return Refuse(NotEnoughMemoryText());
+  return FitABGrids(FPresets, Target, Optimize, _("Extract A/B grid from Ext. LUT"),
                     [](TKromelPreset& P) { P.ExternalLUT->ExtLUTSwitch->SetValue(0); });
 }
 
@@ -494,13 +518,27 @@ bool TExternalLutCommands::ExtractCurvesAndABGrid() {
   }
   TLutCompileInput In;
   TEnvelopeDots Read[3];
+  // The LUT's undo chunk, written already: it is offered back with the LUT.
+  std::shared_ptr<const std::string> LutChunk = FPresets.PresetState().Shared;
   {
     // The curves (read off the grey axis) alone on the default preset,
     // copied for the compile; the guard puts the grading back before any
-    // event is served.
+    // event is served. The external LUT waits aside meanwhile, so neither
+    // the reset nor the guard reads or writes its megabytes.
+    TKromelSession::TUpdateLock Lock(S);
+    T3DLut Aside;
+    const struct TPutBack {
+      T3DLut& Lut;
+      T3DLut& Aside;
+      std::string Name;
+      ~TPutBack() {
+        TakeLut(Lut, Aside);
+        Lut.Name = Name;
+      }
+    } PutBack{ExtLut(P), Aside, ExtLut(P).Name};
+    TakeLut(Aside, ExtLut(P));
     TPresetGuard Guard(FPresets);
     if (!Guard.Saved()) return false;
-    TKromelSession::TUpdateLock Lock(S);
     FPresets.ResetToDefaultPreset(false);
     TRGBCurvesAdjustments& C = *P.RGBCurves;
     if (!ExtractCurvesFromLUT(A, C.Red->Curve, C.Green->Curve, C.Blue->Curve, false)) return false;
@@ -511,6 +549,9 @@ bool TExternalLutCommands::ExtractCurvesAndABGrid() {
     P.CurvesEnabled->SetValue(1);
     if (!S.PrepareLutCompile(S.GetExportLutSize(), true, In)) return false;
   }
+  FPresets.OfferLutChunk(std::move(LutChunk));
+  // The pages show the external LUT again.
+  if (FPresets.View != nullptr) FPresets.View->PagesChanged();
   // The compile, then the curves taken out of the LUT's copy.
   const std::string CurvesName = _("Curves from Ext. LUT");
   std::unique_ptr<T3DLUTWithStatistics> Curves = CompileJob(
@@ -536,14 +577,19 @@ bool TExternalLutCommands::DoubleEffect() {
   T3DLut Temp, Out;
   if (!Temp.CopyFrom(ExtLut(*S.Preset))) return Refuse(NotEnoughMemoryText());
   if (Temp.IsEmpty()) return false;
+  const std::string Name = ExtLut(*S.Preset).Name;
+  std::shared_ptr<const std::string> Chunk;
   // The LUT through itself, computed on copies as a job.
   const std::string Step = _("Process Ext. LUT by itself (Double effect)");
   if (!LutJob(Step, [&](TJobScope&) {
         if (!Out.CopyFrom(Temp)) return false;
         ProcessLutByLutCubic(Temp, Out, Temp, 1);
+        Temp.CopyRGBFrom(Out);
+        Chunk = ChunkOfChanged(Temp, Name);
         return true;
       }))
     return false;
+  FPresets.OfferLutChunk(std::move(Chunk));
   return FPresets.Apply(Step, 0, [&](TKromelPreset& P) {
     T3DLUTWithStatistics& E = ExtLut(P);
     E.CopyRGBFrom(Out);
@@ -584,12 +630,16 @@ bool TExternalLutCommands::ConvertProfile(TExtLutProfileTarget Target) {
   T3DLut Temp;
   if (!Temp.CopyFrom(ExtLut(*S.Preset))) return Refuse(NotEnoughMemoryText());
   if (Temp.IsEmpty()) return false;
+  const std::string Name = ExtLut(*S.Preset).Name;
+  std::shared_ptr<const std::string> Chunk;
   const std::string Step = _("Convert Ext. LUT color profile");
   if (!LutJob(Step, [&](TJobScope&) {
         ConvertLUTProfile(Temp, From.get(), To.get());
+        Chunk = ChunkOfChanged(Temp, Name);
         return true;
       }))
     return false;
+  FPresets.OfferLutChunk(std::move(Chunk));
   return FPresets.Apply(Step, 0, [&](TKromelPreset& P) {
     T3DLUTWithStatistics& E = ExtLut(P);
     E.CopyRGBFrom(Temp);

@@ -20,6 +20,8 @@ class TPartsReader : public TByteStream {
  public:
   explicit TPartsReader(const TUndoBytes& Bytes)
       : FParts{Bytes.Head, Bytes.Shared ? std::string_view(*Bytes.Shared) : std::string_view(), Bytes.Tail} {}
+  // Bytes held elsewhere, for as long as the reader is used.
+  explicit TPartsReader(std::string_view Bytes) : FParts{Bytes, {}, {}} {}
   int64_t Read(void* Buffer, int64_t Count) override {
     int64_t Done = 0, Start = 0;
     for (const std::string_view Part : FParts) {

@@ -167,6 +167,7 @@ TUndoBytes TSessionPresets::PresetState() {
     if (FOfferedChunk != nullptr && Lut3DChunkMatches(*FOfferedChunk, Lut, true)) {
       FLutChunk = std::move(FOfferedChunk);
     } else {
+      if (!Lut.IsEmpty()) ++FLutChunksWritten;
       std::shared_ptr<const std::string> Chunk = LutChunkOf(Lut);
       if (Chunk == nullptr) {
         PlatformShowMessage("Exception in SavePresetToStream");

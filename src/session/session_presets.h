@@ -95,6 +95,9 @@ class TSessionPresets {
   // LUT goes in: the step that records the LUT then only compares it.
   static std::shared_ptr<const std::string> LutChunkOf(const T3DLut& Lut);
   void OfferLutChunk(std::shared_ptr<const std::string> Chunk) { FOfferedChunk = std::move(Chunk); }
+  // How many times a state had to write the chunk of an external LUT with
+  // nodes itself, neither kept nor offered (megabytes, on the main thread).
+  int64_t LutChunksWritten() const { return FLutChunksWritten; }
   // True when the preset still writes the bytes Asked (never for an
   // unwritable preset).
   bool UnchangedSince(const std::string& Asked) { return !Asked.empty() && PresetBytes() == Asked; }
@@ -222,6 +225,7 @@ class TSessionPresets {
   std::shared_ptr<const std::string> FLutChunk;
   // A chunk offered for the next LUT (OfferLutChunk).
   std::shared_ptr<const std::string> FOfferedChunk;
+  int64_t FLutChunksWritten = 0;
   bool FHasClean = false;
   // The last step a merge may join.
   const void* FLastKey = nullptr;

@@ -175,12 +175,11 @@ TEST_F(MainWindowStalls, TheCurvesPageCommandsThatReadTheWholeImageLeaveTheWindo
   testing::CloseWithoutPrompt(*F);
 }
 
-// Still stalls at a high load (55-110 ms at load 11-20 on 8 cores): on the
-// main thread the compiles still copy the external LUT with its embedded
-// preset for the job, the curves and A/B grid extraction resets and
-// reloads the whole preset (its guard), the swap loads the preset the LUT
-// carries, and the steps that change only the LUT's nodes write its whole
-// chunk, embedded preset included, for the undo list.
+// Passes on a quiet machine and at a load of 12 on 8 cores; on 2 cores
+// shared with four busy processes the swap still stalls 52-68 ms now and
+// then: when the preset the LUT carries brings an external LUT of its own,
+// its step writes that LUT's chunk (megabytes, freshly faulted in) on the
+// main thread.
 TEST_F(MainWindowStalls, DISABLED_TheExternalLutCommandsLeaveTheWindowAnswering) {
   auto F = OpenGraded(Photo, Dir.File("settings.xml"));
   RunQuietly(*F, Sink, {{"CompileLUTloaditasexternalLUT1", false, "Compile 3DLUT to external LUT"}});

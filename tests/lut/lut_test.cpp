@@ -1,6 +1,8 @@
 #include "lut/lut.h"
 
+#include <algorithm>
 #include <climits>
+#include <iterator>
 
 #include "lut/lut_edit.h"
 #include "lut_test_support.h"
@@ -123,6 +125,31 @@ TEST_F(LutObjectTest, SetDefaultAfterFreeDataAllocates) {
   ASSERT_NE(Mask.R, nullptr);
   EXPECT_TRUE(Mask.NonCubic);
   EXPECT_EQ(Mask.Count, 23040);
+}
+
+// Planes of a freed LUT are kept for the next LUT of their size (touched
+// already, so no page faults): it gets them zeroed, whatever they held.
+TEST_F(LutObjectTest, PlanesKeptFromAFreedLutComeBackZeroed) {
+  for (const int32_t Size : {33, 65}) {
+    SCOPED_TRACE(Size);
+    const float* Held[4];
+    {
+      T3DLut Old;
+      ASSERT_TRUE(Old.SetSize(Size));
+      for (float* Plane : {Old.R, Old.G, Old.B, Old.A}) std::fill_n(Plane, Old.Count, 0.75f);
+      Held[0] = Old.R, Held[1] = Old.G, Held[2] = Old.B, Held[3] = Old.A;
+    }
+    T3DLut New;
+    ASSERT_TRUE(New.SetSize(Size));
+    bool Reused = false;
+    for (const float* Plane : {New.R, New.G, New.B, New.A}) {
+      EXPECT_EQ(std::count(Plane, Plane + New.Count, 0.0f), New.Count);
+      Reused = Reused || std::find(std::begin(Held), std::end(Held), Plane) != std::end(Held);
+    }
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    EXPECT_TRUE(Reused);
+#endif
+  }
 }
 
 TEST_F(LutObjectTest, EnsureSize) {

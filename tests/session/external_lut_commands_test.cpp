@@ -530,6 +530,42 @@ TEST_F(ExternalLutCommands, CurvesAndABGridExtractionKeepsTheGradingAndIsOneStep
   EXPECT_EQ(S.UpdateLockCount, 0);
 }
 
+// The commands that rework the external LUT write the undo chunk of the LUT
+// they leave in their job: the step on the main thread only compares it.
+// Undo and redo still give the states byte for byte.
+TEST_F(ExternalLutCommands, TheCommandsThatReworkTheLutWriteItsUndoChunkInTheirJob) {
+  const auto Mix = [](float R, float G, float B, float& OR, float& OG, float& OB) {
+    OR = 0.8f * R + 0.2f * G;
+    OG = 0.1f * R + 0.9f * G;
+    OB = 0.2f * G + 0.8f * B;
+  };
+  const struct {
+    const char* Name;
+    std::function<bool()> Run;
+  } Commands[] = {
+      {"double effect", [&] { return C.DoubleEffect(); }},
+      {"profile", [&] { return C.ConvertProfile(TExtLutProfileTarget::AdobeRGB); }},
+      {"channel mixer", [&] { return C.ExtractChannelMixer(); }},
+      {"curves", [&] { return C.ExtractCurves(); }},
+      {"curves and A/B grid", [&] { return C.ExtractCurvesAndABGrid(); }},
+  };
+  for (const auto& Command : Commands) {
+    SCOPED_TRACE(Command.Name);
+    SetExternal(33, 0, Mix);
+    ASSERT_TRUE(P.AddUndoStep("Look"));
+    const std::string Before = PresetBytes();
+    const int64_t Written = P.LutChunksWritten();
+    ASSERT_TRUE(Command.Run());
+    EXPECT_EQ(P.LutChunksWritten(), Written);
+    const std::string After = PresetBytes();
+    EXPECT_NE(After, Before);
+    ASSERT_TRUE(P.UndoStep());
+    EXPECT_EQ(PresetBytes(), Before);
+    ASSERT_TRUE(P.RedoStep());
+    EXPECT_EQ(PresetBytes(), After);
+  }
+}
+
 // Notes a step made off the main thread and cancels there when asked.
 class TStepThreadProgress : public TJobProgress {
  public:
