@@ -353,7 +353,7 @@ TEST_F(ModelStageContinuityTest, EveryModelKeepsGradientsWhole) {
   ASSERT_EQ(std::size(Bounds), size_t(ColorModelCount));
   ASSERT_EQ(ModelStages().size(), size_t(StageCount));
   T3DLut Identity;
-  testing::MakeIdentity(Identity, Fine);
+  testing::MakeIdentity(Identity, Coarse);
   std::printf("%-10s %-18s %6s %6s %5s %5s %7s %8s %7s %7s %7s\n", "model", "stage", "25-pt",
               "65-pt", "13v25", "folds", "kept", "gap", "dL*", "L>1 %", "L most");
   for (const TModelBounds& M : Bounds) {
@@ -364,18 +364,24 @@ TEST_F(ModelStageContinuityTest, EveryModelKeepsGradientsWhole) {
       T3DLut L25, L65;
       TKromelPreset P25, P65;
       Graded(M.Model, S, Coarse, P25, L25);
-      Graded(M.Model, S, Fine, P65, L65);
-      EXPECT_GT(testing::MaxDifference(L65, Identity), 0.05f);
-      const float Step25 = LargestStep(L25), Step65 = LargestStep(L65);
+      EXPECT_GT(testing::MaxDifference(L25, Identity), 0.05f);
+      const float Step25 = LargestStep(L25);
       const int32_t Apart = CoarseApart(L25);
+      EXPECT_LE(Step25, B.Step25);
+      EXPECT_LE(Apart, B.Apart);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+      // The 65-point figures take minutes under a sanitizer and check only
+      // the maths, which the plain build does.
+      continue;
+#endif
+      Graded(M.Model, S, Fine, P65, L65);
+      const float Step65 = LargestStep(L65);
       const TFigures F = Measured(P65, S, M.Model, L65);
       std::printf("%-10s %-18s %6.2f %6.2f %5d %5d %6.1f%% %8.5f %7.3f %6.2f%% %7.2f\n",
                   ColorModelDisplayName(M.Model).c_str(), S.Name, Step25, Step65, Apart, F.Folds,
                   100.0 * F.Kept / L65.Count, F.Gap, F.LStar, 100.0 * F.Off / L65.Count,
                   F.Lightness);
-      EXPECT_LE(Step25, B.Step25);
       EXPECT_LE(Step65, B.Step65);
-      EXPECT_LE(Apart, B.Apart);
       EXPECT_EQ(F.Folds, 0);
       EXPECT_GT(F.Kept, L65.Count / 2000);
       EXPECT_LE(F.Gap, 1e-3f);
