@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace kromel {
@@ -168,6 +169,9 @@ void TCanvas::StretchDraw(int32_t Left, int32_t Top, int32_t Width, int32_t Heig
   const int32_t YFrom = int32_t(std::max<int64_t>(0, -int64_t(BT)));
   const int32_t YTo = int32_t(std::min<int64_t>(BH, int64_t(FBitmap.Height()) - BT));
   if (XFrom >= XTo || YFrom >= YTo) return;
+  // The alpha byte (the first) of a 32-bit pixel read as one word.
+  uint32_t Alpha32 = 0;
+  std::memset(&Alpha32, 0xFF, 1);
   std::vector<int32_t> Column(size_t(XTo - XFrom));
   for (int32_t X = XFrom; X < XTo; ++X) Column[size_t(X - XFrom)] = int32_t(int64_t(X) * SW / BW);
   const TRawBitmap& From = Source;
@@ -175,6 +179,16 @@ void TCanvas::StretchDraw(int32_t Left, int32_t Top, int32_t Width, int32_t Heig
     const uint8_t* S = From.ScanLine(int32_t(int64_t(Y) * SH / BH));
     if (SBits != 32 && SBits != 24) S = nullptr;
     uint8_t* D = FBitmap.ScanLine(BT + Y);
+    if (S != nullptr && SBits == 32 && DBits == 32) {
+      // A, R, G, B to A, R, G, B: the colour bytes as they are, alpha full.
+      for (int32_t X = XFrom; X < XTo; ++X) {
+        uint32_t V;
+        std::memcpy(&V, S + int64_t(Column[size_t(X - XFrom)]) * 4, 4);
+        V = (V & ~Alpha32) | Alpha32;
+        std::memcpy(D + int64_t(BL + X) * 4, &V, 4);
+      }
+      continue;
+    }
     for (int32_t X = XFrom; X < XTo; ++X) {
       uint8_t R = 0, G = 0, B = 0;
       if (S != nullptr) {
