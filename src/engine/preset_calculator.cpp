@@ -1,5 +1,6 @@
 #include "engine/preset_calculator.h"
 
+#include <future>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -187,6 +188,33 @@ bool TKromelPresetCalculator::CalcLutTransform(
     Report(1);
   }
 
+  // The 2D curves' grids are resampled beside blocks 2 to 5, which never
+  // read them; block 6 finds them ready. Every return below waits for it.
+  std::future<void> Grids2D;
+  {
+    const T2DCurvesAdjustments& C = *P.Curves2D;
+    const bool Curves2DPreview = PreviewMode >= smCurves2DRB && PreviewMode <= smCurves2DGBImage;
+    if ((C.Enabled->Value > 0 && PreviewMode == smNone) || Curves2DPreview) {
+      const bool On[3] = {C.RBEnabled->Value > 0, C.RGEnabled->Value > 0, C.GBEnabled->Value > 0};
+      const T2DEnvelopeDots* Own[3] = {&C.RB->Grid, &C.RG->Grid, &C.GB->Grid};
+      if (On[0] || On[1] || On[2]) {
+        try {
+          Grids2D = std::async(std::launch::async, [this, On0 = On[0], On1 = On[1], On2 = On[2], Own] {
+            const bool Wanted[3] = {On0, On1, On2};
+            try {
+              for (int32_t S = 0; S < 3; ++S)
+                if (Wanted[S]) Curves2DGrids.Resampled(S, *Own[S]);
+            } catch (...) {
+              // Block 6 resamples again and reports.
+            }
+          });
+        } catch (...) {
+          // No thread: block 6 resamples itself.
+        }
+      }
+    }
+  }
+
   if (Stale(2)) return false;
   // Block 2: stage 0 (cached).
   try {
@@ -328,6 +356,7 @@ bool TKromelPresetCalculator::CalcLutTransform(
 
   if (Stale(6)) return false;
   // Block 6: 2D curves and the late external LUT.
+  if (Grids2D.valid()) Grids2D.wait();
   try {
     MaskStage(4, ALutStep4, MaskBase);
     MaskStage(5, ALutStep4, ALutStep3);

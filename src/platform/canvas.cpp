@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace kromel {
 
@@ -158,11 +160,64 @@ void TCanvas::StretchDraw(int32_t Left, int32_t Top, int32_t Width, int32_t Heig
   const int32_t BL = ToBitmap(Left), BT = ToBitmap(Top);
   const int32_t BW = ToBitmapLength(Width), BH = ToBitmapLength(Height);
   if (SW <= 0 || SH <= 0 || BW <= 0 || BH <= 0) return;
-  const TCanvas From(Source);
-  for (int32_t Y = 0; Y < BH; ++Y) {
-    const int32_t SY = int32_t(int64_t(Y) * SH / BH);
-    for (int32_t X = 0; X < BW; ++X)
-      SetBitmapPixel(BL + X, BT + Y, From.BitmapPixel(int32_t(int64_t(X) * SW / BW), SY));
+  // Only the part inside this bitmap is visited; each column's source pixel
+  // is found once and each row's lines once.
+  const int32_t DBits = FBitmap.BitsPerPixel(), SBits = Source.BitsPerPixel();
+  if (DBits != 32 && DBits != 24) return;
+  const int32_t XFrom = int32_t(std::max<int64_t>(0, -int64_t(BL)));
+  const int32_t XTo = int32_t(std::min<int64_t>(BW, int64_t(FBitmap.Width()) - BL));
+  const int32_t YFrom = int32_t(std::max<int64_t>(0, -int64_t(BT)));
+  const int32_t YTo = int32_t(std::min<int64_t>(BH, int64_t(FBitmap.Height()) - BT));
+  if (XFrom >= XTo || YFrom >= YTo) return;
+  // The alpha byte (the first) of a 32-bit pixel read as one word.
+  uint32_t Alpha32 = 0;
+  std::memset(&Alpha32, 0xFF, 1);
+  std::vector<int32_t> Column(size_t(XTo - XFrom));
+  for (int32_t X = XFrom; X < XTo; ++X) Column[size_t(X - XFrom)] = int32_t(int64_t(X) * SW / BW);
+  const TRawBitmap& From = Source;
+  for (int32_t Y = YFrom; Y < YTo; ++Y) {
+    const uint8_t* S = From.ScanLine(int32_t(int64_t(Y) * SH / BH));
+    if (SBits != 32 && SBits != 24) S = nullptr;
+    uint8_t* D = FBitmap.ScanLine(BT + Y);
+    if (S != nullptr && SBits == 32 && DBits == 32) {
+      // A, R, G, B to A, R, G, B: the colour bytes as they are, alpha full.
+      for (int32_t X = XFrom; X < XTo; ++X) {
+        uint32_t V;
+        std::memcpy(&V, S + int64_t(Column[size_t(X - XFrom)]) * 4, 4);
+        V = (V & ~Alpha32) | Alpha32;
+        std::memcpy(D + int64_t(BL + X) * 4, &V, 4);
+      }
+      continue;
+    }
+    for (int32_t X = XFrom; X < XTo; ++X) {
+      uint8_t R = 0, G = 0, B = 0;
+      if (S != nullptr) {
+        const int64_t SX = Column[size_t(X - XFrom)];
+        if (SBits == 32) {
+          const uint8_t* P = S + SX * 4;  // A, R, G, B
+          R = P[1];
+          G = P[2];
+          B = P[3];
+        } else {
+          const uint8_t* P = S + SX * 3;  // B, G, R
+          R = P[2];
+          G = P[1];
+          B = P[0];
+        }
+      }
+      if (DBits == 32) {
+        uint8_t* P = D + int64_t(BL + X) * 4;
+        P[0] = 255;
+        P[1] = R;
+        P[2] = G;
+        P[3] = B;
+      } else {
+        uint8_t* P = D + int64_t(BL + X) * 3;
+        P[0] = B;
+        P[1] = G;
+        P[2] = R;
+      }
+    }
   }
 }
 

@@ -184,6 +184,33 @@ TEST_F(CLGridView, FullSizeGridsAxisPictureAndPicker) {
   testing::CloseWithoutPrompt(*F);
 }
 
+// The axis picture keeps its colour plane through a drag on a grid (its
+// cross follows the pointer, the plane stays) and draws it again for a new
+// border setting.
+TEST_F(CLGridView, AxisPictureKeepsItsPlaneThroughADrag) {
+  auto F = Open();
+  TCLGridView& V = View(*F);
+  QWidget* Axis = V.findChild<QWidget*>("CLAxisPositionImage");
+  ASSERT_NE(Axis, nullptr);
+  Settle(*F);
+  Axis->repaint();
+  const int64_t Fills = V.AxisPlaneFills();
+  EXPECT_GE(Fills, 1);
+  const int32_t Mid = (V.GridBox(0).Model.Grid->Cols() - 1) / 2;
+  DragDot(V, 0, Mid, Mid, 12, -20);
+  Settle(*F);
+  QCoreApplication::processEvents();
+  Axis->repaint();
+  EXPECT_EQ(V.AxisPlaneFills(), Fills);
+  bool& Border = F->Session().Preferences().BorderColorPlanes;
+  Border = !Border;
+  V.Refresh();
+  QCoreApplication::processEvents();
+  Axis->repaint();
+  EXPECT_EQ(V.AxisPlaneFills(), Fills + 1);
+  Border = !Border;
+}
+
 TEST(CLAxisAngle, PickedColourGivesTheAngleFoldedIntoTheBar) {
   const struct {
     float A, B;

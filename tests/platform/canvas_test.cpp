@@ -126,6 +126,54 @@ TEST(Canvas, ScaledUnitsCoverTheirPixels) {
   }
 }
 
+// A stretched picture: target pixel (X, Y) of the drawn box shows source
+// pixel (X * SW / BW, Y * SH / BH) at full alpha; pixels outside the box or
+// the target are untouched, whatever the two bitmaps' layouts.
+TEST(Canvas, StretchDrawSamplesTheSourcePerPixel) {
+  const struct {
+    const char* Name;
+    int32_t SW, SH;
+    TPixelFormat SFormat, TFormat;
+    double Scale;
+    int32_t L, T, W, H;
+  } Cases[] = {
+      {"same size", 13, 9, pf32bit, pf32bit, 1, 0, 0, 13, 9},
+      {"larger", 5, 4, pf32bit, pf32bit, 1, 2, 1, 17, 11},
+      {"smaller", 31, 23, pf32bit, pf32bit, 1, 1, 3, 9, 7},
+      {"cut left and top", 12, 12, pf32bit, pf32bit, 1, -5, -3, 12, 12},
+      {"cut right and bottom", 12, 12, pf32bit, pf32bit, 1, 14, 15, 12, 12},
+      {"outside", 4, 4, pf32bit, pf32bit, 1, 25, 2, 4, 4},
+      {"24-bit source", 7, 6, pf24bit, pf32bit, 1, 3, 2, 11, 9},
+      {"24-bit target", 7, 6, pf32bit, pf24bit, 1, 3, 2, 11, 9},
+      {"scale 2", 9, 8, pf32bit, pf32bit, 2, 1, 1, 9, 8},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TRawBitmap Source(Case.SW, Case.SH, Case.SFormat);
+    TCanvas From(Source);
+    for (int32_t Y = 0; Y < Case.SH; ++Y)
+      for (int32_t X = 0; X < Case.SW; ++X) From.SetBitmapPixel(X, Y, TColor(X * 7 + 1) | TColor(Y * 11 + 2) << 8 | TColor(X ^ Y) << 16);
+    TRawBitmap Target(24, 20, Case.TFormat);
+    TCanvas C(Target);
+    C.Scale = Case.Scale;
+    const int32_t S = int32_t(Case.Scale);
+    for (int32_t Y = 0; Y < 20; ++Y)
+      for (int32_t X = 0; X < 24; ++X) C.SetBitmapPixel(X, Y, 0x123456);
+    C.StretchDraw(Case.L, Case.T, Case.W, Case.H, Source);
+    const int32_t BL = Case.L * S, BT = Case.T * S, BW = Case.W * S, BH = Case.H * S;
+    int32_t Wrong = 0;
+    for (int32_t Y = 0; Y < 20; ++Y)
+      for (int32_t X = 0; X < 24; ++X) {
+        const bool In = X >= BL && X < BL + BW && Y >= BT && Y < BT + BH;
+        const TColor Want = In ? From.BitmapPixel(int32_t(int64_t(X - BL) * Case.SW / BW), int32_t(int64_t(Y - BT) * Case.SH / BH))
+                               : 0x123456;
+        Wrong += C.BitmapPixel(X, Y) != Want;
+        if (Case.TFormat == pf32bit) Wrong += Target.ScanLine(Y)[X * 4] != 255;
+      }
+    EXPECT_EQ(Wrong, 0);
+  }
+}
+
 // Lines at a slant and curves sampled per pixel are drawn at the bitmap's
 // own density: not the scale-1 drawing doubled.
 TEST(Canvas, ScaledSlantsAndCurvesUseEveryPixel) {

@@ -101,31 +101,43 @@ class TCLAxisPicture : public QWidget {
   struct TState {
     float Angle = 0, A = 0, B = 0;
     const void* Model = nullptr;
+    bool Border = false;
     bool operator==(const TState&) const = default;
   };
   TState Wanted() const {
     const TPickerState& P = FPage.PageContext().Picker;
-    return {FPage.AxisAngle(), P.GridA, P.GridB, reinterpret_cast<const void*>(CurrentRGBToModel.load())};
+    return {FPage.AxisAngle(), P.GridA, P.GridB, reinterpret_cast<const void*>(CurrentRGBToModel.load()),
+            FPage.Session().Preferences().BorderColorPlanes};
   }
   void Follow() {
     if (!(Wanted() == FShown)) update();
   }
+  // Times the colour plane was drawn (it is kept while its model, border
+  // and size stay).
+  int64_t PlaneFills() const { return FPlaneFills; }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     FShown = Wanted();
     const qreal Ratio = devicePixelRatioF();
     const int W = width(), H = height();
-    TImage32 Plane;
-    Plane.Alloc(std::max(int(std::lround(W * Ratio)), 1), std::max(int(std::lround(H * Ratio)), 1));
-    FillColorPlaneBackground(Plane, 40, FPage.Session().Preferences().BorderColorPlanes);
-    // The plane's alpha marks no transparency here.
-    QImage Image(reinterpret_cast<const uchar*>(Plane.Pixels), Plane.Width, Plane.Height, Plane.Width * 4,
-                 QImage::Format_RGB32);
-    Image.setDevicePixelRatio(Ratio);
+    const QSize Pixels(std::max(int(std::lround(W * Ratio)), 1), std::max(int(std::lround(H * Ratio)), 1));
+    const TPlaneKey Key{Pixels.width(), Pixels.height(), Ratio, FShown.Model, &CurrentColorModel(), FShown.Border};
+    if (FPlane.isNull() || !(Key == FPlaneKey)) {
+      TImage32 Plane;
+      Plane.Alloc(Pixels.width(), Pixels.height());
+      FillColorPlaneBackground(Plane, 40, FShown.Border);
+      ++FPlaneFills;
+      // The plane's alpha marks no transparency here.
+      FPlane = QImage(reinterpret_cast<const uchar*>(Plane.Pixels), Plane.Width, Plane.Height, Plane.Width * 4,
+                      QImage::Format_RGB32)
+                   .copy();
+      FPlane.setDevicePixelRatio(Ratio);
+      FPlaneKey = Key;
+    }
     QPainter P(this);
     P.setRenderHint(QPainter::Antialiasing);
-    P.drawImage(0, 0, Image);
+    P.drawImage(0, 0, FPlane);
     const double Sin = std::sin(FShown.Angle), Cos = std::cos(FShown.Angle);
     const int Cx = W / 2, Cy = H / 2;
     auto R = [](double V) { return int(std::nearbyint(V)); };
@@ -142,8 +154,20 @@ class TCLAxisPicture : public QWidget {
   }
 
  private:
+  // What the kept plane was drawn for.
+  struct TPlaneKey {
+    int Width = 0, Height = 0;
+    qreal Ratio = 0;
+    const void* Model = nullptr;
+    const TColorModelRecord* Record = nullptr;
+    bool Border = false;
+    bool operator==(const TPlaneKey&) const = default;
+  };
   TCLGridPage& FPage;
   TState FShown;
+  QImage FPlane;
+  TPlaneKey FPlaneKey;
+  int64_t FPlaneFills = 0;
 };
 
 TCLGridView::TCLGridView(TCLGridPage& Model, TKromelSession& Session, QWidget* Parent)
@@ -378,6 +402,8 @@ void TCLGridView::Delivered(const TCLDistributionResult& R) {
   }
 }
 
+int64_t TCLGridView::AxisPlaneFills() const { return FAxisPicture != nullptr ? FAxisPicture->PlaneFills() : 0; }
+
 void TCLGridView::Refresh() {
   FSize->setCurrentIndex(FPage.GridSizeItem());
   // Undo and redo included: the button shows the model.
@@ -390,7 +416,8 @@ void TCLGridView::Refresh() {
     const QSignalBlocker Quiet(FPicker);
     FPicker->setChecked(FPage.AxisPicker());
   }
-  if (FAxisPicture != nullptr) FAxisPicture->update();
+  // Drawn again only when what it shows changed.
+  if (FAxisPicture != nullptr) FAxisPicture->Follow();
   for (TDotGridEditorWidget* G : FGrids) {
     // Small dots on the fine grids, which would hide their lines.
     G->Model.DotSize = G->Model.Grid->Cols() > 17 ? 1 : 3;

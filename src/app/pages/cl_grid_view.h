@@ -44,6 +44,8 @@ class TCLGridView : public TPageView {
   TCLDistributionJob& Distribution() { return FJob; }
   // Asks for new backgrounds now (a newer request abandons an older one).
   void RequestDistribution();
+  // Times the axis picture drew its colour plane.
+  int64_t AxisPlaneFills() const;
   // The View menu's switches (shared with the A/B page, whose items set them).
   bool& ColourPlane;
   bool& ColourDistribution;
