@@ -184,7 +184,7 @@ void TCanvas::StretchDraw(int32_t Left, int32_t Top, int32_t Width, int32_t Heig
       for (int32_t X = XFrom; X < XTo; ++X) {
         uint32_t V;
         std::memcpy(&V, S + int64_t(Column[size_t(X - XFrom)]) * 4, 4);
-        V = (V & ~Alpha32) | Alpha32;
+        V |= Alpha32;
         std::memcpy(D + int64_t(BL + X) * 4, &V, 4);
       }
       continue;
