@@ -83,12 +83,15 @@ void TABGridAdjustments::Process1i(T3DLut* Src, T3DLut* Dst1, T3DLut* Dst2,
   const int32_t NS = GridS.Cols(), MS = GridS.Rows();
   const TVariableToRGBSingleProc Inverse = WorkingInverse(Settings);
   const TModelHandOver HandOver(Settings);
+  // The highlight weight matters only where the two grids, or one grid and
+  // no grid, are blended by it.
+  const bool Weighted = Preview == smShadowsHighlights || Dbl || H != S;
 
   ParallelForNodes(Dst2->Count, [&](int32_t Begin, int32_t End) {
     Input.CopyNodes(Begin, End);
     for (int32_t k = Begin; k < End; ++k) {
       const float L = Dst2->R[k], A = Dst2->G[k], B = Dst2->B[k];
-      const float W = ABHighlightWeight(L, E);
+      const float W = Weighted ? ABHighlightWeight(L, E) : 0;
       if (Preview == smShadowsHighlights) {
         Dst2->R[k] = W;
         Dst2->G[k] = 0.5f;

@@ -49,14 +49,18 @@ void TFilmCurveAdjustments::Process(T3DLut* Src, T3DLut* Dst,
     CopyLutIfOther(*Src, *Dst);
     return;
   }
-  ProcessColorModelConversion(*Src, Dst, lcsLinearRGB, &Settings);
-  if (Dst->ColorSpace != lcsLinearRGB) return;
+  // The conversion to linear RGB is made range by range in the curve's walk.
+  TNodeConversion ToLinear;
+  if (!PrepareColorModelConversion(*Src, Dst, lcsLinearRGB, &Settings, ToLinear) ||
+      Dst->ColorSpace != lcsLinearRGB)
+    return;
   // The table reads inputs below 0 as 0 (EvaluateToneCurve).
   float (*Curve)(float) = Kind == 1   ? &EvaluateToneCurve
                           : Kind == 2 ? &FilmCurveFunctionA
                                       : &FilmCurveFunctionB;
   try {
     ParallelForNodes(Dst->Count, [&](int32_t Begin, int32_t End) {
+      ToLinear.Apply(Begin, End);
       for (float* Plane : {Dst->R, Dst->G, Dst->B})
         for (int32_t k = Begin; k < End; ++k) Plane[k] = Curve(Plane[k]);
     });

@@ -367,6 +367,103 @@ void ProcessColorModelConversion(const T3DLut& Src, T3DLut* Dst, int32_t Target,
   Dst->ColorModelPreferences = Context;
 }
 
+bool PrepareColorModelConversion(const T3DLut& Src, T3DLut* Dst, int32_t Target,
+                                 const TColorModelPreferences* Prefs, TNodeConversion& Work) {
+  Work = {};
+  if (Dst == nullptr) {
+    DebugShowMessage("ProcessColorModelConversion error - Dest=nil");
+    return false;
+  }
+  if (Src.NLRH != Dst->NLRH || Src.NLGS != Dst->NLGS || Src.NLBL != Dst->NLBL) {
+    DebugShowMessage("ProcessColorModelConversion error - sizes differ");
+    return false;
+  }
+  if (Target < lcsProfileRGB || Target > lcsCustomColorspace) {
+    DebugShowMessage("ProcessColorModelConversion error - invalid target " +
+                     std::to_string(Target));
+    return false;
+  }
+  TColorModelPreferences Context = Prefs != nullptr ? *Prefs : Src.ColorModelPreferences;
+  if (Context.RGBToCustom == nullptr || Context.CustomToRGB == nullptr) {
+    Context.RGBToCustom = Src.ColorModelPreferences.RGBToCustom;
+    Context.CustomToRGB = Src.ColorModelPreferences.CustomToRGB;
+  }
+  const int32_t From = Src.ColorSpace;
+  if (&Src != Dst && !Dst->CopyFromExceptValues(Src, true, Work.Copy)) return false;
+  if (From != Target && (From == lcsLAB || Target == lcsLAB)) {
+    CopyLutPlanes(&Work.Copy, 1);
+    Work.Copy = {};
+    DebugShowMessage("ProcessColorModelConversion error - no conversion from " +
+                     LUTColorSpaceName(From) + " to " + LUTColorSpaceName(Target));
+    return false;
+  }
+  if (From != Target && !LutShapesMatch(Src, *Dst, "ProcessColorModelConversion")) {
+    Work.Copy = {};
+    return false;
+  }
+  Work.Planes[0] = Dst->R;
+  Work.Planes[1] = Dst->G;
+  Work.Planes[2] = Dst->B;
+  Work.Profile = Context.Profile;
+  Work.Forward = WorkingForward(Context);
+  Work.Inverse = WorkingInverse(Context);
+  Work.HueTwist = HueTwistOf(Context);
+  // The linear profile's curves leave every value as it is.
+  const bool Curves = Context.Profile != ipLinear;
+  if (From != Target) {
+    switch (Target) {
+      case lcsCustomColorspace:
+        Work.Encode = From == lcsLinearRGB && Curves;
+        Work.ToModel = true;
+        break;
+      case lcsProfileRGB:
+        Work.FromModel = From == lcsCustomColorspace;
+        Work.Encode = From != lcsCustomColorspace && Curves;
+        break;
+      default:  // lcsLinearRGB
+        Work.FromModel = From == lcsCustomColorspace;
+        Work.Decode = Curves;
+        break;
+    }
+    Dst->ColorSpace = static_cast<TLUTColorSpace>(Target);
+  }
+  Dst->ColorModelPreferences = Context;
+  return true;
+}
+
+void TNodeConversion::Apply(int32_t Begin, int32_t End) const {
+  Copy.CopyNodes(Begin, End);
+  float* const R = Planes[0];
+  float* const G = Planes[1];
+  float* const B = Planes[2];
+  auto Map = [&](auto Curve) {
+    TCurveMemo<decltype(Curve)> Memo(Curve);
+    for (int32_t k = Begin; k < End; ++k) {
+      R[k] = Memo(R[k]);
+      G[k] = Memo(G[k]);
+      B[k] = Memo(B[k]);
+    }
+  };
+  const TImageProfile P = Profile;
+  if (Encode) Map([P](float X) { return EncodeForLut(P, X, 2.4f); });
+  if (FromModel)
+    for (int32_t k = Begin; k < End; ++k) {
+      float r, g, b;
+      Inverse(R[k], G[k], B[k], r, g, b);
+      if (HueTwist != 0) ContrastSigmoidRGB(r, g, b, HueTwist * 5);
+      R[k] = r;
+      G[k] = g;
+      B[k] = b;
+    }
+  if (ToModel)
+    for (int32_t k = Begin; k < End; ++k) {
+      float r = R[k], g = G[k], b = B[k];
+      if (HueTwist != 0) ContrastSigmoidRGBReverse(r, g, b, HueTwist * 5);
+      Forward(r, g, b, R[k], G[k], B[k]);
+    }
+  if (Decode) Map([P](float X) { return DecodeForLut(P, X, 2.4f); });
+}
+
 void LUTProcessImage128InGammaProfile(const T3DLut& Lut, const TImage128& Src, TImage128& Dst,
                                       float Amount) {
   if (Src.Size != Dst.Size) {

@@ -88,6 +88,25 @@ void ProcessColorModelConversion(const T3DLut& Src, T3DLut* Dst, int32_t Target,
                                  const TColorModelPreferences* Prefs,
                                  T3DLut::TPlaneCopy* Values = nullptr);
 
+// The node work of a conversion, for a unit to make range by range in its
+// own walk before it reads those nodes: Src's values copied into Dst (when
+// they are two LUTs), then Dst's nodes converted in place.
+struct TNodeConversion {
+  T3DLut::TPlaneCopy Copy;
+  float* Planes[3] = {};
+  bool Encode = false, FromModel = false, ToModel = false, Decode = false;
+  TImageProfile Profile = ipSRGB;
+  TRGBToVariableSingleProc Forward = nullptr;
+  TVariableToRGBSingleProc Inverse = nullptr;
+  float HueTwist = 0;
+  void Apply(int32_t Begin, int32_t End) const;
+};
+// ProcessColorModelConversion without Values, but the nodes' values are
+// left to Work; Dst's shape and marks are made now. False, with nothing
+// left to do, when the conversion is refused (reported as there).
+bool PrepareColorModelConversion(const T3DLut& Src, T3DLut* Dst, int32_t Target,
+                                 const TColorModelPreferences* Prefs, TNodeConversion& Work);
+
 // Every pixel of Src through the LUT in gamma RGB, blended by Amount into
 // Dst (alpha copied). Pixel counts must match.
 void LUTProcessImage128InGammaProfile(const T3DLut& Lut, const TImage128& Src, TImage128& Dst,

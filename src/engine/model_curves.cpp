@@ -62,6 +62,8 @@ void TModelCurvesAdjustments::Process(T3DLut* Src, T3DLut* Dst,
   const bool DoSatLuma = SatLumaCurveEnabled->Value > 0;
   const bool DoLumaSat = LumaSatCurveEnabled->Value > 0;
   const bool DoSaturation = SaturationCurveEnabled->Value > 0;
+  // With no curve on and no preview every node stays where it is.
+  if (!DoLuminance && !DoSatLuma && !DoLumaSat && !DoSaturation && !LightnessPreview) return;
   const float PreviewL = static_cast<float>(PreviewLightness);
   const int32_t N = Dst->Size;
   const TModelHandOver HandOver(Settings);

@@ -336,14 +336,20 @@ bool TKromelPresetCalculator::CalcLutTransform(
   if (Stale(5)) return false;
   // Block 5: back to gamma RGB, RGB contrast, film curve, RGB curves.
   try {
-    ProcessColorModelConversion(*ALutStep3, ALutStep3, lcsProfileRGB, &Settings);
-    if ((PreviewMode >= smTransform && PreviewMode <= smTransformBLImage) ||
-        PreviewMode == smShadowsHighlights) {
+    const bool EndsHere = (PreviewMode >= smTransform && PreviewMode <= smTransformBLImage) ||
+                          PreviewMode == smShadowsHighlights;
+    const bool FilmOn = P.FilmCurve->FilmCurve->Value > 0;
+    // Without contrast the film curve takes stage 3 out of the model in its
+    // own walk, through gamma RGB as the steps apart would.
+    const bool Contrast = P.RGBContrast->Strength() != 0;
+    if (EndsHere || Contrast || !FilmOn)
+      ProcessColorModelConversion(*ALutStep3, ALutStep3, lcsProfileRGB, &Settings);
+    if (EndsHere) {
       EndWith(*ALutStep3);
       return !Failed;
     }
-    P.RGBContrast->Process(ALutStep3, ALutStep3, Settings);
-    if (P.FilmCurve->FilmCurve->Value > 0) P.FilmCurve->Process(ALutStep3, ALutStep3, Settings);
+    if (Contrast || !FilmOn) P.RGBContrast->Process(ALutStep3, ALutStep3, Settings);
+    if (FilmOn) P.FilmCurve->Process(ALutStep3, ALutStep3, Settings);
     MaskStage(3, ALutStep3, MaskBase);
     // The curves take stage 3 as it is: their conversion makes the copy.
     if (P.CurvesEnabled->Value > 0)

@@ -9,13 +9,17 @@ TRGBContrastAdjustments::TRGBContrastAdjustments(TParameterList* List)
       Contrast(AddSingle("Contrast", 0.5f)),
       Pivot(AddSingle("Pivot", 0.5f)) {}
 
+float TRGBContrastAdjustments::Strength() const {
+  const float v = Contrast->Limited();
+  return v > 0.5f ? 2 * v - 1 : 1.5f * v - 0.75f;
+}
+
 void TRGBContrastAdjustments::Process(T3DLut* Src, T3DLut* Dst,
                                       const TColorModelPreferences& Settings) {
   if (!LutsGiven(Src, Dst, "TRGBContrastAdjustments.Process")) return;
   ProcessColorModelConversion(*Src, Dst, lcsProfileRGB, &Settings);
   if (Dst->ColorSpace != lcsProfileRGB) return;
-  const float v = Contrast->Limited();
-  const float c = v > 0.5f ? 2 * v - 1 : 1.5f * v - 0.75f;
+  const float c = Strength();
   if (c != 0) ProcessRGBContrast(*Dst, *Dst, c, Pivot->Limited());
 }
 

@@ -11,6 +11,8 @@ public:
   TControlledParameterSingle* Contrast;  // 0.5: none
   TControlledParameterSingle* Pivot;
 
+  // The contrast's strength from its control; 0 leaves gamma RGB as it is.
+  float Strength() const;
   void Process(T3DLut* Src, T3DLut* Dst, const TColorModelPreferences& Settings) override;
 };
 

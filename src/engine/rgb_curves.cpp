@@ -59,8 +59,17 @@ void TRGBCurvesAdjustments::Process(T3DLut* Src, T3DLut* Dst,
     DebugShowMessage("Error in ProcessCurves: sizes differ");
     return;
   }
-  ProcessColorModelConversion(*Src, Dst, lcsProfileRGB, &Settings);
-  if (Dst->ColorSpace != lcsProfileRGB) return;
+  TNodeConversion ToRGB;
+  if (!PrepareColorModelConversion(*Src, Dst, lcsProfileRGB, &Settings, ToRGB) ||
+      Dst->ColorSpace != lcsProfileRGB)
+    return;
+  // The conversion goes into the node walk unless the wheels walk first.
+  bool Converted = false;
+  auto Convert = [&] {
+    if (Converted) return;
+    ParallelForNodes(Dst->Count, [&](int32_t Begin, int32_t End) { ToRGB.Apply(Begin, End); });
+    Converted = true;
+  };
 
   const TColorWheelValue WOffset = Offset->WheelValue(), WGamma = Gamma->WheelValue(),
                          WGain = Gain->WheelValue();
@@ -92,6 +101,7 @@ void TRGBCurvesAdjustments::Process(T3DLut* Src, T3DLut* Dst,
 
   auto RunWheels = [&] {
     if (RGBEnabled->Value <= 0) return;
+    if (WheelMode == rcm3Way || WheelMode == rcmSMH) Convert();
     if (WheelMode == rcm3Way)
       ProcessLGG(*Dst, *Dst, LGG, WheelAmount, WheelRanges.P1, WheelRanges.P3);
     else if (WheelMode == rcmSMH)
@@ -118,9 +128,11 @@ void TRGBCurvesAdjustments::Process(T3DLut* Src, T3DLut* Dst,
 
   std::atomic<bool> Failed{false};
   const int32_t N = Dst->Size;
+  if (N * N * N != Dst->Count) Convert();
   ParallelForNodes(N * N * N, [&](int32_t Begin, int32_t End) {
     float C[3] = {0, 0, 0};
     try {
+      if (!Converted) ToRGB.Apply(Begin, End);
       for (int32_t k = Begin; k < End; ++k) {
         C[0] = Dst->R[k];
         C[1] = Dst->G[k];
@@ -186,6 +198,7 @@ void TRGBCurvesAdjustments::Process(T3DLut* Src, T3DLut* Dst,
       Failed = true;
     }
   });
+  Converted = true;
   if (Failed) return;
   if (MasterBefore->Value == 0) RunWheels();
 }

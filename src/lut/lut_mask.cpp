@@ -345,11 +345,21 @@ void BlendByMask(T3DLut& Lut, const T3DLut& Wet, const T3DLut& Mask, const T3DLu
     if (ProcessColorTetrahedralQuiet(T, R, G, B))
       ErrorMessageProc("Exception in T3DLut.ProcessColorTetrahedralSingle");
   };
+  // The levels' values once per walk; a range steps through its nodes'
+  // indices instead of dividing for each.
+  std::vector<float> Level(static_cast<size_t>(S));
+  for (int32_t i = 0; i < S; ++i) Level[size_t(i)] = LevelValue(i, Lut.Size);
   ParallelForNodes(int32_t(N), [&](int32_t Begin, int32_t End) {
+    int32_t r = Begin % S, g = Begin / S % S, b = Begin / S / S;
     for (int32_t I = Begin; I < End; ++I) {
-      const int32_t r = I % S, g = I / S % S, b = I / S / S;
-      const float P[3] = {LevelValue(r, Lut.Size), LevelValue(g, Lut.Size),
-                          LevelValue(b, Lut.Size)};
+      if (I > Begin && ++r == S) {
+        r = 0;
+        if (++g == S) {
+          g = 0;
+          ++b;
+        }
+      }
+      const float P[3] = {Level[size_t(r)], Level[size_t(g)], Level[size_t(b)]};
       float L = P[0], Mg = P[1], Mb = P[2];
       Look(LookM, L, Mg, Mb);
       float D[3] = {P[0], P[1], P[2]};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -125,6 +126,79 @@ TEST_F(LutProcedures, LinearToGammaIntoAnotherLutEqualsTheCopyConvertedInPlace) 
       ASSERT_EQ(Into.G[k], InPlace.G[k]) << Profile << " " << k;
       ASSERT_EQ(Into.B[k], InPlace.B[k]) << Profile << " " << k;
       ASSERT_EQ(Into.A[k], InPlace.A[k]) << Profile << " " << k;
+    }
+  }
+  EXPECT_TRUE(Silent());
+}
+
+// The conversion made range by range in a walk of the caller's gives what
+// the whole conversion gives, bit for bit: values, A plane, marks, maxima.
+TEST_F(LutProcedures, ConversionByRangesEqualsTheWholeConversion) {
+  const struct {
+    int32_t From, Target;
+    TImageProfile Profile;
+    float HueTwist;
+  } Cases[] = {
+      {lcsCustomColorspace, lcsProfileRGB, ipSRGB, 0},
+      {lcsCustomColorspace, lcsProfileRGB, ipSRGB, 0.2f},
+      {lcsCustomColorspace, lcsLinearRGB, ipSRGB, 0},
+      {lcsCustomColorspace, lcsLinearRGB, ipAdobeRGB, 0.2f},
+      {lcsCustomColorspace, lcsLinearRGB, ipLinear, 0},
+      {lcsProfileRGB, lcsLinearRGB, ipCustom, 0},
+      {lcsProfileRGB, lcsCustomColorspace, ipSRGB, 0.2f},
+      {lcsLinearRGB, lcsProfileRGB, ipRec709, 0},
+      {lcsLinearRGB, lcsProfileRGB, ipLinear, 0},
+      {lcsLinearRGB, lcsCustomColorspace, ipProphotoRGB, 0},
+      {lcsProfileRGB, lcsProfileRGB, ipSRGB, 0},
+  };
+  for (const auto& C : Cases) {
+    for (const bool InPlace : {false, true}) {
+      const std::string Case = std::to_string(C.From) + ">" + std::to_string(C.Target) + " " +
+                               std::to_string(C.Profile) + " " + std::to_string(C.HueTwist) +
+                               (InPlace ? " in place" : " into another");
+      T3DLut Src, Whole, Ranges;
+      MakeIdentity(Src);
+      for (int32_t k = 0; k < Src.Count; ++k) {
+        Src.R[k] = Src.R[k] * 1.2f - 0.05f;
+        Src.A[k] = float(k % 5) / 5;
+      }
+      Prefs.Profile = C.Profile;
+      Prefs.Gamma = C.HueTwist;
+      if (C.From == lcsCustomColorspace) {
+        ProcessColorModelConversion(Src, &Src, lcsCustomColorspace, &Prefs);
+        for (int32_t k = 0; k < Src.Count; ++k) Src.G[k] *= 1.3f;  // some beyond the cube
+      }
+      Src.ColorSpace = static_cast<TLUTColorSpace>(C.From);
+      Src.MaxB = 2;
+      MakeIdentity(Whole);
+      MakeIdentity(Ranges);
+      T3DLut* WholeDst = &Whole;
+      T3DLut* RangesDst = &Ranges;
+      if (InPlace) {
+        ASSERT_TRUE(Whole.CopyFrom(Src));
+        ASSERT_TRUE(Ranges.CopyFrom(Src));
+      }
+      ProcessColorModelConversion(InPlace ? Whole : Src, WholeDst, C.Target, &Prefs);
+      TNodeConversion Work;
+      ASSERT_TRUE(PrepareColorModelConversion(InPlace ? Ranges : Src, RangesDst, C.Target,
+                                              &Prefs, Work))
+          << Case;
+      // Ranges of uneven length, in no particular order.
+      for (int32_t Begin = Src.Count - 1; Begin >= 0; Begin -= 97)
+        Work.Apply(std::max(0, Begin - 96), Begin + 1);
+      EXPECT_EQ(Ranges.ColorSpace, Whole.ColorSpace) << Case;
+      EXPECT_EQ(Ranges.ColorModelPreferences.Profile, C.Profile) << Case;
+      EXPECT_EQ(Ranges.ColorModelPreferences.Gamma, C.HueTwist) << Case;
+      EXPECT_EQ(Ranges.MaxB, Whole.MaxB) << Case;
+      for (int32_t k = 0; k < Src.Count; ++k) {
+        ASSERT_EQ(std::bit_cast<uint32_t>(Ranges.R[k]), std::bit_cast<uint32_t>(Whole.R[k]))
+            << Case << " " << k;
+        ASSERT_EQ(std::bit_cast<uint32_t>(Ranges.G[k]), std::bit_cast<uint32_t>(Whole.G[k]))
+            << Case << " " << k;
+        ASSERT_EQ(std::bit_cast<uint32_t>(Ranges.B[k]), std::bit_cast<uint32_t>(Whole.B[k]))
+            << Case << " " << k;
+        ASSERT_EQ(Ranges.A[k], Whole.A[k]) << Case << " " << k;
+      }
     }
   }
   EXPECT_TRUE(Silent());
