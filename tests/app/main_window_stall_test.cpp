@@ -26,7 +26,17 @@ namespace {
 
 using testing::TStallWatchdog;
 
+// Stalls are measured without sanitizers: a sanitizer makes every call many
+// times slower, and its runtime now and then holds every thread at once, a
+// stall of nobody's making.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool UnderSanitizer = true;
+#else
+constexpr bool UnderSanitizer = false;
+#endif
+
 TEST(StallWatchdog, CatchesADeliberateSleepOnTheMainThread) {
+  if (UnderSanitizer) GTEST_SKIP() << "stalls are measured without sanitizers";
   testing::EnsureQtApplication();
   TStallWatchdog Watch;
   ASSERT_TRUE(testing::WaitUntil([&] { return Watch.Pings() > 2; }));
@@ -41,6 +51,7 @@ TEST(StallWatchdog, CatchesADeliberateSleepOnTheMainThread) {
 // Work on the main thread is a stall however loaded the machine is; the
 // machine's load alone, with the main thread serving its events, is none.
 TEST(StallWatchdog, CountsTheMainThreadsWorkAndNotTheMachinesLoad) {
+  if (UnderSanitizer) GTEST_SKIP() << "stalls are measured without sanitizers";
   testing::EnsureQtApplication();
   std::atomic<bool> Stop{false};
   std::vector<std::thread> Load;
@@ -76,11 +87,7 @@ TEST(StallWatchdog, CountsTheMainThreadsWorkAndNotTheMachinesLoad) {
 class MainWindowStalls : public ::testing::Test {
  public:
   void SetUp() override {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    // A sanitizer makes every call many times slower: a stall there says
-    // nothing of the program's.
-    GTEST_SKIP() << "stalls are measured without sanitizers";
-#endif
+    if (UnderSanitizer) GTEST_SKIP() << "stalls are measured without sanitizers";
     testing::EnsureQtApplication();
     testing::WriteLargeTestPhoto(Photo, 6000, 4000);
     DefaultHeadlessPrompt().Clear();
