@@ -40,12 +40,14 @@ TEST(StallWatchdog, CatchesADeliberateSleepOnTheMainThread) {
   testing::EnsureQtApplication();
   TStallWatchdog Watch;
   ASSERT_TRUE(testing::WaitUntil([&] { return Watch.Pings() > 2; }));
+  // Only the sleep counts, not a first event's work before it.
+  const size_t Before = Watch.Stalls().size();
   Watch.WaitForAPingInFlight();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   Watch.Stop();
   const std::vector<double> Stalls = Watch.Stalls();
-  ASSERT_EQ(Stalls.size(), 1u) << Watch.Report();
-  EXPECT_GE(Stalls[0], 90.0) << Watch.Report();
+  ASSERT_EQ(Stalls.size(), Before + 1) << Watch.Report();
+  EXPECT_GE(Stalls.back(), 90.0) << Watch.Report();
 }
 
 // Work on the main thread is a stall however loaded the machine is; the
@@ -62,9 +64,10 @@ TEST(StallWatchdog, CountsTheMainThreadsWorkAndNotTheMachinesLoad) {
     });
   TStallWatchdog Watch;
   ASSERT_TRUE(testing::WaitUntil([&] { return Watch.Pings() > 2; }));
+  const size_t Before = Watch.Stalls().size();
   const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
   while (std::chrono::steady_clock::now() < Until) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  const size_t Served = Watch.Stalls().size();
+  const size_t Served = Watch.Stalls().size() - Before;
   // The main thread busy for 150 ms of its own processor time.
   const auto Busy = [] {
     timespec T{};
@@ -80,8 +83,8 @@ TEST(StallWatchdog, CountsTheMainThreadsWorkAndNotTheMachinesLoad) {
   for (std::thread& T : Load) T.join();
   EXPECT_EQ(Served, 0u) << Watch.Report();
   const std::vector<double> Stalls = Watch.Stalls();
-  ASSERT_EQ(Stalls.size(), 1u) << Watch.Report();
-  EXPECT_GE(Stalls[0], 140.0) << Watch.Report();
+  ASSERT_EQ(Stalls.size(), Before + Served + 1) << Watch.Report();
+  EXPECT_GE(Stalls.back(), 140.0) << Watch.Report();
 }
 
 class MainWindowStalls : public ::testing::Test {
