@@ -319,6 +319,9 @@ TEST_F(PageCommands, Mask) {
   auto F = Open();
   F->SelectPage(TPageId::Mask);
   auto& V = dynamic_cast<TMaskView&>(*F->PageView(TPageId::Mask));
+  // Randomize draws the same every run: a random draw can make a mask that
+  // leaves this preview as it was.
+  V.Page().Random = [](int32_t N) { return N / 2; };
   const auto Click = [&V](const char* Name) {
     return [&V, Name](TKromelMainForm&) { QTest::mouseClick(&Child(V, Name), Qt::LeftButton); };
   };
