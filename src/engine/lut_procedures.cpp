@@ -298,30 +298,42 @@ void LutGammaToLinear(const T3DLut& Src, T3DLut& Dst, TImageProfile Profile, flo
   EncodePlanes(Src, Dst, Profile, Gamma, nullptr);
 }
 
-void ProcessColorModelConversion(const T3DLut& Src, T3DLut* Dst, int32_t Target,
-                                 const TColorModelPreferences* Prefs,
-                                 T3DLut::TPlaneCopy* Values) {
-  if (Values != nullptr) *Values = {};
+namespace {
+
+// A conversion's checks, and the model record it works with: Prefs, or
+// Src's own where Prefs is absent or names no model. Read before Dst
+// changes (Src may be Dst).
+bool ConversionContext(const T3DLut& Src, const T3DLut* Dst, int32_t Target,
+                       const TColorModelPreferences* Prefs, TColorModelPreferences& Context) {
   if (Dst == nullptr) {
     DebugShowMessage("ProcessColorModelConversion error - Dest=nil");
-    return;
+    return false;
   }
   if (Src.NLRH != Dst->NLRH || Src.NLGS != Dst->NLGS || Src.NLBL != Dst->NLBL) {
     DebugShowMessage("ProcessColorModelConversion error - sizes differ");
-    return;
+    return false;
   }
   if (Target < lcsProfileRGB || Target > lcsCustomColorspace) {
     DebugShowMessage("ProcessColorModelConversion error - invalid target " +
                      std::to_string(Target));
-    return;
+    return false;
   }
-  // Src may be Dst: read what is needed of it before Dst changes.
-  TColorModelPreferences Context = Prefs != nullptr ? *Prefs : Src.ColorModelPreferences;
+  Context = Prefs != nullptr ? *Prefs : Src.ColorModelPreferences;
   if (Context.RGBToCustom == nullptr || Context.CustomToRGB == nullptr) {
-    // A record without a model: the one Src was made with, if it has one.
     Context.RGBToCustom = Src.ColorModelPreferences.RGBToCustom;
     Context.CustomToRGB = Src.ColorModelPreferences.CustomToRGB;
   }
+  return true;
+}
+
+}  // namespace
+
+void ProcessColorModelConversion(const T3DLut& Src, T3DLut* Dst, int32_t Target,
+                                 const TColorModelPreferences* Prefs,
+                                 T3DLut::TPlaneCopy* Values) {
+  if (Values != nullptr) *Values = {};
+  TColorModelPreferences Context;
+  if (!ConversionContext(Src, Dst, Target, Prefs, Context)) return;
   const int32_t From = Src.ColorSpace;
   if (Values == nullptr && &Src != Dst && From == lcsLinearRGB && Target == lcsProfileRGB &&
       Context.Profile != ipLinear) {
@@ -370,24 +382,8 @@ void ProcessColorModelConversion(const T3DLut& Src, T3DLut* Dst, int32_t Target,
 bool PrepareColorModelConversion(const T3DLut& Src, T3DLut* Dst, int32_t Target,
                                  const TColorModelPreferences* Prefs, TNodeConversion& Work) {
   Work = {};
-  if (Dst == nullptr) {
-    DebugShowMessage("ProcessColorModelConversion error - Dest=nil");
-    return false;
-  }
-  if (Src.NLRH != Dst->NLRH || Src.NLGS != Dst->NLGS || Src.NLBL != Dst->NLBL) {
-    DebugShowMessage("ProcessColorModelConversion error - sizes differ");
-    return false;
-  }
-  if (Target < lcsProfileRGB || Target > lcsCustomColorspace) {
-    DebugShowMessage("ProcessColorModelConversion error - invalid target " +
-                     std::to_string(Target));
-    return false;
-  }
-  TColorModelPreferences Context = Prefs != nullptr ? *Prefs : Src.ColorModelPreferences;
-  if (Context.RGBToCustom == nullptr || Context.CustomToRGB == nullptr) {
-    Context.RGBToCustom = Src.ColorModelPreferences.RGBToCustom;
-    Context.CustomToRGB = Src.ColorModelPreferences.CustomToRGB;
-  }
+  TColorModelPreferences Context;
+  if (!ConversionContext(Src, Dst, Target, Prefs, Context)) return false;
   const int32_t From = Src.ColorSpace;
   if (&Src != Dst && !Dst->CopyFromExceptValues(Src, true, Work.Copy)) return false;
   if (From != Target && (From == lcsLAB || Target == lcsLAB)) {
