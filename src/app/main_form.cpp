@@ -145,6 +145,7 @@ TKromelMainForm::TKromelMainForm(TSessionRoot& Root, QWidget* Parent) : QMainWin
   FPresets->View = this;
   FSession->Progress = new TProgressDialog(this);
   FSession->WaitForJob = ServeEventsUntil;
+  FSession->WaitForShortJob = ServeEventsButInputUntil;
   FSession->ViewSourceFromWindow = true;
   FDisplay = std::make_unique<TMainFormDisplay>(*this);
   BuildForm();
@@ -190,6 +191,7 @@ TKromelMainForm::~TKromelMainForm() {
   if (FPresets->View == this) FPresets->View = nullptr;
   FSession->Progress = nullptr;
   FSession->WaitForJob = nullptr;
+  FSession->WaitForShortJob = nullptr;
 }
 
 void TKromelMainForm::ApplyPreviewBackground() {

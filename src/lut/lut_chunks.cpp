@@ -271,6 +271,19 @@ bool Lut3DChunkMatches(std::string_view Chunk, const T3DLut& Lut, bool IncludePr
   return WriteLut3DChunk(Stream, Lut, IncludePreset) && Stream.Same();
 }
 
+int64_t Lut3DChunkSize(const T3DLut& Lut, bool IncludePreset) {
+  const bool Has = ChunkHasNodes(Lut);
+  TComparingStream Head({});  // counts what is written
+  try {
+    WriteLutChunkHeader(Head, Lut, Lut3DChunkTag, Lut3DChunkVersion, Has);
+  } catch (...) {
+    return -1;
+  }
+  const int64_t Nodes = Has ? Lut.Count : 0;
+  const int64_t P = (IncludePreset && Lut.Preset) ? Lut.Preset->Size() : 0;
+  return Head.Size() + 12 * Nodes + 8 + P;
+}
+
 namespace {
 
 bool ReadChunk3D(TByteStream& Stream, T3DLut& Lut, bool& Changed) {

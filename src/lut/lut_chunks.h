@@ -58,6 +58,8 @@ bool WriteLut3DChunk(TByteStream& Stream, const T3DLut& Lut, bool IncludePreset)
 // True when WriteLut3DChunk would write exactly Chunk; nothing is allocated
 // for the nodes.
 bool Lut3DChunkMatches(std::string_view Chunk, const T3DLut& Lut, bool IncludePreset);
+// How many bytes WriteLut3DChunk writes (-1 for a name it cannot write).
+int64_t Lut3DChunkSize(const T3DLut& Lut, bool IncludePreset);
 // Reads a "3DLB" chunk of any version. Another tag: "Error loading T3DLUT
 // from stream!", stream back where it was, Lut without planes, false. A
 // damaged or short chunk: reported, stream back where it was, Lut

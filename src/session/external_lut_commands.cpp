@@ -3,6 +3,8 @@
 #include <lcms2.h>
 
 #include <cmath>
+#include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "foundation/error_sink.h"
 #include "fileio/lut_files_by_name.h"
 #include "lut/lut_apply.h"
+#include "lut/lut_chunks.h"
 #include "lut/lut_edit.h"
 #include "lut/lut_icc.h"
 #include "params/lut_curves.h"
@@ -249,6 +252,7 @@ bool TExternalLutCommands::Swap() {
   if (!Guard.Saved()) return false;
   const TMasterState Master(*P.Master);
   bool KeepsOwnLut = false;
+  std::unique_ptr<TMemoryStream> Carried;  // the preset the LUT carried, once read
   {
     // The preview shows none of the presets on the way.
     TKromelSession::TUpdateLock Lock(S);
@@ -258,7 +262,7 @@ bool TExternalLutCommands::Swap() {
     if (Ext.Preset != nullptr) {
       // Read where it is, not copied: it is taken off the LUT first, as the
       // load replaces the LUT. (On a failure the guard brings it back.)
-      std::unique_ptr<TMemoryStream> Carried = std::move(Ext.Preset);
+      Carried = std::move(Ext.Preset);
       const float* const Nodes = Ext.R;
       TPartsReader Stream(std::string_view(reinterpret_cast<const char*>(Carried->Memory()),
                                            size_t(Carried->Size())));
@@ -295,6 +299,7 @@ bool TExternalLutCommands::Swap() {
       return Refuse(_("Can not swap current and Ext. LUT: the preset in the external LUT uses an "
                       "external LUT of its own"));
   }
+  if (KeepsOwnLut && Carried != nullptr && !OfferCarriedLutChunk(*Carried)) return false;
   const bool Done = FPresets.Apply(_("Swap current and external LUT"), 0, [&](TKromelPreset& Q) {
     if (KeepsOwnLut) return true;
     T3DLUTWithStatistics& Ext = ExtLut(Q);
@@ -322,6 +327,26 @@ bool TExternalLutCommands::Swap() {
   FPresets.ExtLutFileName = CompiledExtLutName;
   S.Dirty.SetAll();
   Guard.Commit();
+  return true;
+}
+
+bool TExternalLutCommands::OfferCarriedLutChunk(const TMemoryStream& Carried) {
+  // The LUT the preset brought was read from its chunk there: the step
+  // compares a copy of those bytes, made in a job, rather than writing it
+  // anew (megabytes) on the main thread. Bytes that turn out not to be its
+  // chunk only cost that write. The user's input waits for the job, so no
+  // edit comes between the load and the step.
+  TKromelSession& S = FSession;
+  const int64_t Length = Lut3DChunkSize(ExtLut(*S.Preset), true);
+  const std::string_view Bytes(reinterpret_cast<const char*>(Carried.Memory()), size_t(Carried.Size()));
+  std::shared_ptr<const std::string> Chunk;
+  if (!S.RunShortJob([&] {
+        const size_t At = Bytes.find(std::string_view(Lut3DChunkTag, sizeof Lut3DChunkTag));
+        if (Length > 0 && At != std::string_view::npos && Bytes.size() - At >= size_t(Length))
+          Chunk = std::make_shared<const std::string>(Bytes.substr(At, size_t(Length)));
+      }))
+    return Refuse(NotEnoughMemoryText());
+  FPresets.OfferLutChunk(std::move(Chunk));
   return true;
 }
 

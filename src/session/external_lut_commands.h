@@ -95,6 +95,10 @@ class TExternalLutCommands {
   // silently when cancelled or closed, with the memory message when Work
   // failed, and with EditedMeanwhileText when the preset changed meanwhile.
   bool LutJob(const std::string& Label, const std::function<bool(TJobScope& Job)>& Work);
+  // Main thread, after a swap loaded Carried: offers the step the chunk of
+  // the external LUT it brought, found in Carried by a short job; false
+  // with the memory message when that failed.
+  bool OfferCarriedLutChunk(const TMemoryStream& Carried);
 };
 
 }  // namespace kromel

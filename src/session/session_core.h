@@ -354,6 +354,11 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   // the window's events, or here without WaitForJob; false when Work threw.
   // Work touches only what it was given, never the session.
   bool RunJob(const std::function<void()>& Work);
+  // The same for a short job in the middle of a command, while
+  // WaitForShortJob serves the window's events but the user's input (which
+  // waits until after), so that nothing the user does comes between.
+  std::function<void(const std::function<bool()>& Done)> WaitForShortJob;
+  bool RunShortJob(const std::function<void()>& Work);
   // Counts the changes of the images (loads and edits).
   uint64_t ImageGeneration() const { return FImageGeneration; }
 

@@ -104,7 +104,12 @@ bool TKromelSession::DecodeForLoad(const std::string& Name, const TPictureLoadOp
   return !Cancelled && Ticket == FPictureLoadTicket;
 }
 
-bool TKromelSession::RunJob(const std::function<void()>& Work) {
+namespace {
+
+// Work on a thread of its own while Wait serves the window's events, or
+// here without Wait; false when Work threw.
+bool RunJobWith(const std::function<void(const std::function<bool()>&)>& Wait,
+                const std::function<void()>& Work) {
   bool Threw = false;
   auto Run = [&] {
     try {
@@ -113,7 +118,7 @@ bool TKromelSession::RunJob(const std::function<void()>& Work) {
       Threw = true;
     }
   };
-  if (!WaitForJob) {
+  if (!Wait) {
     Run();
     return !Threw;
   }
@@ -126,7 +131,7 @@ bool TKromelSession::RunJob(const std::function<void()>& Work) {
     WakeMainThreadWaiter();
   });
   try {
-    WaitForJob([&Done] { return Done.load(); });
+    Wait([&Done] { return Done.load(); });
   } catch (...) {
   }
   while (!Done.load()) {
@@ -139,6 +144,12 @@ bool TKromelSession::RunJob(const std::function<void()>& Work) {
   DrainMainThreadCalls();
   return !Threw;
 }
+
+}  // namespace
+
+bool TKromelSession::RunJob(const std::function<void()>& Work) { return RunJobWith(WaitForJob, Work); }
+
+bool TKromelSession::RunShortJob(const std::function<void()>& Work) { return RunJobWith(WaitForShortJob, Work); }
 
 bool TKromelSession::TakePicture(TDecodedPicture& Picture) {
   const std::string& Name = Picture.Name;

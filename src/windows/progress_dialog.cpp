@@ -153,14 +153,24 @@ void TProgressDialog::ServeEvents() {
   QCoreApplication::processEvents();
 }
 
-void ServeEventsUntil(const std::function<bool()>& Done) {
+namespace {
+
+void ServeUntil(const std::function<bool()>& Done, QEventLoop::ProcessEventsFlags Flags) {
   // The tick bounds each wait should the job's end come without an event.
   QTimer Tick;
   Tick.start(20);
-  while (!Done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  while (!Done()) QCoreApplication::processEvents(Flags | QEventLoop::WaitForMoreEvents);
   // What the job posted before it was done (its progress closing) is served
   // before the caller goes on.
   QCoreApplication::sendPostedEvents();
+}
+
+}  // namespace
+
+void ServeEventsUntil(const std::function<bool()>& Done) { ServeUntil(Done, QEventLoop::AllEvents); }
+
+void ServeEventsButInputUntil(const std::function<bool()>& Done) {
+  ServeUntil(Done, QEventLoop::AllEvents | QEventLoop::ExcludeUserInputEvents);
 }
 
 void TProgressDialog::reject() {

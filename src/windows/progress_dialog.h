@@ -86,5 +86,8 @@ class TProgressDialog : public QDialog, public TJobProgress {
 // Main thread: runs the event loop until Done() (a job on another thread
 // has ended), so the windows paint and answer meanwhile.
 void ServeEventsUntil(const std::function<bool()>& Done);
+// The same but for the user's input, which waits until after (it is not
+// lost).
+void ServeEventsButInputUntil(const std::function<bool()>& Done);
 
 }  // namespace kromel

@@ -185,12 +185,9 @@ TEST_F(MainWindowStalls, TheCurvesPageCommandsThatReadTheWholeImageLeaveTheWindo
   testing::CloseWithoutPrompt(*F);
 }
 
-// Passes on a quiet machine and at a load of 12 on 8 cores; on 2 cores
-// shared with four busy processes the swap still stalls 52-68 ms now and
-// then: when the preset the LUT carries brings an external LUT of its own,
-// its step writes that LUT's chunk (megabytes, freshly faulted in) on the
-// main thread.
-TEST_F(MainWindowStalls, DISABLED_TheExternalLutCommandsLeaveTheWindowAnswering) {
+// Every command on the external LUT; the swap comes last, when the preset
+// the LUT carries brings back an external LUT of its own.
+TEST_F(MainWindowStalls, TheExternalLutCommandsLeaveTheWindowAnswering) {
   auto F = OpenGraded(Photo, Dir.File("settings.xml"));
   RunQuietly(*F, Sink, {{"CompileLUTloaditasexternalLUT1", false, "Compile 3DLUT to external LUT"}});
   RunQuietly(*F, Sink,

@@ -156,6 +156,20 @@ TEST_F(LutChunkTest, EmbeddedPreset) {
   EXPECT_FALSE(Back.Preset);
 }
 
+// The size told ahead is what is written: empty, cubic, non-cubic, a name
+// beyond ASCII, with and without the preset.
+TEST_F(LutChunkTest, TheSizeToldAheadIsWhatIsWritten) {
+  T3DLut Empty, Cube, Mask;
+  MakeIdentity(Cube, 9);
+  Cube.Name = "Kodak \xc2\xb7 \xd0\xbf\xd0\xbb\xd1\x91\xd0\xbd\xd0\xba\xd0\xb0 \xf0\x9f\x8e\x9e";
+  Cube.Preset = std::make_unique<TMemoryStream>("KRMP and chunks");
+  ASSERT_TRUE(Mask.SetLevels(144, 10, 16));
+  for (const T3DLut* Lut : {&Empty, &Cube, &Mask})
+    for (const bool WithPreset : {true, false})
+      EXPECT_EQ(Lut3DChunkSize(*Lut, WithPreset), int64_t(SaveChunk(*Lut, WithPreset).size()))
+          << Lut->Name << " " << WithPreset;
+}
+
 TEST_F(LutChunkTest, NonCubicRoundTrip) {
   T3DLut Mask;
   ASSERT_TRUE(Mask.SetLevels(144, 10, 16));

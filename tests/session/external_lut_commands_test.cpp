@@ -530,8 +530,9 @@ TEST_F(ExternalLutCommands, CurvesAndABGridExtractionKeepsTheGradingAndIsOneStep
   EXPECT_EQ(S.UpdateLockCount, 0);
 }
 
-// The commands that rework the external LUT write the undo chunk of the LUT
-// they leave in their job: the step on the main thread only compares it.
+// The commands that rework the external LUT, or bring another, write the
+// undo chunk of the LUT they leave in their job: the step on the main
+// thread only compares it.
 // Undo and redo still give the states byte for byte.
 TEST_F(ExternalLutCommands, TheCommandsThatReworkTheLutWriteItsUndoChunkInTheirJob) {
   const auto Mix = [](float R, float G, float B, float& OR, float& OG, float& OB) {
@@ -539,19 +540,30 @@ TEST_F(ExternalLutCommands, TheCommandsThatReworkTheLutWriteItsUndoChunkInTheirJ
     OG = 0.1f * R + 0.9f * G;
     OB = 0.2f * G + 0.8f * B;
   };
+  // The LUT alone on the default grading, carrying the preset it is in, so
+  // that a swap brings that LUT back: its chunk is the one inside the
+  // carried preset.
+  const auto CarryThePreset = [&] {
+    P.ResetToDefaultPreset(false);
+    SetExternal(33, 0, Mix);
+    External().Preset = std::make_unique<TMemoryStream>(PresetBytes());
+  };
   const struct {
     const char* Name;
     std::function<bool()> Run;
+    std::function<void()> Prepare = [] {};
   } Commands[] = {
       {"double effect", [&] { return C.DoubleEffect(); }},
       {"profile", [&] { return C.ConvertProfile(TExtLutProfileTarget::AdobeRGB); }},
       {"channel mixer", [&] { return C.ExtractChannelMixer(); }},
       {"curves", [&] { return C.ExtractCurves(); }},
       {"curves and A/B grid", [&] { return C.ExtractCurvesAndABGrid(); }},
+      {"swap to a preset with a LUT of its own", [&] { return C.Swap(); }, CarryThePreset},
   };
   for (const auto& Command : Commands) {
     SCOPED_TRACE(Command.Name);
     SetExternal(33, 0, Mix);
+    Command.Prepare();
     ASSERT_TRUE(P.AddUndoStep("Look"));
     const std::string Before = PresetBytes();
     const int64_t Written = P.LutChunksWritten();
@@ -564,6 +576,34 @@ TEST_F(ExternalLutCommands, TheCommandsThatReworkTheLutWriteItsUndoChunkInTheirJ
     ASSERT_TRUE(P.RedoStep());
     EXPECT_EQ(PresetBytes(), After);
   }
+}
+
+// A swap to a preset that brings an external LUT of its own copies that
+// LUT's chunk out of the carried preset in a short job (the user's input
+// held), after the compile's ordinary one.
+TEST_F(ExternalLutCommands, ASwapCopiesTheBroughtLutsChunkInAShortJob) {
+  SetExternal(33, 0, Tones);
+  External().Preset = std::make_unique<TMemoryStream>(PresetBytes());
+  P.AddUndoStep("Look");
+  int32_t Jobs = 0, ShortJobs = 0;
+  S.WaitForJob = [&](const std::function<bool()>& Done) {
+    ++Jobs;
+    DrainMainThreadCallsUntil(Done);
+  };
+  S.WaitForShortJob = [&](const std::function<bool()>& Done) {
+    ++ShortJobs;
+    DrainMainThreadCallsUntil(Done);
+  };
+  const int64_t Written = P.LutChunksWritten();
+  EXPECT_TRUE(C.Swap());
+  S.WaitForJob = nullptr;
+  S.WaitForShortJob = nullptr;
+  EXPECT_EQ(Jobs, 1);
+  EXPECT_EQ(ShortJobs, 1);
+  EXPECT_EQ(P.LutChunksWritten(), Written);
+  EXPECT_EQ(Caption(), "Swap current and external LUT");
+  EXPECT_TRUE(External().Preset == nullptr);
+  EXPECT_TRUE(Sink.Messages().empty());
 }
 
 // Notes a step made off the main thread and cancels there when asked.
