@@ -60,6 +60,11 @@ void Clear(TDotPoint& P) {
   P.State = StateEmpty;
 }
 
+// The value at K of the line from QA at A to QB at B, by index.
+int32_t EvenMix(int32_t QA, int32_t QB, int32_t A, int32_t B, int32_t K) {
+  return RoundToInt32(double(QA) * (B - K) / (B - A) + double(QB) * (K - A) / (B - A));
+}
+
 // Adds to every dot strictly between A < B whose state Into accepts the
 // linear mix of the two ends, and gives it NewState.
 template <class TInto>
@@ -76,7 +81,7 @@ void Fill(const TLine& L, int32_t A, int32_t B, int16_t NewState, bool Pattern, 
         const float T = (L.Pos(K) - L.Pos(A)) / Span;
         return RoundToInt32(float(QA) * (1 - T) + float(QB) * T);
       }
-      return RoundToInt32(double(QA) * (B - K) / (B - A) + double(QB) * (K - A) / (B - A));
+      return EvenMix(QA, QB, A, B, K);
     };
     AddTo(P, Mix(PA.X, PB.X), Mix(PA.Y, PB.Y), Mix(PA.Z, PB.Z));
     P.State = NewState;
@@ -158,10 +163,11 @@ void T2DEnvelopeDots::SpreadDots(bool Pattern) {
   const int32_t Passes = std::max(N, M);
   const auto NearReach = [&](auto IsSource, int16_t Candidate, int16_t Accepted, int16_t MinCount) {
     const auto IsFree = [Candidate](int16_t S) { return S == StateEmpty || S == Candidate; };
+    // With no free dot left, a pass fills and clears nothing. After a pass
+    // the free dots are the ones it cleared.
+    bool AnyFree = false;
+    ForEach([&](int32_t, int32_t, TDotPoint& P) { AnyFree = AnyFree || IsFree(P.State); });
     for (int32_t Pass = 1; Pass <= Passes; ++Pass) {
-      // With no free dot left, a pass fills and clears nothing.
-      bool AnyFree = false;
-      ForEach([&](int32_t, int32_t, TDotPoint& P) { AnyFree = AnyFree || IsFree(P.State); });
       if (!AnyFree) break;
       bool Reached = false;  // some anchor was out of this pass's reach
       int32_t Nearest = Passes;  // the shortest distance out of reach
@@ -186,6 +192,7 @@ void T2DEnvelopeDots::SpreadDots(bool Pattern) {
         Try(Column(C), M, R, +1);
       });
       bool AnyAccepted = false;
+      AnyFree = false;
       ForEach([&](int32_t, int32_t, TDotPoint& P) {
         if (P.State == Candidate && P.Count >= MinCount) {
           Average(P);
@@ -193,6 +200,7 @@ void T2DEnvelopeDots::SpreadDots(bool Pattern) {
           AnyAccepted = true;
         } else if (IsFree(P.State)) {
           Clear(P);
+          AnyFree = true;
         }
       });
       // Nothing accepted leaves the grid as the pass found it; with every
@@ -246,17 +254,47 @@ void PlaceInactiveCorners(TDotColumns& Dots, int32_t N, int32_t M) {
 
 }  // namespace
 
+bool T2DEnvelopeDots::SpreadsInPlace() const {
+  bool Sized = Dots.size() == size_t(ColCount) && DefaultDots.size() == size_t(ColCount) &&
+               Labels.size() == size_t(ColCount);
+  for (size_t C = 0; Sized && C < Dots.size(); ++C)
+    Sized = Dots[C].size() == size_t(RowCount) && DefaultDots[C].size() == size_t(RowCount) &&
+            Labels[C].size() == size_t(RowCount);
+  return Sized;
+}
+
+bool T2DEnvelopeDots::SpreadBetweenPins(int32_t C, int32_t R) {
+  const int32_t N = ColCount, M = RowCount;
+  const auto Pinned = [&](int32_t C2, int32_t R2) { return Dots[size_t(C2)][size_t(R2)].Pinned; };
+  int32_t Left = C - 1, Right = C + 1, Up = R - 1, Down = R + 1;
+  while (Left >= 0 && !Pinned(Left, R)) --Left;
+  while (Right < N && !Pinned(Right, R)) ++Right;
+  while (Up >= 0 && !Pinned(C, Up)) --Up;
+  while (Down < M && !Pinned(C, Down)) ++Down;
+  const bool InRow = Left >= 0 && Right < N;
+  const bool InColumn = Up >= 0 && Down < M;
+  if (!InRow && !InColumn) return false;
+  NeedsInterpolation = false;
+  PlaceInactiveCorners(Dots, N, M);
+  TDotPoint& D = Dots[size_t(C)][size_t(R)];
+  D.X = D.Y = D.Z = 0;
+  D.Count = 0;
+  const auto Add = [&](const TDotPoint& PA, const TDotPoint& PB, int32_t A, int32_t B, int32_t K) {
+    AddTo(D, EvenMix(PA.X, PB.X, A, B, K), EvenMix(PA.Y, PB.Y, A, B, K), EvenMix(PA.Z, PB.Z, A, B, K));
+  };
+  if (InColumn) Add(Dots[size_t(C)][size_t(Up)], Dots[size_t(C)][size_t(Down)], Up, Down, R);
+  if (InRow) Add(Dots[size_t(Left)][size_t(R)], Dots[size_t(Right)][size_t(R)], Left, Right, C);
+  Average(D);
+  D.State = StateBetweenPins;
+  return true;
+}
+
 void T2DEnvelopeDots::InterpolateUntouchedDots() {
   NeedsInterpolation = false;
   try {
     // Arrays of the grid's own counts: the spreading goes straight into
     // them (it changes nothing when it fails), as it would through a copy.
-    bool Sized = Dots.size() == size_t(ColCount) && DefaultDots.size() == size_t(ColCount) &&
-                 Labels.size() == size_t(ColCount);
-    for (size_t C = 0; Sized && C < Dots.size(); ++C)
-      Sized = Dots[C].size() == size_t(RowCount) && DefaultDots[C].size() == size_t(RowCount) &&
-              Labels[C].size() == size_t(RowCount);
-    if (Sized) {
+    if (SpreadsInPlace()) {
       const int32_t N = ColCount, M = RowCount;
       TDotPoint Saved[3];
       if (M > 1 && N > 0) {

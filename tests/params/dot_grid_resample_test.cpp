@@ -107,5 +107,36 @@ TEST(DotGridResample, SpreadingGivesTheSameDotsAsEver) {
   }
 }
 
+// Removing every pin the spreading reproduces, from grids whose every dot
+// was pinned where it stood: inactive corners, a pattern-mode grid and a
+// circular one among them.
+TEST(DotGridResample, UnpinningGivesTheSameDotsAsEver) {
+  struct TCase {
+    int32_t Cols, Rows;
+    bool Circular, Pattern, InactiveCorners;
+    uint32_t Seed;
+    uint64_t Expected;
+  };
+  const TCase Cases[] = {
+      {14, 14, false, false, false, 21, 7878347263300154790ull},
+      {12, 9, false, false, true, 22, 4494895207473963720ull},
+      {9, 9, false, true, false, 23, 3797415985959290770ull},
+      {8, 6, true, false, false, 24, 10288495285704034919ull},
+  };
+  for (const TCase& K : Cases) {
+    T2DEnvelopeDots G = Edited(K.Cols, K.Rows, K.Circular, K.Seed, 1000);
+    G.PatternMode = K.Pattern;
+    if (K.InactiveCorners) {
+      G.Dots[0][0].Active = false;
+      G.Dots[size_t(K.Cols - 1)][0].Active = false;
+      G.Dots[size_t(K.Cols - 1)][size_t(K.Rows - 1)].Active = false;
+    }
+    G.PinAll();
+    G.UnPinAll();
+    EXPECT_EQ(Fingerprint(testing::GridBytes(G)), K.Expected)
+        << K.Cols << "x" << K.Rows << " seed " << K.Seed;
+  }
+}
+
 }  // namespace
 }  // namespace kromel
