@@ -233,6 +233,13 @@ public:
 private:
   // Steps 4 to 10 of the spreading, on this grid.
   void SpreadDots(bool Pattern);
+  // Both dot arrays (and the labels) have the grid's counts.
+  bool SpreadsInPlace() const;
+  // What spreading a rectangular grid (not in pattern mode, in place)
+  // gives the unpinned dot (C, R) when pins stand on both sides of it along
+  // its row or its column: the between-pins value, which no later stage
+  // changes. False, and nothing done, for any other dot.
+  bool SpreadBetweenPins(int32_t C, int32_t R);
   void SmoothBorder(bool DoX, bool DoY, bool DoZ, bool OnlySelected);
   void SmoothDot(int32_t C, int32_t R);
   void SectorScale(int32_t Sector, float Factor, bool SetLuma, int32_t Luma);

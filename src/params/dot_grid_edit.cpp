@@ -211,6 +211,9 @@ void T2DEnvelopeDots::UnPinAll() {
   try {
     const int32_t N = Cols();
     const int32_t M = Rows();
+    // Only the tried dot's value is read before the last spreading below:
+    // a dot between pins gets it without spreading the whole grid.
+    const bool BetweenPins = !Circular && !PatternMode && SpreadsInPlace();
     int32_t PassesLeft = UnpinMaxPasses;
     int32_t Unpinned;
     do {
@@ -220,7 +223,7 @@ void T2DEnvelopeDots::UnPinAll() {
           if (IsCorner(C, R) || !Dots[size_t(C)][size_t(R)].Pinned) continue;
           const TDotPoint Saved = Dots[size_t(C)][size_t(R)];
           Dots[size_t(C)][size_t(R)].Pinned = false;
-          InterpolateUntouchedDots();
+          if (!(BetweenPins && SpreadBetweenPins(C, R))) InterpolateUntouchedDots();
           TDotPoint& D = Dots[size_t(C)][size_t(R)];
           if (std::llabs(int64_t(D.X) - Saved.X) <= UnpinToleranceXY &&
               std::llabs(int64_t(D.Y) - Saved.Y) <= UnpinToleranceXY &&

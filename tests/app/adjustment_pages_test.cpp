@@ -1,6 +1,7 @@
 // The channel mixer page, the volume page and the basic corrections panel
 // in the window, on the photograph: a drag changes the preview and records
-// one step that undo takes back; numeric entry and its cancel; screenshots.
+// one step that undo takes back; numeric entry and its cancel; screenshots;
+// what a 2D curves drag repaints.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 
 #include "app/pages/basic_corrections_view.h"
 #include "app/pages/channel_mixer_view.h"
+#include "app/pages/curves2d_view.h"
 #include "app/pages/volume_view.h"
 #include "controls/dot_grid_editor.h"
 #include "engine/channel_mixer_unit.h"
@@ -24,6 +26,7 @@
 #include "platform/main_thread.h"
 #include "platform/message_sink.h"
 #include "test_photo.h"
+#include "widgets/dot_grid_editor_widget.h"
 #include "widgets/glyph_scroll_bar.h"
 #include "widgets/glyph_scroll_bar_with_caption.h"
 #include "widgets/vel_color_controls.h"
@@ -304,6 +307,58 @@ TEST_F(AdjustmentPages, TheLogMaximumPlateRepaintsOnEveryChangeAndValueEditsKeep
   EXPECT_EQ(Knob->ValueEdit->selectedText(), Knob->ValueEdit->text());
   QTest::keyClick(Knob->ValueEdit, Qt::Key_Escape);
   testing::CloseWithoutPrompt(*F);
+}
+
+// A dot drag on one of the 2D curves' grids repaints that grid alone while
+// it goes on; undo repaints all three.
+TEST_F(AdjustmentPages, A2DCurvesDotDragRepaintsOnlyItsOwnGrid) {
+  auto F = Open();
+  ShowPage(*F, TPageId::Curves2D);
+  auto& View = dynamic_cast<TCurves2DView&>(*F->PageView(TPageId::Curves2D));
+  TPaintCounter C0(View.Box(0)), C1(View.Box(1)), C2(View.Box(2));
+  const auto Serve = [] {
+    for (int I = 0; I < 5; ++I) QApplication::processEvents();
+  };
+  const auto Reset = [&] { C0.Paints = C1.Paints = C2.Paints = 0; };
+  TDotGridEditorWidget& W = View.Box(0);
+  W.update();
+  Serve();
+  // Where the platform paints the window at all.
+  const bool Painting = C0.Paints > 0;
+  const T2DEnvelopeDots& G = *W.Model.Grid;
+  const size_t Col = G.Dots.size() / 2, Row = G.Dots[Col].size() / 2;
+  const TDotPoint Was = G.Dots[Col][Row];
+  const TPoint P = W.Model.CalibrateDot(Was, true);
+  const QPoint From(P.X, P.Y);
+  const int32_t Steps0 = Steps(*F);
+  SendMouse(W, QEvent::MouseButtonPress, From, Qt::LeftButton, Qt::LeftButton);
+  // The first move takes the picker's marks to the dragged dot.
+  SendMouse(W, QEvent::MouseMove, From + QPoint(1, -2), Qt::NoButton, Qt::LeftButton);
+  Serve();
+  Reset();
+  for (int K = 2; K <= 5; ++K) {
+    SendMouse(W, QEvent::MouseMove, From + QPoint(K, -2 * K), Qt::NoButton, Qt::LeftButton);
+    Serve();
+  }
+  EXPECT_NE(G.Dots[Col][Row].Y, Was.Y);
+  if (Painting) {
+    EXPECT_GT(C0.Paints, 0);
+    EXPECT_EQ(C1.Paints, 0);
+    EXPECT_EQ(C2.Paints, 0);
+  }
+  SendMouse(W, QEvent::MouseButtonRelease, From + QPoint(5, -10), Qt::LeftButton, Qt::NoButton);
+  Settle(*F);
+  EXPECT_EQ(Steps(*F), Steps0 + 1);
+  Serve();
+  Reset();
+  F->Undo();
+  Serve();
+  EXPECT_EQ(G.Dots[Col][Row].Y, Was.Y);
+  if (Painting) {
+    EXPECT_GT(C0.Paints, 0);
+    EXPECT_GT(C1.Paints, 0);
+    EXPECT_GT(C2.Paints, 0);
+  }
 }
 
 TEST_F(AdjustmentPages, MixerAutoGammaHidesTheGammaBarAndTheMenuBarHasThePagesCommands) {

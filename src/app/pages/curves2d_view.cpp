@@ -135,8 +135,10 @@ TCurves2DView::~TCurves2DView() {
 void TCurves2DView::ShowMarks() {
   for (int32_t I = 0; I < 3; ++I) {
     TDotGridEditor& M = FBoxes[size_t(I)]->Model;
+    const bool Visible = M.PickerVisible;
+    const int32_t X = M.PickerX, Y = M.PickerY;
     M.PickerVisible = FPage.MarkOf(I, M.PickerX, M.PickerY);
-    FBoxes[size_t(I)]->update();
+    if (M.PickerVisible != Visible || M.PickerX != X || M.PickerY != Y) FBoxes[size_t(I)]->update();
   }
 }
 
@@ -158,21 +160,25 @@ void TCurves2DView::Retranslate() {
   if (!FCommands.empty()) Arrange();
 }
 
-void TCurves2DView::Sync() {
+void TCurves2DView::Sync(bool AllBoxes) {
   TKromelSession& S = FPage.Session();
   const T2DCurvesAdjustments& C = *S.Preset->Curves2D;
   const TControlledParameterInteger* On[3] = {C.RBEnabled, C.RGEnabled, C.GBEnabled};
   for (size_t I = 0; I < 3; ++I) {
     FSwitches[I]->setChecked(On[I]->Value > 0);
-    FBoxes[I]->update();
+    const T2DEnvelopeDots* G = FBoxes[I]->Model.Grid;
+    const bool Moved = G == nullptr || G->Dots != FShownDots[I];
+    if (Moved && G != nullptr) FShownDots[I] = G->Dots;
+    if (AllBoxes || Moved) FBoxes[I]->update();
   }
   FProportional->setChecked(C.Proportional->Value > 0);
   FPinAll->setChecked(FPage.AllPinned());
   FUpdate->setVisible(FPage.DistributionsStale);
 }
 
-void TCurves2DView::PresetEdited(const TPresetEdit&) {
-  Sync();
+void TCurves2DView::PresetEdited(const TPresetEdit& Edit) {
+  // A drag's steps repaint only the grids whose dots they moved.
+  Sync(Edit.Final());
 }
 
 void TCurves2DView::UpdateDistributions() {

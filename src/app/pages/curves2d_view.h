@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/pages/page_view.h"
+#include "params/dot_grid.h"
 #include "session/pages/curves2d_page.h"
 
 class QCheckBox;
@@ -41,7 +42,9 @@ class TCurves2DView : public TPageView {
 
  private:
   void Arrange();
-  void Sync();
+  // AllBoxes false: only the boxes whose grid's dots changed since the
+  // last call are repainted.
+  void Sync(bool AllBoxes = true);
   void ShowDistributions();
   // The picked colour's cross on each grid.
   void ShowMarks();
@@ -50,6 +53,7 @@ class TCurves2DView : public TPageView {
   TCurves2DPage& FPage;
   std::array<TDotGridEditorWidget*, 3> FBoxes{};
   std::array<QCheckBox*, 3> FSwitches{};
+  std::array<TDotColumns, 3> FShownDots;  // each box's grid at the last Sync
   QWidget* FBlend = nullptr;
   QCheckBox* FProportional = nullptr;
   QCheckBox* FPinAll = nullptr;
