@@ -1,7 +1,10 @@
 #include "colour/hsp_models.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 
 #include "colour/gamut.h"
 #include "colour/gamut_tables.h"
@@ -165,6 +168,55 @@ void Core(T H, T S, T Lum, THue Form, T& R, T& G, T& B) {
   B = C[2];
 }
 
+// static_cast<float>((std::atan2(Y, X) - Offset) / TwoPi), worked out
+// cheaply for a point near the thread's last one (the points of one path
+// through the model): its angle is the last angle plus the small angle
+// between the two, by series. The full atan2 is taken where the series'
+// float could round differently, far beyond any error of either way.
+struct TLastAngle {
+  double X = 0, Y = 0, Angle = 0;
+  bool Known = false;
+};
+thread_local TLastAngle LastAngle;
+
+float TurnOf(float Yf, float Xf, double Offset) {
+  const double X = Xf, Y = Yf;
+  TLastAngle& L = LastAngle;
+  if (L.Known && std::isfinite(X) && std::isfinite(Y)) {
+    // Exact products of floats; each sum rounds once.
+    const double Dot = L.X * X + L.Y * Y, Cross = L.X * Y - L.Y * X;
+    if (Dot > 0 && std::fabs(Cross) <= 0.03 * Dot) {
+      const double d = Cross / Dot, d2 = d * d;
+      const double A = L.Angle + d * (1 - d2 * (1.0 / 3 - d2 * (1.0 / 5 - d2 * (1.0 / 7 - d2 / 9))));
+      if (std::fabs(A) < 3.1) {
+        constexpr double Slack = 1e-12;
+        const double V = (A - Offset) / TwoPi;
+        const float F = static_cast<float>(V);
+        if (V != 0 && static_cast<float>(V - Slack) == F && static_cast<float>(V + Slack) == F)
+          return F;
+      }
+    }
+  }
+  const double A = std::atan2(Y, X);
+  if (std::isfinite(X) && std::isfinite(Y) && (X != 0 || Y != 0)) L = {X, Y, A, true};
+  return static_cast<float>((A - Offset) / TwoPi);
+}
+
+// LStarToLinear, kept for the thread's last lightness (a path mostly keeps
+// its lightness).
+struct TLastLightness {
+  uint32_t P = 0xFFFFFFFF;  // bits of a NaN no caller gives
+  float Lum = 0;
+};
+thread_local TLastLightness LastLightness;
+
+float LStarToLinearKept(float P) {
+  TLastLightness& L = LastLightness;
+  const uint32_t Bits = std::bit_cast<uint32_t>(P);
+  if (Bits != L.P) L = {Bits, LStarToLinear(P)};
+  return L.Lum;
+}
+
 template <class T>
 inline void WrapOnce(T& H) {
   if (H < 0) H += 1;
@@ -194,10 +246,16 @@ template <class M>
 void HSPXYInverse(typename M::T P, typename M::T X, typename M::T Y, bool Squared, typename M::T& R,
                   typename M::T& G, typename M::T& B, bool Clip = true) {
   using T = typename M::T;
-  const T Lum = M::LStarToLum(P);
   const T Xs = X / 100, Ys = Y / 100;
-  T H = static_cast<T>((std::atan2(static_cast<double>(Ys), static_cast<double>(Xs)) - Pi / 4) /
+  T Lum, H;
+  if constexpr (std::is_same_v<T, float>) {
+    Lum = LStarToLinearKept(P);
+    H = TurnOf(Ys, Xs, Pi / 4);
+  } else {
+    Lum = M::LStarToLum(P);
+    H = static_cast<T>((std::atan2(static_cast<double>(Ys), static_cast<double>(Xs)) - Pi / 4) /
                        TwoPi);
+  }
   WrapOnce(H);
   T S = std::sqrt(Xs * Xs + Ys * Ys);
   if (Squared) S = std::sqrt(S);
@@ -229,8 +287,9 @@ inline T CompassTurn(T X, T Y) {
 // one where it is valid.
 void ExtendedSolve(float Lum, float H, float S, bool LightPass, bool EncodeResult, float& R,
                    float& G, float& B, bool Clip = true) {
-  Core(H, S, Lum, THue::Linear, R, G, B);
-  if (Clip) FinalClamp(R, G, B);
+  // A valid light-half solution replaces the dark one, which is then not
+  // needed.
+  bool Light = false;
   if (LightPass) {
     float H2 = H + 0.5f;
     if (H2 >= 1) H2 -= 1;
@@ -240,7 +299,12 @@ void ExtendedSolve(float Lum, float H, float S, bool LightPass, bool EncodeResul
       R = 1 - R2;
       G = 1 - G2;
       B = 1 - B2;
+      Light = true;
     }
+  }
+  if (!Light) {
+    Core(H, S, Lum, THue::Linear, R, G, B);
+    if (Clip) FinalClamp(R, G, B);
   }
   if (EncodeResult) LinearToGammaSRGBRGB(R, G, B);
 }
@@ -250,12 +314,10 @@ void ExtendedXYInverse(float P, float X, float Y, bool Squared, float& R, float&
   R = G = B = 0;
   if (Squared && P < 0) return;  // HSPe: below black stays black
   if (P > 100) P = 100;
-  float Lum = LStarToLinear(std::fabs(P));
+  float Lum = LStarToLinearKept(std::fabs(P));
   if (P < 0) Lum = 1 - Lum;
   const float Xs = X / 100, Ys = Y / 100;
-  float H =
-      static_cast<float>(std::atan2(static_cast<double>(Ys), static_cast<double>(Xs)) / TwoPi) -
-      0.125f;
+  float H = TurnOf(Ys, Xs, 0) - 0.125f;
   WrapOnce(H);
   float S = std::sqrt(Xs * Xs + Ys * Ys);
   if (Squared) S = std::sqrt(S);
