@@ -190,7 +190,7 @@ float TurnOf(float Yf, float Xf, double Offset) {
       const double A = L.Angle + d * (1 - d2 * (1.0 / 3 - d2 * (1.0 / 5 - d2 * (1.0 / 7 - d2 / 9))));
       if (std::fabs(A) < 3.1) {
         constexpr double Slack = 1e-12;
-        const double V = (A - Offset) / TwoPi;
+        const double V = (A - Offset) * (1 / TwoPi);
         const float F = static_cast<float>(V);
         if (V != 0 && static_cast<float>(V - Slack) == F && static_cast<float>(V + Slack) == F)
           return F;
