@@ -223,13 +223,14 @@ inline void WrapOnce(T& H) {
   if (H > 1) H -= 1;
 }
 
-// Core, clip to 0..1 (unless Clip is false), encode.
+// Core, clip to 0..1 (unless Clip is false), encode (unless Encode is
+// false).
 template <class M>
 void Solve(typename M::T H, typename M::T S, typename M::T Lum, THue Form, typename M::T& R,
-           typename M::T& G, typename M::T& B, bool Clip = true) {
+           typename M::T& G, typename M::T& B, bool Clip = true, bool Encode = true) {
   Core(H, S, Lum, Form, R, G, B);
   if (Clip) FinalClamp(R, G, B);
-  M::Encode(R, G, B);
+  if (Encode) M::Encode(R, G, B);
 }
 
 template <class M>
@@ -244,7 +245,7 @@ void PolarInverse(typename M::T H, typename M::T S, typename M::T Lum, bool Squa
 // Cartesian inverse of HSPn (plain) and HSP (squared), after any limit.
 template <class M>
 void HSPXYInverse(typename M::T P, typename M::T X, typename M::T Y, bool Squared, typename M::T& R,
-                  typename M::T& G, typename M::T& B, bool Clip = true) {
+                  typename M::T& G, typename M::T& B, bool Clip = true, bool Encode = true) {
   using T = typename M::T;
   const T Xs = X / 100, Ys = Y / 100;
   T Lum, H;
@@ -259,14 +260,14 @@ void HSPXYInverse(typename M::T P, typename M::T X, typename M::T Y, bool Square
   WrapOnce(H);
   T S = std::sqrt(Xs * Xs + Ys * Ys);
   if (Squared) S = std::sqrt(S);
-  Solve<M>(H, S, Lum, THue::Linear, R, G, B, Clip);
+  Solve<M>(H, S, Lum, THue::Linear, R, G, B, Clip, Encode);
 }
 
 // Inverse of HSP3 and HSP Itten from the compass angle Bc (fraction of a
 // turn, from +Y towards +X) and the radius C, after any limit.
 template <class M>
 void HSP3Inverse(typename M::T P, typename M::T Bc, typename M::T C, bool Itten, typename M::T& R,
-                 typename M::T& G, typename M::T& B, bool Clip = true) {
+                 typename M::T& G, typename M::T& B, bool Clip = true, bool Encode = true) {
   using T = typename M::T;
   T H = Itten ? 1 - Bc + static_cast<T>(1.0 / 12) + static_cast<T>(0.25)
               : 1 - Bc + static_cast<T>(0.125);
@@ -274,7 +275,7 @@ void HSP3Inverse(typename M::T P, typename M::T Bc, typename M::T C, bool Itten,
   const T Lum = M::LStarToLum(P);
   WrapOnce(H);
   const T S = std::sqrt(std::max(C, static_cast<T>(0)));
-  Solve<M>(H, S, Lum, Itten ? THue::Itten : THue::SquareRoot, R, G, B, Clip);
+  Solve<M>(H, S, Lum, Itten ? THue::Itten : THue::SquareRoot, R, G, B, Clip, Encode);
 }
 
 template <class T>
@@ -309,8 +310,9 @@ void ExtendedSolve(float Lum, float H, float S, bool LightPass, bool EncodeResul
   if (EncodeResult) LinearToGammaSRGBRGB(R, G, B);
 }
 
+// Encode false: the result of a P >= 0 is left linear.
 void ExtendedXYInverse(float P, float X, float Y, bool Squared, float& R, float& G, float& B,
-                       bool Clip = true) {
+                       bool Clip = true, bool Encode = true) {
   R = G = B = 0;
   if (Squared && P < 0) return;  // HSPe: below black stays black
   if (P > 100) P = 100;
@@ -322,7 +324,7 @@ void ExtendedXYInverse(float P, float X, float Y, bool Squared, float& R, float&
   float S = std::sqrt(Xs * Xs + Ys * Ys);
   if (Squared) S = std::sqrt(S);
   if (S > 1) S = 1;
-  ExtendedSolve(Lum, H, S, P > 0, P >= 0, R, G, B, Clip);
+  ExtendedSolve(Lum, H, S, P > 0, Encode && P >= 0, R, G, B, Clip);
 }
 
 constexpr TForwardForm PlainForm{};
@@ -336,11 +338,11 @@ const TColorSpaceGamut* LimitTable(bool Switch, TGamutTable Table) {
 
 // The Cartesian inverse of HSP3 / HSP Itten, limited by Table when given.
 void HSP3XYInverseLimited(float P, float X, float Y, const TColorSpaceGamut* Table, bool Itten,
-                          float& R, float& G, float& B, bool Clip = true) {
+                          float& R, float& G, float& B, bool Clip = true, bool Encode = true) {
   float Bc = CompassTurn(X, Y);
   float C = std::sqrt(X * X + Y * Y);
   if (Table != nullptr) ClampChromaToGamut(Bc, C, P, *Table);
-  HSP3Inverse<TSingleMaths>(P, Bc, C, Itten, R, G, B, Clip);
+  HSP3Inverse<TSingleMaths>(P, Bc, C, Itten, R, G, B, Clip, Encode);
 }
 
 }  // namespace
@@ -471,6 +473,30 @@ void HSP3ModeltoRGBUnlimited(float P, float X, float Y, float& R, float& G, floa
 
 void HSPIttentoRGBUnlimited(float P, float X, float Y, float& R, float& G, float& B) {
   HSP3XYInverseLimited(P, X, Y, nullptr, true, R, G, B, false);
+}
+
+void HSPnXYtoLinearUnlimited(float P, float X, float Y, float& R, float& G, float& B) {
+  HSPXYInverse<TSingleMaths>(P, X, Y, false, R, G, B, false, false);
+}
+
+void HSP2XYtoLinearUnlimited(float P, float X, float Y, float& R, float& G, float& B) {
+  HSPXYInverse<TSingleMaths>(P, X, Y, true, R, G, B, false, false);
+}
+
+void HSPneXYtoLinearUnlimited(float P, float X, float Y, float& R, float& G, float& B) {
+  ExtendedXYInverse(P, X, Y, false, R, G, B, false, false);
+}
+
+void HSPeXYtoLinearUnlimited(float P, float X, float Y, float& R, float& G, float& B) {
+  ExtendedXYInverse(P, X, Y, true, R, G, B, false, false);
+}
+
+void HSP3ModeltoLinearUnlimited(float P, float X, float Y, float& R, float& G, float& B) {
+  HSP3XYInverseLimited(P, X, Y, nullptr, false, R, G, B, false, false);
+}
+
+void HSPIttentoLinearUnlimited(float P, float X, float Y, float& R, float& G, float& B) {
+  HSP3XYInverseLimited(P, X, Y, nullptr, true, R, G, B, false, false);
 }
 
 void RGBtoHSPnXYDouble(double R, double G, double B, double& P, double& X, double& Y) {

@@ -245,5 +245,36 @@ TEST(HSPModels, InverseIndependentOfThePointBefore) {
   EXPECT_EQ(Points, 6 * 300 * 40);
 }
 
+// The linear forms of the unlimited inverses give, once encoded, the
+// unlimited results bit for bit, inside the cube and far outside it.
+TEST(HSPModels, LinearUnlimitedEncodesToUnlimited) {
+  using TInverse = void (*)(float, float, float, float&, float&, float&);
+  struct TCase {
+    const char* Name;
+    TInverse Unlimited, Linear;
+  };
+  const TCase Cases[] = {
+      {"HSPn", HSPnXYtoRGBUnlimited, HSPnXYtoLinearUnlimited},
+      {"HSP", HSP2XYtoRGBUnlimited, HSP2XYtoLinearUnlimited},
+      {"HSPne", HSPneXYtoRGBUnlimited, HSPneXYtoLinearUnlimited},
+      {"HSPe", HSPeXYtoRGBUnlimited, HSPeXYtoLinearUnlimited},
+      {"HSP3", HSP3ModeltoRGBUnlimited, HSP3ModeltoLinearUnlimited},
+      {"HSP Itten", HSPIttentoRGBUnlimited, HSPIttentoLinearUnlimited},
+  };
+  std::mt19937 Engine(5);
+  std::uniform_real_distribution<float> L(0, 110), C(-250, 250);
+  for (const TCase& T : Cases)
+    for (int32_t I = 0; I < 3000; ++I) {
+      const float P = I == 0 ? 0 : L(Engine), X = I == 1 ? 0 : C(Engine), Y = C(Engine);
+      float Out[3], Lin[3];
+      T.Unlimited(P, X, Y, Out[0], Out[1], Out[2]);
+      T.Linear(P, X, Y, Lin[0], Lin[1], Lin[2]);
+      LinearToGammaSRGBRGB(Lin[0], Lin[1], Lin[2]);
+      for (int32_t K = 0; K < 3; ++K)
+        ASSERT_EQ(std::bit_cast<uint32_t>(Out[K]), std::bit_cast<uint32_t>(Lin[K]))
+            << T.Name << " (" << P << ", " << X << ", " << Y << ")";
+    }
+}
+
 }  // namespace
 }  // namespace kromel
