@@ -185,10 +185,13 @@ float TurnOf(float Yf, float Xf, double Offset) {
   if (L.Known && std::isfinite(X) && std::isfinite(Y)) {
     // Exact products of floats; each sum rounds once.
     const double Dot = L.X * X + L.Y * Y, Cross = L.X * Y - L.Y * X;
-    if (Dot > 0 && std::fabs(Cross) <= 0.004 * Dot) {
-      // atan(d) to within d^7/7 (below 3e-18).
+    if (Dot > 0 && std::fabs(Cross) <= 0.03 * Dot) {
+      // atan(d) to within d^7/7 or d^11/11 (below 3e-18).
       const double d = Cross / Dot, d2 = d * d;
-      const double A = L.Angle + d * (1 - d2 * (1.0 / 3 - d2 * (1.0 / 5)));
+      const double A =
+          L.Angle + (std::fabs(Cross) <= 0.004 * Dot
+                         ? d * (1 - d2 * (1.0 / 3 - d2 * (1.0 / 5)))
+                         : d * (1 - d2 * (1.0 / 3 - d2 * (1.0 / 5 - d2 * (1.0 / 7 - d2 / 9)))));
       if (std::fabs(A) < 3.1) {
         constexpr double Slack = 1e-12;
         const double V = (A - Offset) * (1 / TwoPi);
