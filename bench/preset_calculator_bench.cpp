@@ -6,6 +6,9 @@
 
 #include "bench_hosts.h"
 
+#include <cmath>
+
+#include "colour/colour_models.h"
 #include "engine/kromel_preset.h"
 #include "engine/lut_pipeline.h"
 #include "lut/node_workers.h"
@@ -40,6 +43,58 @@ void BM_IncrementalCalculation(benchmark::State& State) { Run(State, 3); }
 // Wall time: the node walks run on several threads.
 BENCHMARK(BM_FullCalculation)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IncrementalCalculation)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A drag on the C/L or the A/B grid in HSPe at 33 levels: each run moves
+// the grid's dots (chroma scaled, and on the C/L grid a row lifted) to one
+// of two places, so nearly every node is moved anew, as re-spreading the
+// unpinned dots does. Argument: the threads the node walks may use.
+void ScaleDots(TControlledParameterGrid& Grid, const TDotColumns& From, float X, float Y,
+               int32_t Lift) {
+  for (size_t C = 0; C < From.size(); ++C)
+    for (size_t R = 0; R < From[C].size(); ++R) {
+      TDotPoint& D = Grid.Grid.Dots[C][R];
+      D.X = int32_t(std::nearbyint(From[C][R].X * X));
+      D.Y = int32_t(std::nearbyint(From[C][R].Y * Y)) + (R == 4 ? Lift : 0);
+    }
+}
+
+void GridDrag(benchmark::State& State, bool CL) {
+  const int32_t Before = SetNodeThreadLimit(int32_t(State.range(0)));
+  TKromelPreset Preset;
+  Preset.LogDecoder->MaxColor->SetValue(MaxColorWhite);
+  Preset.ColorModel->SetValue(cmHSPe);
+  TControlledParameterGrid& A = CL ? *Preset.CLGrid->AL : *Preset.ABGrid->Highlights;
+  TControlledParameterGrid& B = CL ? *Preset.CLGrid->BL : *Preset.ABGrid->Highlights;
+  (CL ? Preset.CLGrid->Enabled : Preset.ABGrid->Enabled)->SetValue(1);
+  const TDotColumns DotsA = A.Grid.Dots, DotsB = B.Grid.Dots;
+  auto Place = [&](int32_t Step) {
+    const float S = Step % 2 == 0 ? 1.5f : 1.55f;
+    if (CL) {
+      ScaleDots(A, DotsA, S, 1, Step % 2 == 0 ? 150 : 170);
+      ScaleDots(B, DotsB, S, 1, 0);
+    } else {
+      ScaleDots(A, DotsA, S, S, 0);
+    }
+  };
+  TLutPipeline Pipeline(Preset);
+  Pipeline.SetLutSize(33);
+  Place(0);
+  Pipeline.CalcLut();
+  int32_t Step = 0;
+  for (auto _ : State) {
+    Place(++Step);
+    Pipeline.InvalidateLutStages(3);
+    benchmark::DoNotOptimize(Pipeline.CalcLut());
+  }
+  State.counters["threads"] = NodeThreadLimit();
+  SetNodeThreadLimit(Before);
+}
+
+void BM_CLGridDragRun(benchmark::State& State) { GridDrag(State, true); }
+void BM_ABGridDragRun(benchmark::State& State) { GridDrag(State, false); }
+
+BENCHMARK(BM_CLGridDragRun)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ABGridDragRun)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace kromel

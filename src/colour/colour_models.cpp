@@ -193,6 +193,11 @@ TVariableToRGBSingleProc const ModelUnlimitedInverses[ColorModelCount] = {
     HSPneXYtoRGBUnlimited,  HSP2XYtoRGBUnlimited,   HSPeXYtoRGBUnlimited,  HSP3ModeltoRGBUnlimited,
     HSPIttentoRGBUnlimited, YUVtoRGBUnlimited,      CMYKModeltoRGBUnlimited, RGBWModeltoRGBUnlimited};
 
+TVariableToRGBSingleProc const ModelUnlimitedLinears[ColorModelCount] = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, HSPnXYtoLinearUnlimited,
+    HSPneXYtoLinearUnlimited, HSP2XYtoLinearUnlimited, HSPeXYtoLinearUnlimited,
+    HSP3ModeltoLinearUnlimited, HSPIttentoLinearUnlimited, nullptr, nullptr, nullptr};
+
 const float ModelScales[ColorModelCount] = {1.24f, 1.24f, 1.05f, 1.05f, 1.0f, 1.0f, 1.05f, 1.0f,
                                             1.0f,  1.0f,  1.0f,  1.0f,  1.0f, 1.0f, 0.92f, 0.92f};
 
@@ -203,7 +208,7 @@ const char* const ModelNames[ColorModelCount] = {
 const TColorModelRecord ModelRecords[ColorModelCount] = {
 #define KROMEL_MODEL_RECORD(M) \
   {static_cast<TColorModel>(M), ModelForwards[M], ModelInverses[M], ModelScales[M], \
-   ModelUnlimitedInverses[M]}
+   ModelUnlimitedInverses[M], ModelUnlimitedLinears[M]}
     KROMEL_MODEL_RECORD(0),  KROMEL_MODEL_RECORD(1),  KROMEL_MODEL_RECORD(2),
     KROMEL_MODEL_RECORD(3),  KROMEL_MODEL_RECORD(4),  KROMEL_MODEL_RECORD(5),
     KROMEL_MODEL_RECORD(6),  KROMEL_MODEL_RECORD(7),  KROMEL_MODEL_RECORD(8),

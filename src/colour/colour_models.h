@@ -48,6 +48,9 @@ struct TColorModelRecord {
   TVariableToRGBSingleProc Inverse;
   float Scale;
   TVariableToRGBSingleProc Unlimited;
+  // Unlimited before its last step, LinearToGammaSRGBRGB, for a V1 of at
+  // least 0; null for a model whose inverse ends otherwise.
+  TVariableToRGBSingleProc UnlimitedLinear = nullptr;
 };
 
 // The selected model: one of sixteen constant records, published by

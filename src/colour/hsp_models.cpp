@@ -1,7 +1,10 @@
 #include "colour/hsp_models.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 
 #include "colour/gamut.h"
 #include "colour/gamut_tables.h"
@@ -165,19 +168,73 @@ void Core(T H, T S, T Lum, THue Form, T& R, T& G, T& B) {
   B = C[2];
 }
 
+// static_cast<float>((std::atan2(Y, X) - Offset) / TwoPi), worked out
+// cheaply for a point near the thread's last one (the points of one path
+// through the model): its angle is the last angle plus the small angle
+// between the two, by series. The full atan2 is taken where the series'
+// float could round differently, far beyond any error of either way.
+struct TLastAngle {
+  double X = 0, Y = 0, Angle = 0;
+  bool Known = false;
+};
+thread_local TLastAngle LastAngle;
+
+float TurnOf(float Yf, float Xf, double Offset) {
+  const double X = Xf, Y = Yf;
+  TLastAngle& L = LastAngle;
+  if (L.Known && std::isfinite(X) && std::isfinite(Y)) {
+    // Exact products of floats; each sum rounds once.
+    const double Dot = L.X * X + L.Y * Y, Cross = L.X * Y - L.Y * X;
+    if (Dot > 0 && std::fabs(Cross) <= 0.03 * Dot) {
+      // atan(d) to within d^7/7 or d^11/11 (below 3e-18).
+      const double d = Cross / Dot, d2 = d * d;
+      const double A =
+          L.Angle + (std::fabs(Cross) <= 0.004 * Dot
+                         ? d * (1 - d2 * (1.0 / 3 - d2 * (1.0 / 5)))
+                         : d * (1 - d2 * (1.0 / 3 - d2 * (1.0 / 5 - d2 * (1.0 / 7 - d2 / 9)))));
+      if (std::fabs(A) < 3.1) {
+        constexpr double Slack = 1e-12;
+        const double V = (A - Offset) * (1 / TwoPi);
+        const float F = static_cast<float>(V);
+        if (V != 0 && static_cast<float>(V - Slack) == F && static_cast<float>(V + Slack) == F)
+          return F;
+      }
+    }
+  }
+  const double A = std::atan2(Y, X);
+  if (std::isfinite(X) && std::isfinite(Y) && (X != 0 || Y != 0)) L = {X, Y, A, true};
+  return static_cast<float>((A - Offset) / TwoPi);
+}
+
+// LStarToLinear, kept for the thread's last lightness (a path mostly keeps
+// its lightness).
+struct TLastLightness {
+  uint32_t P = 0xFFFFFFFF;  // bits of a NaN no caller gives
+  float Lum = 0;
+};
+thread_local TLastLightness LastLightness;
+
+float LStarToLinearKept(float P) {
+  TLastLightness& L = LastLightness;
+  const uint32_t Bits = std::bit_cast<uint32_t>(P);
+  if (Bits != L.P) L = {Bits, LStarToLinear(P)};
+  return L.Lum;
+}
+
 template <class T>
 inline void WrapOnce(T& H) {
   if (H < 0) H += 1;
   if (H > 1) H -= 1;
 }
 
-// Core, clip to 0..1 (unless Clip is false), encode.
+// Core, clip to 0..1 (unless Clip is false), encode (unless Encode is
+// false).
 template <class M>
 void Solve(typename M::T H, typename M::T S, typename M::T Lum, THue Form, typename M::T& R,
-           typename M::T& G, typename M::T& B, bool Clip = true) {
+           typename M::T& G, typename M::T& B, bool Clip = true, bool Encode = true) {
   Core(H, S, Lum, Form, R, G, B);
   if (Clip) FinalClamp(R, G, B);
-  M::Encode(R, G, B);
+  if (Encode) M::Encode(R, G, B);
 }
 
 template <class M>
@@ -192,23 +249,29 @@ void PolarInverse(typename M::T H, typename M::T S, typename M::T Lum, bool Squa
 // Cartesian inverse of HSPn (plain) and HSP (squared), after any limit.
 template <class M>
 void HSPXYInverse(typename M::T P, typename M::T X, typename M::T Y, bool Squared, typename M::T& R,
-                  typename M::T& G, typename M::T& B, bool Clip = true) {
+                  typename M::T& G, typename M::T& B, bool Clip = true, bool Encode = true) {
   using T = typename M::T;
-  const T Lum = M::LStarToLum(P);
   const T Xs = X / 100, Ys = Y / 100;
-  T H = static_cast<T>((std::atan2(static_cast<double>(Ys), static_cast<double>(Xs)) - Pi / 4) /
+  T Lum, H;
+  if constexpr (std::is_same_v<T, float>) {
+    Lum = LStarToLinearKept(P);
+    H = TurnOf(Ys, Xs, Pi / 4);
+  } else {
+    Lum = M::LStarToLum(P);
+    H = static_cast<T>((std::atan2(static_cast<double>(Ys), static_cast<double>(Xs)) - Pi / 4) /
                        TwoPi);
+  }
   WrapOnce(H);
   T S = std::sqrt(Xs * Xs + Ys * Ys);
   if (Squared) S = std::sqrt(S);
-  Solve<M>(H, S, Lum, THue::Linear, R, G, B, Clip);
+  Solve<M>(H, S, Lum, THue::Linear, R, G, B, Clip, Encode);
 }
 
 // Inverse of HSP3 and HSP Itten from the compass angle Bc (fraction of a
 // turn, from +Y towards +X) and the radius C, after any limit.
 template <class M>
 void HSP3Inverse(typename M::T P, typename M::T Bc, typename M::T C, bool Itten, typename M::T& R,
-                 typename M::T& G, typename M::T& B, bool Clip = true) {
+                 typename M::T& G, typename M::T& B, bool Clip = true, bool Encode = true) {
   using T = typename M::T;
   T H = Itten ? 1 - Bc + static_cast<T>(1.0 / 12) + static_cast<T>(0.25)
               : 1 - Bc + static_cast<T>(0.125);
@@ -216,7 +279,7 @@ void HSP3Inverse(typename M::T P, typename M::T Bc, typename M::T C, bool Itten,
   const T Lum = M::LStarToLum(P);
   WrapOnce(H);
   const T S = std::sqrt(std::max(C, static_cast<T>(0)));
-  Solve<M>(H, S, Lum, Itten ? THue::Itten : THue::SquareRoot, R, G, B, Clip);
+  Solve<M>(H, S, Lum, Itten ? THue::Itten : THue::SquareRoot, R, G, B, Clip, Encode);
 }
 
 template <class T>
@@ -229,8 +292,9 @@ inline T CompassTurn(T X, T Y) {
 // one where it is valid.
 void ExtendedSolve(float Lum, float H, float S, bool LightPass, bool EncodeResult, float& R,
                    float& G, float& B, bool Clip = true) {
-  Core(H, S, Lum, THue::Linear, R, G, B);
-  if (Clip) FinalClamp(R, G, B);
+  // A valid light-half solution replaces the dark one, which is then not
+  // needed.
+  bool Light = false;
   if (LightPass) {
     float H2 = H + 0.5f;
     if (H2 >= 1) H2 -= 1;
@@ -240,27 +304,31 @@ void ExtendedSolve(float Lum, float H, float S, bool LightPass, bool EncodeResul
       R = 1 - R2;
       G = 1 - G2;
       B = 1 - B2;
+      Light = true;
     }
+  }
+  if (!Light) {
+    Core(H, S, Lum, THue::Linear, R, G, B);
+    if (Clip) FinalClamp(R, G, B);
   }
   if (EncodeResult) LinearToGammaSRGBRGB(R, G, B);
 }
 
+// Encode false: the result of a P >= 0 is left linear.
 void ExtendedXYInverse(float P, float X, float Y, bool Squared, float& R, float& G, float& B,
-                       bool Clip = true) {
+                       bool Clip = true, bool Encode = true) {
   R = G = B = 0;
   if (Squared && P < 0) return;  // HSPe: below black stays black
   if (P > 100) P = 100;
-  float Lum = LStarToLinear(std::fabs(P));
+  float Lum = LStarToLinearKept(std::fabs(P));
   if (P < 0) Lum = 1 - Lum;
   const float Xs = X / 100, Ys = Y / 100;
-  float H =
-      static_cast<float>(std::atan2(static_cast<double>(Ys), static_cast<double>(Xs)) / TwoPi) -
-      0.125f;
+  float H = TurnOf(Ys, Xs, 0) - 0.125f;
   WrapOnce(H);
   float S = std::sqrt(Xs * Xs + Ys * Ys);
   if (Squared) S = std::sqrt(S);
   if (S > 1) S = 1;
-  ExtendedSolve(Lum, H, S, P > 0, P >= 0, R, G, B, Clip);
+  ExtendedSolve(Lum, H, S, P > 0, Encode && P >= 0, R, G, B, Clip);
 }
 
 constexpr TForwardForm PlainForm{};
@@ -274,11 +342,11 @@ const TColorSpaceGamut* LimitTable(bool Switch, TGamutTable Table) {
 
 // The Cartesian inverse of HSP3 / HSP Itten, limited by Table when given.
 void HSP3XYInverseLimited(float P, float X, float Y, const TColorSpaceGamut* Table, bool Itten,
-                          float& R, float& G, float& B, bool Clip = true) {
+                          float& R, float& G, float& B, bool Clip = true, bool Encode = true) {
   float Bc = CompassTurn(X, Y);
   float C = std::sqrt(X * X + Y * Y);
   if (Table != nullptr) ClampChromaToGamut(Bc, C, P, *Table);
-  HSP3Inverse<TSingleMaths>(P, Bc, C, Itten, R, G, B, Clip);
+  HSP3Inverse<TSingleMaths>(P, Bc, C, Itten, R, G, B, Clip, Encode);
 }
 
 }  // namespace
@@ -409,6 +477,30 @@ void HSP3ModeltoRGBUnlimited(float P, float X, float Y, float& R, float& G, floa
 
 void HSPIttentoRGBUnlimited(float P, float X, float Y, float& R, float& G, float& B) {
   HSP3XYInverseLimited(P, X, Y, nullptr, true, R, G, B, false);
+}
+
+void HSPnXYtoLinearUnlimited(float P, float X, float Y, float& R, float& G, float& B) {
+  HSPXYInverse<TSingleMaths>(P, X, Y, false, R, G, B, false, false);
+}
+
+void HSP2XYtoLinearUnlimited(float P, float X, float Y, float& R, float& G, float& B) {
+  HSPXYInverse<TSingleMaths>(P, X, Y, true, R, G, B, false, false);
+}
+
+void HSPneXYtoLinearUnlimited(float P, float X, float Y, float& R, float& G, float& B) {
+  ExtendedXYInverse(P, X, Y, false, R, G, B, false, false);
+}
+
+void HSPeXYtoLinearUnlimited(float P, float X, float Y, float& R, float& G, float& B) {
+  ExtendedXYInverse(P, X, Y, true, R, G, B, false, false);
+}
+
+void HSP3ModeltoLinearUnlimited(float P, float X, float Y, float& R, float& G, float& B) {
+  HSP3XYInverseLimited(P, X, Y, nullptr, false, R, G, B, false, false);
+}
+
+void HSPIttentoLinearUnlimited(float P, float X, float Y, float& R, float& G, float& B) {
+  HSP3XYInverseLimited(P, X, Y, nullptr, true, R, G, B, false, false);
 }
 
 void RGBtoHSPnXYDouble(double R, double G, double B, double& P, double& X, double& Y) {

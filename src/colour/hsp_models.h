@@ -56,6 +56,16 @@ void HSPeXYtoRGBUnlimited(float P, float X, float Y, float& R, float& G, float& 
 void HSP3ModeltoRGBUnlimited(float P, float X, float Y, float& R, float& G, float& B);
 void HSPIttentoRGBUnlimited(float P, float X, float Y, float& R, float& G, float& B);
 
+// The same before the final sRGB encoding: the linear channels that
+// LinearToGammaSRGBRGB turns into the Unlimited results, for a P of at
+// least 0 (below, the extended ones give their results unencoded anyway).
+void HSPnXYtoLinearUnlimited(float P, float X, float Y, float& R, float& G, float& B);
+void HSP2XYtoLinearUnlimited(float P, float X, float Y, float& R, float& G, float& B);
+void HSPneXYtoLinearUnlimited(float P, float X, float Y, float& R, float& G, float& B);
+void HSPeXYtoLinearUnlimited(float P, float X, float Y, float& R, float& G, float& B);
+void HSP3ModeltoLinearUnlimited(float P, float X, float Y, float& R, float& G, float& B);
+void HSPIttentoLinearUnlimited(float P, float X, float Y, float& R, float& G, float& B);
+
 // The HSPn, HSP3 and Itten pairs in double precision with the sRGB and L*
 // steps by formula and no gamut limit: what their gamut tables measure.
 void RGBtoHSPnXYDouble(double R, double G, double B, double& P, double& X, double& Y);

@@ -29,10 +29,11 @@ const TGammaTables& Tables() {
   return *Built;
 }
 
-// Entry nearest to 16384*V for V in 0..1; NaN reads entry 0.
+// Entry nearest to 16384*V for V in 0..1, halves to even; NaN reads entry
+// 0. (rint rounds as nearbyint does and is inlined.)
 inline int TableIndex(float V) {
   if (std::isnan(V)) return 0;
-  return static_cast<int>(std::nearbyint(static_cast<double>(V) * 16384.0));
+  return static_cast<int>(std::rint(static_cast<double>(V) * 16384.0));
 }
 
 constexpr double TwoPowMinus16 = 1.52587890625e-05;

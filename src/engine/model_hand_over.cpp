@@ -1,8 +1,10 @@
 #include "engine/model_hand_over.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "colour/log_gamma.h"
 
@@ -61,12 +63,63 @@ constexpr float OvershootLeast = 0.05f, OvershootMost = 0.15f, BelowWeight = 3;
 constexpr int32_t ScanSteps = 12, OvershootLevels = 4, EdgeSteps = 13;
 constexpr float ShortStretch = 0.25f, StillMove = 1e-3f;
 
+// The linear channel values x between which a channel keeps its encoded
+// value C (LinearToGammaSRGBRGB's) at max(-Below*C, C - 1) below each
+// level: Low <= x < High, a NaN (encoded as 0) inside. The encoding never
+// falls as x rises, so a path's points are classed by level without it.
+struct TLevelBounds {
+  float Low[OvershootLevels], High[OvershootLevels];
+};
+
+float EncodedOf(float X) {
+  float R = X, G = X, B = X;
+  LinearToGammaSRGBRGB(R, G, B);
+  return R;
+}
+
+// Floats in the order of their values (-0 as 0) and back.
+int32_t OrderOf(float F) {
+  const int32_t I = std::bit_cast<int32_t>(F);
+  return I < 0 ? std::numeric_limits<int32_t>::min() - I : I;
+}
+float FloatOf(int32_t O) {
+  return std::bit_cast<float>(O < 0 ? std::numeric_limits<int32_t>::min() - O : O);
+}
+
+// The first float from Lo to Hi at which Holds (false at Lo, true at Hi,
+// never false again once true) holds.
+template <class F>
+float FirstHolding(float Lo, float Hi, const F& Holds) {
+  int32_t A = OrderOf(Lo), B = OrderOf(Hi);
+  while (B - A > 1) {
+    const int32_t M = A + (B - A) / 2;
+    (Holds(FloatOf(M)) ? B : A) = M;
+  }
+  return FloatOf(B);
+}
+
+TLevelBounds BoundsOf(float Least, float Most, float Below) {
+  TLevelBounds Bounds;
+  for (int32_t L = 0; L < OvershootLevels; ++L) {
+    const float Level = Least + (Most - Least) * (L + 0.5f) / OvershootLevels;
+    Bounds.Low[L] = FirstHolding(-INFINITY, 0.0f,
+                                 [&](float X) { return -Below * EncodedOf(X) < Level; });
+    Bounds.High[L] = FirstHolding(1.0f, INFINITY,
+                                  [&](float X) { return !(EncodedOf(X) - 1 < Level); });
+  }
+  return Bounds;
+}
+
+// The bounds of the scans the hand-over makes; null for any other.
+const TLevelBounds* KnownBounds(float Least, float Most, float Below);
+
 // The straight path in a model from a node to where a stage moves it, and
 // on past it: u = 0 at the node, 1 at the stage's target.
 struct TMovePath {
   TVariableToRGBSingleProc Inverse;
   float From[3], By[3];
   float Below = 1;  // how much more a step below 0 counts than one above 1
+  TVariableToRGBSingleProc Linear = nullptr;  // Inverse before its encoding, if any
   void At(float u, float C[3]) const {
     Inverse(From[0] + u * By[0], From[1] + u * By[1], From[2] + u * By[2], C[0], C[1], C[2]);
   }
@@ -78,6 +131,21 @@ struct TMovePath {
     float C[3];
     At(u, C);
     return BeyondOf(C);
+  }
+  // Beyond(u), or a value that compares with each of Level (Bounds' levels)
+  // as it does.
+  float BeyondByLevel(float u, const float (&Level)[OvershootLevels],
+                      const TLevelBounds* Bounds) const {
+    const float V1 = From[0] + u * By[0];
+    if (Bounds == nullptr || Linear == nullptr || !(V1 >= 0)) return Beyond(u);
+    float X[3];
+    Linear(V1, From[1] + u * By[1], From[2] + u * By[2], X[0], X[1], X[2]);
+    for (int32_t L = 0; L < OvershootLevels; ++L) {
+      bool Inside = true;
+      for (float x : X) Inside = Inside && !(x < Bounds->Low[L] || x >= Bounds->High[L]);
+      if (Inside) return L == 0 ? -INFINITY : Level[L - 1];
+    }
+    return Level[OvershootLevels - 1];
   }
   // Whether At(0) is the inverse of From itself: it is unless a coordinate
   // is -0 or the move is not finite.
@@ -108,9 +176,11 @@ float ExitOf(const TMovePath& Path, float Far, const TExitScan& Scan = {}) {
   for (int32_t L = 0; L < OvershootLevels; ++L)
     Level[L] = Scan.Least + (Scan.Most - Scan.Least) * (L + 0.5f) / OvershootLevels;
   const float Lowest = Level[0], Highest = Level[OvershootLevels - 1];
+  const TLevelBounds* Bounds = KnownBounds(Scan.Least, Scan.Most, Path.Below);
   float At[ScanSteps + 1], Farthest[ScanSteps + 1];
   At[0] = 0;
-  Farthest[0] = Scan.Start != nullptr ? Path.BeyondOf(Scan.Start) : Path.Beyond(0);
+  Farthest[0] =
+      Scan.Start != nullptr ? Path.BeyondOf(Scan.Start) : Path.BeyondByLevel(0, Level, Bounds);
   // Past the highest level, later points change no level's first
   // crossing; inside the lowest up to Enough, every crossing lies beyond.
   int32_t Last = 0;
@@ -118,7 +188,7 @@ float ExitOf(const TMovePath& Path, float Far, const TExitScan& Scan = {}) {
     if (At[Last] >= Scan.Enough && Farthest[Last] < Lowest) return Far;
     ++Last;
     At[Last] = Far * float(Last) / ScanSteps;
-    Farthest[Last] = std::max(Farthest[Last - 1], Path.Beyond(At[Last]));
+    Farthest[Last] = std::max(Farthest[Last - 1], Path.BeyondByLevel(At[Last], Level, Bounds));
   }
   // Levels that share a bracket share their bisections' points until they
   // part.
@@ -138,7 +208,7 @@ float ExitOf(const TMovePath& Path, float Far, const TExitScan& Scan = {}) {
       const float Mid = 0.5f * (In + Out);
       if (!(SeenAt[K] == Mid)) {
         SeenAt[K] = Mid;
-        Seen[K] = Path.Beyond(Mid);
+        Seen[K] = Path.BeyondByLevel(Mid, Level, Bounds);
       }
       (Seen[K] < Level[L] ? In : Out) = Mid;
     }
@@ -202,6 +272,22 @@ bool IsHSP(const TColorModelRecord& M) { return M.Model >= cmHSPn && M.Model <= 
 constexpr float LightnessLevels[2] = {0.0005f, 0.002f};
 constexpr float LightnessNear = 1, LightnessSame = 1e-3f;
 
+const TLevelBounds* KnownBounds(float Least, float Most, float Below) {
+  struct TKnown {
+    float Least, Most, Below;
+    TLevelBounds Bounds;
+  };
+  static const TKnown Known[] = {
+      {OvershootLeast, OvershootMost, BelowWeight,
+       BoundsOf(OvershootLeast, OvershootMost, BelowWeight)},
+      {LightnessLevels[0], LightnessLevels[1], BelowWeight,
+       BoundsOf(LightnessLevels[0], LightnessLevels[1], BelowWeight)},
+  };
+  for (const TKnown& K : Known)
+    if (K.Least == Least && K.Most == Most && K.Below == Below) return &K.Bounds;
+  return nullptr;
+}
+
 // The model's result for the move From → To in encoded RGB; Bent when it
 // is not the model's own To. The lightness moves first and exactly: the
 // node's chroma at the new lightness, taken towards the grey there as far
@@ -222,7 +308,8 @@ void Bent(const TColorModelRecord& Model, const float From[3], const float To[3]
     // nothing even for a node whose straight way from the grey leaves the
     // cube.
     const auto Inside = [&](float L) {
-      const TMovePath Ray{Model.Unlimited, {L, 0, 0}, {0, From[1], From[2]}, Below};
+      const TMovePath Ray{Model.Unlimited, {L, 0, 0}, {0, From[1], From[2]}, Below,
+                          Model.UnlimitedLinear};
       TExitScan Scan;
       Scan.Least = LightnessLevels[0];
       Scan.Most = LightnessLevels[1];
@@ -253,7 +340,8 @@ void Bent(const TColorModelRecord& Model, const float From[3], const float To[3]
   else
     Model.Unlimited(Start[0], Start[1], Start[2], Raw[0], Raw[1], Raw[2]);
   for (int32_t I = 0; I < 3; ++I) In[I] = std::clamp(Raw[I], 0.0f, 1.0f);
-  TMovePath Path{Model.Unlimited, {Start[0], Start[1], Start[2]}, {}, Below};
+  TMovePath Path{Model.Unlimited, {Start[0], Start[1], Start[2]}, {}, Below,
+                 Model.UnlimitedLinear};
   for (int32_t I = 0; I < 3; ++I) Path.By[I] = Target[I] - Start[I];
   // The HSP models' saturation stops growing at a radius of 100.
   const float Cap = IsHSP(Model) ? RadiusCap(Path, 100) : INFINITY;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <random>
 
@@ -200,6 +202,78 @@ TEST(HSPModels, PolarPairsRoundTrip) {
   HSPntoRGBSingle(0.3f, -0.5f, 60, R2, G2, B2);
   EXPECT_EQ(R2, G2);
   EXPECT_EQ(G2, B2);
+}
+
+// The Cartesian inverses take the hue of a point near the one converted
+// before from the angle between the two: the result is the same, bit for
+// bit, as when the point comes after one far away (or the thread's first).
+TEST(HSPModels, InverseIndependentOfThePointBefore) {
+  using TInverse = void (*)(float, float, float, float&, float&, float&);
+  struct TCase {
+    const char* Name;
+    TInverse Inverse;
+  };
+  const TCase Cases[] = {
+      {"HSPn", HSPnXYtoRGBUnlimited}, {"HSP", HSP2XYtoRGBUnlimited},
+      {"HSPne", HSPneXYtoRGBUnlimited}, {"HSPe", HSPeXYtoRGBUnlimited},
+      {"HSPe limited", HSPeXYtoRGBSingle}, {"HSP limited", HSP2XYtoRGBSingle},
+  };
+  std::mt19937 Engine(11);
+  std::uniform_real_distribution<float> L(0, 100), C(-120, 120), Step(-1, 1);
+  int32_t Points = 0;
+  for (const TCase& T : Cases)
+    for (int32_t Path = 0; Path < 300; ++Path) {
+      // Rays from grey and straight paths, walked as a scan and then
+      // bisected, as the hand-over walks them.
+      const float P = L(Engine), X0 = Path % 2 == 0 ? 0 : C(Engine), Y0 = Path % 2 == 0 ? 0 : C(Engine);
+      const float Dx = C(Engine), Dy = C(Engine);
+      float u = 0, Width = 0.1f;
+      for (int32_t I = 0; I < 40; ++I, ++Points) {
+        u = I < 12 ? 0.1f * I : u + Width * Step(Engine);
+        if (I >= 12) Width *= 0.6f;
+        const float X = X0 + u * Dx, Y = Y0 + u * Dy;
+        float Near[3], Far[3], Other[3];
+        T.Inverse(P, X, Y, Near[0], Near[1], Near[2]);
+        T.Inverse(100 - P, -Y + 1, X - 3, Other[0], Other[1], Other[2]);
+        T.Inverse(P, X, Y, Far[0], Far[1], Far[2]);
+        for (int32_t K = 0; K < 3; ++K)
+          ASSERT_EQ(std::bit_cast<uint32_t>(Near[K]), std::bit_cast<uint32_t>(Far[K]))
+              << T.Name << " path " << Path << " point " << I << " (" << P << ", " << X << ", " << Y << ")";
+        T.Inverse(P, X, Y, Near[0], Near[1], Near[2]);  // the point itself came before
+      }
+    }
+  EXPECT_EQ(Points, 6 * 300 * 40);
+}
+
+// The linear forms of the unlimited inverses give, once encoded, the
+// unlimited results bit for bit, inside the cube and far outside it.
+TEST(HSPModels, LinearUnlimitedEncodesToUnlimited) {
+  using TInverse = void (*)(float, float, float, float&, float&, float&);
+  struct TCase {
+    const char* Name;
+    TInverse Unlimited, Linear;
+  };
+  const TCase Cases[] = {
+      {"HSPn", HSPnXYtoRGBUnlimited, HSPnXYtoLinearUnlimited},
+      {"HSP", HSP2XYtoRGBUnlimited, HSP2XYtoLinearUnlimited},
+      {"HSPne", HSPneXYtoRGBUnlimited, HSPneXYtoLinearUnlimited},
+      {"HSPe", HSPeXYtoRGBUnlimited, HSPeXYtoLinearUnlimited},
+      {"HSP3", HSP3ModeltoRGBUnlimited, HSP3ModeltoLinearUnlimited},
+      {"HSP Itten", HSPIttentoRGBUnlimited, HSPIttentoLinearUnlimited},
+  };
+  std::mt19937 Engine(5);
+  std::uniform_real_distribution<float> L(0, 110), C(-250, 250);
+  for (const TCase& T : Cases)
+    for (int32_t I = 0; I < 3000; ++I) {
+      const float P = I == 0 ? 0 : L(Engine), X = I == 1 ? 0 : C(Engine), Y = C(Engine);
+      float Out[3], Lin[3];
+      T.Unlimited(P, X, Y, Out[0], Out[1], Out[2]);
+      T.Linear(P, X, Y, Lin[0], Lin[1], Lin[2]);
+      LinearToGammaSRGBRGB(Lin[0], Lin[1], Lin[2]);
+      for (int32_t K = 0; K < 3; ++K)
+        ASSERT_EQ(std::bit_cast<uint32_t>(Out[K]), std::bit_cast<uint32_t>(Lin[K]))
+            << T.Name << " (" << P << ", " << X << ", " << Y << ")";
+    }
 }
 
 }  // namespace

@@ -207,6 +207,31 @@ TEST(GammaTables, LookupAgainstFormula) {
   EXPECT_FLOAT_EQ(R, -1.292f);
 }
 
+// The encoding never falls as the linear value rises, from far below 0
+// through the table to far above 1 (what lets a caller class linear values
+// by bounds on their encoded ones): over the table's entries, and over runs
+// of neighbouring floats where the encoding changes form.
+TEST(GammaTables, EncodingNeverFalls) {
+  const float* Table = LinearToSRGBTable();
+  for (int32_t I = 1; I < GammaTableSize; ++I) ASSERT_LE(Table[I - 1], Table[I]) << I;
+  auto Encoded = [](float X) {
+    float R = X, G = X, B = X;
+    LinearToGammaSRGBRGB(R, G, B);
+    return R;
+  };
+  for (const float Start : {-1e30f, -2.0f, -1e-6f, 0.0031308f, 0.5f, 0.99f, 1.0f, 1.5f, 40.0f}) {
+    float X = Start, Last = Encoded(X);
+    for (int32_t I = 0; I < 400000; ++I) {
+      X = std::nextafter(X, INFINITY);
+      const float E = Encoded(X);
+      ASSERT_LE(Last, E) << X;
+      Last = E;
+    }
+  }
+  EXPECT_EQ(Encoded(INFINITY), INFINITY);
+  EXPECT_EQ(Encoded(-INFINITY), -INFINITY);
+}
+
 // A NaN channel reads entry 0 instead of a wild index.
 TEST(GammaTables, NaNReadsEntryZero) {
   const float NaN = std::numeric_limits<float>::quiet_NaN();
