@@ -32,6 +32,12 @@ const TColorModelRecord* PlainPartner(const TColorModelRecord& Model) {
   return nullptr;
 }
 
+bool ChromaRaysMonotone(const TColorModelRecord& Model) {
+  const TColorModel M = Model.Model;
+  return (M >= cmHSPn && M <= cmHSPItten) || M == cmLXY || M == cmSXYe || M == cmYUV ||
+         M == cmCMYK || M == cmRGBW;
+}
+
 namespace {
 
 constexpr float PlainFrom = 0.3f, PlainFull = 0.8f;
@@ -132,14 +138,25 @@ struct TMovePath {
     At(u, C);
     return BeyondOf(C);
   }
+  // 0..1 in every channel (encoded or linear alike).
+  static bool InsideCube(const float C[3]) {
+    return C[0] >= 0 && C[0] <= 1 && C[1] >= 0 && C[1] <= 1 && C[2] >= 0 && C[2] <= 1;
+  }
   // Beyond(u), or a value that compares with each of Level (Bounds' levels)
-  // as it does.
-  float BeyondByLevel(float u, const float (&Level)[OvershootLevels],
-                      const TLevelBounds* Bounds) const {
+  // as it does. InCube (when given): whether every channel lies within the
+  // cube's faces.
+  float BeyondByLevel(float u, const float (&Level)[OvershootLevels], const TLevelBounds* Bounds,
+                      bool* InCube = nullptr) const {
     const float V1 = From[0] + u * By[0];
-    if (Bounds == nullptr || Linear == nullptr || !(V1 >= 0)) return Beyond(u);
+    if (Bounds == nullptr || Linear == nullptr || !(V1 >= 0)) {
+      float C[3];
+      At(u, C);
+      if (InCube != nullptr) *InCube = InsideCube(C);
+      return BeyondOf(C);
+    }
     float X[3];
     Linear(V1, From[1] + u * By[1], From[2] + u * By[2], X[0], X[1], X[2]);
+    if (InCube != nullptr) *InCube = InsideCube(X);
     for (int32_t L = 0; L < OvershootLevels; ++L) {
       bool Inside = true;
       for (float x : X) Inside = Inside && !(x < Bounds->Low[L] || x >= Bounds->High[L]);
@@ -165,6 +182,9 @@ struct TExitScan {
   // Enough may end the scan there.
   float Enough = INFINITY;
   const float* Start = nullptr;  // the path's colour at 0, when known
+  // Every channel along the path only rises, only falls or stays: a point
+  // between two inside the cube is inside it.
+  bool Monotone = false;
 };
 
 // How far the path goes, up to Far, before it leaves the cube: the mean of
@@ -179,8 +199,28 @@ float ExitOf(const TMovePath& Path, float Far, const TExitScan& Scan = {}) {
   const TLevelBounds* Bounds = KnownBounds(Scan.Least, Scan.Most, Path.Below);
   float At[ScanSteps + 1], Farthest[ScanSteps + 1];
   At[0] = 0;
-  Farthest[0] =
-      Scan.Start != nullptr ? Path.BeyondOf(Scan.Start) : Path.BeyondByLevel(0, Level, Bounds);
+  bool StartIn = false;
+  if (Scan.Start != nullptr) {
+    Farthest[0] = Path.BeyondOf(Scan.Start);
+    StartIn = TMovePath::InsideCube(Scan.Start);
+  } else {
+    Farthest[0] = Path.BeyondByLevel(0, Level, Bounds, &StartIn);
+  }
+  // On a monotone path inside the cube at 0, the first point at Enough
+  // decides whether the path stays inside up to there: the scan's points
+  // before it are then inside too.
+  int32_t Ahead = 0;
+  float AheadBeyond = 0;
+  if (Scan.Monotone && StartIn) {
+    int32_t K = 1;
+    while (K < ScanSteps && !(Far * float(K) / ScanSteps >= Scan.Enough)) ++K;
+    if (K < ScanSteps) {
+      bool EndIn = false;
+      AheadBeyond = Path.BeyondByLevel(Far * float(K) / ScanSteps, Level, Bounds, &EndIn);
+      if (EndIn) return Far;
+      Ahead = K;
+    }
+  }
   // Past the highest level, later points change no level's first
   // crossing; inside the lowest up to Enough, every crossing lies beyond.
   int32_t Last = 0;
@@ -188,7 +228,8 @@ float ExitOf(const TMovePath& Path, float Far, const TExitScan& Scan = {}) {
     if (At[Last] >= Scan.Enough && Farthest[Last] < Lowest) return Far;
     ++Last;
     At[Last] = Far * float(Last) / ScanSteps;
-    Farthest[Last] = std::max(Farthest[Last - 1], Path.BeyondByLevel(At[Last], Level, Bounds));
+    const float B = Last == Ahead ? AheadBeyond : Path.BeyondByLevel(At[Last], Level, Bounds);
+    Farthest[Last] = std::max(Farthest[Last - 1], B);
   }
   // Levels that share a bracket share their bisections' points until they
   // part.
@@ -307,6 +348,7 @@ void Bent(const TColorModelRecord& Model, const float From[3], const float To[3]
     // own share lacks of 1, so that a vanishing lightness change changes
     // nothing even for a node whose straight way from the grey leaves the
     // cube.
+    const bool Monotone = ChromaRaysMonotone(Model);
     const auto Inside = [&](float L) {
       const TMovePath Ray{Model.Unlimited, {L, 0, 0}, {0, From[1], From[2]}, Below,
                           Model.UnlimitedLinear};
@@ -314,6 +356,7 @@ void Bent(const TColorModelRecord& Model, const float From[3], const float To[3]
       Scan.Least = LightnessLevels[0];
       Scan.Most = LightnessLevels[1];
       Scan.Enough = 1;  // the share is taken up to 1
+      Scan.Monotone = Monotone;
       return ExitOf(Ray, 1.25f, Scan);
     };
     float g = 1;

@@ -27,6 +27,15 @@ float SoftLimit(float E, float U);
 const TColorModelRecord* PlainPartner(const TColorModelRecord& Model);
 float HandOverWeight(const float In[3], float R);
 
+// Whether each channel of the model's unlimited inverse only rises, only
+// falls or stays as the chroma (V2, V3) grows from 0 at a fixed lightness:
+// LXY, YUV, CMYK and RGBW are straight along such rays and SXYe straight in
+// a power of the chroma; the HSP models solve one hue and luminance, whose
+// channels each move one way with the saturation (in the light half of
+// HSPe and HSPne too, as complements). Then a point between two inside the
+// cube is inside it.
+bool ChromaRaysMonotone(const TColorModelRecord& Model);
+
 class TModelHandOver {
 public:
   // Null Model (a pair the registry does not know): Move changes nothing.
