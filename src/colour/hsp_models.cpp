@@ -179,8 +179,11 @@ struct TLastAngle {
 };
 thread_local TLastAngle LastAngle;
 
-float TurnOf(float Yf, float Xf, double Offset) {
+// Near: the point lies on a path (the unlimited forms walk them); the
+// points of a whole grid's conversion lie far apart and take atan2 at once.
+float TurnOf(float Yf, float Xf, double Offset, bool Near) {
   const double X = Xf, Y = Yf;
+  if (!Near) return static_cast<float>((std::atan2(Y, X) - Offset) / TwoPi);
   TLastAngle& L = LastAngle;
   if (L.Known && std::isfinite(X) && std::isfinite(Y)) {
     // Exact products of floats; each sum rounds once.
@@ -253,12 +256,9 @@ void HSPXYInverse(typename M::T P, typename M::T X, typename M::T Y, bool Square
   using T = typename M::T;
   const T Xs = X / 100, Ys = Y / 100;
   T Lum, H;
-  // The unlimited forms walk paths, whose points lie near the last; the
-  // limited ones mostly convert whole grids, whose points do not.
   if constexpr (std::is_same_v<T, float>) {
     Lum = LStarToLinearKept(P);
-    H = Clip ? static_cast<T>((std::atan2(static_cast<double>(Ys), static_cast<double>(Xs)) - Pi / 4) / TwoPi)
-             : TurnOf(Ys, Xs, Pi / 4);
+    H = TurnOf(Ys, Xs, Pi / 4, !Clip);
   } else {
     Lum = M::LStarToLum(P);
     H = static_cast<T>((std::atan2(static_cast<double>(Ys), static_cast<double>(Xs)) - Pi / 4) /
@@ -326,10 +326,7 @@ void ExtendedXYInverse(float P, float X, float Y, bool Squared, float& R, float&
   float Lum = LStarToLinearKept(std::fabs(P));
   if (P < 0) Lum = 1 - Lum;
   const float Xs = X / 100, Ys = Y / 100;
-  // As in HSPXYInverse: a path's points by the last, a grid's at once.
-  float H = (Clip ? static_cast<float>(std::atan2(static_cast<double>(Ys), static_cast<double>(Xs)) / TwoPi)
-                  : TurnOf(Ys, Xs, 0)) -
-            0.125f;
+  float H = TurnOf(Ys, Xs, 0, !Clip) - 0.125f;
   WrapOnce(H);
   float S = std::sqrt(Xs * Xs + Ys * Ys);
   if (Squared) S = std::sqrt(S);
