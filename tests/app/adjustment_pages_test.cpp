@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -309,17 +310,53 @@ TEST_F(AdjustmentPages, TheLogMaximumPlateRepaintsOnEveryChangeAndValueEditsKeep
   testing::CloseWithoutPrompt(*F);
 }
 
+// Counts a grid's repaints, and those that showed nothing new: the same
+// dots and the same picker mark as the paint before.
+class TGridPaintCounter : public QObject {
+ public:
+  explicit TGridPaintCounter(TDotGridEditorWidget& W) : FWidget(W) { W.installEventFilter(this); }
+  int32_t Paints = 0, Idle = 0;
+  void Reset() { Paints = Idle = 0; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* E) override {
+    if (E->type() != QEvent::Paint) return false;
+    const TDotGridEditor& M = FWidget.Model;
+    TShown Now{M.Grid != nullptr ? M.Grid->Dots : TDotColumns{}, M.PickerVisible, M.PickerX,
+               M.PickerY};
+    if (FLast && *FLast == Now) ++Idle;
+    FLast = std::move(Now);
+    ++Paints;
+    return false;
+  }
+
+ private:
+  struct TShown {
+    TDotColumns Dots;
+    bool Mark;
+    int32_t X, Y;
+    bool operator==(const TShown&) const = default;
+  };
+  TDotGridEditorWidget& FWidget;
+  std::optional<TShown> FLast;
+};
+
 // A dot drag on one of the 2D curves' grids repaints that grid alone while
-// it goes on; undo repaints all three.
+// it goes on (the others only when the picker's mark on them moves, as the
+// picked colour's result does); undo repaints all three.
 TEST_F(AdjustmentPages, A2DCurvesDotDragRepaintsOnlyItsOwnGrid) {
   auto F = Open();
   ShowPage(*F, TPageId::Curves2D);
   auto& View = dynamic_cast<TCurves2DView&>(*F->PageView(TPageId::Curves2D));
-  TPaintCounter C0(View.Box(0)), C1(View.Box(1)), C2(View.Box(2));
+  TGridPaintCounter C0(View.Box(0)), C1(View.Box(1)), C2(View.Box(2));
   const auto Serve = [] {
     for (int I = 0; I < 5; ++I) QApplication::processEvents();
   };
-  const auto Reset = [&] { C0.Paints = C1.Paints = C2.Paints = 0; };
+  const auto Reset = [&] {
+    C0.Reset();
+    C1.Reset();
+    C2.Reset();
+  };
   TDotGridEditorWidget& W = View.Box(0);
   W.update();
   Serve();
@@ -343,12 +380,9 @@ TEST_F(AdjustmentPages, A2DCurvesDotDragRepaintsOnlyItsOwnGrid) {
   }
   EXPECT_NE(G.Dots[Col][Row].Y, Was.Y);
   if (Painting) {
-    // No move repaints another grid; something of the window's own (on a
-    // loaded machine, a late part of the page's layout) may repaint one
-    // once.
     EXPECT_GT(C0.Paints, 0);
-    EXPECT_LE(C1.Paints, 1);
-    EXPECT_LE(C2.Paints, 1);
+    EXPECT_EQ(C1.Idle, 0) << C1.Paints << " paints";
+    EXPECT_EQ(C2.Idle, 0) << C2.Paints << " paints";
   }
   SendMouse(W, QEvent::MouseButtonRelease, From + QPoint(4, -8), Qt::LeftButton, Qt::NoButton);
   Settle(*F);
