@@ -354,6 +354,93 @@ void HSP3XYInverseLimited(float P, float X, float Y, const TColorSpaceGamut* Tab
 
 }  // namespace
 
+namespace {
+
+// Core's largest channel at hue H (turns, 0..1), 1 - S = F and luminance
+// Lum, in double. At a fixed hue it grows with S; within a hue sector it
+// is Lum over a linear function of the hue.
+double LargestChannel(double H, double F, double Lum) {
+  int Max, Mid;
+  double Tm;
+  if (H < 1.0 / 6) {
+    Max = 0, Mid = 1, Tm = 6 * H;
+  } else if (H < 1.0 / 3) {
+    Max = 1, Mid = 0, Tm = 6 * (1.0 / 3 - H);
+  } else if (H < 0.5) {
+    Max = 1, Mid = 2, Tm = 6 * (H - 1.0 / 3);
+  } else if (H < 2.0 / 3) {
+    Max = 2, Mid = 1, Tm = 6 * (2.0 / 3 - H);
+  } else if (H < 5.0 / 6) {
+    Max = 2, Mid = 0, Tm = 6 * (H - 2.0 / 3);
+  } else {
+    Max = 0, Mid = 2, Tm = 6 * (1 - H);
+  }
+  Tm = std::clamp(Tm, 0.0, 1.0);
+  const double W[3] = {WR, WG, WB};
+  const int Min = 3 - Max - Mid;
+  return Lum / (W[Max] + Tm * W[Mid] + F * (W[Mid] * (1 - Tm) + W[Min]));
+}
+
+double TurnsOf(double X, double Y) {
+  double H = (std::atan2(Y, X) - Pi / 4) / TwoPi;
+  H -= std::floor(H);
+  return H < 1 ? H : 0;
+}
+
+}  // namespace
+
+namespace {
+
+// The largest channel along the segment is found at its largest S (a
+// segment's radius is largest at an end) and, over the hues it sweeps, at
+// an end of that arc or a sector boundary within it. The margins cover the
+// float inverse's rounding of hue, radius and channels many times over.
+bool SegmentBelow(bool Squared, double Lum, double X0, double Y0, double X1, double Y1,
+                  double Limit) {
+  const double R0 = std::hypot(X0, Y0) / 100, R1 = std::hypot(X1, Y1) / 100;
+  double S = std::max(R0, R1);
+  if (Squared) S = std::sqrt(S);
+  const double F = 1 - std::min(S * (1 + 1e-4), 1.0);
+  if (R0 == 0 && R1 == 0) return Lum < Limit;
+  // The arc of hues from Start over Length turns.
+  double Start, Length;
+  if (R0 == 0 || R1 == 0) {
+    Start = R0 == 0 ? TurnsOf(X1, Y1) : TurnsOf(X0, Y0);
+    Length = 0;
+  } else {
+    const double Cross = X0 * Y1 - Y0 * X1, Dot = X0 * X1 + Y0 * Y1;
+    if (Cross == 0 && Dot < 0) {
+      Start = 0;
+      Length = 1;
+    } else {
+      const double Turn = std::atan2(Cross, Dot) / TwoPi;
+      Start = TurnsOf(X0, Y0) + std::min(Turn, 0.0);
+      Length = std::fabs(Turn);
+    }
+  }
+  constexpr double Slack = 1e-5;
+  Start -= Slack;
+  Length = std::min(Length + 2 * Slack, 1.0);
+  const auto Wrapped = [](double H) { return H - std::floor(H); };
+  double Largest = std::max(LargestChannel(Wrapped(Start), F, Lum),
+                            LargestChannel(Wrapped(Start + Length), F, Lum));
+  for (double K = std::ceil(Start * 6); K <= std::floor((Start + Length) * 6); ++K)
+    Largest = std::max(Largest, LargestChannel(Wrapped(K / 6), F, Lum));
+  return Largest < Limit;
+}
+
+}  // namespace
+
+bool HSPChromaSegmentBelow(bool Squared, float P0, float X0, float Y0, float P1, float X1,
+                           float Y1, float Most) {
+  for (float V : {P0, X0, Y0, P1, X1, Y1, Most})
+    if (!std::isfinite(V)) return false;
+  // The largest channel grows with the luminance.
+  if (!(LStarToLinear(std::min(P0, P1)) >= 0)) return false;
+  const double Lum = LStarToLinear(std::max(P0, P1));
+  return SegmentBelow(Squared, Lum, X0, Y0, X1, Y1, static_cast<double>(Most) * (1 - 1e-4));
+}
+
 void RGBtoHSPnSingle(float R, float G, float B, float& H, float& S, float& P) {
   Forward<TSingleMaths>(R, G, B, {THue::Linear, false, false, false, true, false}, H, S, P);
 }

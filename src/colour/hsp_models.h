@@ -66,6 +66,13 @@ void HSPeXYtoLinearUnlimited(float P, float X, float Y, float& R, float& G, floa
 void HSP3ModeltoLinearUnlimited(float P, float X, float Y, float& R, float& G, float& B);
 void HSPIttentoLinearUnlimited(float P, float X, float Y, float& R, float& G, float& B);
 
+// Whether every point of the straight segment (P0, X0, Y0) to (P1, X1, Y1)
+// has linear channels of at least 0 and below Most in the unlimited linear
+// inverse of HSPn (Squared false) or HSP, whatever the float rounding of
+// that inverse; false when that is not sure.
+bool HSPChromaSegmentBelow(bool Squared, float P0, float X0, float Y0, float P1, float X1,
+                           float Y1, float Most);
+
 // The HSPn, HSP3 and Itten pairs in double precision with the sRGB and L*
 // steps by formula and no gamut limit: what their gamut tables measure.
 void RGBtoHSPnXYDouble(double R, double G, double B, double& P, double& X, double& Y);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "colour/hsp_models.h"
 #include "colour/log_gamma.h"
 
 namespace kromel {
@@ -175,6 +176,24 @@ struct TMovePath {
   }
 };
 
+// Whether a straight path of HSPn or HSP keeps inside the lowest level of
+// Bounds up to Far at every point, known without walking it.
+bool StaysBelowLowest(const TMovePath& Path, float Far, const TLevelBounds& Bounds) {
+  bool Squared;
+  if (Path.Linear == HSPnXYtoLinearUnlimited)
+    Squared = false;
+  else if (Path.Linear == HSP2XYtoLinearUnlimited)
+    Squared = true;
+  else
+    return false;
+  // Points below lightness 0 are classed otherwise.
+  const float P1 = Path.From[0] + Far * Path.By[0];
+  if (!(Path.From[0] >= 0) || !(P1 >= 0) || !(Bounds.Low[0] < 0)) return false;
+  return HSPChromaSegmentBelow(Squared, Path.From[0], Path.From[1], Path.From[2], P1,
+                               Path.From[1] + Far * Path.By[1], Path.From[2] + Far * Path.By[2],
+                               Bounds.High[0]);
+}
+
 // What ExitOf looks for and what it may skip.
 struct TExitScan {
   float Least = OvershootLeast, Most = OvershootMost;
@@ -197,6 +216,14 @@ float ExitOf(const TMovePath& Path, float Far, const TExitScan& Scan = {}) {
     Level[L] = Scan.Least + (Scan.Most - Scan.Least) * (L + 0.5f) / OvershootLevels;
   const float Lowest = Level[0], Highest = Level[OvershootLevels - 1];
   const TLevelBounds* Bounds = KnownBounds(Scan.Least, Scan.Most, Path.Below);
+  if (Bounds != nullptr && StaysBelowLowest(Path, Far, *Bounds)) {
+    // What the scan below finds when no point reaches the lowest level.
+    for (int32_t K = 0; K < ScanSteps; ++K)
+      if (Far * float(K) / ScanSteps >= Scan.Enough) return Far;
+    float Sum = 0;
+    for (int32_t L = 0; L < OvershootLevels; ++L) Sum += Far;
+    return Sum / OvershootLevels;
+  }
   float At[ScanSteps + 1], Farthest[ScanSteps + 1];
   At[0] = 0;
   bool StartIn = false;

@@ -276,5 +276,44 @@ TEST(HSPModels, LinearUnlimitedEncodesToUnlimited) {
     }
 }
 
+// A segment said to stay below a bound does so at every point the float
+// inverse takes along it; across many segments near the cube's surface
+// (some crossing a hue sector's edge between their ends, some through
+// grey) the answer is yes often enough to be worth asking.
+TEST(HSPModels, ASegmentSaidToStayBelowABoundDoesSo) {
+  using TInverse = void (*)(float, float, float, float&, float&, float&);
+  const std::pair<bool, TInverse> Models[] = {{false, HSPnXYtoLinearUnlimited},
+                                              {true, HSP2XYtoLinearUnlimited}};
+  std::mt19937 Engine(11);
+  std::uniform_real_distribution<float> L(0, 100), C(-130, 130), Bound(0.3f, 1.2f), Drift(-1e-4f, 1e-4f);
+  for (const auto& [Squared, Linear] : Models) {
+    int32_t Said = 0, Crossed = 0;
+    constexpr int32_t Segments = 6000;
+    for (int32_t I = 0; I < Segments; ++I) {
+      float From[3] = {L(Engine), C(Engine), C(Engine)}, By[3] = {Drift(Engine), C(Engine), C(Engine)};
+      if (I % 5 == 0) By[1] = -From[1] * 2, By[2] = -From[2] * 2;  // through grey
+      if (I % 7 == 0) By[1] *= 0.05f, By[2] *= 0.05f;              // short
+      const float Most = Bound(Engine);
+      const bool Below = HSPChromaSegmentBelow(Squared, From[0], From[1], From[2], From[0] + By[0],
+                                               From[1] + By[1], From[2] + By[2], Most);
+      float Largest = 0, Least = 1;
+      for (int32_t K = 0; K <= 400; ++K) {
+        const float u = float(K) / 400;
+        float X[3];
+        Linear(From[0] + u * By[0], From[1] + u * By[1], From[2] + u * By[2], X[0], X[1], X[2]);
+        Largest = std::max({Largest, X[0], X[1], X[2]});
+        Least = std::min({Least, X[0], X[1], X[2]});
+      }
+      if (Largest >= Most) ++Crossed;
+      if (!Below) continue;
+      ++Said;
+      ASSERT_LT(Largest, Most) << Squared << " " << I;
+      ASSERT_GE(Least, 0.0f) << Squared << " " << I;
+    }
+    EXPECT_GT(Said, Segments / 5) << Squared;
+    EXPECT_GT(Crossed, Segments / 5) << Squared;
+  }
+}
+
 }  // namespace
 }  // namespace kromel
