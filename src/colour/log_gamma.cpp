@@ -1,7 +1,9 @@
 #include "colour/log_gamma.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace kromel {
 
@@ -61,16 +63,75 @@ float LinearToGammaLStar(float X) { return S(static_cast<double>(LinearToLStar(X
 
 float GammaLStarToLinear(float V) { return LStarToLinear(S(100.0 * V)); }
 
+namespace {
+
+// x^Power for x in [2^-15, 1] to within a few parts in 1e16: the octave's
+// power, a table's power at the mantissa's 1/256 step below, and the
+// binomial series of the rest (to d^5, with d below 1/256).
+class TPowerSeries {
+ public:
+  explicit TPowerSeries(double Power) {
+    for (int32_t K = 0; K < 16; ++K) FOctave[size_t(K)] = std::pow(2.0, -K * Power);
+    for (int32_t I = 0; I < 256; ++I) {
+      const double M = 1 + I / 256.0;
+      FBase[size_t(I)] = std::pow(M, Power);
+      FInverse[size_t(I)] = 1 / M;
+    }
+    double C = 1;
+    for (int32_t K = 1; K < 6; ++K) {
+      C = C * (Power - (K - 1)) / K;
+      FCoeff[size_t(K)] = C;
+    }
+  }
+  double operator()(double X) const {
+    const uint64_t Bits = std::bit_cast<uint64_t>(X);
+    const int32_t Octave = 1023 - int32_t(Bits >> 52);
+    const uint32_t I = uint32_t(Bits >> 44) & 0xFF;
+    const double M = std::bit_cast<double>((Bits & 0x000FFFFFFFFFFFFFull) | 0x3FF0000000000000ull);
+    const double D = (M - (1 + I / 256.0)) * FInverse[I];
+    double Sum = FCoeff[5];
+    for (int32_t K = 4; K >= 1; --K) Sum = Sum * D + FCoeff[size_t(K)];
+    return FOctave[size_t(Octave)] * (FBase[I] * (Sum * D + 1));
+  }
+
+ private:
+  std::array<double, 16> FOctave{};
+  std::array<double, 256> FBase{}, FInverse{};
+  std::array<double, 6> FCoeff{};
+};
+
+// The float nearest V, when every value within Slack of V rounds to it:
+// then a pow within a few parts in 1e16 of the truth, far below Slack,
+// gives the same float.
+bool RoundsSurely(double V, double Slack, float& F) {
+  F = S(V);
+  return S(V - Slack) == F && S(V + Slack) == F;
+}
+
+}  // namespace
+
 float LinearToGammaSRGB(float X) {
   const double x = X;
   if (x < 0.0031308049535603715) return S(12.92 * x);
+  if (x <= 1) {
+    static const TPowerSeries Encode(1.0 / 2.4);
+    float F;
+    if (RoundsSurely(1.055 * Encode(x) - 0.055, 1e-12, F)) return F;
+  }
   return S(1.055 * std::pow(x, 1.0 / 2.4) - 0.055);
 }
 
 float GammaSRGBToLinear(float V) {
   const double v = V;
   if (v < 0.04045) return S(v / 12.92);
-  return S(std::pow((v + 0.055) / 1.055, 2.4));
+  const double t = (v + 0.055) / 1.055;
+  if (t <= 1) {
+    static const TPowerSeries Decode(2.4);
+    const double y = Decode(t);
+    float F;
+    if (RoundsSurely(y, 1e-12 * y, F)) return F;
+  }
+  return S(std::pow(t, 2.4));
 }
 
 float LinearToGammaRec709(float X) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -230,6 +232,28 @@ TEST(GammaTables, EncodingNeverFalls) {
   }
   EXPECT_EQ(Encoded(INFINITY), INFINITY);
   EXPECT_EQ(Encoded(-INFINITY), -INFINITY);
+}
+
+// The sRGB steps give the float of the formula through pow, bit for bit:
+// over a stride of every float from below the toe's end to 1 (where they
+// take a shortcut), and beyond 1, below 0 and at NaN.
+TEST(GammaTables, SRGBStepsAreTheFormulasFloats) {
+  const auto Encode = [](double x) {
+    return float(x < 0.0031308049535603715 ? 12.92 * x : 1.055 * std::pow(x, 1.0 / 2.4) - 0.055);
+  };
+  const auto Decode = [](double v) {
+    return float(v < 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+  };
+  const auto Check = [&](float X) {
+    ASSERT_EQ(std::bit_cast<uint32_t>(LinearToGammaSRGB(X)), std::bit_cast<uint32_t>(Encode(X))) << X;
+    ASSERT_EQ(std::bit_cast<uint32_t>(GammaSRGBToLinear(X)), std::bit_cast<uint32_t>(Decode(X))) << X;
+  };
+  for (uint32_t B = std::bit_cast<uint32_t>(0.003f); B <= std::bit_cast<uint32_t>(1.0f); B += 17)
+    Check(std::bit_cast<float>(B));
+  for (const float X : {0.0f, -0.5f, 1.0f, std::nextafter(1.0f, 2.0f), 1.5f, 1e30f, INFINITY})
+    Check(X);
+  EXPECT_TRUE(std::isnan(LinearToGammaSRGB(NAN)));
+  EXPECT_TRUE(std::isnan(GammaSRGBToLinear(NAN)));
 }
 
 // A NaN channel reads entry 0 instead of a wild index.
