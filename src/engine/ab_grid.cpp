@@ -1,5 +1,7 @@
 #include "engine/ab_grid.h"
 
+#include <atomic>
+
 #include "colour/colour_model_prefs.h"
 #include "colour/colour_models.h"
 #include "engine/ab_grid_maths.h"
@@ -27,6 +29,8 @@ TABGridAdjustments::TABGridAdjustments(TParameterList* List)
 
 namespace {
 
+std::atomic<int64_t> WorkedCount{0};
+
 // A grid sample: the moved point, its Z and the selection strength.
 struct TGridSample {
   float X, Y, Z = 0, Sel = 0;
@@ -47,6 +51,8 @@ TGridSample SampleGrid(const T2DEnvelopeDots& Grid, int32_t N, int32_t M, float 
 }
 
 }  // namespace
+
+int64_t TABGridAdjustments::HandOversWorked() { return WorkedCount.load(); }
 
 void TABGridAdjustments::Process1i(T3DLut* Src, T3DLut* Dst1, T3DLut* Dst2,
                                    const TColorModelPreferences& Settings) {
@@ -86,9 +92,11 @@ void TABGridAdjustments::Process1i(T3DLut* Src, T3DLut* Dst1, T3DLut* Dst2,
   // The highlight weight matters only where the two grids, or one grid and
   // no grid, are blended by it.
   const bool Weighted = Preview == smShadowsHighlights || Dbl || H != S;
+  if (HandOverMemo != nullptr) HandOverMemo->Begin(Dst2->Count, Settings);
 
   ParallelForNodes(Dst2->Count, [&](int32_t Begin, int32_t End) {
     Input.CopyNodes(Begin, End);
+    int64_t Worked = 0;
     for (int32_t k = Begin; k < End; ++k) {
       const float L = Dst2->R[k], A = Dst2->G[k], B = Dst2->B[k];
       const float W = Weighted ? ABHighlightWeight(L, E) : 0;
@@ -124,7 +132,12 @@ void TABGridAdjustments::Process1i(T3DLut* Src, T3DLut* Dst1, T3DLut* Dst2,
       } else {
         const float From[3] = {L, A, B};
         float Rgb[3];
-        HandOver.Move(From, To, Rgb);
+        if (HandOverMemo == nullptr) {
+          HandOver.Move(From, To, Rgb);
+          ++Worked;
+        } else if (HandOverMemo->Move(HandOver, k, From, To, Rgb)) {
+          ++Worked;
+        }
         if (Dst1 != nullptr) {
           Dst1->R[k] = Rgb[0];
           Dst1->G[k] = Rgb[1];
@@ -135,6 +148,7 @@ void TABGridAdjustments::Process1i(T3DLut* Src, T3DLut* Dst1, T3DLut* Dst2,
       Dst2->G[k] = To[1];
       Dst2->B[k] = To[2];
     }
+    WorkedCount += Worked;
   });
   if (Preview == smShadowsHighlights) {
     Dst2->ColorSpace = lcsProfileRGB;

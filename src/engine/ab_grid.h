@@ -3,6 +3,7 @@
 // by lightness); each dot's Z bends the lightness.
 #pragma once
 #include "colour/hsv_hsl.h"
+#include "engine/model_hand_over.h"
 #include "engine/preview_modes.h"
 #include "engine/processing_unit.h"
 #include "params/composite_parameters.h"
@@ -27,6 +28,12 @@ class TABGridAdjustments : public TLUTProcessingUnit {
   bool ApplyBrightness = false;
   uint8_t PreviewMode = smNone;
   const T2DEnvelopeDots* EditedGrid = nullptr;  // not owned
+  // Lent by whoever runs the unit again and again (not owned); null: every
+  // hand-over is worked out.
+  THandOverMemo* HandOverMemo = nullptr;
+
+  // The hand-overs worked out (not taken from a memo) by every run so far.
+  static int64_t HandOversWorked();
 
   // Every node of Src into Dst2 (working model) and, when given, Dst1
   // (gamma RGB through the model's inverse alone). Preview 14 writes the

@@ -33,40 +33,6 @@ std::atomic<int64_t> WorkedCount{0};
 
 int64_t TCLGridAdjustments::HandOversWorked() { return WorkedCount.load(); }
 
-void TCLHandOverMemo::Begin(int32_t Count, const TColorModelPreferences& Settings) {
-  const TRGBToVariableSingleProc Forward = WorkingForward(Settings);
-  const TVariableToRGBSingleProc Inverse = WorkingInverse(Settings);
-  if (Count > MaxNodes) Count = 0;
-  if (Count == FCount && Forward == FForward && Inverse == FInverse &&
-      std::memcmp(&Settings.Gamma, &FGamma, sizeof FGamma) == 0 && Settings.Profile == FProfile)
-    return;
-  FForward = Forward;
-  FInverse = Inverse;
-  FGamma = Settings.Gamma;
-  FProfile = Settings.Profile;
-  FNodes.assign(size_t(std::max(Count, 0)), TNode());
-  FCount = Count;
-}
-
-bool TCLHandOverMemo::Move(const TModelHandOver& HandOver, int32_t k, const float From[3],
-                           float To[3]) {
-  if (k < 0 || k >= FCount) {
-    HandOver.Move(From, To);
-    return true;
-  }
-  TNode& N = FNodes[size_t(k)];
-  const float Now[6] = {From[0], From[1], From[2], To[0], To[1], To[2]};
-  if (N.Known && std::memcmp(N.Move, Now, sizeof Now) == 0) {
-    std::copy(N.Out, N.Out + 3, To);
-    return false;
-  }
-  HandOver.Move(From, To);
-  std::copy(Now, Now + 6, N.Move);
-  std::copy(To, To + 3, N.Out);
-  N.Known = true;
-  return true;
-}
-
 void TCLGridAdjustments::Process(T3DLut* Src, T3DLut* Dst, const TColorModelPreferences& Settings) {
   if (Src == nullptr || Dst == nullptr) {
     DebugShowMessage("Error in TCLGridAdjustments.Process: LUT=nil");

@@ -3,7 +3,6 @@
 // along the other axis. Both axes turn together by "GridRotation".
 #pragma once
 #include <cstdint>
-#include <vector>
 
 #include "engine/model_hand_over.h"
 #include "engine/preview_modes.h"
@@ -18,37 +17,6 @@ constexpr float CLGridZScale = 5 / 1.28f;
 // 1 for the HSP models (indices 7 to 12), else 1/(|sin t| + |cos t|) with
 // t = (Rotation - 0.5) pi.
 float CLGridAxisScale(int32_t ColorModel, float Rotation);
-
-// The hand-over's results of the last runs by node, with the moves they
-// came from: a node whose move is the same, bit for bit, takes its result
-// again (a drag changes the nodes of a few cells only). Used by one run at
-// a time; the owner forgets it whenever the stages before the grids are
-// made again.
-class TCLHandOverMemo {
- public:
-  // Kept for runs over Count nodes with Settings' model; a change of
-  // either forgets every result. Up to MaxNodes nodes, else nothing kept.
-  void Begin(int32_t Count, const TColorModelPreferences& Settings);
-  void Forget() { FCount = 0; }
-  // HandOver.Move(From, To) for node k of the run; true when it was
-  // worked out, not taken again.
-  bool Move(const TModelHandOver& HandOver, int32_t k, const float From[3], float To[3]);
-
-  static constexpr int32_t MaxNodes = 300000;
-
- private:
-  struct TNode {
-    float Move[6];  // From, then To
-    float Out[3];
-    bool Known = false;
-  };
-  std::vector<TNode> FNodes;
-  int32_t FCount = 0;
-  TRGBToVariableSingleProc FForward = nullptr;
-  TVariableToRGBSingleProc FInverse = nullptr;
-  float FGamma = 0;
-  TImageProfile FProfile = ipSRGB;
-};
 
 class TCLGridAdjustments : public TLUTProcessingUnit {
  public:
@@ -66,7 +34,7 @@ class TCLGridAdjustments : public TLUTProcessingUnit {
   const T2DEnvelopeDots* EditedGrid = nullptr;  // not owned
   // Lent by whoever runs the unit again and again (not owned); null: every
   // hand-over is worked out.
-  TCLHandOverMemo* HandOverMemo = nullptr;
+  THandOverMemo* HandOverMemo = nullptr;
 
   // Dst = Src bent through both grids in the working model, or a plain
   // copy when the grids are off (and no C/L preview is asked for).

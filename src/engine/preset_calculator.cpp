@@ -57,6 +57,7 @@ void TKromelPresetCalculator::SetSize(int32_t N) {
   Stage1MadeHere = nullptr;
   Stage1Model.Made = false;
   CLHandOvers.Forget();
+  ABHandOvers.Forget();
 }
 
 TMaskAdjustments* TKromelPresetCalculator::MaskUnit() const {
@@ -274,6 +275,7 @@ bool TKromelPresetCalculator::CalcLutTransform(
       ++Stage1Serial;
       Stage1MadeHere = nullptr;
       CLHandOvers.Forget();
+      ABHandOvers.Forget();
       P.Clipping->Process(ALutStep0, &S1, Settings);
       if (P.Volume->Enabled->Value > 0) {
         P.Volume->WeightPreview = PreviewMode == smVolumeShadowsHighlights;
@@ -310,7 +312,15 @@ bool TKromelPresetCalculator::CalcLutTransform(
     AB.EditedGrid = EditedGrid;
     // Stage 2 (the grids' result in RGB) is what the picker and the tools
     // on the image read; the chain goes on in the model (ALutStep3).
-    AB.Process1i(ABGridSource(ALutStep1, Settings), ALutStep2, ALutStep3, Settings);
+    {
+      // The preset may outlive this calculator: the memo is lent for the call.
+      struct TLent {
+        TABGridAdjustments& Unit;
+        ~TLent() { Unit.HandOverMemo = nullptr; }
+      } Lent{AB};
+      AB.HandOverMemo = &ABHandOvers;
+      AB.Process1i(ABGridSource(ALutStep1, Settings), ALutStep2, ALutStep3, Settings);
+    }
     TCLGridAdjustments& CL = *P.CLGrid;
     CL.PreviewMode = PreviewMode;
     CL.EditedGrid = EditedGrid;

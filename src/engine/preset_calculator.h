@@ -46,7 +46,7 @@ class TKromelPresetCalculator {
   // a run is given.
   T2DCurvesGridCache Curves2DGrids;
   // The C/L grids' hand-overs of the last runs, kept while stage 1 stays.
-  TCLHandOverMemo CLHandOvers;
+  THandOverMemo CLHandOvers, ABHandOvers;
 
   // All nine LUTs N x N x N, zero and not up to date.
   void SetSize(int32_t N);

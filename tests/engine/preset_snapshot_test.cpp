@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/ab_grid.h"
 #include "engine/cl_grid.h"
 #include "engine/curves_2d.h"
 #include "engine/engine_test_support.h"
@@ -221,39 +222,62 @@ TEST_F(PresetSnapshotTest, UnchangedCurves2DGridsAreResampledOnce) {
   EXPECT_TRUE(SameBits(Pipeline.MainLut, Want));
 }
 
-// Runs that leave the C/L grids' moves as they were work out none of their
-// hand-overs again; a moved dot, only those of the nodes it reaches; new
-// stages before the grids, all of them. Every result is a fresh run's,
-// bit for bit.
-TEST_F(PresetSnapshotTest, CLHandOversAreWorkedOutOnlyForNodesThatMove) {
-  TKromelPreset P;
-  MoveEverything(P, 0.5f);
-  P.CLGrid->BL->Grid.Dots[6][5].X -= 80;
-  TLutPipeline Pipeline(P);
-  Pipeline.SetLutSize(17);
-  ASSERT_TRUE(Pipeline.CalcLut());
-  const int64_t First = TCLGridAdjustments::HandOversWorked();
-  T3DLut Want;
-  auto Step = [&](const std::function<void()>& Edit, int32_t Level) {
-    Edit();
-    if (Level < 7) Pipeline.InvalidateLutStages(Level);
-    Pipeline.PostSnapshot();
-    const int64_t Before = TCLGridAdjustments::HandOversWorked();
-    EXPECT_EQ(Pipeline.RunSnapshot(), TLutPipeline::TRunResult::Done);
-    const int64_t Worked = TCLGridAdjustments::HandOversWorked() - Before;
-    FreshResult(P, 17, Want);
-    EXPECT_TRUE(SameBits(Pipeline.MainLut, Want));
-    return Worked;
+// Runs that leave a grid's moves as they were work out none of its
+// hand-overs again (an edit of another unit of the stage included); a moved
+// dot, only those of the nodes it reaches; new stages before the grids,
+// all of them. Every result, and the grids' RGB stage the picker reads, is
+// a fresh run's, bit for bit.
+TEST_F(PresetSnapshotTest, GridHandOversAreWorkedOutOnlyForNodesThatMove) {
+  struct TCase {
+    const char* Name;
+    int64_t (*Worked)();
+    // A dot of the grid, and an edit of a unit after it in its stage.
+    std::function<void(TKromelPreset&)> MoveOwnDot, EditLaterUnit;
   };
-  // Everything the grids move was worked out by the first run.
-  ASSERT_GT(First, 0);
-  EXPECT_EQ(Step([&] { P.Master->Saturation->SetValue(0.6f); }, 7), 0);
-  EXPECT_EQ(Step([&] { P.Master->Saturation->SetValue(0.65f); }, 7), 0);
-  // One dot moved: only the nodes of its cells.
-  const int64_t Moved = Step([&] { P.CLGrid->AL->Grid.Dots[4][4].X += 30; }, 7);
-  EXPECT_GT(Moved, 0);
-  const int64_t All = Step([&] { P.Basic->Exposure->SetValue(0.55f); }, 1);
-  EXPECT_LT(Moved * 2, All);
+  const TCase Cases[] = {
+      {"C/L", TCLGridAdjustments::HandOversWorked,
+       [](TKromelPreset& P) { P.CLGrid->AL->Grid.Dots[4][4].X += 30; },
+       [](TKromelPreset& P) { P.ModelSaturation->Saturation->SetValue(0.6f); }},
+      {"A/B", TABGridAdjustments::HandOversWorked,
+       [](TKromelPreset& P) { P.ABGrid->Highlights->Grid.Dots[5][3].Y -= 40; },
+       [](TKromelPreset& P) { P.CLGrid->AL->Grid.Dots[4][4].X += 30; }},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TKromelPreset P;
+    MoveEverything(P, 0.5f);
+    P.CLGrid->BL->Grid.Dots[6][5].X -= 80;
+    TLutPipeline Pipeline(P);
+    Pipeline.SetLutSize(17);
+    const int64_t Start = C.Worked();
+    ASSERT_TRUE(Pipeline.CalcLut());
+    const int64_t First = C.Worked() - Start;
+    auto Step = [&](const std::function<void()>& Edit, int32_t Level) {
+      Edit();
+      if (Level < 7) Pipeline.InvalidateLutStages(Level);
+      Pipeline.PostSnapshot();
+      const int64_t Before = C.Worked();
+      EXPECT_EQ(Pipeline.RunSnapshot(), TLutPipeline::TRunResult::Done);
+      const int64_t Worked = C.Worked() - Before;
+      TKromelPreset Copy;
+      EXPECT_TRUE(CopyPresetState(P, Copy));
+      TLutPipeline Fresh(Copy);
+      Fresh.SetLutSize(17);
+      EXPECT_TRUE(Fresh.CalcLut());
+      EXPECT_TRUE(SameBits(Pipeline.MainLut, Fresh.MainLut));
+      EXPECT_TRUE(SameBits(*Pipeline.Calculator.LutStep[2], *Fresh.Calculator.LutStep[2]));
+      return Worked;
+    };
+    // Everything the grid moves was worked out by the first run.
+    ASSERT_GT(First, 0);
+    EXPECT_EQ(Step([&] { P.Master->Saturation->SetValue(0.6f); }, 7), 0);
+    EXPECT_EQ(Step([&] { C.EditLaterUnit(P); }, 7), 0);
+    // One dot moved: only the nodes of its cells.
+    const int64_t Moved = Step([&] { C.MoveOwnDot(P); }, 7);
+    EXPECT_GT(Moved, 0);
+    const int64_t All = Step([&] { P.Basic->Exposure->SetValue(0.55f); }, 1);
+    EXPECT_LT(Moved * 2, All);
+  }
 }
 
 }  // namespace
