@@ -1,6 +1,7 @@
 #include "engine/film_curve.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "colour/acr3_tone_curve.h"
 #include "engine/lut_procedures.h"
@@ -58,11 +59,57 @@ void TFilmCurveAdjustments::Process(T3DLut* Src, T3DLut* Dst,
   float (*Curve)(float) = Kind == 1   ? &EvaluateToneCurve
                           : Kind == 2 ? &FilmCurveFunctionA
                                       : &FilmCurveFunctionB;
+  // A memo keeps the results by the nodes' values in the model: what the
+  // conversion and the curve make of them.
+  struct TKey {
+    float (*Curve)(float);
+    TVariableToRGBSingleProc Inverse;
+    TRGBToVariableSingleProc Forward;
+    float HueTwist;
+    TImageProfile Profile;
+    bool Encode, FromModel, ToModel, Decode;
+  } Key;
+  std::memset(&Key, 0, sizeof Key);  // the memo compares its bytes, padding too
+  Key.Curve = Curve;
+  Key.Inverse = ToLinear.Inverse;
+  Key.Forward = ToLinear.Forward;
+  Key.HueTwist = ToLinear.HueTwist;
+  Key.Profile = ToLinear.Profile;
+  Key.Encode = ToLinear.Encode;
+  Key.FromModel = ToLinear.FromModel;
+  Key.ToModel = ToLinear.ToModel;
+  Key.Decode = ToLinear.Decode;
+  if (Memo != nullptr) Memo->Begin(Dst->Count, Key);
+  float* const Plane[3] = {Dst->R, Dst->G, Dst->B};
+  // The nodes from Begin to End: converted, through the curve and kept.
+  auto Work = [&](int32_t Begin, int32_t End) {
+    ToLinear.Convert(Begin, End);
+    for (float* P : Plane)
+      for (int32_t k = Begin; k < End; ++k) P[k] = Curve(P[k]);
+    if (Memo != nullptr)
+      for (int32_t k = Begin; k < End; ++k) {
+        const float Out[3] = {Plane[0][k], Plane[1][k], Plane[2][k]};
+        Memo->Keep(k, Out);
+      }
+  };
   try {
     ParallelForNodes(Dst->Count, [&](int32_t Begin, int32_t End) {
-      ToLinear.Apply(Begin, End);
-      for (float* Plane : {Dst->R, Dst->G, Dst->B})
-        for (int32_t k = Begin; k < End; ++k) Plane[k] = Curve(Plane[k]);
+      ToLinear.Copy.CopyNodes(Begin, End);
+      if (Memo == nullptr) {
+        Work(Begin, End);
+        return;
+      }
+      // Runs of nodes not kept are worked out together.
+      int32_t Run = Begin;
+      for (int32_t k = Begin; k < End; ++k) {
+        const float In[3] = {Plane[0][k], Plane[1][k], Plane[2][k]};
+        float Out[3];
+        if (!Memo->Take(k, In, Out)) continue;
+        Work(Run, k);
+        for (int32_t C = 0; C < 3; ++C) Plane[C][k] = Out[C];
+        Run = k + 1;
+      }
+      Work(Run, End);
     });
   } catch (...) {
     ErrorMessageProc("Exception in ProcessLUTFilmCurve");

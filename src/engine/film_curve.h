@@ -2,6 +2,7 @@
 // finishes RAW or log developing, with the exposure offset the Basic unit
 // applies in front of it.
 #pragma once
+#include "engine/node_memo.h"
 #include "engine/processing_unit.h"
 
 namespace kromel {
@@ -20,6 +21,10 @@ class TFilmCurveAdjustments : public TLUTProcessingUnit {
 
   // 0 Off, 1 the ACR table, 2 formula A, any other formula B.
   TControlledParameterInteger* FilmCurve;
+
+  // Lent by whoever runs the unit again and again (not owned); null: every
+  // node is worked out.
+  TNodeMemo* Memo = nullptr;
 
   // Stops handed to the Basic unit: -1 for 1 and 2, -2 for 3, else 0.
   float GetExposureOffset() const;

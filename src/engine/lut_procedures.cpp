@@ -429,6 +429,10 @@ bool PrepareColorModelConversion(const T3DLut& Src, T3DLut* Dst, int32_t Target,
 
 void TNodeConversion::Apply(int32_t Begin, int32_t End) const {
   Copy.CopyNodes(Begin, End);
+  Convert(Begin, End);
+}
+
+void TNodeConversion::Convert(int32_t Begin, int32_t End) const {
   float* const R = Planes[0];
   float* const G = Planes[1];
   float* const B = Planes[2];

@@ -100,6 +100,8 @@ struct TNodeConversion {
   TVariableToRGBSingleProc Inverse = nullptr;
   float HueTwist = 0;
   void Apply(int32_t Begin, int32_t End) const;
+  // Apply without the copy: the nodes are in Planes already.
+  void Convert(int32_t Begin, int32_t End) const;
 };
 // ProcessColorModelConversion without Values, but the nodes' values are
 // left to Work; Dst's shape and marks are made now. False, with nothing

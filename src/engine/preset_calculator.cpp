@@ -58,6 +58,7 @@ void TKromelPresetCalculator::SetSize(int32_t N) {
   Stage1Model.Made = false;
   CLHandOvers.Forget();
   ABHandOvers.Forget();
+  FilmCurveNodes.Forget();
 }
 
 TMaskAdjustments* TKromelPresetCalculator::MaskUnit() const {
@@ -359,7 +360,15 @@ bool TKromelPresetCalculator::CalcLutTransform(
       return !Failed;
     }
     if (Contrast || !FilmOn) P.RGBContrast->Process(ALutStep3, ALutStep3, Settings);
-    if (FilmOn) P.FilmCurve->Process(ALutStep3, ALutStep3, Settings);
+    if (FilmOn) {
+      // The preset may outlive this calculator: the memo is lent for the call.
+      struct TLent {
+        TFilmCurveAdjustments& Unit;
+        ~TLent() { Unit.Memo = nullptr; }
+      } Lent{*P.FilmCurve};
+      P.FilmCurve->Memo = &FilmCurveNodes;
+      P.FilmCurve->Process(ALutStep3, ALutStep3, Settings);
+    }
     MaskStage(3, ALutStep3, MaskBase);
     // The curves take stage 3 as it is: their conversion makes the copy.
     if (P.CurvesEnabled->Value > 0)

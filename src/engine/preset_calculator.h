@@ -14,6 +14,7 @@
 
 #include "engine/cl_grid.h"
 #include "engine/curves_2d.h"
+#include "engine/node_memo.h"
 #include "engine/preset_lock.h"
 #include "engine/preview_modes.h"
 #include "lut/lut.h"
@@ -47,6 +48,7 @@ class TKromelPresetCalculator {
   T2DCurvesGridCache Curves2DGrids;
   // The C/L grids' hand-overs of the last runs, kept while stage 1 stays.
   THandOverMemo CLHandOvers, ABHandOvers;
+  TNodeMemo FilmCurveNodes;
 
   // All nine LUTs N x N x N, zero and not up to date.
   void SetSize(int32_t N);
