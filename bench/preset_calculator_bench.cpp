@@ -1,12 +1,13 @@
 // The preset calculation with every unit switched on: a full run (all
 // stages invalid) and an incremental one (stages from 3 on, as dragging a
-// curve or grid control does), at 17, 33, 64 and 65 levels, with the node
-// walks on 1, 2 and 8 threads.
+// curve or grid control does; alone, and after an A/B dot moved), at 17,
+// 33, 64 and 65 levels, with the node walks on 1, 2 and 8 threads.
 #include <benchmark/benchmark.h>
 
 #include "bench_hosts.h"
 
 #include <cmath>
+#include <functional>
 
 #include "colour/colour_models.h"
 #include "engine/kromel_preset.h"
@@ -16,15 +17,19 @@
 namespace kromel {
 namespace {
 
-// Arguments: LUT levels and the threads the node walks may use.
-void Run(benchmark::State& State, int32_t FromLevel) {
+// Arguments: LUT levels and the threads the node walks may use. Edit: a
+// change made before each run (none: the stages are only made anew).
+void Run(benchmark::State& State, int32_t FromLevel,
+         const std::function<void(TKromelPreset&, int32_t)>& Edit = nullptr) {
   const int32_t Before = SetNodeThreadLimit(int32_t(State.range(1)));
   TKromelPreset Preset;
   bench::SwitchEverythingOn(Preset);
   TLutPipeline Pipeline(Preset);
   Pipeline.SetLutSize(int32_t(State.range(0)));
   Pipeline.CalcLut();
+  int32_t Step = 0;
   for (auto _ : State) {
+    if (Edit) Edit(Preset, Step++);
     Pipeline.InvalidateLutStages(FromLevel);
     benchmark::DoNotOptimize(Pipeline.CalcLut());
   }
@@ -39,10 +44,21 @@ void Sizes(benchmark::internal::Benchmark* B) {
 
 void BM_FullCalculation(benchmark::State& State) { Run(State, 0); }
 void BM_IncrementalCalculation(benchmark::State& State) { Run(State, 3); }
+// The same after an A/B dot moved, to one of two places in turn: the nodes
+// of its cells change, as a drag on the A/B page makes them.
+void BM_IncrementalCalculationAfterADotMove(benchmark::State& State) {
+  Run(State, 3, [](TKromelPreset& P, int32_t Step) {
+    P.ABGrid->Highlights->Grid.Dots[4][4].X = Step % 2 == 0 ? 140 : 160;
+  });
+}
 
 // Wall time: the node walks run on several threads.
 BENCHMARK(BM_FullCalculation)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_IncrementalCalculation)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_IncrementalCalculationAfterADotMove)
+    ->Apply(Sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A drag on the C/L or the A/B grid in HSPe at 33 levels: each run moves
 // the grid's dots (chroma scaled, and on the C/L grid a row lifted) to one

@@ -83,6 +83,7 @@ void TFilmCurveAdjustments::Process(T3DLut* Src, T3DLut* Dst,
   float* const Plane[3] = {Dst->R, Dst->G, Dst->B};
   // The nodes from Begin to End: converted, through the curve and kept.
   auto Work = [&](int32_t Begin, int32_t End) {
+    if (Begin >= End) return;
     ToLinear.Convert(Begin, End);
     for (float* P : Plane)
       for (int32_t k = Begin; k < End; ++k) P[k] = Curve(P[k]);
