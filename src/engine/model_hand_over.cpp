@@ -515,44 +515,33 @@ bool TModelHandOver::Move(const float From[3], float To[3], float* Rgb) const {
 }
 
 void THandOverMemo::Begin(int32_t Count, const TColorModelPreferences& Settings) {
-  const TRGBToVariableSingleProc Forward = WorkingForward(Settings);
-  const TVariableToRGBSingleProc Inverse = WorkingInverse(Settings);
-  if (Count > MaxNodes) Count = 0;
-  if (Count == FCount && Forward == FForward && Inverse == FInverse &&
-      std::memcmp(&Settings.Gamma, &FGamma, sizeof FGamma) == 0 && Settings.Profile == FProfile)
-    return;
-  FForward = Forward;
-  FInverse = Inverse;
-  FGamma = Settings.Gamma;
-  FProfile = Settings.Profile;
-  // Results of an earlier round are unknown in this one: the nodes need no
-  // clearing while their number stays.
-  if (++FRound == 0 || FNodes.size() != size_t(std::max(Count, 0))) {
-    FNodes.assign(size_t(std::max(Count, 0)), TNode());
-    FRound = 1;
-  }
-  FCount = Count;
+  struct {
+    TRGBToVariableSingleProc Forward;
+    TVariableToRGBSingleProc Inverse;
+    float Gamma;
+    TImageProfile Profile;
+  } Key;
+  std::memset(&Key, 0, sizeof Key);
+  Key.Forward = WorkingForward(Settings);
+  Key.Inverse = WorkingInverse(Settings);
+  Key.Gamma = Settings.Gamma;
+  Key.Profile = Settings.Profile;
+  FNodes.Begin(Count, Key);
 }
 
 bool THandOverMemo::Move(const TModelHandOver& HandOver, int32_t k, const float From[3],
                          float To[3], float* Rgb) {
-  if (k < 0 || k >= FCount) {
-    HandOver.Move(From, To, Rgb);
-    return true;
-  }
-  TNode& N = FNodes[size_t(k)];
-  const float Now[6] = {From[0], From[1], From[2], To[0], To[1], To[2]};
-  if (N.Round == FRound && (Rgb == nullptr || N.HasRgb) && std::memcmp(N.Move, Now, sizeof Now) == 0) {
-    std::copy(N.Out, N.Out + 3, To);
-    if (Rgb != nullptr) std::copy(N.Rgb, N.Rgb + 3, Rgb);
+  const float Now[7] = {From[0], From[1], From[2], To[0], To[1], To[2], Rgb != nullptr ? 1.0f : 0.0f};
+  float Kept[6];
+  if (FNodes.Take(k, Now, Kept)) {
+    std::copy(Kept, Kept + 3, To);
+    if (Rgb != nullptr) std::copy(Kept + 3, Kept + 6, Rgb);
     return false;
   }
   HandOver.Move(From, To, Rgb);
-  std::copy(Now, Now + 6, N.Move);
-  std::copy(To, To + 3, N.Out);
-  if (Rgb != nullptr) std::copy(Rgb, Rgb + 3, N.Rgb);
-  N.HasRgb = Rgb != nullptr;
-  N.Round = FRound;
+  std::copy(To, To + 3, Kept);
+  for (int32_t I = 0; I < 3; ++I) Kept[3 + I] = Rgb != nullptr ? Rgb[I] : 0.0f;
+  FNodes.Keep(k, Kept);
   return true;
 }
 

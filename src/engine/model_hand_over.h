@@ -5,10 +5,10 @@
 // too steep to follow.
 #pragma once
 #include <cstdint>
-#include <vector>
 
 #include "colour/colour_models.h"
 #include "engine/lut_procedures.h"
+#include "engine/node_memo.h"
 
 namespace kromel {
 
@@ -63,36 +63,22 @@ private:
 // The hand-over's results of the last runs by node, with the moves they
 // came from: a node whose move is the same, bit for bit, takes its result
 // again (a drag changes the nodes of a few cells only; an edit of another
-// unit of the stage, none). Used by one run at a time; the owner forgets it
-// whenever the stages before the grids are made again.
+// unit of the stage, none). The owner forgets it whenever the stages before
+// the grids are made again.
 class THandOverMemo {
  public:
   // Kept for runs over Count nodes with Settings' model; a change of
-  // either forgets every result. Up to MaxNodes nodes, else nothing kept.
+  // either forgets every result.
   void Begin(int32_t Count, const TColorModelPreferences& Settings);
-  void Forget() { FCount = 0; }
+  void Forget() { FNodes.Forget(); }
   // HandOver.Move(From, To, Rgb) for node k of the run; true when it was
   // worked out, not taken again.
   bool Move(const TModelHandOver& HandOver, int32_t k, const float From[3], float To[3],
             float* Rgb = nullptr);
 
-  static constexpr int32_t MaxNodes = 300000;
-
  private:
-  struct TNode {
-    float Move[6];  // From, then To
-    float Out[3];
-    float Rgb[3];
-    uint32_t Round = 0;  // known in that round of Begin's
-    bool HasRgb = false;
-  };
-  std::vector<TNode> FNodes;
-  int32_t FCount = 0;
-  uint32_t FRound = 0;
-  TRGBToVariableSingleProc FForward = nullptr;
-  TVariableToRGBSingleProc FInverse = nullptr;
-  float FGamma = 0;
-  TImageProfile FProfile = ipSRGB;
+  // From, To and whether Rgb is asked for; To's result and Rgb's.
+  TNodeMemoOf<7, 6> FNodes;
 };
 
 }  // namespace kromel
