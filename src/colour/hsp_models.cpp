@@ -352,44 +352,19 @@ void HSP3XYInverseLimited(float P, float X, float Y, const TColorSpaceGamut* Tab
   HSP3Inverse<TSingleMaths>(P, Bc, C, Itten, R, G, B, Clip, Encode);
 }
 
-}  // namespace
-
-namespace {
-
-// Core's largest channel at hue H (turns, 0..1), 1 - S = F and luminance
-// Lum, in double. At a fixed hue it grows with S; within a hue sector it
-// is Lum over a linear function of the hue.
-double LargestChannel(double H, double F, double Lum) {
-  int Max, Mid;
-  double Tm;
-  if (H < 1.0 / 6) {
-    Max = 0, Mid = 1, Tm = 6 * H;
-  } else if (H < 1.0 / 3) {
-    Max = 1, Mid = 0, Tm = 6 * (1.0 / 3 - H);
-  } else if (H < 0.5) {
-    Max = 1, Mid = 2, Tm = 6 * (H - 1.0 / 3);
-  } else if (H < 2.0 / 3) {
-    Max = 2, Mid = 1, Tm = 6 * (2.0 / 3 - H);
-  } else if (H < 5.0 / 6) {
-    Max = 2, Mid = 0, Tm = 6 * (H - 2.0 / 3);
-  } else {
-    Max = 0, Mid = 2, Tm = 6 * (1 - H);
-  }
-  Tm = std::clamp(Tm, 0.0, 1.0);
-  const double W[3] = {WR, WG, WB};
-  const int Min = 3 - Max - Mid;
-  return Lum / (W[Max] + Tm * W[Mid] + F * (W[Mid] * (1 - Tm) + W[Min]));
-}
-
-double TurnsOf(double X, double Y) {
-  double H = (std::atan2(Y, X) - Pi / 4) / TwoPi;
+// A hue in turns, wrapped into 0..1.
+double Wrapped(double H) {
   H -= std::floor(H);
   return H < 1 ? H : 0;
 }
 
-}  // namespace
-
-namespace {
+// Core's largest channel: at a fixed hue it grows with S; within a hue
+// sector it is Lum over a linear function of the hue.
+double LargestChannel(double H, double S, double Lum) {
+  double R, G, B;
+  Core(Wrapped(H), S, Lum, THue::Linear, R, G, B);
+  return std::max({R, G, B});
+}
 
 // The largest channel along the segment is found at its largest S (a
 // segment's radius is largest at an end) and, over the hues it sweeps, at
@@ -398,14 +373,15 @@ namespace {
 bool SegmentBelow(bool Squared, double Lum, double X0, double Y0, double X1, double Y1,
                   double Limit) {
   const double R0 = std::hypot(X0, Y0) / 100, R1 = std::hypot(X1, Y1) / 100;
+  if (R0 == 0 && R1 == 0) return Lum < Limit;
   double S = std::max(R0, R1);
   if (Squared) S = std::sqrt(S);
-  const double F = 1 - std::min(S * (1 + 1e-4), 1.0);
-  if (R0 == 0 && R1 == 0) return Lum < Limit;
+  S = std::min(S * (1 + 1e-4), 1.0);
+  const auto Turns = [](double X, double Y) { return Wrapped((std::atan2(Y, X) - Pi / 4) / TwoPi); };
   // The arc of hues from Start over Length turns.
   double Start, Length;
   if (R0 == 0 || R1 == 0) {
-    Start = R0 == 0 ? TurnsOf(X1, Y1) : TurnsOf(X0, Y0);
+    Start = R0 == 0 ? Turns(X1, Y1) : Turns(X0, Y0);
     Length = 0;
   } else {
     const double Cross = X0 * Y1 - Y0 * X1, Dot = X0 * X1 + Y0 * Y1;
@@ -414,18 +390,16 @@ bool SegmentBelow(bool Squared, double Lum, double X0, double Y0, double X1, dou
       Length = 1;
     } else {
       const double Turn = std::atan2(Cross, Dot) / TwoPi;
-      Start = TurnsOf(X0, Y0) + std::min(Turn, 0.0);
+      Start = Turns(X0, Y0) + std::min(Turn, 0.0);
       Length = std::fabs(Turn);
     }
   }
   constexpr double Slack = 1e-5;
   Start -= Slack;
   Length = std::min(Length + 2 * Slack, 1.0);
-  const auto Wrapped = [](double H) { return H - std::floor(H); };
-  double Largest = std::max(LargestChannel(Wrapped(Start), F, Lum),
-                            LargestChannel(Wrapped(Start + Length), F, Lum));
+  double Largest = std::max(LargestChannel(Start, S, Lum), LargestChannel(Start + Length, S, Lum));
   for (double K = std::ceil(Start * 6); K <= std::floor((Start + Length) * 6); ++K)
-    Largest = std::max(Largest, LargestChannel(Wrapped(K / 6), F, Lum));
+    Largest = std::max(Largest, LargestChannel(K / 6, S, Lum));
   return Largest < Limit;
 }
 

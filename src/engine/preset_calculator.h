@@ -46,7 +46,8 @@ class TKromelPresetCalculator {
   // The 2D curves' resampled grids, kept across runs whatever preset copy
   // a run is given.
   T2DCurvesGridCache Curves2DGrids;
-  // The C/L grids' hand-overs of the last runs, kept while stage 1 stays.
+  // The grids' hand-overs of the last runs, kept while stage 1 stays, and
+  // the film curve's results by node.
   THandOverMemo CLHandOvers, ABHandOvers;
   TNodeMemo FilmCurveNodes;
 

@@ -51,14 +51,16 @@ bool SameBits(const T3DLut& A, const T3DLut& B) {
          std::memcmp(A.G, B.G, Bytes) == 0 && std::memcmp(A.B, B.B, Bytes) == 0;
 }
 
-// The result of a fresh pipeline over an independent copy of P.
-void FreshResult(const TKromelPreset& P, int32_t Size, T3DLut& Out) {
+// The result of a fresh pipeline over an independent copy of P, and its
+// stage 2 (the grids' RGB result) when asked for.
+void FreshResult(const TKromelPreset& P, int32_t Size, T3DLut& Out, T3DLut* Stage2 = nullptr) {
   TKromelPreset Copy;
   ASSERT_TRUE(CopyPresetState(P, Copy));
   TLutPipeline Pipeline(Copy);
   Pipeline.SetLutSize(Size);
   ASSERT_TRUE(Pipeline.CalcLut());
   ASSERT_TRUE(Out.CopyFrom(Pipeline.MainLut));
+  if (Stage2 != nullptr) ASSERT_TRUE(Stage2->CopyFrom(*Pipeline.Calculator.LutStep[2]));
 }
 
 class PresetSnapshotTest : public EngineTest {};
@@ -259,13 +261,10 @@ TEST_F(PresetSnapshotTest, GridHandOversAreWorkedOutOnlyForNodesThatMove) {
       const int64_t Before = C.Worked();
       EXPECT_EQ(Pipeline.RunSnapshot(), TLutPipeline::TRunResult::Done);
       const int64_t Worked = C.Worked() - Before;
-      TKromelPreset Copy;
-      EXPECT_TRUE(CopyPresetState(P, Copy));
-      TLutPipeline Fresh(Copy);
-      Fresh.SetLutSize(17);
-      EXPECT_TRUE(Fresh.CalcLut());
-      EXPECT_TRUE(SameBits(Pipeline.MainLut, Fresh.MainLut));
-      EXPECT_TRUE(SameBits(*Pipeline.Calculator.LutStep[2], *Fresh.Calculator.LutStep[2]));
+      T3DLut Want, WantStage2;
+      FreshResult(P, 17, Want, &WantStage2);
+      EXPECT_TRUE(SameBits(Pipeline.MainLut, Want));
+      EXPECT_TRUE(SameBits(*Pipeline.Calculator.LutStep[2], WantStage2));
       return Worked;
     };
     // Everything the grid moves was worked out by the first run.
