@@ -5,7 +5,9 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <iterator>
 #include <mutex>
+#include <optional>
 
 #include "engine/kromel_preset.h"
 #include "engine/preset_snapshot.h"
@@ -26,7 +28,6 @@ struct TLutPipeline::TSnapshot {
   float CLAxisScale = 1;
   int32_t PreviewLightness = 50;
   TPending Pending;
-  uint64_t Generation = 0;
   bool Copied = false;
 };
 
@@ -51,7 +52,6 @@ void TLutPipeline::SetLutSize(int32_t N) {
       FPending.Merge(FPosted->Pending);
       FSpare = std::move(FPosted);
     }
-    ++FGeneration;
   }
   LutSize = N;
   // The readouts keep the last published stages (of the old size) until
@@ -93,8 +93,10 @@ void TLutPipeline::PostSnapshot() {
     S->Pending.Merge(FPosted->Pending);
     FSpare = std::move(FPosted);
   }
-  S->Generation = ++FGeneration;
   FPosted = std::move(S);
+  if (FRunning && FRunMayStop &&
+      (FLastRun.count() == 0 || 3 * (std::chrono::steady_clock::now() - FRunStart) < FLastRun))
+    FStopRun = true;
 }
 
 void TLutPipeline::AbandonRun() {
@@ -103,7 +105,7 @@ void TLutPipeline::AbandonRun() {
     FPending.Merge(FPosted->Pending);
     FSpare = std::move(FPosted);
   }
-  ++FGeneration;
+  FStopRun = true;
 }
 
 void TLutPipeline::ApplyPending(const TPending& P, TKromelPreset& Source,
@@ -188,6 +190,19 @@ bool TLutPipeline::Calculate(int32_t Size, TColorModelPreferences& S, TShowMaskT
                              const T2DEnvelopeDots* Grid) {
   TKromelPresetCalculator& C = Calculator;
   TKromelPreset& P = *C.Preset;
+  // The stages this run may make: a stop inside one leaves it unfinished.
+  T3DLut* const Kept[] = {C.LutStep[0].get(), C.LutStep[1].get(), C.LutMaskSource.get(),
+                          C.LutMaskKey.get(), C.LutMask.get()};
+  bool WasValid[std::size(Kept)];
+  for (size_t I = 0; I < std::size(Kept); ++I) WasValid[I] = Kept[I]->Valid;
+  auto Unfinished = [&] {
+    for (size_t I = 0; I < std::size(Kept); ++I)
+      if (!WasValid[I]) Kept[I]->Valid = false;
+    C.Abandoned = true;
+    return false;
+  };
+  // Walks from here to the transform's end stop with the run.
+  std::optional<TNodeWalkStop> Stop(std::in_place, FStopRun);
   try {
     if (!C.LutMaskSource->Valid) {
       if (!C.LutMaskSource->EnsureSize(Size) || !C.CalcLutMaskKey(*C.LutMaskSource, S))
@@ -227,12 +242,14 @@ bool TLutPipeline::Calculate(int32_t Size, TColorModelPreferences& S, TShowMaskT
         C.LutMask.get(), Size, S, Mode, Grid);
     CalcSeconds +=
         std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-    if (C.Abandoned) return false;
+    Stop.reset();
+    if (C.Abandoned || FStopRun.load()) return Unfinished();
     if (!Done) {
       ErrorMessageProc("Exception in CalcLut 2");
       return false;
     }
   } catch (...) {
+    if (FStopRun.load()) return Unfinished();
     ErrorMessageProc("Exception in CalcLut 2");
     return false;
   }
@@ -285,6 +302,10 @@ TLutPipeline::TRunResult TLutPipeline::RunSnapshot() {
   {
     std::lock_guard<std::mutex> Slot(FSlotLock);
     S = std::move(FPosted);
+    FStopRun = false;
+    FRunning = S != nullptr;
+    FRunMayStop = StaleRunsInARow == 0;
+    FRunStart = std::chrono::steady_clock::now();
   }
   if (!S) {
     FAbandoned = true;  // nothing new to show
@@ -299,24 +320,27 @@ TLutPipeline::TRunResult TLutPipeline::RunSnapshot() {
   P.ModelCurves->PreviewLightness = S->PreviewLightness;
   S->Settings.Gamma = P.Basic->HueTwist->Limited();
   ApplyPending(S->Pending, P, S->Settings);
-  const uint64_t Generation = S->Generation;
   C.Preset = &P;
-  const bool Finish = StaleRunsInARow > 0;
-  C.ContinueRun = [this, Generation, Finish](int32_t Block) {
+  // A stop that comes while the hook holds the run is met inside the next
+  // block's walks.
+  C.ContinueRun = [this](int32_t Block) {
+    const bool Go = !FStopRun.load();
     if (StageHook) StageHook(Block);
-    if (FGeneration.load() == Generation) return true;
-    if (!Finish) return false;
-    std::lock_guard<std::mutex> Slot(FSlotLock);
-    return FPosted != nullptr;
+    return Go;
   };
   bool Done = false;
   if (!S->Copied) {
     ErrorMessageProc("Exception in CalcLut 1");
-  } else if (FGeneration.load() == Generation) {
+  } else if (!FStopRun.load()) {
     Done = Calculate(S->LutSize, S->Settings, S->PreviewMode, S->EditedGrid);
   }
-  const bool Abandoned = !Done && FGeneration.load() != Generation;
+  const bool Abandoned = !Done && FStopRun.load();
   StaleRunsInARow = Abandoned ? StaleRunsInARow + 1 : 0;
+  {
+    std::lock_guard<std::mutex> Slot(FSlotLock);
+    FRunning = false;
+    if (Done) FLastRun = std::chrono::steady_clock::now() - FRunStart;
+  }
   C.ContinueRun = nullptr;
   C.Abandoned = false;
   C.Preset = &Preset;

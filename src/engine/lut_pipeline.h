@@ -4,6 +4,7 @@
 // LUT and the settings of a run).
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,7 +44,10 @@ class TLutCalculationHost {
 // thread takes the latest copy under a short lock and calculates it with
 // the stage LUTs, holding Calculator.PresetLock as the run lock. An edit
 // therefore never waits for a run, and a run whose snapshot has been
-// replaced stops at the next stage. Stage invalidations and mask requests
+// replaced while it is young (within a third of the last finished run's
+// time) stops at once, inside its node walks; one further on finishes, so
+// its result shows sooner than a new run's would, and so does the run
+// after a stopped one. Stage invalidations and mask requests
 // made while a run holds the stages travel with the next snapshot.
 // Whoever calculates into the stages under the run lock publishes the ones
 // the readouts use before letting go (Readouts), so StageColour never
@@ -100,7 +104,7 @@ class TLutPipeline : public TLutCalculationHost {
   // before the next snapshot is calculated.
   void InvalidateLutStages(int32_t Level) override;
   bool RunWasAbandoned() override { return FAbandoned.load(); }
-  // Drops the posted snapshot and stops the run under way at its next stage.
+  // Drops the posted snapshot and stops the run under way.
   void AbandonRun() override;
 
   // ---- snapshots
@@ -144,7 +148,13 @@ class TLutPipeline : public TLutCalculationHost {
   std::unique_ptr<TSnapshot> FPosted;
   std::unique_ptr<TSnapshot> FSpare;
   TPending FPending;
-  std::atomic<uint64_t> FGeneration{0};
+  // Set: the run under way stops inside its walks and gives no result.
+  std::atomic<bool> FStopRun{false};
+  // The run under way, guarded by FSlotLock.
+  bool FRunning = false;
+  bool FRunMayStop = false;  // a newer snapshot may stop it while young
+  std::chrono::steady_clock::time_point FRunStart;
+  std::chrono::steady_clock::duration FLastRun{};  // the last finished run's; zero: none
   std::atomic<bool> FAbandoned{false};
   std::atomic<int64_t> FLockMisses{0};
   std::atomic<int64_t> FAbandonedRuns{0};

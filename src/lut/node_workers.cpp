@@ -54,6 +54,14 @@ bool SpinUntil(TReady Ready, std::chrono::microseconds For) {
 }
 
 thread_local bool GInsidePool = false;
+// The stop that the walks this thread starts watch (TNodeWalkStop).
+thread_local const std::atomic<bool>* GWalkStop = nullptr;
+// Nodes a walk on one thread takes between looks at its stop.
+constexpr int32_t SerialStopRange = 1024;
+
+bool Stopped(const std::atomic<bool>* Stop) {
+  return Stop != nullptr && Stop->load(std::memory_order_relaxed);
+}
 
 class TNodeWorkerPool {
  public:
@@ -80,16 +88,23 @@ class TNodeWorkerPool {
 
   void Run(int32_t Count, TNodeRangeProc Proc, void* Context) {
     const int32_t Threads = FLimit.load();
+    const std::atomic<bool>* Stop = GWalkStop;
     bool Expected = false;
     if (Threads <= 1 || Count < MinParallelNodes || GInsidePool ||
         !FBusy.compare_exchange_strong(Expected, true)) {
-      Proc(Context, 0, Count);
+      if (Stop == nullptr) {
+        Proc(Context, 0, Count);
+        return;
+      }
+      for (int32_t Begin = 0; Begin < Count && !Stopped(Stop); Begin += SerialStopRange)
+        Proc(Context, Begin, std::min(Count, Begin + SerialStopRange));
       return;
     }
     {
       std::lock_guard<std::mutex> Guard(FLock);
       FProc = Proc;
       FContext = Context;
+      FStopWatched = Stop;
       FCount = Count;
       FRange = std::max(MinRangeNodes, Count / (Threads * RangesPerThread));
       FNext.store(0);
@@ -102,7 +117,7 @@ class TNodeWorkerPool {
     // Only the workers the limit lets in are woken.
     for (int32_t I = 0; I < Threads - 1; ++I) FWake[size_t(I)]->notify_one();
     GInsidePool = true;
-    RunRanges(Proc, Context, Count, FRange);
+    RunRanges(Proc, Context, Count, FRange, Stop);
     GInsidePool = false;
     std::exception_ptr Error;
     SpinUntil([this] { return FActive.load(std::memory_order_acquire) == 0; }, CallerSpin);
@@ -130,6 +145,7 @@ class TNodeWorkerPool {
   // The current walk, guarded by FLock.
   TNodeRangeProc FProc = nullptr;
   void* FContext = nullptr;
+  const std::atomic<bool>* FStopWatched = nullptr;
   int32_t FCount = 0;
   int32_t FRange = 0;
   int32_t FSeats = 0;   // workers that may still join
@@ -143,8 +159,10 @@ class TNodeWorkerPool {
   bool FStop = false;
   std::exception_ptr FError;
 
-  void RunRanges(TNodeRangeProc Proc, void* Context, int32_t Count, int32_t Range) {
+  void RunRanges(TNodeRangeProc Proc, void* Context, int32_t Count, int32_t Range,
+                 const std::atomic<bool>* Stop) {
     for (;;) {
+      if (Stopped(Stop)) return;
       const int32_t Begin = FNext.fetch_add(Range);
       if (Begin >= Count) return;
       try {
@@ -195,8 +213,9 @@ class TNodeWorkerPool {
       const TNodeRangeProc Proc = FProc;
       void* const Context = FContext;
       const int32_t Count = FCount, Range = FRange;
+      const std::atomic<bool>* const Stop = FStopWatched;
       Lock.unlock();
-      RunRanges(Proc, Context, Count, Range);
+      RunRanges(Proc, Context, Count, Range, Stop);
       Lock.lock();
       if (--FActive == 0) FDone.notify_all();
     }
@@ -214,6 +233,12 @@ void ParallelForNodesProc(int32_t Count, TNodeRangeProc Proc, void* Context) {
   if (Count <= 0) return;
   Pool().Run(Count, Proc, Context);
 }
+
+TNodeWalkStop::TNodeWalkStop(const std::atomic<bool>& Stop) : FOuter(GWalkStop) {
+  GWalkStop = &Stop;
+}
+
+TNodeWalkStop::~TNodeWalkStop() { GWalkStop = FOuter; }
 
 int32_t NodeThreadLimit() { return Pool().Limit().load(); }
 

@@ -9,6 +9,7 @@
 // so the pool never waits on itself. The first exception a range throws
 // stops the ranges not yet started and is rethrown to the caller.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -29,6 +30,21 @@ void ParallelForNodes(int32_t Count, F&& Body) {
       },
       const_cast<void*>(static_cast<const void*>(std::addressof(Body))));
 }
+
+// While one lives on a thread, the walks that thread starts take no new
+// range once Stop is set: they return with the rest of their nodes not
+// handled, and what they wrote is unfinished. Walks started elsewhere (the
+// pool's own nested ones included) run whole.
+class TNodeWalkStop {
+ public:
+  explicit TNodeWalkStop(const std::atomic<bool>& Stop);
+  ~TNodeWalkStop();
+  TNodeWalkStop(const TNodeWalkStop&) = delete;
+  TNodeWalkStop& operator=(const TNodeWalkStop&) = delete;
+
+ private:
+  const std::atomic<bool>* FOuter;
+};
 
 // Threads a walk may use, the caller included (1: every walk runs on the
 // calling thread). Starts at the machine's core count, at most 8.

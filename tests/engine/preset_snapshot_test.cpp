@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -163,6 +164,103 @@ TEST_F(PresetSnapshotTest, EditsNeverWaitForARunAndTheStaleRunIsAbandoned) {
   FreshResult(P, 33, Want);
   EXPECT_TRUE(SameBits(Pipeline.MainLut, Want));
   EXPECT_TRUE(Silent()) << ::testing::PrintToString(Messages());
+}
+
+// A run held before its first stage, on stages that a new LUT size left
+// unmade, is stopped there by a newer snapshot: the walks of the stage it
+// is in stop at once. The stage it left unfinished is made again by the
+// next run, although that one's own edit starts later in the chain.
+TEST_F(PresetSnapshotTest, AStageAStoppedRunLeftUnfinishedIsMadeAgain) {
+  TKromelPreset P;
+  MoveEverything(P, 0.5f);
+  TLutPipeline Pipeline(P);
+  Pipeline.SetLutSize(33);
+  std::mutex Lock;
+  std::condition_variable Changed;
+  bool Held = false, Release = false;
+  Pipeline.StageHook = [&](int32_t Block) {
+    if (Block != 2) return;
+    std::unique_lock<std::mutex> G(Lock);
+    if (Release) return;
+    Held = true;
+    Changed.notify_all();
+    Changed.wait(G, [&] { return Release; });
+  };
+  Pipeline.PostSnapshot();
+  TLutPipeline::TRunResult First = TLutPipeline::TRunResult::Done;
+  std::thread Worker([&] { First = Pipeline.RunSnapshot(); });
+  {
+    std::unique_lock<std::mutex> G(Lock);
+    Changed.wait(G, [&] { return Held; });
+  }
+  P.ModelSaturation->Saturation->SetValue(0.6f);
+  Pipeline.InvalidateLutStages(3);
+  Pipeline.PostSnapshot();
+  {
+    std::lock_guard<std::mutex> G(Lock);
+    Release = true;
+  }
+  Changed.notify_all();
+  Worker.join();
+  EXPECT_EQ(First, TLutPipeline::TRunResult::Abandoned);
+  EXPECT_EQ(Pipeline.CalcCount, 0);
+  EXPECT_EQ(Pipeline.RunSnapshot(), TLutPipeline::TRunResult::Done);
+  T3DLut Want;
+  FreshResult(P, 33, Want);
+  EXPECT_TRUE(SameBits(Pipeline.MainLut, Want));
+  EXPECT_TRUE(Silent()) << ::testing::PrintToString(Messages());
+}
+
+// A run further on than a third of the last finished run's time when a
+// newer snapshot comes finishes with its own; the newer one runs next.
+TEST_F(PresetSnapshotTest, ARunFurtherOnFinishesBeforeTheNewerOne) {
+  TKromelPreset P;
+  MoveEverything(P, 0.5f);
+  TLutPipeline Pipeline(P);
+  Pipeline.SetLutSize(33);
+  const auto Start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Pipeline.CalcLut());
+  const auto Whole = std::chrono::steady_clock::now() - Start;
+  std::mutex Lock;
+  std::condition_variable Changed;
+  bool Held = false, Release = false;
+  Pipeline.StageHook = [&](int32_t Block) {
+    if (Block != 4) return;
+    std::unique_lock<std::mutex> G(Lock);
+    if (Release) return;
+    Held = true;
+    Changed.notify_all();
+    Changed.wait(G, [&] { return Release; });
+  };
+  P.ABGrid->Highlights->Grid.Dots[4][4].X += 40;
+  Pipeline.InvalidateLutStages(3);
+  Pipeline.PostSnapshot();
+  T3DLut Older;
+  FreshResult(P, 33, Older);
+  TLutPipeline::TRunResult Second = TLutPipeline::TRunResult::Abandoned;
+  std::thread Worker([&] { Second = Pipeline.RunSnapshot(); });
+  {
+    std::unique_lock<std::mutex> G(Lock);
+    Changed.wait(G, [&] { return Held; });
+  }
+  std::this_thread::sleep_for(Whole);
+  P.ABGrid->Highlights->Grid.Dots[4][4].X += 40;
+  Pipeline.InvalidateLutStages(3);
+  Pipeline.PostSnapshot();
+  {
+    std::lock_guard<std::mutex> G(Lock);
+    Release = true;
+  }
+  Changed.notify_all();
+  Worker.join();
+  EXPECT_EQ(Second, TLutPipeline::TRunResult::Done);
+  EXPECT_EQ(Pipeline.AbandonedRuns(), 0);
+  EXPECT_TRUE(SameBits(Pipeline.MainLut, Older));
+  EXPECT_EQ(Pipeline.RunSnapshot(), TLutPipeline::TRunResult::Done);
+  T3DLut Want;
+  FreshResult(P, 33, Want);
+  EXPECT_TRUE(SameBits(Pipeline.MainLut, Want));
+  EXPECT_FALSE(SameBits(Want, Older));
 }
 
 // A snapshot replaced before any run took it is dropped, its

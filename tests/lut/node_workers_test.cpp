@@ -95,5 +95,40 @@ TEST(NodeWorkersThread, LimitTwoUsesAtMostTwoThreads) {
   SetNodeThreadLimit(Old);
 }
 
+// A walk started under a stop takes no range once the stop is set, on one
+// thread or on several, and otherwise covers its nodes once; walks from
+// another thread, and walks after the stop's scope, are not stopped.
+TEST(NodeWorkersThread, AStopEndsTheWalksOfItsThread) {
+  const int32_t Old = NodeThreadLimit();
+  for (int32_t Threads : {1, 2, Old}) {
+    SetNodeThreadLimit(Threads);
+    std::atomic<bool> Stop{false};
+    std::atomic<int32_t> Done{0};
+    {
+      TNodeWalkStop Watch(Stop);
+      ParallelForNodes(100000, [&](int32_t B, int32_t E) { Done += E - B; });
+      EXPECT_EQ(Done.load(), 100000) << Threads;
+      // Set by a range: the ranges under way end, no other starts.
+      Done = 0;
+      ParallelForNodes(100000, [&](int32_t B, int32_t E) {
+        Done += E - B;
+        Stop = true;
+      });
+      EXPECT_GT(Done.load(), 0) << Threads;
+      EXPECT_LE(Done.load(), 100000 / 2) << Threads;
+      Done = 0;
+      ParallelForNodes(100000, [&](int32_t B, int32_t E) { Done += E - B; });
+      EXPECT_EQ(Done.load(), 0) << Threads;
+      std::thread Other([&] { ParallelForNodes(5000, [&](int32_t B, int32_t E) { Done += E - B; }); });
+      Other.join();
+      EXPECT_EQ(Done.load(), 5000) << Threads;
+    }
+    Done = 0;
+    ParallelForNodes(100000, [&](int32_t B, int32_t E) { Done += E - B; });
+    EXPECT_EQ(Done.load(), 100000) << Threads;
+  }
+  SetNodeThreadLimit(Old);
+}
+
 }  // namespace
 }  // namespace kromel
