@@ -415,6 +415,18 @@ bool HSPChromaSegmentBelow(bool Squared, float P0, float X0, float Y0, float P1,
   return SegmentBelow(Squared, Lum, X0, Y0, X1, Y1, static_cast<double>(Most) * (1 - 1e-4));
 }
 
+bool HSPExtendedChromaSegmentWithin(float P0, float X0, float Y0, float P1, float X1, float Y1,
+                                    float Least, float Most) {
+  for (float V : {P0, X0, Y0, P1, X1, Y1, Least, Most})
+    if (!std::isfinite(V)) return false;
+  // The dark half is taken only where the light one is not valid, and
+  // there its largest channel is at most 1 (the halves meet on the
+  // cube's surface); the light half is one less channels of 0 and above.
+  // A path's lightness stays between its ends.
+  constexpr float Rounding = 1e-5f;
+  return P0 >= 0 && P1 >= 0 && Least <= -Rounding && Most >= 1 + Rounding;
+}
+
 void RGBtoHSPnSingle(float R, float G, float B, float& H, float& S, float& P) {
   Forward<TSingleMaths>(R, G, B, {THue::Linear, false, false, false, true, false}, H, S, P);
 }

@@ -72,6 +72,11 @@ void HSPIttentoLinearUnlimited(float P, float X, float Y, float& R, float& G, fl
 // that inverse; false when that is not sure.
 bool HSPChromaSegmentBelow(bool Squared, float P0, float X0, float Y0, float P1, float X1,
                            float Y1, float Most);
+// Whether the same holds for channels of at least Least and below Most in
+// the unlimited linear inverse of HSPne or HSPe, whose results at
+// lightness 0 and above lie within 0..1 up to rounding.
+bool HSPExtendedChromaSegmentWithin(float P0, float X0, float Y0, float P1, float X1, float Y1,
+                                    float Least, float Most);
 
 // The HSPn, HSP3 and Itten pairs in double precision with the sRGB and L*
 // steps by formula and no gamut limit: what their gamut tables measure.

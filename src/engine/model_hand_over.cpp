@@ -176,21 +176,22 @@ struct TMovePath {
   }
 };
 
-// Whether a straight path of HSPn or HSP keeps inside the lowest level of
-// Bounds up to Far at every point, known without walking it.
+// Whether a straight path of HSPn, HSP, HSPne or HSPe keeps inside the
+// lowest level of Bounds up to Far at every point, known without walking it.
 bool StaysBelowLowest(const TMovePath& Path, float Far, const TLevelBounds& Bounds) {
-  bool Squared;
-  if (Path.Linear == HSPnXYtoLinearUnlimited)
-    Squared = false;
-  else if (Path.Linear == HSP2XYtoLinearUnlimited)
-    Squared = true;
-  else
-    return false;
+  const TVariableToRGBSingleProc L = Path.Linear;
+  const bool Plain = L == HSPnXYtoLinearUnlimited || L == HSP2XYtoLinearUnlimited;
+  const bool Extended = L == HSPneXYtoLinearUnlimited || L == HSPeXYtoLinearUnlimited;
+  if (!Plain && !Extended) return false;
+  const bool Squared = L == HSP2XYtoLinearUnlimited;
   // Points below lightness 0 are classed otherwise.
   const float P1 = Path.From[0] + Far * Path.By[0];
   if (!(Path.From[0] >= 0) || !(P1 >= 0) || !(Bounds.Low[0] < 0)) return false;
-  return HSPChromaSegmentBelow(Squared, Path.From[0], Path.From[1], Path.From[2], P1,
-                               Path.From[1] + Far * Path.By[1], Path.From[2] + Far * Path.By[2],
+  const float X1 = Path.From[1] + Far * Path.By[1], Y1 = Path.From[2] + Far * Path.By[2];
+  if (Extended)
+    return HSPExtendedChromaSegmentWithin(Path.From[0], Path.From[1], Path.From[2], P1, X1, Y1,
+                                          Bounds.Low[0], Bounds.High[0]);
+  return HSPChromaSegmentBelow(Squared, Path.From[0], Path.From[1], Path.From[2], P1, X1, Y1,
                                Bounds.High[0]);
 }
 

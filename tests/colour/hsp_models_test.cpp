@@ -315,5 +315,39 @@ TEST(HSPModels, ASegmentSaidToStayBelowABoundDoesSo) {
   }
 }
 
+// The extended models' unlimited inverses give channels within 0..1 at
+// every lightness from 0 up, near full chroma and near the lightness at
+// which the light half takes over too: a path of them never leaves the
+// cube, and the segment check says so only for ends at lightness 0 and up
+// and bounds beyond the faces.
+TEST(HSPModels, TheExtendedInversesStayInsideTheCube) {
+  using TInverse = void (*)(float, float, float, float&, float&, float&);
+  std::mt19937 Engine(5);
+  std::uniform_real_distribution<float> U(0, 1);
+  for (const TInverse Linear : {HSPneXYtoLinearUnlimited, HSPeXYtoLinearUnlimited}) {
+    float Least = 1, Most = 0;
+    for (int32_t I = 0; I < 1000000; ++I) {
+      const float Turn = U(Engine) * 6.2831853f;
+      // Full chroma and beyond for a third, lightness spread over 0..100
+      // and crowded at both ends.
+      const float Radius = I % 3 == 0 ? 100 + 30 * U(Engine) : 130 * std::sqrt(U(Engine));
+      const float P = I % 4 == 0   ? 100 * std::pow(U(Engine), 0.1f)
+                      : I % 4 == 1 ? 100 * std::pow(U(Engine), 10.0f)
+                                   : 100 * U(Engine);
+      float C[3];
+      Linear(P, Radius * std::cos(Turn), Radius * std::sin(Turn), C[0], C[1], C[2]);
+      Least = std::min({Least, C[0], C[1], C[2]});
+      Most = std::max({Most, C[0], C[1], C[2]});
+    }
+    EXPECT_GE(Least, -1e-6f);
+    EXPECT_LE(Most, 1 + 1e-6f);
+  }
+  EXPECT_TRUE(HSPExtendedChromaSegmentWithin(0, 90, -40, 100, -120, 130, -1e-4f, 1.001f));
+  EXPECT_FALSE(HSPExtendedChromaSegmentWithin(-0.01f, 90, -40, 100, -120, 130, -1e-4f, 1.001f));
+  EXPECT_FALSE(HSPExtendedChromaSegmentWithin(50, 90, -40, 50, 20, 10, 0, 1.001f));
+  EXPECT_FALSE(HSPExtendedChromaSegmentWithin(50, 90, -40, 50, 20, 10, -1e-4f, 1));
+  EXPECT_FALSE(HSPExtendedChromaSegmentWithin(50, NAN, -40, 50, 20, 10, -1e-4f, 1.001f));
+}
+
 }  // namespace
 }  // namespace kromel
