@@ -270,7 +270,9 @@ void TKromelSession::UpdateImage(bool ShowResult, bool Sync) {
     if (Sync) {
       Log("UpdateImage Start1");
       bool Done = false;
-      PostSnapshot();  // a run under way goes stale and stops at once
+      // The run under way stops at once, however far on.
+      AbandonRun();
+      PostSnapshot();
       {
         TCalculatorPause Pause(*this);
         Done = CalcLut();
