@@ -64,6 +64,47 @@ void FreshResult(const TKromelPreset& P, int32_t Size, T3DLut& Out, T3DLut* Stag
   if (Stage2 != nullptr) ASSERT_TRUE(Stage2->CopyFrom(*Pipeline.Calculator.LutStep[2]));
 }
 
+// A run of Pipeline's posted snapshot on another thread, held before block
+// Block (once) until Finish lets it go on; Finish returns its result. The
+// hook stays for the later runs (which pass) while this lives.
+class THeldRun {
+ public:
+  THeldRun(TLutPipeline& Pipeline, int32_t Block) : FPipeline(Pipeline) {
+    Pipeline.StageHook = [this, Block](int32_t At) {
+      if (At != Block) return;
+      std::unique_lock<std::mutex> G(FLock);
+      if (FRelease) return;
+      FHeld = true;
+      FChanged.notify_all();
+      FChanged.wait(G, [this] { return FRelease; });
+    };
+    FWorker = std::thread([this] { FResult = FPipeline.RunSnapshot(); });
+    std::unique_lock<std::mutex> G(FLock);
+    FChanged.wait(G, [this] { return FHeld; });
+  }
+  ~THeldRun() {
+    if (FWorker.joinable()) Finish();
+    FPipeline.StageHook = nullptr;
+  }
+  TLutPipeline::TRunResult Finish() {
+    {
+      std::lock_guard<std::mutex> G(FLock);
+      FRelease = true;
+    }
+    FChanged.notify_all();
+    FWorker.join();
+    return FResult;
+  }
+
+ private:
+  TLutPipeline& FPipeline;
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  bool FHeld = false, FRelease = false;
+  TLutPipeline::TRunResult FResult = TLutPipeline::TRunResult::Failed;
+  std::thread FWorker;
+};
+
 class PresetSnapshotTest : public EngineTest {};
 
 TEST_F(PresetSnapshotTest, CopyHoldsEveryValueAndTheUnitsOwnData) {
@@ -122,38 +163,15 @@ TEST_F(PresetSnapshotTest, EditsNeverWaitForARunAndTheStaleRunIsAbandoned) {
   MoveEverything(P, 0.5f);
   TLutPipeline Pipeline(P);
   Pipeline.SetLutSize(33);
-  std::mutex Lock;
-  std::condition_variable Changed;
-  bool Held = false, Release = false;
-  Pipeline.StageHook = [&](int32_t Block) {
-    if (Block != 4) return;
-    std::unique_lock<std::mutex> G(Lock);
-    if (Release) return;
-    Held = true;
-    Changed.notify_all();
-    Changed.wait(G, [&] { return Release; });
-  };
   Pipeline.PostSnapshot();
-  TLutPipeline::TRunResult First = TLutPipeline::TRunResult::Done;
-  std::thread Worker([&] { First = Pipeline.RunSnapshot(); });
-  {
-    std::unique_lock<std::mutex> G(Lock);
-    Changed.wait(G, [&] { return Held; });
-  }
+  THeldRun Run(Pipeline, 4);
   // The run holds the stages: every step below returns while it is held.
   P.Basic->Exposure->SetValue(0.7f);
   Pipeline.InvalidateLutStages(1);
   Pipeline.RequestMaskUpdate();
   Pipeline.PostSnapshot();
   EXPECT_EQ(Pipeline.StageLockMisses(), 2);
-  {
-    std::lock_guard<std::mutex> G(Lock);
-    EXPECT_TRUE(Held);
-    Release = true;
-  }
-  Changed.notify_all();
-  Worker.join();
-  EXPECT_EQ(First, TLutPipeline::TRunResult::Abandoned);
+  EXPECT_EQ(Run.Finish(), TLutPipeline::TRunResult::Abandoned);
   EXPECT_TRUE(Pipeline.RunWasAbandoned());
   EXPECT_EQ(Pipeline.AbandonedRuns(), 1);
   EXPECT_EQ(Pipeline.CalcCount, 0);
@@ -175,34 +193,12 @@ TEST_F(PresetSnapshotTest, AStageAStoppedRunLeftUnfinishedIsMadeAgain) {
   MoveEverything(P, 0.5f);
   TLutPipeline Pipeline(P);
   Pipeline.SetLutSize(33);
-  std::mutex Lock;
-  std::condition_variable Changed;
-  bool Held = false, Release = false;
-  Pipeline.StageHook = [&](int32_t Block) {
-    if (Block != 2) return;
-    std::unique_lock<std::mutex> G(Lock);
-    if (Release) return;
-    Held = true;
-    Changed.notify_all();
-    Changed.wait(G, [&] { return Release; });
-  };
   Pipeline.PostSnapshot();
-  TLutPipeline::TRunResult First = TLutPipeline::TRunResult::Done;
-  std::thread Worker([&] { First = Pipeline.RunSnapshot(); });
-  {
-    std::unique_lock<std::mutex> G(Lock);
-    Changed.wait(G, [&] { return Held; });
-  }
+  THeldRun Run(Pipeline, 2);
   P.ModelSaturation->Saturation->SetValue(0.6f);
   Pipeline.InvalidateLutStages(3);
   Pipeline.PostSnapshot();
-  {
-    std::lock_guard<std::mutex> G(Lock);
-    Release = true;
-  }
-  Changed.notify_all();
-  Worker.join();
-  EXPECT_EQ(First, TLutPipeline::TRunResult::Abandoned);
+  EXPECT_EQ(Run.Finish(), TLutPipeline::TRunResult::Abandoned);
   EXPECT_EQ(Pipeline.CalcCount, 0);
   EXPECT_EQ(Pipeline.RunSnapshot(), TLutPipeline::TRunResult::Done);
   T3DLut Want;
@@ -221,39 +217,17 @@ TEST_F(PresetSnapshotTest, ARunFurtherOnFinishesBeforeTheNewerOne) {
   const auto Start = std::chrono::steady_clock::now();
   ASSERT_TRUE(Pipeline.CalcLut());
   const auto Whole = std::chrono::steady_clock::now() - Start;
-  std::mutex Lock;
-  std::condition_variable Changed;
-  bool Held = false, Release = false;
-  Pipeline.StageHook = [&](int32_t Block) {
-    if (Block != 4) return;
-    std::unique_lock<std::mutex> G(Lock);
-    if (Release) return;
-    Held = true;
-    Changed.notify_all();
-    Changed.wait(G, [&] { return Release; });
-  };
   P.ABGrid->Highlights->Grid.Dots[4][4].X += 40;
   Pipeline.InvalidateLutStages(3);
   Pipeline.PostSnapshot();
   T3DLut Older;
   FreshResult(P, 33, Older);
-  TLutPipeline::TRunResult Second = TLutPipeline::TRunResult::Abandoned;
-  std::thread Worker([&] { Second = Pipeline.RunSnapshot(); });
-  {
-    std::unique_lock<std::mutex> G(Lock);
-    Changed.wait(G, [&] { return Held; });
-  }
+  THeldRun Run(Pipeline, 4);
   std::this_thread::sleep_for(Whole);
   P.ABGrid->Highlights->Grid.Dots[4][4].X += 40;
   Pipeline.InvalidateLutStages(3);
   Pipeline.PostSnapshot();
-  {
-    std::lock_guard<std::mutex> G(Lock);
-    Release = true;
-  }
-  Changed.notify_all();
-  Worker.join();
-  EXPECT_EQ(Second, TLutPipeline::TRunResult::Done);
+  EXPECT_EQ(Run.Finish(), TLutPipeline::TRunResult::Done);
   EXPECT_EQ(Pipeline.AbandonedRuns(), 0);
   EXPECT_TRUE(SameBits(Pipeline.MainLut, Older));
   EXPECT_EQ(Pipeline.RunSnapshot(), TLutPipeline::TRunResult::Done);
