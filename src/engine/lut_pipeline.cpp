@@ -4,10 +4,10 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <string>
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "engine/kromel_preset.h"
 #include "engine/preset_snapshot.h"
