@@ -5,6 +5,7 @@
 #include <CL/cl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <vector>
 
@@ -114,6 +115,16 @@ std::mutex& SetupLock() {
   static std::mutex Lock;
   return Lock;
 }
+
+// POCL's first platform query sets HWLOC_PLUGINS_PATH to /dev/null, on
+// whichever thread makes the processor. Adding a variable reallocates the
+// environment under any thread reading it (getenv, spawning a program);
+// replacing one does not. So the variable is set before main, while the
+// process has one thread; the driver then only replaces it.
+const bool EnvironmentReadyForTheDriver = [] {
+  setenv("HWLOC_PLUGINS_PATH", "/dev/null", 0);
+  return true;
+}();
 
 }  // namespace
 

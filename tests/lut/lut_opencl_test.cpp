@@ -143,6 +143,21 @@ TEST_F(OpenCLMessages, NoPlatformProbe) {
   EXPECT_EQ(Lines, 1u) << Log;
 }
 
+// The driver's first platform query runs on the renderer's own thread: it
+// must not grow the environment under threads reading it.
+TEST(OpenCL, TheFirstPlatformQueryLeavesTheEnvironmentInPlace) {
+  auto Count = [] {
+    size_t N = 0;
+    while (environ[N] != nullptr) ++N;
+    return N;
+  };
+  char** const Before = environ;
+  const size_t Entries = Count();
+  TCLLUTProcessor Processor;
+  EXPECT_EQ(environ, Before);
+  EXPECT_EQ(Count(), Entries);
+}
+
 TEST(OpenCL, NoPlatformFallsBackQuietly) {
   testing::TTestTempDir Dir("kromel_opencl");
   testing::TScopedEnv Vendors("OCL_ICD_VENDORS", Dir.Path.string() + "/none");
