@@ -186,6 +186,13 @@ void TLutRenderer::StopAndWait() {
   }
 }
 
+bool TLutRenderer::WaitRendered(std::chrono::milliseconds Limit) {
+  std::unique_lock<std::mutex> Guard(FLock);
+  return FChanged.wait_for(Guard, Limit, [this] {
+    return Terminated() || FStopRequested || (!FBusy && !FRenderRequest);
+  });
+}
+
 void TLutRenderer::ClearStop() {
   {
     std::lock_guard<std::mutex> Guard(FLock);

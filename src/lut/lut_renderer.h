@@ -6,6 +6,7 @@
 // is built on a thread of its own; until it is ready the workers render.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -139,6 +140,9 @@ class TLutRenderer : public TKromelThread {
   void ClearStop();
   bool StopRequested() const { return FStopRequested.load(); }
   bool Busy() const { return FBusy.load(); }
+  // Waits up to Limit while a render is asked for or running (not while
+  // stopped); true when none is.
+  bool WaitRendered(std::chrono::milliseconds Limit);
   int64_t RenderCount() const { return FRenderCount.load(); }
 
   std::atomic<bool> UseOpenCL{true};

@@ -212,6 +212,9 @@ bool TKromelSession::CalcLut() {
   // The latest snapshot the main thread posted; the preset itself is not
   // read here, so edits go on meanwhile.
   bool Done = false;
+  // Off the main thread a run first lets the frame of the last result be
+  // drawn (up to 40 ms): sharing the cores, the two would both end late.
+  if (FRenderer && !IsMainThread()) FRenderer->WaitRendered(std::chrono::milliseconds(40));
   if (Ready) {
     const auto Start = std::chrono::steady_clock::now();
     // Counted before the run takes the latest snapshot, so it holds at least these.

@@ -222,6 +222,38 @@ TEST(LutRendererThread, StopWaitsSkipsRefreshAndHoldsRequests) {
   EXPECT_EQ(Host.Shown.load(), 1);
 }
 
+// The calculator waits for the frame of its last result before its next
+// run: the wait ends once that frame is shown, at once when nothing is
+// asked, and when the renderer is stopped (its request can't start).
+TEST(LutRendererThread, AWaitForTheFrameEndsWhenItIsShownOrTheRendererStops) {
+  TTestHost Host;
+  Host.MakeImages(20, 20, true);
+  Host.MakeLut(5);
+  TLutRenderer Renderer(Host, false);
+  EXPECT_TRUE(Renderer.WaitRendered(0ms));
+  std::atomic<bool> Entered{false}, Release{false};
+  Host.HoldFirstCopy(Entered, Release);
+  Renderer.RequestRender();
+  ASSERT_TRUE(DrainUntil([&] { return Entered.load(); }));
+  EXPECT_FALSE(Renderer.WaitRendered(20ms));
+  std::atomic<int> Waited{0}, ShownThen{-1};
+  std::thread Calculator([&] {
+    Waited = Renderer.WaitRendered(20s) ? 1 : 2;
+    ShownThen = Host.Shown.load();
+  });
+  DrainUntil([] { return false; }, 30ms);
+  EXPECT_EQ(Waited.load(), 0);
+  Release = true;
+  ASSERT_TRUE(DrainUntil([&] { return Waited.load() != 0; }));
+  Calculator.join();
+  EXPECT_EQ(Waited.load(), 1);
+  EXPECT_EQ(ShownThen.load(), 1);
+  Renderer.StopAndWait();
+  Renderer.RequestRender();
+  EXPECT_TRUE(Renderer.WaitRendered(20s));
+  EXPECT_EQ(Renderer.RenderCount(), 1);
+}
+
 TEST(LutRendererThread, NotReadyRendersNothingAndDestroyBeforeRenderEnds) {
   TTestHost Host;
   Host.MakeImages(8, 8, true);
