@@ -214,7 +214,10 @@ bool TKromelSession::CalcLut() {
   bool Done = false;
   // Off the main thread a run first lets the frame of the last result be
   // drawn (up to 40 ms): sharing the cores, the two would both end late.
-  if (FRenderer && !IsMainThread()) FRenderer->WaitRendered(std::chrono::milliseconds(40));
+  if (!IsMainThread()) {
+    std::lock_guard<std::mutex> Guard(FRendererLock);
+    if (FRenderer) FRenderer->WaitRendered(std::chrono::milliseconds(40));
+  }
   if (Ready) {
     const auto Start = std::chrono::steady_clock::now();
     // Counted before the run takes the latest snapshot, so it holds at least these.
@@ -395,7 +398,11 @@ void TKromelSession::RendererCreate() {
     return;
   }
   RendererCreatePending = false;
-  if (!FRenderer) FRenderer = std::make_unique<TLutRenderer>(*this, Prefs.OpenCLEnable);
+  if (!FRenderer) {
+    auto Made = std::make_unique<TLutRenderer>(*this, Prefs.OpenCLEnable);
+    std::lock_guard<std::mutex> Guard(FRendererLock);
+    FRenderer = std::move(Made);
+  }
   FRenderer->ClearStop();
   Log("RendererCreate end");
 }
@@ -432,7 +439,16 @@ void TKromelSession::SetViewSource(const TImage64& Visible) {
   ProcessImageStart();
 }
 
-void TKromelSession::RendererDestroy() { FRenderer.reset(); }
+void TKromelSession::RendererDestroy() {
+  if (!FRenderer) return;
+  // Stopped first, so a run waiting for its frame lets go at once.
+  FRenderer->StopAndWait();
+  std::unique_ptr<TLutRenderer> Old;
+  {
+    std::lock_guard<std::mutex> Guard(FRendererLock);
+    Old = std::move(FRenderer);
+  }
+}
 
 void TKromelSession::GetProcessingBitmap() {
   if (CloseRequested || !Ready || ViewSourceFromWindow) return;

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <vector>
@@ -509,6 +510,9 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   uint64_t FImageGeneration = 0;
   std::unique_ptr<TLutPipeline> FPipeline;
   std::unique_ptr<TLutRenderer> FRenderer;
+  // Made and dropped on the main thread; held while it is set or reset, and
+  // by a run off the main thread that waits for its frame.
+  std::mutex FRendererLock;
   TImageVBPP FSourceImage;
   // Held exclusively while FSourceImage changes, shared by ReadSourceImage.
   mutable std::shared_mutex FSourceLock;
