@@ -1,5 +1,7 @@
 #include "engine/stage_readouts.h"
 
+#include <cstring>
+
 #include "engine/preset_calculator.h"
 #include "lut/lut_apply.h"
 
@@ -23,6 +25,24 @@ const T3DLut* StageOf(const TKromelPresetCalculator& Calc, int32_t Stage) {
 
 bool IsRead(int32_t Stage, uint32_t Set = TStageReadouts::ReadStages) {
   return Stage >= 0 && Stage < TStageReadouts::StageCount && ((Set >> Stage) & 1u) != 0;
+}
+
+// Whether a reader of one finds what it finds in the other.
+bool SameStage(const T3DLut& A, const T3DLut& B) {
+  if (A.Count != B.Count || A.Size != B.Size || A.NonCubic != B.NonCubic || A.NLRH != B.NLRH ||
+      A.NLGS != B.NLGS || A.NLBL != B.NLBL || A.ColorSpace != B.ColorSpace ||
+      A.DisplayReferred != B.DisplayReferred || A.ImageProfile != B.ImageProfile ||
+      A.InputGamma != B.InputGamma || A.HasPlanes() != B.HasPlanes())
+    return false;
+  const TColorModelPreferences &P = A.ColorModelPreferences, &Q = B.ColorModelPreferences;
+  if (std::memcmp(&P.Gamma, &Q.Gamma, sizeof P.Gamma) != 0 || P.Profile != Q.Profile ||
+      P.RGBToCustom != Q.RGBToCustom || P.CustomToRGB != Q.CustomToRGB)
+    return false;
+  if (!A.HasPlanes() || A.Count <= 0) return true;
+  const size_t Bytes = size_t(A.Count) * sizeof(float);
+  for (const auto Plane : {&T3DLut::R, &T3DLut::G, &T3DLut::B, &T3DLut::A})
+    if (std::memcmp(A.*Plane, B.*Plane, Bytes) != 0) return false;
+  return true;
 }
 
 }  // namespace
@@ -83,6 +103,24 @@ uint32_t TStageReadouts::StageColour(int32_t Stage, uint32_t Colour) const {
 uint64_t TStageReadouts::Generation() const {
   std::lock_guard<std::mutex> Guard(FLock);
   return FGeneration;
+}
+
+std::shared_ptr<const T3DLut> TStageWatch::Take(const TStageReadouts& Readouts) {
+  FGeneration = Readouts.Generation();
+  FTaken = Readouts.Stage(FStage);
+  return FTaken;
+}
+
+bool TStageWatch::Changed(const TStageReadouts& Readouts) {
+  const uint64_t Now = Readouts.Generation();
+  if (Now == FGeneration) return false;
+  std::shared_ptr<const T3DLut> Stage = Readouts.Stage(FStage);
+  if (Stage != FTaken && !(Stage && FTaken && SameStage(*Stage, *FTaken))) return true;
+  // The equal copy is held instead, so that the one taken before can go
+  // back to the publisher's spares.
+  FGeneration = Now;
+  FTaken = std::move(Stage);
+  return false;
 }
 
 }  // namespace kromel

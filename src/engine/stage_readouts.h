@@ -60,4 +60,22 @@ class TStageReadouts {
   std::shared_ptr<TSpares> FSpares;
 };
 
+// Follows one published stage for a reader that works from it (a picture
+// drawn through it): whether a publish has changed the stage's values since
+// the reader last took it. A run that leaves the stage as it was publishes
+// an equal copy, which is no change. Used by one thread.
+class TStageWatch {
+ public:
+  explicit TStageWatch(int32_t Stage) : FStage(Stage) {}
+  // The stage as now published; the reader works from it from now on.
+  std::shared_ptr<const T3DLut> Take(const TStageReadouts& Readouts);
+  // Whether what is published now differs from what was last taken.
+  bool Changed(const TStageReadouts& Readouts);
+
+ private:
+  int32_t FStage;
+  uint64_t FGeneration = 0;
+  std::shared_ptr<const T3DLut> FTaken;
+};
+
 }  // namespace kromel

@@ -7,10 +7,13 @@
 #include <QToolButton>
 #include "controls/scroll_bar_controls.h"
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "app/ab_grid_shots.h"
+#include "app/pages/ab_grid_view.h"
 #include "app/pages/cl_grid_view.h"
 #include "widgets/image_with_zoom.h"
 #include "app/test_photo.h"
@@ -100,6 +103,44 @@ TEST_F(CLGridView, DraggingADotUpBrightensThePreviewAsOneStepAndUndoRestores) {
   const TChange Undone = Compare(Before, Rendered(*F), 3);
   EXPECT_EQ(Undone.Brighter + Undone.Darker, 0);
   EXPECT_EQ(Grid.Dots[size_t(Mid)][size_t(Mid)].Y, Grid.DefaultDots[size_t(Mid)][size_t(Mid)].Y);
+}
+
+// The density is drawn through the stage before the grids, so a C/L drag,
+// whose runs leave that stage as it was, draws it no more (it would share
+// the cores with the drag's runs); an A/B edit draws it again.
+TEST_F(CLGridView, TheDensityIsDrawnAgainOnlyForAnEditBeforeTheGrids) {
+  auto F = Open();
+  TCLGridView& V = View(*F);
+  // What was asked once the runs are shown and the page checked its
+  // pictures twice more.
+  const auto Settled = [&] {
+    Shown(*F);
+    const auto Until = std::chrono::steady_clock::now() + std::chrono::milliseconds(700);
+    EXPECT_TRUE(testing::WaitUntil([&] {
+      return std::chrono::steady_clock::now() > Until &&
+             V.Distribution().Delivered() == V.Distribution().Latest();
+    }));
+    return V.Distribution().Latest();
+  };
+  const uint64_t Drawn = Settled();
+  T2DEnvelopeDots& Grid = *V.GridBox(0).Model.Grid;
+  const int32_t Mid = (Grid.Cols() - 1) / 2;
+  DragDot(V, 0, Mid, Mid, 0, -40);
+  DragDot(V, 1, Mid, Mid - 1, 0, 30);
+  EXPECT_EQ(Settled(), Drawn);
+
+  F->SelectPage(TPageId::ABGrid);
+  TDotGridEditorWidget& Box = testing::ABGridViewOf(*F).Box(0);
+  const T2DEnvelopeDots& AB = *Box.Model.Grid;
+  const TPoint Dot = Box.Model.CalibrateDot(AB.Dots[AB.Dots.size() / 2][AB.Dots[0].size() / 2], true);
+  const QPoint At(Dot.X, Dot.Y);
+  const int32_t Steps = F->Presets().CurrentUndoList().Count();
+  testing::SendMouse(Box, QEvent::MouseButtonPress, At, Qt::LeftButton, Qt::LeftButton);
+  testing::SendMouse(Box, QEvent::MouseMove, At + QPoint(30, 20), Qt::NoButton, Qt::LeftButton);
+  testing::SendMouse(Box, QEvent::MouseButtonRelease, At + QPoint(30, 20), Qt::LeftButton, Qt::NoButton);
+  ASSERT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
+  View(*F);
+  EXPECT_GT(Settled(), Drawn);
 }
 
 TEST_F(CLGridView, MenuAndGridSizeWorkFromTheWindow) {

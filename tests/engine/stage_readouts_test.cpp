@@ -161,6 +161,50 @@ TEST_F(StageReadoutsTest, AHeldStageKeepsItsValues) {
   }
 }
 
+// A watch on a stage tells a reader to draw again only when a publish
+// changed that stage's values: never for an edit after it, nor for a run
+// that makes the stage again as it was.
+TEST_F(StageReadoutsTest, AWatchSeesOnlyChangedValues) {
+  ASSERT_TRUE(Pipeline.CalcLut());
+  TStageWatch AB(1), CL(2);
+  ASSERT_TRUE(AB.Take(Pipeline.Readouts()));
+  ASSERT_TRUE(CL.Take(Pipeline.Readouts()));
+  struct TCase {
+    const char* Edit;
+    std::function<void()> Make;
+    bool ChangesStage1, ChangesStage2;
+  };
+  const TCase Cases[] = {
+      {"a C/L dot",
+       [&] {
+         Preset.CLGrid->AL->Grid.Dots[4][4].Y += 60;
+         Pipeline.InvalidateLutStages(4);
+       },
+       false, false},
+      {"every stage made again as it was", [&] { Pipeline.InvalidateLutStages(0); }, false, false},
+      {"an A/B dot",
+       [&] {
+         Preset.ABGrid->Highlights->Grid.Dots[4][4].X += 60;
+         Pipeline.InvalidateLutStages(3);
+       },
+       false, true},
+      {"the temperature", [&] { SetTemperature(0.4f); }, true, true},
+      {"another size", [&] { Pipeline.SetLutSize(9); }, true, true},
+  };
+  for (const TCase& C : Cases) {
+    C.Make();
+    ASSERT_TRUE(Pipeline.CalcLut()) << C.Edit;
+    EXPECT_EQ(AB.Changed(Pipeline.Readouts()), C.ChangesStage1) << C.Edit;
+    EXPECT_EQ(CL.Changed(Pipeline.Readouts()), C.ChangesStage2) << C.Edit;
+    // Asked again before anything is taken, the answer stands.
+    EXPECT_EQ(CL.Changed(Pipeline.Readouts()), C.ChangesStage2) << C.Edit;
+    const std::shared_ptr<const T3DLut> Taken = CL.Take(Pipeline.Readouts());
+    EXPECT_EQ(Taken, Pipeline.Readouts().Stage(2)) << C.Edit;
+    AB.Take(Pipeline.Readouts());
+    EXPECT_FALSE(CL.Changed(Pipeline.Readouts())) << C.Edit;
+  }
+}
+
 // A reader on another thread looking up stages all through a series of
 // runs sees only values some publication gave: never a mix of two.
 TEST_F(StageReadoutsTest, ReadersDuringRunsSeeWholePublications) {

@@ -648,7 +648,7 @@ void TABGridView::RequestDistribution() {
   if (In.Distribution && S.SourceImage().GetWidth() > 0) In.ReadSource = SessionSourceReader(S);
   FSourceW = S.SourceImage().GetWidth();
   FSourceH = S.SourceImage().GetHeight();
-  In.Stage = S.Pipeline().Readouts().Stage(1);
+  In.Stage = FStage.Take(S.Pipeline().Readouts());
   for (const TABGridPage::TChartCross& C : FPage.ChartCrosses()) {
     const TPoint P = Scale(B.Model.Calibrate(C.X, C.Y, true));
     In.ChartCrosses.push_back({P.X, P.Y, C.Lower});
@@ -657,8 +657,6 @@ void TABGridView::RequestDistribution() {
     const TPoint P = Scale(B.Model.Calibrate(C.X, C.Y, true));
     In.SwatchCrosses.push_back({P.X, P.Y, false});
   }
-  FStageGeneration = S.Pipeline().Readouts().Generation();
-  FWaitForStage = true;
   FJob.Request(std::move(In));
 }
 
@@ -668,14 +666,11 @@ void TABGridView::CheckBackgrounds() {
   ShowTatType();
   TKromelSession& S = FPage.PageContext().Session;
   const bool NewSource = S.SourceImage().GetWidth() != FSourceW || S.SourceImage().GetHeight() != FSourceH;
-  // After an edit before the A/B stage, once more when its run published.
-  const bool NewStage = FWaitForStage && S.Pipeline().Readouts().Generation() != FStageGeneration;
-  if (S.Dirty.ABDistributionDirty || NewSource) {
+  // After an edit before the A/B stage, once more when a run published the
+  // stage the density is drawn through changed (never for an A/B edit).
+  if (S.Dirty.ABDistributionDirty || NewSource ||
+      (ColourDistribution && FStage.Changed(S.Pipeline().Readouts())))
     RequestDistribution();
-  } else if (NewStage) {
-    RequestDistribution();
-    FWaitForStage = false;
-  }
 }
 
 void TABGridView::Delivered(const TABDistributionResult& R) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/pages/page_view.h"
+#include "engine/stage_readouts.h"
 #include "session/pages/ab_distribution.h"
 
 class QAction;
@@ -93,8 +94,7 @@ class TABGridView : public TPageView {
   QAction* FPinAction = nullptr;      // the Edit menu's Pin All
   QAction* FGridPinAction = nullptr;  // the A/B grid menu's
   TABDistributionJob FJob;
-  uint64_t FStageGeneration = 0;
-  bool FWaitForStage = false;
+  TStageWatch FStage{1};  // the stage the density is drawn through
   int32_t FSourceW = 0, FSourceH = 0;
   bool FShowingHueSat = false;
   bool FStyled = false;

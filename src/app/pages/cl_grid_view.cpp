@@ -358,9 +358,7 @@ void TCLGridView::RequestDistribution() {
   In.Distribution = ColourDistribution;
   In.BorderPlanes = FSession.Preferences().BorderColorPlanes;
   if (In.Distribution && FShown.SourceW > 0) In.ReadSource = SessionSourceReader(FSession);
-  In.Stage = FSession.Pipeline().Readouts().Stage(2);
-  FStageGeneration = FSession.Pipeline().Readouts().Generation();
-  FWaitForStage = true;
+  In.Stage = FStage.Take(FSession.Pipeline().Readouts());
   for (int32_t I = 0; I < 2; ++I)
     for (const TPoint& C : FPage.ChartCrosses(I)) {
       const TPoint P = Scale(FGrids[size_t(I)]->Model.Calibrate(C.X, C.Y, true));
@@ -382,14 +380,11 @@ void TCLGridView::CheckBackgrounds() {
     const QSignalBlocker Quiet(FPicker);
     FPicker->setChecked(FPage.AxisPicker());
   }
-  // After an edit before the C/L stage, once more when its run published.
-  const bool NewStage = FWaitForStage && FSession.Pipeline().Readouts().Generation() != FStageGeneration;
-  if (FSession.Dirty.CLDistributionDirty || !(Wanted() == FShown)) {
+  // After an edit before the C/L stage, once more when a run published the
+  // stage the density is drawn through changed (never for a C/L edit).
+  if (FSession.Dirty.CLDistributionDirty || !(Wanted() == FShown) ||
+      (ColourDistribution && FStage.Changed(FSession.Pipeline().Readouts())))
     RequestDistribution();
-  } else if (NewStage) {
-    RequestDistribution();
-    FWaitForStage = false;
-  }
 }
 
 void TCLGridView::Delivered(const TCLDistributionResult& R) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/pages/page_view.h"
+#include "engine/stage_readouts.h"
 #include "session/pages/cl_distribution.h"
 
 #include <QRect>
@@ -83,8 +84,7 @@ class TCLGridView : public TPageView {
     bool operator==(const TShown&) const = default;
   } FShown;
   TShown Wanted() const;
-  uint64_t FStageGeneration = 0;
-  bool FWaitForStage = false;
+  TStageWatch FStage{2};  // the stage the density is drawn through
 };
 
 }  // namespace kromel
