@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/main_form.h"
+#include "bench_home.h"
 #include "app/pages/ab_grid_view.h"
 #include "app/pages/channel_mixer_view.h"
 #include "app/pages/cl_grid_view.h"
@@ -64,8 +65,7 @@ QApplication& App() {
   static char Name[] = "bench";
   static char* Argv[] = {Name, nullptr};
   static QApplication* A = [] {
-    const auto Home = std::filesystem::temp_directory_path() / ("kromel_bench_drag_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(Home / ".config");
+    const auto Home = bench::RunHome("kromel_bench_drag_");
     ::setenv("XDG_CONFIG_HOME", (Home / ".config").c_str(), 1);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     auto* P = new QApplication(Argc, Argv);

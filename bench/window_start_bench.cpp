@@ -13,6 +13,7 @@
 
 #include "app/main_form.h"
 #include "app/window_start.h"
+#include "bench_home.h"
 #include "engine/kromel_preset.h"
 #include "engine/lut_pipeline.h"
 #include "fileio/image_files.h"
@@ -60,11 +61,7 @@ QApplication& App() {
 // A home folder of its own for the run: no settings, no kernel cache.
 std::string FreshHome() {
   static const std::string Home = [] {
-    const auto Dir = std::filesystem::temp_directory_path() /
-                     ("kromel_bench_home_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(Dir);
-    std::filesystem::create_directories(Dir / ".config");
-    std::filesystem::create_directories(Dir / ".cache");
+    const auto Dir = bench::RunHome("kromel_bench_home_");
     ::setenv("HOME", Dir.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (Dir / ".config").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (Dir / ".cache").c_str(), 1);
