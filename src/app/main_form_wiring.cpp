@@ -168,7 +168,9 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
   FForm.Files().Loaders.Swatches = [this](const std::string& F) { return FAnalyzer->LoadColorSwatches(F); };
   FPickerLabel = new QLabel(&FForm);
   FPickerLabel->setObjectName("PickerLabel");
-  FPickerLabel->setMinimumWidth(340);
+  // Fixed in size: a readout that only changed its numbers lays nothing out
+  // again (ShowPickerText widens it when it must).
+  FPickerLabel->setFixedSize(340, FPickerLabel->fontMetrics().height());
   FForm.statusBar()->addPermanentWidget(FPickerLabel);
   BuildToolBar();
   // As tall as with every page's controls shown, so that turning pages
@@ -615,12 +617,23 @@ void TMainFormWiring::UpdatePicker() {
       }
       if (Editor->OnInvalidate) Editor->OnInvalidate();
     }
-    if (FPickerLabel)
-      FPickerLabel->setText(Picker.PointerOverPreview || Picker.PlaneReadout || Picker.GridReadout
-                                ? QString::fromStdString(PickerText())
-                                : QString());
+    ShowPickerText(Picker.PointerOverPreview || Picker.PlaneReadout || Picker.GridReadout
+                       ? QString::fromStdString(PickerText())
+                       : QString());
     if (FAnalyzer && FAnalyzer->isVisible()) FAnalyzer->SetPickerColours(Picker.PickerColor, Picker.PickerColorAfter);
   });
+}
+
+void TMainFormWiring::ShowPickerText(const QString& Text) {
+  if (FPickerLabel == nullptr || FPickerLabel->text() == Text) return;
+  FPickerLabel->setText(Text);
+  // Widened for a longer readout, with room for the padding of its numbers
+  // to fill with digits, and never narrowed: the status bar would otherwise
+  // be laid out and painted again, and the readout would move, at every
+  // move of the pointer.
+  const int32_t Need = FPickerLabel->sizeHint().width();
+  if (Need > FPickerLabel->minimumWidth())
+    FPickerLabel->setFixedWidth(Need + FPickerLabel->fontMetrics().horizontalAdvance(QStringLiteral("000")));
 }
 
 void TMainFormWiring::AddPickerGrid(TDotGridEditor& Editor, TPickerAxes Axes) {

@@ -90,6 +90,8 @@ public:
   // (0..14: RGB, RGB %, linear RGB, HSV, HSL, HSP, Lab, LCh, the working
   // model's three pairs, XYZ, xyY, YUV, CMYK).
   std::string PickerText() const;
+  // Text into the status bar's readout.
+  void ShowPickerText(const QString& Text);
   int32_t PickerFormat = 0;
   // Marker positions on the curve and mask editors (input scale
   // 0..16384, -1 hidden) for the picked colour.

@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
+#include <QSet>
+#include <QStatusBar>
 #include <cmath>
 
 #include "app/ab_grid_shots.h"
@@ -513,6 +515,39 @@ TEST_F(ABGridView, HoveringAGridBoxReadsItsColourOutInTheStatusBar) {
   EXPECT_FALSE(Texts[0].isEmpty());
   EXPECT_NE(Texts[0], Texts[1]);
   EXPECT_TRUE(Texts[1].startsWith("Before: ")) << Texts[1].toStdString();
+  testing::CloseWithoutPrompt(*F);
+}
+
+// The readout follows the pointer without laying the status bar out again
+// at every move (which would paint it all again and move the readout), and
+// always shows whole.
+TEST_F(ABGridView, TheReadoutChangesWithoutLayingTheStatusBarOut) {
+  auto F = Open();
+  TABGridView& V = testing::ABGridViewOf(*F);
+  F->SelectPage(TPageId::ABGrid);
+  auto* Label = F->findChild<QLabel*>("PickerLabel");
+  ASSERT_NE(Label, nullptr);
+  struct TLayouts : QObject {
+    int32_t Count = 0;
+    bool eventFilter(QObject*, QEvent* E) override {
+      Count += E->type() == QEvent::LayoutRequest;
+      return false;
+    }
+  } Layouts;
+  F->statusBar()->installEventFilter(&Layouts);
+  QSet<QString> Texts;
+  for (int32_t K = 0; K < 24; ++K) {
+    const TPoint P = V.Box(0).Model.Calibrate(-600 + 50 * K, 300 - 25 * K, true);
+    testing::SendMouse(V.Box(0), QEvent::MouseMove, QPoint(P.X, P.Y), Qt::NoButton, Qt::NoButton);
+    QCoreApplication::processEvents();
+    Texts << Label->text();
+    EXPECT_GE(Label->width(), Label->sizeHint().width()) << Label->text().toStdString();
+  }
+  F->statusBar()->removeEventFilter(&Layouts);
+  testing::SaveScreenshot(*F, "ab_grid_view", "readout");
+  EXPECT_GE(Texts.size(), 12);
+  // A longer readout may widen it once.
+  EXPECT_LE(Layouts.Count, 1);
   testing::CloseWithoutPrompt(*F);
 }
 
