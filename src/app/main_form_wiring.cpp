@@ -624,14 +624,33 @@ void TMainFormWiring::UpdatePicker() {
   });
 }
 
+namespace {
+
+// Text with every digit a 0, and the spaces that pad a number too: every
+// readout its numbers can turn it into has this shape.
+QString NumberShape(QString Text) {
+  for (QChar& C : Text)
+    if (C.isDigit()) C = u'0';
+  for (qsizetype I = Text.size() - 2; I >= 1; --I)
+    if (Text[I] == u' ' && Text[I - 1] == u' ' && Text[I + 1] == u'0') Text[I] = u'0';
+  return Text;
+}
+
+}  // namespace
+
 void TMainFormWiring::ShowPickerText(const QString& Text) {
   if (FPickerLabel == nullptr || FPickerLabel->text() == Text) return;
   FPickerLabel->setText(Text);
-  // Widened for a longer readout, with room for the padding of its numbers
-  // to fill with digits, and never narrowed: the status bar would otherwise
-  // be laid out and painted again, and the readout would move, at every
-  // move of the pointer.
-  const int32_t Need = FPickerLabel->sizeHint().width();
+  // Widened for a readout of a new shape, and never narrowed: the status
+  // bar would otherwise be laid out and painted again, and the readout
+  // would move, at every move of the pointer. Measured once a shape.
+  QString Shape = NumberShape(Text);
+  if (Shape == FPickerShape) return;
+  FPickerShape = std::move(Shape);
+  const QMargins M = FPickerLabel->contentsMargins();
+  const int32_t Need = std::max(FPickerLabel->sizeHint().width(),
+                                FPickerLabel->fontMetrics().horizontalAdvance(FPickerShape) + M.left() +
+                                    M.right() + 2 * FPickerLabel->margin());
   if (Need > FPickerLabel->minimumWidth())
     FPickerLabel->setFixedWidth(Need + FPickerLabel->fontMetrics().horizontalAdvance(QStringLiteral("000")));
 }

@@ -5,6 +5,7 @@
 // through the session's objects; main thread only.
 #pragma once
 #include <QObject>
+#include <QString>
 #include <array>
 #include <memory>
 #include <string>
@@ -172,6 +173,7 @@ private:
   TSessionPresets& FPresets;
   TAnalyzerWindow* FAnalyzer = nullptr;
   QLabel* FPickerLabel = nullptr;
+  QString FPickerShape;  // of the readout the label was last measured for
   QToolBar* FToolBar = nullptr;
   QActionGroup* FToolGroup = nullptr;
   std::vector<std::pair<int32_t, QAction*>> FToolActions;

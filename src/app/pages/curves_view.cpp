@@ -621,13 +621,18 @@ void TCurvesView::UpdateLineColours() {
   for (TCurveEditorWidget* B : FBoxes) B->update();
 }
 
-void TCurvesView::Sync() {
-  TKromelSession& S = FPage.Session();
+int32_t TCurvesView::FollowMode() {
   const int32_t Mode = FPage.CurveMode();
   if (Mode != FModeShown) {
     FPage.ModeChanged(Mode);
     FModeShown = Mode;
   }
+  return Mode;
+}
+
+void TCurvesView::Sync() {
+  TKromelSession& S = FPage.Session();
+  const int32_t Mode = FollowMode();
   FSyncing = true;
   FMode->setCurrentIndex(Mode);
   FOrder->setCurrentIndex(S.ReadPreset([](const TKromelPreset& P) { return P.RGBCurves->MasterBefore->Value; }));
@@ -653,6 +658,12 @@ void TCurvesView::Sync() {
 
 void TCurvesView::PresetEdited(const TPresetEdit& Edit) {
   FDragging = !Edit.Final();
+  // Another page is shown: this one is brought up to date when it shows,
+  // not at every move of a drag there; its model follows the curve mode.
+  if (!isVisibleTo(window())) {
+    FollowMode();
+    return;
+  }
   Sync();
   if (auto* Depth = dynamic_cast<TVelWidget*>(FDepth)) {
     // The blend bar says its position, under the pointer while it moves.

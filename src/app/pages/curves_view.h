@@ -108,6 +108,8 @@ class TCurvesView : public TPageView {
   void Build();
   void Arrange();
   void Sync();
+  // The page model told of a new curve mode; the mode.
+  int32_t FollowMode();
   void UpdateBackgrounds();
   void UpdateLineColours();
   void SyncPickerControls();
