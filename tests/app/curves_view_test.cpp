@@ -369,6 +369,31 @@ TEST_F(CurvesView, EveryModeShowsItsCaptionsAndTheWheelsInTheirModes) {
   testing::CloseWithoutPrompt(*F);
 }
 
+// The page follows an edit made while another page is on show (an undo of
+// its curve mode there) once it shows again, and every edit while it shows.
+TEST_F(CurvesView, AModeUndoneWhileThePageIsHiddenShowsWhenItIsShownAgain) {
+  auto F = Open();
+  TCurvesView& V = View(*F);
+  const auto First = [&] { return V.Selector(TCurvesBox::MasterRGB).Button(0)->text(); };
+  V.ModeSelector().setCurrentIndex(3);
+  emit V.ModeSelector().activated(3);
+  ASSERT_EQ(F->Session().Preset->RGBCurves->CurveMode->Value, 3);
+  ASSERT_EQ(First(), "Black");
+
+  F->SelectPage(TPageId::CLGrid);
+  ASSERT_FALSE(V.isVisible());
+  F->Undo();
+  ASSERT_EQ(F->Session().Preset->RGBCurves->CurveMode->Value, 0);
+  View(*F);
+  EXPECT_EQ(V.ModeSelector().currentIndex(), 0);
+  EXPECT_EQ(First(), "Master");
+
+  F->Redo();
+  EXPECT_EQ(V.ModeSelector().currentIndex(), 3);
+  EXPECT_EQ(First(), "Black");
+  testing::CloseWithoutPrompt(*F);
+}
+
 TEST_F(CurvesView, TheTwoDCurvesPageShowsItsGridsOverTheDistributions) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")), 1200, 900);
   TCurves2DView& V = View2D(*F);
