@@ -647,12 +647,12 @@ void TMainFormWiring::ShowPickerText(const QString& Text) {
   QString Shape = NumberShape(Text);
   if (Shape == FPickerShape) return;
   FPickerShape = std::move(Shape);
+  // Three digits spare for the glyphs that are wider than a 0.
+  const QFontMetrics Font = FPickerLabel->fontMetrics();
   const QMargins M = FPickerLabel->contentsMargins();
-  const int32_t Need = std::max(FPickerLabel->sizeHint().width(),
-                                FPickerLabel->fontMetrics().horizontalAdvance(FPickerShape) + M.left() +
-                                    M.right() + 2 * FPickerLabel->margin());
-  if (Need > FPickerLabel->minimumWidth())
-    FPickerLabel->setFixedWidth(Need + FPickerLabel->fontMetrics().horizontalAdvance(QStringLiteral("000")));
+  const int32_t Need = Font.horizontalAdvance(FPickerShape + QStringLiteral("000")) + M.left() + M.right() +
+                       2 * FPickerLabel->margin();
+  if (Need > FPickerLabel->minimumWidth()) FPickerLabel->setFixedWidth(Need);
 }
 
 void TMainFormWiring::AddPickerGrid(TDotGridEditor& Editor, TPickerAxes Axes) {

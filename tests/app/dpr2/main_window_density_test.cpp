@@ -6,7 +6,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QLabel>
 #include <QMenu>
+#include <QStatusBar>
 #include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -175,6 +177,23 @@ TEST_F(MainWindowDensity, ABGridPagePictures) {
   const QImage Shot = testing::GrabWidget(V.Box(0));
   EXPECT_EQ(Shot.size(), V.Box(0).size() * 2);
   testing::ShootABGridPage(*F, "ab_grid_view_2x");
+  testing::CloseWithoutPrompt(*F);
+}
+
+TEST_F(MainWindowDensity, TheColourReadoutShowsWholeInTheStatusBar) {
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
+  TABGridView& V = testing::ABGridViewOf(*F);
+  auto* Label = F->findChild<QLabel*>("PickerLabel");
+  ASSERT_NE(Label, nullptr);
+  for (int32_t K = 0; K < 8; ++K) {
+    const TPoint P = V.Box(0).Model.Calibrate(-600 + 150 * K, 300 - 75 * K, true);
+    testing::SendMouse(V.Box(0), QEvent::MouseMove, QPoint(P.X, P.Y), Qt::NoButton, Qt::NoButton);
+    QApplication::processEvents();
+    ASSERT_FALSE(Label->text().isEmpty());
+    EXPECT_GE(Label->width(), Label->sizeHint().width()) << Label->text().toStdString();
+    EXPECT_GE(Label->height(), Label->fontMetrics().height());
+  }
+  testing::SaveScreenshot(*F->statusBar(), "density", "status_bar_readout_2x");
   testing::CloseWithoutPrompt(*F);
 }
 
