@@ -97,8 +97,13 @@ void TModelCurvesAdjustments::Process(T3DLut* Src, T3DLut* Dst,
         }
         float To[3] = {L, A, B};
         if (!LightnessPreview) {
-          // The lightness curves alone move as they say.
-          const float From[3] = {DoSatLuma || DoSaturation ? L0 : L, Dst->G[k], Dst->B[k]};
+          // The lightness curves alone move as they say, except downwards
+          // in HSPe and HSPne: their extended measure keeps a colour with a
+          // channel at 1 fully saturated, so darkening it there would take
+          // its other channels to 0 (a pale yellow turning vivid); the
+          // hand-over's plain partner keeps it pale.
+          const bool Handed = DoSatLuma || DoSaturation || (L < L0 && HandOver.HasPlainPartner());
+          const float From[3] = {Handed ? L0 : L, Dst->G[k], Dst->B[k]};
           HandOver.Move(From, To);
         }
         Dst->R[k] = To[0];

@@ -51,6 +51,9 @@ public:
   bool Move(const float From[3], float To[3], float* Rgb = nullptr) const;
 
   bool Active() const { return Model != nullptr; }
+  // Whether the model hands pale and near-full colours over to a plain
+  // partner (HSPe and HSPne).
+  bool HasPlainPartner() const { return Plain != nullptr; }
 
 private:
   TRGBToVariableSingleProc Forward;

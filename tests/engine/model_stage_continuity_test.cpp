@@ -392,5 +392,43 @@ TEST_F(ModelStageContinuityTest, EveryModelKeepsGradientsWhole) {
                         << ::testing::PrintToString(Errors());
 }
 
+// A lightness curve that only darkens (0.8 at the middle) in every model:
+// no tear anywhere, pale colours on a face included. HSPe and HSPne once
+// took a pale colour with a channel at 1 to a vivid one (blue 0.47 to 0
+// for a pale yellow-green), 14 times the identity's step at 65 points.
+// YUV, SXYe and LXY step by 5.9 to 6.6 at 65 points, the others by 4.1
+// at most.
+TEST_F(ModelStageContinuityTest, ADarkeningLightnessCurveTearsNoModel) {
+  const TModelStage Down{"lightness curve down",
+                         [](TKromelPreset& P) {
+                           P.CurvesEnabled->SetValue(1);
+                           P.ModelCurves->LuminanceCurveEnabled->SetValue(1);
+                           SetDots(P.ModelCurves->Luminance->Curve,
+                                   {{0, 0}, {8192, 13107}, {16384, 32767}});
+                         },
+                         nullptr, true};
+  T3DLut Identity;
+  testing::MakeIdentity(Identity, Coarse);
+  for (int32_t Model = 0; Model < ColorModelCount; ++Model) {
+    SCOPED_TRACE(ColorModelDisplayName(TColorModel(Model)));
+    T3DLut L25, L65;
+    TKromelPreset P25, P65;
+    Graded(Model, Down, Coarse, P25, L25);
+    EXPECT_GT(testing::MaxDifference(L25, Identity), 0.05f);
+    const float Step25 = LargestStep(L25);
+    EXPECT_LE(Step25, 6.0f);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    continue;
+#endif
+    Graded(Model, Down, Fine, P65, L65);
+    const float Step65 = LargestStep(L65);
+    std::printf("%-10s %6.2f %6.2f\n", ColorModelDisplayName(TColorModel(Model)).c_str(), Step25,
+                Step65);
+    EXPECT_LE(Step65, 7.0f);
+  }
+  EXPECT_TRUE(Silent()) << ::testing::PrintToString(Messages())
+                        << ::testing::PrintToString(Errors());
+}
+
 }  // namespace
 }  // namespace kromel

@@ -110,6 +110,13 @@ const std::vector<TStage>& Stages() {
                  {{0, 0}, {5461, 4000}, {8192, 16384}, {10923, 28767}, {16384, 32767}});
        },
        24.5f, 42.5f, 14},
+      {"luminance curve", "gently down (0.8 at the middle)",
+       [](TKromelPreset& P) {
+         P.CurvesEnabled->SetValue(1);
+         P.ModelCurves->LuminanceCurveEnabled->SetValue(1);
+         SetDots(P.ModelCurves->Luminance->Curve, {{0, 0}, {8192, 13107}, {16384, 32767}});
+       },
+       2.4f, 2.8f, 6},
       {"saturation curve", "chroma x2",
        [](TKromelPreset& P) {
          P.CurvesEnabled->SetValue(1);
