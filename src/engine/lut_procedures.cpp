@@ -133,12 +133,48 @@ void ToWorkingModel(T3DLut& Lut, const TColorModelPreferences& Context) {
   });
 }
 
+// The reverse twist takes the cube's edges a little outside it, where the
+// model's limited inverse would pull them in by its own rule before the
+// twist is undone (LAB turns a twisted yellow pale: a colour no stage
+// moved). Where the model's unlimited inverse lies outside the cube but
+// within the twist's own slack of it once the twist is undone, that colour,
+// limited to the cube, in R, G, B. False elsewhere: there the limited
+// inverse and the twist act as they are.
+bool TwistedBackInside(const TColorModelRecord& Model, float HueTwist, float V1, float V2, float V3,
+                       float& R, float& G, float& B) {
+  // The twist's own round trip strays by about this much; no slack at no
+  // twist, so the knob's first step changes no other result.
+  const float Slack = 0.05f * std::fabs(HueTwist);
+  const auto Inside = [](float R, float G, float B, float Slack) {
+    return R >= -Slack && R <= 1 + Slack && G >= -Slack && G <= 1 + Slack && B >= -Slack &&
+           B <= 1 + Slack;
+  };
+  Model.Unlimited(V1, V2, V3, R, G, B);
+  if (Inside(R, G, B, 0)) return false;
+  ContrastSigmoidRGB(R, G, B, HueTwist * 5);
+  if (!std::isfinite(R) || !std::isfinite(G) || !std::isfinite(B)) return false;
+  if (!Inside(R, G, B, Slack)) return false;
+  R = std::clamp(R, 0.0f, 1.0f);
+  G = std::clamp(G, 0.0f, 1.0f);
+  B = std::clamp(B, 0.0f, 1.0f);
+  return true;
+}
+
 void FromWorkingModel(T3DLut& Lut, const TColorModelPreferences& Context) {
   const TVariableToRGBSingleProc Inverse = WorkingInverse(Context);
   const float HueTwist = HueTwistOf(Context);
+  const TColorModelRecord* Model =
+      HueTwist != 0 ? ColorModelRecordOf(WorkingForward(Context), Inverse) : nullptr;
   ParallelForNodes(Lut.Count, [&](int32_t Begin, int32_t End) {
     for (int32_t k = Begin; k < End; ++k) {
       float R, G, B;
+      if (Model != nullptr &&
+          TwistedBackInside(*Model, HueTwist, Lut.R[k], Lut.G[k], Lut.B[k], R, G, B)) {
+        Lut.R[k] = R;
+        Lut.G[k] = G;
+        Lut.B[k] = B;
+        continue;
+      }
       Inverse(Lut.R[k], Lut.G[k], Lut.B[k], R, G, B);
       if (HueTwist != 0) ContrastSigmoidRGB(R, G, B, HueTwist * 5);
       Lut.R[k] = R;

@@ -430,5 +430,58 @@ TEST_F(ModelStageContinuityTest, ADarkeningLightnessCurveTearsNoModel) {
                         << ::testing::PrintToString(Errors());
 }
 
+// The hue twist wraps the working model in an RGB sigmoid; the reverse
+// sigmoid takes the cube's edges a little outside it. Alone, at any
+// amount, and with the A/B grid, it tears no model: LAB and most others
+// once pulled those edges in by their own limits before undoing the twist,
+// turning a saturated yellow pale (blue 0.05 to 0.68 in LAB at twist 0.2:
+// 40 times the identity's step at 65 points, 103 code values between 25
+// and 65). The twist alone moves a colour by at most 0.09 at full amount,
+// the sigmoid pair's own round trip.
+TEST_F(ModelStageContinuityTest, TheHueTwistTearsNoModel) {
+  auto Twist = [](float Amount, bool Grid) {
+    return TModelStage{"hue twist",
+                       [Amount, Grid](TKromelPreset& P) {
+                         P.Basic->HueTwist->SetValue(Amount);
+                         if (!Grid) return;
+                         P.ABGrid->Enabled->SetValue(1);
+                         for (auto& Column : P.ABGrid->Highlights->Grid.Dots)
+                           for (TDotPoint& D : Column) {
+                             D.X = int32_t(std::nearbyint(D.X * 1.5f));
+                             D.Y = int32_t(std::nearbyint(D.Y * 1.5f));
+                           }
+                       },
+                       nullptr};
+  };
+  struct TCase {
+    float Amount;
+    bool Grid;
+    float MostStep, MostMoved;
+  };
+  const TCase Cases[] = {{0.2f, false, 1.2f, 0.01f}, {1.0f, false, 1.6f, 0.1f},
+                         {0.2f, true, 4.6f, 1.0f}};
+  T3DLut Identity;
+  testing::MakeIdentity(Identity, Fine);
+  for (int32_t Model = 0; Model < ColorModelCount; ++Model) {
+    for (const TCase& C : Cases) {
+      SCOPED_TRACE(ColorModelDisplayName(TColorModel(Model)) + ", twist " +
+                   std::to_string(C.Amount) + (C.Grid ? " with the A/B grid" : ""));
+      const TModelStage S = Twist(C.Amount, C.Grid);
+      T3DLut L25, L65;
+      TKromelPreset P25, P65;
+      Graded(Model, S, Coarse, P25, L25);
+      EXPECT_LE(LargestStep(L25), C.MostStep);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+      continue;
+#endif
+      Graded(Model, S, Fine, P65, L65);
+      EXPECT_LE(LargestStep(L65), C.MostStep);
+      EXPECT_LE(testing::MaxDifference(L65, Identity), C.MostMoved);
+    }
+  }
+  EXPECT_TRUE(Silent()) << ::testing::PrintToString(Messages())
+                        << ::testing::PrintToString(Errors());
+}
+
 }  // namespace
 }  // namespace kromel
