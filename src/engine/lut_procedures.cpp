@@ -440,6 +440,7 @@ bool PrepareColorModelConversion(const T3DLut& Src, T3DLut* Dst, int32_t Target,
   Work.Forward = WorkingForward(Context);
   Work.Inverse = WorkingInverse(Context);
   Work.HueTwist = HueTwistOf(Context);
+  if (Work.HueTwist != 0) Work.Twisted = ColorModelRecordOf(Work.Forward, Work.Inverse);
   // The linear profile's curves leave every value as it is.
   const bool Curves = Context.Profile != ipLinear;
   if (From != Target) {
@@ -485,6 +486,12 @@ void TNodeConversion::Convert(int32_t Begin, int32_t End) const {
   if (FromModel)
     for (int32_t k = Begin; k < End; ++k) {
       float r, g, b;
+      if (Twisted != nullptr && TwistedBackInside(*Twisted, HueTwist, R[k], G[k], B[k], r, g, b)) {
+        R[k] = r;
+        G[k] = g;
+        B[k] = b;
+        continue;
+      }
       Inverse(R[k], G[k], B[k], r, g, b);
       if (HueTwist != 0) ContrastSigmoidRGB(r, g, b, HueTwist * 5);
       R[k] = r;

@@ -22,6 +22,7 @@
 namespace kromel {
 
 class TEnvelopeDots;
+struct TColorModelRecord;
 
 // The hue twist of a calculation: the settings record's first Single.
 inline float HueTwistOf(const TColorModelPreferences& Settings) { return Settings.Gamma; }
@@ -99,6 +100,7 @@ struct TNodeConversion {
   TRGBToVariableSingleProc Forward = nullptr;
   TVariableToRGBSingleProc Inverse = nullptr;
   float HueTwist = 0;
+  const TColorModelRecord* Twisted = nullptr;  // the model's record, with a twist
   void Apply(int32_t Begin, int32_t End) const;
   // Apply without the copy: the nodes are in Planes already.
   void Convert(int32_t Begin, int32_t End) const;

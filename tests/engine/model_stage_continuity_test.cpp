@@ -432,18 +432,22 @@ TEST_F(ModelStageContinuityTest, ADarkeningLightnessCurveTearsNoModel) {
 
 // The hue twist wraps the working model in an RGB sigmoid; the reverse
 // sigmoid takes the cube's edges a little outside it. Alone, at any
-// amount, and with the A/B grid, it tears no model: LAB and most others
-// once pulled those edges in by their own limits before undoing the twist,
-// turning a saturated yellow pale (blue 0.05 to 0.68 in LAB at twist 0.2:
-// 40 times the identity's step at 65 points, 103 code values between 25
-// and 65). The twist alone moves a colour by at most 0.09 at full amount,
-// the sigmoid pair's own round trip.
+// amount, with the A/B grid and with the film curve (which takes the
+// nodes out of the model in its own walk), it tears no model: LAB and most
+// others once pulled those edges in by their own limits before undoing
+// the twist, turning a saturated yellow pale (blue 0.05 to 0.68 in LAB at
+// twist 0.2: 40 times the identity's step at 65 points, 103 code values
+// between 25 and 65). Where no stage moves colours in the model the twist
+// moves them by at most 0.09 at full amount, the sigmoid pair's own round
+// trip.
 TEST_F(ModelStageContinuityTest, TheHueTwistTearsNoModel) {
-  auto Twist = [](float Amount, bool Grid) {
+  enum TWith { Alone, Grid, Film };
+  auto Twist = [](float Amount, TWith With) {
     return TModelStage{"hue twist",
-                       [Amount, Grid](TKromelPreset& P) {
+                       [Amount, With](TKromelPreset& P) {
                          P.Basic->HueTwist->SetValue(Amount);
-                         if (!Grid) return;
+                         if (With == Film) P.FilmCurve->FilmCurve->SetValue(1);
+                         if (With != Grid) return;
                          P.ABGrid->Enabled->SetValue(1);
                          for (auto& Column : P.ABGrid->Highlights->Grid.Dots)
                            for (TDotPoint& D : Column) {
@@ -453,30 +457,36 @@ TEST_F(ModelStageContinuityTest, TheHueTwistTearsNoModel) {
                        },
                        nullptr};
   };
+  // MostMoved: from the same grade without the twist (the grid's is not
+  // checked).
   struct TCase {
     float Amount;
-    bool Grid;
+    TWith With;
     float MostStep, MostMoved;
   };
-  const TCase Cases[] = {{0.2f, false, 1.2f, 0.01f}, {1.0f, false, 1.6f, 0.1f},
-                         {0.2f, true, 4.6f, 1.0f}};
-  T3DLut Identity;
-  testing::MakeIdentity(Identity, Fine);
+  const TCase Cases[] = {{0.2f, Alone, 1.2f, 0.01f},
+                         {1.0f, Alone, 1.6f, 0.1f},
+                         {0.2f, Grid, 4.6f, 0},
+                         {0.2f, Film, 2.0f, 0.015f}};
   for (int32_t Model = 0; Model < ColorModelCount; ++Model) {
     for (const TCase& C : Cases) {
       SCOPED_TRACE(ColorModelDisplayName(TColorModel(Model)) + ", twist " +
-                   std::to_string(C.Amount) + (C.Grid ? " with the A/B grid" : ""));
-      const TModelStage S = Twist(C.Amount, C.Grid);
-      T3DLut L25, L65;
-      TKromelPreset P25, P65;
-      Graded(Model, S, Coarse, P25, L25);
+                   std::to_string(C.Amount) + ", case " + std::to_string(C.With));
+      T3DLut L25, L65, Plain65;
+      TKromelPreset P25, P65, Plain;
+      Graded(Model, Twist(C.Amount, C.With), Coarse, P25, L25);
       EXPECT_LE(LargestStep(L25), C.MostStep);
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
       continue;
 #endif
-      Graded(Model, S, Fine, P65, L65);
+      Graded(Model, Twist(C.Amount, C.With), Fine, P65, L65);
       EXPECT_LE(LargestStep(L65), C.MostStep);
-      EXPECT_LE(testing::MaxDifference(L65, Identity), C.MostMoved);
+      if (C.With == Grid) continue;  // the grid acts on the twisted colours
+      if (C.With == Alone)
+        testing::MakeIdentity(Plain65, Fine);
+      else
+        Graded(Model, Twist(0, C.With), Fine, Plain, Plain65);
+      EXPECT_LE(testing::MaxDifference(L65, Plain65), C.MostMoved);
     }
   }
   EXPECT_TRUE(Silent()) << ::testing::PrintToString(Messages())
