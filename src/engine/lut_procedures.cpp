@@ -152,12 +152,21 @@ bool TwistedBackInside(const TColorModelRecord& Model, float HueTwist, float V1,
   Model.Unlimited(V1, V2, V3, R, G, B);
   if (Inside(R, G, B, 0)) return false;
   ContrastSigmoidRGB(R, G, B, HueTwist * 5);
-  if (!std::isfinite(R) || !std::isfinite(G) || !std::isfinite(B)) return false;
-  if (!Inside(R, G, B, Slack)) return false;
+  if (!Inside(R, G, B, Slack)) return false;  // a NaN too
   R = std::clamp(R, 0.0f, 1.0f);
   G = std::clamp(G, 0.0f, 1.0f);
   B = std::clamp(B, 0.0f, 1.0f);
   return true;
+}
+
+// The model's colour V1..V3 in R, G, B with the twist undone. Twisted: the
+// model's record when there is a twist, else null.
+void FromModelUntwisted(const TColorModelRecord* Twisted, TVariableToRGBSingleProc Inverse,
+                        float HueTwist, float V1, float V2, float V3, float& R, float& G,
+                        float& B) {
+  if (Twisted != nullptr && TwistedBackInside(*Twisted, HueTwist, V1, V2, V3, R, G, B)) return;
+  Inverse(V1, V2, V3, R, G, B);
+  if (HueTwist != 0) ContrastSigmoidRGB(R, G, B, HueTwist * 5);
 }
 
 void FromWorkingModel(T3DLut& Lut, const TColorModelPreferences& Context) {
@@ -168,15 +177,7 @@ void FromWorkingModel(T3DLut& Lut, const TColorModelPreferences& Context) {
   ParallelForNodes(Lut.Count, [&](int32_t Begin, int32_t End) {
     for (int32_t k = Begin; k < End; ++k) {
       float R, G, B;
-      if (Model != nullptr &&
-          TwistedBackInside(*Model, HueTwist, Lut.R[k], Lut.G[k], Lut.B[k], R, G, B)) {
-        Lut.R[k] = R;
-        Lut.G[k] = G;
-        Lut.B[k] = B;
-        continue;
-      }
-      Inverse(Lut.R[k], Lut.G[k], Lut.B[k], R, G, B);
-      if (HueTwist != 0) ContrastSigmoidRGB(R, G, B, HueTwist * 5);
+      FromModelUntwisted(Model, Inverse, HueTwist, Lut.R[k], Lut.G[k], Lut.B[k], R, G, B);
       Lut.R[k] = R;
       Lut.G[k] = G;
       Lut.B[k] = B;
@@ -486,14 +487,7 @@ void TNodeConversion::Convert(int32_t Begin, int32_t End) const {
   if (FromModel)
     for (int32_t k = Begin; k < End; ++k) {
       float r, g, b;
-      if (Twisted != nullptr && TwistedBackInside(*Twisted, HueTwist, R[k], G[k], B[k], r, g, b)) {
-        R[k] = r;
-        G[k] = g;
-        B[k] = b;
-        continue;
-      }
-      Inverse(R[k], G[k], B[k], r, g, b);
-      if (HueTwist != 0) ContrastSigmoidRGB(r, g, b, HueTwist * 5);
+      FromModelUntwisted(Twisted, Inverse, HueTwist, R[k], G[k], B[k], r, g, b);
       R[k] = r;
       G[k] = g;
       B[k] = b;
