@@ -101,8 +101,11 @@ void TModelCurvesAdjustments::Process(T3DLut* Src, T3DLut* Dst,
           // in HSPe and HSPne: their extended measure keeps a colour with a
           // channel at 1 fully saturated, so darkening it there would take
           // its other channels to 0 (a pale yellow turning vivid); the
-          // hand-over's plain partner keeps it pale.
-          const bool Handed = DoSatLuma || DoSaturation || (L < L0 && HandOver.HasPlainPartner());
+          // hand-over's plain partner keeps it pale. And upwards where the
+          // hand-over keeps a lift within the colour's room.
+          const bool Handed = DoSatLuma || DoSaturation ||
+                              (L < L0 && HandOver.HasPlainPartner()) ||
+                              (L > L0 && HandOver.BendsLifts());
           const float From[3] = {Handed ? L0 : L, Dst->G[k], Dst->B[k]};
           HandOver.Move(From, To);
         }

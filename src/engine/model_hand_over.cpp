@@ -39,6 +39,11 @@ bool ChromaRaysMonotone(const TColorModelRecord& Model) {
          M == cmCMYK || M == cmRGBW;
 }
 
+bool LiftsKeepChroma(const TColorModelRecord& Model) {
+  const TColorModel M = Model.Model;
+  return M <= cmMABe || (M >= cmHSPn && M <= cmHSPItten);
+}
+
 namespace {
 
 constexpr float PlainFrom = 0.3f, PlainFull = 0.8f;
@@ -357,10 +362,26 @@ const TLevelBounds* KnownBounds(float Least, float Most, float Below) {
   return nullptr;
 }
 
+// How far a lift of Asked goes where the colour has Room before it leaves
+// the cube and a grey there Grey (Room <= Grey): as asked up to the knee,
+// then bending (continuous in value and slope, never falling) to reach
+// Room where a grey would reach white; as asked throughout when Room is
+// Grey, so that nothing jumps at the grey axis.
+constexpr float LiftKnee = 0.8f;
+float LiftWithin(float Asked, float Room, float Grey) {
+  const float Knee = LiftKnee * Room;
+  if (Asked <= Knee) return Asked;
+  if (!(Grey > Knee) || Asked >= Grey) return Room;
+  const float m = (Grey - Knee) / std::max(Room - Knee, 1e-20f);
+  const float t = (Asked - Knee) / (Grey - Knee);
+  return Knee + (Room - Knee) * (m * t / (1 + (m - 1) * t));
+}
+
 // The model's result for the move From → To in encoded RGB; Bent when it
-// is not the model's own To. The lightness moves first and exactly: the
-// node's chroma at the new lightness, taken towards the grey there as far
-// as it would leave the cube. The chroma then moves from there towards the
+// is not the model's own To. The lightness moves first: a lift in the
+// models of LiftsKeepChroma within the room the chroma has; any other
+// move exactly, the node's chroma at the new lightness taken towards the
+// grey there as far as it would leave the cube. The chroma then moves from there towards the
 // stage's (by the same share where it goes beyond the chroma kept) on a
 // path kept inside, each channel soft-limited by its value at the start.
 // FromRgb: the model's unlimited inverse of From, when known.
@@ -370,7 +391,29 @@ void Bent(const TColorModelRecord& Model, const float From[3], const float To[3]
   const float Below = Linear ? 1 : BelowWeight;
   float Start[3] = {From[0], From[1], From[2]}, Target[3] = {To[0], To[1], To[2]};
   IsBent = false;
-  if (std::fabs(To[0] - From[0]) > LightnessSame) {
+  const bool Chroma = From[1] != 0 || From[2] != 0;
+  if (std::fabs(To[0] - From[0]) > LightnessSame && To[0] > From[0] && Chroma &&
+      LiftsKeepChroma(Model)) {
+    // A lift keeps the chroma (or the stage's, where that is less) and
+    // rises only within the room it has there, as far as the hand-over's
+    // overshoot levels beyond a face, bending towards the top of it; the
+    // soft limit below takes what lies beyond back inside.
+    const float Have = std::hypot(From[1], From[2]), Wanted = std::hypot(To[1], To[2]);
+    const float c = Wanted < Have ? Wanted / Have : 1;
+    Start[1] = c * From[1];
+    Start[2] = c * From[2];
+    const float Grey = 100 - From[0];
+    float Room = 0;
+    if (Grey > 0) {
+      const TMovePath Up{Model.Unlimited, {From[0], Start[1], Start[2]}, {Grey, 0, 0}, Below,
+                         Model.UnlimitedLinear};
+      Room = std::clamp(ExitOf(Up, 1), 0.0f, 1.0f) * Grey;
+    }
+    const float Lift = LiftWithin(To[0] - From[0], Room, Grey);
+    Start[0] = Target[0] = From[0] + Lift;
+    IsBent = Lift != To[0] - From[0];
+    FromRgb = nullptr;  // the path starts elsewhere
+  } else if (std::fabs(To[0] - From[0]) > LightnessSame) {
     // The share of the chroma that stays inside at the new lightness; within
     // LightnessNear of the node's own lightness raised by what the node's
     // own share lacks of 1, so that a vanishing lightness change changes
@@ -388,7 +431,7 @@ void Bent(const TColorModelRecord& Model, const float From[3], const float To[3]
       return ExitOf(Ray, 1.25f, Scan);
     };
     float g = 1;
-    if (From[1] != 0 || From[2] != 0) {
+    if (Chroma) {
       g = std::min(1.0f, Inside(To[0]));
       const float Near = Smooth(1 - std::fabs(To[0] - From[0]) / LightnessNear);
       if (g < 1 && Near > 0) g = std::min(1.0f, g + (1 - std::min(1.0f, Inside(From[0]))) * Near);

@@ -39,6 +39,17 @@ float HandOverWeight(const float In[3], float R);
 // cube is inside it.
 bool ChromaRaysMonotone(const TColorModelRecord& Model);
 
+// Whether a lift keeps a colour's chroma, giving up lightness near the
+// top of the room it has, rather than reaching the lightness asked by
+// giving up chroma: near a face a colour holding the most lightness its
+// hue and chroma allow could rise only by the channel that counts least,
+// which would then climb from 0 to near 1 within a few levels. Not SXYe
+// and MXYe, whose lightness at a fixed chroma is not a fixed saturation
+// (a lift there turns colours white), nor YUV,
+// whose inverse pulls chroma in itself, nor CMYK and RGBW, which keep no
+// lightness.
+bool LiftsKeepChroma(const TColorModelRecord& Model);
+
 class TModelHandOver {
 public:
   // Null Model (a pair the registry does not know): Move changes nothing.
@@ -54,6 +65,9 @@ public:
   // Whether the model hands pale and near-full colours over to a plain
   // partner (HSPe and HSPne).
   bool HasPlainPartner() const { return Plain != nullptr; }
+  // Whether a lift of lightness alone needs the hand-over (see
+  // LiftsKeepChroma).
+  bool BendsLifts() const { return Model != nullptr && LiftsKeepChroma(*Model); }
 
 private:
   TRGBToVariableSingleProc Forward;

@@ -54,12 +54,19 @@ TEST_F(ABGridTest, BrightnessOffsetActsWhileEnabledIsOff) {
   Unit.ApplyBrightness = true;
   Unit.Brightness->SetValue(1);  // off = -1, d = 1
   Unit.Process1i(&Src, nullptr, &Dst2, Prefs);
-  // A colour whose chroma does not fit at its new lightness is taken
-  // towards the grey there, its lightness kept within 0.1.
+  // Greys rise as asked; a colour rises as asked while its chroma fits
+  // there, else it keeps its chroma and stops short, never past what was
+  // asked nor below where it was.
+  int32_t Asked = 0;
   for (int32_t k = 0; k < Dst2.Count; ++k) {
     const float L = LumaModeLightness(0, Model.R[k], 1);
-    ASSERT_NEAR(Dst2.R[k], L, L < 99 ? 0.1f : 0.2f) << k;
+    const float Tolerance = L < 99 ? 0.1f : 0.2f;
+    ASSERT_LE(Dst2.R[k], L + Tolerance) << k;
+    ASSERT_GE(Dst2.R[k], Model.R[k] - Tolerance) << k;
+    if (k % (17 * 17 + 17 + 1) == 0) ASSERT_NEAR(Dst2.R[k], L, Tolerance) << k;
+    if (std::fabs(Dst2.R[k] - L) <= Tolerance) ++Asked;
   }
+  EXPECT_GT(Asked, Dst2.Count / 5);
   EXPECT_GT(Dst2.R[Grey(8)], Model.R[Grey(8)] + 10);
 }
 

@@ -151,6 +151,16 @@ const std::vector<TModelStage>& ModelStages() {
          P.ChannelMixer->SetMatrix(M);
        },
        nullptr},
+      {"lightness lift 1.2",
+       [](TKromelPreset& P) {
+         P.CurvesEnabled->SetValue(1);
+         P.ModelCurves->LuminanceCurveEnabled->SetValue(1);
+         SetDots(P.ModelCurves->Luminance->Curve, {{0, 0}, {8192, 19661}, {16384, 32767}});
+       },
+       [](TKromelPreset& P, float V[3]) {
+         V[0] = P.ModelCurves->Luminance->Curve.GetValueS(V[0] / 100 * 16384) / 32767 * 100;
+       },
+       true},
   };
   return List;
 }
@@ -160,17 +170,17 @@ const std::vector<TModelStage>& ModelStages() {
 // identity's) and the code values between 13 and 25 points.
 //
 // The steps stay within 6 times the identity's except these, named here
-// so that they cannot grow unseen. The lightness curve (a steep S) and the
-// C/L lightness row keep lightness exactly: a colour lifted past the
-// lightness its hue holds at its chroma (yellows above L* 97, a
-// green-yellow with blue at 0 lifted along the face of green at 1) reaches
-// it only by the channel that counts least, which then rises from 0 to
-// near 1 within a few levels. The curve steps by 23 to 24 times the
-// identity's at 25 points and 39 to 45 at 65 in the HSP models, whose
-// lightness is luminance; 13.5 and 25.6 in LAB and LABn; 10 and 13 in YUV;
-// 6 to 7 and 10 to 12 in LXY, MXY and MABe. The C/L row steps by 7 and
-// 11.8 in the HSP models and by 8.4 to 9.3 at 65 points in LAB, LABn, LXY
-// and MABe. CMYK and RGBW keep no lightness and follow the curve. The
+// so that they cannot grow unseen. A lift keeps a colour's chroma within
+// the room it has (LAB, LABn, LXY, MXY, MABe and the HSP models), giving
+// up lightness near a face rather than raising the channel that counts
+// least from 0 to near 1 within a few levels: exact lightness stepped by
+// 31 to 36 times the identity's at 65 points for the everyday lift (1.2
+// at the middle) in the HSP models and 44 in LAB, and 39 to 45 for the
+// steep S, which now steps by 6.3 to 6.7 there and 8.3 in LAB and LABn,
+// whose worst step is a blue darkened to near black. The steep S steps by
+// 13 in YUV, whose own inverse pulls chroma in, and by 8.2 in LXY where
+// the curve crosses the diagonal with a slope of 3. The C/L row steps by
+// 9.3 in LXY. CMYK and RGBW keep no lightness and follow the curve. The
 // mixer (1.6 on the diagonal, -0.3 off it) works in linear RGB without
 // the hand-over and steps by 6.8 and 11.9 in every model alike. YUV's
 // grids stepped by 7.7 at 25 points and 18 at 65 before a result within a
@@ -180,29 +190,29 @@ struct TBound {
   float Step25, Step65;
   int32_t Apart;
 };
-constexpr int32_t StageCount = 7;
+constexpr int32_t StageCount = 8;
 struct TModelBounds {
   TColorModel Model;
   TBound Stage[StageCount];
 };
 // clang-format off
 const TModelBounds Bounds[] = {
-    {cmLAB, {{2.8f, 3.4f, 16}, {2.8f, 3.4f, 16}, {2.8f, 3.4f, 16}, {5.6f, 9.7f, 30}, {3.1f, 3.9f, 18}, {14.1f, 26.7f, 74}, {7.2f, 12.5f, 35}}},
-    {cmLABn, {{3.1f, 3.9f, 17}, {3.1f, 3.9f, 17}, {3.1f, 3.9f, 17}, {5.6f, 9.7f, 30}, {4.1f, 5.2f, 22}, {14.1f, 26.7f, 74}, {7.2f, 12.5f, 35}}},
-    {cmLXY, {{3.1f, 3.6f, 10}, {3.1f, 3.6f, 10}, {3.1f, 3.6f, 10}, {5.9f, 9.7f, 32}, {3.6f, 4.3f, 15}, {6.6f, 13.0f, 36}, {7.2f, 12.5f, 35}}},
-    {cmMXY, {{1.9f, 2.3f, 12}, {1.9f, 2.3f, 12}, {1.9f, 2.3f, 12}, {3.3f, 5.2f, 20}, {4.1f, 5.6f, 23}, {7.6f, 11.3f, 46}, {7.2f, 12.5f, 35}}},
-    {cmMABe, {{1.9f, 2.2f, 10}, {1.9f, 2.2f, 10}, {1.9f, 2.2f, 10}, {6.2f, 8.8f, 33}, {2.9f, 4.3f, 18}, {7.1f, 10.6f, 39}, {7.2f, 12.5f, 35}}},
-    {cmMXYe, {{1.9f, 2.3f, 12}, {1.9f, 2.3f, 12}, {1.9f, 2.3f, 12}, {3.3f, 5.1f, 20}, {3.9f, 5.2f, 23}, {5.2f, 6.6f, 21}, {7.2f, 12.5f, 35}}},
-    {cmSXYe, {{3.0f, 3.6f, 10}, {3.0f, 3.6f, 10}, {3.0f, 3.6f, 10}, {2.7f, 3.7f, 17}, {3.7f, 4.3f, 18}, {3.4f, 3.5f, 17}, {7.2f, 12.5f, 35}}},
-    {cmHSPn, {{3.8f, 4.8f, 17}, {3.8f, 4.8f, 17}, {3.8f, 4.8f, 17}, {7.4f, 12.4f, 39}, {4.2f, 5.0f, 22}, {23.8f, 44.7f, 125}, {7.2f, 12.5f, 35}}},
-    {cmHSPne, {{3.8f, 4.8f, 17}, {3.8f, 4.8f, 17}, {3.8f, 4.8f, 17}, {7.4f, 12.4f, 39}, {4.2f, 5.0f, 22}, {25.1f, 40.2f, 134}, {7.2f, 12.5f, 35}}},
-    {cmHSP, {{3.2f, 3.9f, 15}, {3.2f, 3.9f, 15}, {3.2f, 3.9f, 15}, {7.4f, 12.4f, 39}, {3.5f, 4.3f, 16}, {23.8f, 44.7f, 125}, {7.2f, 12.5f, 35}}},
-    {cmHSPe, {{3.2f, 3.9f, 15}, {3.2f, 3.9f, 15}, {3.2f, 3.9f, 15}, {7.4f, 12.4f, 39}, {3.5f, 5.0f, 20}, {25.1f, 40.2f, 134}, {7.2f, 12.5f, 35}}},
-    {cmHSP3, {{3.2f, 3.9f, 15}, {3.2f, 3.9f, 15}, {3.2f, 3.9f, 15}, {7.4f, 12.4f, 39}, {3.5f, 4.3f, 16}, {23.7f, 46.2f, 125}, {7.2f, 12.5f, 35}}},
-    {cmHSPItten, {{3.2f, 3.9f, 15}, {3.2f, 3.9f, 15}, {3.2f, 3.9f, 15}, {7.4f, 12.4f, 39}, {3.5f, 4.3f, 16}, {23.8f, 46.5f, 125}, {7.2f, 12.5f, 35}}},
-    {cmYUV, {{1.6f, 1.6f, 9}, {1.6f, 1.6f, 9}, {1.6f, 1.6f, 9}, {2.4f, 2.4f, 22}, {2.9f, 3.6f, 18}, {10.5f, 13.7f, 67}, {7.2f, 12.5f, 35}}},
-    {cmCMYK, {{1.7f, 1.7f, 7}, {1.7f, 1.7f, 7}, {1.7f, 1.7f, 7}, {2.4f, 2.4f, 8}, {2.6f, 2.6f, 10}, {2.5f, 2.5f, 7}, {7.2f, 12.5f, 35}}},
-    {cmRGBW, {{1.7f, 1.7f, 7}, {1.7f, 1.7f, 7}, {1.7f, 1.7f, 7}, {2.4f, 2.4f, 8}, {2.6f, 2.6f, 10}, {2.5f, 2.5f, 7}, {7.2f, 12.5f, 35}}},
+    {cmLAB, {{2.8f, 3.4f, 16}, {2.8f, 3.4f, 16}, {2.8f, 3.4f, 16}, {3.6f, 5.2f, 22}, {3.1f, 3.9f, 18}, {5.2f, 8.6f, 36}, {7.2f, 12.5f, 35}, {1.5f, 1.6f, 8}}},
+    {cmLABn, {{3.1f, 3.9f, 17}, {3.1f, 3.9f, 17}, {3.1f, 3.9f, 17}, {3.6f, 5.2f, 22}, {4.1f, 5.2f, 22}, {5.2f, 8.6f, 36}, {7.2f, 12.5f, 35}, {1.5f, 1.6f, 8}}},
+    {cmLXY, {{3.1f, 3.6f, 10}, {3.1f, 3.6f, 10}, {3.1f, 3.6f, 10}, {5.9f, 9.7f, 32}, {3.6f, 4.3f, 15}, {5.9f, 8.6f, 36}, {7.2f, 12.5f, 35}, {1.7f, 1.9f, 8}}},
+    {cmMXY, {{1.9f, 2.3f, 12}, {1.9f, 2.3f, 12}, {1.9f, 2.3f, 12}, {2.3f, 2.4f, 14}, {4.1f, 5.6f, 23}, {2.5f, 2.5f, 15}, {7.2f, 12.5f, 35}, {1.4f, 1.4f, 7}}},
+    {cmMABe, {{1.9f, 2.2f, 10}, {1.9f, 2.2f, 10}, {1.9f, 2.2f, 10}, {2.4f, 2.4f, 18}, {2.9f, 4.3f, 18}, {3.0f, 3.4f, 23}, {7.2f, 12.5f, 35}, {1.7f, 1.7f, 11}}},
+    {cmMXYe, {{1.9f, 2.3f, 12}, {1.9f, 2.3f, 12}, {1.9f, 2.3f, 12}, {3.3f, 5.1f, 20}, {3.9f, 5.2f, 23}, {5.2f, 6.6f, 21}, {7.2f, 12.5f, 35}, {4.6f, 5.7f, 24}}},
+    {cmSXYe, {{3.0f, 3.6f, 10}, {3.0f, 3.6f, 10}, {3.0f, 3.6f, 10}, {2.7f, 3.7f, 17}, {3.7f, 4.3f, 18}, {3.4f, 3.5f, 17}, {7.2f, 12.5f, 35}, {1.5f, 1.8f, 6}}},
+    {cmHSPn, {{3.8f, 4.8f, 17}, {3.8f, 4.8f, 17}, {3.8f, 4.8f, 17}, {2.5f, 2.5f, 21}, {4.2f, 5.0f, 22}, {4.2f, 6.6f, 32}, {7.2f, 12.5f, 35}, {1.7f, 1.8f, 8}}},
+    {cmHSPne, {{3.8f, 4.8f, 17}, {3.8f, 4.8f, 17}, {3.8f, 4.8f, 17}, {2.5f, 2.5f, 20}, {4.2f, 5.0f, 22}, {4.2f, 6.6f, 32}, {7.2f, 12.5f, 35}, {1.9f, 2.0f, 13}}},
+    {cmHSP, {{3.2f, 3.9f, 15}, {3.2f, 3.9f, 15}, {3.2f, 3.9f, 15}, {2.5f, 2.5f, 21}, {3.5f, 4.3f, 16}, {4.2f, 6.6f, 32}, {7.2f, 12.5f, 35}, {1.7f, 1.8f, 8}}},
+    {cmHSPe, {{3.2f, 3.9f, 15}, {3.2f, 3.9f, 15}, {3.2f, 3.9f, 15}, {2.5f, 2.5f, 20}, {3.5f, 5.0f, 20}, {5.2f, 6.8f, 32}, {7.2f, 12.5f, 35}, {2.4f, 3.1f, 20}}},
+    {cmHSP3, {{3.2f, 3.9f, 15}, {3.2f, 3.9f, 15}, {3.2f, 3.9f, 15}, {2.5f, 2.5f, 21}, {3.5f, 4.3f, 16}, {4.2f, 6.6f, 32}, {7.2f, 12.5f, 35}, {1.7f, 1.8f, 8}}},
+    {cmHSPItten, {{3.2f, 3.9f, 15}, {3.2f, 3.9f, 15}, {3.2f, 3.9f, 15}, {2.5f, 2.5f, 21}, {3.5f, 4.3f, 16}, {4.2f, 6.6f, 32}, {7.2f, 12.5f, 35}, {1.7f, 1.8f, 8}}},
+    {cmYUV, {{1.6f, 1.6f, 9}, {1.6f, 1.6f, 9}, {1.6f, 1.6f, 9}, {2.4f, 2.4f, 22}, {2.9f, 3.6f, 18}, {10.5f, 13.7f, 67}, {7.2f, 12.5f, 35}, {1.3f, 1.3f, 8}}},
+    {cmCMYK, {{1.7f, 1.7f, 7}, {1.7f, 1.7f, 7}, {1.7f, 1.7f, 7}, {2.4f, 2.4f, 8}, {2.6f, 2.6f, 10}, {2.5f, 2.5f, 7}, {7.2f, 12.5f, 35}, {1.4f, 1.4f, 2}}},
+    {cmRGBW, {{1.7f, 1.7f, 7}, {1.7f, 1.7f, 7}, {1.7f, 1.7f, 7}, {2.4f, 2.4f, 8}, {2.6f, 2.6f, 10}, {2.5f, 2.5f, 7}, {7.2f, 12.5f, 35}, {1.4f, 1.4f, 2}}},
 };
 // clang-format on
 
@@ -390,6 +400,41 @@ TEST_F(ModelStageContinuityTest, EveryModelKeepsGradientsWhole) {
   }
   EXPECT_TRUE(Silent()) << ::testing::PrintToString(Messages())
                         << ::testing::PrintToString(Errors());
+}
+
+// The everyday lift (1.2 at the middle of the lightness curve) in every
+// model that keeps lightness: no node comes out darker than it was or
+// lighter than asked, and greys rise exactly as asked; where a colour
+// keeps its chroma it may stop short (the table above counts how often).
+TEST_F(ModelStageContinuityTest, ALiftNeverDarkensNorPassesWhatIsAsked) {
+  const TModelStage& Lift = ModelStages().back();
+  ASSERT_STREQ(Lift.Name, "lightness lift 1.2");
+  for (int32_t Model = 0; Model < ColorModelCount; ++Model) {
+    if (Model == cmCMYK || Model == cmRGBW) continue;  // no lightness kept
+    SCOPED_TRACE(ColorModelDisplayName(TColorModel(Model)));
+    const TColorModelRecord& M = ColorModelRecord(Model);
+    T3DLut L;
+    TKromelPreset P;
+    Graded(Model, Lift, Coarse, P, L);
+    int32_t Darker = 0, Past = 0, GreyOff = 0;
+    for (int32_t k = 0; k < L.Count; ++k) {
+      const int32_t r = k % Coarse, g = k / Coarse % Coarse, b = k / Coarse / Coarse;
+      const float In[3] = {float(r) / (Coarse - 1), float(g) / (Coarse - 1),
+                           float(b) / (Coarse - 1)};
+      float Own[3], Got[3];
+      M.Forward(In[0], In[1], In[2], Own[0], Own[1], Own[2]);
+      float Asked[3] = {Own[0], Own[1], Own[2]};
+      Lift.Move(P, Asked);
+      M.Forward(L.R[k], L.G[k], L.B[k], Got[0], Got[1], Got[2]);
+      constexpr float Tolerance = 0.1f;
+      if (Got[0] < Own[0] - Tolerance) ++Darker;
+      if (Got[0] > Asked[0] + Tolerance) ++Past;
+      if (r == g && g == b && std::fabs(Got[0] - Asked[0]) > Tolerance) ++GreyOff;
+    }
+    EXPECT_EQ(Darker, 0);
+    EXPECT_EQ(Past, 0);
+    EXPECT_EQ(GreyOff, 0);
+  }
 }
 
 // A lightness curve that only darkens (0.8 at the middle) in every model:

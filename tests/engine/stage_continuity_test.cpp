@@ -55,12 +55,12 @@ void ScaleChroma(T2DEnvelopeDots& Grid, float Factor) {
 // Steps are times the identity's own (1/24 and 1/64). The RGB curves stay
 // within their own slopes (3 in the master's middle, under 2 in the
 // channels'). The grids and the chroma curve hand over near the cube's
-// surface as saturation does and stay within 6 times the identity's step
-// and 8 code values between 25 and 65 points. Still above: the lightness
-// curve (pale colours of a channel at 1, which HSPe calls fully saturated,
-// lifted towards white), the C/L lightness row, and the mixer, whose
-// results outside the cube go through the model and back; these bounds
-// keep those from growing.
+// surface as saturation does, and a lift keeps a colour's chroma within
+// the room it has, so they stay within 7 times the identity's step and 10
+// code values between 25 and 65 points; the steep S stepped by 24 and 42
+// and the C/L row by 7.8 and 13 while lifts kept lightness exactly. Still
+// above: the mixer, whose results outside the cube go through the model
+// and back; its bound keeps it from growing.
 struct TStage {
   const char* Name;
   const char* Amount;
@@ -101,7 +101,7 @@ const std::vector<TStage>& Stages() {
          P.CLGrid->Enabled->SetValue(1);
          for (auto& Column : P.CLGrid->AL->Grid.Dots) Column[4].Y += 150;
        },
-       7.8f, 13.0f, 10},
+       2.5f, 2.5f, 6},
       {"luminance curve", "steep S (slope 3)",
        [](TKromelPreset& P) {
          P.CurvesEnabled->SetValue(1);
@@ -109,7 +109,14 @@ const std::vector<TStage>& Stages() {
          SetDots(P.ModelCurves->Luminance->Curve,
                  {{0, 0}, {5461, 4000}, {8192, 16384}, {10923, 28767}, {16384, 32767}});
        },
-       24.5f, 42.5f, 14},
+       5.2f, 6.8f, 10},
+      {"luminance curve", "lift (1.2 at the middle)",
+       [](TKromelPreset& P) {
+         P.CurvesEnabled->SetValue(1);
+         P.ModelCurves->LuminanceCurveEnabled->SetValue(1);
+         SetDots(P.ModelCurves->Luminance->Curve, {{0, 0}, {8192, 19661}, {16384, 32767}});
+       },
+       2.4f, 3.1f, 6},
       {"luminance curve", "gently down (0.8 at the middle)",
        [](TKromelPreset& P) {
          P.CurvesEnabled->SetValue(1);
