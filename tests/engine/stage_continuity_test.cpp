@@ -117,6 +117,13 @@ const std::vector<TStage>& Stages() {
          SetDots(P.ModelCurves->Luminance->Curve, {{0, 0}, {8192, 19661}, {16384, 32767}});
        },
        2.4f, 3.1f, 6},
+      {"lightness by chroma", "a lift at every chroma",
+       [](TKromelPreset& P) {
+         P.CurvesEnabled->SetValue(1);
+         P.ModelCurves->LumaSatCurveEnabled->SetValue(1);
+         SetDots(P.ModelCurves->LumaSat->Curve, {{0, 20000}, {16384, 20000}});
+       },
+       2.4f, 3.0f, 6},
       {"luminance curve", "gently down (0.8 at the middle)",
        [](TKromelPreset& P) {
          P.CurvesEnabled->SetValue(1);
