@@ -123,9 +123,14 @@ void TMasterAdjustments::ProcessCombine(T3DLut* Wet, T3DLut* Dry, T3DLut* Dst,
           dB = static_cast<float>(b) * Step;
         }
         if ((Mode == mbmOverlay || Mode == mbmSoftLight) && wR < 0) wR = 0;
-        wR = MasterBlendValue(Mode, wR, dR);
-        wG = MasterBlendValue(Mode, wG, dG);
-        wB = MasterBlendValue(Mode, wB, dB);
+        // The blended colour is kept within the cube channel by channel, as
+        // the result is: the model's own inverse would bring a colour from
+        // outside back by keeping its lightness and giving up its chroma,
+        // so Linear Light turned a saturated yellow pale next to one kept
+        // yellow.
+        wR = Clamp01(MasterBlendValue(Mode, wR, dR));
+        wG = Clamp01(MasterBlendValue(Mode, wG, dG));
+        wB = Clamp01(MasterBlendValue(Mode, wB, dB));
         float Lw, Aw, Bw, Ld, Ad, Bd;
         Forward(wR, wG, wB, Lw, Aw, Bw);
         Forward(dR, dG, dB, Ld, Ad, Bd);

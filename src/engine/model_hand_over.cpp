@@ -407,7 +407,11 @@ void Bent(const TColorModelRecord& Model, const float From[3], const float To[3]
     if (Grey > 0) {
       const TMovePath Up{Model.Unlimited, {From[0], Start[1], Start[2]}, {Grey, 0, 0}, Below,
                          Model.UnlimitedLinear};
-      Room = std::clamp(ExitOf(Up, 1), 0.0f, 1.0f) * Grey;
+      // A lift within the knee of the room goes as asked, however much
+      // more room there is: the scan may end there.
+      TExitScan Scan;
+      Scan.Enough = (To[0] - From[0]) / (LiftKnee * Grey);
+      Room = std::clamp(ExitOf(Up, 1, Scan), 0.0f, 1.0f) * Grey;
     }
     const float Lift = LiftWithin(To[0] - From[0], Room, Grey);
     Start[0] = Target[0] = From[0] + Lift;

@@ -86,7 +86,8 @@ TEST(MasterBlendValue, EachModeOnATableOfColours) {
   EXPECT_FLOAT_EQ(MasterBlendValue(mbmSoftLight, 0.75f, -0.2f), 2 * 0.25f * -0.2f);
 }
 
-// Full amounts: the blended wet colour through the model and back.
+// Full amounts: the blended wet colour, kept within the cube, through the
+// model and back.
 TEST_F(MasterUnitTest, ModesAtFullAmountsGiveTheBlendedColour) {
   MakeIdentity(Wet, 5);
   MakeIdentity(Dry, 5);
@@ -113,7 +114,8 @@ TEST_F(MasterUnitTest, ModesAtFullAmountsGiveTheBlendedColour) {
                           MasterBlendValue(Mode, Wet.B[k], b / 4.0f)};
             if (Mode == mbmOverlay || Mode == mbmSoftLight)
               E[0] = MasterBlendValue(Mode, std::max(Wet.R[k], 0.0f), r / 4.0f);
-            // The model's own round trip (its gamut limit included).
+            // Kept within the cube, then the model's own round trip.
+            for (float& V : E) V = std::clamp(V, 0.0f, 1.0f);
             float M[3];
             Forward(E[0], E[1], E[2], M[0], M[1], M[2]);
             Inverse(M[0], M[1], M[2], E[0], E[1], E[2]);
@@ -123,6 +125,37 @@ TEST_F(MasterUnitTest, ModesAtFullAmountsGiveTheBlendedColour) {
                   << "model " << Model << " mode " << Mode << " node " << k << " ch " << I;
           }
     }
+}
+
+// Linear Light of the identity with itself (3x - 1 in each channel) goes
+// far outside the cube. In every model the result is that blend clipped
+// channel by channel, without a tear: LAB's inverse once brought such
+// colours back by giving up chroma, so (0.67, 0.66, 0.28) became
+// (1, 0.97, 0) and its neighbour (0.67, 0.67, 0.28) a pale (1, 0.99, 0.83),
+// 53 times the identity's step at 65 points.
+TEST_F(MasterUnitTest, LinearLightBeyondTheCubeClipsWithoutATear) {
+  constexpr int32_t N = 65;
+  MakeIdentity(Wet, N);
+  MakeIdentity(Dst, N);
+  Unit.BlendingMode->SetValue(mbmLinearLight);
+  for (int32_t Model = 0; Model <= 3; ++Model) {
+    SCOPED_TRACE(Model);
+    Unit.ColorModel->SetValue(Model);
+    Unit.ProcessCombine(&Wet, nullptr, &Dst, Settings);
+    float Off = 0, Step = 0;
+    for (int32_t k = 0; k < Dst.Count; ++k) {
+      const int32_t At[3] = {k % N, k / N % N, k / N / N};
+      const float* Planes[3] = {Dst.R, Dst.G, Dst.B};
+      for (int32_t I = 0, Stride = 1; I < 3; ++I, Stride *= N) {
+        Off = std::max(Off, std::fabs(Planes[I][k] -
+                                      std::clamp(3.0f * At[I] / (N - 1) - 1, 0.0f, 1.0f)));
+        if (At[I] + 1 < N)
+          for (const float* P : Planes) Step = std::max(Step, std::fabs(P[k + Stride] - P[k]));
+      }
+    }
+    EXPECT_LE(Off, 2e-3f);
+    EXPECT_LE(Step * (N - 1), 3.1f);
+  }
 }
 
 TEST_F(MasterUnitTest, LessAndMoreSatTakeTheSmallerOrLargerChroma) {
