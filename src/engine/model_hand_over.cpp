@@ -381,9 +381,10 @@ float LiftWithin(float Asked, float Room, float Grey) {
 // is not the model's own To. The lightness moves first: a lift in the
 // models of LiftsKeepChroma within the room the chroma has; any other
 // move exactly, the node's chroma at the new lightness taken towards the
-// grey there as far as it would leave the cube. The chroma then moves from there towards the
-// stage's (by the same share where it goes beyond the chroma kept) on a
-// path kept inside, each channel soft-limited by its value at the start.
+// grey there as far as it would leave the cube. The chroma then moves
+// from there towards the stage's (by the same share where it goes beyond
+// the chroma kept) on a path kept inside, each channel soft-limited by its
+// value at the start.
 // FromRgb: the model's unlimited inverse of From, when known.
 void Bent(const TColorModelRecord& Model, const float From[3], const float To[3],
           const float* FromRgb, float Out[3], bool& IsBent) {

@@ -45,9 +45,8 @@ bool ChromaRaysMonotone(const TColorModelRecord& Model);
 // hue and chroma allow could rise only by the channel that counts least,
 // which would then climb from 0 to near 1 within a few levels. Not SXYe
 // and MXYe, whose lightness at a fixed chroma is not a fixed saturation
-// (a lift there turns colours white), nor YUV,
-// whose inverse pulls chroma in itself, nor CMYK and RGBW, which keep no
-// lightness.
+// (a lift there turns colours white), nor YUV, whose inverse pulls chroma
+// in itself, nor CMYK and RGBW, which keep no lightness.
 bool LiftsKeepChroma(const TColorModelRecord& Model);
 
 class TModelHandOver {
