@@ -393,8 +393,8 @@ void Bent(const TColorModelRecord& Model, const float From[3], const float To[3]
   float Start[3] = {From[0], From[1], From[2]}, Target[3] = {To[0], To[1], To[2]};
   IsBent = false;
   const bool Chroma = From[1] != 0 || From[2] != 0;
-  if (std::fabs(To[0] - From[0]) > LightnessSame && To[0] > From[0] && Chroma &&
-      LiftsKeepChroma(Model)) {
+  const float Rise = To[0] - From[0];
+  if (Rise > LightnessSame && Chroma && LiftsKeepChroma(Model)) {
     // A lift keeps the chroma (or the stage's, where that is less) and
     // rises only within the room it has there, as far as the hand-over's
     // overshoot levels beyond a face, bending towards the top of it; the
@@ -411,14 +411,14 @@ void Bent(const TColorModelRecord& Model, const float From[3], const float To[3]
       // A lift within the knee of the room goes as asked, however much
       // more room there is: the scan may end there.
       TExitScan Scan;
-      Scan.Enough = (To[0] - From[0]) / (LiftKnee * Grey);
+      Scan.Enough = Rise / (LiftKnee * Grey);
       Room = std::clamp(ExitOf(Up, 1, Scan), 0.0f, 1.0f) * Grey;
     }
-    const float Lift = LiftWithin(To[0] - From[0], Room, Grey);
+    const float Lift = LiftWithin(Rise, Room, Grey);
     Start[0] = Target[0] = From[0] + Lift;
-    IsBent = Lift != To[0] - From[0];
+    IsBent = Lift != Rise;
     FromRgb = nullptr;  // the path starts elsewhere
-  } else if (std::fabs(To[0] - From[0]) > LightnessSame) {
+  } else if (std::fabs(Rise) > LightnessSame) {
     // The share of the chroma that stays inside at the new lightness; within
     // LightnessNear of the node's own lightness raised by what the node's
     // own share lacks of 1, so that a vanishing lightness change changes
@@ -438,7 +438,7 @@ void Bent(const TColorModelRecord& Model, const float From[3], const float To[3]
     float g = 1;
     if (Chroma) {
       g = std::min(1.0f, Inside(To[0]));
-      const float Near = Smooth(1 - std::fabs(To[0] - From[0]) / LightnessNear);
+      const float Near = Smooth(1 - std::fabs(Rise) / LightnessNear);
       if (g < 1 && Near > 0) g = std::min(1.0f, g + (1 - std::min(1.0f, Inside(From[0]))) * Near);
     }
     Start[0] = To[0];

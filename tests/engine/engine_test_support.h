@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "colour/log_curves.h"
 #include "colour/lut_color_space.h"
@@ -27,6 +30,34 @@ constexpr int32_t GridSize = 17;
 inline void MakeIdentity(T3DLut& Lut, int32_t N = GridSize) {
   ASSERT_TRUE(Lut.SetSize(N));
   Lut.SetDefault();
+}
+
+// A curve through Dots (X on 0..16384, Y on 0..32767; the diagonal is
+// Y = 2X).
+inline void SetDots(TEnvelopeDots& Curve, const std::vector<std::pair<int32_t, int32_t>>& Dots) {
+  Curve.NumDots = int32_t(Dots.size());
+  for (size_t I = 0; I < Dots.size(); ++I)
+    Curve.Dot(int32_t(I)) = {Dots[I].first, Dots[I].second, 0};
+  Curve.CalcSpline();
+}
+
+// A stage's setting: the lightness curve on, through Dots.
+inline std::function<void(TKromelPreset&)> LightnessCurve(
+    std::vector<std::pair<int32_t, int32_t>> Dots) {
+  return [Dots = std::move(Dots)](TKromelPreset& P) {
+    P.CurvesEnabled->SetValue(1);
+    P.ModelCurves->LuminanceCurveEnabled->SetValue(1);
+    SetDots(P.ModelCurves->Luminance->Curve, Dots);
+  };
+}
+
+// Every dot of a grid moved away from the origin by Factor.
+inline void ScaleGrid(T2DEnvelopeDots& Grid, float Factor) {
+  for (auto& Column : Grid.Dots)
+    for (TDotPoint& D : Column) {
+      D.X = int32_t(std::nearbyint(D.X * Factor));
+      D.Y = int32_t(std::nearbyint(D.Y * Factor));
+    }
 }
 
 // The largest channel difference between two LUTs of one shape.

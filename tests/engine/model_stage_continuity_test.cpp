@@ -32,6 +32,8 @@ namespace kromel {
 namespace {
 
 using testing::LargestStep;
+using testing::LightnessCurve;
+using testing::SetDots;
 
 constexpr int32_t Coarse = 25, Fine = 65;
 // A channel falling by less than this along its own axis is not a fold.
@@ -40,11 +42,15 @@ constexpr float FoldTolerance = 0.005f;
 // times as far stays inside the cube (its knee starts at 0.4 of the way).
 constexpr float KeptWhileInside = 2.5f;
 
-void SetDots(TEnvelopeDots& Curve, std::initializer_list<std::pair<int32_t, int32_t>> Dots) {
-  Curve.NumDots = int32_t(Dots.size());
-  int32_t I = 0;
-  for (const auto& [X, Y] : Dots) Curve.Dot(I++) = {X, Y, 0};
-  Curve.CalcSpline();
+// The lightness curve's own move of V.
+void LightnessMove(TKromelPreset& P, float V[3]) {
+  V[0] = P.ModelCurves->Luminance->Curve.GetValueS(V[0] / 100 * 16384) / 32767 * 100;
+}
+
+// The A/B grid on, every dot moved away from the origin by Factor.
+void ScaleABGrid(TKromelPreset& P, float Factor) {
+  P.ABGrid->Enabled->SetValue(1);
+  testing::ScaleGrid(P.ABGrid->Highlights->Grid, Factor);
 }
 
 float LStarOf(const float C[3]) {
@@ -89,15 +95,7 @@ const std::vector<TModelStage>& ModelStages() {
          V[1] *= 1.5f;
          V[2] *= 1.5f;
        }},
-      {"A/B grid x1.5",
-       [](TKromelPreset& P) {
-         P.ABGrid->Enabled->SetValue(1);
-         for (auto& Column : P.ABGrid->Highlights->Grid.Dots)
-           for (TDotPoint& D : Column) {
-             D.X = int32_t(std::nearbyint(D.X * 1.5f));
-             D.Y = int32_t(std::nearbyint(D.Y * 1.5f));
-           }
-       },
+      {"A/B grid x1.5", [](TKromelPreset& P) { ScaleABGrid(P, 1.5f); },
        [](TKromelPreset& P, float V[3]) {
          float X = 10 * V[1], Y = 10 * V[2], Z = 0;
          P.ABGrid->Highlights->Grid.Interpolation(X, Y, Z);
@@ -133,16 +131,8 @@ const std::vector<TModelStage>& ModelStages() {
          V[2] *= C1 / C;
        }},
       {"lightness curve S",
-       [](TKromelPreset& P) {
-         P.CurvesEnabled->SetValue(1);
-         P.ModelCurves->LuminanceCurveEnabled->SetValue(1);
-         SetDots(P.ModelCurves->Luminance->Curve,
-                 {{0, 0}, {5461, 4000}, {8192, 16384}, {10923, 28767}, {16384, 32767}});
-       },
-       [](TKromelPreset& P, float V[3]) {
-         V[0] = P.ModelCurves->Luminance->Curve.GetValueS(V[0] / 100 * 16384) / 32767 * 100;
-       },
-       true},
+       LightnessCurve({{0, 0}, {5461, 4000}, {8192, 16384}, {10923, 28767}, {16384, 32767}}),
+       LightnessMove, true},
       {"mixer 1.6/-0.3",
        [](TKromelPreset& P) {
          P.ChannelMixer->Enabled->SetValue(1);
@@ -151,16 +141,8 @@ const std::vector<TModelStage>& ModelStages() {
          P.ChannelMixer->SetMatrix(M);
        },
        nullptr},
-      {"lightness lift 1.2",
-       [](TKromelPreset& P) {
-         P.CurvesEnabled->SetValue(1);
-         P.ModelCurves->LuminanceCurveEnabled->SetValue(1);
-         SetDots(P.ModelCurves->Luminance->Curve, {{0, 0}, {8192, 19661}, {16384, 32767}});
-       },
-       [](TKromelPreset& P, float V[3]) {
-         V[0] = P.ModelCurves->Luminance->Curve.GetValueS(V[0] / 100 * 16384) / 32767 * 100;
-       },
-       true},
+      {"lightness lift 1.2", LightnessCurve({{0, 0}, {8192, 19661}, {16384, 32767}}),
+       LightnessMove, true},
   };
   return List;
 }
@@ -445,13 +427,7 @@ TEST_F(ModelStageContinuityTest, ALiftNeverDarkensNorPassesWhatIsAsked) {
 // at most.
 TEST_F(ModelStageContinuityTest, ADarkeningLightnessCurveTearsNoModel) {
   const TModelStage Down{"lightness curve down",
-                         [](TKromelPreset& P) {
-                           P.CurvesEnabled->SetValue(1);
-                           P.ModelCurves->LuminanceCurveEnabled->SetValue(1);
-                           SetDots(P.ModelCurves->Luminance->Curve,
-                                   {{0, 0}, {8192, 13107}, {16384, 32767}});
-                         },
-                         nullptr, true};
+                         LightnessCurve({{0, 0}, {8192, 13107}, {16384, 32767}}), nullptr, true};
   T3DLut Identity;
   testing::MakeIdentity(Identity, Coarse);
   for (int32_t Model = 0; Model < ColorModelCount; ++Model) {
@@ -492,13 +468,7 @@ TEST_F(ModelStageContinuityTest, TheHueTwistTearsNoModel) {
                        [Amount, With](TKromelPreset& P) {
                          P.Basic->HueTwist->SetValue(Amount);
                          if (With == Film) P.FilmCurve->FilmCurve->SetValue(1);
-                         if (With != Grid) return;
-                         P.ABGrid->Enabled->SetValue(1);
-                         for (auto& Column : P.ABGrid->Highlights->Grid.Dots)
-                           for (TDotPoint& D : Column) {
-                             D.X = int32_t(std::nearbyint(D.X * 1.5f));
-                             D.Y = int32_t(std::nearbyint(D.Y * 1.5f));
-                           }
+                         if (With == Grid) ScaleABGrid(P, 1.5f);
                        },
                        nullptr};
   };

@@ -25,24 +25,10 @@ namespace {
 
 using testing::MakeIdentity;
 using testing::LargestStep;
+using testing::LightnessCurve;
 using testing::MaxDifference;
-
-// Curve dots (X on 0..16384, Y on 0..32767; the diagonal is Y = 2X).
-void SetDots(TEnvelopeDots& Curve, std::initializer_list<std::pair<int32_t, int32_t>> Dots) {
-  Curve.NumDots = int32_t(Dots.size());
-  int32_t I = 0;
-  for (const auto& [X, Y] : Dots) Curve.Dot(I++) = {X, Y, 0};
-  Curve.CalcSpline();
-}
-
-// Every dot of a grid moved away from the origin by Factor.
-void ScaleGrid(T2DEnvelopeDots& Grid, float Factor) {
-  for (auto& Column : Grid.Dots)
-    for (TDotPoint& D : Column) {
-      D.X = int32_t(std::nearbyint(D.X * Factor));
-      D.Y = int32_t(std::nearbyint(D.Y * Factor));
-    }
-}
+using testing::ScaleGrid;
+using testing::SetDots;
 
 // Every dot of a chroma-against-lightness grid: chroma scaled by Factor.
 void ScaleChroma(T2DEnvelopeDots& Grid, float Factor) {
@@ -103,20 +89,10 @@ const std::vector<TStage>& Stages() {
        },
        2.5f, 2.5f, 6},
       {"luminance curve", "steep S (slope 3)",
-       [](TKromelPreset& P) {
-         P.CurvesEnabled->SetValue(1);
-         P.ModelCurves->LuminanceCurveEnabled->SetValue(1);
-         SetDots(P.ModelCurves->Luminance->Curve,
-                 {{0, 0}, {5461, 4000}, {8192, 16384}, {10923, 28767}, {16384, 32767}});
-       },
+       LightnessCurve({{0, 0}, {5461, 4000}, {8192, 16384}, {10923, 28767}, {16384, 32767}}),
        5.2f, 6.8f, 10},
       {"luminance curve", "lift (1.2 at the middle)",
-       [](TKromelPreset& P) {
-         P.CurvesEnabled->SetValue(1);
-         P.ModelCurves->LuminanceCurveEnabled->SetValue(1);
-         SetDots(P.ModelCurves->Luminance->Curve, {{0, 0}, {8192, 19661}, {16384, 32767}});
-       },
-       2.4f, 3.1f, 6},
+       LightnessCurve({{0, 0}, {8192, 19661}, {16384, 32767}}), 2.4f, 3.1f, 6},
       {"lightness by chroma", "a lift at every chroma",
        [](TKromelPreset& P) {
          P.CurvesEnabled->SetValue(1);
@@ -125,12 +101,7 @@ const std::vector<TStage>& Stages() {
        },
        2.4f, 3.0f, 6},
       {"luminance curve", "gently down (0.8 at the middle)",
-       [](TKromelPreset& P) {
-         P.CurvesEnabled->SetValue(1);
-         P.ModelCurves->LuminanceCurveEnabled->SetValue(1);
-         SetDots(P.ModelCurves->Luminance->Curve, {{0, 0}, {8192, 13107}, {16384, 32767}});
-       },
-       2.4f, 2.8f, 6},
+       LightnessCurve({{0, 0}, {8192, 13107}, {16384, 32767}}), 2.4f, 2.8f, 6},
       {"saturation curve", "chroma x2",
        [](TKromelPreset& P) {
          P.CurvesEnabled->SetValue(1);
