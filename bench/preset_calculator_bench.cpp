@@ -109,6 +109,33 @@ void GridDrag(benchmark::State& State, bool CL) {
 void BM_CLGridDragRun(benchmark::State& State) { GridDrag(State, true); }
 void BM_ABGridDragRun(benchmark::State& State) { GridDrag(State, false); }
 
+// One dot of the C/L grid dragged far from its place, as on the page, to
+// one of two places in turn: only the nodes of its cells move anew.
+void BM_CLGridDotDragRun(benchmark::State& State) {
+  const int32_t Before = SetNodeThreadLimit(int32_t(State.range(0)));
+  TKromelPreset Preset;
+  Preset.LogDecoder->MaxColor->SetValue(MaxColorWhite);
+  Preset.CLGrid->Enabled->SetValue(1);
+  TLutPipeline Pipeline(Preset);
+  Pipeline.SetLutSize(33);
+  TDotPoint& D = Preset.CLGrid->AL->Grid.Dots[4][4];
+  const TDotPoint D0 = D;
+  D.X = D0.X + 160;
+  D.Y = D0.Y - 80;
+  Pipeline.CalcLut();
+  int32_t Step = 0;
+  for (auto _ : State) {
+    ++Step;
+    D.X = D0.X + (Step % 2 == 0 ? 160 : 170);
+    D.Y = D0.Y - (Step % 2 == 0 ? 80 : 85);
+    Pipeline.InvalidateLutStages(3);
+    benchmark::DoNotOptimize(Pipeline.CalcLut());
+  }
+  State.counters["threads"] = NodeThreadLimit();
+  SetNodeThreadLimit(Before);
+}
+
+BENCHMARK(BM_CLGridDotDragRun)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CLGridDragRun)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ABGridDragRun)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <cstring>
 #include <numbers>
 
 #include "colour/colour_models.h"
@@ -169,18 +170,34 @@ void FromModelUntwisted(const TColorModelRecord* Twisted, TVariableToRGBSinglePr
   if (HueTwist != 0) ContrastSigmoidRGB(R, G, B, HueTwist * 5);
 }
 
-void FromWorkingModel(T3DLut& Lut, const TColorModelPreferences& Context) {
+void FromWorkingModel(T3DLut& Lut, const TColorModelPreferences& Context, TNodeMemo* Nodes) {
   const TVariableToRGBSingleProc Inverse = WorkingInverse(Context);
   const float HueTwist = HueTwistOf(Context);
   const TColorModelRecord* Model =
       HueTwist != 0 ? ColorModelRecordOf(WorkingForward(Context), Inverse) : nullptr;
+  if (Nodes != nullptr) {
+    struct {
+      TVariableToRGBSingleProc Inverse;
+      const TColorModelRecord* Model;
+      float HueTwist;
+    } Key;
+    std::memset(&Key, 0, sizeof Key);
+    Key.Inverse = Inverse;
+    Key.Model = Model;
+    Key.HueTwist = HueTwist;
+    Nodes->Begin(Lut.Count, Key);
+  }
   ParallelForNodes(Lut.Count, [&](int32_t Begin, int32_t End) {
     for (int32_t k = Begin; k < End; ++k) {
-      float R, G, B;
-      FromModelUntwisted(Model, Inverse, HueTwist, Lut.R[k], Lut.G[k], Lut.B[k], R, G, B);
-      Lut.R[k] = R;
-      Lut.G[k] = G;
-      Lut.B[k] = B;
+      const float In[3] = {Lut.R[k], Lut.G[k], Lut.B[k]};
+      float Out[3];
+      if (Nodes == nullptr || !Nodes->Take(k, In, Out)) {
+        FromModelUntwisted(Model, Inverse, HueTwist, In[0], In[1], In[2], Out[0], Out[1], Out[2]);
+        if (Nodes != nullptr) Nodes->Keep(k, Out);
+      }
+      Lut.R[k] = Out[0];
+      Lut.G[k] = Out[1];
+      Lut.B[k] = Out[2];
     }
   });
 }
@@ -367,7 +384,7 @@ bool ConversionContext(const T3DLut& Src, const T3DLut* Dst, int32_t Target,
 
 void ProcessColorModelConversion(const T3DLut& Src, T3DLut* Dst, int32_t Target,
                                  const TColorModelPreferences* Prefs,
-                                 T3DLut::TPlaneCopy* Values) {
+                                 T3DLut::TPlaneCopy* Values, TNodeMemo* Nodes) {
   if (Values != nullptr) *Values = {};
   TColorModelPreferences Context;
   if (!ConversionContext(Src, Dst, Target, Prefs, Context)) return;
@@ -402,12 +419,12 @@ void ProcessColorModelConversion(const T3DLut& Src, T3DLut* Dst, int32_t Target,
         break;
       case lcsProfileRGB:
         if (From == lcsCustomColorspace)
-          FromWorkingModel(*Dst, Context);
+          FromWorkingModel(*Dst, Context, Nodes);
         else
           LutGammaToLinear(*Dst, *Dst, Context.Profile, 2.4f);
         break;
       default:  // lcsLinearRGB
-        if (From == lcsCustomColorspace) FromWorkingModel(*Dst, Context);
+        if (From == lcsCustomColorspace) FromWorkingModel(*Dst, Context, Nodes);
         LutLinearToGamma(*Dst, *Dst, Context.Profile, 2.4f);
         break;
     }

@@ -15,6 +15,7 @@
 #include "colour/colour_wheels.h"
 #include "colour/log_curves.h"
 #include "colour/lut_color_space.h"
+#include "engine/node_memo.h"
 #include "images/image128.h"
 #include "lut/lut.h"
 #include "lut/lut1d.h"
@@ -84,10 +85,12 @@ void LutGammaToLinear(const T3DLut& Src, T3DLut& Dst, TImageProfile Profile, flo
 // With Values, a conversion that is only a copy (Src already in Target)
 // leaves the copy of the planes' values there, for the caller's next walk
 // to make range by range before it reads them (Count 0 when nothing is
-// left to copy).
+// left to copy). With Nodes, a conversion out of the working model keeps
+// its results by node there, and a node as it was in the last run takes
+// its result again.
 void ProcessColorModelConversion(const T3DLut& Src, T3DLut* Dst, int32_t Target,
                                  const TColorModelPreferences* Prefs,
-                                 T3DLut::TPlaneCopy* Values = nullptr);
+                                 T3DLut::TPlaneCopy* Values = nullptr, TNodeMemo* Nodes = nullptr);
 
 // The node work of a conversion, for a unit to make range by range in its
 // own walk before it reads those nodes: Src's values copied into Dst (when

@@ -487,14 +487,27 @@ TModelHandOver::TModelHandOver(const TColorModelPreferences& Settings)
 }
 
 bool TModelHandOver::Move(const float From[3], float To[3], float* Rgb) const {
+  TNodeStart Start;
+  return Move(From, To, Rgb, Start);
+}
+
+bool TModelHandOver::Move(const float From[3], float To[3], float* Rgb, TNodeStart& Start) const {
   if (Model == nullptr) {
     if (Rgb != nullptr) Inverse(To[0], To[1], To[2], Rgb[0], Rgb[1], Rgb[2]);
     return false;
   }
-  float Raw[3], In[3], Out[3];
+  float In[3], Out[3];
+  const float* Raw = Start.Raw;
+  const float* Lin = Start.Lin;
   // The node's own colour, which an unmoved node without Rgb never needs.
   auto NodeColour = [&] {
-    Model->Unlimited(From[0], From[1], From[2], Raw[0], Raw[1], Raw[2]);
+    if (!Start.Known) {
+      Model->Unlimited(From[0], From[1], From[2], Start.Raw[0], Start.Raw[1], Start.Raw[2]);
+      if (Plain != nullptr)
+        for (int32_t I = 0; I < 3; ++I)
+          Start.Lin[I] = GammaSRGBToLinear(std::clamp(Start.Raw[I], 0.0f, 1.0f));
+      Start.Known = Start.Changed = true;
+    }
     for (int32_t I = 0; I < 3; ++I) In[I] = std::clamp(Raw[I], 0.0f, 1.0f);
   };
   if (To[0] == From[0] && To[1] == From[1] && To[2] == From[2]) {
@@ -516,13 +529,10 @@ bool TModelHandOver::Move(const float From[3], float To[3], float* Rgb) const {
     return false;
   }
   NodeColour();
-  float W = 0, Lin[3];
+  float W = 0;
   if (Plain != nullptr) {
     float Lo = 1;
-    for (int32_t I = 0; I < 3; ++I) {
-      Lin[I] = GammaSRGBToLinear(In[I]);
-      Lo = std::min(Lo, Lin[I]);
-    }
+    for (int32_t I = 0; I < 3; ++I) Lo = std::min(Lo, Lin[I]);
     W = WeightOf(Lo, std::hypot(To[1], To[2]) / 100);
   }
   bool IsBent = true;
@@ -532,13 +542,17 @@ bool TModelHandOver::Move(const float From[3], float To[3], float* Rgb) const {
     // The partner moves the node by the model's move, its chroma scaled
     // by the ratio of the two measures at the node.
     float Lo = 1, Hi = 0;
-    for (float V : Lin) {
-      Lo = std::min(Lo, V);
-      Hi = std::max(Hi, V);
+    for (int32_t I = 0; I < 3; ++I) {
+      Lo = std::min(Lo, Lin[I]);
+      Hi = std::max(Hi, Lin[I]);
     }
     const float k = Hi > 0 ? std::pow(std::min(Hi, 1 - Lo) / Hi, PlainPower) : 1;
-    float PFrom[3], PTo[3], P[3];
-    Plain->Forward(In[0], In[1], In[2], PFrom[0], PFrom[1], PFrom[2]);
+    if (!Start.PlainKnown) {
+      Plain->Forward(In[0], In[1], In[2], Start.PlainFrom[0], Start.PlainFrom[1], Start.PlainFrom[2]);
+      Start.PlainKnown = Start.Changed = true;
+    }
+    const float* PFrom = Start.PlainFrom;
+    float PTo[3], P[3];
     PTo[0] = PFrom[0] + To[0] - From[0];
     PTo[1] = k * To[1];
     PTo[2] = k * To[2];
@@ -576,6 +590,7 @@ void THandOverMemo::Begin(int32_t Count, const TColorModelPreferences& Settings)
   Key.Gamma = Settings.Gamma;
   Key.Profile = Settings.Profile;
   FNodes.Begin(Count, Key);
+  FStarts.Begin(Count, Key);
 }
 
 bool THandOverMemo::Move(const TModelHandOver& HandOver, int32_t k, const float From[3],
@@ -587,7 +602,23 @@ bool THandOverMemo::Move(const TModelHandOver& HandOver, int32_t k, const float 
     if (Rgb != nullptr) std::copy(Kept + 3, Kept + 6, Rgb);
     return false;
   }
-  HandOver.Move(From, To, Rgb);
+  TModelHandOver::TNodeStart Start;
+  float Part[10];
+  if (FStarts.Take(k, From, Part)) {
+    std::copy(Part, Part + 3, Start.Raw);
+    std::copy(Part + 3, Part + 6, Start.Lin);
+    std::copy(Part + 6, Part + 9, Start.PlainFrom);
+    Start.Known = true;
+    Start.PlainKnown = Part[9] != 0;
+  }
+  HandOver.Move(From, To, Rgb, Start);
+  if (Start.Changed) {
+    std::copy(Start.Raw, Start.Raw + 3, Part);
+    std::copy(Start.Lin, Start.Lin + 3, Part + 3);
+    std::copy(Start.PlainFrom, Start.PlainFrom + 3, Part + 6);
+    Part[9] = Start.PlainKnown ? 1.0f : 0.0f;
+    FStarts.Keep(k, Part);
+  }
   std::copy(To, To + 3, Kept);
   for (int32_t I = 0; I < 3; ++I) Kept[3 + I] = Rgb != nullptr ? Rgb[I] : 0.0f;
   FNodes.Keep(k, Kept);

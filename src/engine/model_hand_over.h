@@ -60,6 +60,19 @@ public:
   // result differs from the model's own To.
   bool Move(const float From[3], float To[3], float* Rgb = nullptr) const;
 
+  // What a move works out from its node alone: the model's unlimited
+  // inverse of From, its linear channels and the plain partner's
+  // coordinates (the last two for a model with a plain partner). A drag
+  // moves the same nodes to new places run after run.
+  struct TNodeStart {
+    float Raw[3]{}, Lin[3]{}, PlainFrom[3]{};
+    bool Known = false, PlainKnown = false;
+    bool Changed = false;  // set when the move filled in a part
+  };
+  // Move, taking what Start knows of From (its node's own, as Start was
+  // filled from that From) and filling in what it works out.
+  bool Move(const float From[3], float To[3], float* Rgb, TNodeStart& Start) const;
+
   bool Active() const { return Model != nullptr; }
   // Whether the model hands pale and near-full colours over to a plain
   // partner (HSPe and HSPne).
@@ -86,7 +99,10 @@ class THandOverMemo {
   // Kept for runs over Count nodes with Settings' model; a change of
   // either forgets every result.
   void Begin(int32_t Count, const TColorModelPreferences& Settings);
-  void Forget() { FNodes.Forget(); }
+  void Forget() {
+    FNodes.Forget();
+    FStarts.Forget();
+  }
   // HandOver.Move(From, To, Rgb) for node k of the run; true when it was
   // worked out, not taken again.
   bool Move(const TModelHandOver& HandOver, int32_t k, const float From[3], float To[3],
@@ -95,6 +111,8 @@ class THandOverMemo {
  private:
   // From, To and whether Rgb is asked for; To's result and Rgb's.
   TNodeMemoOf<7, 6> FNodes;
+  // From; its TNodeStart (Raw, Lin, PlainFrom, and 1 where PlainFrom is known).
+  TNodeMemoOf<3, 10> FStarts;
 };
 
 }  // namespace kromel

@@ -59,6 +59,7 @@ void TKromelPresetCalculator::SetSize(int32_t N) {
   CLHandOvers.Forget();
   ABHandOvers.Forget();
   FilmCurveNodes.Forget();
+  ModelToRGBNodes.Forget();
 }
 
 TMaskAdjustments* TKromelPresetCalculator::MaskUnit() const {
@@ -354,7 +355,8 @@ bool TKromelPresetCalculator::CalcLutTransform(
     // own walk, through gamma RGB as the steps apart would.
     const bool Contrast = P.RGBContrast->Strength() != 0;
     if (EndsHere || Contrast || !FilmOn)
-      ProcessColorModelConversion(*ALutStep3, ALutStep3, lcsProfileRGB, &Settings);
+      ProcessColorModelConversion(*ALutStep3, ALutStep3, lcsProfileRGB, &Settings, nullptr,
+                                  &ModelToRGBNodes);
     if (EndsHere) {
       EndWith(*ALutStep3);
       return !Failed;

@@ -47,9 +47,10 @@ class TKromelPresetCalculator {
   // a run is given.
   T2DCurvesGridCache Curves2DGrids;
   // The grids' hand-overs of the last runs, kept while stage 1 stays, and
-  // the film curve's results by node.
+  // the film curve's results by node, and those of the way out of the
+  // working model after the grids.
   THandOverMemo CLHandOvers, ABHandOvers;
-  TNodeMemo FilmCurveNodes;
+  TNodeMemo FilmCurveNodes, ModelToRGBNodes;
 
   // All nine LUTs N x N x N, zero and not up to date.
   void SetSize(int32_t N);

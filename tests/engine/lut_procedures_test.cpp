@@ -131,6 +131,52 @@ TEST_F(LutProcedures, LinearToGammaIntoAnotherLutEqualsTheCopyConvertedInPlace) 
   EXPECT_TRUE(Silent());
 }
 
+// A conversion out of the model that keeps its results by node gives, run
+// after run, what a conversion without them gives, bit for bit: for nodes
+// as they were, nodes moved, and the same values read in another model or
+// with another hue twist.
+TEST_F(LutProcedures, ResultsKeptByNodeAreEachConversionsOwn) {
+  T3DLut Values;
+  MakeIdentity(Values);
+  SetWorkingModel(Prefs, cmHSPe);
+  ProcessColorModelConversion(Values, &Values, lcsCustomColorspace, &Prefs);
+  const struct {
+    const char* Name;
+    TColorModel Model;
+    float HueTwist;
+    float Shift;  // added to the lightness of every seventh node
+  } Runs[] = {{"first", cmHSPe, 0, 0},     {"again", cmHSPe, 0, 0},
+              {"nodes moved", cmHSPe, 0, 3}, {"LAB", cmLAB, 0, 3},
+              {"hue twist", cmLAB, 0.2f, 3}, {"another hue twist", cmLAB, 0.3f, 3}};
+  TNodeMemo Kept;
+  int32_t Differ = 0;  // runs whose result differs from the run before
+  T3DLut Last;
+  for (const auto& Run : Runs) {
+    SCOPED_TRACE(Run.Name);
+    TColorModelPreferences Settings = Prefs;
+    SetWorkingModel(Settings, Run.Model);
+    Settings.Gamma = Run.HueTwist;
+    T3DLut In, Fresh, Memo;
+    ASSERT_TRUE(In.CopyFrom(Values));
+    for (int32_t k = 0; k < In.Count; k += 7) In.R[k] += Run.Shift;
+    In.ColorSpace = lcsCustomColorspace;
+    ASSERT_TRUE(Fresh.CopyFrom(In) && Memo.CopyFrom(In));
+    ProcessColorModelConversion(Fresh, &Fresh, lcsProfileRGB, &Settings);
+    ProcessColorModelConversion(Memo, &Memo, lcsProfileRGB, &Settings, nullptr, &Kept);
+    ASSERT_EQ(Memo.ColorSpace, lcsProfileRGB);
+    for (int32_t k = 0; k < In.Count; ++k)
+      ASSERT_TRUE(std::bit_cast<uint32_t>(Memo.R[k]) == std::bit_cast<uint32_t>(Fresh.R[k]) &&
+                  std::bit_cast<uint32_t>(Memo.G[k]) == std::bit_cast<uint32_t>(Fresh.G[k]) &&
+                  std::bit_cast<uint32_t>(Memo.B[k]) == std::bit_cast<uint32_t>(Fresh.B[k]))
+          << "node " << k;
+    if (Last.Count > 0 && MaxDifference(Last, Memo) > 0) ++Differ;
+    ASSERT_TRUE(Last.CopyFrom(Memo));
+  }
+  // Every run but the repeat changed the result: none passes on a dead edit.
+  EXPECT_EQ(Differ, 4);
+  EXPECT_TRUE(Silent());
+}
+
 // The conversion made range by range in a walk of the caller's gives what
 // the whole conversion gives, bit for bit: values, A plane, marks, maxima.
 TEST_F(LutProcedures, ConversionByRangesEqualsTheWholeConversion) {
