@@ -501,12 +501,9 @@ bool TModelHandOver::Move(const float From[3], float To[3], float* Rgb, TNodeSta
   const float* Lin = Start.Lin;
   // The node's own colour, which an unmoved node without Rgb never needs.
   auto NodeColour = [&] {
-    if (!Start.Known) {
+    if (!Start.RawKnown) {
       Model->Unlimited(From[0], From[1], From[2], Start.Raw[0], Start.Raw[1], Start.Raw[2]);
-      if (Plain != nullptr)
-        for (int32_t I = 0; I < 3; ++I)
-          Start.Lin[I] = GammaSRGBToLinear(std::clamp(Start.Raw[I], 0.0f, 1.0f));
-      Start.Known = Start.Changed = true;
+      Start.RawKnown = Start.Changed = true;
     }
     for (int32_t I = 0; I < 3; ++I) In[I] = std::clamp(Raw[I], 0.0f, 1.0f);
   };
@@ -531,6 +528,10 @@ bool TModelHandOver::Move(const float From[3], float To[3], float* Rgb, TNodeSta
   NodeColour();
   float W = 0;
   if (Plain != nullptr) {
+    if (!Start.LinKnown) {
+      for (int32_t I = 0; I < 3; ++I) Start.Lin[I] = GammaSRGBToLinear(In[I]);
+      Start.LinKnown = Start.Changed = true;
+    }
     float Lo = 1;
     for (int32_t I = 0; I < 3; ++I) Lo = std::min(Lo, Lin[I]);
     W = WeightOf(Lo, std::hypot(To[1], To[2]) / 100);
@@ -603,20 +604,22 @@ bool THandOverMemo::Move(const TModelHandOver& HandOver, int32_t k, const float 
     return false;
   }
   TModelHandOver::TNodeStart Start;
-  float Part[10];
+  float Part[11];
   if (FStarts.Take(k, From, Part)) {
     std::copy(Part, Part + 3, Start.Raw);
     std::copy(Part + 3, Part + 6, Start.Lin);
     std::copy(Part + 6, Part + 9, Start.PlainFrom);
-    Start.Known = true;
-    Start.PlainKnown = Part[9] != 0;
+    Start.RawKnown = true;
+    Start.LinKnown = Part[9] != 0;
+    Start.PlainKnown = Part[10] != 0;
   }
   HandOver.Move(From, To, Rgb, Start);
   if (Start.Changed) {
     std::copy(Start.Raw, Start.Raw + 3, Part);
     std::copy(Start.Lin, Start.Lin + 3, Part + 3);
     std::copy(Start.PlainFrom, Start.PlainFrom + 3, Part + 6);
-    Part[9] = Start.PlainKnown ? 1.0f : 0.0f;
+    Part[9] = Start.LinKnown ? 1.0f : 0.0f;
+    Part[10] = Start.PlainKnown ? 1.0f : 0.0f;
     FStarts.Keep(k, Part);
   }
   std::copy(To, To + 3, Kept);

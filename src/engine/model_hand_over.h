@@ -62,11 +62,12 @@ public:
 
   // What a move works out from its node alone: the model's unlimited
   // inverse of From, its linear channels and the plain partner's
-  // coordinates (the last two for a model with a plain partner). A drag
-  // moves the same nodes to new places run after run.
+  // coordinates (the last two for a model with a plain partner), each
+  // with whether it is known. A drag moves the same nodes to new places
+  // run after run.
   struct TNodeStart {
     float Raw[3]{}, Lin[3]{}, PlainFrom[3]{};
-    bool Known = false, PlainKnown = false;
+    bool RawKnown = false, LinKnown = false, PlainKnown = false;
     bool Changed = false;  // set when the move filled in a part
   };
   // Move, taking what Start knows of From (its node's own, as Start was
@@ -111,8 +112,9 @@ class THandOverMemo {
  private:
   // From, To and whether Rgb is asked for; To's result and Rgb's.
   TNodeMemoOf<7, 6> FNodes;
-  // From; its TNodeStart (Raw, Lin, PlainFrom, and 1 where PlainFrom is known).
-  TNodeMemoOf<3, 10> FStarts;
+  // From; its TNodeStart (Raw, Lin, PlainFrom, and 1 where Lin, PlainFrom
+  // are known).
+  TNodeMemoOf<3, 11> FStarts;
 };
 
 }  // namespace kromel
