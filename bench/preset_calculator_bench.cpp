@@ -6,6 +6,7 @@
 
 #include "bench_hosts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -109,25 +110,38 @@ void GridDrag(benchmark::State& State, bool CL) {
 void BM_CLGridDragRun(benchmark::State& State) { GridDrag(State, true); }
 void BM_ABGridDragRun(benchmark::State& State) { GridDrag(State, false); }
 
-// One dot of the C/L grid dragged far from its place, as on the page, to
-// one of two places in turn: only the nodes of its cells move anew.
+// A drag of the C/L grid's middle dot as the page makes it, to one of two
+// places far from its own in turn: the unpinned dots around it follow by a
+// tent that falls to 0 at the grid's edges, so the nodes of every inner
+// cell move anew, but not those of the edges. Argument: the threads the
+// node walks may use.
 void BM_CLGridDotDragRun(benchmark::State& State) {
   const int32_t Before = SetNodeThreadLimit(int32_t(State.range(0)));
   TKromelPreset Preset;
   Preset.LogDecoder->MaxColor->SetValue(MaxColorWhite);
   Preset.CLGrid->Enabled->SetValue(1);
+  TControlledParameterGrid& Grid = *Preset.CLGrid->AL;
+  const TDotColumns Rest = Grid.Grid.Dots;
+  auto Place = [&](int32_t Step) {
+    const float DX = Step % 2 == 0 ? 170.0f : 175.0f, DY = Step % 2 == 0 ? -90.0f : -95.0f;
+    const float CX = float(Rest.size() - 1) / 2;
+    for (size_t C = 0; C < Rest.size(); ++C)
+      for (size_t R = 0; R < Rest[C].size(); ++R) {
+        const float CY = float(Rest[C].size() - 1) / 2;
+        const float Tent = std::max(0.0f, 1 - std::fabs(float(C) - CX) / CX) *
+                           std::max(0.0f, 1 - std::fabs(float(R) - CY) / CY);
+        TDotPoint& D = Grid.Grid.Dots[C][R];
+        D.X = Rest[C][R].X + int32_t(std::nearbyint(Tent * DX));
+        D.Y = Rest[C][R].Y + int32_t(std::nearbyint(Tent * DY));
+      }
+  };
   TLutPipeline Pipeline(Preset);
   Pipeline.SetLutSize(33);
-  TDotPoint& D = Preset.CLGrid->AL->Grid.Dots[4][4];
-  const TDotPoint D0 = D;
-  D.X = D0.X + 160;
-  D.Y = D0.Y - 80;
+  Place(0);
   Pipeline.CalcLut();
   int32_t Step = 0;
   for (auto _ : State) {
-    ++Step;
-    D.X = D0.X + (Step % 2 == 0 ? 160 : 170);
-    D.Y = D0.Y - (Step % 2 == 0 ? 80 : 85);
+    Place(++Step);
     Pipeline.InvalidateLutStages(3);
     benchmark::DoNotOptimize(Pipeline.CalcLut());
   }
