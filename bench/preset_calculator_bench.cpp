@@ -75,8 +75,26 @@ void ScaleDots(TControlledParameterGrid& Grid, const TDotColumns& From, float X,
     }
 }
 
-void GridDrag(benchmark::State& State, bool CL) {
+// The runs of a drag at 33 levels: Place(Step) moves the grid's dots, to
+// their first places at 0; each run follows one move. Argument: the
+// threads the node walks may use.
+void Drag(benchmark::State& State, TKromelPreset& Preset, const std::function<void(int32_t)>& Place) {
   const int32_t Before = SetNodeThreadLimit(int32_t(State.range(0)));
+  TLutPipeline Pipeline(Preset);
+  Pipeline.SetLutSize(33);
+  Place(0);
+  Pipeline.CalcLut();
+  int32_t Step = 0;
+  for (auto _ : State) {
+    Place(++Step);
+    Pipeline.InvalidateLutStages(3);
+    benchmark::DoNotOptimize(Pipeline.CalcLut());
+  }
+  State.counters["threads"] = NodeThreadLimit();
+  SetNodeThreadLimit(Before);
+}
+
+void GridDrag(benchmark::State& State, bool CL) {
   TKromelPreset Preset;
   Preset.LogDecoder->MaxColor->SetValue(MaxColorWhite);
   Preset.ColorModel->SetValue(cmHSPe);
@@ -93,18 +111,7 @@ void GridDrag(benchmark::State& State, bool CL) {
       ScaleDots(A, DotsA, S, S, 0);
     }
   };
-  TLutPipeline Pipeline(Preset);
-  Pipeline.SetLutSize(33);
-  Place(0);
-  Pipeline.CalcLut();
-  int32_t Step = 0;
-  for (auto _ : State) {
-    Place(++Step);
-    Pipeline.InvalidateLutStages(3);
-    benchmark::DoNotOptimize(Pipeline.CalcLut());
-  }
-  State.counters["threads"] = NodeThreadLimit();
-  SetNodeThreadLimit(Before);
+  Drag(State, Preset, Place);
 }
 
 void BM_CLGridDragRun(benchmark::State& State) { GridDrag(State, true); }
@@ -116,7 +123,6 @@ void BM_ABGridDragRun(benchmark::State& State) { GridDrag(State, false); }
 // cell move anew, but not those of the edges. Argument: the threads the
 // node walks may use.
 void BM_CLGridDotDragRun(benchmark::State& State) {
-  const int32_t Before = SetNodeThreadLimit(int32_t(State.range(0)));
   TKromelPreset Preset;
   Preset.LogDecoder->MaxColor->SetValue(MaxColorWhite);
   Preset.CLGrid->Enabled->SetValue(1);
@@ -135,18 +141,7 @@ void BM_CLGridDotDragRun(benchmark::State& State) {
         D.Y = Rest[C][R].Y + int32_t(std::nearbyint(Tent * DY));
       }
   };
-  TLutPipeline Pipeline(Preset);
-  Pipeline.SetLutSize(33);
-  Place(0);
-  Pipeline.CalcLut();
-  int32_t Step = 0;
-  for (auto _ : State) {
-    Place(++Step);
-    Pipeline.InvalidateLutStages(3);
-    benchmark::DoNotOptimize(Pipeline.CalcLut());
-  }
-  State.counters["threads"] = NodeThreadLimit();
-  SetNodeThreadLimit(Before);
+  Drag(State, Preset, Place);
 }
 
 BENCHMARK(BM_CLGridDotDragRun)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
