@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <utility>
@@ -58,6 +59,26 @@ inline void ScaleGrid(T2DEnvelopeDots& Grid, float Factor) {
       D.X = int32_t(std::nearbyint(D.X * Factor));
       D.Y = int32_t(std::nearbyint(D.Y * Factor));
     }
+}
+
+// Two LUTs equal bit for bit (the same operations in the same order), or
+// how many nodes differ and by how much.
+inline ::testing::AssertionResult SameNodes(const T3DLut& A, const T3DLut& B) {
+  if (A.Count != B.Count || A.Count <= 0 || !A.HasPlanes() || !B.HasPlanes())
+    return ::testing::AssertionFailure() << "node counts " << A.Count << " and " << B.Count;
+  const size_t Bytes = sizeof(float) * size_t(A.Count);
+  if (std::memcmp(A.R, B.R, Bytes) == 0 && std::memcmp(A.G, B.G, Bytes) == 0 &&
+      std::memcmp(A.B, B.B, Bytes) == 0)
+    return ::testing::AssertionSuccess();
+  float Worst = 0;
+  int32_t Differ = 0;
+  for (int32_t k = 0; k < A.Count; ++k) {
+    const float D = std::max({std::fabs(A.R[k] - B.R[k]), std::fabs(A.G[k] - B.G[k]),
+                              std::fabs(A.B[k] - B.B[k])});
+    Differ += D != 0 || std::memcmp(&A.R[k], &B.R[k], sizeof(float)) != 0 ? 1 : 0;
+    Worst = std::max(Worst, D);
+  }
+  return ::testing::AssertionFailure() << Differ << " nodes differ, by up to " << Worst;
 }
 
 // The largest channel difference between two LUTs of one shape.

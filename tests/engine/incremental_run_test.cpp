@@ -18,24 +18,7 @@
 namespace kromel {
 namespace {
 
-// Equal bit for bit: the same operations in the same order.
-::testing::AssertionResult SameNodes(const T3DLut& A, const T3DLut& B) {
-  if (A.Count != B.Count || A.Count <= 0 || !A.HasPlanes() || !B.HasPlanes())
-    return ::testing::AssertionFailure() << "node counts " << A.Count << " and " << B.Count;
-  const size_t Bytes = sizeof(float) * size_t(A.Count);
-  if (std::memcmp(A.R, B.R, Bytes) == 0 && std::memcmp(A.G, B.G, Bytes) == 0 &&
-      std::memcmp(A.B, B.B, Bytes) == 0)
-    return ::testing::AssertionSuccess();
-  float Worst = 0;
-  int32_t Differ = 0;
-  for (int32_t k = 0; k < A.Count; ++k) {
-    const float D = std::max({std::fabs(A.R[k] - B.R[k]), std::fabs(A.G[k] - B.G[k]),
-                              std::fabs(A.B[k] - B.B[k])});
-    Differ += D != 0 || std::memcmp(&A.R[k], &B.R[k], sizeof(float)) != 0 ? 1 : 0;
-    Worst = std::max(Worst, D);
-  }
-  return ::testing::AssertionFailure() << Differ << " nodes differ, by up to " << Worst;
-}
+using testing::SameNodes;
 
 struct TStageEdit {
   const char* Name;

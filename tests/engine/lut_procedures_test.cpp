@@ -164,11 +164,7 @@ TEST_F(LutProcedures, ResultsKeptByNodeAreEachConversionsOwn) {
     ProcessColorModelConversion(Fresh, &Fresh, lcsProfileRGB, &Settings);
     ProcessColorModelConversion(Memo, &Memo, lcsProfileRGB, &Settings, nullptr, &Kept);
     ASSERT_EQ(Memo.ColorSpace, lcsProfileRGB);
-    for (int32_t k = 0; k < In.Count; ++k)
-      ASSERT_TRUE(std::bit_cast<uint32_t>(Memo.R[k]) == std::bit_cast<uint32_t>(Fresh.R[k]) &&
-                  std::bit_cast<uint32_t>(Memo.G[k]) == std::bit_cast<uint32_t>(Fresh.G[k]) &&
-                  std::bit_cast<uint32_t>(Memo.B[k]) == std::bit_cast<uint32_t>(Fresh.B[k]))
-          << "node " << k;
+    ASSERT_TRUE(SameNodes(Memo, Fresh));
     if (Last.Count > 0 && MaxDifference(Last, Memo) > 0) ++Differ;
     ASSERT_TRUE(Last.CopyFrom(Memo));
   }

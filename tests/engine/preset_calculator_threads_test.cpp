@@ -12,6 +12,8 @@
 namespace kromel {
 namespace {
 
+using testing::SameNodes;
+
 // Every unit on, with grids and curves moved off their defaults.
 void SwitchEverythingOn(TKromelPreset& P) {
   P.LogDecoder->MaxColor->SetValue(MaxColorWhite);
@@ -37,12 +39,6 @@ void SwitchEverythingOn(TKromelPreset& P) {
   P.MaskUnit()->Enabled->SetValue(1);
   P.Master->MasterSwitch->SetValue(1);
   P.Master->Saturation->SetValue(0.7f);
-}
-
-bool SameBits(const T3DLut& A, const T3DLut& B) {
-  const size_t Bytes = size_t(A.Count) * sizeof(float);
-  return A.Count == B.Count && A.Count > 0 && std::memcmp(A.R, B.R, Bytes) == 0 &&
-         std::memcmp(A.G, B.G, Bytes) == 0 && std::memcmp(A.B, B.B, Bytes) == 0;
 }
 
 class PresetCalculatorThreadTest : public testing::EngineTest {
@@ -72,7 +68,7 @@ TEST_F(PresetCalculatorThreadTest, FullRunEqualsTheOneThreadRun) {
     T3DLut One, Many;
     Run(1, C.Size, C.MaskDestination, One);
     Run(8, C.Size, C.MaskDestination, Many);
-    EXPECT_TRUE(SameBits(One, Many)) << "size " << C.Size << " mask at " << C.MaskDestination;
+    EXPECT_TRUE(SameNodes(One, Many)) << "size " << C.Size << " mask at " << C.MaskDestination;
   }
 }
 

@@ -21,6 +21,8 @@
 namespace kromel {
 namespace {
 
+using testing::SameNodes;
+
 using testing::EngineTest;
 using testing::MaxDifference;
 
@@ -44,12 +46,6 @@ void MoveEverything(TKromelPreset& P, float Amount) {
   P.MaskUnit()->HueMin = 0.25f;
   P.Master->MasterSwitch->SetValue(1);
   P.Master->Saturation->SetValue(0.7f);
-}
-
-bool SameBits(const T3DLut& A, const T3DLut& B) {
-  const size_t Bytes = size_t(A.Count) * sizeof(float);
-  return A.Count == B.Count && A.Count > 0 && std::memcmp(A.R, B.R, Bytes) == 0 &&
-         std::memcmp(A.G, B.G, Bytes) == 0 && std::memcmp(A.B, B.B, Bytes) == 0;
 }
 
 // The result of a fresh pipeline over an independent copy of P, and its
@@ -152,7 +148,7 @@ TEST_F(PresetSnapshotTest, SnapshotRunEqualsARunOnThePresetItself) {
   Direct.SetLutSize(17);
   T3DLut Out;
   ASSERT_TRUE(Direct.CalcLutTransform(Out));
-  EXPECT_TRUE(SameBits(Pipeline.MainLut, Out));
+  EXPECT_TRUE(SameNodes(Pipeline.MainLut, Out));
 }
 
 // A run on another thread is held inside its stages; meanwhile the editing
@@ -180,7 +176,7 @@ TEST_F(PresetSnapshotTest, EditsNeverWaitForARunAndTheStaleRunIsAbandoned) {
   EXPECT_EQ(Pipeline.RunSnapshot(), TLutPipeline::TRunResult::NothingPosted);
   T3DLut Want;
   FreshResult(P, 33, Want);
-  EXPECT_TRUE(SameBits(Pipeline.MainLut, Want));
+  EXPECT_TRUE(SameNodes(Pipeline.MainLut, Want));
   EXPECT_TRUE(Silent()) << ::testing::PrintToString(Messages());
 }
 
@@ -203,7 +199,7 @@ TEST_F(PresetSnapshotTest, AStageAStoppedRunLeftUnfinishedIsMadeAgain) {
   EXPECT_EQ(Pipeline.RunSnapshot(), TLutPipeline::TRunResult::Done);
   T3DLut Want;
   FreshResult(P, 33, Want);
-  EXPECT_TRUE(SameBits(Pipeline.MainLut, Want));
+  EXPECT_TRUE(SameNodes(Pipeline.MainLut, Want));
   EXPECT_TRUE(Silent()) << ::testing::PrintToString(Messages());
 }
 
@@ -229,12 +225,12 @@ TEST_F(PresetSnapshotTest, ARunFurtherOnFinishesBeforeTheNewerOne) {
   Pipeline.PostSnapshot();
   EXPECT_EQ(Run.Finish(), TLutPipeline::TRunResult::Done);
   EXPECT_EQ(Pipeline.AbandonedRuns(), 0);
-  EXPECT_TRUE(SameBits(Pipeline.MainLut, Older));
+  EXPECT_TRUE(SameNodes(Pipeline.MainLut, Older));
   EXPECT_EQ(Pipeline.RunSnapshot(), TLutPipeline::TRunResult::Done);
   T3DLut Want;
   FreshResult(P, 33, Want);
-  EXPECT_TRUE(SameBits(Pipeline.MainLut, Want));
-  EXPECT_FALSE(SameBits(Want, Older));
+  EXPECT_TRUE(SameNodes(Pipeline.MainLut, Want));
+  EXPECT_FALSE(SameNodes(Want, Older));
 }
 
 // A snapshot replaced before any run took it is dropped, its
@@ -254,7 +250,7 @@ TEST_F(PresetSnapshotTest, OnlyTheLatestSnapshotRuns) {
   EXPECT_EQ(Pipeline.RunSnapshot(), TLutPipeline::TRunResult::NothingPosted);
   T3DLut Want;
   FreshResult(P, 9, Want);
-  EXPECT_TRUE(SameBits(Pipeline.MainLut, Want));
+  EXPECT_TRUE(SameNodes(Pipeline.MainLut, Want));
   Pipeline.PostSnapshot();
   Pipeline.SetLutSize(11);
   EXPECT_EQ(Pipeline.RunSnapshot(), TLutPipeline::TRunResult::NothingPosted);
@@ -284,7 +280,7 @@ TEST_F(PresetSnapshotTest, UnchangedCurves2DGridsAreResampledOnce) {
   EXPECT_EQ(T2DCurvesGridCache::Resamplings(), Before);
   T3DLut Want;
   FreshResult(P, 9, Want);
-  EXPECT_TRUE(SameBits(Pipeline.MainLut, Want));
+  EXPECT_TRUE(SameNodes(Pipeline.MainLut, Want));
   // A moved dot is resampled once, in its own grid only.
   const int64_t Moved = T2DCurvesGridCache::Resamplings();
   P.Curves2D->RB->Grid.Dots[3][3].X += 25;
@@ -293,7 +289,7 @@ TEST_F(PresetSnapshotTest, UnchangedCurves2DGridsAreResampledOnce) {
   ASSERT_EQ(Pipeline.RunSnapshot(), TLutPipeline::TRunResult::Done);
   EXPECT_EQ(T2DCurvesGridCache::Resamplings(), Moved + 1);
   FreshResult(P, 9, Want);
-  EXPECT_TRUE(SameBits(Pipeline.MainLut, Want));
+  EXPECT_TRUE(SameNodes(Pipeline.MainLut, Want));
 }
 
 // Runs that leave a grid's moves as they were work out none of its
@@ -335,8 +331,8 @@ TEST_F(PresetSnapshotTest, GridHandOversAreWorkedOutOnlyForNodesThatMove) {
       const int64_t Worked = C.Worked() - Before;
       T3DLut Want, WantStage2;
       FreshResult(P, 17, Want, &WantStage2);
-      EXPECT_TRUE(SameBits(Pipeline.MainLut, Want));
-      EXPECT_TRUE(SameBits(*Pipeline.Calculator.LutStep[2], WantStage2));
+      EXPECT_TRUE(SameNodes(Pipeline.MainLut, Want));
+      EXPECT_TRUE(SameNodes(*Pipeline.Calculator.LutStep[2], WantStage2));
       return Worked;
     };
     // Everything the grid moves was worked out by the first run.
