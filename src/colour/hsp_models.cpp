@@ -16,6 +16,7 @@ namespace {
 
 using model_maths::FinalClamp;
 using model_maths::Pi;
+using model_maths::QuickAngle;
 using model_maths::Sqr;
 using model_maths::TDoubleMaths;
 using model_maths::TSingleMaths;
@@ -168,11 +169,21 @@ void Core(T H, T S, T Lum, THue Form, T& R, T& G, T& B) {
   B = C[2];
 }
 
+// static_cast<float>((std::atan2(Y, X) - Offset) / TwoPi) from A, atan2
+// to within far less than Slack: the float every value within Slack of the
+// turn rounds to, else (rarely) atan2's own. A zero turn takes atan2 too.
+float TurnFrom(double A, double Y, double X, double Offset) {
+  constexpr double Slack = 1e-12;
+  const double V = (A - Offset) * (1 / TwoPi);
+  const float F = static_cast<float>(V);
+  if (V != 0 && static_cast<float>(V - Slack) == F && static_cast<float>(V + Slack) == F) return F;
+  return static_cast<float>((std::atan2(Y, X) - Offset) / TwoPi);
+}
+
 // static_cast<float>((std::atan2(Y, X) - Offset) / TwoPi), worked out
-// cheaply for a point near the thread's last one (the points of one path
-// through the model): its angle is the last angle plus the small angle
-// between the two, by series. The full atan2 is taken where the series'
-// float could round differently, far beyond any error of either way.
+// cheaply: for a point near the thread's last one (the points of one path
+// through the model) its angle is the last angle plus the small angle
+// between the two, by series; any other takes QuickAngle.
 struct TLastAngle {
   double X = 0, Y = 0, Angle = 0;
   bool Known = false;
@@ -180,10 +191,11 @@ struct TLastAngle {
 thread_local TLastAngle LastAngle;
 
 // Near: the point lies on a path (the unlimited forms walk them); the
-// points of a whole grid's conversion lie far apart and take atan2 at once.
+// points of a whole grid's conversion lie far apart and take QuickAngle at
+// once.
 float TurnOf(float Yf, float Xf, double Offset, bool Near) {
   const double X = Xf, Y = Yf;
-  if (!Near) return static_cast<float>((std::atan2(Y, X) - Offset) / TwoPi);
+  if (!Near) return TurnFrom(QuickAngle(Y, X), Y, X, Offset);
   TLastAngle& L = LastAngle;
   if (L.Known && std::isfinite(X) && std::isfinite(Y)) {
     // Exact products of floats; each sum rounds once.
@@ -195,18 +207,12 @@ float TurnOf(float Yf, float Xf, double Offset, bool Near) {
           L.Angle + (std::fabs(Cross) <= 0.004 * Dot
                          ? d * (1 - d2 * (1.0 / 3 - d2 * (1.0 / 5)))
                          : d * (1 - d2 * (1.0 / 3 - d2 * (1.0 / 5 - d2 * (1.0 / 7 - d2 / 9)))));
-      if (std::fabs(A) < 3.1) {
-        constexpr double Slack = 1e-12;
-        const double V = (A - Offset) * (1 / TwoPi);
-        const float F = static_cast<float>(V);
-        if (V != 0 && static_cast<float>(V - Slack) == F && static_cast<float>(V + Slack) == F)
-          return F;
-      }
+      if (std::fabs(A) < 3.1) return TurnFrom(A, Y, X, Offset);
     }
   }
-  const double A = std::atan2(Y, X);
+  const double A = QuickAngle(Y, X);
   if (std::isfinite(X) && std::isfinite(Y) && (X != 0 || Y != 0)) L = {X, Y, A, true};
-  return static_cast<float>((A - Offset) / TwoPi);
+  return TurnFrom(A, Y, X, Offset);
 }
 
 // LStarToLinear, kept for the thread's last lightness (a path mostly keeps
@@ -377,7 +383,10 @@ bool SegmentBelow(bool Squared, double Lum, double X0, double Y0, double X1, dou
   double S = std::max(R0, R1);
   if (Squared) S = std::sqrt(S);
   S = std::min(S * (1 + 1e-4), 1.0);
-  const auto Turns = [](double X, double Y) { return Wrapped((std::atan2(Y, X) - Pi / 4) / TwoPi); };
+  // At any hue Core's largest channel is Lum over at least
+  // W[Max] + (1 - S)(1 - W[Max]), least for blue, the lightest weight.
+  if (Lum / (WB + (1 - S) * (1 - WB)) < Limit) return true;
+  const auto Turns = [](double X, double Y) { return Wrapped((QuickAngle(Y, X) - Pi / 4) / TwoPi); };
   // The arc of hues from Start over Length turns.
   double Start, Length;
   if (R0 == 0 || R1 == 0) {
@@ -389,7 +398,7 @@ bool SegmentBelow(bool Squared, double Lum, double X0, double Y0, double X1, dou
       Start = 0;
       Length = 1;
     } else {
-      const double Turn = std::atan2(Cross, Dot) / TwoPi;
+      const double Turn = QuickAngle(Cross, Dot) / TwoPi;
       Start = Turns(X0, Y0) + std::min(Turn, 0.0);
       Length = std::fabs(Turn);
     }

@@ -3,6 +3,7 @@
 // (the same steps by formula, as the gamut table builder needs them).
 // Internal to the colour library.
 #pragma once
+#include <array>
 #include <cmath>
 
 #include "colour/log_gamma.h"
@@ -97,6 +98,31 @@ inline void SphereSolve(T N, T X, T Y, T& R, T& G, T& B) {
   B = (std::sqrt(U) - 4 * Y) / 6;
   G = B - (X / S) * static_cast<T>(0.5) + Y;
   R = X / S + G;
+}
+
+// atan2(Y, X) to within a few parts in 1e16, about a third cheaper: the
+// angle of the nearest 64th below 1 of the smaller coordinate over the
+// larger, from a table, plus the series of the small angle left (below
+// 1/128, so its first five terms reach 1e-23). Zeros, infinities and NaNs
+// take atan2 itself.
+inline double QuickAngle(double Y, double X) {
+  static const std::array<double, 65> Steps = [] {
+    std::array<double, 65> A{};
+    for (size_t I = 0; I < A.size(); ++I) A[I] = std::atan(double(I) / 64);
+    return A;
+  }();
+  const double AX = std::fabs(X), AY = std::fabs(Y);
+  const bool Steep = AY > AX;
+  const double Near = Steep ? AX : AY, Far = Steep ? AY : AX;
+  if (!(Far > 0 && Far < INFINITY && Near <= Far)) return std::atan2(Y, X);
+  const int I = static_cast<int>(Near / Far * 64 + 0.5);
+  const double C = I * (1.0 / 64);
+  // tan(A - atan C) for tan A = Near/Far.
+  const double D = (Near - C * Far) / (Far + C * Near), D2 = D * D;
+  double A = Steps[size_t(I)] + D * (1 - D2 * (1.0 / 3 - D2 * (1.0 / 5 - D2 * (1.0 / 7 - D2 / 9))));
+  if (Steep) A = Pi / 2 - A;
+  if (X < 0) A = Pi - A;
+  return std::signbit(Y) ? -A : A;
 }
 
 // Each channel above 1 becomes 1, then each below 0 becomes 0.

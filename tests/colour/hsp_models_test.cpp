@@ -10,6 +10,7 @@
 
 #include "colour/gamut_tables.h"
 #include "colour/log_gamma.h"
+#include "colour/model_maths.h"
 
 namespace kromel {
 namespace {
@@ -350,4 +351,34 @@ TEST(HSPModels, TheExtendedInversesStayInsideTheCube) {
 }
 
 }  // namespace
+// The quick angle is atan2's to within a few parts in 1e16 wherever the
+// colour models take it: float coordinates of any size and sign, ratios at
+// and between the table's steps; zeros, infinities and NaNs are atan2's
+// own.
+TEST(HSPModels, QuickAngleIsAtan2) {
+  using model_maths::QuickAngle;
+  const double Special[][2] = {{0.0, 1.0},      {-0.0, 1.0},     {0.0, -1.0},    {-0.0, -1.0},
+                               {1.0, 0.0},      {1.0, -0.0},     {-1.0, 0.0},    {-1.0, -0.0},
+                               {0.0, 0.0},      {-0.0, 0.0},     {0.0, -0.0},    {-0.0, -0.0},
+                               {INFINITY, 1.0}, {1.0, -INFINITY}, {INFINITY, INFINITY},
+                               {NAN, 1.0},      {1.0, NAN},      {1e-45, 1e38}, {1e38, -1e-45}};
+  for (const auto& P : Special) {
+    const double Want = std::atan2(P[0], P[1]), Got = QuickAngle(P[0], P[1]);
+    if (std::isnan(Want))
+      EXPECT_TRUE(std::isnan(Got)) << P[0] << " " << P[1];
+    else
+      EXPECT_EQ(std::bit_cast<uint64_t>(Want), std::bit_cast<uint64_t>(Got)) << P[0] << " " << P[1];
+  }
+  std::mt19937 Engine(3);
+  std::uniform_real_distribution<float> Unit(-1, 1), Octave(-30, 30);
+  double Worst = 0;
+  for (int32_t I = 0; I < 1000000; ++I) {
+    float Y = Unit(Engine) * std::exp2(Octave(Engine)), X = Unit(Engine) * std::exp2(Octave(Engine));
+    if (I % 4 == 0) X = Y * (static_cast<float>(I % 129) / 128 + Unit(Engine) * 1e-3f);  // on and near the steps
+    if (I % 8 == 1) std::swap(X, Y);
+    Worst = std::max(Worst, std::fabs(QuickAngle(Y, X) - std::atan2(double(Y), double(X))));
+  }
+  EXPECT_LT(Worst, 1e-15);
+}
+
 }  // namespace kromel
