@@ -223,9 +223,12 @@ float ExitOf(const TMovePath& Path, float Far, const TExitScan& Scan = {}) {
   const float Lowest = Level[0], Highest = Level[OvershootLevels - 1];
   const TLevelBounds* Bounds = KnownBounds(Scan.Least, Scan.Most, Path.Below);
   if (Bounds != nullptr && StaysBelowLowest(Path, Far, *Bounds)) {
-    // What the scan below finds when no point reaches the lowest level.
-    for (int32_t K = 0; K < ScanSteps; ++K)
-      if (Far * float(K) / ScanSteps >= Scan.Enough) return Far;
+    // What the scan below finds when no point reaches the lowest level: Far
+    // once a scan point Far * K / ScanSteps lies at Enough. Those points
+    // only grow (or only fall) with K, so the first or the last decides.
+    if (Far * float(0) / ScanSteps >= Scan.Enough ||
+        Far * float(ScanSteps - 1) / ScanSteps >= Scan.Enough)
+      return Far;
     float Sum = 0;
     for (int32_t L = 0; L < OvershootLevels; ++L) Sum += Far;
     return Sum / OvershootLevels;
