@@ -378,7 +378,9 @@ double LargestChannel(double H, double S, double Lum) {
 // float inverse's rounding of hue, radius and channels many times over.
 bool SegmentBelow(bool Squared, double Lum, double X0, double Y0, double X1, double Y1,
                   double Limit) {
-  const double R0 = std::hypot(X0, Y0) / 100, R1 = std::hypot(X1, Y1) / 100;
+  // The ends are floats: their squares are exact, and hypot's care for
+  // overflow is not needed.
+  const double R0 = std::sqrt(X0 * X0 + Y0 * Y0) / 100, R1 = std::sqrt(X1 * X1 + Y1 * Y1) / 100;
   if (R0 == 0 && R1 == 0) return Lum < Limit;
   double S = std::max(R0, R1);
   if (Squared) S = std::sqrt(S);
