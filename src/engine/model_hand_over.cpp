@@ -533,6 +533,14 @@ bool TModelHandOver::Move(const float From[3], float To[3], float* Rgb, TNodeSta
   if (Plain != nullptr) {
     if (!Start.LinKnown) {
       for (int32_t I = 0; I < 3; ++I) Start.Lin[I] = GammaSRGBToLinear(In[I]);
+      // The ratio of the two measures at the node, which scales the
+      // chroma the partner moves it by.
+      float Lo = 1, Hi = 0;
+      for (int32_t I = 0; I < 3; ++I) {
+        Lo = std::min(Lo, Lin[I]);
+        Hi = std::max(Hi, Lin[I]);
+      }
+      Start.PlainScale = Hi > 0 ? std::pow(std::min(Hi, 1 - Lo) / Hi, PlainPower) : 1;
       Start.LinKnown = Start.Changed = true;
     }
     float Lo = 1;
@@ -545,12 +553,7 @@ bool TModelHandOver::Move(const float From[3], float To[3], float* Rgb, TNodeSta
   if (W > 0) {
     // The partner moves the node by the model's move, its chroma scaled
     // by the ratio of the two measures at the node.
-    float Lo = 1, Hi = 0;
-    for (int32_t I = 0; I < 3; ++I) {
-      Lo = std::min(Lo, Lin[I]);
-      Hi = std::max(Hi, Lin[I]);
-    }
-    const float k = Hi > 0 ? std::pow(std::min(Hi, 1 - Lo) / Hi, PlainPower) : 1;
+    const float k = Start.PlainScale;
     if (!Start.PlainKnown) {
       Plain->Forward(In[0], In[1], In[2], Start.PlainFrom[0], Start.PlainFrom[1], Start.PlainFrom[2]);
       Start.PlainKnown = Start.Changed = true;
@@ -607,22 +610,24 @@ bool THandOverMemo::Move(const TModelHandOver& HandOver, int32_t k, const float 
     return false;
   }
   TModelHandOver::TNodeStart Start;
-  float Part[11];
+  float Part[12];
   if (FStarts.Take(k, From, Part)) {
     std::copy(Part, Part + 3, Start.Raw);
     std::copy(Part + 3, Part + 6, Start.Lin);
     std::copy(Part + 6, Part + 9, Start.PlainFrom);
+    Start.PlainScale = Part[9];
     Start.RawKnown = true;
-    Start.LinKnown = Part[9] != 0;
-    Start.PlainKnown = Part[10] != 0;
+    Start.LinKnown = Part[10] != 0;
+    Start.PlainKnown = Part[11] != 0;
   }
   HandOver.Move(From, To, Rgb, Start);
   if (Start.Changed) {
     std::copy(Start.Raw, Start.Raw + 3, Part);
     std::copy(Start.Lin, Start.Lin + 3, Part + 3);
     std::copy(Start.PlainFrom, Start.PlainFrom + 3, Part + 6);
-    Part[9] = Start.LinKnown ? 1.0f : 0.0f;
-    Part[10] = Start.PlainKnown ? 1.0f : 0.0f;
+    Part[9] = Start.PlainScale;
+    Part[10] = Start.LinKnown ? 1.0f : 0.0f;
+    Part[11] = Start.PlainKnown ? 1.0f : 0.0f;
     FStarts.Keep(k, Part);
   }
   std::copy(To, To + 3, Kept);

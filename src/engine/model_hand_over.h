@@ -61,12 +61,13 @@ public:
   bool Move(const float From[3], float To[3], float* Rgb = nullptr) const;
 
   // What a move works out from its node alone: the model's unlimited
-  // inverse of From, its linear channels and the plain partner's
-  // coordinates (the last two for a model with a plain partner), each
-  // with whether it is known. A drag moves the same nodes to new places
-  // run after run.
+  // inverse of From, its linear channels with the partner's chroma scale
+  // at the node, and the plain partner's coordinates (all but the first
+  // for a model with a plain partner), each with whether it is known. A
+  // drag moves the same nodes to new places run after run.
   struct TNodeStart {
     float Raw[3]{}, Lin[3]{}, PlainFrom[3]{};
+    float PlainScale = 1;  // known with Lin
     bool RawKnown = false, LinKnown = false, PlainKnown = false;
     bool Changed = false;  // set when the move filled in a part
   };
@@ -112,9 +113,9 @@ class THandOverMemo {
  private:
   // From, To and whether Rgb is asked for; To's result and Rgb's.
   TNodeMemoOf<7, 6> FNodes;
-  // From; its TNodeStart (Raw, Lin, PlainFrom, and 1 where Lin, PlainFrom
-  // are known).
-  TNodeMemoOf<3, 11> FStarts;
+  // From; its TNodeStart (Raw, Lin, PlainFrom, PlainScale, and 1 where
+  // Lin, PlainFrom are known).
+  TNodeMemoOf<3, 12> FStarts;
 };
 
 }  // namespace kromel
