@@ -386,7 +386,7 @@ bool SegmentBelow(bool Squared, double Lum, double X0, double Y0, double X1, dou
   if (Squared) S = std::sqrt(S);
   S = std::min(S * (1 + 1e-4), 1.0);
   // At any hue Core's largest channel is Lum over at least
-  // W[Max] + (1 - S)(1 - W[Max]), least for blue, the lightest weight.
+  // W[Max] + (1 - S)(1 - W[Max]), least for blue, the smallest weight.
   if (Lum / (WB + (1 - S) * (1 - WB)) < Limit) return true;
   const auto Turns = [](double X, double Y) { return Wrapped((QuickAngle(Y, X) - Pi / 4) / TwoPi); };
   // The arc of hues from Start over Length turns.

@@ -100,11 +100,11 @@ inline void SphereSolve(T N, T X, T Y, T& R, T& G, T& B) {
   R = X / S + G;
 }
 
-// atan2(Y, X) to within a few parts in 1e16, about a third cheaper: the
-// angle of the nearest 64th below 1 of the smaller coordinate over the
-// larger, from a table, plus the series of the small angle left (below
-// 1/128, so its first five terms reach 1e-23). Zeros, infinities and NaNs
-// take atan2 itself.
+// atan2(Y, X) to within a few parts in 1e16, by a table and a short
+// series: the angle of the nearest 64th below 1 of the smaller coordinate
+// over the larger, plus the series of the small angle left (below 1/128,
+// so its first five terms reach 1e-23). Zeros, infinities and NaNs take
+// atan2 itself.
 inline double QuickAngle(double Y, double X) {
   static const std::array<double, 65> Steps = [] {
     std::array<double, 65> A{};
