@@ -531,20 +531,20 @@ bool TModelHandOver::Move(const float From[3], float To[3], float* Rgb, TNodeSta
   NodeColour();
   float W = 0;
   if (Plain != nullptr) {
-    if (!Start.LinKnown) {
+    const bool Fresh = !Start.LinKnown;
+    if (Fresh)
       for (int32_t I = 0; I < 3; ++I) Start.Lin[I] = GammaSRGBToLinear(In[I]);
+    float Lo = 1, Hi = 0;
+    for (int32_t I = 0; I < 3; ++I) {
+      Lo = std::min(Lo, Lin[I]);
+      Hi = std::max(Hi, Lin[I]);
+    }
+    if (Fresh) {
       // The ratio of the two measures at the node, which scales the
       // chroma the partner moves it by.
-      float Lo = 1, Hi = 0;
-      for (int32_t I = 0; I < 3; ++I) {
-        Lo = std::min(Lo, Lin[I]);
-        Hi = std::max(Hi, Lin[I]);
-      }
       Start.PlainScale = Hi > 0 ? std::pow(std::min(Hi, 1 - Lo) / Hi, PlainPower) : 1;
       Start.LinKnown = Start.Changed = true;
     }
-    float Lo = 1;
-    for (int32_t I = 0; I < 3; ++I) Lo = std::min(Lo, Lin[I]);
     W = WeightOf(Lo, std::hypot(To[1], To[2]) / 100);
   }
   bool IsBent = true;

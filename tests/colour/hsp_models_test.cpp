@@ -350,7 +350,6 @@ TEST(HSPModels, TheExtendedInversesStayInsideTheCube) {
   EXPECT_FALSE(HSPExtendedChromaSegmentWithin(50, NAN, -40, 50, 20, 10, -1e-4f, 1.001f));
 }
 
-}  // namespace
 // The quick angle is atan2's to within a few parts in 1e16 wherever the
 // colour models take it: float coordinates of any size and sign, ratios at
 // and between the table's steps; zeros, infinities and NaNs are atan2's
@@ -381,4 +380,5 @@ TEST(HSPModels, QuickAngleIsAtan2) {
   EXPECT_LT(Worst, 1e-15);
 }
 
+}  // namespace
 }  // namespace kromel
