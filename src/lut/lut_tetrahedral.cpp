@@ -14,8 +14,8 @@
 #if defined(__x86_64__) || defined(__i386__)
 #define KROMEL_LUT_AVX2 1
 #include <immintrin.h>
-#define KROMEL_AVX2 __attribute__((target("avx2")))
-#define KROMEL_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+#define KROMEL_AVX2 __attribute__((target("avx2,fma")))
+#define KROMEL_AVX2_INLINE __attribute__((target("avx2,fma"), always_inline)) inline
 #define KROMEL_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512dq,avx512vl")))
 #define KROMEL_AVX512_INLINE \
   __attribute__((target("avx2,avx512f,avx512bw,avx512dq,avx512vl"), always_inline)) inline
@@ -33,7 +33,8 @@ TLutRowWidth CpuRowWidth() {
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl"))
       return TLutRowWidth::Sixteen;
-    return __builtin_cpu_supports("avx2") ? TLutRowWidth::Eight : TLutRowWidth::Plain;
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? TLutRowWidth::Eight
+                                                                           : TLutRowWidth::Plain;
   }();
   return Width;
 #else
@@ -297,7 +298,6 @@ struct TPreparedRows {
 
   KROMEL_AVX2 static int64_t Rows64To32(const TPreparedLut& L, const TPixel64* Src, TVPixel32* Dst,
                                         int64_t Count, bool UseAlpha) {
-    const __m256 WordMax = _mm256_set1_ps(65535.0f);
     const __m256i B255 = _mm256_set1_epi32(255);
     int64_t i = 0;
     for (; i + 8 <= Count; i += 8) {
@@ -313,7 +313,7 @@ struct TPreparedRows {
                                  MixWord(Ri, Zero, B255, Zero), Zero));
         continue;
       }
-      __m256 R = Unit(Ri, WordMax), G = Unit(Gi, WordMax), B = Unit(Bi, WordMax);
+      __m256 R = Unit(Ri, 65535.0f), G = Unit(Gi, 65535.0f), B = Unit(Bi, 65535.0f);
       Lookup8(L, R, G, B);
       __m256i OR = ToByte(R), OG = ToByte(G), OB = ToByte(B);
       if (UseAlpha) {
@@ -329,10 +329,14 @@ struct TPreparedRows {
     return i;
   }
 
-  // Whole numbers to units: I / Max (exactly word / 65535 or byte / 255
-  // as the plain loop computes it).
-  KROMEL_AVX2_INLINE static __m256 Unit(__m256i I, __m256 Max) {
-    return _mm256_div_ps(_mm256_cvtepi32_ps(I), Max);
+  // Whole numbers to units: I / M, correctly rounded as the plain loop's
+  // division, without one: the product by the rounded reciprocal, then one
+  // step by its exact residual. That gives the quotient's bits for every
+  // word over 65535 and every byte over 255 (a test checks them all).
+  KROMEL_AVX2_INLINE static __m256 Unit(__m256i I, float M) {
+    const __m256 X = _mm256_cvtepi32_ps(I), Max = _mm256_set1_ps(M), Inv = _mm256_set1_ps(1.0f / M);
+    const __m256 Q = _mm256_mul_ps(X, Inv);
+    return _mm256_fmadd_ps(_mm256_fnmadd_ps(Q, Max, X), Inv, Q);
   }
 
   // Eight 16-bit pixels' channels, one vector each.
@@ -362,7 +366,6 @@ struct TPreparedRows {
 
   KROMEL_AVX2 static int64_t Rows64(const TPreparedLut& L, const TPixel64* Src, TPixel64* Dst,
                                     int64_t Count, bool UseAlpha) {
-    const __m256 WordMax = _mm256_set1_ps(65535.0f);
     const __m256i W65535 = _mm256_set1_epi32(65535);
     // In place the destination's alpha is the source's: no second read.
     const bool InPlace = Src == Dst;
@@ -370,7 +373,7 @@ struct TPreparedRows {
     for (; i + 8 <= Count; i += 8) {
       __m256i Ri, Gi, Bi, Ai;
       LoadWords(Src + i, Ri, Gi, Bi, Ai);
-      __m256 R = Unit(Ri, WordMax), G = Unit(Gi, WordMax), B = Unit(Bi, WordMax);
+      __m256 R = Unit(Ri, 65535.0f), G = Unit(Gi, 65535.0f), B = Unit(Bi, 65535.0f);
       Lookup8(L, R, G, B);
       __m256i OR = ToWord(R), OG = ToWord(G), OB = ToWord(B);
       if (UseAlpha) {
@@ -398,7 +401,6 @@ struct TPreparedRows {
   KROMEL_AVX2 static int64_t Rows32(const TPreparedLut& L, const TVPixel32* Src, TVPixel32* Dst,
                                     int64_t Count) {
     const __m256i Byte = _mm256_set1_epi32(0xFF);
-    const __m256 ByteMax = _mm256_set1_ps(255.0f);
     int64_t i = 0;
     for (; i + 8 <= Count; i += 8) {
       const __m256i P = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Src + i));
@@ -406,7 +408,7 @@ struct TPreparedRows {
       const __m256i Gi = _mm256_and_si256(_mm256_srli_epi32(P, 8), Byte);
       const __m256i Ri = _mm256_and_si256(_mm256_srli_epi32(P, 16), Byte);
       const __m256i Ai = _mm256_srli_epi32(P, 24);
-      const __m256 VR = Unit(Ri, ByteMax), VG = Unit(Gi, ByteMax), VB = Unit(Bi, ByteMax);
+      const __m256 VR = Unit(Ri, 255.0f), VG = Unit(Gi, 255.0f), VB = Unit(Bi, 255.0f);
       __m256 R = VR, G = VG, B = VB;
       Lookup8(L, R, G, B);
       const __m256 A = _mm256_cvtepi32_ps(Ai);
@@ -518,8 +520,11 @@ struct TPreparedRows16 {
     B = Blend(L.FB, K, W);
   }
 
-  KROMEL_AVX512_INLINE static __m512 Unit(__m512i I, __m512 Max) {
-    return _mm512_div_ps(_mm512_cvtepi32_ps(I), Max);
+  // I / M as the eight-pixel form's Unit.
+  KROMEL_AVX512_INLINE static __m512 Unit(__m512i I, float M) {
+    const __m512 X = _mm512_cvtepi32_ps(I), Max = _mm512_set1_ps(M), Inv = _mm512_set1_ps(1.0f / M);
+    const __m512 Q = _mm512_mul_ps(X, Inv);
+    return _mm512_fmadd_ps(_mm512_fnmadd_ps(Q, Max, X), Inv, Q);
   }
   // rnd(V) limited to 0..Max (NaN gives 0), as RoundClamp.
   KROMEL_AVX512_INLINE static __m512i Round(__m512 X, __m512 Max) {
@@ -558,7 +563,7 @@ struct TPreparedRows16 {
 
   KROMEL_AVX512 static int64_t Rows64To32(const TPreparedLut& L, const TPixel64* Src, TVPixel32* Dst,
                                           int64_t Count, bool UseAlpha) {
-    const __m512 WordMax = _mm512_set1_ps(65535.0f), ByteMax = _mm512_set1_ps(255.0f);
+    const __m512 ByteMax = _mm512_set1_ps(255.0f);
     const __m512i B255 = _mm512_set1_epi32(255);
     int64_t i = 0;
     for (; i + 16 <= Count; i += 16) {
@@ -572,7 +577,7 @@ struct TPreparedRows16 {
                                           MixWord(Ri, Zero, B255, Zero), Zero));
         continue;
       }
-      __m512 R = Unit(Ri, WordMax), G = Unit(Gi, WordMax), B = Unit(Bi, WordMax);
+      __m512 R = Unit(Ri, 65535.0f), G = Unit(Gi, 65535.0f), B = Unit(Bi, 65535.0f);
       Lookup16(L, R, G, B);
       __m512i OR = Round(_mm512_mul_ps(R, ByteMax), ByteMax);
       __m512i OG = Round(_mm512_mul_ps(G, ByteMax), ByteMax);
@@ -599,7 +604,7 @@ struct TPreparedRows16 {
     for (; i + 16 <= Count; i += 16) {
       __m512i Ri, Gi, Bi, Ai;
       LoadWords(Src + i, Ri, Gi, Bi, Ai);
-      __m512 R = Unit(Ri, WordMax), G = Unit(Gi, WordMax), B = Unit(Bi, WordMax);
+      __m512 R = Unit(Ri, 65535.0f), G = Unit(Gi, 65535.0f), B = Unit(Bi, 65535.0f);
       Lookup16(L, R, G, B);
       __m512i OR = Round(_mm512_mul_ps(R, WordMax), WordMax);
       __m512i OG = Round(_mm512_mul_ps(G, WordMax), WordMax);
@@ -626,7 +631,6 @@ struct TPreparedRows16 {
   KROMEL_AVX512 static int64_t Rows32(const TPreparedLut& L, const TVPixel32* Src, TVPixel32* Dst,
                                       int64_t Count) {
     const __m512i Byte = _mm512_set1_epi32(0xFF);
-    const __m512 ByteMax = _mm512_set1_ps(255.0f);
     int64_t i = 0;
     for (; i + 16 <= Count; i += 16) {
       const __m512i P = _mm512_loadu_si512(Src + i);
@@ -634,7 +638,7 @@ struct TPreparedRows16 {
       const __m512i Gi = _mm512_and_si512(_mm512_srli_epi32(P, 8), Byte);
       const __m512i Ri = _mm512_and_si512(_mm512_srli_epi32(P, 16), Byte);
       const __m512i Ai = _mm512_srli_epi32(P, 24);
-      const __m512 VR = Unit(Ri, ByteMax), VG = Unit(Gi, ByteMax), VB = Unit(Bi, ByteMax);
+      const __m512 VR = Unit(Ri, 255.0f), VG = Unit(Gi, 255.0f), VB = Unit(Bi, 255.0f);
       __m512 R = VR, G = VG, B = VB;
       Lookup16(L, R, G, B);
       const __m512 A = _mm512_cvtepi32_ps(Ai);
