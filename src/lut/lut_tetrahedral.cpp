@@ -316,7 +316,8 @@ struct TPreparedRows {
       __m256 R = Unit(Ri, 65535.0f), G = Unit(Gi, 65535.0f), B = Unit(Bi, 65535.0f);
       Lookup8(L, R, G, B);
       __m256i OR = ToByte(R), OG = ToByte(G), OB = ToByte(B);
-      if (UseAlpha) {
+      // Opaque pixels (A = 65535) mix to the LUT's bytes themselves.
+      if (UseAlpha && !_mm256_testc_si256(Ai, _mm256_set1_epi32(0xFFFF))) {
         // (In * (255 - A8) + A * L) / 65535; the sum stays below 2^26, where
         // (x + 1 + x / 65536) / 65536 is x / 65535 exactly.
         const __m256i Keep = _mm256_sub_epi32(B255, A8);
@@ -582,7 +583,8 @@ struct TPreparedRows16 {
       __m512i OR = Round(_mm512_mul_ps(R, ByteMax), ByteMax);
       __m512i OG = Round(_mm512_mul_ps(G, ByteMax), ByteMax);
       __m512i OB = Round(_mm512_mul_ps(B, ByteMax), ByteMax);
-      if (UseAlpha) {
+      // Opaque pixels (A = 65535) mix to the LUT's bytes themselves.
+      if (UseAlpha && _mm512_cmpneq_epi32_mask(Ai, _mm512_set1_epi32(0xFFFF)) != 0) {
         const __m512i Keep = _mm512_sub_epi32(B255, A8);
         OR = MixWord(Ri, OR, Keep, Ai);
         OG = MixWord(Gi, OG, Keep, Ai);

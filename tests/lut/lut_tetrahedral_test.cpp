@@ -63,7 +63,9 @@ TEST_P(PreparedLut, EightPixelFormMatchesPlainLoop) {
   std::vector<TPixel64> Src(Count);
   std::vector<TVPixel32> Src8(Count);
   for (int32_t i = 0; i < Count; ++i) {
-    const uint16_t A = i % 3 == 0 ? 65535 : static_cast<uint16_t>(Hash01(7 * i) * 65535.0f);
+    // A run of whole opaque groups; elsewhere every third pixel opaque.
+    const bool Opaque = i % 3 == 0 || (i >= 600 && i < 664);
+    const uint16_t A = Opaque ? 65535 : static_cast<uint16_t>(Hash01(7 * i) * 65535.0f);
     // Scattered transparent pixels, and a run of whole transparent groups.
     const bool Clear = i % 11 == 0 || (i >= 403 && i < 445);
     Src[i].Init(TestWord(i, 0, N), TestWord(i, 1, N), TestWord(i, 2, N), Clear ? 0 : A);
