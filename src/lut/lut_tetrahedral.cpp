@@ -220,10 +220,12 @@ struct TPreparedRows {
     __m256i DZ = _mm256_blendv_epi8(S1, SB, _mm256_castps_si256(ZB));
     DZ = _mm256_blendv_epi8(DZ, SG, _mm256_castps_si256(ZG));
     const __m256i All = _mm256_add_epi32(_mm256_add_epi32(SB, SG), S1);
-    __m256i K[4] = {Base, _mm256_add_epi32(Base, DX),
-                    _mm256_sub_epi32(_mm256_add_epi32(Base, All), DZ), _mm256_add_epi32(Base, All)};
-    if (L.FStride == 4)
-      for (__m256i& k : K) k = _mm256_slli_epi32(k, 2);
+    // Offsets in floats; written out so that they stay in registers.
+    const int Shift = L.FStride == 4 ? 2 : 0;
+    const __m256i K[4] = {
+        _mm256_slli_epi32(Base, Shift), _mm256_slli_epi32(_mm256_add_epi32(Base, DX), Shift),
+        _mm256_slli_epi32(_mm256_sub_epi32(_mm256_add_epi32(Base, All), DZ), Shift),
+        _mm256_slli_epi32(_mm256_add_epi32(Base, All), Shift)};
     const __m256 Hi = _mm256_max_ps(_mm256_max_ps(fb, fg), fr);
     const __m256 Lo = _mm256_min_ps(_mm256_min_ps(fb, fg), fr);
     const __m256 Mid = _mm256_max_ps(_mm256_min_ps(fb, fg), _mm256_min_ps(_mm256_max_ps(fb, fg), fr));
@@ -503,10 +505,11 @@ struct TPreparedRows16 {
     __m512i DZ = _mm512_mask_blend_epi32(ZB, S1, SB);
     DZ = _mm512_mask_blend_epi32(ZG, DZ, SG);
     const __m512i All = _mm512_add_epi32(_mm512_add_epi32(SB, SG), S1);
-    __m512i K[4] = {Base, _mm512_add_epi32(Base, DX),
-                    _mm512_sub_epi32(_mm512_add_epi32(Base, All), DZ), _mm512_add_epi32(Base, All)};
-    if (L.FStride == 4)
-      for (__m512i& k : K) k = _mm512_slli_epi32(k, 2);
+    const int Shift = L.FStride == 4 ? 2 : 0;  // as in Lookup8
+    const __m512i K[4] = {
+        _mm512_slli_epi32(Base, Shift), _mm512_slli_epi32(_mm512_add_epi32(Base, DX), Shift),
+        _mm512_slli_epi32(_mm512_sub_epi32(_mm512_add_epi32(Base, All), DZ), Shift),
+        _mm512_slli_epi32(_mm512_add_epi32(Base, All), Shift)};
     const __m512 Hi = _mm512_max_ps(_mm512_max_ps(fb, fg), fr);
     const __m512 Lo = _mm512_min_ps(_mm512_min_ps(fb, fg), fr);
     const __m512 Mid = _mm512_max_ps(_mm512_min_ps(fb, fg), _mm512_min_ps(_mm512_max_ps(fb, fg), fr));
