@@ -59,8 +59,8 @@ inline uint32_t RoundClamp(float V, float Max) {
 // not change while it is used, then read by any number of threads. It reads
 // the LUT's planes in place, or an interleaved copy (R, G, B, pad per node)
 // of its own that keeps the four corners of a lookup in four cache lines.
-// Image rows run sixteen pixels at a time on AVX-512 or eight on AVX2 when
-// the processor has them, else one at a time; all give the same bits.
+// Image rows run sixteen pixels at a time on AVX-512 or eight on AVX2 with FMA
+// when the processor has them, else one at a time; all give the same bits.
 class TPreparedLut {
  public:
   // False (and no lookup) for a LUT without planes or with an axis outside
@@ -95,7 +95,7 @@ class TPreparedLut {
 };
 
 // How many pixels the image rows take at a time: one (the plain loop), eight
-// (AVX2) or sixteen (AVX-512); the widest the processor has, at most the
+// (AVX2 with FMA) or sixteen (AVX-512); the widest the processor has, at most the
 // limit tests may set. Every width gives the same bits.
 enum class TLutRowWidth { Plain = 1, Eight = 8, Sixteen = 16 };
 TLutRowWidth LutRowWidth();
