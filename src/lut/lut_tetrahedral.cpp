@@ -335,7 +335,8 @@ struct TPreparedRows {
   // Whole numbers to units: I / M, correctly rounded as the plain loop's
   // division, without one: the product by the rounded reciprocal, then one
   // step by its exact residual. That gives the quotient's bits for every
-  // word over 65535 and every byte over 255 (a test checks them all).
+  // word over 65535 and every byte over 255; the product alone misses some,
+  // which the row tests' near-ties show.
   KROMEL_AVX2_INLINE static __m256 Unit(__m256i I, float M) {
     const __m256 X = _mm256_cvtepi32_ps(I), Max = _mm256_set1_ps(M), Inv = _mm256_set1_ps(1.0f / M);
     const __m256 Q = _mm256_mul_ps(X, Inv);

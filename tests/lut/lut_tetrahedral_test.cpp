@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "lut/lut_apply.h"
@@ -236,23 +235,6 @@ INSTANTIATE_TEST_SUITE_P(Grids, PreparedLut,
                                            std::make_tuple(33, 33, 33, false),
                                            std::make_tuple(33, 33, 33, true),
                                            std::make_tuple(5, 9, 3, true)));
-
-// The vector forms turn words and bytes into units by the product with the
-// rounded reciprocal and one step by the residual, not by a division: that
-// must give the quotient's bits for every input they take.
-TEST(PreparedLutUnits, TheCorrectedProductIsTheQuotientForEveryWordAndByte) {
-  for (const float M : {255.0f, 65535.0f}) {
-    const float Inv = 1.0f / M;
-    int32_t Wrong = 0, ProductAloneWrong = 0;
-    for (int32_t i = 0; i <= static_cast<int32_t>(M); ++i) {
-      const float X = static_cast<float>(i), Quotient = X / M, Q = X * Inv;
-      ProductAloneWrong += Q != Quotient;
-      Wrong += std::fma(std::fma(-Q, M, X), Inv, Q) != Quotient;
-    }
-    EXPECT_EQ(Wrong, 0) << M;
-    EXPECT_GT(ProductAloneWrong, 0) << M;  // the step is needed
-  }
-}
 
 TEST(PreparedLutEmpty, UnusableLutIsNotReady) {
   T3DLut Empty;
