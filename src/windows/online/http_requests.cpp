@@ -1,0 +1,688 @@
+#include "windows/online/http_requests.h"
+
+#include <curl/curl.h>
+#include <pthread.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "foundation/debug_log.h"
+#include "platform/main_thread.h"
+#include "platform/message_sink.h"
+#include "platform/translate.h"
+
+namespace kromel {
+
+using namespace std::chrono_literals;
+
+std::string HttpsOnlyText() {
+  return _("Only secure (https://) addresses can be used for the online library: ");
+}
+
+namespace {
+
+// Length of the UTF-8 sequence starting at S[I], 0 when it is not valid.
+std::size_t Utf8Length(const std::string& S, std::size_t I) {
+  const auto B = [&](std::size_t K) { return static_cast<unsigned char>(S[K]); };
+  const unsigned char C = B(I);
+  std::size_t N = 0;
+  uint32_t Min = 0;
+  if (C < 0x80) return 1;
+  if ((C & 0xE0) == 0xC0) N = 2, Min = 0x80;
+  else if ((C & 0xF0) == 0xE0) N = 3, Min = 0x800;
+  else if ((C & 0xF8) == 0xF0) N = 4, Min = 0x10000;
+  else return 0;
+  if (I + N > S.size()) return 0;
+  uint32_t V = C & (0x7F >> N);
+  for (std::size_t K = 1; K < N; ++K) {
+    if ((B(I + K) & 0xC0) != 0x80) return 0;
+    V = (V << 6) | (B(I + K) & 0x3F);
+  }
+  if (V < Min || V > 0x10FFFF || (V >= 0xD800 && V <= 0xDFFF)) return 0;
+  return N;
+}
+
+}  // namespace
+
+std::string PlainServerText(const std::string& Text) {
+  constexpr int Limit = 300;
+  std::string Out;
+  int Count = 0;
+  for (std::size_t I = 0; I < Text.size() && Count < Limit; ++Count) {
+    const std::size_t N = Utf8Length(Text, I);
+    if (N == 0) {
+      Out += '?';
+      ++I;
+      continue;
+    }
+    const unsigned char C = static_cast<unsigned char>(Text[I]);
+    if (N == 1 && (C < 32 || C == 127) && C != '\n' && C != '\t')
+      Out += ' ';
+    else
+      Out.append(Text, I, N);
+    I += N;
+  }
+  return Out;
+}
+
+std::string HttpReplyText(const std::string& Body) {
+  std::string Out;
+  Out.reserve(Body.size() + 1);
+  std::size_t I = 0;
+  while (I < Body.size()) {
+    const std::size_t E = Body.find_first_of("\r\n", I);
+    if (E == std::string::npos) {
+      Out.append(Body, I, std::string::npos);
+      Out += '\n';
+      break;
+    }
+    Out.append(Body, I, E - I);
+    Out += '\n';
+    I = E + 1;
+    if (Body[E] == '\r' && I < Body.size() && Body[I] == '\n') ++I;
+  }
+  return Out;
+}
+
+std::string PercentEncode(const std::string& Value) {
+  static const char Hex[] = "0123456789ABCDEF";
+  std::string Out;
+  for (const char Ch : Value) {
+    const unsigned char C = static_cast<unsigned char>(Ch);
+    if ((C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') || C == '-' ||
+        C == '.' || C == '_' || C == '~') {
+      Out += Ch;
+    } else {
+      Out += '%';
+      Out += Hex[C >> 4];
+      Out += Hex[C & 15];
+    }
+  }
+  return Out;
+}
+
+std::string PercentDecode(const std::string& Text) {
+  const auto HexValue = [](char C) {
+    if (C >= '0' && C <= '9') return C - '0';
+    if (C >= 'A' && C <= 'F') return C - 'A' + 10;
+    if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+    return -1;
+  };
+  std::string Out;
+  for (std::size_t I = 0; I < Text.size(); ++I) {
+    if (Text[I] == '%' && I + 2 < Text.size() + 0 && HexValue(Text[I + 1]) >= 0 &&
+        HexValue(Text[I + 2]) >= 0) {
+      Out += static_cast<char>(HexValue(Text[I + 1]) * 16 + HexValue(Text[I + 2]));
+      I += 2;
+    } else {
+      Out += Text[I];
+    }
+  }
+  return Out;
+}
+
+bool THttpTimer::Sleep(std::chrono::milliseconds Duration, const TStop& Stop) {
+  const TTimePoint End = Now() + Duration;
+  for (;;) {
+    if (Stop && Stop()) return false;
+    const TTimePoint T = Now();
+    if (T >= End) return true;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(End - T, 10ms));
+  }
+}
+
+std::unique_ptr<nlohmann::json> ParseJsonObject(const std::string& Text, bool WrapArray) {
+  std::string T = Text;
+  if (WrapArray && !T.empty() && T[0] == '[') T = "{\"array\":" + T + "}";
+  nlohmann::json J = nlohmann::json::parse(T, nullptr, false);
+  if (J.is_discarded() || !J.is_object()) return nullptr;
+  return std::make_unique<nlohmann::json>(std::move(J));
+}
+
+// ---------------------------------------------------------------- threads
+
+struct THttpRequests::TCore {
+  std::mutex Lock;
+  std::condition_variable Changed;
+  struct TWorker {
+    pthread_t Handle{};
+    bool Done = false;
+  };
+  std::vector<std::shared_ptr<TWorker>> Workers;
+  int32_t Live = 0;
+  std::atomic<int32_t> Counted{0};
+  std::atomic<int64_t> Requests{0};
+  std::atomic<bool> Stopping{false};
+
+  // Joins the workers that have ended (under Lock).
+  void Reap() {
+    for (auto It = Workers.begin(); It != Workers.end();) {
+      if ((*It)->Done) {
+        pthread_join((*It)->Handle, nullptr);
+        It = Workers.erase(It);
+      } else {
+        ++It;
+      }
+    }
+  }
+};
+
+namespace {
+
+std::once_flag CurlStarted;
+
+THttpTimer& DefaultTimer() {
+  static THttpTimer Timer;
+  return Timer;
+}
+
+struct TTransfer {
+  std::string Body;
+  bool TooBig = false;
+  const THttpTimer::TStop* Stop = nullptr;
+};
+
+size_t WriteBody(char* Data, size_t Size, size_t Count, void* User) {
+  auto* T = static_cast<TTransfer*>(User);
+  const size_t N = Size * Count;
+  if (int64_t(T->Body.size() + N) > MaxHttpReplyBytes) {
+    T->TooBig = true;
+    return 0;
+  }
+  T->Body.append(Data, N);
+  return N;
+}
+
+int TransferProgress(void* User, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* T = static_cast<TTransfer*>(User);
+  return (T->Stop != nullptr && *T->Stop && (*T->Stop)()) ? 1 : 0;
+}
+
+bool IsHttpsUrl(const std::string& Url) {
+  if (Url.size() < 8) return false;
+  std::string Scheme = Url.substr(0, 8);
+  for (char& C : Scheme) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+  return Scheme == "https://";
+}
+
+THttpReply PerformWith(const THttpOptions& Options, THttpTimer& Timer, const THttpRequest& Request,
+                       std::chrono::milliseconds Timeout, const THttpTimer::TStop& Stop) {
+  THttpReply Reply;
+  if (!IsHttpsUrl(Request.Url)) {
+    Reply.Error = HttpsOnlyText() + Request.Url;
+    return Reply;
+  }
+  CURL* Easy = curl_easy_init();
+  CURLM* Multi = curl_multi_init();
+  curl_slist* Headers = nullptr;
+  if (Easy == nullptr || Multi == nullptr) {
+    if (Easy != nullptr) curl_easy_cleanup(Easy);
+    if (Multi != nullptr) curl_multi_cleanup(Multi);
+    Reply.Error = "No internet";
+    return Reply;
+  }
+  TTransfer T;
+  T.Stop = &Stop;
+  curl_easy_setopt(Easy, CURLOPT_URL, Request.Url.c_str());
+  curl_easy_setopt(Easy, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(Easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(Easy, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(Easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(Easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(Easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!Options.CaFile.empty()) curl_easy_setopt(Easy, CURLOPT_CAINFO, Options.CaFile.c_str());
+  // The loopback never goes through a proxy.
+  curl_easy_setopt(Easy, CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
+  curl_easy_setopt(Easy, CURLOPT_USERAGENT, "Kromel");
+  curl_easy_setopt(Easy, CURLOPT_WRITEFUNCTION, WriteBody);
+  curl_easy_setopt(Easy, CURLOPT_WRITEDATA, &T);
+  curl_easy_setopt(Easy, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(Easy, CURLOPT_XFERINFOFUNCTION, TransferProgress);
+  curl_easy_setopt(Easy, CURLOPT_XFERINFODATA, &T);
+  if (!Request.KeepAlive) {
+    curl_easy_setopt(Easy, CURLOPT_FORBID_REUSE, 1L);
+    Headers = curl_slist_append(Headers, "Connection: close");
+  }
+  for (const std::string& H : Request.Headers) Headers = curl_slist_append(Headers, H.c_str());
+  if (Request.Post) {
+    curl_easy_setopt(Easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(Easy, CURLOPT_POSTFIELDS, Request.Body.data());
+    curl_easy_setopt(Easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(Request.Body.size()));
+    if (!Request.ContentType.empty())
+      Headers = curl_slist_append(Headers, ("Content-Type: " + Request.ContentType).c_str());
+    Headers = curl_slist_append(Headers, "Expect:");
+  }
+  curl_easy_setopt(Easy, CURLOPT_HTTPHEADER, Headers);
+  curl_multi_add_handle(Multi, Easy);
+
+  const THttpTimer::TTimePoint Deadline = Timer.Now() + Timeout;
+  CURLcode Result = CURLE_OK;
+  bool Finished = false;
+  for (;;) {
+    int Running = 0;
+    curl_multi_perform(Multi, &Running);
+    int Left = 0;
+    while (CURLMsg* Msg = curl_multi_info_read(Multi, &Left))
+      if (Msg->msg == CURLMSG_DONE) {
+        Result = Msg->data.result;
+        Finished = true;
+      }
+    if (Finished || Running == 0) break;
+    if (Stop && Stop()) {
+      Reply.Error = "Cancelled";
+      break;
+    }
+    if (Timer.Now() >= Deadline) {
+      Reply.Error = "Timed out";
+      break;
+    }
+    curl_multi_poll(Multi, nullptr, 0, static_cast<int>(Timer.PollInterval().count()), nullptr);
+  }
+  if (Finished) {
+    if (Result == CURLE_OK) {
+      Reply.Complete = true;
+      curl_easy_getinfo(Easy, CURLINFO_RESPONSE_CODE, &Reply.Status);
+      Reply.Body = std::move(T.Body);
+    } else if (T.TooBig) {
+      Reply.Error = "Reply too large";
+    } else if (Result == CURLE_ABORTED_BY_CALLBACK) {
+      Reply.Error = "Cancelled";
+    } else {
+      Reply.Error = curl_easy_strerror(Result);
+    }
+  } else if (Reply.Error.empty()) {
+    Reply.Error = "No internet";
+  }
+  curl_multi_remove_handle(Multi, Easy);
+  curl_easy_cleanup(Easy);
+  curl_multi_cleanup(Multi);
+  curl_slist_free_all(Headers);
+  return Reply;
+}
+
+THttpReply GetWithRetriesWith(const THttpOptions& Options, THttpTimer& Timer,
+                              const THttpRequest& Request, const THttpTimer::TStop& Stop,
+                              std::chrono::milliseconds Timeout, bool DoubleTimeout) {
+  THttpReply Reply;
+  for (int Attempt = 1;; ++Attempt) {
+    Reply = PerformWith(Options, Timer, Request, Timeout, Stop);
+    if (Reply.Complete || Attempt >= 3 || !IsHttpsUrl(Request.Url)) break;
+    if (!Timer.Sleep(std::chrono::milliseconds(500 * Attempt), Stop)) break;
+    if (DoubleTimeout) Timeout *= 2;
+  }
+  return Reply;
+}
+
+// Extra header lines from an LF-separated text (empty pieces skipped).
+std::vector<std::string> HeaderLines(const std::string& Text) {
+  std::vector<std::string> Lines;
+  std::size_t I = 0;
+  while (I <= Text.size()) {
+    std::size_t E = Text.find('\n', I);
+    if (E == std::string::npos) E = Text.size();
+    std::string Line = Text.substr(I, E - I);
+    if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+    if (!Line.empty()) Lines.push_back(Line);
+    I = E + 1;
+  }
+  return Lines;
+}
+
+// The JSON and send threads' single try: the client's default timeout.
+constexpr std::chrono::milliseconds SingleTryTimeout = 90000ms;
+constexpr std::chrono::milliseconds FirstTimeout = 3000ms;
+
+struct TThreadStart {
+  std::shared_ptr<THttpRequests::TCore> Core;
+  std::shared_ptr<THttpRequests::TCore::TWorker> Worker;
+  std::function<void(const THttpTimer::TStop&)> Work;
+  bool Counted = false;
+};
+
+void* ThreadEntry(void* Arg) {
+  std::unique_ptr<TThreadStart> Start(static_cast<TThreadStart*>(Arg));
+  auto Core = Start->Core;
+  {
+    const THttpTimer::TStop Stop = [Core] { return Core->Stopping.load(); };
+    try {
+      Start->Work(Stop);
+    } catch (...) {
+    }
+    Start->Work = nullptr;
+  }
+  if (Start->Counted) Core->Counted.fetch_sub(1);
+  std::lock_guard<std::mutex> Guard(Core->Lock);
+  Start->Worker->Done = true;
+  --Core->Live;
+  Core->Changed.notify_all();
+  return nullptr;
+}
+
+}  // namespace
+
+THttpRequests::THttpRequests(THttpOptions Options) : FOptions(std::move(Options)), FCore(std::make_shared<TCore>()) {
+  std::call_once(CurlStarted, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+THttpRequests::~THttpRequests() { Shutdown(); }
+
+THttpTimer& THttpRequests::Timer() const { return FOptions.Timer != nullptr ? *FOptions.Timer : DefaultTimer(); }
+
+THttpTimer::TStop THttpRequests::StopWith(const THttpTimer::TStop& Stop) const {
+  auto Core = FCore;
+  return [Core, Stop] { return Core->Stopping.load() || (Stop && Stop()); };
+}
+
+THttpReply THttpRequests::Perform(const THttpRequest& Request, std::chrono::milliseconds Timeout,
+                                  const THttpTimer::TStop& Stop) const {
+  FCore->Requests.fetch_add(1);
+  return PerformWith(FOptions, Timer(), Request, Timeout, StopWith(Stop));
+}
+
+THttpReply THttpRequests::GetWithRetries(const THttpRequest& Request, const THttpTimer::TStop& Stop) const {
+  FCore->Requests.fetch_add(1);
+  return GetWithRetriesWith(FOptions, Timer(), Request, StopWith(Stop), FirstTimeout, true);
+}
+
+int32_t THttpRequests::HTTPThreadCount() const { return FCore->Counted.load(); }
+int64_t THttpRequests::RequestCount() const { return FCore->Requests.load(); }
+
+bool THttpRequests::StartThread(bool Counted, std::function<void(const THttpTimer::TStop&)> Work) {
+  if (FCore->Stopping.load()) return false;
+  auto Start = std::make_unique<TThreadStart>();
+  Start->Core = FCore;
+  Start->Worker = std::make_shared<TCore::TWorker>();
+  Start->Work = std::move(Work);
+  Start->Counted = Counted;
+  FCore->Requests.fetch_add(1);
+  std::lock_guard<std::mutex> Guard(FCore->Lock);
+  FCore->Reap();
+  pthread_attr_t Attr;
+  pthread_attr_init(&Attr);
+  pthread_attr_setstacksize(&Attr, 4 * 1024 * 1024);
+  auto Worker = Start->Worker;
+  if (Counted) FCore->Counted.fetch_add(1);
+  ++FCore->Live;
+  TThreadStart* Raw = Start.release();
+  const int Error = pthread_create(&Worker->Handle, &Attr, ThreadEntry, Raw);
+  pthread_attr_destroy(&Attr);
+  if (Error != 0) {
+    delete Raw;
+    if (Counted) FCore->Counted.fetch_sub(1);
+    --FCore->Live;
+    return false;
+  }
+  FCore->Workers.push_back(Worker);
+  return true;
+}
+
+bool THttpRequests::Shutdown(std::chrono::milliseconds Limit) {
+  FCore->Stopping = true;
+  std::unique_lock<std::mutex> Guard(FCore->Lock);
+  const bool AllEnded =
+      FCore->Changed.wait_for(Guard, Limit, [this] { return FCore->Live == 0; });
+  FCore->Reap();
+  // Threads still under way keep the core alive through their own
+  // reference and end on their own.
+  for (auto& W : FCore->Workers) pthread_detach(W->Handle);
+  FCore->Workers.clear();
+  return AllEnded;
+}
+
+namespace {
+
+void CannotStart(const std::string& Url) {
+  LogAppendTimestamped("Exceptions.log", "HTTPGetThread exception: Can't create a new thread: " + Url);
+  PlatformShowMessage("Can't create a new thread");
+}
+
+}  // namespace
+
+bool THttpRequests::HTTPGetInThread(const std::string& Url, THTTPTextCallback Callback,
+                                    const TLifeWatch& Owner) {
+  const THttpOptions Options = FOptions;
+  THttpTimer* const T = &Timer();
+  auto Core = FCore;
+  const bool Started = StartThread(true, [=](const THttpTimer::TStop& Stop) {
+    std::string ResultText;
+    try {
+      THttpRequest R;
+      R.Url = Url;
+      R.KeepAlive = false;
+      const THttpReply Reply = GetWithRetriesWith(Options, *T, R, Stop, FirstTimeout, true);
+      if (Reply.Complete) ResultText = HttpReplyText(Reply.Body);
+    } catch (...) {
+      ResultText = "No internet";
+    }
+    PostToMainThread([Core, Owner, Callback, Url, ResultText] {
+      if (Core->Stopping.load() || !Owner.Alive() || !Callback) return;
+      try {
+        Callback(Url + HTTPResultSeparator + ResultText);
+      } catch (...) {
+        LogAppendTimestamped("Exceptions.log", "HTTPGetThread exception in callback " + Url);
+        PlatformShowMessage("Exception in Callback for url " + Url);
+      }
+    });
+  });
+  if (!Started && !FCore->Stopping.load()) CannotStart(Url);
+  return Started;
+}
+
+bool THttpRequests::HTTPGetBytesInThread(const std::string& Url, THTTPStreamCallback Callback,
+                                         const TLifeWatch& Owner) {
+  const THttpOptions Options = FOptions;
+  THttpTimer* const T = &Timer();
+  auto Core = FCore;
+  const bool Started = StartThread(true, [=](const THttpTimer::TStop& Stop) {
+    auto Body = std::make_shared<std::string>();
+    try {
+      THttpRequest R;
+      R.Url = Url;
+      R.KeepAlive = false;
+      THttpReply Reply = GetWithRetriesWith(Options, *T, R, Stop, FirstTimeout, true);
+      // Only a whole status-200 body is handed over; anything else is empty.
+      if (Reply.Ok200()) *Body = std::move(Reply.Body);
+    } catch (...) {
+      Body->clear();
+    }
+    PostToMainThread([Core, Owner, Callback, Url, Body] {
+      if (Core->Stopping.load() || !Owner.Alive() || !Callback) return;
+      try {
+        TMemoryStream Stream(*Body);
+        Callback(PercentDecode(Url), Stream);
+      } catch (...) {
+        LogAppendTimestamped("Exceptions.log", "HTTPGetThread exception in CallbackFile");
+        PlatformShowMessage("Exception in Callback for url " + Url);
+      }
+    });
+  });
+  if (!Started && !FCore->Stopping.load()) CannotStart(Url);
+  return Started;
+}
+
+bool THttpRequests::StartJSON(const std::string& Url, const std::string& HeaderText, bool Post,
+                              const std::string& Body, THTTPJSONCallback Callback, const TLifeWatch& Owner) {
+  const THttpOptions Options = FOptions;
+  THttpTimer* const T = &Timer();
+  auto Core = FCore;
+  const bool Started = StartThread(true, [=](const THttpTimer::TStop& Stop) {
+    THttpRequest R;
+    R.Url = Url;
+    R.Headers = HeaderLines(HeaderText);
+    if (Post) {
+      R.Post = true;
+      R.ContentType = "application/x-www-form-urlencoded";
+      R.Body = Body;
+    }
+    THttpReply Reply;
+    bool Raised = false;
+    try {
+      Reply = PerformWith(Options, *T, R, SingleTryTimeout, Stop);
+    } catch (...) {
+      Raised = true;
+    }
+    if (!Callback) return;
+    std::string ReplyText;
+    std::shared_ptr<nlohmann::json> Json;
+    if (Raised) {
+      ReplyText.clear();
+    } else if (Reply.Ok200()) {
+      ReplyText = HttpReplyText(Reply.Body);
+      Json = ParseJsonObject(ReplyText, true);
+    }
+    const std::string Text = Raised ? std::string("No internet") : Url + (Body.empty() ? "" : "?" + Body);
+    PostToMainThread([Core, Owner, Callback, Text, ReplyText, Json, Url] {
+      if (Core->Stopping.load() || !Owner.Alive()) return;
+      if (Json == nullptr && ReplyText.find("banned") != std::string::npos &&
+          ReplyText.find("banned") > 0)
+        PlatformShowMessage(Text + "Banned!\n" + PlainServerText(ReplyText));
+      try {
+        Callback(Text, Json.get());
+      } catch (...) {
+        LogAppendTimestamped("Exceptions.log", "HTTPGetJSONThread exception: Can't create a new thread " + Url);
+        PlatformShowMessage("Exception in Callback for url " + Url);
+      }
+    });
+  });
+  if (!Started && !FCore->Stopping.load()) CannotStart(Url);
+  return Started;
+}
+
+bool THttpRequests::HTTPGetJSONInThread(const std::string& Url, THTTPJSONCallback Callback,
+                                        const TLifeWatch& Owner) {
+  StartJSON(Url, "", false, "", std::move(Callback), Owner);
+  return true;
+}
+
+bool THttpRequests::HTTPGetJSONWithHeadersInThread(const std::string& Url, const std::string& HeaderText,
+                                                   THTTPJSONCallback Callback, const TLifeWatch& Owner) {
+  return StartJSON(Url, HeaderText, false, "", std::move(Callback), Owner);
+}
+
+bool THttpRequests::HTTPPostJSONInThread(const std::string& Url, const std::string& Body,
+                                         const std::string& HeaderText, THTTPJSONCallback Callback,
+                                         const TLifeWatch& Owner) {
+  return StartJSON(Url, HeaderText, true, Body, std::move(Callback), Owner);
+}
+
+bool THttpRequests::StartSend(const std::string& Url, const std::string& HeaderLine,
+                              THTTPTextCallback Callback, const TLifeWatch& Owner) {
+  const THttpOptions Options = FOptions;
+  THttpTimer* const T = &Timer();
+  auto Core = FCore;
+  const bool Started = StartThread(false, [=](const THttpTimer::TStop& Stop) {
+    std::string Text;
+    try {
+      THttpRequest R;
+      R.Url = Url;
+      if (!HeaderLine.empty()) R.Headers.push_back(HeaderLine);
+      const THttpReply Reply = PerformWith(Options, *T, R, SingleTryTimeout, Stop);
+      Text = Url + HTTPResultSeparator + (Reply.Ok200() ? HttpReplyText(Reply.Body) : std::string());
+    } catch (...) {
+      Text = "No internet";
+    }
+    PostToMainThread([Core, Owner, Callback, Url, Text] {
+      if (Core->Stopping.load() || !Owner.Alive() || !Callback) return;
+      try {
+        Callback(Text);
+      } catch (...) {
+        LogAppendTimestamped("Exceptions.log", "HTTPSendThread exception in callback " + Url);
+        PlatformShowMessage("Exception in THTTPSendThread.SendCallback: " + Url);
+        PlatformShowMessage("Exception in THTTPSendThread.SendCallback: " +
+                            PlainServerText(Text.substr(0, 100)));
+      }
+    });
+  });
+  if (!Started && !FCore->Stopping.load()) CannotStart(Url);
+  return Started;
+}
+
+bool THttpRequests::HTTPSendInThread(const std::string& Url, const std::string& HeaderLine,
+                                     THTTPTextCallback Callback, const TLifeWatch& Owner) {
+  StartSend(Url, HeaderLine, std::move(Callback), Owner);
+  return true;
+}
+
+void THttpRequests::HTTPSendInThreadRaw(const std::string& Url, const std::string& HeaderLine,
+                                        THTTPTextCallback Callback, const TLifeWatch& Owner) {
+  StartSend(Url, HeaderLine, std::move(Callback), Owner);
+}
+
+bool THttpRequests::PostInThread(const std::string& Url, const std::vector<std::string>& Fields,
+                                 std::function<void(const std::string&)> Callback) {
+  std::string Body;
+  for (const std::string& Line : Fields) {
+    const std::size_t Eq = Line.find('=');
+    if (!Body.empty()) Body += '&';
+    if (Eq == std::string::npos)
+      Body += PercentEncode(Line) + "=";
+    else
+      Body += PercentEncode(Line.substr(0, Eq)) + "=" + PercentEncode(Line.substr(Eq + 1));
+  }
+  const THttpOptions Options = FOptions;
+  THttpTimer* const T = &Timer();
+  return StartThread(false, [=](const THttpTimer::TStop& Stop) {
+    THttpRequest R;
+    R.Url = Url;
+    R.Post = true;
+    R.ContentType = "application/x-www-form-urlencoded";
+    R.Body = Body;
+    const THttpReply Reply = PerformWith(Options, *T, R, SingleTryTimeout, Stop);
+    if (Callback && Reply.Complete) Callback(Reply.Body);
+  });
+}
+
+std::unique_ptr<TMemoryStream> THttpRequests::HTTPGetToStream(const std::string& Url,
+                                                              const THttpTimer::TStop& Stop) const {
+  THttpRequest R;
+  R.Url = Url;
+  const THttpReply Reply = GetWithRetries(R, Stop);
+  if (!Reply.Ok200()) return nullptr;
+  return std::make_unique<TMemoryStream>(Reply.Body);
+}
+
+bool THttpRequests::HTTPGetTextToCallback(const std::string& Url, const THTTPTextCallback& Callback,
+                                          const THttpTimer::TStop& Stop) const {
+  THttpRequest R;
+  R.Url = Url;
+  const THttpReply Reply = GetWithRetries(R, Stop);
+  if (Callback) Callback(Reply.Complete ? HttpReplyText(Reply.Body) : Reply.Error);
+  return Reply.Complete;
+}
+
+bool THttpRequests::HTTPGetJSONToCallback(const std::string& Url, const THTTPJSONCallback& Callback,
+                                          const THttpTimer::TStop& Stop) const {
+  THttpRequest R;
+  R.Url = Url;
+  const THttpReply Reply = GetWithRetries(R, Stop);
+  if (!Reply.Complete) return Callback ? (Callback(Url, nullptr), false) : false;
+  const std::string Text = HttpReplyText(Reply.Body);
+  const auto Json = ParseJsonObject(Text, false);
+  if (Json == nullptr && Text.find("banned") != std::string::npos && Text.find("banned") > 0)
+    PlatformShowMessage(Url + "Banned!\n" + PlainServerText(Text));
+  return Callback ? Callback(Url, Json.get()) : false;
+}
+
+bool THttpRequests::HTTPPostForm(const std::string& Url, const std::string& Fields, TMemoryStream& Stream,
+                                 const THttpTimer::TStop& Stop) const {
+  THttpRequest R;
+  R.Url = Url;
+  R.Post = true;
+  R.ContentType = "application/x-www-form-urlencoded";
+  R.Body = Fields;
+  FCore->Requests.fetch_add(1);
+  const THttpReply Reply = GetWithRetriesWith(FOptions, Timer(), R, StopWith(Stop), FirstTimeout, false);
+  if (!Reply.Complete) return false;
+  Stream.Write(Reply.Body.data(), int64_t(Reply.Body.size()));
+  return true;
+}
+
+std::string THttpRequests::HTTPGetString(const std::string& Url, const THttpTimer::TStop& Stop) const {
+  THttpRequest R;
+  R.Url = Url;
+  const THttpReply Reply = Perform(R, 12000ms, Stop);
+  return Reply.Ok200() ? Reply.Body : std::string();
+}
+
+}  // namespace kromel

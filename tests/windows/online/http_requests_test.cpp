@@ -1,0 +1,296 @@
+#include "windows/online/http_requests.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "windows/online/online_test_support.h"
+
+namespace kromel {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace kromel::test;
+
+THttpOptions LoopbackOptions(TLoopbackLibrary* L, THttpTimer* Timer = nullptr) {
+  THttpOptions O;
+  O.CaFile = L->CaFile;
+  O.Timer = Timer;
+  return O;
+}
+
+TEST(HttpText, ReplyTextPlainTextAndEncoding) {
+  EXPECT_EQ(HttpReplyText(""), "");
+  EXPECT_EQ(HttpReplyText("1"), "1\n");
+  EXPECT_EQ(HttpReplyText("a\r\nb\rc\n"), "a\nb\nc\n");
+  EXPECT_EQ(PercentEncode("a&b c/\xC3\xA9#=?+~"), "a%26b%20c%2F%C3%A9%23%3D%3F%2B~");
+  EXPECT_EQ(PercentDecode("a%26b%20c%2f%C3%A9%zz%"), "a&b c/\xC3\xA9%zz%");
+  // Markup-free, control characters blanked, broken UTF-8 marked, 300 characters.
+  EXPECT_EQ(PlainServerText("a\x01" "b\nc\t\xFF\xC3\xA9"), "a b\nc\t?\xC3\xA9");
+  std::string Long;
+  for (int I = 0; I < 400; ++I) Long += "\xC3\xA9";
+  const std::string Cut = PlainServerText(Long);
+  EXPECT_EQ(Cut.size(), 600u);
+}
+
+TEST(HttpJson, ArrayReplyIsWrappedOnlyWhenAsked) {
+  const auto J = ParseJsonObject("[1,2]\n", true);
+  ASSERT_NE(J, nullptr);
+  EXPECT_EQ((*J)["array"], nlohmann::json::array({1, 2}));
+  EXPECT_EQ(ParseJsonObject("[1,2]", false), nullptr);
+  EXPECT_EQ(ParseJsonObject("{garbage", true), nullptr);
+  EXPECT_EQ(ParseJsonObject("1", true), nullptr);
+}
+
+TEST(HttpRequests, PlainHttpIsRefusedAndNothingIsSent) {
+  THttpRequests Http;
+  THttpRequest R;
+  R.Url = "http://127.0.0.1:9/lutlogin.php";
+  const THttpReply Reply = Http.Perform(R, 3000ms);
+  EXPECT_FALSE(Reply.Complete);
+  EXPECT_NE(Reply.Error.find("https://"), std::string::npos);
+  // No retries for a refused address.
+  TStepTimer Timer;
+  THttpOptions O;
+  O.Timer = &Timer;
+  THttpRequests Timed(O);
+  EXPECT_FALSE(Timed.GetWithRetries(R).Complete);
+  EXPECT_TRUE(Timer.Sleeps().empty());
+}
+
+TEST(HttpRequests, CertificateOfAnotherAuthorityIsRefused) {
+  KROMEL_NEED_LIBRARY(L);
+  // The system's trust store does not know the loopback's CA.
+  THttpRequests Http;
+  THttpRequest R;
+  R.Url = L->BaseUrl() + "lutuse.php";
+  const THttpReply Reply = Http.Perform(R, 10000ms);
+  EXPECT_FALSE(Reply.Complete);
+  EXPECT_TRUE(L->Requests().empty());
+}
+
+TEST(HttpRequests, DeadServerGetsThreeTriesWithGrowingTimeouts) {
+  KROMEL_NEED_LIBRARY(L);
+  L->SetBehaviour({{"lutbrowse.php", {{"action", "stall"}}}});
+  TStepTimer Timer;
+  THttpRequests Http(LoopbackOptions(L, &Timer));
+  std::vector<std::string> Texts;
+  TLifeToken Owner;
+  const std::string Url = L->BaseUrl() + "lutbrowse.php?folder=x";
+  ASSERT_TRUE(Http.HTTPGetInThread(Url, [&](const std::string& T) { return Texts.push_back(T), true; }, Owner));
+  ASSERT_TRUE(ServeUntil([&] { return !Texts.empty(); }));
+  EXPECT_EQ(Texts[0], Url + HTTPResultSeparator);
+  EXPECT_EQ(Timer.Sleeps(), (std::vector<int64_t>{500, 1000}));
+  EXPECT_EQ(Timer.Spans(), (std::vector<int64_t>{3000, 6000, 12000}));
+  EXPECT_EQ(L->Requests().size(), 3u);
+  EXPECT_EQ(Http.HTTPThreadCount(), 0);
+  EXPECT_TRUE(Http.Shutdown());
+}
+
+TEST(HttpRequests, PostFormTriesThreeTimesWithTheSameTimeoutAndLeavesTheStream) {
+  KROMEL_NEED_LIBRARY(L);
+  L->SetBehaviour({{"lutlogin.php", {{"action", "stall"}}}});
+  TStepTimer Timer;
+  THttpRequests Http(LoopbackOptions(L, &Timer));
+  TMemoryStream Stream("before");
+  Stream.SetPosition(2);
+  EXPECT_FALSE(Http.HTTPPostForm(L->BaseUrl() + "lutlogin.php", "a=1", Stream));
+  EXPECT_EQ(Stream.Bytes(), "before");
+  EXPECT_EQ(Stream.Position(), 2);
+  EXPECT_EQ(Timer.Sleeps(), (std::vector<int64_t>{500, 1000}));
+  EXPECT_EQ(Timer.Spans(), (std::vector<int64_t>{3000, 3000, 3000}));
+  const auto Requests = L->WaitForRequests(3);
+  ASSERT_EQ(Requests.size(), 3u);
+  for (const auto& R : Requests) EXPECT_EQ(R.Body, "a=1");
+}
+
+TEST(HttpRequests, RefusedConnectionsAreRetriedThenFail) {
+  KROMEL_NEED_LIBRARY(L);
+  L->SetBehaviour({{"*", {{"action", "refuse"}}}});
+  TStepTimer Timer;
+  THttpRequests Http(LoopbackOptions(L, &Timer));
+  EXPECT_EQ(Http.HTTPGetToStream(L->BaseUrl() + "lutload.php?id=1"), nullptr);
+  EXPECT_EQ(Timer.Sleeps(), (std::vector<int64_t>{500, 1000}));
+  EXPECT_EQ(L->WaitForRequests(3).size(), 3u);
+}
+
+TEST(HttpRequests, TextHandOverIsUrlSeparatorAndReplyLines) {
+  KROMEL_NEED_LIBRARY(L);
+  L->SetBehaviour({{"lutbrowse.php", {{"body", "1"}}}});
+  THttpRequests Http(LoopbackOptions(L));
+  TLifeToken Owner;
+  std::string Got;
+  const std::string Url = L->BaseUrl() + "lutbrowse.php?folder=a";
+  Http.HTTPGetInThread(Url, [&](const std::string& T) { return Got = T, true; }, Owner);
+  ASSERT_TRUE(ServeUntil([&] { return !Got.empty(); }));
+  EXPECT_EQ(Got, Url + "\xF8" "1\n");
+}
+
+TEST(HttpRequests, JsonThreads) {
+  KROMEL_NEED_LIBRARY(L);
+  TMessageLog Messages;
+  THttpRequests Http(LoopbackOptions(L));
+  TLifeToken Owner;
+  struct TCase {
+    nlohmann::json Behaviour;
+    bool HasJson;
+    std::string Member;
+  };
+  const std::vector<TCase> Cases = {
+      {{{"body", "[{\"id\":\"1\"}]"}}, true, "array"},
+      {{{"body", "{\"result\":\"1\"}"}}, true, "result"},
+      {{{"status", 404}, {"body", "{\"result\":\"1\"}"}}, false, ""},
+      {{{"status", 500}, {"body", "you are banned"}}, false, ""},
+      {{{"body", "{garbage"}}, false, ""},
+  };
+  for (const TCase& C : Cases) {
+    L->SetBehaviour({{"lutuse.php", C.Behaviour}});
+    bool Called = false;
+    std::string Text;
+    bool HadJson = false;
+    bool HadMember = false;
+    const std::string Url = L->BaseUrl() + "lutuse.php";
+    Http.HTTPGetJSONInThread(
+        Url,
+        [&](const std::string& T, const nlohmann::json* J) {
+          Called = true;
+          Text = T;
+          HadJson = J != nullptr;
+          HadMember = J != nullptr && !C.Member.empty() && J->contains(C.Member);
+          return true;
+        },
+        Owner);
+    ASSERT_TRUE(ServeUntil([&] { return Called; }));
+    EXPECT_EQ(Text, Url);
+    EXPECT_EQ(HadJson, C.HasJson) << C.Behaviour.dump();
+    EXPECT_EQ(HadMember, C.HasJson) << C.Behaviour.dump();
+  }
+  // A refused status shows nothing, not even a "banned" text.
+  EXPECT_TRUE(Messages.Texts().empty());
+  // A posted body follows the URL after "?".
+  L->SetBehaviour({{"lutuse.php", {{"body", "{}"}}}});
+  std::string Text;
+  Http.HTTPPostJSONInThread(L->BaseUrl() + "lutuse.php", "id=1&x=2", "X-One: 1\nX-Two: 2",
+                            [&](const std::string& T, const nlohmann::json*) { return Text = T, true; }, Owner);
+  ASSERT_TRUE(ServeUntil([&] { return !Text.empty(); }));
+  EXPECT_EQ(Text, L->BaseUrl() + "lutuse.php?id=1&x=2");
+  const auto Requests = L->Requests();
+  ASSERT_FALSE(Requests.empty());
+  EXPECT_EQ(Requests.back().Method, "POST");
+  EXPECT_EQ(Requests.back().Body, "id=1&x=2");
+  EXPECT_EQ(Requests.back().Headers["X-One"], "1");
+  EXPECT_EQ(Requests.back().Headers["X-Two"], "2");
+  EXPECT_EQ(Requests.back().Headers["Content-Type"], "application/x-www-form-urlencoded");
+}
+
+TEST(HttpRequests, TheTwoSendRoutinesMakeIdenticalRequests) {
+  KROMEL_NEED_LIBRARY(L);
+  THttpRequests Http(LoopbackOptions(L));
+  TLifeToken Owner;
+  int Done = 0;
+  const std::string Url = L->BaseUrl() + "lutuse.php?a=1";
+  EXPECT_TRUE(Http.HTTPSendInThread(Url, "X-Api: k", [&](const std::string&) { return ++Done, true; }, Owner));
+  ASSERT_TRUE(ServeUntil([&] { return Done == 1; }));
+  Http.HTTPSendInThreadRaw(Url, "X-Api: k", [&](const std::string&) { return ++Done, true; }, Owner);
+  ASSERT_TRUE(ServeUntil([&] { return Done == 2; }));
+  const auto R = L->Requests();
+  ASSERT_EQ(R.size(), 2u);
+  EXPECT_EQ(R[0].Method, R[1].Method);
+  EXPECT_EQ(R[0].Path, R[1].Path);
+  EXPECT_EQ(R[0].Query, R[1].Query);
+  EXPECT_EQ(R[0].Headers, R[1].Headers);
+  EXPECT_EQ(R[0].Body, R[1].Body);
+  EXPECT_EQ(R[0].Headers["X-Api"], "k");
+}
+
+TEST(HttpRequests, BytesHandOverGetsOnlyAWholeOkBody) {
+  KROMEL_NEED_LIBRARY(L);
+  TNoSleepTimer Timer;
+  THttpRequests Http(LoopbackOptions(L, &Timer));
+  TLifeToken Owner;
+  const std::string Body(5000, 'x');
+  struct TCase {
+    nlohmann::json Behaviour;
+    std::size_t Size;
+  };
+  const std::vector<TCase> Cases = {
+      {{{"body", Body}}, 5000},
+      {{{"body", Body}, {"action", "truncate"}}, 0},
+      {{{"body", Body}, {"status", 500}}, 0},
+  };
+  for (const TCase& C : Cases) {
+    L->SetBehaviour({{"lutload.php", C.Behaviour}});
+    bool Called = false;
+    std::size_t Size = 99;
+    std::string GotUrl;
+    Http.HTTPGetBytesInThread(L->BaseUrl() + "lutload.php?id=3&email=a%40b",
+                              [&](const std::string& U, TMemoryStream& S) {
+                                Called = true;
+                                Size = std::size_t(S.Size());
+                                GotUrl = U;
+                              },
+                              Owner);
+    ASSERT_TRUE(ServeUntil([&] { return Called; }));
+    EXPECT_EQ(Size, C.Size) << C.Behaviour.dump();
+    EXPECT_EQ(GotUrl, L->BaseUrl() + "lutload.php?id=3&email=a@b");
+  }
+}
+
+TEST(HttpRequests, AReplyWhoseOwnerIsGoneNeverCallsBack) {
+  KROMEL_NEED_LIBRARY(L);
+  THttpRequests Http(LoopbackOptions(L));
+  struct TWindow {
+    TLifeToken Token;
+    std::string Received;
+  };
+  auto Window = std::make_unique<TWindow>();
+  TWindow* Raw = Window.get();
+  Http.HTTPGetInThread(L->BaseUrl() + "lutuse.php",
+                       [Raw](const std::string& T) { return Raw->Received = T, true; }, Window->Token);
+  Http.HTTPGetBytesInThread(L->BaseUrl() + "luticon.php",
+                            [Raw](const std::string& U, TMemoryStream&) { Raw->Received = U; }, Window->Token);
+  // The window closes while the requests are under way.
+  Window.reset();
+  // The workers end and their hand-overs wait in the main-thread queue.
+  ASSERT_TRUE(ServeUntil([&] { return Http.HTTPThreadCount() == 0; }));
+  DrainMainThreadCalls();
+  EXPECT_EQ(L->Requests().size(), 2u);
+}
+
+TEST(HttpRequests, ShutdownCancelsStalledRequestsAndJoinsTheirThreads) {
+  KROMEL_NEED_LIBRARY(L);
+  L->SetBehaviour({{"*", {{"action", "stall"}}}});
+  auto Http = std::make_unique<THttpRequests>(LoopbackOptions(L));
+  TLifeToken Owner;
+  int Calls = 0;
+  for (int I = 0; I < 10; ++I)
+    Http->HTTPGetInThread(L->BaseUrl() + "lutbrowse.php?n=" + std::to_string(I),
+                          [&](const std::string&) { return ++Calls, true; }, Owner);
+  EXPECT_EQ(Http->HTTPThreadCount(), 10);
+  ASSERT_EQ(L->WaitForRequests(10).size(), 10u);
+  // All ten threads end and are joined within the second the exit allows.
+  EXPECT_TRUE(Http->Shutdown(1000ms));
+  EXPECT_EQ(Http->HTTPThreadCount(), 0);
+  // Nothing starts after the exit began, and nothing calls back.
+  EXPECT_FALSE(Http->HTTPGetInThread(L->BaseUrl() + "lutbrowse.php", nullptr, Owner));
+  Http.reset();
+  DrainMainThreadCalls();
+  EXPECT_EQ(Calls, 0);
+}
+
+TEST(HttpRequests, StopCheckEndsASynchronousRequest) {
+  KROMEL_NEED_LIBRARY(L);
+  L->SetBehaviour({{"*", {{"action", "stall"}}}});
+  THttpRequests Http(LoopbackOptions(L));
+  std::atomic<bool> Stop{false};
+  std::thread Canceller([&] {
+    L->WaitForRequests(1);
+    Stop = true;
+  });
+  EXPECT_EQ(Http.HTTPGetToStream(L->BaseUrl() + "lutload.php?id=1", [&] { return Stop.load(); }), nullptr);
+  Canceller.join();
+  EXPECT_EQ(L->Requests().size(), 1u);
+}
+
+}  // namespace
+}  // namespace kromel

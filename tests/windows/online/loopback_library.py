@@ -1,0 +1,215 @@
+#!/usr/bin/env python3
+"""A stand-in of the online LUT library on 127.0.0.1, over HTTPS.
+
+Makes a CA and a server certificate for 127.0.0.1 with the openssl command
+in FOLDER, listens on a free port of 127.0.0.1 and prints two lines:
+"PORT <port>" and "CA <path of the CA certificate>". Then it answers the
+library's endpoints until it is killed.
+
+Every request is appended to FOLDER/requests.jsonl (method, path, query,
+headers, body as hex) before it is answered. Before each answer the file
+FOLDER/behaviour.json is read (when present): an object whose keys are
+endpoint names ("lutlogin.php", ...) or "*" for all, each value an object:
+  "action": "answer" (default), "stall" (never answer), "refuse" (close the
+            connection without a word), "truncate" (announce the whole body,
+            send half of it, close)
+  "status": the status code (default 200)
+  "body" or "body_hex": the reply body in place of the default one
+Without that file the endpoints answer as a small library would (see
+DEFAULTS); the login accepts user@example.com / secret.
+
+By hand:  python3 loopback_library.py /tmp/lib --key KEY
+then set the program's library address to https://127.0.0.1:<port>/ and
+trust <folder>/ca.pem (only the tests can pass a CA file to the client).
+"""
+import argparse
+import hashlib
+import hmac
+import http.server
+import json
+import os
+import ssl
+import subprocess
+import sys
+import threading
+import time
+import urllib.parse
+
+GUEST = "AzklHrwukrt"
+SESSION = "S3ss10n-of-the-loopback"
+
+
+def make_certificates(folder):
+    ca_key = os.path.join(folder, "ca.key")
+    ca = os.path.join(folder, "ca.pem")
+    key = os.path.join(folder, "server.key")
+    csr = os.path.join(folder, "server.csr")
+    cert = os.path.join(folder, "server.pem")
+    ext = os.path.join(folder, "server.ext")
+    quiet = dict(check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1"]
+    subprocess.run(["openssl", "req", "-x509"] + ec + ["-nodes", "-days", "2",
+                    "-keyout", ca_key, "-out", ca, "-subj", "/CN=Loopback test CA"], **quiet)
+    subprocess.run(["openssl", "req"] + ec + ["-nodes", "-keyout", key,
+                    "-out", csr, "-subj", "/CN=127.0.0.1"], **quiet)
+    with open(ext, "w") as f:
+        f.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n")
+    subprocess.run(["openssl", "x509", "-req", "-in", csr, "-CA", ca, "-CAkey", ca_key,
+                    "-CAcreateserial", "-days", "2", "-out", cert, "-extfile", ext], **quiet)
+    return ca, cert, key
+
+
+class Library:
+    def __init__(self, folder, key):
+        self.folder = folder
+        self.key = key.encode("utf-8")
+        self.lock = threading.Lock()
+
+    def sign(self, message):
+        return hmac.new(self.key, message.encode("utf-8"), hashlib.sha512).hexdigest()
+
+    def record(self, handler, path, query, body):
+        entry = {"method": handler.command, "path": path, "query": query,
+                 "headers": {k: v for k, v in handler.headers.items()},
+                 "body_hex": body.hex()}
+        with self.lock:
+            with open(os.path.join(self.folder, "requests.jsonl"), "a") as f:
+                f.write(json.dumps(entry) + "\n")
+
+    def behaviour(self, endpoint):
+        try:
+            with open(os.path.join(self.folder, "behaviour.json")) as f:
+                all_ = json.load(f)
+        except (OSError, ValueError):
+            return {}
+        return all_.get(endpoint, all_.get("*", {}))
+
+    # The answers of a small library: (status, body bytes).
+    def default(self, endpoint, query, form):
+        q = {k: v[0] for k, v in urllib.parse.parse_qs(query, keep_blank_values=True).items()}
+        if endpoint == "lutlogin.php":
+            if form.get("email") == "user@example.com" and form.get("password") == "secret":
+                return 200, json.dumps({"result": "2", "session": SESSION,
+                                        "folder1": "Alpha", "folder2": "Beta"}, separators=(",", ":")).encode()
+            return 200, b'{"result":"-2"}' if form.get("email") != "user@example.com" else b'{"result":"-1"}'
+        if endpoint == "lutbrowse.php":
+            folder = q.get("folder", "")
+            email = q.get("email", "")
+            good = {self.sign(GUEST + folder), self.sign(SESSION + folder)}
+            if q.get("session") not in good or (email and q.get("session") != self.sign(SESSION + folder)):
+                return 200, b"ACCESS DENIED"
+            return 200, ('[{"id":"7","lutname":"' + folder.replace('"', "") +
+                         ' look","authorname":"A","usecount":"3"}]').encode("utf-8")
+        if endpoint == "luticon.php":
+            return 200, b"\x89PNG\r\n\x1a\n" + b"\0" * 64
+        if endpoint == "lutload.php":
+            if q.get("method") == "delete":
+                return 200, b"1\n"
+            if q.get("preset") == "1":
+                return 200, b"KRMP" + b"\0" * 60
+            return 200, b"KRBl" + b"\0" * 60
+        if endpoint == "mobileimage.php":
+            return 200, b"\xff\xd8\xff\xe0" + b"\0" * 1496
+        if endpoint == "lutuse.php":
+            return 200, b"{}"
+        if endpoint == "lutsubmit.php":
+            return 200, b"17\n"
+        return 404, b"Not found"
+
+
+def handler_for(library):
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def log_message(self, *args):
+            pass
+
+        def answer(self):
+            parsed = urllib.parse.urlsplit(self.path)
+            endpoint = parsed.path.rsplit("/", 1)[-1]
+            length = int(self.headers.get("Content-Length", "0") or "0")
+            body = self.rfile.read(length) if length > 0 else b""
+            library.record(self, parsed.path, parsed.query, body)
+            b = library.behaviour(endpoint)
+            action = b.get("action", "answer")
+            if action == "stall":
+                while True:
+                    time.sleep(3600)
+            if action == "refuse":
+                self.close_connection = True
+                self.connection.close()
+                return
+            form = {}
+            if self.command == "POST" and "urlencoded" in self.headers.get("Content-Type", ""):
+                form = {k: v[0] for k, v in urllib.parse.parse_qs(body.decode("utf-8", "replace"),
+                                                                  keep_blank_values=True).items()}
+            status, reply = library.default(endpoint, parsed.query, form)
+            if "status" in b:
+                status = int(b["status"])
+            if "body_hex" in b:
+                reply = bytes.fromhex(b["body_hex"])
+            elif "body" in b:
+                reply = b["body"].encode("utf-8")
+            self.send_response(status)
+            self.send_header("Content-Type", "application/octet-stream")
+            self.send_header("Content-Length", str(len(reply)))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            if action == "truncate":
+                self.wfile.write(reply[: len(reply) // 2])
+                self.wfile.flush()
+                self.close_connection = True
+                self.connection.close()
+                return
+            self.wfile.write(reply)
+
+        def do_GET(self):
+            self.answer()
+
+        def do_POST(self):
+            self.answer()
+
+    return Handler
+
+
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def __init__(self, address, handler, context):
+        super().__init__(address, handler)
+        self.context = context
+
+    def get_request(self):
+        sock, addr = self.socket.accept()
+        # The handshake happens in the handler's thread.
+        return self.context.wrap_socket(sock, server_side=True, do_handshake_on_connect=False), addr
+
+    def handle_error(self, request, client_address):
+        pass
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("folder")
+    parser.add_argument("--key", default="")
+    args = parser.parse_args()
+    os.makedirs(args.folder, exist_ok=True)
+    ca, cert, key = make_certificates(args.folder)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    server = Server(("127.0.0.1", 0), handler_for(Library(args.folder, args.key)), context)
+    print("PORT %d" % server.server_address[1])
+    print("CA %s" % ca)
+    sys.stdout.flush()
+    parent = os.getppid()
+
+    def watch_parent():
+        # Ends with the test program, even when that one crashed.
+        while os.getppid() == parent:
+            time.sleep(0.5)
+        os._exit(0)
+
+    threading.Thread(target=watch_parent, daemon=True).start()
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()
