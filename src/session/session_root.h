@@ -13,6 +13,7 @@
 #include "session/pages/colour_chart_panel.h"
 #include "session/pages/external_lut_panel.h"
 #include "session/pages/page_model.h"
+#include "session/lut_storage_state.h"
 #include "session/session_files.h"
 #include "session/session_picker.h"
 #include "session/session_reference.h"
@@ -50,6 +51,8 @@ class TSessionRoot {
   TPickerState Picker;
   // The colour swatches the analyzer window shows; they outlive it.
   TSwatchList Swatches;
+  // The online library client's login state for the run.
+  TLutStorageState LutStorage;
   // The reference image and the colour management of the view (built with
   // the session).
   std::unique_ptr<TSessionReference> Reference;

@@ -80,6 +80,8 @@ const TPreferenceValue PreferenceValues[] = {
     {"OpenEXRinSRGB", &TPreferences::OpenEXRinSRGB},
     {"DontSavePresetsToLUTs", &TPreferences::DontSavePresetsToLUTs},
     {"ModalPluginMode", &TPreferences::ModalPluginMode},
+    {"OnlineLibraryUrl", &TPreferences::OnlineLibraryUrl},
+    {"LutStorageKey", &TPreferences::LutStorageKey},
 };
 
 // The selectors whose stored item index (or track bar position) is kept

@@ -79,6 +79,10 @@ struct TPreferences {
   bool OpenEXRinSRGB = true;
   bool DontSavePresetsToLUTs = false;
   bool ModalPluginMode = true;
+  // The online library: its https:// base address (none by default: the
+  // program then contacts nobody) and the key its requests are signed with.
+  std::string OnlineLibraryUrl;
+  std::string LutStorageKey;
 
   // Not stored: the size of "Always save 3DLUT with size 64" and its caption,
   // both set by "/LUTSIZE:".

@@ -45,8 +45,20 @@ std::size_t Utf8Length(const std::string& S, std::size_t I) {
 
 }  // namespace
 
-std::string PlainServerText(const std::string& Text) {
+std::string PlainServerText(const std::string& Input) {
   constexpr int Limit = 300;
+  // Markup goes first: a message box would render it.
+  std::string Text;
+  for (std::size_t I = 0; I < Input.size(); ++I) {
+    if (Input[I] == '<') {
+      const std::size_t E = Input.find_first_of("<>", I + 1);
+      if (E != std::string::npos && Input[E] == '>') {
+        I = E;
+        continue;
+      }
+    }
+    Text += Input[I];
+  }
   std::string Out;
   int Count = 0;
   for (std::size_t I = 0; I < Text.size() && Count < Limit; ++Count) {

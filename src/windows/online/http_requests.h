@@ -37,7 +37,8 @@ inline constexpr int64_t MaxHttpReplyBytes = 64 * 1024 * 1024;
 
 // Refusal of a non-https address, shown to the user by the callers.
 std::string HttpsOnlyText();
-// An answer of a server made fit for a message box: invalid UTF-8 bytes
+// An answer of a server made fit for a message box: markup tags removed,
+// invalid UTF-8 bytes
 // become "?", control characters other than LF and TAB become blanks, and
 // the text is cut to 300 characters.
 std::string PlainServerText(const std::string& Text);

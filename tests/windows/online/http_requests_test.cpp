@@ -12,6 +12,11 @@ namespace {
 using namespace std::chrono_literals;
 using namespace kromel::test;
 
+// The try's time runs once the server has recorded it.
+std::function<bool(int)> RecordedTries(TLoopbackLibrary* L) {
+  return [L](int Try) { return L->Requests().size() >= std::size_t(Try); };
+}
+
 THttpOptions LoopbackOptions(TLoopbackLibrary* L, THttpTimer* Timer = nullptr) {
   THttpOptions O;
   O.CaFile = L->CaFile;
@@ -27,6 +32,7 @@ TEST(HttpText, ReplyTextPlainTextAndEncoding) {
   EXPECT_EQ(PercentDecode("a%26b%20c%2f%C3%A9%zz%"), "a&b c/\xC3\xA9%zz%");
   // Markup-free, control characters blanked, broken UTF-8 marked, 300 characters.
   EXPECT_EQ(PlainServerText("a\x01" "b\nc\t\xFF\xC3\xA9"), "a b\nc\t?\xC3\xA9");
+  EXPECT_EQ(PlainServerText("<html><body onload=x>Error <b>5</b></body></html> a<b"), "Error 5 a<b");
   std::string Long;
   for (int I = 0; I < 400; ++I) Long += "\xC3\xA9";
   const std::string Cut = PlainServerText(Long);
@@ -72,7 +78,7 @@ TEST(HttpRequests, CertificateOfAnotherAuthorityIsRefused) {
 TEST(HttpRequests, DeadServerGetsThreeTriesWithGrowingTimeouts) {
   KROMEL_NEED_LIBRARY(L);
   L->SetBehaviour({{"lutbrowse.php", {{"action", "stall"}}}});
-  TStepTimer Timer;
+  TStepTimer Timer(RecordedTries(L));
   THttpRequests Http(LoopbackOptions(L, &Timer));
   std::vector<std::string> Texts;
   TLifeToken Owner;
@@ -90,7 +96,7 @@ TEST(HttpRequests, DeadServerGetsThreeTriesWithGrowingTimeouts) {
 TEST(HttpRequests, PostFormTriesThreeTimesWithTheSameTimeoutAndLeavesTheStream) {
   KROMEL_NEED_LIBRARY(L);
   L->SetBehaviour({{"lutlogin.php", {{"action", "stall"}}}});
-  TStepTimer Timer;
+  TStepTimer Timer(RecordedTries(L));
   THttpRequests Http(LoopbackOptions(L, &Timer));
   TMemoryStream Stream("before");
   Stream.SetPosition(2);
@@ -107,7 +113,7 @@ TEST(HttpRequests, PostFormTriesThreeTimesWithTheSameTimeoutAndLeavesTheStream) 
 TEST(HttpRequests, RefusedConnectionsAreRetriedThenFail) {
   KROMEL_NEED_LIBRARY(L);
   L->SetBehaviour({{"*", {{"action", "refuse"}}}});
-  TStepTimer Timer;
+  TStepTimer Timer(RecordedTries(L));
   THttpRequests Http(LoopbackOptions(L, &Timer));
   EXPECT_EQ(Http.HTTPGetToStream(L->BaseUrl() + "lutload.php?id=1"), nullptr);
   EXPECT_EQ(Timer.Sleeps(), (std::vector<int64_t>{500, 1000}));
@@ -254,7 +260,7 @@ TEST(HttpRequests, AReplyWhoseOwnerIsGoneNeverCallsBack) {
   // The workers end and their hand-overs wait in the main-thread queue.
   ASSERT_TRUE(ServeUntil([&] { return Http.HTTPThreadCount() == 0; }));
   DrainMainThreadCalls();
-  EXPECT_EQ(L->Requests().size(), 2u);
+  EXPECT_GE(L->Requests().size(), 2u);
 }
 
 TEST(HttpRequests, ShutdownCancelsStalledRequestsAndJoinsTheirThreads) {

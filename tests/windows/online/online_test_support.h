@@ -31,15 +31,18 @@ inline TSharedLibrary& Shared() {
 inline TLoopbackLibrary* SharedLibrary() { return Shared().Error.empty() ? &Shared().Library : nullptr; }
 inline const std::string& SharedLibraryError() { return Shared().Error; }
 
-// Every look at the clock moves it on by Step; a sleep moves it by its
-// length. Records the looks and the sleeps.
+// Every look at the clock moves it on by Step, once Gate(try number, from
+// 1) allows (a try's time runs only once the server has its request, so a
+// busy machine cannot end a try before it was sent); a sleep moves it by
+// its length. Records the looks and the sleeps.
 class TStepTimer : public THttpTimer {
  public:
-  explicit TStepTimer(std::chrono::milliseconds Step = std::chrono::milliseconds(100)) : FStep(Step) {}
+  explicit TStepTimer(std::function<bool(int)> Gate = {}, std::chrono::milliseconds Step = std::chrono::milliseconds(100))
+      : FGate(std::move(Gate)), FStep(Step) {}
   TTimePoint Now() const override {
     std::lock_guard<std::mutex> G(FLock);
     const TTimePoint T = FNow;
-    FNow += FStep;
+    if (!FGate || FGate(int(FSleeps.size()) + 1)) FNow += FStep;
     FLooks.push_back(Ms(T));
     return T;
   }
@@ -73,6 +76,7 @@ class TStepTimer : public THttpTimer {
   static int64_t Ms(TTimePoint T) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(T.time_since_epoch()).count();
   }
+  std::function<bool(int)> FGate;
   std::chrono::milliseconds FStep;
   mutable std::mutex FLock;
   mutable TTimePoint FNow{};

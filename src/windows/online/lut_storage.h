@@ -1,0 +1,141 @@
+// The client of the online LUT library: it forms the requests (endpoint,
+// query or body, session value), hands them to THttpRequests and turns the
+// replies into record lists, streams, Booleans or codes.
+//
+// The library's base address is a setting (TPreferences::OnlineLibraryUrl,
+// empty by default) and must begin with https://; without it every call
+// says that no online library is configured and contacts nobody. The key
+// the requests are signed with is the setting LutStorageKey.
+//
+// The calls that wait for an answer (login, downloads, deletion, the mobile
+// image, the upload) take a stop check and are meant to run as jobs
+// (TKromelSession::RunJob, see RunLutStorageJob) so the window keeps
+// answering; the listing and the previews return at once and call back on
+// the main thread while their owner lives.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "session/job_progress.h"
+#include "session/lut_storage_state.h"
+#include "session/session_settings.h"
+#include "windows/online/http_requests.h"
+
+namespace kromel {
+
+class T3DLut;
+
+struct TOnlineLutRecord {
+  int32_t Id = 0;
+  std::string LutName;       // at most 63 bytes
+  std::string LutShortName;  // 63
+  std::string AuthorName;    // 128
+  std::string ManualTags;    // 255
+  std::string AutoTags;      // 255
+  std::string Comment;       // 255
+  std::string Folder;        // 255
+  std::string Url;           // 255
+  std::string InputCurve;    // 32
+  int32_t UseCount = 0;
+};
+using TOnlineLutRecordArray = std::vector<TOnlineLutRecord>;
+
+// Signs the logged-out requests in place of a session.
+inline constexpr const char* LutStorageGuestSession = "AzklHrwukrt";
+// The largest LUT or preset download handed to a reader.
+inline constexpr int64_t MaxLutStorageDownloadBytes = 32 * 1024 * 1024;
+
+// ---- replies, read without the network
+// A listing reply into List (see the parser's rules in the source).
+void LutStorageParseLutList(TOnlineLutRecordArray& List, const std::string& Reply);
+
+struct TLutStorageLoginReply {
+  // Below 0: the failure's code; 0 for success.
+  int32_t Code = -999;
+  std::string CodeText;
+  std::string Session;
+  int32_t Level = 0;
+  std::vector<std::string> Folders;
+};
+TLutStorageLoginReply ReadLutStorageLoginReply(const std::string& Reply);
+// The translated message of a failed login's code; empty for codes without one.
+std::string LutStorageLoginMessage(int32_t Code);
+
+// HMAC-SHA-512 of Message keyed by Key, as 128 lower-case hex digits.
+std::string LutStorageHmac(const std::string& Key, const std::string& Message);
+
+std::string NoOnlineLibraryText();
+
+struct TLutStorageSubmission {
+  std::string LutFile, PresetFile;
+  std::string LutName, ShortName, AuthorName, Email, AutoTags, ManualTags, Comment;
+  int32_t AccessLevel = 0;
+  std::string InputCurve, Folder;
+};
+
+class TLutStorageClient {
+ public:
+  using TStop = THttpTimer::TStop;
+  // Http, State and Prefs are not owned and must outlive the client; Prefs
+  // is read at every call.
+  TLutStorageClient(THttpRequests& Http, TLutStorageState& State, const TPreferences& Prefs);
+
+  // The base address is set and is https://; else says why (once, through
+  // PlatformShowMessage) and answers false.
+  bool Configured() const;
+  // The session value of a request for Item; EmptyEmail tells that the
+  // request goes out logged out.
+  std::string LutStorageSessionValue(const std::string& Item, bool& EmptyEmail) const;
+  // Base address + Endpoint.
+  std::string EndpointUrl(const std::string& Endpoint) const;
+
+  bool LutStorageLogin(const std::string& Email, const std::string& Password, bool ShowErrors,
+                       const TStop& Stop = {});
+  // The callback receives URL + 0xF8 + reply text.
+  bool LutStorageBrowse(const std::string& Folder, const std::string& Email, THTTPTextCallback Callback,
+                        const TLifeWatch& Owner);
+  bool LutStorageGetLutList(TOnlineLutRecordArray& List, const std::string& Login, const TStop& Stop = {});
+  bool LutStorageRequestPreview(int32_t Id, const std::string& Folder, const std::string& Email,
+                                THTTPStreamCallback LutCallback, THTTPStreamCallback IconCallback,
+                                const TLifeWatch& Owner);
+  // Complete status-200 bodies of at most MaxLutStorageDownloadBytes; null otherwise.
+  std::unique_ptr<TMemoryStream> LutStorageDownloadLut(int32_t Id, const std::string& Email,
+                                                       const TStop& Stop = {});
+  std::unique_ptr<TMemoryStream> LutStorageDownloadPreset(int32_t Id, const std::string& Email,
+                                                          const TStop& Stop = {});
+  // Downloads the LUT and reads it with the ".krs" stream reader into Lut;
+  // false with a message, Lut unchanged, when either fails.
+  bool LutStorageLoadLut(int32_t Id, const std::string& Email, T3DLut& Lut, const TStop& Stop = {});
+  bool LutStorageDeleteLut(int32_t Id, const std::string& Email, const TStop& Stop = {});
+  bool LutStorageDownloadMobileImage(const std::string& Email, const std::string& FileName, bool ShowErrors,
+                                     const TStop& Stop = {});
+  void LutStorageReportUse(int32_t Id, const std::string& Email);
+  int32_t LutStorageSubmit(const TLutStorageSubmission& Data, const TStop& Stop = {});
+  // The multipart body of an upload (the boundary given).
+  std::string LutStorageSubmitBody(const TLutStorageSubmission& Data, const std::string& LutBytes,
+                                   const std::string& PresetBytes, const std::string& Boundary) const;
+
+  TLutStorageState& State() const { return FState; }
+
+ private:
+  std::unique_ptr<TMemoryStream> Download(const std::string& Url, const TStop& Stop);
+  THttpRequests& FHttp;
+  TLutStorageState& FState;
+  const TPreferences& FPrefs;
+};
+
+// Appends one text part of a multipart body.
+void LutStorageAddFormField(std::string& Body, const std::string& Boundary, const std::string& Name,
+                            const std::string& Value);
+
+// Runs Work as a job through RunJob (TKromelSession::RunJob, or inline when
+// empty) under Label with Progress, its stop check tied to the job's
+// Cancel; false when it was cancelled or threw.
+bool RunLutStorageJob(const std::function<bool(const std::function<void()>&)>& RunJob,
+                      TJobProgress* Progress, const std::string& Label,
+                      const std::function<void(const THttpTimer::TStop& Stop)>& Work);
+
+}  // namespace kromel
