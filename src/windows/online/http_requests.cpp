@@ -341,6 +341,9 @@ std::vector<std::string> HeaderLines(const std::string& Text) {
   return Lines;
 }
 
+// A URL for a log line: its query (e-mail, session value) left out.
+std::string UrlForLog(const std::string& Url) { return Url.substr(0, Url.find('?')); }
+
 // The JSON and send threads' single try: the client's default timeout.
 constexpr std::chrono::milliseconds SingleTryTimeout = 90000ms;
 constexpr std::chrono::milliseconds FirstTimeout = 3000ms;
@@ -445,7 +448,7 @@ bool THttpRequests::Shutdown(std::chrono::milliseconds Limit) {
 namespace {
 
 void CannotStart(const std::string& Url) {
-  LogAppendTimestamped("Exceptions.log", "HTTPGetThread exception: Can't create a new thread: " + Url);
+  LogAppendTimestamped("Exceptions.log", "HTTPGetThread exception: Can't create a new thread: " + UrlForLog(Url));
   PlatformShowMessage("Can't create a new thread");
 }
 
@@ -472,7 +475,7 @@ bool THttpRequests::HTTPGetInThread(const std::string& Url, THTTPTextCallback Ca
       try {
         Callback(Url + HTTPResultSeparator + ResultText);
       } catch (...) {
-        LogAppendTimestamped("Exceptions.log", "HTTPGetThread exception in callback " + Url);
+        LogAppendTimestamped("Exceptions.log", "HTTPGetThread exception in callback " + UrlForLog(Url));
         PlatformShowMessage("Exception in Callback for url " + Url);
       }
     });
@@ -552,7 +555,7 @@ bool THttpRequests::StartJSON(const std::string& Url, const std::string& HeaderT
       try {
         Callback(Text, Json.get());
       } catch (...) {
-        LogAppendTimestamped("Exceptions.log", "HTTPGetJSONThread exception: Can't create a new thread " + Url);
+        LogAppendTimestamped("Exceptions.log", "HTTPGetJSONThread exception: Can't create a new thread " + UrlForLog(Url));
         PlatformShowMessage("Exception in Callback for url " + Url);
       }
     });
@@ -599,7 +602,7 @@ bool THttpRequests::StartSend(const std::string& Url, const std::string& HeaderL
       try {
         Callback(Text);
       } catch (...) {
-        LogAppendTimestamped("Exceptions.log", "HTTPSendThread exception in callback " + Url);
+        LogAppendTimestamped("Exceptions.log", "HTTPSendThread exception in callback " + UrlForLog(Url));
         PlatformShowMessage("Exception in THTTPSendThread.SendCallback: " + Url);
         PlatformShowMessage("Exception in THTTPSendThread.SendCallback: " +
                             PlainServerText(Text.substr(0, 100)));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 
 #include "windows/online/online_test_support.h"
 
@@ -130,6 +131,27 @@ TEST(HttpRequests, TextHandOverIsUrlSeparatorAndReplyLines) {
   Http.HTTPGetInThread(Url, [&](const std::string& T) { return Got = T, true; }, Owner);
   ASSERT_TRUE(ServeUntil([&] { return !Got.empty(); }));
   EXPECT_EQ(Got, Url + "\xF8" "1\n");
+}
+
+TEST(HttpRequests, ACallbackThatThrowsIsReportedWithoutTheQuery) {
+  KROMEL_NEED_LIBRARY(L);
+  TMessageLog Messages;
+  THttpRequests Http(LoopbackOptions(L));
+  TLifeToken Owner;
+  bool Called = false;
+  const std::string Url = L->BaseUrl() + "lutuse.php?email=a%40b&session=5ec4e7";
+  std::filesystem::remove("Exceptions.log");
+  Http.HTTPGetInThread(Url, [&](const std::string&) -> bool {
+    Called = true;
+    throw std::runtime_error("window gone");
+  }, Owner);
+  ASSERT_TRUE(ServeUntil([&] { return Called; }));
+  EXPECT_EQ(Messages.Texts(), std::vector<std::string>{"Exception in Callback for url " + Url});
+  std::ifstream In("Exceptions.log");
+  const std::string Log((std::istreambuf_iterator<char>(In)), {});
+  std::filesystem::remove("Exceptions.log");
+  EXPECT_NE(Log.find("HTTPGetThread exception in callback " + L->BaseUrl() + "lutuse.php\n"), std::string::npos) << Log;
+  EXPECT_EQ(Log.find("5ec4e7"), std::string::npos);
 }
 
 TEST(HttpRequests, JsonThreads) {
