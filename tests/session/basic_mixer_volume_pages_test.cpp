@@ -221,6 +221,57 @@ TEST_F(MixerVolumePages, MixerInvertsARegularMatrixAndLeavesASingularOne) {
   EXPECT_EQ(Steps(), Before);
 }
 
+// Invert judges a matrix by its shape, not its scale: a zero row (as the
+// dots read it back), two equal rows or a row almost the mean of the other
+// two are refused with the message and no step; a well-shaped matrix a
+// two-hundredth of the size is inverted.
+TEST_F(MixerVolumePages, InvertRefusesNearlySingularMatricesAtAnyScale) {
+  const double XYZ[9] = {0.4124, 0.3576, 0.1805, 0.2126, 0.7152, 0.0722, 0.0193, 0.1192, 0.9505};
+  double Small[9];
+  for (int I = 0; I < 9; ++I) Small[I] = 0.005 * WarmMatrix[I];
+  const struct {
+    const char* Name;
+    const double* Matrix;
+    int32_t Row;       // typed over the matrix, -1 for none
+    const char* Text;  // what is typed
+    bool Inverts;
+  } Cases[] = {
+      {"zero row", XYZ, 0, "R: 0 G: 0 B: 0", false},
+      {"two equal rows", XYZ, 1, "R: 41.24 G: 35.76 B: 18.05", false},
+      {"a row near the mean of the others", nullptr, -1, "", false},
+      {"small and well shaped", Small, -1, "", true},
+  };
+  const double NearMean[9] = {1, 0, 0, 0, 1, 0, 0.5, 0.5, 0.0005};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    double M[9];
+    std::copy(C.Matrix != nullptr ? C.Matrix : NearMean, (C.Matrix != nullptr ? C.Matrix : NearMean) + 9, M);
+    SetMatrix(M);
+    if (C.Row >= 0) ASSERT_TRUE(Mixer().SetRowFromText(C.Row, C.Text));
+    P().AddUndoStep("Start");
+    const TChannelMixerParams Was = Mixer().Matrix();
+    const int32_t Before = Steps();
+    ClearMessages();
+    Mixer().Invert();
+    if (!C.Inverts) {
+      double Same[9];
+      std::copy(Was.Matrix, Was.Matrix + 9, Same);
+      ExpectMatrix(Same, 0);
+      EXPECT_EQ(Messages(),
+                std::vector<std::string>{"The channel mixer matrix can't be inverted: its determinant is 0."});
+      EXPECT_EQ(Steps(), Before);
+      continue;
+    }
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(LastStep(), "Invert channel mixer matrix");
+    // The new matrix undoes the old one.
+    TChannelMixerParams Product = Was;
+    ChannelMixerMultiply(Product, Mixer().Matrix());
+    const double Identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (int I = 0; I < 9; ++I) EXPECT_NEAR(Product.Matrix[I], Identity[I], 0.02) << I;
+  }
+}
+
 TEST_F(MixerVolumePages, AutoOffsetAveragesTwentyDarkestPixelsUpToTwoMillion) {
   EXPECT_EQ(AutoOffsetPixelCount(1), 20);
   EXPECT_EQ(AutoOffsetPixelCount(2000000), 20);
