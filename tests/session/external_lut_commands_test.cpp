@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -414,18 +415,33 @@ TEST_F(ExternalLutCommands, EveryCancelledJobLeavesThePresetSwitchesAndUndoListA
 }
 
 TEST_F(ExternalLutCommands, ChannelMixerIsTakenOutOfTheLutOnlyWhenItCanBeInverted) {
-  // Every colour to its grey: the fitted matrix has rank 1.
-  SetExternal(17, 0, [](float R, float G, float B, float& OR, float& OG, float& OB) {
-    OR = OG = OB = 0.3f * R + 0.6f * G + 0.1f * B;
-  });
-  const std::string Before = PresetBytes();
-  const int32_t Steps = P.CurrentUndoList().Count();
-  ClearMessages();
-  EXPECT_FALSE(C.ExtractChannelMixer());
-  EXPECT_EQ(Sink.Messages(),
-            std::vector<std::string>{"Can not extract channel mixer matrix: the fitted matrix can not be inverted."});
-  EXPECT_EQ(PresetBytes(), Before);
-  EXPECT_EQ(P.CurrentUndoList().Count(), Steps);
+  using TLook = std::function<void(float, float, float, float&, float&, float&)>;
+  const std::pair<const char*, TLook> Singular[] = {
+      // Every colour to its grey: the fitted matrix has rank 1.
+      {"grey", [](float R, float G, float B, float& OR, float& OG, float& OB) {
+         OR = OG = OB = 0.3f * R + 0.6f * G + 0.1f * B;
+       }},
+      // Blue nearly the mean of red and green: determinant 0.0001, but the
+      // inverse would multiply blue by ten thousand.
+      {"blue from red and green", [](float R, float G, float B, float& OR, float& OG, float& OB) {
+         OR = R;
+         OG = G;
+         OB = 0.5f * R + 0.5f * G + 0.0001f * B;
+       }},
+  };
+  for (const auto& [Name, Look] : Singular) {
+    SCOPED_TRACE(Name);
+    P.ResetToDefaultPreset(false);
+    SetExternal(17, 0, Look);
+    const std::string Before = PresetBytes();
+    const int32_t Steps = P.CurrentUndoList().Count();
+    ClearMessages();
+    EXPECT_FALSE(C.ExtractChannelMixer());
+    EXPECT_EQ(Sink.Messages(),
+              std::vector<std::string>{"Can not extract channel mixer matrix: the fitted matrix can not be inverted."});
+    EXPECT_EQ(PresetBytes(), Before);
+    EXPECT_EQ(P.CurrentUndoList().Count(), Steps);
+  }
 
   // A LUT that mixes the channels: the mixer takes the mix, the LUT the rest.
   P.ResetToDefaultPreset(false);
