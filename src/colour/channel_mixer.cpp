@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "foundation/ascii_case.h"
@@ -117,6 +118,46 @@ void ChannelMixerInvert(TChannelMixerParams& Dst, const TChannelMixerParams& Src
 }
 
 void ChannelMixerInvertInPlace(TChannelMixerParams& P) { InvertMatrix(P.Matrix, P.Matrix); }
+
+namespace {
+
+// The inverse by cofactors and the condition number; false when it is
+// not finite.
+bool ConditionedInverse(const double (&M)[9], double (&Inv)[9], double& Condition) {
+  Condition = std::numeric_limits<double>::infinity();
+  const double C[9] = {M[4] * M[8] - M[5] * M[7], M[2] * M[7] - M[1] * M[8], M[1] * M[5] - M[2] * M[4],
+                       M[5] * M[6] - M[3] * M[8], M[0] * M[8] - M[2] * M[6], M[2] * M[3] - M[0] * M[5],
+                       M[3] * M[7] - M[4] * M[6], M[1] * M[6] - M[0] * M[7], M[0] * M[4] - M[1] * M[3]};
+  const double D = M[0] * C[0] + M[1] * C[3] + M[2] * C[6];
+  if (!std::isfinite(D) || D == 0) return false;
+  double Norm = 0, InverseNorm = 0;
+  for (int i = 0; i < 9; ++i) {
+    Inv[i] = C[i] / D;
+    Norm += M[i] * M[i];
+    InverseNorm += Inv[i] * Inv[i];
+  }
+  Condition = std::sqrt(Norm) * std::sqrt(InverseNorm);
+  if (!std::isfinite(Condition)) {
+    Condition = std::numeric_limits<double>::infinity();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+double ChannelMixerConditionNumber(const TChannelMixerParams& P) {
+  double Inv[9], Condition;
+  ConditionedInverse(P.Matrix, Inv, Condition);
+  return Condition;
+}
+
+bool ChannelMixerInvertConditioned(TChannelMixerParams& P, double MaxCondition) {
+  double Inv[9], Condition;
+  if (!ConditionedInverse(P.Matrix, Inv, Condition) || !(Condition <= MaxCondition)) return false;
+  std::copy(Inv, Inv + 9, P.Matrix);
+  return true;
+}
 
 void ChannelMixerApplyToColor(const TChannelMixerParams& P, float& R, float& G, float& B) {
   const double r = R, g = G, b = B;

@@ -55,6 +55,19 @@ void ChannelMixerMultiply(TChannelMixerParams& A, const TChannelMixerParams& B);
 void ChannelMixerInvert(TChannelMixerParams& Dst, const TChannelMixerParams& Src);
 // P = inverse of P; unchanged when singular.
 void ChannelMixerInvertInPlace(TChannelMixerParams& P);
+// The condition number of the 3 x 3 coefficients in the Frobenius norm
+// (3 for any multiple of the identity): how much more the inverse
+// magnifies one colour difference than the matrix shrinks it; infinity
+// when there is no inverse. Unlike the determinant it ignores the scale.
+double ChannelMixerConditionNumber(const TChannelMixerParams& P);
+// The largest condition number whose inverse is still of use: beyond it
+// the inverse magnifies some colour difference hundreds of times more than
+// another.
+constexpr double ChannelMixerMaxCondition = 1000;
+// P = inverse of P when its condition number is at most MaxCondition,
+// whatever its scale; false, P unchanged, otherwise. Offsets untouched.
+bool ChannelMixerInvertConditioned(TChannelMixerParams& P,
+                                   double MaxCondition = ChannelMixerMaxCondition);
 // (R, G, B) = M x (R, G, B) in double precision, no offsets.
 void ChannelMixerApplyToColor(const TChannelMixerParams& P, float& R, float& G, float& B);
 // Every pixel: offsets added, then the matrix; alpha untouched, no clamping.

@@ -443,8 +443,11 @@ bool TExternalLutCommands::ExtractChannelMixer() {
       NotFitted = true;
       return true;
     }
-    // A matrix that cannot be inverted cannot be taken out of the LUT.
-    if (std::fabs(ChannelMixerDeterminant(Fitted)) < 1e-6) {
+    // A matrix that cannot be inverted cannot be taken out of the LUT; nor
+    // can a nearly singular one, whatever its determinant: its inverse
+    // would be clamped to the cube and lose the picture.
+    if (std::fabs(ChannelMixerDeterminant(Fitted)) < 1e-6 ||
+        !(ChannelMixerConditionNumber(Fitted) <= ChannelMixerMaxCondition)) {
       Singular = true;
       return true;
     }

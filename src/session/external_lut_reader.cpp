@@ -1,8 +1,10 @@
 #include "session/external_lut_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
+#include "colour/channel_mixer.h"
 #include "controls/controller.h"
 #include "engine/channel_mixer_unit.h"
 #include "engine/external_lut.h"
@@ -39,13 +41,16 @@ constexpr double XYZToSRGB[9] = {3.240454,  -1.537138, -0.498531, -0.969266, 1.8
 constexpr double D50ToD65[9] = {0.9555766, -0.0230393, 0.0631636, -0.0282895, 1.0099416,
                                 0.0210077, 0.0122982,  -0.0204830, 1.3299098};
 
-// A camera profile's matrix the mixer can take: finite and invertible.
+// A camera profile's matrix the mixer can take: finite, invertible and
+// not nearly singular at any scale.
 bool FormableMatrix(const double (&M)[9]) {
   for (double V : M)
     if (!std::isfinite(V)) return false;
   const double Det = M[0] * (M[4] * M[8] - M[5] * M[7]) - M[1] * (M[3] * M[8] - M[5] * M[6]) +
                      M[2] * (M[3] * M[7] - M[4] * M[6]);
-  return std::fabs(Det) > 1e-6;
+  TChannelMixerParams P;
+  std::copy(M, M + 9, P.Matrix);
+  return std::fabs(Det) > 1e-6 && ChannelMixerConditionNumber(P) <= ChannelMixerMaxCondition;
 }
 
 constexpr int32_t ChannelsSwitch = 0;

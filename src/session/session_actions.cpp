@@ -129,6 +129,40 @@ void SolveThrough(const TPreparedLut& Between, const float Z[3], float Y[3]) {
   }
 }
 
+// After the curves were taken out on the LUT's input, the nodes of each
+// axis below the curve's foot or above its top are out of the curves'
+// reach, and hold the clamped ends. The cells the curves' range starts or
+// ends in still interpolate from them: those nodes continue in a straight
+// line the two nearest nodes within reach, axis after axis.
+void ExtendBeyondCurves(T3DLut& Lut, const TEnvelopeDots* const Curves[3]) {
+  const int32_t N = Lut.Size;
+  if (N < 3) return;
+  const float Step = 1.0f / float(N - 1);
+  float* const Planes[3] = {Lut.R, Lut.G, Lut.B};
+  const int64_t Stride[3] = {1, N, int64_t(N) * N};
+  for (int32_t Axis = 0; Axis < 3; ++Axis) {
+    const float A = ApplyCurveValue(*Curves[Axis], 0), B = ApplyCurveValue(*Curves[Axis], 1);
+    const float Low = std::min(A, B), High = std::max(A, B);
+    // The first and last nodes within reach (a little slack for rounding).
+    int32_t First = 0, Last = N - 1;
+    while (First < N && float(First) * Step < Low - 1e-6f) ++First;
+    while (Last >= 0 && float(Last) * Step > High + 1e-6f) --Last;
+    if (Last - First < 1 || (First == 0 && Last == N - 1)) continue;
+    const int64_t S = Stride[Axis];
+    const int32_t O1 = (Axis + 1) % 3, O2 = (Axis + 2) % 3;
+    for (int32_t J = 0; J < N; ++J)
+      for (int32_t K = 0; K < N; ++K) {
+        const int64_t Base = J * Stride[O1] + K * Stride[O2];
+        for (float* P : Planes) {
+          const float Down = P[Base + First * S] - P[Base + (First + 1) * S];
+          for (int32_t I = First - 1; I >= 0; --I) P[Base + I * S] = P[Base + (I + 1) * S] + Down;
+          const float Up = P[Base + Last * S] - P[Base + (Last - 1) * S];
+          for (int32_t I = Last + 1; I < N; ++I) P[Base + I * S] = P[Base + (I - 1) * S] + Up;
+        }
+      }
+  }
+}
+
 }  // namespace
 
 bool ReadExternalLutFile(TSessionPresets& Presets, const std::string& FileName) {
@@ -227,10 +261,32 @@ bool ExtractCurvesFromLutCopy(T3DLut& Ext, int32_t Position, bool CurvesInUse, T
     for (int32_t I = 0; I < Target.Count; ++I) Look.Lookup(Target.R[I], Target.G[I], Target.B[I]);
     if (CurvesInUse && !FoldCurvesInto(Target, Curves, false)) return false;
   }
+  // The curves are read where they will sit: at the input, off the grey
+  // that reaches them, which the stages between have taken from another
+  // colour of the LUT (a white balance feeds them its cast colours). Read
+  // off the LUT's own grey, a foot the stages lower would be out of the
+  // curves' reach.
+  T3DLut Seen;
+  if (Between != nullptr) {
+    if (!Seen.CopyFrom(Ext)) return false;
+    const int32_t N = Seen.Size;
+    for (int32_t T = 0; T < N; ++T) {
+      const float Grey = float(T) / float(N - 1);
+      const float Z[3] = {Grey, Grey, Grey};
+      float Y[3] = {Grey, Grey, Grey};
+      SolveThrough(Look, Z, Y);
+      ProcessColorTetrahedralSingle(Target, Y[0], Y[1], Y[2]);
+      const size_t I = size_t(T) * (1 + size_t(N) + size_t(N) * size_t(N));
+      Seen.R[I] = Y[0];
+      Seen.G[I] = Y[1];
+      Seen.B[I] = Y[2];
+    }
+  }
   if (CurvesInUse && !FoldCurvesInto(Ext, Curves, Position == 3)) return false;
-  if (!ExtractCurvesFromLUT(Ext, R, G, B, false)) return false;
+  if (!ExtractCurvesFromLUT(Between != nullptr ? Seen : Ext, R, G, B, false)) return false;
   bool Removed = Position == 3 ? ProcessLUTRemoveCurveOnInput(Ext, Ext, R, G, B)
                                : ProcessLUTRemoveCurveOnOutput(Ext, Ext, R, G, B);
+  if (Removed && Position == 3) ExtendBeyondCurves(Ext, Curves);
   if (Removed && Between != nullptr) {
     // Each node: the colour the stages between take to what the new
     // curves must receive, found from the node as it is now.

@@ -10,8 +10,10 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "colour/channel_mixer.h"
+#include "colour/log_gamma.h"
 #include "colour/rgb_lab_xyz.h"
 #include "engine/channel_mixer_unit.h"
 #include "engine/kromel_preset.h"
@@ -154,6 +156,150 @@ TEST_F(MixerVolumePages, TheWhiteBalancePickerTakesThePressesWhileItIsOn) {
   EXPECT_FALSE(Root.Tools.WhiteBalancePicker);
 }
 
+// A grey whose green is the 8-bit level V, seen under a light that scales
+// the linear channels by K (green 1), as 0..1 sRGB values.
+void UnderLight(int32_t V, const double (&K)[3], float (&C)[3]) {
+  const double L = GammaSRGBToLinear(float(V) / 255);
+  for (int32_t I = 0; I < 3; ++I) C[I] = LinearToGammaSRGB(float(std::min(1.0, L * K[I])));
+}
+
+uint32_t Pixel(int32_t R, int32_t G, int32_t B) {
+  return 0xFF000000u | uint32_t(R) << 16 | uint32_t(G) << 8 | uint32_t(B);
+}
+
+// Natural log of red's and blue's ratios to green, in linear light.
+void CastOf(float R, float G, float B, double (&C)[2]) {
+  const double LG = GammaSRGBToLinear(G);
+  C[0] = std::log(GammaSRGBToLinear(R) / LG);
+  C[1] = std::log(GammaSRGBToLinear(B) / LG);
+}
+
+// A pick on a grey under a coloured light makes it grey, or, where the
+// gains fade too near white to do so, says so and changes nothing. Either
+// way no other grey under that light gains cast, and none ends more than
+// 25 % (a channel's ratio to green) past neutral.
+TEST_F(MixerVolumePages, WhiteBalancePicksNeutraliseGreysWithoutOvershootingTheOthers) {
+  const double Past = std::log(1.25), Slack = 0.02;
+  struct TLight {
+    const char* Name;
+    double K[3];
+  };
+  std::vector<TLight> Lights = {{"warm", {1.2, 1, 0.8}},
+                                {"cool", {0.85, 1, 1.2}},
+                                {"slightly warm", {1.05, 1, 0.95}},
+                                {"green", {0.9, 1, 0.9}}};
+  std::vector<std::pair<const char*, std::vector<int32_t>>> Picks;
+  // The issue's colours: a warm white, a cup rim, a warm light grey.
+  const int32_t Seen[3][3] = {{245, 228, 208}, {247, 234, 219}, {200, 190, 178}};
+  for (const auto& C : Seen) {
+    const double LG = GammaSRGBToLinear(float(C[1]) / 255);
+    Lights.push_back({"seen", {GammaSRGBToLinear(float(C[0]) / 255) / LG, 1,
+                               GammaSRGBToLinear(float(C[2]) / 255) / LG}});
+  }
+  const int32_t Levels[] = {60, 90, 120, 150, 180, 200, 215, 230, 240, 250};
+  const std::string Refusal =
+      "Can't calculate white balance for this point: color is too bright for white balance. "
+      "Pick a darker neutral object.";
+  int32_t Accepted = 0;
+  for (size_t L = 0; L < Lights.size(); ++L) {
+    const TLight& Light = Lights[L];
+    // The seen colours are picked as they are; each light's greys at every level.
+    std::vector<uint32_t> Colours;
+    if (L >= 4) {
+      const auto& C = Seen[L - 4];
+      Colours.push_back(Pixel(C[0], C[1], C[2]));
+    } else {
+      for (const int32_t V : Levels) {
+        float C[3];
+        UnderLight(V, Light.K, C);
+        Colours.push_back(Pixel(int32_t(std::nearbyint(C[0] * 255)), int32_t(std::nearbyint(C[1] * 255)),
+                                int32_t(std::nearbyint(C[2] * 255))));
+      }
+    }
+    for (const uint32_t Colour : Colours) {
+      const int32_t r = int32_t(Colour >> 16 & 255), g = int32_t(Colour >> 8 & 255), b = int32_t(Colour & 255);
+      SCOPED_TRACE(std::string(Light.Name) + " pick " + std::to_string(r) + "," + std::to_string(g) + "," +
+                   std::to_string(b));
+      P().ResetToDefaultPreset(false);
+      P().AddUndoStep("Start");
+      const int32_t Before = Steps();
+      ClearMessages();
+      const bool Picked = Basic().SetWhiteBalanceFromColor(Colour, true);
+      if (!Picked) {
+        EXPECT_EQ(Messages(), std::vector<std::string>{Refusal});
+        EXPECT_EQ(Steps(), Before);
+        EXPECT_FLOAT_EQ(Knob("TransformWhiteBalanceKnob"), 0.5f);
+        EXPECT_FLOAT_EQ(Knob("TransformTintKnob"), 0.5f);
+        EXPECT_FLOAT_EQ(S().Preset->Basic->Temperature->Value, 0.5f);
+        continue;
+      }
+      ++Accepted;
+      EXPECT_TRUE(Messages().empty());
+      EXPECT_EQ(LastStep(), "White balance pick");
+      const auto Grade = S().CompileLut(65, false);
+      ASSERT_TRUE(Grade);
+      // The picked colour comes out grey.
+      const uint32_t Out = ProcessColorBGRA32(*Grade, Colour);
+      const int32_t OR = int32_t(Out >> 16 & 255), OG = int32_t(Out >> 8 & 255), OB = int32_t(Out & 255);
+      EXPECT_LE(std::max({OR, OG, OB}) - std::min({OR, OG, OB}), 1) << OR << "," << OG << "," << OB;
+      // Every grey under the same light.
+      for (int32_t V = 40; V <= 250; V += 15) {
+        float C[3];
+        UnderLight(V, Light.K, C);
+        TBGRAPixel128 In{}, O{};
+        In.Init(C[0], C[1], C[2], 1);
+        ProcessColorBGRA128(*Grade, O, In);
+        double Was[2], Now[2];
+        CastOf(C[0], C[1], C[2], Was);
+        CastOf(O.R, O.G, O.B, Now);
+        for (int32_t K = 0; K < 2; ++K) {
+          const double Side = Was[K] >= 0 ? 1 : -1;
+          EXPECT_LE(Side * Now[K], Side * Was[K] + Slack) << "grey " << V << " channel " << K;
+          EXPECT_GE(Side * Now[K], -Past - Slack) << "grey " << V << " channel " << K;
+        }
+      }
+    }
+  }
+  // The greys up to 200 under every light, and the issue's light grey, can be picked.
+  EXPECT_GE(Accepted, 4 * 6 + 1);
+}
+
+// The picture of the issue: four warm patches. A pick on the warm white is
+// refused and leaves them; a pick on the light grey makes it grey and
+// turns none of the others cyan.
+TEST_F(MixerVolumePages, AWhiteBalancePickOnWarmPatchesTurnsNoneCyan) {
+  const uint32_t Patches[4] = {Pixel(245, 228, 208), Pixel(200, 190, 178), Pixel(140, 128, 115),
+                               Pixel(70, 62, 54)};
+  Basic().SetPicker(true);
+  Root.Pages->Select(TPageId::ABGrid);
+  TColourPress Press;
+  const int32_t Before = Steps();
+  Press.Colour = Patches[0];
+  ClearMessages();
+  Root.Pages->ColourPress(Press);
+  EXPECT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Steps(), Before);
+  EXPECT_FLOAT_EQ(Knob("TransformWhiteBalanceKnob"), 0.5f);
+  EXPECT_FLOAT_EQ(Knob("TransformTintKnob"), 0.5f);
+
+  Press.Colour = Patches[1];
+  ClearMessages();
+  Root.Pages->ColourPress(Press);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(LastStep(), "White balance pick");
+  const auto Grade = S().CompileLut(65, false);
+  ASSERT_TRUE(Grade);
+  for (const uint32_t Patch : Patches) {
+    const uint32_t Out = ProcessColorBGRA32(*Grade, Patch);
+    const int32_t R = int32_t(Out >> 16 & 255), G = int32_t(Out >> 8 & 255), B = int32_t(Out & 255);
+    SCOPED_TRACE(std::to_string(R) + "," + std::to_string(G) + "," + std::to_string(B));
+    EXPECT_GE(R, G - 1);
+    EXPECT_GE(R, B - 1);
+    if (Patch == Patches[1]) EXPECT_LE(std::max({R, G, B}) - std::min({R, G, B}), 1);
+  }
+  Basic().SetPicker(false);
+}
+
 // ---------------------------------------------------------------- channel mixer
 
 const double WarmMatrix[9] = {0.9, 0.2, -0.1, 0.05, 0.85, 0.1, -0.05, 0.15, 0.9};
@@ -219,6 +365,57 @@ TEST_F(MixerVolumePages, MixerInvertsARegularMatrixAndLeavesASingularOne) {
   // Said so, once; nothing to undo.
   EXPECT_EQ(Messages(), std::vector<std::string>{"The channel mixer matrix can't be inverted: its determinant is 0."});
   EXPECT_EQ(Steps(), Before);
+}
+
+// Invert judges a matrix by its shape, not its scale: a zero row (as the
+// dots read it back), two equal rows or a row almost the mean of the other
+// two are refused with the message and no step; a well-shaped matrix a
+// two-hundredth of the size is inverted.
+TEST_F(MixerVolumePages, InvertRefusesNearlySingularMatricesAtAnyScale) {
+  const double XYZ[9] = {0.4124, 0.3576, 0.1805, 0.2126, 0.7152, 0.0722, 0.0193, 0.1192, 0.9505};
+  double Small[9];
+  for (int I = 0; I < 9; ++I) Small[I] = 0.005 * WarmMatrix[I];
+  const struct {
+    const char* Name;
+    const double* Matrix;
+    int32_t Row;       // typed over the matrix, -1 for none
+    const char* Text;  // what is typed
+    bool Inverts;
+  } Cases[] = {
+      {"zero row", XYZ, 0, "R: 0 G: 0 B: 0", false},
+      {"two equal rows", XYZ, 1, "R: 41.24 G: 35.76 B: 18.05", false},
+      {"a row near the mean of the others", nullptr, -1, "", false},
+      {"small and well shaped", Small, -1, "", true},
+  };
+  const double NearMean[9] = {1, 0, 0, 0, 1, 0, 0.5, 0.5, 0.0005};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    double M[9];
+    std::copy(C.Matrix != nullptr ? C.Matrix : NearMean, (C.Matrix != nullptr ? C.Matrix : NearMean) + 9, M);
+    SetMatrix(M);
+    if (C.Row >= 0) ASSERT_TRUE(Mixer().SetRowFromText(C.Row, C.Text));
+    P().AddUndoStep("Start");
+    const TChannelMixerParams Was = Mixer().Matrix();
+    const int32_t Before = Steps();
+    ClearMessages();
+    Mixer().Invert();
+    if (!C.Inverts) {
+      double Same[9];
+      std::copy(Was.Matrix, Was.Matrix + 9, Same);
+      ExpectMatrix(Same, 0);
+      EXPECT_EQ(Messages(),
+                std::vector<std::string>{"The channel mixer matrix can't be inverted: its determinant is 0."});
+      EXPECT_EQ(Steps(), Before);
+      continue;
+    }
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(LastStep(), "Invert channel mixer matrix");
+    // The new matrix undoes the old one.
+    TChannelMixerParams Product = Was;
+    ChannelMixerMultiply(Product, Mixer().Matrix());
+    const double Identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (int I = 0; I < 9; ++I) EXPECT_NEAR(Product.Matrix[I], Identity[I], 0.02) << I;
+  }
 }
 
 TEST_F(MixerVolumePages, AutoOffsetAveragesTwentyDarkestPixelsUpToTwoMillion) {

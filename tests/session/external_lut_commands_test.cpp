@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -210,6 +211,54 @@ TEST_F(ExternalLutCommands, ExtractingCurvesTwiceCombinesWithTheFirst) {
   }
 }
 
+// Ramps into the shadows: greys, blues, and colours spread over the cube.
+TImage64 ShadowRamps() {
+  TImage64 I;
+  I.Alloc(256, 48);
+  uint32_t Seed = 12345;
+  auto Next = [&Seed] {
+    Seed = Seed * 1664525u + 1013904223u;
+    return uint16_t(Seed >> 16);
+  };
+  for (int32_t Y = 0; Y < 48; ++Y)
+    for (int32_t X = 0; X < 256; ++X) {
+      const uint16_t V = uint16_t(X * 257);
+      TPixel64& P = I.Pixels[int64_t(Y) * 256 + X];
+      if (Y < 16)
+        P.Init(V, V, V, 65535);
+      else if (Y < 32)
+        P.Init(uint16_t(V / 4), uint16_t(V / 3), V, 65535);
+      else
+        P.Init(Next(), Next(), Next(), 65535);
+    }
+  return I;
+}
+
+// A LUT that lifts its blue blacks, at the input or the output, with or
+// without a white balance between it and the curves: the picture after
+// the extraction is the picture before, within a code value.
+TEST_F(ExternalLutCommands, ExtractingCurvesOfLiftedBlacksKeepsThePicture) {
+  const TImage64 Ramps = ShadowRamps();
+  for (const int32_t Pos : {0, 3})
+    for (const bool Balanced : {false, true}) {
+      SCOPED_TRACE(Pos == 0 ? "input" : "output");
+      SCOPED_TRACE(Balanced ? "white balance" : "no white balance");
+      P.ResetToDefaultPreset(false);
+      // Temp. 405 on the knob.
+      if (Balanced) S.Preset->Basic->Temperature->SetValue(0.7025f);
+      SetExternal(33, Pos, [](float R, float G, float B, float& OR, float& OG, float& OB) {
+        OR = 0.05f + 0.95f * R;
+        OG = G * (0.9f + 0.1f * G);
+        OB = 0.2f + 0.8f * B;
+      });
+      const auto Before = Grade();
+      ASSERT_TRUE(Before);
+      ASSERT_TRUE(C.ExtractCurves());
+      EXPECT_LE(MaxImageDifference(*Before, *Grade(), Ramps), 1);
+      EXPECT_LE(MaxImageDifference(*Before, *Grade(), Photo), 1);
+    }
+}
+
 TEST_F(ExternalLutCommands, CurvesAreExtractedOnlyAtInputMiddleAndOutput) {
   for (int32_t Pos = 0; Pos < 6; ++Pos) {
     SCOPED_TRACE(Pos);
@@ -366,18 +415,33 @@ TEST_F(ExternalLutCommands, EveryCancelledJobLeavesThePresetSwitchesAndUndoListA
 }
 
 TEST_F(ExternalLutCommands, ChannelMixerIsTakenOutOfTheLutOnlyWhenItCanBeInverted) {
-  // Every colour to its grey: the fitted matrix has rank 1.
-  SetExternal(17, 0, [](float R, float G, float B, float& OR, float& OG, float& OB) {
-    OR = OG = OB = 0.3f * R + 0.6f * G + 0.1f * B;
-  });
-  const std::string Before = PresetBytes();
-  const int32_t Steps = P.CurrentUndoList().Count();
-  ClearMessages();
-  EXPECT_FALSE(C.ExtractChannelMixer());
-  EXPECT_EQ(Sink.Messages(),
-            std::vector<std::string>{"Can not extract channel mixer matrix: the fitted matrix can not be inverted."});
-  EXPECT_EQ(PresetBytes(), Before);
-  EXPECT_EQ(P.CurrentUndoList().Count(), Steps);
+  using TLook = std::function<void(float, float, float, float&, float&, float&)>;
+  const std::pair<const char*, TLook> Singular[] = {
+      // Every colour to its grey: the fitted matrix has rank 1.
+      {"grey", [](float R, float G, float B, float& OR, float& OG, float& OB) {
+         OR = OG = OB = 0.3f * R + 0.6f * G + 0.1f * B;
+       }},
+      // Blue nearly the mean of red and green: determinant 0.0001, but the
+      // inverse would multiply blue by ten thousand.
+      {"blue from red and green", [](float R, float G, float B, float& OR, float& OG, float& OB) {
+         OR = R;
+         OG = G;
+         OB = 0.5f * R + 0.5f * G + 0.0001f * B;
+       }},
+  };
+  for (const auto& [Name, Look] : Singular) {
+    SCOPED_TRACE(Name);
+    P.ResetToDefaultPreset(false);
+    SetExternal(17, 0, Look);
+    const std::string Before = PresetBytes();
+    const int32_t Steps = P.CurrentUndoList().Count();
+    ClearMessages();
+    EXPECT_FALSE(C.ExtractChannelMixer());
+    EXPECT_EQ(Sink.Messages(),
+              std::vector<std::string>{"Can not extract channel mixer matrix: the fitted matrix can not be inverted."});
+    EXPECT_EQ(PresetBytes(), Before);
+    EXPECT_EQ(P.CurrentUndoList().Count(), Steps);
+  }
 
   // A LUT that mixes the channels: the mixer takes the mix, the LUT the rest.
   P.ResetToDefaultPreset(false);

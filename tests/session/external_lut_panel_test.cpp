@@ -343,11 +343,16 @@ TEST_F(ExternalLutPanel, CameraProfilesFormTheirMatrixOrAreRefused) {
   const double SRGBD50[9] = {0.4360747, 0.3850649, 0.1430804, 0.2225045, 0.7168786,
                              0.0606169, 0.0139322, 0.0971045, 0.7141733};
   const double Singular[9] = {0.4, 0.4, 0.2, 0.4, 0.4, 0.2, 0.1, 0.1, 0.8};
+  // Two rows 0.0005 apart: a determinant of 0.00015, an inverse in thousands.
+  const double NearlySingular[9] = {0.4, 0.4, 0.2, 0.4, 0.4005, 0.2, 0.1, 0.1, 0.8};
   const struct {
     const char* Name;
     const double* Forward;  // none: the tag is missing
     bool Loads;
-  } Cases[] = {{"none.dcp", nullptr, false}, {"singular.dcp", Singular, false}, {"srgb.dcp", SRGBD50, true}};
+  } Cases[] = {{"none.dcp", nullptr, false},
+               {"singular.dcp", Singular, false},
+               {"nearly singular.dcp", NearlySingular, false},
+               {"srgb.dcp", SRGBD50, true}};
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
     TDNGCameraProfile Profile;

@@ -12,6 +12,7 @@
 #include "engine/basic_adjustments.h"
 #include "engine/kromel_preset.h"
 #include "engine/log_decoder.h"
+#include "engine/lut_procedures.h"
 #include "images/image32.h"
 #include "lut/lut.h"
 #include "lut/lut1d.h"
@@ -134,17 +135,27 @@ bool TBasicCorrections::SetWhiteBalanceFromColor(uint32_t Color, bool ThroughInp
   }
   float R, G, B;
   GetWhiteBalanceSourceRGB(Color, R, G, B, ThroughInput);
-  if (!ThroughInput) return SetWhiteBalanceFromSource(R, G, B);
-  return SetWhiteBalanceFromSource(R, G, B, [this, Color](float& AR, float& AG, float& AB) {
-    NeutraliseThroughFade(Color, AR, AG, AB);
-  });
+  if (ThroughInput && Measurable(R) && Measurable(G) && Measurable(B) &&
+      !NeutraliseThroughFade(Color, R, G, B)) {
+    PlatformShowMessage(
+        _("Can't calculate white balance for this point: color is too bright for white balance. "
+          "Pick a darker neutral object."));
+    return false;
+  }
+  return SetWhiteBalanceFromSource(R, G, B);
 }
 
-void TBasicCorrections::NeutraliseThroughFade(uint32_t Color, float& AR, float& AG, float& AB) {
+bool TBasicCorrections::NeutraliseThroughFade(uint32_t Color, float& AR, float& AG, float& AB) {
   // The gains fade out toward white, so knobs set from the colour alone
   // leave light colours cast. Each channel's ratio to green is solved in
-  // log space (secant steps) against the colour run through the stages.
+  // log space (secant steps) against the colour run through the stages,
+  // on the basic unit's own values, which are put back afterwards.
   TKromelSession& S = Context.Session;
+  TBasicAdjustments* Basic = S.Preset->Basic;
+  if (Basic == nullptr) return false;
+  TControlledParameterSingle& Temperature = *Basic->Temperature;
+  TControlledParameterSingle& Tint = *Basic->Tint;
+  const float OldTemperature = Temperature.Value, OldTint = Tint.Value;
   auto Cast = [&](double (&F)[2]) {
     float R = float((Color >> 16) & 255) / 255, G = float((Color >> 8) & 255) / 255,
           B = float(Color & 255) / 255;
@@ -154,39 +165,64 @@ void TBasicCorrections::NeutraliseThroughFade(uint32_t Color, float& AR, float& 
     F[1] = std::log(double(B) / G);
     return true;
   };
-  double X[2] = {std::log(double(AR) / AG), std::log(double(AB) / AG)};
+  // The knobs that make the apparent colour exp(X) (green 1) neutral.
+  auto SetKnobs = [&](const double (&X)[2]) {
+    TWhiteBalanceKnobs K;
+    if (!WhiteBalanceKnobsFromRGB(false, false, float(std::exp(X[0])), 1, float(std::exp(X[1])),
+                                  -1, 0.5f, K))
+      return false;
+    if (K.Temperature < 0 || K.Temperature > 1 || K.Tint < 0 || K.Tint > 1) return false;
+    Temperature.SetValueSilent(K.Temperature);
+    Tint.SetValueSilent(K.Tint);
+    return true;
+  };
+  // The knobs may go this far past those of the colour's own cast: the
+  // darkest greys of that cast, where the gains act in full, turn that far
+  // to the other side.
+  const double X0[2] = {std::log(double(AR) / AG), std::log(double(AB) / AG)};
+  double X[2] = {X0[0], X0[1]};
   double F[2];
-  if (!Cast(F)) return;
-  double LastX[2] = {X[0], X[1]}, LastF[2] = {F[0], F[1]};
-  bool HaveLast = false;
-  for (int32_t Round = 0; Round < 40; ++Round) {
-    if (std::fabs(F[0]) < 2e-4 && std::fabs(F[1]) < 2e-4) break;
-    double Next[2];
-    for (int32_t C = 0; C < 2; ++C) {
-      // A larger apparent channel lowers that channel's gain: a plain
-      // gain takes the cast down one for one.
-      double Slope = 1;
-      if (HaveLast && std::fabs(X[C] - LastX[C]) > 1e-9) {
-        const double Measured = (LastF[C] - F[C]) / (X[C] - LastX[C]);
-        if (Measured > 0.005) Slope = Measured;
+  bool Neutral = false;
+  if (SetKnobs(X) && Cast(F)) {
+    double LastX[2] = {X[0], X[1]}, LastF[2] = {F[0], F[1]};
+    bool HaveLast = false;
+    for (int32_t Round = 0; Round < 40; ++Round) {
+      if (std::fabs(F[0]) < 2e-4 && std::fabs(F[1]) < 2e-4) {
+        Neutral = true;
+        break;
       }
-      Next[C] = X[C] + std::clamp(F[C] / Slope, -0.7, 0.7);
+      double Next[2];
+      for (int32_t C = 0; C < 2; ++C) {
+        // A larger apparent channel lowers that channel's gain: a plain
+        // gain takes the cast down one for one.
+        double Slope = 1;
+        if (HaveLast && std::fabs(X[C] - LastX[C]) > 1e-9) {
+          const double Measured = (LastF[C] - F[C]) / (X[C] - LastX[C]);
+          if (Measured > 0.005) Slope = Measured;
+        }
+        Next[C] = std::clamp(X[C] + std::clamp(F[C] / Slope, -0.7, 0.7),
+                             X0[C] - MaxWhiteBalanceOvershoot, X0[C] + MaxWhiteBalanceOvershoot);
+      }
+      if (Next[0] == X[0] && Next[1] == X[1]) break;  // held at the bound
+      for (int32_t C = 0; C < 2; ++C) {
+        LastX[C] = X[C];
+        LastF[C] = F[C];
+        X[C] = Next[C];
+      }
+      HaveLast = true;
+      if (!SetKnobs(X) || !Cast(F)) break;
     }
-    for (int32_t C = 0; C < 2; ++C) {
-      LastX[C] = X[C];
-      LastF[C] = F[C];
-      X[C] = Next[C];
-    }
-    HaveLast = true;
-    AR = float(AG * std::exp(X[0]));
-    AB = float(AG * std::exp(X[1]));
-    S.SetWhiteBalanceFromRGB(false, true, AR, AG, AB, -1);
-    if (!Cast(F)) return;
   }
+  Temperature.SetValueSilent(OldTemperature);
+  Tint.SetValueSilent(OldTint);
+  if (!Neutral) return false;
+  AR = float(std::exp(X[0]));
+  AG = 1;
+  AB = float(std::exp(X[1]));
+  return true;
 }
 
-bool TBasicCorrections::SetWhiteBalanceFromSource(
-    float R, float G, float B, const std::function<void(float&, float&, float&)>& Refine) {
+bool TBasicCorrections::SetWhiteBalanceFromSource(float R, float G, float B) {
   const bool OkR = Measurable(R), OkG = Measurable(G), OkB = Measurable(B);
   if (!OkR || !OkG || !OkB) {
     PlatformShowMessage(!OkR && !OkG && !OkB ? _("Point is too dark for white balance")
@@ -196,7 +232,6 @@ bool TBasicCorrections::SetWhiteBalanceFromSource(
   TKromelSession& S = Context.Session;
   return Context.Presets.Apply(_("White balance pick"), 0, [&](TKromelPreset&) {
     S.SetWhiteBalanceFromRGB(false, true, R, G, B, -1);
-    if (Refine) Refine(R, G, B);
     return true;
   });
 }

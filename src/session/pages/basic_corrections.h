@@ -14,6 +14,12 @@ namespace kromel {
 
 class TSwatchList;
 
+// How far (natural log of a channel's ratio to green) a pick's knobs may go
+// past those that neutralise the colour's own cast, where the gains fade
+// toward white: the darkest greys of that cast, where the gains act in
+// full, end at most 25 % past neutral.
+constexpr double MaxWhiteBalanceOvershoot = 0.22314355131420976;  // ln 1.25
+
 // The basic unit's gains of a knob position (0..1, 0.5 neutral).
 float TemperatureGainOf(float Position);
 float TintGainOf(float Position);
@@ -38,14 +44,14 @@ class TBasicCorrections : public TControlListener {
   // and the exposure; otherwise decoded by the image's colour space.
   void GetWhiteBalanceSourceRGB(uint32_t Color, float& R, float& G, float& B,
                                 bool ThroughInput) const;
-  // Makes Color neutral with temperature and tint (and exposure), one
-  // step "White balance pick"; false, with the message, when the colour
-  // is too dark or too saturated to measure.
+  // Makes Color neutral with temperature and tint, one step "White
+  // balance pick"; false, with one message and nothing changed, when the
+  // colour is too dark or too saturated to measure, or (ThroughInput) so
+  // light that the fading gains would have to go past
+  // MaxWhiteBalanceOvershoot to make it grey.
   bool SetWhiteBalanceFromColor(uint32_t Color, bool ThroughInput);
-  // The same from a measured linear colour; Refine, when given, may set
-  // the knobs again in the same step.
-  bool SetWhiteBalanceFromSource(float R, float G, float B,
-                                 const std::function<void(float&, float&, float&)>& Refine = {});
+  // The same from a measured linear colour, the knobs set from it alone.
+  bool SetWhiteBalanceFromSource(float R, float G, float B);
   // The neutral average of the image (mask source stage) made neutral.
   bool AutoWhiteBalance();
 
@@ -82,10 +88,11 @@ class TBasicCorrections : public TControlListener {
   const TSwatchList* Swatches = nullptr;
 
  private:
-  // The knobs solved again (through SetWhiteBalanceFromRGB, from the
-  // apparent colour AR, AG, AB) until Color run through the input stages
-  // with the white balance comes out grey.
-  void NeutraliseThroughFade(uint32_t Color, float& AR, float& AG, float& AB);
+  // AR, AG, AB (measured without the white balance) become the apparent
+  // colour whose knobs make Color, run through the input stages with the
+  // white balance, grey; false when none within MaxWhiteBalanceOvershoot
+  // does. The knobs are tried on the basic unit and put back.
+  bool NeutraliseThroughFade(uint32_t Color, float& AR, float& AG, float& AB);
   void SetMaximum(const std::string& Step, int32_t Color);
 
   TPageContext& Context;

@@ -231,13 +231,14 @@ void TChannelMixerPage::ResetWhiteBalance() {
 }
 
 void TChannelMixerPage::Invert() {
-  if (std::fabs(ChannelMixerDeterminant(Matrix())) < 1e-6) {
+  // Singular or nearly so, at any scale: the inverse would blow the
+  // picture out.
+  TChannelMixerParams M = Matrix();
+  if (!ChannelMixerInvertConditioned(M)) {
     PlatformShowMessage(_("The channel mixer matrix can't be inverted: its determinant is 0."));
     return;
   }
   Context.Presets.Apply(_("Invert channel mixer matrix"), 1, [&](TKromelPreset&) {
-    TChannelMixerParams M = Matrix();
-    ChannelMixerInvertInPlace(M);
     Unit().SetMatrix(M);
     Unit().ChannelMixerGrid->Grid.FixGridSavingAngle();
     return true;
