@@ -163,9 +163,13 @@ TEST_F(LogLists, AnInvertingCustomCubeLoadedFromTheListInverts) {
   }
 }
 
-TEST_F(LogLists, ThePickerMakesWarmGreysAndAWhiteGreyThroughTheFade) {
+// The warm greys are made grey through the fading gains; the warm white
+// would need gains that turn the darker greys of its cast blue, and is
+// refused with one message and no step.
+TEST_F(LogLists, ThePickerMakesWarmGreysThroughTheFadeAndRefusesAWarmWhite) {
   // Patches side by side; each pick starts from the plain preset.
   const uint8_t Patches[][3] = {{200, 190, 178}, {150, 140, 125}, {90, 84, 76}, {242, 236, 224}};
+  const bool Neutralised[] = {true, true, true, false};
   const int32_t Side = 16, Count = int32_t(std::size(Patches));
   TOwnedImage<TImage32> Photo;
   TImage32& I = Photo.Image;
@@ -186,13 +190,21 @@ TEST_F(LogLists, ThePickerMakesWarmGreysAndAWhiteGreyThroughTheFade) {
     const uint8_t* C = Patches[K];
     SCOPED_TRACE(std::to_string(C[0]) + "," + std::to_string(C[1]) + "," + std::to_string(C[2]));
     Root.Presets->ResetToDefaultPreset(false);
+    Root.Presets->AddUndoStep("Start");
+    const int32_t Steps = Root.Presets->CurrentUndoList().Count();
     Root.Basic->SetPicker(true);
     TColourPress Press;
     Press.Colour = 0xFF000000u | uint32_t(C[0]) << 16 | uint32_t(C[1]) << 8 | C[2];
     Root.Pages->Select(TPageId::ABGrid);
+    ClearMessages();
     Root.Pages->ColourPress(Press);
     Root.Basic->SetPicker(false);
-    EXPECT_EQ(Root.Presets->CurrentUndoList().GetUndoCaption(), "White balance pick");
+    if (Neutralised[K]) {
+      EXPECT_EQ(Root.Presets->CurrentUndoList().GetUndoCaption(), "White balance pick");
+    } else {
+      EXPECT_EQ(Messages().size(), 1u);
+      EXPECT_EQ(Root.Presets->CurrentUndoList().Count(), Steps);
+    }
     S().UpdateImage(true, true);
     T3DLut Lut;
     ASSERT_TRUE(S().Pipeline().CalcLutTransform(Lut));
@@ -200,8 +212,13 @@ TEST_F(LogLists, ThePickerMakesWarmGreysAndAWhiteGreyThroughTheFade) {
     Out.Alloc(I.Width, I.Height);
     ProcessImage(Lut, I, Out, false);
     const TBGRAPixel32& P = Out.Pixels[Side / 2 * I.Width + K * Side + Side / 2].BGRA;
-    EXPECT_LE(std::max({P.R, P.G, P.B}) - std::min({P.R, P.G, P.B}), 2)
-        << int(P.R) << "," << int(P.G) << "," << int(P.B);
+    if (Neutralised[K]) {
+      EXPECT_LE(std::max({P.R, P.G, P.B}) - std::min({P.R, P.G, P.B}), 2)
+          << int(P.R) << "," << int(P.G) << "," << int(P.B);
+    } else {
+      EXPECT_LE(std::abs(int(P.R) - C[0]) + std::abs(int(P.G) - C[1]) + std::abs(int(P.B) - C[2]), 3)
+          << int(P.R) << "," << int(P.G) << "," << int(P.B);
+    }
   }
 }
 
