@@ -64,11 +64,16 @@ bool JSONParseCurve(const std::string& ArrayText, TEnvelopeDots& Curve) {
       ErrorMessageProc("Failed to read JSON curve: fewer than 2 values");
       return false;
     }
+    for (float& V : Values) V = std::isnan(V) || V < 0 ? 0.0f : (V > 1 ? 1.0f : V);
+    // The values spread evenly over 0..1; between two of them the curve
+    // runs straight (in linear light).
     const int64_t Last = int64_t(Values.size()) - 1;
     std::vector<TCurveFilePoint> Points;
     for (I = 0; I <= 256; I += 4) {
-      float V = Values[size_t(Last * I / 256)];
-      V = std::isnan(V) || V < 0 ? 0.0f : (V > 1 ? 1.0f : V);
+      const int64_t K = Last * I / 256;
+      const double F = double(Last * I % 256) / 256;
+      float V = Values[size_t(K)];
+      if (F > 0 && K < Last) V = float(double(V) + (double(Values[size_t(K + 1)]) - double(V)) * F);
       V = LinearToGammaProPhoto(V);
       Points.push_back({double(float(I) / 256.0f) * 16384.0, double(V) * 32768.0});
     }

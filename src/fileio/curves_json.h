@@ -13,7 +13,8 @@ namespace kromel {
 bool LoadJSONCurves(const std::string& FileName, TEnvelopeDots& Red, TEnvelopeDots& Green,
                     TEnvelopeDots& Blue);
 // The comma-separated values of one array (line breaks and blanks ignored),
-// sampled at 257 points, ProPhoto-encoded, every fourth point a dot. Fewer
+// spread evenly over 0..1 and read at 257 points, straight between two
+// values, ProPhoto-encoded, every fourth point a dot. Fewer
 // than 2 values: message, False, the curve unchanged.
 bool JSONParseCurve(const std::string& ArrayText, TEnvelopeDots& Curve);
 

@@ -18,6 +18,8 @@ namespace kromel {
 namespace {
 
 constexpr const char* SupportAddress = "support@kromel.app";
+// Source chroma (in the colour model's units) below which a pair has no hue.
+constexpr float MinimumSourceChroma = 1.0f;
 std::atomic<bool> DeviationsMessageShown{false};
 
 // Channel 0 red, 1 green, 2 blue.
@@ -284,12 +286,19 @@ void CompensateDeviations(TColorChartTable& Table, TImage128& Samples, float& Ma
   }
 }
 
-void ColorCheckerMakeLinearizeCurves(TImage128& Source, TImage128& Target,
+bool ColorCheckerMakeLinearizeCurves(TImage128& Source, TImage128& Target,
                                      TBooleanArray& NeutralMask, TEnvelopeDots& CurveR,
                                      TEnvelopeDots& CurveG, TEnvelopeDots& CurveB, bool Smooth,
-                                     bool AllowMonotonic) {
+                                     bool AllowMonotonic, std::string* Why) {
   TEnvelopeDots* Curves[3] = {&CurveR, &CurveG, &CurveB};
-  bool Raised = false;
+  const auto Refuse = [Why](const std::string& Text) {
+    if (Why != nullptr)
+      *Why = Text;
+    else
+      ErrorMessageProc(Text);
+    return false;
+  };
+  bool Raised = false, Fitted = false;
   try {
     const int32_t N = std::min(Source.Size, Target.Size);
     for (int32_t I = 0; I < Source.Size; ++I) Source.Data[I].A = 1;
@@ -302,17 +311,13 @@ void ColorCheckerMakeLinearizeCurves(TImage128& Source, TImage128& Target,
         Threshold = 0.15f;
         Neutrals = AverageNeutralSaturation(Target, Average, Threshold);
         if (Neutrals < 3) {
-          if (!AllowMonotonic) {
-            ErrorMessageProc(_("Error: less than 3 neutral colors were found! Please check your "
-                               "reference values"));
-            return;
-          }
+          if (!AllowMonotonic)
+            return Refuse(_("Error: less than 3 neutral colors were found! Please check your "
+                            "reference values"));
           SortImage128PairsByMinimum(Source, Target);
-          if (!CheckColorPairsMonotonous(Source, Target)) {
-            ErrorMessageProc(_("Error: less than 3 neutral colors were found and color series "
-                               "are not monotonous! Please check your reference values"));
-            return;
-          }
+          if (!CheckColorPairsMonotonous(Source, Target))
+            return Refuse(_("Error: less than 3 neutral colors were found and color series "
+                            "are not monotonous! Please check your reference values"));
           FillBooleanArray(NeutralMask, true);
           Mask = NeutralMask;
         }
@@ -358,6 +363,8 @@ void ColorCheckerMakeLinearizeCurves(TImage128& Source, TImage128& Target,
       if (!Near)
         for (int Ch = 0; Ch < 3; ++Ch) Curves[Ch]->AddDot(X[Ch], Y[Ch], 200);
     }
+    // Fewer than two levels measured: nothing to fit.
+    Fitted = CurveR.NumDots >= 2;
     for (TEnvelopeDots* C : Curves)
       if (C->NumDots < 2) C->ResetDiagonal(2);
     if (Smooth) {
@@ -373,10 +380,18 @@ void ColorCheckerMakeLinearizeCurves(TImage128& Source, TImage128& Target,
       for (TEnvelopeDots* C : Curves) C->ExtendToEnds(true, true, 0.9f);
     }
   } catch (const std::exception&) {
-    ErrorMessageProc("Exception in ColorCheckerMakeLinearizeCurves");
+    Fitted = false;
+    Refuse("Exception in ColorCheckerMakeLinearizeCurves");
+    if (Raised)
+      for (TEnvelopeDots* C : Curves) --C->UpdateCount;
+    return false;
   }
   if (Raised)
     for (TEnvelopeDots* C : Curves) --C->UpdateCount;
+  if (!Fitted)
+    return Refuse(_("Error: the neutral patches were sampled at fewer than 2 different levels; "
+                    "the curves can not be fitted. Please check the chart grid."));
+  return true;
 }
 
 std::unique_ptr<T3DLut> ColorCheckerMakeLinearizeLUT(TImage128& Source, TImage128& Target,
@@ -392,7 +407,7 @@ std::unique_ptr<T3DLut> ColorCheckerMakeLinearizeLUT(TImage128& Source, TImage12
   return Lut;
 }
 
-void ColorPairsFitChannelCurves(const TImage128& Source, const TImage128& Target,
+bool ColorPairsFitChannelCurves(const TImage128& Source, const TImage128& Target,
                                 const TBooleanArray& Excluded, TEnvelopeDots& HueCurve,
                                 TEnvelopeDots& ChromaCurve, TEnvelopeDots& LightnessCurve,
                                 bool /*ShowCurve*/) {
@@ -431,15 +446,18 @@ void ColorPairsFitChannelCurves(const TImage128& Source, const TImage128& Target
     if (H2 - H1 > TwoPi / 2) H2 -= TwoPi;
     if (H2 - H1 < -TwoPi / 2) H2 += TwoPi;
     const float C1 = std::sqrt(Y1 * Y1 + Z1 * Z1), C2 = std::sqrt(Y2 * Y2 + Z2 * Z2);
-    if (!(C1 > 0.2f * MaxChroma && X1 > 8 && X2 < 85)) continue;
+    // A grey source has no hue to index and divides the chroma by nothing.
+    if (!(C1 > std::max(0.2f * MaxChroma, MinimumSourceChroma) && X1 > 8 && X2 < 85)) continue;
     auto Rounded = [](double V) { return int32_t(std::nearbyint(V)); };
     const int32_t X = Rounded(H1 / TwoPi * 16384);
     HueCurve.AddDot(X, -Rounded((H2 - H1) / TwoPi * 32768), 100);
     ChromaCurve.AddDot(X, Rounded(double(C2) / C1 * 0.125 * 32768), 100);
     LightnessCurve.AddDot(X, Rounded(LumaModeCalcBrightness(X1, X2) / (C1 / 100) * 32768), 100);
   }
+  if (HueCurve.NumDots < ColorPairsMinimumHues) return false;
   HueCurve.SmoothCircularMedian(1024, 0.7f);
   HueCurve.CalcSpline();
+  return true;
 }
 
 }  // namespace kromel

@@ -158,8 +158,8 @@ bool OptimizeColorMatrix(const TImage128& Source, const TImage128& Target,
   return Result;
 }
 
-void EstimateColorMatrixFromPairs(const TImage128& Source, TImage128& Target,
-                                  TChannelMixerParams& Params) {
+bool EstimateColorMatrixFromPairs(const TImage128& Source, TImage128& Target,
+                                  TChannelMixerParams& Params, std::string* Why) {
   const int32_t N = std::min(Source.Size, Target.Size);
   for (int32_t I = 0; I < Target.Size; ++I)
     if (PureBlack(Target.Data[I])) Target.Data[I].A = 0;
@@ -189,12 +189,17 @@ void EstimateColorMatrixFromPairs(const TImage128& Source, TImage128& Target,
     if (Sum > 3 || Threshold < 0.0015f) break;
   }
   if (Count == 0 || !(Sum > 0.01)) {
-    ErrorMessageProc("Matrix optimization error: not enough colors found");
-    return;
+    const std::string Text = "Matrix optimization error: not enough colors found";
+    if (Why != nullptr)
+      *Why = Text;
+    else
+      ErrorMessageProc(Text);
+    return false;
   }
   ChannelMixerScale(Accumulator, 1 / Sum);
   Accumulator.OffsetR = Accumulator.OffsetG = Accumulator.OffsetB = 0;
   Params = Accumulator;
+  return true;
 }
 
 }  // namespace kromel

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "colour/channel_mixer.h"
 #include "images/image128.h"
@@ -27,9 +28,10 @@ float ColorMatrixFitCostSaturated(const TImage128& Source, const TImage128& Targ
 bool OptimizeColorMatrix(const TImage128& Source, const TImage128& Target,
                          TChannelMixerParams& Params, bool RandomSearch,
                          const TProgressCallback& Progress = nullptr);
-// Params unchanged (and a message) when too few pairs fit; Target's alpha
-// is cleared for pure black references.
-void EstimateColorMatrixFromPairs(const TImage128& Source, TImage128& Target,
-                                  TChannelMixerParams& Params);
+// False, Params unchanged, when too few pairs fit: the reason goes to Why
+// when given, else it is shown. Target's alpha is cleared for pure black
+// references.
+bool EstimateColorMatrixFromPairs(const TImage128& Source, TImage128& Target,
+                                  TChannelMixerParams& Params, std::string* Why = nullptr);
 
 }  // namespace kromel

@@ -774,6 +774,15 @@ bool TColorMatchModel::Open() {
     TRaise Lock(Reentry);
     ColorModel.SetSelectorPositionSilent(FRoot.Session->Preset->ColorModel->Value);
   }
+  // The first state is the one the dialog opens with, the main window's
+  // model included (the list was made before the model was known).
+  if (UndoList.Count() == 1) {
+    TMemoryStream Stream;
+    Registry.SaveValuesToStream(Stream);
+    const std::string Bytes = Stream.Bytes();
+    UndoList.AddState(Bytes.data(), int32_t(Bytes.size()), "Start");
+    UndoList.DeleteState(0);
+  }
   MakeHueScale();
   RunAll();
   return true;
@@ -810,13 +819,7 @@ void TColorMatchModel::Change(int32_t Number, int32_t Value) {
       RunAll();
       break;
     case mcColorModel:
-      FRoot.Presets->Apply({}, 0, [&](TKromelPreset& P) {
-        SetColorModel(ColorModel.SelectorPosition);
-        P.ColorModel->SetValue(ColorModel.SelectorPosition);
-        return true;
-      });
-      FRoot.Session->Dirty.SetAll();
-      MakeHueScale();
+      ApplyColorModel();
       RunAll();
       break;
     default:
@@ -828,6 +831,16 @@ void TColorMatchModel::Change(int32_t Number, int32_t Value) {
                          .count();
   FRoot.Session->MatchTimeTotal = Ms;
   FRoot.Session->MatchCount = 1;
+}
+
+void TColorMatchModel::ApplyColorModel() {
+  FRoot.Presets->Apply({}, 0, [&](TKromelPreset& P) {
+    SetColorModel(ColorModel.SelectorPosition);
+    P.ColorModel->SetValue(ColorModel.SelectorPosition);
+    return true;
+  });
+  FRoot.Session->Dirty.SetAll();
+  MakeHueScale();
 }
 
 void TColorMatchModel::ChangeEnd(int32_t Number) {
@@ -891,7 +904,10 @@ bool TColorMatchModel::StepThroughUndo(bool Back) {
     TRaise Lock(Reentry);
     Loaded = Registry.LoadValuesFromStream(Stream);
   }
-  if (Loaded && FOpen) RunAll();
+  if (!Loaded || !FOpen) return Loaded;
+  // The model a state holds is the grade's too, as when it was chosen.
+  if (ColorModel.SelectorPosition != FRoot.Session->Preset->ColorModel->Value) ApplyColorModel();
+  RunAll();
   return Loaded;
 }
 

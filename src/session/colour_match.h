@@ -234,6 +234,8 @@ class TColorMatchModel {
   void ShowMatchedSourceView();
   void Analyse();
   void ApplyWhiteBalance();
+  // The model selector's position into the preset and the working model.
+  void ApplyColorModel();
   void RunAll();
 };
 

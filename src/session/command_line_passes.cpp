@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "foundation/ascii_case.h"
 #include "fileio/image_files.h"
@@ -211,7 +213,8 @@ void TCommandLinePasses::ProcessOperations(TCommandLineHost& Host) {
     if (!FConsumed[I] && StartsWith(UpperAscii(FArgs[I]), "/CHARTXY:") && ParseCorners(FArgs[I].substr(9), XY))
       MatchAhead = true;
   }
-  std::vector<std::function<void()>> AfterMatch;
+  // Each with its argument, for the word when the match fails.
+  std::vector<std::pair<std::function<void()>, std::string>> AfterMatch;
   for (int32_t I = 1; I <= Count(); I++) {
     if (FConsumed[I]) continue;
     const std::string& Arg = FArgs[I];
@@ -244,12 +247,12 @@ void TCommandLinePasses::ProcessOperations(TCommandLineHost& Host) {
       std::string Action = Colon == std::string::npos ? Rest : Rest.substr(0, Colon);
       std::string Param = Colon == std::string::npos ? std::string() : Rest.substr(Colon + 1);
       if (MatchAhead && UpperAscii(Action) == "EXPORTLUT")
-        AfterMatch.push_back([this, &Host, Action, Param] { DoAction(Host, Action, Param); });
+        AfterMatch.emplace_back([this, &Host, Action, Param] { DoAction(Host, Action, Param); }, Arg);
       else
         DoAction(Host, Action, Param);
     } else if (BeginsSwitch(U, "SAVE:")) {
       if (MatchAhead)
-        AfterMatch.push_back([&Host, Name = Arg.substr(6)] { Host.SaveProcessedImage(Name); });
+        AfterMatch.emplace_back([&Host, Name = Arg.substr(6)] { Host.SaveProcessedImage(Name); }, Arg);
       else
         Host.SaveProcessedImage(Arg.substr(6));
     } else if (IsSwitch(U, "QUIT")) {
@@ -258,11 +261,16 @@ void TCommandLinePasses::ProcessOperations(TCommandLineHost& Host) {
       Host.ReportError(_("Unknown parameter: ") + Arg);
     }
   }
-  // A refused or failed match skips them.
+  // A refused or failed match skips them, each with a word.
   if (ChartMatchWanted) {
     const TMessageCommand Command;
-    if (!Host.MatchChart()) return;
-    for (const auto& Run : AfterMatch) Run();
+    const bool Matched = Host.MatchChart();
+    for (const auto& [Run, Argument] : AfterMatch) {
+      if (Matched)
+        Run();
+      else
+        Host.SkippedAfterFailedMatch(Argument);
+    }
   }
 }
 

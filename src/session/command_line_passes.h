@@ -48,6 +48,9 @@ public:
   virtual void SetChartCorners(const std::array<int32_t, 8>& /*XY*/) {}
   // True when the match was made.
   virtual bool MatchChart() { return true; }
+  // An output that waited for the match (its argument as given) is not
+  // made because the match failed.
+  virtual void SkippedAfterFailedMatch(const std::string& /*Argument*/) {}
   virtual void SaveProcessedImage(const std::string& /*FileName*/) {}
   virtual void RequestClose() {}
   // Actions of DoAction.

@@ -65,10 +65,13 @@ void THeadlessSession::PrepareChart() {
 
 void THeadlessSession::SelectChart(int32_t Index) {
   // Custom, Load... and Save... would ask questions: not from a script.
-  if ((Index < 0 || Index > ChartBuiltInLast) && Index != ChartItemSwatches)
+  if ((Index < 0 || Index > ChartBuiltInLast) && Index != ChartItemSwatches) {
+    FChartFailed = true;
     return Fail(_("Invalid chart number: ") + std::to_string(Index));
+  }
   // The panel says why it refused.
   if (!Root.Chart->SelectChartType(Index, {})) {
+    FChartFailed = true;
     Failed = true;
     return;
   }
@@ -77,9 +80,13 @@ void THeadlessSession::SelectChart(int32_t Index) {
 
 void THeadlessSession::LoadColorChart(const std::string& FileName) {
   NoteInput(FileName, _("colour chart"));
-  if (!FileExists(FileName)) return Fail(MissingFileText(FileName));
+  if (!FileExists(FileName)) {
+    FChartFailed = true;
+    return Fail(MissingFileText(FileName));
+  }
   // The reader reports why it refused the file.
   if (!Root.Chart->LoadColorChart(FileName)) {
+    FChartFailed = true;
     Failed = true;
     return;
   }
@@ -87,12 +94,12 @@ void THeadlessSession::LoadColorChart(const std::string& FileName) {
 }
 
 void THeadlessSession::SetChartMatchMode(int32_t Index) {
-  if (Index < 0 || Index > 7) {
+  if (Index < 0 || Index >= ChartMatchModeCount) {
     // The match of this line is refused with it.
-    ChartMatchMode = -1;
+    FMatchModeInvalid = true;
     return Fail(_("Invalid chart match mode: ") + std::to_string(Index));
   }
-  ChartMatchMode = Index;
+  FMatchModeInvalid = false;
   Root.Chart->MatchMode = Index;
 }
 
@@ -106,8 +113,13 @@ bool THeadlessSession::MatchChart() {
     Fail(_("No color samples for matching."));
     return false;
   }
+  if (FChartFailed) {
+    Fail(_("Chart match skipped because the color chart given on the command line could not be "
+           "chosen."));
+    return false;
+  }
   TChartMatch Match(*Presets, *Root.Chart, Root.Swatches.Items, Settings.Preferences);
-  Match.Mode = ChartMatchMode;
+  Match.Mode = FMatchModeInvalid ? -1 : Root.Chart->MatchMode;
   Match.MatchingSortOrder = FMatchingSortOrder;
   Match.ExperimentalSteps = FExperimentalSteps;
   Match.ExtendedCurvesMode = FExtendedCurves;
@@ -128,6 +140,10 @@ bool THeadlessSession::MatchChart() {
     if (Texts.empty() && !Match.Message.empty()) ShowMessage(Match.Message);
   }
   return Done;
+}
+
+void THeadlessSession::SkippedAfterFailedMatch(const std::string& Argument) {
+  Fail(Argument + _(" skipped because the chart match failed"));
 }
 
 void THeadlessSession::SetChartExposureShift() {

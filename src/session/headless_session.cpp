@@ -140,6 +140,11 @@ bool THeadlessSession::MayWrite(const std::string& FileName, const std::string& 
     Fail(What + _(" skipped because a file given on the command line failed to load: ") + FileName);
     return false;
   }
+  if (FChartFailed) {
+    Fail(What + _(" skipped because the color chart given on the command line could not be "
+                  "chosen: ") + FileName);
+    return false;
+  }
   if (!LutNotBlack(What, FileName)) return false;
   std::vector<TNamedInput> Inputs;
   for (const auto& [Input, Role] : FInputs) Inputs.push_back({Input, Role});

@@ -109,12 +109,14 @@ public:
   void SetExperimentalSteps() override { FExperimentalSteps = true; }
   void SetExtendedCurves() override { FExtendedCurves = true; }
   void SetChartExposureShift() override;
-
-  // The chart options work on the root's chart panel; matching them to
-  // the image needs the chart page.
-  int32_t ChartMatchMode = 0;
+  void SkippedAfterFailedMatch(const std::string& Argument) override;
 
 private:
+  // "/CHARTMATCHMODE:" gave a mode out of range: the line's match is
+  // refused (else it matches with the chart panel's mode).
+  bool FMatchModeInvalid = false;
+  // A chart the line chose could not be: its match and outputs are skipped.
+  bool FChartFailed = false;
   std::string FSaveTo;
   int32_t FInputLog = -1;
   int32_t FMatchingSortOrder = 0;
@@ -125,7 +127,7 @@ private:
   std::vector<std::pair<std::string, std::string>> FInputs;
   void NoteInput(const std::string& FileName, const std::string& Role);
   // False, with the reason, when an output to FileName must not be written:
-  // a load failed, the LUT is black for a black maximum colour, or FileName
+  // a load or the chart choice failed, the LUT is black for a black maximum colour, or FileName
   // is one of this run's input files.
   bool MayWrite(const std::string& FileName, const std::string& What);
   // False, with the reason, when the preset's maximum colour (MaxColor) is

@@ -150,7 +150,7 @@ TEST_F(ChartPanelView, DumpsReadThePlacedChart) {
   ASSERT_EQ(DefaultHeadlessSink().Messages().size(), 2u);
   EXPECT_EQ(DefaultHeadlessSink().Messages()[1], Corners);
   const std::string Clip = QApplication::clipboard()->text().toStdString();
-  EXPECT_EQ(Clip, "/CHART:0 /CHARTMATCHMODE:0 /CHARTXY:" + Corners + " \"" + Photo + "\"");
+  EXPECT_EQ(Clip, "/CHART:0 /CHARTMATCHMODE:6 /CHARTXY:" + Corners + " \"" + Photo + "\"");
   // The grid elsewhere, then the clipboard's options place it again.
   Tool.Panel.ResetLayout();
   F->Wiring().SetTool(ToolMovePoint);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "colour/log_gamma.h"
 #include "curve_test_support.h"
 #include "fileio/curves_capture_one.h"
 #include "fileio/curves_cube1d.h"
@@ -137,10 +140,12 @@ TEST_F(CurveTextFilesTest, JSONReadsEveryValueOfEachArray) {
   ASSERT_TRUE(LoadJSONCurves(File("t.json"), Red, Green, Blue));
   ASSERT_EQ(Red.NumDots, 65);
   for (int32_t I = 0; I < 65; ++I) EXPECT_EQ(Red.Dot(I).X, I * 256);
-  // Index (3 - 1) * i / 256: the middle value for i = 128, the last at 256.
+  // Three values at 0, 1/2 and 1: the middle one at i = 128, the last at
+  // 256, and just before the middle the line up to it (0.484375, ProPhoto
+  // encoded), not the first value held.
   EXPECT_EQ(Red.Dot(32).Y, 22295);
   EXPECT_EQ(Red.Dot(64).Y, 32767);
-  EXPECT_EQ(Red.Dot(31).Y, 0);
+  EXPECT_EQ(Red.Dot(31).Y, 21905);
   EXPECT_EQ(Blue.Dot(64).Y, 32767);
   EXPECT_EQ(Green.Dot(64).Y, 32767);
   EXPECT_EQ(access(Trace.c_str(), F_OK) == 0, TraceBefore);  // no trace file written
@@ -162,6 +167,57 @@ TEST_F(CurveTextFilesTest, JSONArraysOfFewerThanTwoValuesChangeNothing) {
   ClearErrors();
   EXPECT_FALSE(LoadJSONCurves(File("missing.json"), Red, Green, Blue));
   EXPECT_EQ(Errors(), std::vector<std::string>{"Failed to read JSON Curves from " + File("missing.json")});
+}
+
+// An array of any length spreads its values evenly over 0..1 and the curve
+// runs straight between them (in linear light): a line given by two, a few
+// or many values reads back as that line at every dot, a bend as its two
+// straight pieces; a single value gives no curve.
+TEST_F(CurveTextFilesTest, JSONCurveRunsStraightBetweenItsValues) {
+  const auto Line = [](double X) { return 0.1 + 0.8 * X; };
+  const auto Square = [](double X) { return X * X; };
+  // Three values: up to 1 at the middle, down to 0.25 at the end.
+  const auto Bend = [](double X) { return X <= 0.5 ? 2 * X : 1 - 1.5 * (X - 0.5); };
+  const struct {
+    const char* Name;
+    int32_t Count;
+    std::function<double(double)> F;
+  } Cases[] = {
+      {"two values", 2, Line},     {"three values", 3, Line},  {"five values", 5, Line},
+      {"a bend of three", 3, Bend}, {"one per dot", 65, Square}, {"one per point", 257, Square},
+      {"more than points", 1000, Square},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::string Array;
+    for (int32_t J = 0; J < C.Count; ++J)
+      Array += (J > 0 ? ", " : "") + FloatToStrD5(float(C.F(double(J) / (C.Count - 1))));
+    ClearErrors();
+    ASSERT_TRUE(JSONParseCurve(Array, Master));
+    ASSERT_EQ(Master.NumDots, 65);
+    int32_t Worst = 0;
+    for (int32_t I = 0; I < 65; ++I) {
+      // Between two given values the line through them; the values are
+      // written with five decimals, and a square is a line at 1000 values
+      // only to 1e-6.
+      const double X = double(I) / 64;
+      const double At = X * (C.Count - 1);
+      const int32_t K = std::min(int32_t(At), C.Count - 2);
+      const double A = C.F(double(K) / (C.Count - 1)), B = C.F(double(K + 1) / (C.Count - 1));
+      const double Want = A + (B - A) * (At - K);
+      const int32_t Y = std::min(32767, int32_t(std::nearbyint(LinearToGammaProPhoto(float(Want)) * 32768)));
+      EXPECT_EQ(Master.Dot(I).X, I * 256);
+      Worst = std::max(Worst, std::abs(Master.Dot(I).Y - Y));
+    }
+    EXPECT_LE(Worst, 2);
+    EXPECT_TRUE(Silent());
+  }
+  // One value is no curve: nothing changes, one message.
+  SetDots(Master, Before);
+  ClearErrors();
+  EXPECT_FALSE(JSONParseCurve("0.4", Master));
+  EXPECT_EQ(DotsOf(Master), Before);
+  EXPECT_EQ(Errors().size(), 1u);
 }
 
 TEST_F(CurveTextFilesTest, CubeOfTheMasterCurveDecodesEachEntry) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+
+#include "colour/colour_models.h"
 
 #include "support/test_support.h"
 
@@ -144,7 +147,7 @@ TEST(ColorCheckerMakeLinearizeCurves, NeutralPairsBecomeDots) {
   T.Data[5] = T.Data[4];
   TBooleanArray Mask;
   TEnvelopeDots R, G, B;
-  ColorCheckerMakeLinearizeCurves(S, T, Mask, R, G, B, false, false);
+  EXPECT_TRUE(ColorCheckerMakeLinearizeCurves(S, T, Mask, R, G, B, false, false));
   EXPECT_EQ(R.NumDots, 5);
   EXPECT_EQ(G.Dot(0).X, int32_t(std::nearbyint(0.1f * 16384)));
   EXPECT_EQ(G.Dot(0).Y, int32_t(std::nearbyint(0.1f * 32768)));
@@ -154,15 +157,76 @@ TEST(ColorCheckerMakeLinearizeCurves, NeutralPairsBecomeDots) {
   // All references coloured: no neutral pairs, no monotonic fallback.
   for (int32_t I = 0; I < 6; ++I) T.Data[I].Init(Levels[I], 0.05f, 0.05f, 1);
   TErrorCapture Errors;
-  ColorCheckerMakeLinearizeCurves(S, T, Mask, R, G, B, false, false);
+  EXPECT_FALSE(ColorCheckerMakeLinearizeCurves(S, T, Mask, R, G, B, false, false));
   ASSERT_EQ(CapturedErrors().size(), 1u);
   EXPECT_EQ(CapturedErrors()[0],
             "Error: less than 3 neutral colors were found! Please check your reference values");
   EXPECT_EQ(R.NumDots, 5);  // the curves are left as they were
   // With the fallback the rising series is used whole.
   Mask.assign(6, false);
-  ColorCheckerMakeLinearizeCurves(S, T, Mask, R, G, B, false, true);
+  EXPECT_TRUE(ColorCheckerMakeLinearizeCurves(S, T, Mask, R, G, B, false, true));
   EXPECT_EQ(CountTrueValues(Mask), 6);
+}
+
+// Neutral pairs whose samples are all one level (a blank picture under the
+// grid) fit nothing: false with the reason, given to Why instead of shown.
+// Before, the curves came back diagonal as if fitted.
+TEST(ColorCheckerMakeLinearizeCurves, OneMeasuredLevelFitsNothing) {
+  TImage128 S, T;
+  S.Init();
+  T.Init();
+  S.Alloc(6, 1);
+  T.Alloc(6, 1);
+  for (int32_t I = 0; I < 6; ++I) {
+    S.Data[I].Init(0.5f, 0.5f, 0.5f, 1);
+    const float L = 0.1f + 0.15f * float(I);
+    T.Data[I].Init(L, L, L, 1);
+  }
+  TBooleanArray Mask;
+  TEnvelopeDots R, G, B;
+  std::string Why;
+  TErrorCapture Errors;
+  EXPECT_FALSE(ColorCheckerMakeLinearizeCurves(S, T, Mask, R, G, B, true, true, &Why));
+  EXPECT_NE(Why.find("fewer than 2 different levels"), std::string::npos) << Why;
+  EXPECT_TRUE(CapturedErrors().empty());
+}
+
+// The hue-indexed curves need coloured sources: grey ones (chroma of
+// rounding only) give no dot and false, where they gave hue and chroma
+// ratios of their rounding noise; twelve hues fit.
+TEST(ColorPairsFitChannelCurves, GreySourcesFitNothingAndColouredOnesDo) {
+  SetColorModel(cmLAB);
+  TImage128 S, T;
+  S.Init();
+  T.Init();
+  S.Alloc(12, 1);
+  T.Alloc(12, 1);
+  const auto Hue = [](int32_t I, float Chroma, float* C) {
+    for (int32_t K = 0; K < 3; ++K)
+      C[K] = 0.5f + Chroma * std::cos(float(I) * 0.5236f - float(K) * 2.0944f);
+  };
+  for (int32_t I = 0; I < 12; ++I) {
+    float C[3];
+    Hue(I, 0.3f, C);
+    T.Data[I].Init(C[0], C[1], C[2], 1);
+    const float Noise = 1e-5f * float(I % 3);
+    S.Data[I].Init(0.5f + Noise, 0.5f, 0.5f - Noise, 1);
+  }
+  const TBooleanArray None(12, false);
+  TEnvelopeDots H, C, L;
+  EXPECT_FALSE(ColorPairsFitChannelCurves(S, T, None, H, C, L, false));
+  EXPECT_LT(H.NumDots, ColorPairsMinimumHues);
+  for (int32_t I = 0; I < 12; ++I) {
+    float Q[3];
+    Hue(I, 0.2f, Q);
+    S.Data[I].Init(Q[0], Q[1], Q[2], 1);
+  }
+  EXPECT_TRUE(ColorPairsFitChannelCurves(S, T, None, H, C, L, false));
+  EXPECT_GE(H.NumDots, ColorPairsMinimumHues);
+  for (int32_t X = 0; X < 16384; X += 512) {
+    // Chroma 0.3 / 0.2 of the same hue: a ratio near 1.5 (0.125 x 32768 a unit).
+    EXPECT_NEAR(double(C.GetValue(X)) / (0.125 * 32768), 1.5, 0.4) << X;
+  }
 }
 
 TEST(ColourPairs, SortCheckAndCount) {

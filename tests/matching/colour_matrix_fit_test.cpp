@@ -115,7 +115,7 @@ TEST(EstimateColorMatrixFromPairs, FitsAFullMatrixOrKeepsParams) {
                             float(A[6] * C[0] + A[7] * C[1] + A[8] * C[2]), 1);
     }
     TChannelMixerParams M;
-    EstimateColorMatrixFromPairs(P.Source, P.Target, M);
+    EXPECT_TRUE(EstimateColorMatrixFromPairs(P.Source, P.Target, M));
     for (int K = 0; K < 9; ++K) EXPECT_NEAR(M.Matrix[K], A[K], 1e-3) << K;
   }
   {
@@ -126,10 +126,15 @@ TEST(EstimateColorMatrixFromPairs, FitsAFullMatrixOrKeepsParams) {
     TChannelMixerParams M;
     M.Matrix[0] = 7;
     TErrorCapture Errors;
-    EstimateColorMatrixFromPairs(P.Source, P.Target, M);
+    EXPECT_FALSE(EstimateColorMatrixFromPairs(P.Source, P.Target, M));
     EXPECT_EQ(P.Target.Data[1].A, 0);
     ASSERT_EQ(CapturedErrors().size(), 1u);
     EXPECT_EQ(CapturedErrors()[0], "Matrix optimization error: not enough colors found");
     EXPECT_EQ(M.Matrix[0], 7);
+    // With Why the caller says it: nothing is shown.
+    std::string Why;
+    EXPECT_FALSE(EstimateColorMatrixFromPairs(P.Source, P.Target, M, &Why));
+    EXPECT_EQ(Why, "Matrix optimization error: not enough colors found");
+    EXPECT_EQ(CapturedErrors().size(), 1u);
   }
 }

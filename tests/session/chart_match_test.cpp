@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <stdexcept>
 
@@ -392,6 +393,57 @@ TEST_F(ChartMatch, CancelOrFailureLeavesEverythingAsItWas) {
   }
 }
 
+// A photograph without a chart, or the grid beside the image, gives nothing
+// to fit: every mode says why, changes nothing and records nothing. The
+// clean chart still matches in every mode.
+TEST_F(ChartMatch, HopelessSamplesAreRefusedInEveryMode) {
+  const auto Blank = [&] {
+    S().Image.SetSize(240, 160);
+    for (int32_t Y = 0; Y < 160; ++Y)
+      for (int32_t X = 0; X < 240; ++X) S().Image.Row(Y)[X].Init(32768, 32768, 32768, 65535);
+    C().SetImageSize(240, 160);
+    C().SetCorners({20, 20, 220, 20, 20, 140, 220, 140});
+  };
+  const auto Beside = [&] {
+    Photograph();
+    C().SetCorners({300, 200, 500, 200, 300, 320, 500, 320});
+  };
+  Root.Presets->AddUndoStep("setup");
+  for (const auto& [What, Prepare] :
+       {std::pair<const char*, std::function<void()>>{"blank grey photograph", Blank}, {"grid beside the image", Beside}}) {
+    Prepare();
+    const std::string Bytes = Root.Presets->PresetBytes();
+    const int32_t Count = Steps();
+    for (int32_t Mode = 0; Mode < ChartMatchModeCount; ++Mode) {
+      SCOPED_TRACE(std::string(What) + ", mode " + ChartMatchStepName(Mode));
+      TChartMatch M = Match(Mode);
+      int32_t Asked = 0;
+      M.Confirm = [&](const std::string&) { return ++Asked, true; };
+      ClearMessages();
+      EXPECT_FALSE(M.Run());
+      EXPECT_EQ(M.Outcome == TChartMatchOutcome::Done, false);
+      EXPECT_EQ(Asked, 0) << "nothing to ask about";
+      EXPECT_EQ(Messages(), std::vector<std::string>{M.Message});
+      EXPECT_FALSE(M.Message.empty());
+      EXPECT_TRUE(Root.Presets->PresetBytes() == Bytes) << "the preset changed";
+      EXPECT_EQ(Steps(), Count);
+    }
+  }
+  Photograph();
+  const auto [Mean0, Worst0] = DeltaE();
+  for (int32_t Mode = 0; Mode < ChartMatchModeCount; ++Mode) {
+    TChartMatch M = Match(Mode);
+    ClearMessages();
+    ASSERT_TRUE(M.Run()) << ChartMatchStepName(Mode) << ": " << M.Message;
+    EXPECT_TRUE(Messages().empty()) << Messages()[0];
+    const auto [Mean, Worst] = DeltaE();
+    std::printf("[ figures ] clean chart, %s: mean dE2000 %.2f -> %.2f, worst %.2f -> %.2f\n",
+                ChartMatchStepName(Mode), Mean0, Mean, Worst0, Worst);
+    EXPECT_LT(Mean, Mean0) << ChartMatchStepName(Mode);
+    ASSERT_TRUE(Root.Presets->UndoStep());
+  }
+}
+
 TEST_F(ChartMatch, DiagonalGainsOnlyAndDarkOrGreyPairs) {
   Photograph();
   TChartMatch M = Match(ChartMatchMatrix);
@@ -462,7 +514,9 @@ TEST_F(ChartMatch, OneCommandLineMatchesAndExportsACubeThatFfmpegApplies) {
     std::vector<std::string> Args = {"kromel", Picture, "-ACTION:EXPORTLUT:" + Out};
     Args.insert(Args.end(), Line.begin(), Line.end());
     const bool ThreePatches = Line.back() != "/CHARTMATCHMODE:9";
-    Args.push_back(ThreePatches ? "/CHARTXY:20,20,220,20,20,20,220,20" : Corners);
+    // The three dots on three patches whichever way the chart file reads
+    // (3 x 1 or 1 x 3); on one spot they would be refused as one colour.
+    Args.push_back(ThreePatches ? "/CHARTXY:20,20,220,20,220,20,220,20" : Corners);
     Args.push_back("-QUIT");
     ::testing::internal::CaptureStderr();
     const int Exit = Run.Run(Args);
@@ -501,6 +555,74 @@ TEST_F(ChartMatch, OneCommandLineMatchesAndExportsACubeThatFfmpegApplies) {
   }
   std::printf("[ figures ] ffmpeg lut3d of the exported cube: mean dE2000 %.3f, worst %.3f\n", Sum / 24, Worst);
   EXPECT_LT(Sum / 24, 2.0);
+}
+
+// A line that places the chart without "/CHARTMATCHMODE:" matches as the
+// selector starts: with a 3D LUT, the cube of an explicit "/CHARTMATCHMODE:6",
+// not the white balance of mode 0.
+TEST_F(ChartMatch, CommandLineWithoutAModeMatchesWithTheLut) {
+  EXPECT_EQ(C().MatchMode, ChartMatch3DLut);
+  Photograph();
+  const std::string Picture = File("chart.png");
+  ASSERT_TRUE(SaveImage64ToFileNoProfile(S().Image, Picture));
+  const auto Cube = [&](const std::string& Name, const std::vector<std::string>& Mode) {
+    THeadlessSession Run;
+    Run.SettingsFile = std::make_shared<TSettingsFile>(File(Name + ".xml"));
+    std::vector<std::string> Args = {"kromel", Picture, "/CHART:0"};
+    Args.insert(Args.end(), Mode.begin(), Mode.end());
+    Args.insert(Args.end(), {"/CHARTXY:20,20,220,20,20,140,220,140", "-ACTION:EXPORTLUT:" + File(Name + ".cube"),
+                             "-QUIT"});
+    EXPECT_EQ(Run.Run(Args), 0) << Name;
+    return ReadText(File(Name + ".cube"));
+  };
+  const std::string Default = Cube("default", {}), Lut = Cube("lut", {"/CHARTMATCHMODE:6"}),
+                    Balance = Cube("balance", {"/CHARTMATCHMODE:0"});
+  ASSERT_FALSE(Default.empty());
+  EXPECT_EQ(Default, Lut);
+  EXPECT_NE(Default, Balance);
+}
+
+// A chart the line cannot choose (a number out of range, a missing or
+// unreadable chart file) stops the line's match and every output, each
+// saying so, as a file that fails to load does; the status is 1. Before,
+// the match ran with the chart chosen before and its cube was written.
+TEST_F(ChartMatch, CommandLineChartThatFailsSkipsTheMatchAndTheOutputs) {
+  Photograph();
+  const std::string Picture = File("chart.png"), Damaged = File("damaged.cie");
+  ASSERT_TRUE(SaveImage64ToFileNoProfile(S().Image, Picture));
+  kromel::testing::WriteText(Damaged, "CTI3\nNUMBER_OF_SETS 24\nBEGIN_DATA\n1 2\n");
+  const std::string Corners = "/CHARTXY:20,20,220,20,20,140,220,140";
+  const struct {
+    const char* What;
+    std::vector<std::string> Line;
+    const char* Said;
+  } Cases[] = {
+      {"number out of range", {"/CHART:0", "/CHART:16", Corners}, "Invalid chart number: 16"},
+      {"missing file", {"/CHART:" + File("none.cie"), Corners}, "File not found: "},
+      {"damaged file", {"/CHART:0", "/CHART:" + Damaged, Corners}, ""},
+      {"no match on the line", {"/CHART:16"}, "Invalid chart number: 16"},
+  };
+  for (const auto& T : Cases) {
+    SCOPED_TRACE(T.What);
+    const std::string Cube = File(std::string(T.What) + ".cube"), Saved = File(std::string(T.What) + ".png");
+    THeadlessSession Run;
+    Run.SettingsFile = std::make_shared<TSettingsFile>(File("run.xml"));
+    std::vector<std::string> Args = {"kromel", Picture};
+    Args.insert(Args.end(), T.Line.begin(), T.Line.end());
+    Args.insert(Args.end(), {"-ACTION:EXPORTLUT:" + Cube, "/SAVE:" + Saved, "-QUIT"});
+    ::testing::internal::CaptureStderr();
+    const int Exit = Run.Run(Args);
+    const std::string Said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Exit, 1) << Said;
+    EXPECT_FALSE(FileExists(Cube)) << Said;
+    EXPECT_FALSE(FileExists(Saved)) << Said;
+    EXPECT_NE(Said.find(T.Said), std::string::npos) << Said;
+    EXPECT_NE(Said.find(Cube), std::string::npos) << "the export says it was skipped\n" << Said;
+    EXPECT_NE(Said.find(Saved), std::string::npos) << "the save says it was skipped\n" << Said;
+    if (T.Line.back() == Corners) {
+      EXPECT_NE(Said.find("Chart match skipped"), std::string::npos) << Said;
+    }
+  }
 }
 
 // Pairs the fit must not hear: a source too dark to measure (below 0.005 in

@@ -390,7 +390,7 @@ TEST_F(ColourChartPanel, RotationAndTheCommandLineCornersComeBack) {
   const std::string Text = C().CornerText();
   EXPECT_EQ(Text, "50,50,550,50,50,350,540,345");
   EXPECT_EQ(C().CommandLineText("a b.tif"),
-            "/CHART:0 /CHARTMATCHMODE:0 /CHARTXY:50,50,550,50,50,350,540,345 \"a b.tif\"");
+            "/CHART:0 /CHARTMATCHMODE:6 /CHARTXY:50,50,550,50,50,350,540,345 \"a b.tif\"");
   C().ResetLayout();
   C().SetCorners({50, 50, 550, 50, 50, 350, 540, 345});
   EXPECT_EQ(C().CornerText(), Text);

@@ -12,6 +12,7 @@
 #include "engine/model_curves.h"
 #include "engine/rgb_curves.h"
 #include "params/dot_grid.h"
+#include "colour/colour_models.h"
 #include "colour/rgb_lab_xyz.h"
 #include "lut/lut_apply.h"
 #include "session/colour_match.h"
@@ -295,6 +296,51 @@ TEST_F(ColourMatchModel, UndoOfTheControls) {
       {mcSimilarImages, "Switch"},
       {mcColorModel, "Switch color model"}};
   for (const auto& [Number, Caption] : Captions) EXPECT_EQ(TColorMatchModel::StepCaption(Number), Caption);
+}
+
+// The dialog's first state is the state it opened with, the main window's
+// colour model included; an undo or redo through a change of model takes
+// the grade along. Before, "Start" held the model of before the opening
+// (LAB): an undo to it showed LAB while the grade kept its HSPe.
+TEST_F(ColourMatchModel, UndoToTheStartRestoresThePresetAndTheShownModel) {
+  SetReference(Regraded(Root.Session->Image, 0.6f, 1.4f));
+  const int32_t Working = CurrentColorModel().Model;
+  Root.Presets->Apply("HSPe", 0, [](TKromelPreset& P) {
+    SetColorModel(cmHSPe);
+    P.ColorModel->SetValue(cmHSPe);
+    return true;
+  });
+  TColorMatchModel M(Root);
+  ASSERT_TRUE(M.Open());
+  EXPECT_EQ(M.Value(mcColorModel), cmHSPe);
+  const std::string Opened = Root.Presets->PresetBytes();
+  const auto Agrees = [&](int32_t Model) {
+    EXPECT_EQ(M.Value(mcColorModel), Model);
+    EXPECT_EQ(Preset().ColorModel->Value, Model);
+    EXPECT_EQ(CurrentColorModel().Model, Model);
+  };
+  // A slider alone, undone.
+  M.Change(mcHue, 64);
+  M.ChangeEnd(mcHue);
+  ASSERT_TRUE(M.UndoStep());
+  Agrees(cmHSPe);
+  EXPECT_TRUE(Root.Presets->PresetBytes() == Opened) << "the preset as opened";
+  // Another model, then a slider: two undos reach the start.
+  M.Change(mcColorModel, cmLAB);
+  M.ChangeEnd(mcColorModel);
+  M.Change(mcHue, 64);
+  M.ChangeEnd(mcHue);
+  ASSERT_TRUE(M.UndoStep());
+  Agrees(cmLAB);
+  ASSERT_TRUE(M.UndoStep());
+  EXPECT_FALSE(M.UndoStep()) << "the start is the first state";
+  Agrees(cmHSPe);
+  EXPECT_TRUE(Root.Presets->PresetBytes() == Opened) << "the preset as opened";
+  ASSERT_TRUE(M.RedoStep());
+  Agrees(cmLAB);
+  M.Cancel();
+  EXPECT_EQ(Preset().ColorModel->Value, cmHSPe);
+  SetColorModel(Working);
 }
 
 TEST_F(ColourMatchModel, OpeningWithoutAReferenceChangesNothing) {

@@ -123,6 +123,23 @@ TEST(CommandLinePasses, ExportAndSaveOfAMatchLineWaitForTheMatch) {
   EXPECT_EQ(RunPasses({"-ACTION:EXPORTLUT:a.cube", "-QUIT"}), (TLines{"ExportLut a.cube", "Quit"}));
 }
 
+// Each output that waited for a match that failed is told to the host, in
+// its order, with its argument as given.
+TEST(CommandLinePasses, OutputsOfAFailedMatchAreEachSkippedWithAWord) {
+  class TSkipHost : public TRecordingHost {
+   public:
+    void SkippedAfterFailedMatch(const std::string& Argument) override { Add("Skipped " + Argument); }
+  } Host;
+  Host.MatchSucceeds = false;
+  TCommandLinePasses Passes({"kromel", "-ACTION:EXPORTLUT:a.cube", "/CHARTXY:1,2,3,4,5,6,7,8",
+                             "/Save:b.tif", "-QUIT"});
+  Passes.ProcessSettings(Host);
+  Passes.ProcessLoading(Host);
+  Passes.ProcessOperations(Host);
+  EXPECT_EQ(Host.Calls, (TLines{"Corners 1 2 3 4 5 6 7 8", "Quit", "MatchChart",
+                                "Skipped -ACTION:EXPORTLUT:a.cube", "Skipped /Save:b.tif"}));
+}
+
 TEST(CommandLinePasses, BadNumbersAreReportedAndQuitStillQuits) {
   const TLines Cases[] = {
       {"-ACTION:TURNOFFTAB:abc", "-QUIT"},

@@ -51,6 +51,9 @@ constexpr const char* StepNames[ChartMatchModeCount] = {
 constexpr int32_t PosInput = 0, PosOutput = 3;
 constexpr int32_t InputLutLevels = 33;
 const char* const LinearizationLutName = "Color chart linearization LUT";
+// Usable samples whose channels all lie within this of each other are one
+// colour (about 5 of 255).
+constexpr float HopelessSpread = 0.02f;
 
 // Thrown by the progress callback once the job was cancelled: the fit
 // stops where it is.
@@ -171,6 +174,32 @@ std::string ColourText(const TBGRAPixel128& P) {
   return Text;
 }
 
+// Why the sampled pairs cannot be matched in any mode ("" when they can):
+// no sample lies on the image, fewer than two are usable, or the usable
+// sources are all of one colour (a blank picture, a grid on a plain wall).
+std::string HopelessSamples(const TImage128& Source, const TImage128& Reference) {
+  int32_t Usable = 0;
+  float Low[3] = {1e30f, 1e30f, 1e30f}, High[3] = {-1e30f, -1e30f, -1e30f};
+  for (int32_t I = 0; I < std::min(Source.Size, Reference.Size); ++I) {
+    const TBGRAPixel128 &P = Source.Data[I], &Q = Reference.Data[I];
+    if (!(Q.A > 0) || !(P.A > 0)) continue;
+    ++Usable;
+    const float C[3] = {P.R, P.G, P.B};
+    for (int32_t K = 0; K < 3; ++K) {
+      Low[K] = std::min(Low[K], C[K]);
+      High[K] = std::max(High[K], C[K]);
+    }
+  }
+  if (Usable == 0) return _("No color could be sampled: the chart grid lies outside the image.");
+  if (Usable < 2) return _("Not enough color samples for matching.");
+  float Spread = 0;
+  for (int32_t K = 0; K < 3; ++K) Spread = std::max(Spread, High[K] - Low[K]);
+  if (Spread < HopelessSpread)
+    return _("All sampled colors are the same: the chart grid does not lie on a color chart. "
+             "Nothing was changed.");
+  return {};
+}
+
 int32_t UsableCount(const TImage128& Reference) {
   int32_t N = 0;
   for (int32_t I = 0; I < Reference.Size; ++I) N += Reference.Data[I].A > 0;
@@ -280,10 +309,15 @@ std::string MatchColorPairs(TKromelPreset& W, const TImage128& Source, const TIm
   M.OffsetR = W.ChannelMixer->OffsetR->Value * 2 - 1;
   M.OffsetG = W.ChannelMixer->OffsetG->Value * 2 - 1;
   M.OffsetB = W.ChannelMixer->OffsetB->Value * 2 - 1;
-  if (!OptimizeColorMatrix(S, R, M, WithOffsets, Ctx.Progress) && !WhiteBalanceOnly)
+  if (!OptimizeColorMatrix(S, R, M, WithOffsets, Ctx.Progress)) {
+    // The white balance is nothing but these gains.
+    if (WhiteBalanceOnly)
+      return _("Can not match the white balance: no usable gray patch was sampled. Please check "
+               "the chart grid.");
     PlatformShowMessage(
         _("Matching problem: can not find exposure. Please check that there are enough grayscale "
           "patches in the reference. Matching will continue, but results can be incorrect."));
+  }
   if (LogInput || WhiteBalanceOnly) {
     WhiteBalanceFromRGB(W, true, !WhiteBalanceOnly, float(M.Matrix[0]), float(M.Matrix[4]),
                         float(M.Matrix[8]), 0);
@@ -295,8 +329,9 @@ std::string MatchColorPairs(TKromelPreset& W, const TImage128& Source, const TIm
   ChannelMixerSetDefault(M2);
   for (int32_t I = 0; I < R.Size; ++I)
     if (Pixel128Saturation(R.Data[I]) < 0.001f) R.Data[I].A = 0;
-  if (EstimateMatrix && !WhiteBalanceOnly) EstimateColorMatrixFromPairs(S, R, M2);
   if (WhiteBalanceOnly) return {};
+  std::string Why;
+  if (EstimateMatrix && !EstimateColorMatrixFromPairs(S, R, M2, &Why)) return Why;
   if (LogInput) {
     SetMixerOffsets(W, M);
     W.ChannelMixer->SetMatrix(M2);
@@ -320,9 +355,11 @@ std::string MatchColorPairs(TKromelPreset& W, const TImage128& Source, const TIm
 }
 
 // The red, green and blue curves of W from the pairs, the source taken
-// through every stage before the RGB curves.
-void LinearizeColorPairs(TKromelPreset& W, const TImage128& Source, const TImage128& Reference,
-                         const TBooleanArray& Neutral, bool AutoNeutral, const TFitContext& Ctx) {
+// through every stage before the RGB curves. "" or why they can not be
+// fitted.
+std::string LinearizeColorPairs(TKromelPreset& W, const TImage128& Source,
+                                const TImage128& Reference, const TBooleanArray& Neutral,
+                                bool AutoNeutral, const TFitContext& Ctx) {
   TPrivateStages Stages;
   if (!Stages.Run(W, Ctx.Settings, Ctx.LutSize)) throw std::runtime_error("stages");
   TImage128 S, R;
@@ -330,8 +367,11 @@ void LinearizeColorPairs(TKromelPreset& W, const TImage128& Source, const TImage
   CopyList(Reference, R);
   Through(Stages.Stage(3), S);
   TBooleanArray N = Neutral;
-  ColorCheckerMakeLinearizeCurves(S, R, N, W.RGBCurves->Red->Curve, W.RGBCurves->Green->Curve,
-                                  W.RGBCurves->Blue->Curve, AutoNeutral, true);
+  std::string Why;
+  if (!ColorCheckerMakeLinearizeCurves(S, R, N, W.RGBCurves->Red->Curve, W.RGBCurves->Green->Curve,
+                                       W.RGBCurves->Blue->Curve, AutoNeutral, true, &Why))
+    return Why;
+  return {};
 }
 
 void CurvesOn(TKromelPreset& W) {
@@ -339,11 +379,15 @@ void CurvesOn(TKromelPreset& W) {
   W.CurvesEnabled->SetValue(1);
 }
 
-// The A/B grids of W from the pairs (Source already through stage 1).
-void MatchColorPairsToABGrid(TKromelPreset& W, const TImage128& Source, const TImage128& Reference,
-                             const TBooleanArray& Neutral, bool Experimental) {
+// The A/B grids of W from the pairs (Source already through stage 1). ""
+// or why they can not be fitted.
+std::string MatchColorPairsToABGrid(TKromelPreset& W, const TImage128& Source,
+                                    const TImage128& Reference, const TBooleanArray& Neutral,
+                                    bool Experimental) {
   TEnvelopeDots C1, C2, C3;
-  ColorPairsFitChannelCurves(Source, Reference, Neutral, C1, C2, C3, Experimental);
+  if (!ColorPairsFitChannelCurves(Source, Reference, Neutral, C1, C2, C3, Experimental))
+    return _("Can not fit the A/B grid: fewer than 3 colored patches of different hues were "
+             "sampled. Please check the chart grid.");
   const TABGridShape Shape = ABGridShapeOf(ABGridSizes[7], true, ColorModelScale.load());
   for (TControlledParameterGrid* G : {W.ABGrid->Highlights, W.ABGrid->Shadows}) {
     G->Grid.Resize(Shape.Cols, Shape.Rows, true, Shape.Range);
@@ -361,6 +405,7 @@ void MatchColorPairsToABGrid(TKromelPreset& W, const TImage128& Source, const TI
   }
   G.InterpolateUntouchedDots();
   W.ABGrid->Enabled->SetValue(1);
+  return {};
 }
 
 }  // namespace
@@ -417,6 +462,11 @@ bool TChartMatch::Run() {
   if (Reference.Size != Count && !Reference.Resize(Count, 1)) return Refuse(_("Exception in Matching"));
   Neutral.resize(size_t(Count), false);
   if (LutMode && !AnyAbove(Source, 1e-6f)) return Refuse(_("All source data is zero. Can not continue."));
+  // Samples no fit can use: none on the image, or one colour only.
+  if (const std::string Why = HopelessSamples(Source, Reference); !Why.empty()) return Refuse(Why);
+  // A patch with no sample (its dot off the image) takes no part.
+  for (int32_t I = 0; I < Count; ++I)
+    if (!(Source.Data[I].A > 0)) Reference.Data[I].A = 0;
 
   // The work copy and what the fits read besides it.
   const TUndoBytes Asked = FPresets.PresetState();
@@ -495,10 +545,12 @@ bool TChartMatch::Run() {
         case ChartMatchOffsetsMatrix:
           return MatchColorPairs(*W, Source, Reference, EstimateMatrix, false,
                                  Mode == ChartMatchOffsetsMatrix, Ctx);
-        case ChartMatchCurves:
-          LinearizeColorPairs(*W, Source, Reference, Neutral, !Shift, Ctx);
+        case ChartMatchCurves: {
+          const std::string Why = LinearizeColorPairs(*W, Source, Reference, Neutral, !Shift, Ctx);
+          if (!Why.empty()) return Why;
           CurvesOn(*W);
           return {};
+        }
         case ChartMatchCurvesMatrix: {
           W->LogDecoder->InputLog->SetValue(0);
           // The curves are fitted on the default preset and baked into a
@@ -515,7 +567,8 @@ bool TChartMatch::Run() {
           D.LogDecoder->InputLog->SetValue(0);
           D.Volume->Overflow = W->Volume->Overflow;
           D.CLGrid->AxisScale = W->CLGrid->AxisScale;
-          LinearizeColorPairs(D, Source, Reference, Neutral, !Shift, Ctx);
+          const std::string Why = LinearizeColorPairs(D, Source, Reference, Neutral, !Shift, Ctx);
+          if (!Why.empty()) return Why;
           if (D.RGBCurves->Red->Curve.NumDots > 1) {
             CurvesOn(D);
             TPrivateStages Bake;
@@ -536,8 +589,7 @@ bool TChartMatch::Run() {
           TImage128 S1;
           CopyList(Source, S1);
           Through(Stages.Stage(1), S1);
-          MatchColorPairsToABGrid(*W, S1, Reference, Neutral, ExperimentalMode);
-          return {};
+          return MatchColorPairsToABGrid(*W, S1, Reference, Neutral, ExperimentalMode);
         }
         default:
           return {};
@@ -560,7 +612,8 @@ bool TChartMatch::Run() {
       if (Mode == ChartMatchCurves3DLut) {
         W->ExternalLUTPosition->SetValue(PosOutput);
         W->ExternalLUT->ExtLUTSwitch->SetValue(1);
-        LinearizeColorPairs(*W, Source, Reference, Neutral, !Shift, Ctx);
+        const std::string Why = LinearizeColorPairs(*W, Source, Reference, Neutral, !Shift, Ctx);
+        if (!Why.empty()) return Why;
         CurvesOn(*W);
         W->RGBCurves->RGBDepth->SetValue(0.5f);
       }

@@ -18,6 +18,7 @@
 #include "images/image128.h"
 #include "matching/colour_chart.h"
 #include "matching/colour_pairs.h"
+#include "session/pages/chart_match.h"
 #include "session/pages/grid_overlay.h"
 
 namespace kromel {
@@ -122,7 +123,7 @@ class TColourChartPanel {
   TColorChartTable Table;
   TChartGrid Grid;
   int32_t ChartType = 0;  // the selector's position
-  int32_t MatchMode = 0;  // the matching mode selector's position
+  int32_t MatchMode = ChartMatch3DLut;  // the matching mode selector's position
   int32_t DeltaEFormula = 0;    // 0 "76", 1 "94", 2 "00"
   int32_t DeltaEGroupMode = 0;  // 0 AvgDE/MaxDE, 1 ColDE/GreyDE
   float ExposureShift = 0;      // stops
