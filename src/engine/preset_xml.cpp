@@ -193,6 +193,17 @@ void FindNotNumbers(const TSectionPreset& Section, pugi::xml_node Node, bool Roo
       if (N) FindGridValues(Section, *G, N, Text, Out);
       continue;
     }
+    if (const auto* W = dynamic_cast<const TControlledParameterColorWheel*>(Child)) {
+      const pugi::xml_node N = FindBelow(Node, [&](pugi::xml_node E) {
+        return std::string(E.name()) == "colorwheel" && W->Name == E.attribute("name").value();
+      });
+      // As the wheel reads them: the first of each kind.
+      for (const char* Tag : {"x", "y", "brightness"})
+        if (const pugi::xml_node V = N.child(Tag); V && WheelValueReadsAsDefault(*W, Tag, V.child_value()))
+          Out.push_back({Section.SectionName, W->Name + " " + Tag, V.child_value(),
+                         LineAt(Text, V.offset_debug())});
+      continue;
+    }
     if (dynamic_cast<const TControlledParameterSingle*>(Child) == nullptr &&
         dynamic_cast<const TControlledParameterInteger*>(Child) == nullptr)
       continue;

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "foundation/error_sink.h"
+#include "foundation/number_format.h"
 #include "params/envelope_math.h"
 #include "platform/translate.h"
 
@@ -14,14 +15,12 @@ namespace kromel {
 std::string TranslateCurveMessage(const char* Text) { return Text; }
 
 bool WholeFiniteNumber(std::string_view S) {
-  const auto Blank = [](char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; };
-  while (!S.empty() && Blank(S.front())) S.remove_prefix(1);
-  while (!S.empty() && Blank(S.back())) S.remove_suffix(1);
-  if (!S.empty() && S.front() == '+') S.remove_prefix(1);
-  if (S.empty()) return false;
   double V = 0;
-  const auto [End, Error] = std::from_chars(S.data(), S.data() + S.size(), V);
-  return Error == std::errc() && End == S.data() + S.size() && std::isfinite(V);
+  return ParseFiniteNumber(S, V);
+}
+
+bool CurveFileNumber(std::string_view S, double Lo, double Hi, double& Value) {
+  return ParseNumberInRange(S, Lo - (Hi - Lo), Hi + (Hi - Lo), Value);
 }
 
 void ReportDamagedCurveFile(const std::string& FileName) {

@@ -20,6 +20,10 @@ std::string FormatCurveMessage(const std::string& Text, int64_t Number, const st
 // True when S, blanks and line ends around it aside, is one finite number
 // and nothing else ("0.5", "-1e3", ".25"; not "nan", "1e999", "0.5x", "").
 bool WholeFiniteNumber(std::string_view S);
+// A number of a curve file whose scale runs Lo..Hi: the same grammar, and
+// at most the scale's span beyond either end (such values are clamped as
+// the format says; "1e300" or "-2147483649" is damage, not a clamp).
+bool CurveFileNumber(std::string_view S, double Lo, double Hi, double& Value);
 
 // The one message of a curve file that does not read whole: nothing of it
 // was loaded.

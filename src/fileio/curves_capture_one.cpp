@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fileio/curve_file_support.h"
+#include "foundation/ascii_case.h"
 #include "foundation/error_sink.h"
 #include "foundation/files.h"
 #include "foundation/number_format.h"
@@ -43,12 +44,45 @@ bool CurveValueWhole(const std::string& Line) {
     From = Semi + 1;
     if (TrimBlanks(Item).empty()) continue;
     const size_t Comma = Item.find(',');
-    if (!WholeFiniteNumber(std::string_view(Item).substr(0, Comma))) return false;
-    if (Comma != std::string::npos && !WholeFiniteNumber(std::string_view(Item).substr(Comma + 1)))
+    // Fractions of the curve's 0..1 scales.
+    double V = 0;
+    if (!CurveFileNumber(std::string_view(Item).substr(0, Comma), 0, 1, V)) return false;
+    if (Comma != std::string::npos && !CurveFileNumber(std::string_view(Item).substr(Comma + 1), 0, 1, V))
       return false;
     ++Items;
   }
   return Items >= 2;
+}
+
+// The key of an E line written whole, <E K="key" V="value" /> (blanks
+// around it aside); false for a line that is not.
+bool ElementKey(std::string_view Line, std::string& Key) {
+  Line = TrimLutTextBlanks(Line);
+  constexpr std::string_view Open = "<E K=\"", Mid = "\" V=\"", Close = "/>";
+  if (Line.substr(0, Open.size()) != Open) return false;
+  const size_t KeyEnd = Line.find('"', Open.size());
+  if (KeyEnd == std::string_view::npos || Line.substr(KeyEnd, Mid.size()) != Mid) return false;
+  const size_t ValueEnd = Line.find('"', KeyEnd + Mid.size());
+  if (ValueEnd == std::string_view::npos) return false;
+  if (TrimLutTextBlanks(Line.substr(ValueEnd + 1)) != Close) return false;
+  Key = std::string(Line.substr(Open.size(), KeyEnd - Open.size()));
+  return true;
+}
+
+// A damaged element: an E line not written whole, or a curve key this
+// reader does not know ("GradationCurveRXd"), which would leave its curve
+// unread as if the file had none.
+bool HasDamagedElement(const std::vector<std::string>& Lines) {
+  for (const std::string& Line : Lines) {
+    if (Line.find("<E") == std::string::npos) continue;
+    std::string Key;
+    if (!ElementKey(Line, Key)) return true;
+    const std::string Upper = UpperAscii(Key);
+    if (Upper.rfind("GRADATIONCURVE", 0) == 0 && Key != "GradationCurve" && Key != "GradationCurveRed" &&
+        Key != "GradationCurveGreen" && Key != "GradationCurveBlue" && Key != "GradationCurveY")
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -123,7 +157,8 @@ bool LoadCaptureOneCurves(const std::string& FileName, TEnvelopeDots* Master, TE
   // All or nothing: a file cut before its end, without any of the curves
   // asked for, or with a curve that does not read whole changes no curve.
   const size_t Last = Text.find_last_not_of(" \t\r\n");
-  bool Whole = Last != std::string::npos && Last >= 4 && Text.compare(Last - 4, 5, "</SL>") == 0;
+  bool Whole = Last != std::string::npos && Last >= 4 && Text.compare(Last - 4, 5, "</SL>") == 0 &&
+               !HasDamagedElement(Lines);
   bool Any = false, Missing = false;
   for (const auto& [Key, Curve] : Keys) {
     if (Curve == nullptr) continue;
@@ -139,7 +174,8 @@ bool LoadCaptureOneCurves(const std::string& FileName, TEnvelopeDots* Master, TE
     ReportDamagedCurveFile(FileName);
     return false;
   }
-  // A curve the file does not hold keeps its dots, said once.
+  // A curve the file does not hold (styles keep only the curves they
+  // change) keeps its dots, said once.
   if (Missing) ErrorMessageProc(TranslateCurveMessage("Failed to parse Capture One curve preset"));
   for (const auto& [Key, Curve] : Keys) {
     if (Curve == nullptr) continue;

@@ -36,7 +36,9 @@ bool WholeArray(const std::string& Text, const std::string& Key) {
   int32_t Count = 0;
   for (size_t From = P + 1;; ++Count) {
     const size_t Comma = std::min(Text.find(',', From), End);
-    if (!WholeFiniteNumber(std::string_view(Text).substr(From, Comma - From))) return false;
+    // Linear values 0..1.
+    double V = 0;
+    if (!CurveFileNumber(std::string_view(Text).substr(From, Comma - From), 0, 1, V)) return false;
     if (Comma == End) break;
     From = Comma + 1;
   }

@@ -53,12 +53,12 @@ void AppendTable(std::string& Text, const char* Header, const TEnvelopeDots& Sou
 
 bool IsBlankLine(std::string_view Line) { return TrimLutTextBlanks(Line).empty(); }
 
-// The leading integer of a line (blanks first skipped), as on the 0..255 scale.
-bool LeadingNumber(std::string_view Line, int32_t& Value) {
-  const std::string S(TrimLutTextLeading(Line));
-  if (S.empty() || !((S[0] >= '0' && S[0] <= '9') || S[0] == '-' || S[0] == '+')) return false;
-  Value = StrToIntLeading(S);
-  return true;
+// The number of a table line ("12," or "12") on the 0..255 scale; false
+// for anything else (the loader refuses the file).
+bool LeadingNumber(std::string_view Line, double& Value) {
+  std::string_view S = TrimLutTextBlanks(Line);
+  if (!S.empty() && S.back() == ',') S.remove_suffix(1);
+  return CurveFileNumber(S, 0, 255, Value);
 }
 
 }  // namespace
@@ -133,7 +133,7 @@ bool ReadLRTemplateCurve(const std::vector<std::string_view>& Lines, size_t& Ind
       ++Index;
       continue;
     }
-    int32_t X = 0, Y = 0;
+    double X = 0, Y = 0;
     const bool HaveX = LeadingNumber(Lines[Index], X);
     ++Index;
     if (!HaveX) {

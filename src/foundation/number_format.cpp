@@ -255,6 +255,73 @@ int32_t StrToIntLeading(const std::string& S) {
   return static_cast<int32_t>(Negative ? -V : V);
 }
 
+bool ParseFiniteNumber(std::string_view S, double& Value) {
+  const auto Blank = [](char C) { return C == ' ' || C == '\t' || C == '\r' || C == '\n'; };
+  while (!S.empty() && Blank(S.front())) S.remove_prefix(1);
+  while (!S.empty() && Blank(S.back())) S.remove_suffix(1);
+  // Checked by hand: from_chars would take "inf", "nan" and hex digits.
+  std::size_t P = 0;
+  if (P < S.size() && (S[P] == '+' || S[P] == '-')) ++P;
+  const std::size_t Mantissa = P;
+  std::size_t DigitCount = 0;
+  while (P < S.size() && IsDigit(S[P])) ++P, ++DigitCount;
+  if (P < S.size() && S[P] == '.')
+    for (++P; P < S.size() && IsDigit(S[P]); ++P) ++DigitCount;
+  if (DigitCount == 0) return false;
+  const std::size_t MantissaEnd = P;
+  int64_t Exponent = 0;
+  if (P < S.size() && (S[P] == 'e' || S[P] == 'E')) {
+    ++P;
+    bool Negative = false;
+    if (P < S.size() && (S[P] == '+' || S[P] == '-')) Negative = S[P++] == '-';
+    std::size_t ExpDigits = 0;
+    for (; P < S.size() && IsDigit(S[P]); ++P, ++ExpDigits)
+      Exponent = std::min<int64_t>(Exponent * 10 + (S[P] - '0'), int64_t(1) << 40);
+    if (ExpDigits == 0) return false;
+    if (Negative) Exponent = -Exponent;
+  }
+  if (P != S.size()) return false;
+  // The value lies in [10^(M-1), 10^M): M counts the whole digits after
+  // leading zeros, or is minus the zeros after the point; it tells an
+  // underflow from an overflow when the value leaves the double range.
+  const std::string_view Digits = S.substr(Mantissa, MantissaEnd - Mantissa);
+  const std::size_t Point = std::min(Digits.find('.'), Digits.size());
+  const std::size_t FirstWhole = std::min(Digits.find_first_not_of('0'), Point);
+  int64_t Magnitude = int64_t(Point - FirstWhole);
+  if (Magnitude == 0 && Point < Digits.size())
+    Magnitude = -int64_t(std::min(Digits.find_first_not_of('0', Point + 1), Digits.size()) - Point - 1);
+  const bool Tiny = Magnitude + Exponent <= 0;
+  // from_chars takes no "+" and no "." without a digit before it.
+  std::string T(Digits.substr(0, Digits.size()));
+  T.append(S.substr(MantissaEnd));
+  if (T[0] == '.') T.insert(0, "0");
+  double V = 0;
+  const auto R = std::from_chars(T.data(), T.data() + T.size(), V);
+  if (R.ec == std::errc::result_out_of_range && Tiny)
+    V = 0;
+  else if (R.ec != std::errc() || R.ptr != T.data() + T.size() || !std::isfinite(V))
+    return false;
+  Value = S[0] == '-' ? -V : V;
+  return true;
+}
+
+bool ParseNumberInRange(std::string_view S, double Min, double Max, double& Value) {
+  double V = 0;
+  if (!ParseFiniteNumber(S, V) || V < Min || V > Max) return false;
+  Value = V;
+  return true;
+}
+
+bool ParseWholeNumber(std::string_view S, int64_t Min, int64_t Max, int64_t& Value) {
+  double V = 0;
+  if (!ParseFiniteNumber(S, V) || V != std::trunc(V) || V < double(Min) || V > double(Max))
+    return false;
+  // Near the 64-bit limits the double may have rounded past them.
+  if (V >= 9.2233720368547758e18 || V < -9.2233720368547758e18) return false;
+  Value = static_cast<int64_t>(V);
+  return Value >= Min && Value <= Max;
+}
+
 int64_t HexToInt(const std::string& S) {
   if (S.empty()) return 0;
   std::string T = UpperAscii(S);

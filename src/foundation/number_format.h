@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace kromel {
 
@@ -41,6 +42,18 @@ float StrToFloatLeading(const std::string& S);
 double StrToDoubleLeading(const std::string& S);
 // The leading whole number (0 when none); beyond the 32-bit range it saturates.
 int32_t StrToIntLeading(const std::string& S);
+
+// The one grammar of numbers in text files: S, blanks (space, tab, CR, LF)
+// around it aside, is an optional sign, decimal digits with at most one
+// ".", and an optional exponent ("1", "-0", "+2.5", ".25", "1.0E-3"), and
+// its value is finite. Not "inf", "nan", "0x10", "1,5", "1e999" or "".
+// A value below the smallest double reads as 0.
+bool ParseFiniteNumber(std::string_view S, double& Value);
+// The same, refused also outside Min..Max.
+bool ParseNumberInRange(std::string_view S, double Min, double Max, double& Value);
+// A number of that grammar with a whole value in Min..Max ("7", "7.0",
+// "7e0"; not "7.5").
+bool ParseWholeNumber(std::string_view S, int64_t Min, int64_t Max, int64_t& Value);
 int64_t HexToInt(const std::string& S);
 int32_t EvalIntegerSum(const std::string& S);
 

@@ -195,8 +195,9 @@ bool LoadFrom3DLText(T3DLut* Lut, std::string_view Text, const std::string& File
             const std::size_t k = static_cast<std::size_t>(r + N * (g + N * b));
             int64_t V[3] = {0, 0, 0};
             bool Ok = Words.size() == 3;
+            // Node values are unsigned codes.
             for (std::size_t c = 0; Ok && c < 3; ++c)
-              Ok = ParseLutInteger(Words[c], V[c]) && V[c] <= INT32_MAX && V[c] >= INT32_MIN;
+              Ok = ParseLutInteger(Words[c], V[c]) && V[c] <= INT32_MAX && V[c] >= 0;
             if (!Ok) {
               Report(ShowErrors, Corrupt + " (" + LutLineText(Line, Lines[Line]) + ")");
               return false;
@@ -207,6 +208,19 @@ bool LoadFrom3DLText(T3DLut* Lut, std::string_view Text, const std::string& File
               Planes[c][k] = static_cast<float>(V[c]);
             }
           }
+      // Another run of nodes after the cube (a file repeated) means the
+      // shaper line does not describe them: refused. Other trailing lines
+      // ("LUT8", "gamma 1.0") are not nodes and are passed over.
+      for (std::size_t Extra = Cursor; Extra < Lines.size(); ++Extra) {
+        SplitLutTextWords(LutTextDataPart(Lines[Extra]), Words);
+        int64_t Ignored = 0;
+        if (Words.size() == 3 && ParseLutInteger(Words[0], Ignored) && ParseLutInteger(Words[1], Ignored) &&
+            ParseLutInteger(Words[2], Ignored)) {
+          Report(ShowErrors, Corrupt + " (more nodes than the shaper line gives; " +
+                                 LutLineText(Extra, Lines[Extra]) + ")");
+          return false;
+        }
+      }
       int64_t Divisor = 1023;
       if (OwnFile && Largest <= 4095) {
         Divisor = 4095;

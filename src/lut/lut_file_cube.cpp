@@ -192,9 +192,24 @@ bool LoadFromCubeText(T3DLut* Lut, std::string_view Text, const std::string& Fil
                            LutLineNote(Line, Lines[Line]));
           return false;
         }
+        // A value no image holds (-1e30) is damage, not a colour.
+        if (!LutNodeValueUsable(V[0]) || !LutNodeValueUsable(V[1]) || !LutNodeValueUsable(V[2])) {
+          ErrorMessageProc("CUBE Import - Corrupt file: " + FileName + " (a value beyond " +
+                           LutNodeValueLimitText + ")" + LutLineNote(Line, Lines[Line]));
+          return false;
+        }
         ++Line;
         for (int c = 0; c < 3; ++c) Planes[c][static_cast<std::size_t>(k)] = V[c];
       }
+      // More node lines than the size gives (81 rows for size 3, a file
+      // repeated): the size does not describe the nodes, so the file is
+      // refused rather than read as its first cube.
+      for (std::size_t Extra = Cursor; Extra < Lines.size(); ++Extra)
+        if (NodeWords(Lines[Extra])) {
+          ErrorMessageProc("CUBE Import - Corrupt file: " + FileName + " (more nodes than LUT_3D_SIZE " +
+                           std::to_string(N) + " gives)" + LutLineNote(Extra, Lines[Extra]));
+          return false;
+        }
       if (!Lut->EnsureSize(static_cast<int32_t>(N))) return false;
       std::copy(Planes[0].begin(), Planes[0].end(), Lut->R);
       std::copy(Planes[1].begin(), Planes[1].end(), Lut->G);

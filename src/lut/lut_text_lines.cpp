@@ -76,6 +76,8 @@ bool ParseLutFloat(std::string_view S, float& Value) {
   return true;
 }
 
+bool LutNodeValueUsable(float V) { return V >= -65504.0f && V <= 65504.0f; }
+
 std::string UpperLutText(std::string_view S) { return UpperAscii(std::string(S)); }
 
 bool StartsWithCubeKeyword(std::string_view Word) {

@@ -29,6 +29,10 @@ bool ParseLutInteger(std::string_view S, int64_t& Value);
 // A whole finite decimal number ("." mark, optional sign and exponent);
 // false for anything else, NaN and infinities included.
 bool ParseLutFloat(std::string_view S, float& Value);
+// Whether a node value read from a LUT file lies within the half-float
+// range (+-65504), the widest any image this program reads holds.
+bool LutNodeValueUsable(float V);
+inline constexpr const char* LutNodeValueLimitText = "+-65504";
 // ASCII upper case.
 std::string UpperLutText(std::string_view S);
 // True for a word that starts a CUBE keyword line (a letter or "_").

@@ -114,13 +114,28 @@ bool TColorChartTable::LoadColorChartFromText(const std::string& Text,
     const std::vector<std::string> Lines = ChartLines(Text);
     auto Fail = [](const std::string& Message) { throw TChartParseError{Message}; };
 
-    const int32_t NumSets = StrToIntLeading(GetListValueByKey(Lines, "NUMBER_OF_SETS"));
+    // A chart is text: a NUL byte is a damaged or binary file (a number
+    // such as "50<NUL>" would read as 50).
+    if (const size_t Nul = Text.find('\0'); Nul != std::string::npos)
+      Fail("Parsing error #7 - NUL byte in line " +
+           std::to_string(1 + std::count(Text.begin(), Text.begin() + std::ptrdiff_t(Nul), '\n')));
+    // Counts are whole numbers: "24abc" or "1e999" is not read as its
+    // leading digits.
+    int64_t Sets = 0;
+    const std::string SetsText = GetListValueByKey(Lines, "NUMBER_OF_SETS");
+    if (!ParseWholeNumber(SetsText, INT32_MIN, INT32_MAX, Sets)) Sets = 0;
+    const int32_t NumSets = int32_t(Sets);
     std::string RowLength = GetListValueByKey(Lines, "LGOROWLENGTH");
     RowLength.erase(std::remove(RowLength.begin(), RowLength.end(), '"'), RowLength.end());
-    int32_t NewColumns = StrToIntLeading(RowLength);
-    if (NewColumns < 1) NewColumns = 4;
-    int32_t NewRows = NumSets / NewColumns;
     if (NumSets < 3) Fail("Parsing error #0 - Number of sets <3");
+    // No row length means rows of 4; one given must be a whole number of
+    // at least 1 ("0", "-6" or "x" were silently replaced by 4; one above
+    // the sets gives no row, error #0 below).
+    int64_t NewColumns64 = 4;
+    if (!RowLength.empty() && !ParseWholeNumber(RowLength, 1, INT32_MAX, NewColumns64))
+      Fail("Parsing error #7 - LGOROWLENGTH " + RowLength + " is not a row length");
+    int32_t NewColumns = int32_t(NewColumns64);
+    int32_t NewRows = NumSets / NewColumns;
 
     const int64_t FormatAt = FindLineCI(Lines, "BEGIN_DATA_FORMAT");
     if (FormatAt < 0 || FormatAt + 1 >= int64_t(Lines.size())) Fail("Parsing error #1");
@@ -136,9 +151,22 @@ bool TColorChartTable::LoadColorChartFromText(const std::string& Text,
     const int64_t DataAt = FindLineCI(Lines, "BEGIN_DATA");
     if (DataAt < 0 || int64_t(Lines.size()) - (DataAt + 1) < int64_t(NumSets) + 1)
       Fail("Parsing error #3");
+    // The line after the sets must end the data: a file cut before
+    // END_DATA, or one with more data lines than NUMBER_OF_SETS, is not
+    // read as its first sets.
+    const std::string& After = Lines[size_t(DataAt + 1 + NumSets)];
+    if (UpperCase(After) != "END_DATA")
+      Fail("Parsing error #7 - line " + std::to_string(DataAt + 2 + NumSets) + " after the " +
+           std::to_string(NumSets) + " sets is not END_DATA: " + After);
     std::vector<std::vector<std::string>> Data;
     Data.resize(size_t(NumSets));
-    for (int32_t K = 0; K < NumSets; ++K) Data[size_t(K)] = Words(Lines[size_t(DataAt + 1 + K)]);
+    for (int32_t K = 0; K < NumSets; ++K) {
+      const std::string& Line = Lines[size_t(DataAt + 1 + K)];
+      // An unclosed quote would make a name of the rest of the line.
+      if (std::count(Line.begin(), Line.end(), '"') % 2 != 0)
+        Fail("Parsing error #7 - unclosed quote in line " + std::to_string(DataAt + 2 + K) + ": " + Line);
+      Data[size_t(K)] = Words(Line);
+    }
 
     int32_t CountA = 0, CountGS = 0, Base = 1;
     for (int32_t K = 0; K < NumSets; ++K) {
@@ -187,6 +215,7 @@ bool TColorChartTable::LoadColorChartFromText(const std::string& Text,
     Parsed.Alloc(int32_t(Grid));
     Parsed.Clear();
     int32_t LetterGroup = -1, Previous = INT_MIN;
+    std::vector<bool> Placed(size_t(Grid), false);
     for (int32_t K = 0; K < NumSets; ++K) {
       const std::string& Line = Lines[size_t(DataAt + 1 + K)];
       const std::vector<std::string>& W = Data[size_t(K)];
@@ -208,14 +237,22 @@ bool TColorChartTable::LoadColorChartFromText(const std::string& Text,
       if (Index < 0 || Index >= Grid)
         Fail("Parsing error #5 - Patch named (" + Word + ") N" + std::to_string(Index) +
              " is outside number of sets (" + std::to_string(NumSets) + ")");
+      // Two lines naming one patch: the second would overwrite the first
+      // and leave another patch empty.
+      if (Placed[size_t(Index)])
+        Fail("Parsing error #7 - patch " + Word + " appears twice, again in line " +
+             std::to_string(DataAt + 2 + K) + ": " + Line);
+      Placed[size_t(Index)] = true;
       TColorCheckerPixel128& P = Parsed.Patches[size_t(Index)];
       if (NameCol >= 0) P.SetName(Word);
       // Reference values are real colours: L* 0..110, a* and b* within
       // +-200; anything else (or a value a Single cannot hold) is refused.
-      const double L = StrToDoubleLeading(WordAt(W, LCol));
-      const double A = StrToDoubleLeading(WordAt(W, ACol));
-      const double B = StrToDoubleLeading(WordAt(W, BCol));
-      if (!(L >= 0 && L <= MaxLabL) || !(std::fabs(A) <= MaxLabAB) || !(std::fabs(B) <= MaxLabAB))
+      // A word that is no number ("abc", "0x10", "50abc") is refused too
+      // rather than read as its leading digits or as 0 (an empty patch).
+      double L = -1, A = 0, B = 0;
+      if (!ParseFiniteNumber(WordAt(W, LCol), L) || !ParseFiniteNumber(WordAt(W, ACol), A) ||
+          !ParseFiniteNumber(WordAt(W, BCol), B) || !(L >= 0 && L <= MaxLabL) ||
+          !(std::fabs(A) <= MaxLabAB) || !(std::fabs(B) <= MaxLabAB))
         Fail("Parsing error #6 - Lab value out of range in line " +
              std::to_string(DataAt + 2 + K) + ": " + Line);
       P.LabL = float(L);

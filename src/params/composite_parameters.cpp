@@ -20,21 +20,6 @@ int32_t IntUpToTag(const std::string& Text, size_t Pos) {
   return StrToIntLeading(Text.substr(Pos, std::min<size_t>(End, Text.size()) - Pos));
 }
 
-// The values of the first Max elements "<" + Tag ...>, each the number after
-// its first ">", in text order; fewer when the text holds fewer.
-std::vector<int32_t> ElementValues(const std::string& Text, const std::string& Tag, size_t Max) {
-  std::vector<int32_t> Values;
-  const std::string Open = "<" + Tag;
-  for (size_t At = Text.find(Open); At != std::string::npos && Values.size() < Max;
-       At = Text.find(Open, At + Open.size())) {
-    if (!IsStartTagAt(Text, At, Tag)) continue;
-    const size_t Gt = Text.find('>', At + Open.size());
-    if (Gt == std::string::npos) break;
-    Values.push_back(IntUpToTag(Text, Gt + 1));
-  }
-  return Values;
-}
-
 // The value texts of the first Max elements "<" + Tag ...>, each from after
 // its first ">" up to the next "<", in text order.
 std::vector<std::string> ElementTexts(const std::string& Text, const std::string& Tag, size_t Max) {
@@ -102,12 +87,25 @@ bool TControlledParameterCurve::LoadFromXML(const std::string& Text) {
     ErrorMessageProc("Error parsing curve from XML: " + Text);
     return false;
   }
-  const std::vector<int32_t> X = ElementValues(Element, "pointx", size_t(Count));
-  const std::vector<int32_t> Y = ElementValues(Element, "pointy", size_t(Count));
+  const std::vector<std::string> X = ElementTexts(Element, "pointx", size_t(Count));
+  const std::vector<std::string> Y = ElementTexts(Element, "pointy", size_t(Count));
+  // A dot value that is no whole number on the curve's scales ("1e999",
+  // "1.9", "nan") is refused like a bad count: the dot has no default.
+  std::vector<TCurveDotPoint> Dots(size_t(Count), TCurveDotPoint{0, 0, 0});
+  for (size_t I = 0; I < Dots.size(); ++I) {
+    int64_t DX = 0, DY = 0;
+    if ((I < X.size() && !ParseWholeNumber(X[I], 0, EnvelopeMaxX, DX)) ||
+        (I < Y.size() && !ParseWholeNumber(Y[I], -EnvelopeMaxY, EnvelopeMaxY, DY))) {
+      ErrorMessageProc("Error parsing curve from XML: " + Text);
+      return false;
+    }
+    Dots[I].X = int32_t(DX);
+    Dots[I].Y = int32_t(DY);
+  }
   Curve.NumDots = Count;
   for (int32_t I = 0; I < Count; ++I) {
-    Curve.Dot(I).X = size_t(I) < X.size() ? X[size_t(I)] : 0;
-    Curve.Dot(I).Y = size_t(I) < Y.size() ? Y[size_t(I)] : 0;
+    Curve.Dot(I).X = Dots[size_t(I)].X;
+    Curve.Dot(I).Y = Dots[size_t(I)].Y;
   }
   Curve.SplineValid = false;
   if (Curve.OnChange) Curve.OnChange(&Curve);
@@ -118,16 +116,19 @@ bool TControlledParameterCurve::LoadFromXML(const std::string& Text) {
 
 bool GridValueReadsAsDefault(const T2DEnvelopeDots& Grid, const std::string& Tag,
                              const std::string& Value) {
-  if (!ScalarElementHoldsNumber(">" + Value)) return true;
-  const double V = StrToDoubleLeading(Value);
-  if (!std::isfinite(V)) return true;
-  if (Tag == "pointpinned") return V != 0 && V != 1;
-  if (Tag == "pointz") return V < DotZMin || V > DotZMax;
-  // Positions may lie beyond the range by up to its span.
-  const bool IsX = Tag == "pointx";
-  const double Lo = IsX ? Grid.MinX : Grid.MinY;
-  const double Hi = IsX ? Grid.MaxX : Grid.MaxY;
-  return V < Lo - (Hi - Lo) || V > Hi + (Hi - Lo);
+  // Whole numbers only: "1.9" or "0x10" would read as their leading digits.
+  int64_t Lo = 0, Hi = 1;
+  if (Tag == "pointz") Lo = DotZMin, Hi = DotZMax;
+  if (Tag == "pointx" || Tag == "pointy") {
+    // Positions may lie beyond the range by up to its span.
+    const bool IsX = Tag == "pointx";
+    const int64_t Min = IsX ? Grid.MinX : Grid.MinY;
+    const int64_t Max = IsX ? Grid.MaxX : Grid.MaxY;
+    Lo = Min - (Max - Min);
+    Hi = Max + (Max - Min);
+  }
+  int64_t N = 0;
+  return !ParseWholeNumber(Value, Lo, Hi, N);
 }
 
 TControlledParameterGrid::TControlledParameterGrid(TParameterList* List, const std::string& Name,
@@ -180,7 +181,10 @@ bool TControlledParameterGrid::LoadFromXML(const std::string& Text) {
   // range as the dot's default (unpinned).
   const auto At = [this](const std::vector<std::string>& V, const char* Tag, size_t K, int32_t Default) {
     if (K >= V.size()) return 0;
-    return GridValueReadsAsDefault(Grid, Tag, V[K]) ? Default : StrToIntLeading(V[K]);
+    int64_t N = 0;
+    return GridValueReadsAsDefault(Grid, Tag, V[K]) || !ParseWholeNumber(V[K], INT32_MIN, INT32_MAX, N)
+               ? Default
+               : int32_t(N);
   };
   for (int32_t C = 0; C < Grid.Cols(); ++C)
     for (int32_t R = 0; R < Grid.Rows(); ++R) {
@@ -290,16 +294,33 @@ void TControlledParameterColorWheel::SaveToXML(std::string& Text) {
          "</brightness>\n</colorwheel>\n";
 }
 
+bool WheelValueReadsAsDefault(const TControlledParameterColorWheel& Wheel, const std::string& Tag,
+                              const std::string& Value) {
+  int64_t Min = TControlledParameterColorWheel::MinBrightness;
+  int64_t Max = TControlledParameterColorWheel::MaxBrightness;
+  if (Tag == "x") Min = Wheel.MinX, Max = Wheel.MaxX;
+  if (Tag == "y") Min = Wheel.MinY, Max = Wheel.MaxY;
+  int64_t V = 0;
+  return !ParseWholeNumber(Value, Min, Max, V);
+}
+
 bool TControlledParameterColorWheel::LoadFromXML(const std::string& Text) {
-  // An absent value keeps the one the point holds.
+  // An absent value keeps the one the point holds; one that is no whole
+  // number in its range reads as the point's default, 0 (the preset
+  // reader names it).
   const std::string Element = GetParameterElement(Text, "colorwheel");
   if (Element.empty()) return true;
-  ReadIntElement(Element, "x", Point.X);
-  ReadIntElement(Element, "y", Point.Y);
-  ReadIntElement(Element, "brightness", Point.Brightness);
-  Point.X = std::clamp(Point.X, MinX, MaxX);
-  Point.Y = std::clamp(Point.Y, MinY, MaxY);
-  Point.Brightness = std::clamp(Point.Brightness, MinBrightness, MaxBrightness);
+  const auto Read = [&](const char* Tag, int32_t& Value) {
+    const std::vector<std::string> V = ElementTexts(Element, Tag, 1);
+    if (V.empty()) return;
+    int64_t N = 0;
+    const bool Read = !WheelValueReadsAsDefault(*this, Tag, V[0]) &&
+                      ParseWholeNumber(V[0], INT32_MIN, INT32_MAX, N);
+    Value = Read ? int32_t(N) : 0;
+  };
+  Read("x", Point.X);
+  Read("y", Point.Y);
+  Read("brightness", Point.Brightness);
   NotifyLoaded();
   return true;
 }

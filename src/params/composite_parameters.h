@@ -108,6 +108,13 @@ struct TCWDotPoint {
   int32_t Brightness = 0;
 };
 
+class TControlledParameterColorWheel;
+
+// Whether the value text of a wheel's "x", "y" or "brightness" element reads
+// as the point's default: no whole number in the value's range.
+bool WheelValueReadsAsDefault(const TControlledParameterColorWheel& Wheel, const std::string& Tag,
+                              const std::string& Value);
+
 class TControlledParameterColorWheel : public TControlledParameter {
  public:
   TControlledParameterColorWheel(TParameterList* List, const std::string& Name);
@@ -126,8 +133,9 @@ class TControlledParameterColorWheel : public TControlledParameter {
   TColorWheelValue WheelValue() const { return {Point.X, Point.Y, Point.Brightness}; }
   std::string GetXMLTag() const override;
   void SaveToXML(std::string& Text) override;
-  // Reads "<x>", "<y>" and "<brightness>", each limited to its range; an
-  // absent value keeps the one the point holds. Calls OnChange.
+  // Reads "<x>", "<y>" and "<brightness>"; an absent value keeps the one
+  // the point holds, one WheelValueReadsAsDefault refuses reads as 0.
+  // Calls OnChange.
   bool LoadFromXML(const std::string& Text) override;
 };
 

@@ -38,16 +38,16 @@ bool ScalarElementHoldsNumber(const std::string& Text) {
 
 bool ScalarElementReadsAsDefault(const TControlledParameter& P, const std::string& Text) {
   if (Text.empty()) return false;
-  if (!ScalarElementHoldsNumber(Text)) return true;
-  // Read wider than the value so that numbers beyond its type are seen.
-  const double V = StrToDoubleLeading(ScalarValueText(Text));
-  if (!std::isfinite(V)) return true;
+  double V = 0;
+  if (!ParseFiniteNumber(ScalarValueText(Text), V)) return true;
   if (const auto* S = dynamic_cast<const TControlledParameterSingle*>(&P)) {
     const float F = StrToFloatLeading(ScalarValueText(Text));
     return !std::isfinite(F) || F < S->MinValue || F > S->MaxValue;
   }
-  if (const auto* N = dynamic_cast<const TControlledParameterInteger*>(&P))
-    return V < double(N->MinValue) || V > double(N->MaxValue);
+  // "1.9" or "0x10" in an integer would read as its leading digits.
+  int64_t N = 0;
+  if (const auto* I = dynamic_cast<const TControlledParameterInteger*>(&P))
+    return !ParseWholeNumber(ScalarValueText(Text), I->MinValue, I->MaxValue, N);
   return false;
 }
 
@@ -202,8 +202,13 @@ void TControlledParameterInteger::SaveToXML(std::string& Text) {
 }
 
 bool TControlledParameterInteger::LoadFromXML(const std::string& Text) {
+  // A value the check lets through is a whole number ("7", "7.0", "7e0");
+  // an absent element reads as 0, as before.
+  int64_t N = 0;
+  const std::string Value = ScalarValueText(Text);
   const int32_t X = ScalarElementReadsAsDefault(*this, Text) ? DefaultValue
-                                                             : StrToIntLeading(ScalarValueText(Text));
+                    : ParseWholeNumber(Value, INT32_MIN, INT32_MAX, N) ? int32_t(N)
+                                                                      : StrToIntLeading(Value);
   SetValue(Limit(X));
   NotifyLoaded();
   return true;

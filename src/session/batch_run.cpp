@@ -19,6 +19,7 @@
 #include "foundation/debug_log.h"
 #include "foundation/file_search.h"
 #include "foundation/files.h"
+#include "foundation/number_format.h"
 #include "foundation/paths.h"
 #include "foundation/utf16.h"
 #include "foundation/wide_string_list.h"
@@ -81,14 +82,13 @@ bool BoolOf(const std::string* V, bool Default) {
   return (*V)[0] == '1';
 }
 
-// An index of Count items; the default for anything else.
-int32_t IndexOf(const std::string* V, int32_t Count, int32_t Default) {
+// An index of Count items; the default for anything else ("1.9", "0x10",
+// "7"), which Bad then names.
+int32_t IndexOf(const std::string* V, int32_t Count, int32_t Default, bool& Bad) {
   if (V == nullptr) return Default;
-  const std::string S = Trim(*V);
-  int32_t N = 0;
-  const auto R = std::from_chars(S.data(), S.data() + S.size(), N);
-  if (S.empty() || R.ec != std::errc() || R.ptr != S.data() + S.size()) return Default;
-  return N >= 0 && N < Count ? N : Default;
+  int64_t N = 0;
+  Bad = !ParseWholeNumber(*V, 0, Count - 1, N);
+  return Bad ? Default : int32_t(N);
 }
 
 }  // namespace
@@ -105,14 +105,14 @@ std::string BatchPresetBytes(const TBatchOptions& O) {
   return Utf16ToLEBytes(Utf8ToUtf16(Text));
 }
 
-void ReadBatchPreset(const std::string& Bytes, TBatchOptions& O) {
+bool ReadBatchPreset(const std::string& Bytes, TBatchOptions& O, std::vector<std::string>* Defaulted) {
   size_t Start = 0;
   // A byte-order mark written by another editor is passed over.
   if (Bytes.size() >= 2 && uint8_t(Bytes[0]) == 0xFF && uint8_t(Bytes[1]) == 0xFE) Start = 2;
   const std::string Text = Utf16ToUtf8(LEBytesToUtf16(Bytes.data() + Start, Bytes.size() - Start));
   std::array<std::string, kKeyCount> Values;
   std::array<bool, kKeyCount> Found{};
-  bool InMain = false;
+  bool InMain = false, HasMain = false;
   size_t Pos = 0;
   while (Pos <= Text.size()) {
     size_t End = Text.find('\n', Pos);
@@ -124,6 +124,7 @@ void ReadBatchPreset(const std::string& Bytes, TBatchOptions& O) {
     const std::string T = Trim(Line);
     if (T.size() >= 2 && T.front() == '[' && T.back() == ']') {
       InMain = Lower(Trim(T.substr(1, T.size() - 2))) == "main";
+      HasMain = HasMain || InMain;
       continue;
     }
     const size_t Eq = Line.find('=');
@@ -135,21 +136,31 @@ void ReadBatchPreset(const std::string& Bytes, TBatchOptions& O) {
         Values[K] = Line.substr(Eq + 1);
       }
   }
+  // Random bytes, a text in another encoding or another INI file: no
+  // preset, and nothing of the window changes.
+  if (!HasMain) return false;
   const auto V = [&](int K) { return Found[K] ? &Values[K] : nullptr; };
+  const auto Index = [&](int K, int32_t Count, int32_t Default) {
+    bool Bad = false;
+    const int32_t N = IndexOf(V(K), Count, Default, Bad);
+    if (Bad && Defaulted) Defaulted->push_back(std::string(KeyNames[K]) + "=" + Values[K]);
+    return N;
+  };
   const auto S = [&](int K, const char* Default) {
     return Found[K] ? Values[K] : std::string(Default);
   };
   O.ProcessFolder = BoolOf(V(kProcessFolder), true);
   O.Subfolders = BoolOf(V(kSubfolders), false);
   O.Folder = S(kFolder, "");
-  O.SaveTo = IndexOf(V(kSaveTo), 3, 0);
+  O.SaveTo = Index(kSaveTo, 3, 0);
   O.DestinationFolder = S(kDestinationFolder, "");
   O.DestinationSubfolder = S(kDestinationSubfolder, "");
   O.SkipExisting = BoolOf(V(kSkipExisting), true);
-  O.TargetFormat = IndexOf(V(kTargetFormat), 3, 0);
-  O.AttachToFilename = IndexOf(V(kAttachToFilename), 3, 0);
+  O.TargetFormat = Index(kTargetFormat, 3, 0);
+  O.AttachToFilename = Index(kAttachToFilename, 3, 0);
   O.PrefixPostfix = S(kPrefixPostfix, "Proc");
   O.ProcessByLUT = BoolOf(V(kProcessByLUT), true);
+  return true;
 }
 
 bool LoadBatchPreset(const std::string& FileName, TBatchOptions& O) {
@@ -158,7 +169,19 @@ bool LoadBatchPreset(const std::string& FileName, TBatchOptions& O) {
     PlatformShowMessage(_("Failed to load batch preset: ") + FileName);
     return false;
   }
-  ReadBatchPreset(Bytes, O);
+  std::vector<std::string> Defaulted;
+  if (!ReadBatchPreset(Bytes, O, &Defaulted)) {
+    std::string Text = _("Error: %s is not a batch preset (it has no [Main] section); nothing was loaded.");
+    Text.replace(Text.find("%s"), 2, FileName);
+    PlatformShowMessage(Text);
+    return false;
+  }
+  if (!Defaulted.empty()) {
+    std::string Text = _("Warning: values in the batch preset %s are out of range or not whole numbers; their defaults are used:");
+    Text.replace(Text.find("%s"), 2, FileName);
+    for (const std::string& D : Defaulted) Text += "\n" + D;
+    PlatformShowMessage(Text);
+  }
   return true;
 }
 

@@ -54,9 +54,13 @@ extern const char* const BatchPresetFilter;
 std::string BatchPresetBytes(const TBatchOptions& Options);
 // Sets the stored options of Options from Bytes: lines up to the first
 // empty one, keys of section "Main" in any order; a missing or unreadable
-// value, or an index outside its items, takes the file's default.
-void ReadBatchPreset(const std::string& Bytes, TBatchOptions& Options);
-// False, with the message, when the file cannot be read or written.
+// value, or an index outside its items, takes the file's default, and an
+// index that is not a whole number of its items is added to Defaulted as
+// "Key=value". False, Options unchanged, when there is no "Main" section.
+bool ReadBatchPreset(const std::string& Bytes, TBatchOptions& Options,
+                     std::vector<std::string>* Defaulted = nullptr);
+// False, with the message, when the file cannot be read or written or is
+// no batch preset; defaulted values are named in one message.
 bool LoadBatchPreset(const std::string& FileName, TBatchOptions& Options);
 bool SaveBatchPreset(const TBatchOptions& Options, const std::string& FileName);
 

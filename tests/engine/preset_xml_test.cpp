@@ -200,6 +200,59 @@ TEST_F(PresetFile, ValuesThatAreNotNumbersReadAsDefaultsAndAreNamed) {
 }
 
 
+// Mended: a wheel's "1e999", "1.9" or "0x10" read as its leading digits
+// without a word (y = 1 gave a cast). Such a value reads as the point's
+// default, 0, and the one message names it; whole numbers however spelt
+// load silently.
+TEST_F(PresetFile, WheelValuesThatAreNoWholeNumberInRangeReadAsDefaultsAndAreNamed) {
+  TKromelPreset Saved;
+  Saved.RGBCurves->Offset->Point = {10, 20, 0, 30};
+  const std::string Good = TextOf(Saved);
+  for (const char* Bad : {"1e999", "-inf", "nan", "1.9", "0x10", "abc", "-2147483649", "99999999999999999999",
+                          "1.7e308", "1e3"}) {
+    SCOPED_TRACE(Bad);
+    const std::string Text = Replaced(Good, "<y>20</y>", std::string("<y>") + Bad + "</y>");
+    testing::WriteText(Name, Text);
+    TKromelPreset P;
+    Sink.Clear();
+    ASSERT_TRUE(LoadPresetFromFile(P, Name));
+    EXPECT_EQ(P.RGBCurves->Offset->Point.X, 10);
+    EXPECT_EQ(P.RGBCurves->Offset->Point.Y, 0);
+    EXPECT_EQ(P.RGBCurves->Offset->Point.Brightness, 30);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find("line " + std::to_string(LineOf(Text, std::string("<y>") + Bad)) +
+                                 ": Offset y in section " + P.RGBCurves->SectionName + " is \"" + Bad + "\""),
+              std::string::npos)
+        << Messages()[0];
+  }
+  for (const char* Spelling : {"+20", "20.0", "2e1", " 20 "}) {
+    SCOPED_TRACE(Spelling);
+    testing::WriteText(Name, Replaced(Good, "<y>20</y>", std::string("<y>") + Spelling + "</y>"));
+    TKromelPreset P;
+    Sink.Clear();
+    ASSERT_TRUE(LoadPresetFromFile(P, Name));
+    EXPECT_EQ(P.RGBCurves->Offset->Point.Y, 20);
+    EXPECT_TRUE(Messages().empty());
+  }
+}
+
+// Mended: "1.9" or "0x10" in an integer read as 1 or 0 without a word.
+TEST_F(PresetFile, IntegersThatAreNotWholeNumbersReadAsDefaultsAndAreNamed) {
+  for (const char* Bad : {"1.9", "0x10", "2abc", "-2147483649", "99999999999999999999", "1.7e308", "-inf"}) {
+    SCOPED_TRACE(Bad);
+    const std::string Text = Replaced(SavedPreset(), "<MaskDestination>0", std::string("<MaskDestination>") + Bad);
+    testing::WriteText(Name, Text);
+    TKromelPreset P;
+    P.MaskDestination->SetValue(4);
+    Sink.Clear();
+    ASSERT_TRUE(LoadPresetFromFile(P, Name));
+    EXPECT_EQ(P.MaskDestination->Value, 0);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find(std::string(": MaskDestination in section KromelPreset is \"") + Bad),
+              std::string::npos);
+  }
+}
+
 // Mended: "nan" in a grid dot's values loaded silently (as 0: a pinned dot
 // thrown to the centre). Such a value, and one beyond its range, reads as
 // the dot's default, named in the one message.

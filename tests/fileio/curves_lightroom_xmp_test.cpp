@@ -90,7 +90,7 @@ TEST_F(LightroomXMPTest, TemplateReadsPairsOfLinesAndOnlyThePresentTables) {
 TEST_F(LightroomXMPTest, TemplateArraysOutsideTheModelAreLimited) {
   std::string Big = "ToneCurvePV2012 = {\n";
   for (int I = 0; I < 300; ++I) Big += std::to_string(I) + ",\n" + std::to_string(I) + ",\n";
-  Big += "},\nToneCurvePV2012Green = {\n-5,\n-7,\n400,\n99999,\n7,\n},\n";
+  Big += "},\nToneCurvePV2012Green = {\n-5,\n-7,\n400,\n510,\n7,\n},\n";
   WriteText(File("big.lrtemplate"), Big);
   ASSERT_TRUE(LoadLRTemplateCurves(File("big.lrtemplate"), &Master, &Red, &Green, &Blue));
   // 256 distinct X (255 and above all land on 16384, the last one kept),
@@ -100,7 +100,8 @@ TEST_F(LightroomXMPTest, TemplateArraysOutsideTheModelAreLimited) {
   EXPECT_EQ(Master.Dot(EnvelopeMaxDots - 1).X, 16384);
   EXPECT_EQ(Master.Dot(EnvelopeMaxDots - 1).Y, 32767);
   for (int32_t I = 1; I < EnvelopeMaxDots; ++I) EXPECT_LT(Master.Dot(I - 1).X, Master.Dot(I).X);
-  // Values limited to the ranges; the lone 7 before "}" adds no dot.
+  // Values limited to the ranges (a span beyond the scale at most, else the
+  // file is refused); the lone 7 before "}" adds no dot.
   EXPECT_EQ(DotsOf(Green), (TDotList{{0, 0}, {16384, 32767}}));
   EXPECT_TRUE(Silent());
 }

@@ -279,11 +279,12 @@ TEST_F(CurveTextFilesTest, CurveFilesThatDoNotReadWholeChangeNothingWithOneMessa
     T.replace(T.find(From), From.size(), To);
     return T;
   };
-  const struct {
+  struct TCase {
     const char* Name;
     const char* Ext;
     std::string Text;
-  } Cases[] = {
+  };
+  const TCase Cases[] = {
       {"text named .json", ".json", "Notes: 1, 2, 3 and more, 0.5\n"},
       {"JSON cut after 16 bytes", ".json", Json.substr(0, 16)},
       {"JSON cut before its end", ".json", Json.substr(0, Json.size() - 3)},
@@ -302,8 +303,31 @@ TEST_F(CurveTextFilesTest, CurveFilesThatDoNotReadWholeChangeNothingWithOneMessa
       {"lrtemplate cut in a table", ".lrtemplate", Template.substr(0, Template.find("255"))},
       {"lrtemplate word in a table", ".lrtemplate", Replaced(Template, "128,", "half,")},
   };
-  for (const auto& C : Cases) {
-    SCOPED_TRACE(C.Name);
+  std::vector<TCase> All(std::begin(Cases), std::end(Cases));
+  // Mended: "-inf", "1e999", "-2147483649" and "99999999999999999999" in a
+  // template table read as their leading digits (saturated), a huge finite
+  // value in .json or .copreset as the end of the scale, and the grade
+  // changed without a word. Every value that is not a finite number within
+  // a span of its scale refuses the file.
+  for (const char* Bad : {"1e999", "-1e999", "-inf", "inf", "nan", "0x10", "abc", "-2147483649",
+                          "99999999999999999999", "1.7e308", "1e300", "511", "-256", "12abc", "1,5"}) {
+    All.push_back({"template", ".lrtemplate", Replaced(Template, "128,", std::string(Bad) + ",")});
+    All.push_back({"template Y", ".lrtemplate", Replaced(Template, "100,", std::string(Bad) + ",")});
+  }
+  for (const char* Bad : {"1e999", "-1e999", "-inf", "nan", "0x10", "abc", "-2147483649",
+                          "99999999999999999999", "1.7e308", "1e30", "2.01", "-1.01"}) {
+    All.push_back({"json", ".json", Replaced(Json, "0.25", Bad)});
+    All.push_back({"copreset X", ".copreset", Replaced(Copreset, "0.5,0.4", std::string(Bad) + ",0.4")});
+    All.push_back({"copreset Y", ".copreset", Replaced(Copreset, "0.5,0.4", std::string("0.5,") + Bad)});
+  }
+  // Mended: a mangled key ("GradationCurveRXd", a quote lost) left that
+  // curve unread and loaded the others as a file without it.
+  All.push_back({"copreset key mangled", ".copreset", Replaced(Copreset, "GradationCurveRed", "GradationCurveRXd")});
+  All.push_back({"copreset quote lost", ".copreset", Replaced(Copreset, "GradationCurveRed\"", "GradationCurveRed")});
+  All.push_back({"copreset value unclosed", ".copreset", Replaced(Copreset, "0,0.1;1,1\"", "0,0.1;1,1")});
+  All.push_back({"copreset element unclosed", ".copreset", Replaced(Copreset, "0,0.1;1,1\" />", "0,0.1;1,1\"")});
+  for (const auto& C : All) {
+    SCOPED_TRACE(C.Name + std::string(": ") + C.Text);
     const std::string Name = File(std::string("c") + C.Ext);
     WriteText(Name, C.Text);
     ClearErrors();
@@ -319,9 +343,16 @@ TEST_F(CurveTextFilesTest, CurveFilesThatDoNotReadWholeChangeNothingWithOneMessa
     EXPECT_EQ(Errors(), std::vector<std::string>{"The curve file " + Name +
                                                  " is damaged or incomplete; nothing was loaded."});
   }
-  // The whole files load, silently.
+  // The whole files load, silently, with the spellings other programs
+  // write: "1.0", "-0", a leading "+", an exponent, values a little beyond
+  // the scale (limited to it), the tables' last value without its comma.
   for (const auto& [Ext, Text] : {std::pair<std::string, std::string>{".json", Json}, {".copreset", Copreset},
-                                  {".lrtemplate", Template}}) {
+                                  {".lrtemplate", Template},
+                                  {".json", Replaced(Replaced(Json, "0.25", "+2.5E-1"), "[0, 1]", "[-0, 1.0000001]")},
+                                  {".copreset", Replaced(Replaced(Copreset, "0.5,0.4", "+0.5,4e-1"), "0,0.1", "-0,1.0")},
+                                  {".lrtemplate", Replaced(Replaced(Template, "128,", "+128.0,"), "\t\t\t\t255,\n\t\t\t}",
+                                                           "\t\t\t\t2.55e2\n\t\t\t}")},
+                                  {".lrtemplate", Replaced(Replaced(Template, "\t0,", "\t-0,"), "100,", "260,")}}) {
     SCOPED_TRACE(Ext);
     const std::string Name = File("whole" + Ext);
     WriteText(Name, Text);

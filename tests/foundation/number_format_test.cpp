@@ -3,6 +3,7 @@
 #include <clocale>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <locale>
 #include <string>
 #include <vector>
@@ -161,4 +162,63 @@ TEST(NumberFormat, EvalIntegerSum) {
   } Cases[] = {{"10+5-3", 12}, {"10 +5 -3", 12}, {"-4+10", 6}, {"", 0},
                {"10*2", 0},    {"10 + 5", 15},   {"7", 7},     {"1-x+2", 3}};
   for (const auto& C : Cases) EXPECT_EQ(EvalIntegerSum(C.Text), C.Value) << C.Text;
+}
+
+// The number grammar of the text file readers: each spelling and what it
+// reads as (nullopt: refused).
+TEST(NumberFormat, FiniteNumberGrammar) {
+  struct TCase {
+    const char* Text;
+    std::optional<double> Value;
+  };
+  const TCase Cases[] = {
+      {"0", 0.0},          {"1", 1.0},           {"-0", -0.0},         {"+2.5", 2.5},
+      {"1.0", 1.0},        {".25", 0.25},        {"-.5", -0.5},        {"5.", 5.0},
+      {" 7\r\n", 7.0},     {"1.7e308", 1.7e308}, {"1E-3", 1e-3},       {"1e+2", 100.0},
+      {"1e-999", 0.0},     {"0.0001e-400", 0.0}, {"1.9", 1.9},         {"-2147483649", -2147483649.0},
+      {"99999999999999999999", 1e20},
+      {"1e999", {}},       {"-1e999", {}},       {"1.8e308", {}},      {"10000e305", {}},
+      {"inf", {}},         {"-inf", {}},         {"nan", {}},          {"NaN", {}},
+      {"infinity", {}},    {"0x10", {}},         {"abc", {}},          {"", {}},
+      {" ", {}},           {"-", {}},            {"+", {}},            {".", {}},
+      {"1e", {}},          {"1e+", {}},          {"++1", {}},          {"+-1", {}},
+      {"1,5", {}},         {"1.5.2", {}},        {"1 2", {}},          {"12abc", {}},
+  };
+  for (const TCase& C : Cases) {
+    double V = 12345;
+    const bool Read = ParseFiniteNumber(C.Text, V);
+    EXPECT_EQ(Read, C.Value.has_value()) << "\"" << C.Text << "\"";
+    if (Read && C.Value) {
+      EXPECT_EQ(V, *C.Value) << C.Text;
+      EXPECT_EQ(std::signbit(V), std::signbit(*C.Value)) << C.Text;
+    }
+    if (!Read) EXPECT_EQ(V, 12345) << "a refused text leaves the value: " << C.Text;
+  }
+  double V = 0;
+  EXPECT_FALSE(ParseFiniteNumber(std::string_view("1\0", 2), V)) << "a NUL byte is no blank";
+}
+
+TEST(NumberFormat, NumbersInRangeAndWholeNumbers) {
+  double D = 0;
+  EXPECT_TRUE(ParseNumberInRange("255", 0, 255, D));
+  EXPECT_FALSE(ParseNumberInRange("255.5", 0, 255, D));
+  EXPECT_FALSE(ParseNumberInRange("-1e-9", 0, 255, D));
+  EXPECT_TRUE(ParseNumberInRange("-0", 0, 255, D));
+  struct TCase {
+    const char* Text;
+    std::optional<int64_t> Value;
+  };
+  const TCase Cases[] = {{"7", 7},       {"7.0", 7},     {"+7", 7},      {"-0", 0},    {"7e0", 7},
+                         {"1e2", 100},   {"-100", -100}, {"7.5", {}},    {"1e3", {}},  {"-101", {}},
+                         {"1.9", {}},    {"0x10", {}},   {"nan", {}},    {"-inf", {}}, {"1e999", {}},
+                         {"-2147483649", {}},            {"99999999999999999999", {}}};
+  for (const TCase& C : Cases) {
+    int64_t N = 12345;
+    EXPECT_EQ(ParseWholeNumber(C.Text, -100, 100, N), C.Value.has_value()) << C.Text;
+    EXPECT_EQ(N, C.Value.value_or(12345)) << C.Text;
+  }
+  int64_t N = 0;
+  EXPECT_TRUE(ParseWholeNumber("-9223372036854775808", INT64_MIN, INT64_MAX, N));
+  EXPECT_EQ(N, INT64_MIN);
+  EXPECT_FALSE(ParseWholeNumber("9223372036854775808", INT64_MIN, INT64_MAX, N));
 }

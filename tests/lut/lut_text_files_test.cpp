@@ -508,6 +508,73 @@ TEST_F(LutTextFiles, UnreadableNodeValuesAreRefused) {
   }
 }
 
+// Mended: a CUBE with more node lines than its size gives (81 for size 3,
+// a file repeated 400 times) loaded its first nodes, and a value of -1e30
+// loaded as a colour; a 3DL repeated loaded its first copy. Each is refused
+// with the problem and its line, the LUT kept; trailing lines that are no
+// nodes ("LUT8", "gamma 1.0" after a 3DL) and values up to the half-float
+// range still load.
+TEST_F(LutTextFiles, NodesBeyondTheSizeAndAbsurdValuesAreRefused) {
+  std::string Cube3 = "LUT_3D_SIZE 3\n", Nodes81;
+  for (int k = 0; k < 27; ++k) Cube3 += "0.5 0.5 0.5\n";
+  for (int k = 0; k < 81; ++k) Nodes81 += "0.5 0.5 0.5\n";
+  std::string Repeated;
+  for (int k = 0; k < 400; ++k) Repeated += "TITLE \"x\"\n" + Cube3;
+  const std::string Rest7 = "0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n0 0 0\n";
+  const struct {
+    const char* Name;
+    std::string Text;
+    std::string Detail;  // after the file's name
+  } CubeCases[] = {
+      {"81 rows for size 3", "LUT_3D_SIZE 3\n" + Nodes81, " (more nodes than LUT_3D_SIZE 3 gives)\nLine 29: 0.5 0.5 0.5"},
+      {"repeated 400 times", Repeated, " (more nodes than LUT_3D_SIZE 3 gives)\nLine 32: 0.5 0.5 0.5"},
+      {"-1e30", "LUT_3D_SIZE 2\n0 -1e30 0\n" + Rest7, " (a value beyond +-65504)\nLine 2: 0 -1e30 0"},
+      {"1e38", "LUT_3D_SIZE 2\n0 0 0\n" + Rest7.substr(6) + "1e38 0 0\n", " (a value beyond +-65504)\nLine 9: 1e38 0 0"},
+      {"65505", "LUT_3D_SIZE 2\n65505 0 0\n" + Rest7, " (a value beyond +-65504)\nLine 2: 65505 0 0"},
+  };
+  for (const auto& C : CubeCases) {
+    SCOPED_TRACE(C.Name);
+    WriteAll(File("bad.cube"), C.Text);
+    T3DLut Lut;
+    MakeRamp(Lut, 3);
+    const float R5 = Lut.R[5];
+    test::LutMessages().clear();
+    EXPECT_FALSE(LoadFromCube(&Lut, File("bad.cube"), false));
+    EXPECT_EQ(Messages(), std::vector<std::string>{"CUBE Import - Corrupt file: " + File("bad.cube") + C.Detail});
+    EXPECT_EQ(Lut.R[5], R5);
+  }
+  std::string ThreeDL = "0 1023\n";
+  for (int k = 0; k < 8; ++k) ThreeDL += "1023 0 0\n";
+  const struct {
+    const char* Name;
+    std::string Text;
+    std::string Detail;
+  } ThreeDLCases[] = {
+      {"repeated", ThreeDL + ThreeDL, " (more nodes than the shaper line gives; line 11: 1023 0 0)"},
+      {"a ninth node", ThreeDL + "\n5 5 5\n", " (more nodes than the shaper line gives; line 11: 5 5 5)"},
+      {"negative value", "0 1023\n-1 0 0\n" + ThreeDL.substr(7 + 9), " (line 2: -1 0 0)"},
+  };
+  for (const auto& C : ThreeDLCases) {
+    SCOPED_TRACE(C.Name);
+    WriteAll(File("bad.3dl"), C.Text);
+    T3DLut Lut;
+    MakeRamp(Lut, 3);
+    const float R5 = Lut.R[5];
+    test::LutMessages().clear();
+    EXPECT_FALSE(LoadFrom3DL(&Lut, File("bad.3dl"), true));
+    EXPECT_EQ(Messages(), std::vector<std::string>{"3DL Import - Corrupt file: " + File("bad.3dl") + C.Detail});
+    EXPECT_EQ(Lut.R[5], R5);
+  }
+  test::LutMessages().clear();
+  T3DLut Back;
+  WriteAll(File("ok.3dl"), "3DMESH\nMesh 1 10\n" + ThreeDL + "\nLUT8\ngamma 1.0\n");
+  EXPECT_TRUE(LoadFrom3DL(&Back, File("ok.3dl"), true));
+  WriteAll(File("ok.cube"), "LUT_3D_SIZE 2\n-65504 0 65504\n" + Rest7 + "# trailing comment\n\n");
+  ASSERT_TRUE(LoadFromCube(&Back, File("ok.cube"), true));
+  EXPECT_EQ(Back.R[0], -65504.0f);
+  EXPECT_TRUE(Messages().empty());
+}
+
 // ffmpeg's lut3d takes and refuses the same node lines as our reader;
 // OpenColorIO, stricter on comments and laxer on decimal commas, refuses
 // every line we refuse but the comma one.

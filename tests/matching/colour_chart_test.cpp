@@ -342,6 +342,77 @@ TEST(ColorChartFile, ParseErrorsLeaveTheTableAsItWas) {
   }
 }
 
+// Mended: these loaded silently. A chart cut before END_DATA or with more
+// data lines than its sets loaded its first sets; two lines on one patch
+// left another empty; "0" or "-6" as the row length became 4; an
+// unclosed quote made a name of the line; "abc", "0x10" or "50<NUL>" as a
+// Lab value read as 0 (an empty patch) or as its leading digits; "24abc"
+// sets as 24. Each is refused, the table kept, the problem named.
+TEST(ColorChartFile, DamagedChartsAreRefusedAndNamed) {
+  std::vector<std::string> Four;
+  for (int I = 1; I <= 4; ++I) Four.push_back(std::to_string(I) + " 50 1 1");
+  const std::string Format = "SAMPLE_ID LAB_L LAB_A LAB_B";
+  const std::string Good = ChartFile(Format, Four, 4);
+  const auto Replaced = [](std::string T, const std::string& From, const std::string& To) {
+    T.replace(T.find(From), From.size(), To);
+    return T;
+  };
+  struct TCase {
+    std::string Text;
+    std::string Message;
+  };
+  std::vector<TCase> Cases = {
+      {Replaced(Good, "END_DATA\n", "\n"), "Parsing error #7 - line 10 after the 4 sets is not END_DATA: "},
+      {Replaced(Good, "END_DATA\n", "5 50 1 1\n6 50 1 1\nEND_DATA\n"),
+       "Parsing error #7 - line 10 after the 4 sets is not END_DATA: 5 50 1 1"},
+      {Replaced(Good, "END_DATA\n", "5 50 1 1\n"), "Parsing error #7 - line 10 after the 4 sets is not END_DATA: 5 50 1 1"},
+      {ChartFile("SAMPLE_ID SAMPLE_NAME LAB_L LAB_A LAB_B", {"1 A1 50 1 1", "2 A2 50 1 1", "3 A1 60 1 1"}, 3),
+       "Parsing error #7 - patch A1 appears twice, again in line 8: 3 A1 60 1 1"},
+      {ChartFile("SAMPLE_ID SAMPLE_NAME LAB_L LAB_A LAB_B", {"1 A1 50 1 1", "2 \"A2 50 1 1", "3 A3 50 1 1"}, 3),
+       "Parsing error #7 - unclosed quote in line 7: 2 \"A2 50 1 1"},
+      {"LGOROWLENGTH 0\n" + Good, "Parsing error #7 - LGOROWLENGTH 0 is not a row length"},
+      {"LGOROWLENGTH -6\n" + Good, "Parsing error #7 - LGOROWLENGTH -6 is not a row length"},
+      {"LGOROWLENGTH 2.5\n" + Good, "Parsing error #7 - LGOROWLENGTH 2.5 is not a row length"},
+      {"LGOROWLENGTH 2147483647\n" + Good, "Parsing error #0 - Number of sets <3"},
+      {Replaced(Good, "3 50", std::string("3 5\0", 4) + "0"), "Parsing error #7 - NUL byte in line 8"},
+      {Replaced(Good, "NUMBER_OF_SETS 4", "NUMBER_OF_SETS 4abc"), "Parsing error #0 - Number of sets <3"},
+  };
+  // The number spellings as a Lab value and as the number of sets.
+  for (const char* Bad : {"1e999", "-inf", "nan", "0x10", "abc", "-2147483649", "99999999999999999999",
+                          "1.7e308", "50abc"}) {
+    Cases.push_back({Replaced(Good, "2 50 1 1", std::string("2 50 ") + Bad + " 1"),
+                     std::string("Parsing error #6 - Lab value out of range in line 7: 2 50 ") + Bad + " 1"});
+    Cases.push_back({Replaced(Good, "NUMBER_OF_SETS 4", std::string("NUMBER_OF_SETS ") + Bad),
+                     "Parsing error #0 - Number of sets <3"});
+  }
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    TColorChartTable T;
+    T.Init();
+    SetStartupColorChart(T);
+    TErrorCapture Errors;
+    EXPECT_FALSE(T.LoadColorChartFromText(C.Text, "chart.cie"));
+    EXPECT_EQ(CapturedErrors(),
+              std::vector<std::string>{"Failed to load Color Chart from chart.cie\n" + C.Message});
+    EXPECT_EQ(T.Count, 24);
+    EXPECT_EQ(T.Patches[0].LabL, 37.987f);
+  }
+  // Spellings other programs write still load: "1.0", "-0", "+2", an
+  // exponent, a quoted row length, a lower-case end_data.
+  TColorChartTable T;
+  T.Init();
+  TErrorCapture Errors;
+  ASSERT_TRUE(T.LoadColorChartFromText(
+      "LGOROWLENGTH \"2\"\n" +
+          Replaced(Replaced(ChartFile("SAMPLE_ID SAMPLE_NAME LAB_L LAB_A LAB_B",
+                                      {"1 A1 50.0 -0 +2", "2 A2 5e1 1 1", "3 B1 50 1 1", "4 B2 50 1 1"}, 4),
+                            "END_DATA\n", "end_data\n"),
+                   "NUMBER_OF_SETS 4", "NUMBER_OF_SETS 4.0"),
+      "f"));
+  EXPECT_TRUE(CapturedErrors().empty());
+  EXPECT_EQ(T.Patches[0].LabB, 2.0f);
+}
+
 TEST(ColorChartFile, MissingFile) {
   TColorChartTable T;
   T.Init();

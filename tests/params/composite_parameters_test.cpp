@@ -117,6 +117,34 @@ TEST(CompositeParameters, CurveCountsOutsideTheModelAreRefused) {
   EXPECT_EQ(Curve->Curve.Dot(130).X, 13000);
 }
 
+// Mended: a dot value "1e999", "1.9" or "0x10" read as its leading digits.
+// A dot has no default, so the curve is refused as for a bad count (the
+// preset loader then loads nothing of the file).
+TEST(CompositeParameters, CurveDotValuesThatAreNoWholeNumberOnTheScalesAreRefused) {
+  TControlledParameterCurve Curve(nullptr, "Red", cdtDiagonal);
+  const auto Text = [](const std::string& X, const std::string& Y) {
+    return "<curve name=\"Red\" points=\"2\">\n<pointx>0</pointx>\n<pointy>0</pointy>\n<pointx>" + X +
+           "</pointx>\n<pointy>" + Y + "</pointy>\n</curve>\n";
+  };
+  for (const char* Bad : {"1e999", "-inf", "nan", "1.9", "0x10", "abc", "-2147483649", "99999999999999999999",
+                          "1.7e308", ""}) {
+    SCOPED_TRACE(Bad);
+    for (const std::string& T : {Text(Bad, "100"), Text("100", Bad)}) {
+      TErrorCapture Capture;
+      EXPECT_FALSE(Curve.LoadFromXML(T));
+      EXPECT_EQ(CapturedErrors(), std::vector<std::string>{"Error parsing curve from XML: " + T});
+      EXPECT_EQ(Curve.Curve.Dot(1).X, 16384);
+    }
+  }
+  TErrorCapture Capture;
+  EXPECT_FALSE(Curve.LoadFromXML(Text("16385", "0")));
+  EXPECT_FALSE(Curve.LoadFromXML(Text("0", "32768")));
+  // Whole numbers in any spelling, negative values for curves that take them.
+  ASSERT_TRUE(Curve.LoadFromXML(Text("+16384.0", "-32767")));
+  EXPECT_EQ(Curve.Curve.Dot(1).X, 16384);
+  EXPECT_EQ(Curve.Curve.Dot(1).Y, -32767);
+}
+
 TEST(CompositeParameters, GridTextRoundTripIsColumnMajor) {
   TSectionPreset Section(nullptr, "S");
   auto* Source = new TControlledParameterGrid(&Section.Children, "RB", 2, 3, 0, 1000, 0, 1000);
@@ -179,6 +207,38 @@ TEST(CompositeParameters, GridCountsAreCheckedBeforeAnythingChanges) {
   EXPECT_TRUE(Grid->Grid.Dots[0][0].Pinned);
   EXPECT_EQ(Grid->Grid.Dots[0][0].X, 9);
   EXPECT_FALSE(Grid->Grid.Dots[2][2].Pinned);
+}
+
+// Mended: "1e999", "1e3" or "1.9" read as their leading digits (y = 1),
+// "nan", "abc" or "0x10" as 0, and a value beyond the wheel was pulled to
+// its edge, all without a word. Each reads as the point's default, 0 (the
+// preset reader names it); whole numbers in any spelling read as themselves.
+TEST(CompositeParameters, WheelValuesThatAreNoWholeNumberInRangeReadAsTheDefault) {
+  TControlledParameterColorWheel Wheel(nullptr, "Offset");
+  const auto Load = [&](const std::string& Y) {
+    Wheel.Point = {7, 9, 0, 11};
+    EXPECT_TRUE(Wheel.LoadFromXML("<colorwheel name=\"Offset\">\n<x>-80</x>\n<y>" + Y +
+                                  "</y>\n<brightness>12</brightness>\n</colorwheel>\n"));
+    EXPECT_EQ(Wheel.Point.X, -80) << Y;
+    EXPECT_EQ(Wheel.Point.Brightness, 12) << Y;
+    return Wheel.Point.Y;
+  };
+  for (const char* Bad : {"1e999", "-inf", "inf", "nan", "1.9", "0x10", "abc", "-2147483649",
+                          "99999999999999999999", "1.7e308", "1e3", "101", "-101", "", "3x"}) {
+    EXPECT_EQ(Load(Bad), 0) << Bad;
+    EXPECT_TRUE(WheelValueReadsAsDefault(Wheel, "y", Bad)) << Bad;
+  }
+  const std::pair<const char*, int32_t> Good[] = {{"35", 35}, {"+35", 35}, {"35.0", 35}, {" 35 ", 35},
+                                                  {"-0", 0},  {"1e2", 100}, {"-100", -100}};
+  for (const auto& [Text, Value] : Good) {
+    EXPECT_EQ(Load(Text), Value) << Text;
+    EXPECT_FALSE(WheelValueReadsAsDefault(Wheel, "y", Text)) << Text;
+  }
+  // Each value against its own range: brightness runs to 128.
+  EXPECT_FALSE(WheelValueReadsAsDefault(Wheel, "brightness", "128"));
+  EXPECT_TRUE(WheelValueReadsAsDefault(Wheel, "x", "128"));
+  Wheel.SetRange(-200, 200, -200, 200);
+  EXPECT_FALSE(WheelValueReadsAsDefault(Wheel, "x", "150"));
 }
 
 TEST(CompositeParameters, WheelAndIntegerArrayRead) {

@@ -122,8 +122,14 @@ TEST(ParameterText, ValuesThatAreNotNumbersReadAsTheDefault) {
     const char* Value;
     float Single;
     int32_t Integer;
-  } Numbers[] = {{"0.25", 0.25f, 0}, {".75", 0.75f, 0}, {"-.5", 0.5f, 0}, {"+1", 1, 1},
-                 {" 0.125", 0.125f, 0}, {"1e39", 0.5f, 3}, {"2abc", 0.5f, 2}, {"1\\2", 0.5f, 12}};
+  } Numbers[] = {{"0.25", 0.25f, 3}, {".75", 0.75f, 3}, {"-.5", 0.5f, 3}, {"+1", 1, 1},
+                 {" 0.125", 0.125f, 3}, {"1e39", 0.5f, 3}, {"1\\2", 0.5f, 12}, {"-0", 0, 0},
+                 {"1.0", 1, 1}, {"1e2", 0.5f, 100}, {"5e-1", 0.5f, 3},
+                 // Mended: these read as their leading digits ("0.25" and
+                 // "1.9" as the integer 0 and 1, "0x10" as 0, "2abc" as 2).
+                 {"1.9", 0.5f, 3}, {"0x10", 0.5f, 3}, {"2abc", 0.5f, 3}, {"0.5abc", 0.5f, 3},
+                 {"1e999", 0.5f, 3}, {"-2147483649", 0.5f, 3}, {"99999999999999999999", 0.5f, 3},
+                 {"1.7e308", 0.5f, 3}};
   for (const auto& N : Numbers) {
     SCOPED_TRACE(N.Value);
     EXPECT_TRUE(Tint.LoadFromXML(std::string("<Tint>") + N.Value + "</Tint>\n"));

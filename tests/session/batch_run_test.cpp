@@ -74,13 +74,15 @@ TEST(BatchPresetFile, ReadingTable) {
   };
   const TCase Cases[] = {
       {"[Main]\n", [](TBatchOptions&) {}},
-      {"", [](TBatchOptions&) {}},
       {"[Main]\nProcessFolder=true\nSkipExisting=yes\nProcessByLUT=0\n",
        [](TBatchOptions& O) { O.ProcessFolder = O.SkipExisting = O.ProcessByLUT = false; }},
       {"[Main]\nProcessFolder=\nSubfolders=1x\n", [](TBatchOptions& O) { O.Subfolders = true; }},
       {"[Main]\nSaveTo=x\nTargetFormat=2\nAttachToFilename=1\n",
        [](TBatchOptions& O) { O.TargetFormat = 2, O.AttachToFilename = 1; }},
       {"[Main]\nSaveTo=7\nTargetFormat=-1\nAttachToFilename=3\n", [](TBatchOptions&) {}},
+      // Whole numbers however spelt.
+      {"[Main]\nSaveTo=+1\nTargetFormat=2.0\nAttachToFilename= 2 \n",
+       [](TBatchOptions& O) { O.SaveTo = 1, O.TargetFormat = 2, O.AttachToFilename = 2; }},
       {"[Main]\nSaveTo=2\n\nTargetFormat=1\nPrefixPostfix=Z\n", [](TBatchOptions& O) { O.SaveTo = 2; }},
       // Any order, any case of the key; another section is not read.
       {"[Other]\nSaveTo=1\n[Main]\nprefixpostfix=Pre\nFolder=/in\nsaveto=1\n",
@@ -91,12 +93,82 @@ TEST(BatchPresetFile, ReadingTable) {
   for (const TCase& C : Cases) {
     TBatchOptions Read;
     Read.Resize = 2;  // not stored: kept
-    ReadBatchPreset(Lub(C.Text), Read);
+    EXPECT_TRUE(ReadBatchPreset(Lub(C.Text), Read));
     TBatchOptions Want = Missing;
     Want.Resize = 2;
     C.Expect(Want);
     EXPECT_EQ(Read, Want) << C.Text;
   }
+}
+
+// Mended: random bytes, a UTF-8 text or an INI file without "[Main]" was
+// taken as a preset of all defaults without a word. It is refused with one
+// message and the window keeps its options.
+class BatchPresetMessages : public testing::TCaptureTest {
+protected:
+  testing::TTestTempDir Dir{"kromel_batch_lub"};
+};
+
+TEST_F(BatchPresetMessages, FileWithoutAMainSectionIsRefused) {
+  std::string Random;
+  for (int I = 0; I < 300; ++I) Random += char((I * 7919 + 13) % 251);
+  const struct {
+    const char* Name;
+    std::string Bytes;
+  } Cases[] = {
+      {"empty", ""},
+      {"random bytes", Random},
+      {"UTF-8 text", "[Main]\nSaveTo=1\n"},
+      {"other section", Lub("[Other]\nSaveTo=1\n")},
+      {"[Main] after the first empty line", Lub("\n[Main]\nSaveTo=1\n")},
+      {"NUL bytes", std::string(64, '\0')},
+  };
+  TBatchOptions Options;
+  Options.Folder = "/kept";
+  Options.SaveTo = 2;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TBatchOptions Read = Options;
+    EXPECT_FALSE(ReadBatchPreset(C.Bytes, Read));
+    EXPECT_EQ(Read, Options);
+    const std::string Name = Dir.File("x.lub");
+    testing::WriteText(Name, C.Bytes);
+    Sink.Clear();
+    EXPECT_FALSE(LoadBatchPreset(Name, Read));
+    EXPECT_EQ(Read, Options);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Error: " + Name +
+                                                        " is not a batch preset (it has no [Main] section); "
+                                                        "nothing was loaded."});
+  }
+}
+
+// Mended: an index spelt "1.9", "0x10", "1e999" or beyond the items read as
+// the default without a word. The default is still used, and one message
+// names each value.
+TEST_F(BatchPresetMessages, IndexesThatAreNoWholeNumberOfTheItemsAreDefaultedAndNamed) {
+  const std::string Name = Dir.File("x.lub");
+  for (const char* Bad : {"1e999", "-inf", "nan", "1.9", "0x10", "abc", "-2147483649", "99999999999999999999",
+                          "1.7e308", "3", "-1", ""}) {
+    SCOPED_TRACE(Bad);
+    testing::WriteText(Name, Lub(std::string("[Main]\nFolder=/in\nSaveTo=") + Bad + "\nTargetFormat=1\n"));
+    TBatchOptions Read;
+    Read.SaveTo = 2;
+    Sink.Clear();
+    ASSERT_TRUE(LoadBatchPreset(Name, Read));
+    EXPECT_EQ(Read.SaveTo, 0);
+    EXPECT_EQ(Read.TargetFormat, 1);
+    EXPECT_EQ(Read.Folder, "/in");
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Warning: values in the batch preset " + Name +
+                                                        " are out of range or not whole numbers; their "
+                                                        "defaults are used:\nSaveTo=" + Bad});
+  }
+  // A real preset missing keys loads silently with their defaults.
+  testing::WriteText(Name, Lub("[Main]\nSaveTo=1\n"));
+  TBatchOptions Read;
+  Sink.Clear();
+  ASSERT_TRUE(LoadBatchPreset(Name, Read));
+  EXPECT_EQ(Read.SaveTo, 1);
+  EXPECT_TRUE(Messages().empty());
 }
 
 TEST(BatchPresetFile, WriteThenReadGivesTheSameControls) {
