@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 
 #include "analysis/colour_plane_plots.h"
 #include "analysis/hue_distribution.h"
@@ -23,6 +24,7 @@
 #include "platform/message_sink.h"
 #include "platform/translate.h"
 #include "session/export_jobs.h"
+#include "session/job_progress.h"
 #include "session/pages/ab_grid_page.h"
 #include "session/session_root.h"
 
@@ -328,12 +330,25 @@ bool TColorMatchModel::PrepareSourceImages() {
     FreeSourceImages();
     TKromelSession& S = *FRoot.Session;
     if (S.Image.Pixels == nullptr || S.ReferenceImage.Pixels == nullptr) return false;
-    S.Image.CopyToImage32(ReducedSource);
-    ReduceForMatching(ReducedSource);
-    S.ReferenceImage.CopyToImage32(ReducedReference);
-    ReduceForMatching(ReducedReference);
-    AddMatchingNoise(ReducedReference, Random);
-    return ReducedSource.Pixels != nullptr && ReducedReference.Pixels != nullptr;
+    // The full-size images are read and reduced off this thread.
+    const TImage64& Image = S.Image;
+    const TImage64& Reference = S.ReferenceImage;
+    TImage32 Source, Ref;
+    TJobScope Job(S.Progress, _("Match colors to reference"));
+    const bool Ran = S.RunJob([&] {
+      Image.CopyToImage32(Source);
+      ReduceForMatching(Source);
+      Job.Step(0.5);
+      if (Job.Cancelled()) return;
+      Reference.CopyToImage32(Ref);
+      ReduceForMatching(Ref);
+      AddMatchingNoise(Ref, Random);
+    });
+    if (Job.Cancelled()) return false;
+    if (!Ran) throw std::runtime_error("prepare");
+    ReducedSource = std::move(Source);
+    ReducedReference = std::move(Ref);
+    return Job.Succeed(ReducedSource.Pixels != nullptr && ReducedReference.Pixels != nullptr);
   } catch (...) {
     PlatformShowMessage("Exception in PrepareSourceImages");
     FreeSourceImages();

@@ -365,6 +365,8 @@ int32_t TLutManager::DevicePixels(int32_t Logical) const {
 void TLutManager::SetImage(const TImage64* Image) {
   NewGeneration();
   ImageChanged = true;
+  // No thumbnail starts on the old preview while the new one is made.
+  PreviewImage.reset();
   auto Preview = std::make_shared<TImage32>();
   if (Image == nullptr || Image->Width <= 0 || Image->Height <= 0 || Image->Pixels == nullptr) {
     ThumbWidth = MaxThumbWidth;
@@ -378,7 +380,9 @@ void TLutManager::SetImage(const TImage64* Image) {
     const TThumbSize S = ThumbnailSizeFor(Image->Width, Image->Height, MaxThumbWidth, MaxThumbHeight);
     ThumbWidth = std::max(1, S.Width);
     ThumbHeight = std::max(1, S.Height);
-    Image->DrawFittedToImage32Averaged(*Preview, DevicePixels(ThumbWidth), DevicePixels(ThumbHeight), 0, 0);
+    // Every pixel of the photograph is read: off this thread.
+    const int32_t W = DevicePixels(ThumbWidth), H = DevicePixels(ThumbHeight);
+    Presets.Session.RunShortJob([&] { Image->DrawFittedToImage32Averaged(*Preview, W, H, 0, 0); });
   }
   PreviewImage = std::move(Preview);
   for (TLutThumb& T : Thumbs)

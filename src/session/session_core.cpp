@@ -338,9 +338,16 @@ bool TKromelSession::SetLUTSize(int32_t Size) {
   {
     TRendererBlockGuard Block(*this);
     FPipeline->AbandonRun();
-    TCalculatorPause Pause(*this);
-    FPipeline->SetLutSize(Size);
-    Publish(FPostedSnapshots.load());
+    // The wait for the run under way and the stage LUTs made anew (hundreds
+    // of megabytes at the largest sizes) go off this thread; the window
+    // paints meanwhile and the user's input waits.
+    const uint64_t Snapshots = FPostedSnapshots.load();
+    if (!RunShortJob([&] {
+          TCalculatorPause Pause(*this);
+          FPipeline->SetLutSize(Size);
+          Publish(Snapshots);
+        }))
+      return false;
   }
   UpdateImage(true, false);
   return true;

@@ -131,7 +131,12 @@ bool RunJobWith(const std::function<void(const std::function<bool()>&)>& Wait,
     WakeMainThreadWaiter();
   });
   try {
-    Wait([&Done] { return Done.load(); });
+    // Calls the job's thread (or one it waits for) makes onto this one are
+    // served between the events, whatever events the wait lets through.
+    Wait([&Done] {
+      DrainMainThreadCalls();
+      return Done.load();
+    });
   } catch (...) {
   }
   while (!Done.load()) {

@@ -4,22 +4,33 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
+#include "app/batch_shots.h"
+#include "app/colour_match_shots.h"
 #include "app/main_form.h"
+#include "app/main_form_commands.h"
+#include "app/main_form_shell.h"
 #include "engine/kromel_preset.h"
 #include "platform/message_sink.h"
 #include "session/session_presets.h"
 #include "support/stall_watchdog.h"
 #include "test_photo.h"
+#include "windows/lut_manager_window.h"
 #include "windows/lut_smoothing_dialog.h"
+#include "windows/preferences_form.h"
 
 namespace kromel {
 namespace {
@@ -204,6 +215,149 @@ TEST_F(MainWindowStalls, TheExternalLutCommandsLeaveTheWindowAnswering) {
               {"ExtractcurvefromExtLUT2", false, "Extract RGB curves from Ext. LUT"},
               {"CompileLUTandloaditasexternalLUT1andReset", false, "Compile 3DLUT to external LUT"},
               {"MenuEditSwitchcurrentandExtLut", false, "Swap current and external LUT"}});
+  testing::CloseWithoutPrompt(*F);
+}
+
+// At the largest working size the compile, the step, the copy for the
+// calculation and the calculation hold 96^3 points. Off: the window still
+// stalls for about 125 ms after the compile.
+TEST_F(MainWindowStalls, DISABLED_CompilingTheLargestLutIntoTheExternalLutLeavesTheWindowAnswering) {
+  auto F = OpenGraded(Photo, Dir.File("settings.xml"));
+  F->Session().Preferences().SetExportLutSize(96);
+  ASSERT_TRUE(F->Session().SetLUTSize(96));
+  Idle(*F);
+  RunQuietly(*F, Sink, {{"CompileLUTloaditasexternalLUT1", false, "Compile 3DLUT to external LUT"}});
+  EXPECT_EQ(F->Session().Preset->ExternalLUT->ExternalLUT->Size, 96);
+  testing::CloseWithoutPrompt(*F);
+}
+
+// Preferences OK with a new working LUT size: every stage LUT is made anew
+// at that size and the grading calculated again.
+TEST_F(MainWindowStalls, ANewLutSizeInThePreferencesLeavesTheWindowAnswering) {
+  auto F = OpenGraded(Photo, Dir.File("settings.xml"));
+  for (const char* Size : {"96", "25"}) {
+    SCOPED_TRACE(Size);
+    F->Shell().RunPreferences = [&](TKromelPreferencesForm& D) {
+      static_cast<QComboBox*>(D.Control("LUTSizeComboBox"))->setCurrentText(Size);
+      return true;
+    };
+    TStallWatchdog Watch;
+    EXPECT_TRUE(F->Shell().ShowPreferences());
+    Idle(*F);
+    Watch.Stop();
+    EXPECT_TRUE(Watch.Stalls().empty()) << Watch.Report();
+    EXPECT_GT(Watch.Pings(), 0);
+    EXPECT_EQ(F->Session().LutSize(), std::atoi(Size));
+    EXPECT_TRUE(Sink.Messages().empty()) << Sink.Messages().front();
+  }
+  testing::CloseWithoutPrompt(*F);
+}
+
+// The look manager opened on a folder of many LUTs over the large
+// photograph: the preview every thumbnail shares, the scan and every
+// thumbnail rendered.
+TEST_F(MainWindowStalls, TheLookManagerOnAFolderOfManyLutsLeavesTheWindowAnswering) {
+  setenv("XDG_DATA_HOME", Dir.File("data").c_str(), 1);
+  const std::string Folder = Dir.File("looks/");
+  std::filesystem::create_directories(Folder);
+  {
+    std::ofstream Cube(Folder + "look000.cube");
+    Cube << "LUT_3D_SIZE 17\n";
+    for (int B = 0; B < 17; ++B)
+      for (int G = 0; G < 17; ++G)
+        for (int R = 0; R < 17; ++R) Cube << R / 18.0 << " " << G / 16.0 << " " << 0.1 + B / 20.0 << "\n";
+  }
+  char Name[32];
+  for (int I = 1; I < 224; ++I) {
+    std::snprintf(Name, sizeof Name, "look%03d.cube", I);
+    std::filesystem::copy_file(Folder + "look000.cube", Folder + Name);
+  }
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
+  Idle(*F);
+  TStallWatchdog Watch;
+  Action(*F, "MenuLookmanager")->trigger();
+  TLutManagerWindow* W = F->Commands().LutManager();
+  ASSERT_NE(W, nullptr);
+  W->OpenFolder(Folder);
+  // Scrolled to the end and back, so that every thumbnail is rendered.
+  const auto Rendered = [&] {
+    if (W->Model.RescanPending || W->Model.Thumbs.size() != 224u || W->Model.RenderingCount() > 0) return false;
+    for (const TLutThumb& T : W->Model.Thumbs)
+      if (T.Visible && T.Top >= W->Model.ScrollPosition - W->Model.Grid.RowStep &&
+          T.Top < W->Model.ScrollPosition + W->Model.BoxHeight && !T.Rendered)
+        return false;
+    return true;
+  };
+  ASSERT_TRUE(testing::WaitUntil(Rendered));
+  W->PreviewsScrollBar->setValue(W->PreviewsScrollBar->maximum());
+  ASSERT_TRUE(testing::WaitUntil(Rendered));
+  W->PreviewsScrollBar->setValue(0);
+  ASSERT_TRUE(testing::WaitUntil(Rendered));
+  Idle(*F);
+  Watch.Stop();
+  EXPECT_TRUE(Watch.Stalls().empty()) << Watch.Report();
+  EXPECT_GT(Watch.Pings(), 0);
+  EXPECT_EQ(W->Model.ThumbWidth, 300);
+  EXPECT_EQ(W->Model.ThumbHeight, 200);
+  EXPECT_TRUE(Sink.Messages().empty()) << Sink.Messages().front();
+  W->close();
+  testing::CloseWithoutPrompt(*F);
+}
+
+// A batch run of many pictures graded by the large photograph's preset.
+TEST_F(MainWindowStalls, ABatchRunOfManyPicturesLeavesTheWindowAnswering) {
+  auto F = OpenGraded(Photo, Dir.File("settings.xml"));
+  const std::vector<std::string> First = testing::WritePhotos(Dir.File("in"), 1);
+  std::vector<std::string> Files = First;
+  for (int I = 1; I < 50; ++I) {
+    Files.push_back(Dir.File("in/p" + std::to_string(I) + ".png"));
+    std::filesystem::copy_file(First[0], Files.back());
+  }
+  bool Shown = false;
+  TStallWatchdog Watch;
+  testing::WhenShown<TBatchWindow>([&](TBatchWindow& W) {
+    Shown = true;
+    ASSERT_TRUE(testing::DropFiles(W, Files));
+    W.RunButton->click();
+    for (int I = 0; I < 50; ++I)
+      EXPECT_EQ(W.FilesList->item(I)->text().toStdString(), Files[size_t(I)] + " processed.");
+    W.CloseButton->click();
+  });
+  testing::BatchAction(*F)->trigger();
+  Idle(*F);
+  Watch.Stop();
+  EXPECT_TRUE(Shown);
+  EXPECT_TRUE(Watch.Stalls().empty()) << Watch.Report();
+  EXPECT_GT(Watch.Pings(), 0);
+  EXPECT_TRUE(std::filesystem::exists(Dir.File("in/p49.tif")));
+  EXPECT_TRUE(Sink.Messages().empty()) << Sink.Messages().front();
+  testing::CloseWithoutPrompt(*F);
+}
+
+// The colour match dialog over the large photograph: prepared, opened and
+// accepted as one step. Off: the first matching on the reduced images
+// still runs on the main thread (about 150-300 ms).
+TEST_F(MainWindowStalls, DISABLED_TheColourMatchDialogOnTheLargePhotographLeavesTheWindowAnswering) {
+  auto F = OpenGraded(Photo, Dir.File("settings.xml"));
+  testing::LoadCoolReference(*F, Dir);
+  Idle(*F);
+  const int32_t Steps = F->Presets().CurrentUndoList().Count();
+  bool Shown = false;
+  TStallWatchdog Watch;
+  testing::WhenShown<TColourMatchDialog>([&](TColourMatchDialog& D) {
+    Shown = true;
+    D.Sliders[mcHue]->setValue(100);
+    D.OkButton->click();
+  });
+  testing::MatchAction(*F)->trigger();
+  Idle(*F);
+  Watch.Stop();
+  EXPECT_TRUE(Shown);
+  EXPECT_TRUE(Watch.Stalls().empty()) << Watch.Report();
+  EXPECT_GT(Watch.Pings(), 0);
+  EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
+  EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Match colors to reference");
+  EXPECT_TRUE(Sink.Messages().empty()) << Sink.Messages().front();
   testing::CloseWithoutPrompt(*F);
 }
 

@@ -40,15 +40,22 @@ void SendMouse(QWidget& W, QEvent::Type Type, QPoint At, Qt::MouseButton Button,
 void Click(QWidget& W, QPoint At, Qt::KeyboardModifiers Mods = Qt::NoModifier);
 
 // Runs Fn on the first shown top-level window of type TWindow once the
-// event loop runs, as it does inside a modal dialog's exec().
+// event loop runs, as it does inside a modal dialog's exec(). A window of
+// that type made but not shown yet (a job before its exec() serves the
+// events) is waited for, up to Tries times 10 ms.
 template <class TWindow>
-void WhenShown(std::function<void(TWindow&)> Fn) {
-  QTimer::singleShot(0, [Fn] {
+void WhenShown(std::function<void(TWindow&)> Fn, int Tries = 1000, int DelayMs = 0) {
+  QTimer::singleShot(DelayMs, [Fn, Tries] {
+    bool Made = false;
     for (QWidget* W : QApplication::topLevelWidgets())
-      if (auto* Window = dynamic_cast<TWindow*>(W); Window != nullptr && Window->isVisible()) {
-        Fn(*Window);
-        return;
+      if (auto* Window = dynamic_cast<TWindow*>(W); Window != nullptr) {
+        if (Window->isVisible()) {
+          Fn(*Window);
+          return;
+        }
+        Made = true;
       }
+    if (Made && Tries > 1) WhenShown<TWindow>(Fn, Tries - 1, 10);
   });
 }
 
