@@ -166,8 +166,11 @@ bool TMainFormShell::ShowPreferences() {
   TPreferences Before = P;
   Before.Language = LanguageBefore;
   Dialog.ToPreferences(P);
+  // OK stores them at once: a crash later keeps them.
+  Form.Root().SaveSettings();
   const TPreferencesChange Change = Form.Root().PreferencesChanged(Before);
   if (Change.Background) Form.ApplyPreviewBackground();
+  if (Change.Display) Form.Session().RefreshPreview();
   if (Change.Language) SwitchLanguage();
   if (P.BorderColorPlanes != Before.BorderColorPlanes) {
     if (auto* AB = dynamic_cast<TABGridView*>(Form.PageView(TPageId::ABGrid))) AB->RequestDistribution();

@@ -315,6 +315,35 @@ TEST_F(MainFormShell, PreferencesEditTheSessionValues) {
   EXPECT_EQ(F->Preview().BackgroundColor(), 0xFFFFFFu);
 }
 
+// OK stores the preferences at once (a crash afterwards keeps them), and a
+// changed CMS intent rebuilds the display's transforms at once; a window
+// opened later starts with the stored intent.
+TEST_F(MainFormShell, PreferencesOkStoresAtOnceAndTheIntentTakesEffect) {
+  auto F = Open();
+  TViewColourManagement& Colour = *F->Root().ViewColour;
+  EXPECT_EQ(Colour.Intent, 0);
+  const int32_t Builds = Colour.TransformBuilds;
+  F->Shell().RunPreferences = [](TKromelPreferencesForm& D) {
+    static_cast<QComboBox*>(D.Control("CMSIntentComboBox"))->setCurrentIndex(2);
+    D.Control("JPEGQualityRadioGroup")->findChildren<QAbstractButton*>().at(1)->click();
+    return true;
+  };
+  ASSERT_TRUE(F->Shell().ShowPreferences());
+  EXPECT_EQ(Colour.Intent, 2);
+  EXPECT_GT(Colour.TransformBuilds, Builds);
+  {
+    TSessionSettings Stored;
+    LoadSessionSettings(Stored, false, Settings);
+    EXPECT_EQ(Stored.Preferences.CMSIntent, 2);
+    EXPECT_EQ(Stored.Preferences.JPEGQuality, 1);
+  }
+  testing::CloseWithoutPrompt(*F);
+  F.reset();
+  auto G = Open();
+  EXPECT_EQ(G->Root().ViewColour->Intent, 2);
+  testing::CloseWithoutPrompt(*G);
+}
+
 // The language switches as soon as it is chosen; Cancel switches it back.
 TEST_F(MainFormShell, PreferencesLanguageSwitchesAtOnceAndCancelPutsItBack) {
   if (!std::filesystem::exists(std::string(KROMEL_LOCALE_DIR) + "/fr/LC_MESSAGES/kromel.mo"))
