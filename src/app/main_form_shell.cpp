@@ -263,9 +263,10 @@ void TMainFormShell::RunKeyAction(const TKeyAction& A) {
       break;
     case TKeyCommand::UpdateCaption:
       Form.UpdateCaption();
-      // The experimental external-LUT fits show with the mode.
+      // The experimental external-LUT fits show with the mode, in every
+      // menu that carries them (the Edit menu and the panel's popup).
       for (const char* Name : {"ExtractABgridfromExtLUT1", "ExtractRGBCurvesABgridfromExtLUT1"})
-        if (QAction* Action = Form.findChild<QAction*>(Name)) Action->setVisible(Keys.ExperimentalMode);
+        for (QAction* Action : Form.findChildren<QAction*>(Name)) Action->setVisible(Keys.ExperimentalMode);
       break;
     case TKeyCommand::UpdateImage:
       S.RefreshPreview();
