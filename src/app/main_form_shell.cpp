@@ -42,7 +42,10 @@
 #include "session/session_plugin.h"
 #include "session/window_commands.h"
 #include "session/window_shell.h"
+#include "session/session_view_colour.h"
+#include "widgets/control_binder.h"
 #include "widgets/image_with_zoom.h"
+#include "widgets/vel_combo_box.h"
 #include "widgets/style_gui.h"
 
 #ifndef KROMEL_BUILD_LOCALE_DIR
@@ -53,6 +56,11 @@ namespace kromel {
 
 namespace {
 
+// The mask channels of the extended highlights mode.
+const char* const ExtendedMaskChannels =
+    N_("Red;Green;Blue;CMYK Cyan;CMYK Magenta;CMYK Yellow;CMYK K;Luminance;Hue;Saturation;Warmth;"
+       "LAB AB distance;LAB LAB distance;HSPe AB distance;A HSP sat;A HSP phase;RGB distance;Difference;"
+       "Color difference;HSP;3D Cube");
 
 // The catalogues beside an installed program, else those of the build.
 void InitCatalogueFolder() {
@@ -296,6 +304,9 @@ void TMainFormShell::RunKeyAction(const TKeyAction& A) {
       }
       break;
     case TKeyCommand::DeveloperDumps: {
+      if (Form.Root().ViewColour)
+        if (const std::string Greys = GreyLabRoundTripText(*Form.Root().ViewColour); !Greys.empty())
+          PlatformShowMessage(Greys);
       std::string Text;
       S.Controls.Controllers.DumpToText(Text);
       PlatformShowMessage(Text);
@@ -309,6 +320,14 @@ void TMainFormShell::RunKeyAction(const TKeyAction& A) {
     }
     case TKeyCommand::ShowImageSpectrum:
       ShowImageSpectrum();
+      break;
+    case TKeyCommand::ExtendedHighlightsChanged:
+      // The extended mode's mask channels, or the usual ones back.
+      if (auto* Channel = Form.findChild<TVelComboBoxController*>("Mask1ChannelComboBoxController")) {
+        const TControlDef* Row = TControlBinder::Row("Mask1ChannelComboBoxController");
+        Channel->SetCaption(Keys.ExtendedHighlightsMode ? _(ExtendedMaskChannels) : _(Row->Items));
+        Channel->update();
+      }
       break;
     case TKeyCommand::SelectTool:
     case TKeyCommand::NextSubTool:

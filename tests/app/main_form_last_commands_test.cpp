@@ -122,5 +122,40 @@ TEST_F(MainFormLastCommands, ImageSpectrumShowsThePicturesSpectrum) {
   testing::CloseWithoutPrompt(*F);
 }
 
+// The plot draws the spectrum, on a picture smaller than the transform's
+// block as on a large one: its curve rises above the floor along most of
+// the width.
+TEST_F(MainFormLastCommands, ImageSpectrumPlotsTheSpectrum) {
+  const struct {
+    const char* Name;
+    int32_t W, H;
+  } Cases[] = {{"small", 900, 600}, {"large", 2400, 1600}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const std::string Picture = Dir.File(std::string(Case.Name) + ".png");
+    testing::WriteLargeTestPhoto(Picture, Case.W, Case.H);
+    auto F = testing::OpenWindowOn(Picture, std::make_shared<TSettingsFile>(Dir.File("spectrum.xml")));
+    int Columns = 0, Width = 0;
+    QTimer::singleShot(0, F.get(), [&] {
+      TSampleModalDlg* D = SampleModalDlg();
+      ASSERT_NE(D, nullptr);
+      testing::SaveScreenshot(*D, "main_window_last_commands", std::string("image_spectrum_") + Case.Name);
+      const QImage Plot = D->EQFrequencyPlot1->grab().toImage();
+      Width = Plot.width();
+      // Columns with a curve pixel above the bottom tenth (not background, not grid).
+      for (int X = 0; X < Plot.width(); ++X)
+        for (int Y = 0; Y < Plot.height() * 9 / 10; ++Y)
+          if (const QRgb C = Plot.pixel(X, Y) & 0xFFFFFF; C != 0x202020 && C != 0x404040) {
+            ++Columns;
+            break;
+          }
+      D->reject();
+    });
+    F->Shell().ShowImageSpectrum();
+    EXPECT_GT(Columns, Width * 3 / 4) << Columns << " of " << Width;
+    testing::CloseWithoutPrompt(*F);
+  }
+}
+
 }  // namespace
 }  // namespace kromel
