@@ -66,26 +66,16 @@ void CalcImage32FFT(const TImage64& Image, TSample32& Spectrum, int32_t Divisor)
         const auto Sample = [&](int32_t X, int32_t Y) {
           return (float(Image.Pixels[int64_t(Y) * Image.Width + X].G) - 32768.0f) * 0.25f;
         };
-        // A line shorter than a block is one block, filled up with zeros:
-        // a small picture has a spectrum too.
-        const auto Short = [&](int32_t Count, const auto& At) {
-          for (int32_t I = 0; I < BlockLength; ++I) Spectra.Block()[I] = I < Count ? At(I) : 0.0f;
-          Spectra.AddBlock();
-        };
-        for (int32_t Y = Y0; Y < Y1; ++Y) {
-          if (X1 - X0 < BlockLength) Short(X1 - X0, [&](int32_t I) { return Sample(X0 + I, Y); });
+        for (int32_t Y = Y0; Y < Y1; ++Y)
           for (int32_t S = X0; S + BlockLength <= X1; S += BlockLength / 2) {
             for (int32_t I = 0; I < BlockLength; ++I) Spectra.Block()[I] = Sample(S + I, Y);
             Spectra.AddBlock();
           }
-        }
-        for (int32_t X = X0; X < X1; ++X) {
-          if (Y1 - Y0 < BlockLength) Short(Y1 - Y0, [&](int32_t I) { return Sample(X, Y0 + I); });
+        for (int32_t X = X0; X < X1; ++X)
           for (int32_t S = Y0; S + BlockLength <= Y1; S += BlockLength / 2) {
             for (int32_t I = 0; I < BlockLength; ++I) Spectra.Block()[I] = Sample(X, S + I);
             Spectra.AddBlock();
           }
-        }
       }
     }
     Spectrum.Normalize();

@@ -256,6 +256,12 @@ void TMainFormShell::ShowImageSpectrum() {
   Samples.Clear();
   const int32_t N = 16 * Image.Width;
   CalcImage32FFT(Image, Samples, 256);
+  // Its rows and columns are measured in blocks of 1024 pixels.
+  if (Samples.Max() <= 0) {
+    Samples.Dispose();
+    PlatformShowMessage(_("The image spectrum needs a picture at least 1024 pixels wide or high."));
+    return;
+  }
   ShowSampleModalSpectrum(&Samples, &Form, false, N / 512, N / 2, float(N));
   Samples.Dispose();
 }

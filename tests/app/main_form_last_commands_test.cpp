@@ -105,9 +105,31 @@ TEST_F(MainFormLastCommands, CurrentProfileLineNamesTheMonitorProfile) {
   testing::CloseWithoutPrompt(*F);
 }
 
+// A picture smaller than a block has no spectrum: that is said, and no
+// empty plot is shown.
+TEST_F(MainFormLastCommands, ImageSpectrumOfASmallPictureSaysWhy) {
+  auto F = Open();
+  Sink.Clear();
+  bool Shown = false;
+  QTimer::singleShot(0, F.get(), [&] {
+    if (TSampleModalDlg* D = SampleModalDlg(); D != nullptr && D->isVisible()) {
+      Shown = true;
+      D->reject();
+    }
+  });
+  F->Shell().ShowImageSpectrum();
+  EXPECT_FALSE(Shown);
+  ASSERT_EQ(Sink.Messages().size(), 1u);
+  EXPECT_EQ(Sink.Messages()[0],
+            "The image spectrum needs a picture at least 1024 pixels wide or high.");
+  testing::CloseWithoutPrompt(*F);
+}
+
 // The image spectrum opens modally on the picture's row spectrum.
 TEST_F(MainFormLastCommands, ImageSpectrumShowsThePicturesSpectrum) {
-  auto F = Open();
+  const std::string Large = Dir.File("wide.png");
+  testing::WriteLargeTestPhoto(Large, 1100, 700);
+  auto F = testing::OpenWindowOn(Large, std::make_shared<TSettingsFile>(Dir.File("wide.xml")));
   bool Shown = false;
   QTimer::singleShot(0, F.get(), [&] {
     TSampleModalDlg* D = SampleModalDlg();
@@ -118,18 +140,17 @@ TEST_F(MainFormLastCommands, ImageSpectrumShowsThePicturesSpectrum) {
   });
   F->Shell().ShowImageSpectrum();
   EXPECT_TRUE(Shown);
-  EXPECT_FLOAT_EQ(SampleModalDlg()->EQFrequencyPlot1->HighFrequency, 16.0f * 900 / 2);
+  EXPECT_FLOAT_EQ(SampleModalDlg()->EQFrequencyPlot1->HighFrequency, 16.0f * 1100 / 2);
   testing::CloseWithoutPrompt(*F);
 }
 
-// The plot draws the spectrum, on a picture smaller than the transform's
-// block as on a large one: its curve rises above the floor along most of
-// the width.
+// The plot draws the spectrum of a picture larger than the transform's
+// block: its curve rises above the floor along most of the width.
 TEST_F(MainFormLastCommands, ImageSpectrumPlotsTheSpectrum) {
   const struct {
     const char* Name;
     int32_t W, H;
-  } Cases[] = {{"small", 900, 600}, {"large", 2400, 1600}};
+  } Cases[] = {{"large", 2400, 1600}, {"tall", 700, 1100}};
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     const std::string Picture = Dir.File(std::string(Case.Name) + ".png");
