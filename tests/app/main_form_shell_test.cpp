@@ -444,7 +444,8 @@ TEST_F(MainFormShell, PlacementIsClampedToTheScreen) {
     EXPECT_FALSE(LoadWindowPlacement(R, Other, "Analyzer"));
   }
   EXPECT_EQ(Other.width(), std::min(3000, W));
-  EXPECT_EQ(Other.x(), std::min(1900, W - 100));
+  // The right edge stays on the screen, as the bottom one does.
+  EXPECT_EQ(Other.x(), std::max(0, std::min({1900, W - 100, W - Other.width()})));
   EXPECT_EQ(Other.y(), 15);
   EXPECT_EQ(Other.height(), std::min(3000, H - 40));
 
@@ -452,7 +453,7 @@ TEST_F(MainFormShell, PlacementIsClampedToTheScreen) {
   F->show();
   WaitUntil([&] { return F->Session().Ready.load(); });
   EXPECT_EQ(F->width(), std::min(3000, W));
-  EXPECT_EQ(F->geometry().x(), std::min(1900, W - 100));
+  EXPECT_EQ(F->geometry().x(), std::max(0, std::min({1900, W - 100, W - F->width()})));
   EXPECT_EQ(F->geometry().y(), 15);
 
   // What is written is read back the same way.
