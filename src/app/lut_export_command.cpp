@@ -16,9 +16,12 @@
 
 namespace kromel {
 
+// Each description names its extensions: the entry shown first is the one
+// of the proposed name.
 const char* const LutExportFilter =
-    "CUBE|*.cube|3DL|*.3dl|Cinespace|*.csp|Nucoda CMS|*.cms|PNG 3DLUT|*.png|Hald image TIFF|*.tif|"
-    "ICC profile|*.icc;*.icm|DNG camera profile|*.dcp";
+    "CUBE (*.cube)|*.cube|3DL (*.3dl)|*.3dl|Cinespace (*.csp)|*.csp|Nucoda CMS (*.cms)|*.cms|"
+    "PNG 3DLUT (*.png)|*.png|Hald image TIFF (*.tif)|*.tif|ICC profile (*.icc;*.icm)|*.icc;*.icm|"
+    "DNG camera profile (*.dcp)|*.dcp";
 
 TLutExportCommand::TLutExportCommand(TKromelMainForm& Form) : FForm(Form) {}
 
@@ -32,7 +35,7 @@ bool TLutExportCommand::Run() {
   const std::string Folder = LutSaveFolder(P, S.ImageFileName, LastUsedFolder);
   const std::string Name = ProposedLutName(FForm.Presets().PresetName, DefaultLutExtension(P.DefaultSaveFormat));
   std::string FilterName;
-  std::string FileName = NewSaveFileDialog(LutExportFilter, Folder, Name, -1, FilterName);
+  std::string FileName = NewSaveFileDialog(LutExportFilter, Folder, Name, -1, FilterName, _("Save 3DLUT file as..."));
   if (FileName.empty()) return false;
   LastUsedFolder = ExtractFilePathW(FileName);
   // Refused before its options are asked.

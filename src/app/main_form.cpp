@@ -49,6 +49,8 @@
 #include "app/pages/page_view.h"
 #include "app/main_form_wiring.h"
 #include "fileio/file_dialogs.h"
+#include "fileio/image_files.h"
+#include "fileio/raw_files.h"
 #include "foundation/error_sink.h"
 #include "platform/main_thread.h"
 #include "platform/message_sink.h"
@@ -396,7 +398,14 @@ void TKromelMainForm::showEvent(QShowEvent* Event) {
       // Presets and LUTs before the pictures: the first frame shown is graded.
       std::stable_partition(Files.begin(), Files.end(),
                             [](const std::string& F) { return FileActionFor(F) != TFileAction::Picture; });
-      for (const std::string& F : Files) LoadAnyFile(F);
+      for (const std::string& F : Files) {
+        // As on a line with options: a picture after the first becomes the reference.
+        const bool Second = FSession->Image.Width > 0 && (IsFreeImageFileExtension(F) || IsRawFileExtension(F));
+        if (Second) {
+          if (FWiring->LoadReference(F)) UpdateCaption();
+        } else
+          LoadAnyFile(F);
+      }
       FSession->RefreshPreview();
     });
   });

@@ -42,7 +42,10 @@
 #include "session/session_plugin.h"
 #include "session/window_commands.h"
 #include "session/window_shell.h"
+#include "session/session_view_colour.h"
+#include "widgets/control_binder.h"
 #include "widgets/image_with_zoom.h"
+#include "widgets/vel_combo_box.h"
 #include "widgets/style_gui.h"
 
 #ifndef KROMEL_BUILD_LOCALE_DIR
@@ -53,6 +56,11 @@ namespace kromel {
 
 namespace {
 
+// The mask channels of the extended highlights mode.
+const char* const ExtendedMaskChannels =
+    N_("Red;Green;Blue;CMYK Cyan;CMYK Magenta;CMYK Yellow;CMYK K;Luminance;Hue;Saturation;Warmth;"
+       "LAB AB distance;LAB LAB distance;HSPe AB distance;A HSP sat;A HSP phase;RGB distance;Difference;"
+       "Color difference;HSP;3D Cube");
 
 // The catalogues beside an installed program, else those of the build.
 void InitCatalogueFolder() {
@@ -166,8 +174,11 @@ bool TMainFormShell::ShowPreferences() {
   TPreferences Before = P;
   Before.Language = LanguageBefore;
   Dialog.ToPreferences(P);
+  // OK stores them at once: a crash later keeps them.
+  Form.Root().SaveSettings();
   const TPreferencesChange Change = Form.Root().PreferencesChanged(Before);
   if (Change.Background) Form.ApplyPreviewBackground();
+  if (Change.Display) Form.Session().RefreshPreview();
   if (Change.Language) SwitchLanguage();
   if (P.BorderColorPlanes != Before.BorderColorPlanes) {
     if (auto* AB = dynamic_cast<TABGridView*>(Form.PageView(TPageId::ABGrid))) AB->RequestDistribution();
@@ -245,6 +256,12 @@ void TMainFormShell::ShowImageSpectrum() {
   Samples.Clear();
   const int32_t N = 16 * Image.Width;
   CalcImage32FFT(Image, Samples, 256);
+  // Its rows and columns are measured in blocks of 1024 pixels.
+  if (Samples.Max() <= 0) {
+    Samples.Dispose();
+    PlatformShowMessage(_("The image spectrum needs a picture at least 1024 pixels wide or high."));
+    return;
+  }
   ShowSampleModalSpectrum(&Samples, &Form, false, N / 512, N / 2, float(N));
   Samples.Dispose();
 }
@@ -260,9 +277,10 @@ void TMainFormShell::RunKeyAction(const TKeyAction& A) {
       break;
     case TKeyCommand::UpdateCaption:
       Form.UpdateCaption();
-      // The experimental external-LUT fits show with the mode.
+      // The experimental external-LUT fits show with the mode, in every
+      // menu that carries them (the Edit menu and the panel's popup).
       for (const char* Name : {"ExtractABgridfromExtLUT1", "ExtractRGBCurvesABgridfromExtLUT1"})
-        if (QAction* Action = Form.findChild<QAction*>(Name)) Action->setVisible(Keys.ExperimentalMode);
+        for (QAction* Action : Form.findChildren<QAction*>(Name)) Action->setVisible(Keys.ExperimentalMode);
       break;
     case TKeyCommand::UpdateImage:
       S.RefreshPreview();
@@ -292,6 +310,9 @@ void TMainFormShell::RunKeyAction(const TKeyAction& A) {
       }
       break;
     case TKeyCommand::DeveloperDumps: {
+      if (Form.Root().ViewColour)
+        if (const std::string Greys = GreyLabRoundTripText(*Form.Root().ViewColour); !Greys.empty())
+          PlatformShowMessage(Greys);
       std::string Text;
       S.Controls.Controllers.DumpToText(Text);
       PlatformShowMessage(Text);
@@ -305,6 +326,14 @@ void TMainFormShell::RunKeyAction(const TKeyAction& A) {
     }
     case TKeyCommand::ShowImageSpectrum:
       ShowImageSpectrum();
+      break;
+    case TKeyCommand::ExtendedHighlightsChanged:
+      // The extended mode's mask channels, or the usual ones back.
+      if (auto* Channel = Form.findChild<TVelComboBoxController*>("Mask1ChannelComboBoxController")) {
+        const TControlDef* Row = TControlBinder::Row("Mask1ChannelComboBoxController");
+        Channel->SetCaption(Keys.ExtendedHighlightsMode ? _(ExtendedMaskChannels) : _(Row->Items));
+        Channel->update();
+      }
       break;
     case TKeyCommand::SelectTool:
     case TKeyCommand::NextSubTool:

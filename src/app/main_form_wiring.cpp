@@ -126,6 +126,7 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
     Colour.ICCMode = std::clamp(FSession.SessionSettings().Main.ICCMode, 0, 3);
     Colour.CustomICC = FSession.SessionSettings().Main.CustomICC;
     Colour.DiscardImageProfiles = FSession.SessionSettings().Main.DiscardImageProfile;
+    Colour.Intent = FSession.Preferences().CMSIntent;
     Colour.ProofingProfileFileName = FSession.SessionSettings().Main.ProofingProfileFileName;
     // A stored proofing profile offers its items at once; it loads when one is ticked.
     Colour.ProofingItemsEnabled =

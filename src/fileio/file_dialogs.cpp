@@ -140,7 +140,7 @@ std::unique_ptr<TWideStringList> NewOpenFileDialogMulti(const std::string& Filte
 
 std::string NewSaveFileDialog(const std::string& Filter, const std::string& InitialDir,
                               const std::string& FileName, int32_t FilterIndex,
-                              std::string& FilterName) {
+                              std::string& FilterName, const std::string& Title) {
   FilterName.clear();
   const std::string Text = CutAtNul(Filter);
   if (std::count(Text.begin(), Text.end(), '|') % 2 == 0)
@@ -154,6 +154,7 @@ std::string NewSaveFileDialog(const std::string& Filter, const std::string& Init
     D->Filter = Text;
     D->InitialDir = InitialDir.empty() ? DocumentsOrHome() : InitialDir;
     D->FilterIndex = FilterIndex;
+    D->Title = Title;
     D->PathMustExist = true;
     TFileDialog* Self = D.get();
     D->OnTypeChange = [Self] { DialogTypeChange(*Self); };

@@ -32,6 +32,7 @@ public:
   std::vector<std::string> Files;
   int32_t FilterIndex = 1;
   std::string DefaultExt;
+  std::string Title;  // the platform's own when empty
   bool PathMustExist = false;
   std::function<void()> OnTypeChange;
 };
@@ -59,9 +60,9 @@ std::string NewOpenFileDialog(const std::string& Filter, const std::string& Init
 std::unique_ptr<TWideStringList> NewOpenFileDialogMulti(const std::string& Filter);
 // The file to save to, or empty when cancelled. FilterIndex < 0 takes the
 // entry from FileName's extension. An existing file is overwritten only
-// after the user confirmed.
+// after the user confirmed. Title, when given, is the dialog's.
 std::string NewSaveFileDialog(const std::string& Filter, const std::string& InitialDir,
                               const std::string& FileName, int32_t FilterIndex,
-                              std::string& FilterName);
+                              std::string& FilterName, const std::string& Title = {});
 
 }  // namespace kromel

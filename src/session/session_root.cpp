@@ -105,6 +105,11 @@ TPreferencesChange TSessionRoot::PreferencesChanged(const TPreferences& Before) 
   const TPreferences& P = Settings.Preferences;
   if (Session && P.LUTSize != Before.LUTSize) Session->SetLUTSize(P.WorkingLutSize());
   TPreferencesChange Change;
+  if (ViewColour && P.CMSIntent != Before.CMSIntent) {
+    ViewColour->Intent = P.CMSIntent;
+    ViewColour->MakeCMSTransforms();
+    Change.Display = true;
+  }
   Change.Background = P.BackgroundColor != Before.BackgroundColor;
   Change.Language = LanguageCodeOfItem(P.Language) != LanguageCodeOfItem(Before.Language);
   return Change;

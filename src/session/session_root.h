@@ -29,6 +29,7 @@ namespace kromel {
 struct TPreferencesChange {
   bool Background = false;
   bool Language = false;
+  bool Display = false;  // the display transforms were rebuilt
 };
 
 class TSessionRoot {
@@ -85,8 +86,9 @@ class TSessionRoot {
   void Close();
   // Writes Settings to the store.
   void SaveSettings();
-  // The preferences were changed from Before: the working LUT size follows;
-  // the answer names what the window shows differently.
+  // The preferences were changed from Before: the working LUT size and the
+  // display's CMS intent follow; the answer names what the window shows
+  // differently.
   TPreferencesChange PreferencesChanged(const TPreferences& Before);
 };
 

@@ -87,6 +87,34 @@ TViewColourManagement::~TViewColourManagement() {
   FreeLabTransforms();
 }
 
+std::string GreyLabRoundTripText(const TViewColourManagement& Colour) {
+  cmsHTRANSFORM ToLab = Colour.RGB8ToLabTransform(), Back = Colour.LabToRGB8Transform();
+  // Without an image profile: the built-in sRGB.
+  TProfilePtr SRGB, Lab;
+  TTransformPtr OwnToLab, OwnBack;
+  if (ToLab == nullptr || Back == nullptr) {
+    SRGB.reset(cmsCreate_sRGBProfile());
+    Lab.reset(cmsCreateLab2Profile(cmsD50_xyY()));
+    const cmsUInt32Number I = INTENT_ABSOLUTE_COLORIMETRIC;
+    OwnToLab.reset(cmsCreateTransform(SRGB.get(), TYPE_BGRA_8, Lab.get(), TYPE_Lab_FLT, I, 0));
+    OwnBack.reset(cmsCreateTransform(Lab.get(), TYPE_Lab_FLT, SRGB.get(), TYPE_BGRA_8, I, 0));
+    ToLab = OwnToLab.get();
+    Back = OwnBack.get();
+  }
+  if (ToLab == nullptr || Back == nullptr) return {};
+  std::string Text;
+  for (int32_t Level = 0; Level <= 120; Level += 4) {
+    const uint8_t Grey[4] = {uint8_t(Level), uint8_t(Level), uint8_t(Level), 255};  // BGRA
+    float Lab[3] = {};
+    uint8_t Out[4] = {};
+    cmsDoTransform(ToLab, Grey, Lab, 1);
+    cmsDoTransform(Back, Lab, Out, 1);
+    Text += "RGB: " + std::to_string(Level) + " -> L: " + FloatToStrD1(Lab[0]) + " -> RGB: " +
+            std::to_string(Out[2]) + "\n";
+  }
+  return Text;
+}
+
 void TViewColourManagement::FreeDisplayTransforms() {
   FProofing8.reset();
   FProofing16.reset();

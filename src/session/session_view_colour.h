@@ -43,6 +43,12 @@ TImageProfile ImageColorSpaceFromProbe(uint8_t Probe, const std::string& Descrip
 bool ExportImageProfile(const FIICCPROFILE& Profile, const std::string& FileName,
                         TSessionView* View);
 
+class TViewColourManagement;
+// The grey levels 0, 4, .., 120 through the Lab transform and back, a line
+// each: "RGB: " level " -> L: " L* " -> RGB: " red back. Empty without the
+// transforms.
+std::string GreyLabRoundTripText(const TViewColourManagement& Colour);
+
 class TViewColourManagement {
  public:
   TViewColourManagement();

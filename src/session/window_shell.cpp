@@ -85,8 +85,9 @@ TWindowPlacement RestorePlacement(const TStoredPlacement& Stored, const TWindowP
   P.Top = std::max(15, Stored.Top ? *Stored.Top : P.Top);
   P.Width = std::min(Stored.Width ? *Stored.Width : P.Width, W);
   P.Height = std::min(Stored.Height ? *Stored.Height : P.Height, H - 40);
-  // The bottom edge stays on the screen too.
+  // The bottom and right edges stay on the screen too.
   if (P.Top + P.Height > H) P.Top = std::max(15, H - P.Height);
+  if (P.Left + P.Width > W) P.Left = std::max(0, W - P.Width);
   return P;
 }
 

@@ -86,12 +86,12 @@ void TEQFrequencyPlot::Paint(TImage32& Image) {
     }
     const TSample32* S = AnalyzerData;
     if (!ShowAnalyzer || S == nullptr || !S->HoldsData() || S->Count < 2 || AnalyzerRate <= 0) return;
-    // Bin k of the data is frequency k * (rate / 2) / (count - 1); levels in dB, 0 to -96.
+    // The data are log-spaced from the low to the high frequency, as the
+    // axis is; levels in dB, 0 to -96.
     C.Pen.Color = 0x40C0FF;
     bool Started = false;
     for (int32_t X = 0; X < W; ++X) {
-      const float F = Low * std::pow(High / Low, float(X) / float(std::max(W - 1, 1)));
-      const auto K = int64_t(F / (AnalyzerRate / 2) * float(S->Count - 1));
+      const auto K = int64_t(double(X) * double(S->Count - 1) / double(std::max(W - 1, 1)));
       if (K < 0 || K >= S->Count) continue;
       const float V = std::fabs(S->Data[K]);
       const float Db = V > 0 ? std::clamp(20 * std::log10(V), -96.0f, 0.0f) : -96.0f;

@@ -66,7 +66,8 @@ protected:
 TSampleModalDlg* SampleModalDlg();
 // Prepares the curve view of Samples (not copied); does not show the dialog.
 void ShowSampleModalGraph(const TSample32* Samples, QWidget* Owner, bool Bipolar);
-// Shows Samples as a spectrum between two frequencies, modally.
+// Shows Samples, log-spaced from LowFrequency to HighFrequency, as a
+// spectrum, modally.
 void ShowSampleModalSpectrum(const TSample32* Samples, QWidget* Owner, bool Flag, int32_t LowFrequency,
                              int32_t HighFrequency, float Rate);
 

@@ -33,6 +33,7 @@ public:
     if (!InitialDir.empty()) D.setDirectory(Q(InitialDir));
     if (!FileName.empty()) D.selectFile(Q(FileName));
     if (!DefaultExt.empty()) D.setDefaultSuffix(Q(DefaultExt));
+    if (!Title.empty()) D.setWindowTitle(Q(Title));
     QObject::connect(&D, &QFileDialog::filterSelected, [&](const QString& Selected) {
       FilterIndex = int32_t(Filters.indexOf(Selected)) + 1;
       if (OnTypeChange) OnTypeChange();

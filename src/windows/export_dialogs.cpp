@@ -189,6 +189,10 @@ void TKromelICCSaveDialogForm::ICCTypeRadioGroupClick() {
 
 bool TKromelICCSaveDialogForm::OKBtnClick() {
   const std::string Base = BaseICCFileSelector->FileName();
+  if (Types[3]->isChecked() && BaseOnICCProfileCheckBox->isChecked() && Base.empty()) {
+    ErrorMessageProc(_("No base profile chosen: choose one, or untick \"Base on profile:\"."));
+    return false;
+  }
   if (Types[3]->isChecked() && BaseOnICCProfileCheckBox->isChecked() && !FileExists(Base)) {
     std::string Text = _("Base profile %s not found");
     Text.replace(Text.find("%s"), 2, Base);

@@ -125,6 +125,39 @@ TEST_F(ExternalLutMenu, ExperimentalModeShowsTheGridFits) {
   testing::CloseWithoutPrompt(*F);
 }
 
+// The chords that turn experimental mode on show both fits in every menu
+// that carries them: the Edit menu's and the panel's popup (the one the
+// pages' menu button opens).
+TEST_F(ExternalLutMenu, EveryChordOfExperimentalModeShowsTheFitsInBothMenus) {
+  const struct {
+    const char* Name;
+    Qt::Key First, Second;
+  } Cases[] = {{"F then F", Qt::Key_F, Qt::Key_F}, {"Q then Q", Qt::Key_Q, Qt::Key_Q}, {"W then F", Qt::Key_W, Qt::Key_F}};
+  const QStringList Fits = {"Extract A/B grid from Ext. LUT", "Extract RGB Curves + A/B grid from Ext. LUT"};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    auto F = Open();
+    F->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(F.get()));
+    QMenu* Menus[2] = {FindOrAddSubmenu(FindOrAddMenu(F->menuBar(), "&Edit"), "External LUT"),
+                       testing::ExternalLutViewOf(*F).PopupMenu()};
+    // The shown fits of Menu, by their texts.
+    auto Shown = [&](QMenu* Menu) {
+      emit Menu->aboutToShow();
+      QStringList Texts;
+      for (QAction* A : Menu->actions())
+        if (A->isVisible() && Fits.contains(A->text())) Texts << A->text();
+      return Texts;
+    };
+    for (QMenu* Menu : Menus) EXPECT_TRUE(Shown(Menu).isEmpty());
+    QTest::keyClick(F.get(), Case.First, Qt::ControlModifier | Qt::ShiftModifier);
+    for (QMenu* Menu : Menus) EXPECT_TRUE(Shown(Menu).isEmpty());
+    QTest::keyClick(F.get(), Case.Second, Qt::ControlModifier | Qt::ShiftModifier);
+    for (QMenu* Menu : Menus) EXPECT_EQ(Shown(Menu), Fits) << Menu->objectName().toStdString();
+    testing::CloseWithoutPrompt(*F);
+  }
+}
+
 // Compiling and swapping twice, or extracting curves twice, on the
 // photograph: the saved image stays within a code value of the one saved
 // before, and of what ffmpeg's lut3d makes of the photograph through the

@@ -34,6 +34,7 @@ namespace fs = std::filesystem;
 struct TExportScript {
   std::deque<std::string> Answers;
   std::vector<std::string> Proposals;  // folder / name the dialog opened with
+  std::vector<std::string> Titles, Masks;  // its title and the mask of the entry shown
 };
 
 class TExportFileDialog : public TFileDialog {
@@ -41,6 +42,10 @@ public:
   TExportFileDialog(TFileDialogKind Kind, TExportScript& Script) : TFileDialog(Kind), FScript(Script) {}
   bool Execute() override {
     FScript.Proposals.push_back(InitialDir + "|" + FileName);
+    FScript.Titles.push_back(Title);
+    const std::vector<std::string> Items = FilterItems(Filter);
+    const size_t Mask = 2 * size_t(std::max(FilterIndex, 1) - 1) + 1;
+    FScript.Masks.push_back(Mask < Items.size() ? Items[Mask] : "");
     if (FScript.Answers.empty()) return false;
     FileName = FScript.Answers.front();
     FScript.Answers.pop_front();
@@ -103,9 +108,14 @@ TEST_F(LutExportCommand, SaveDialogOpensWithThePreferencesFolderAndType) {
     P.SaveToDirectoryMethod = C.Method;
     P.LutSaveDirectory = C.CustomFolder;
     Script.Proposals.clear();
+    Script.Titles.clear();
+    Script.Masks.clear();
     EXPECT_FALSE(F->LutExport().Run());  // cancelled: nothing written
     ASSERT_EQ(Script.Proposals.size(), 1u);
     EXPECT_EQ(Script.Proposals[0], C.Folder + "|Empty preset" + C.Ext) << C.Format << " " << C.Method;
+    // The dialog names itself, and the type it shows is the proposed name's.
+    EXPECT_EQ(Script.Titles[0], "Save 3DLUT file as...");
+    EXPECT_EQ(Script.Masks[0].rfind("*" + C.Ext, 0), 0u) << Script.Masks[0] << " for " << C.Ext;
   }
   EXPECT_FALSE(fs::exists(Dir.File("nowhere")));
   // "Last used folder": the folder of the last export of the run.

@@ -105,9 +105,31 @@ TEST_F(MainFormLastCommands, CurrentProfileLineNamesTheMonitorProfile) {
   testing::CloseWithoutPrompt(*F);
 }
 
+// A picture smaller than a block has no spectrum: that is said, and no
+// empty plot is shown.
+TEST_F(MainFormLastCommands, ImageSpectrumOfASmallPictureSaysWhy) {
+  auto F = Open();
+  Sink.Clear();
+  bool Shown = false;
+  QTimer::singleShot(0, F.get(), [&] {
+    if (TSampleModalDlg* D = SampleModalDlg(); D != nullptr && D->isVisible()) {
+      Shown = true;
+      D->reject();
+    }
+  });
+  F->Shell().ShowImageSpectrum();
+  EXPECT_FALSE(Shown);
+  ASSERT_EQ(Sink.Messages().size(), 1u);
+  EXPECT_EQ(Sink.Messages()[0],
+            "The image spectrum needs a picture at least 1024 pixels wide or high.");
+  testing::CloseWithoutPrompt(*F);
+}
+
 // The image spectrum opens modally on the picture's row spectrum.
 TEST_F(MainFormLastCommands, ImageSpectrumShowsThePicturesSpectrum) {
-  auto F = Open();
+  const std::string Large = Dir.File("wide.png");
+  testing::WriteLargeTestPhoto(Large, 1100, 700);
+  auto F = testing::OpenWindowOn(Large, std::make_shared<TSettingsFile>(Dir.File("wide.xml")));
   bool Shown = false;
   QTimer::singleShot(0, F.get(), [&] {
     TSampleModalDlg* D = SampleModalDlg();
@@ -118,8 +140,42 @@ TEST_F(MainFormLastCommands, ImageSpectrumShowsThePicturesSpectrum) {
   });
   F->Shell().ShowImageSpectrum();
   EXPECT_TRUE(Shown);
-  EXPECT_FLOAT_EQ(SampleModalDlg()->EQFrequencyPlot1->HighFrequency, 16.0f * 900 / 2);
+  EXPECT_FLOAT_EQ(SampleModalDlg()->EQFrequencyPlot1->HighFrequency, 16.0f * 1100 / 2);
   testing::CloseWithoutPrompt(*F);
+}
+
+// The plot draws the spectrum of a picture larger than the transform's
+// block: its curve rises above the floor along most of the width.
+TEST_F(MainFormLastCommands, ImageSpectrumPlotsTheSpectrum) {
+  const struct {
+    const char* Name;
+    int32_t W, H;
+  } Cases[] = {{"large", 2400, 1600}, {"tall", 700, 1100}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const std::string Picture = Dir.File(std::string(Case.Name) + ".png");
+    testing::WriteLargeTestPhoto(Picture, Case.W, Case.H);
+    auto F = testing::OpenWindowOn(Picture, std::make_shared<TSettingsFile>(Dir.File("spectrum.xml")));
+    int Columns = 0, Width = 0;
+    QTimer::singleShot(0, F.get(), [&] {
+      TSampleModalDlg* D = SampleModalDlg();
+      ASSERT_NE(D, nullptr);
+      testing::SaveScreenshot(*D, "main_window_last_commands", std::string("image_spectrum_") + Case.Name);
+      const QImage Plot = D->EQFrequencyPlot1->grab().toImage();
+      Width = Plot.width();
+      // Columns with a curve pixel above the bottom tenth (not background, not grid).
+      for (int X = 0; X < Plot.width(); ++X)
+        for (int Y = 0; Y < Plot.height() * 9 / 10; ++Y)
+          if (const QRgb C = Plot.pixel(X, Y) & 0xFFFFFF; C != 0x202020 && C != 0x404040) {
+            ++Columns;
+            break;
+          }
+      D->reject();
+    });
+    F->Shell().ShowImageSpectrum();
+    EXPECT_GT(Columns, Width * 3 / 4) << Columns << " of " << Width;
+    testing::CloseWithoutPrompt(*F);
+  }
 }
 
 }  // namespace

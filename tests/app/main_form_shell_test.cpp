@@ -38,6 +38,7 @@
 #include "support/temp_dir.h"
 #include "widgets/image_with_zoom.h"
 #include "widgets/style_gui.h"
+#include "widgets/vel_combo_box.h"
 
 namespace kromel {
 namespace {
@@ -107,6 +108,46 @@ TEST_F(MainFormShell, KeysSelectPagesSwitchesAndHiddenModes) {
   ASSERT_NE(F->Preview().Layout.MainZoom.Zoom, 1.0f);
   QTest::keyClick(F.get(), Qt::Key_1, Qt::ControlModifier | Qt::KeypadModifier);
   EXPECT_EQ(F->Preview().Layout.MainZoom.Zoom, 1.0f);
+}
+
+// Ctrl+Shift+C in experimental mode shows the grey levels through the Lab
+// transform first; Ctrl+Shift+H twice gives the mask channel its extended
+// list, ending "3D Cube", and twice more the usual one back.
+TEST_F(MainFormShell, DeveloperDumpsAndTheExtendedChannelList) {
+  auto F = Open();
+  const auto Chord = [&](Qt::Key Key) { QTest::keyClick(F.get(), Key, Qt::ControlModifier | Qt::ShiftModifier); };
+  Chord(Qt::Key_F);
+  Chord(Qt::Key_F);
+  ASSERT_TRUE(F->Shell().Keys.ExperimentalMode);
+  DefaultHeadlessSink().Clear();
+  Chord(Qt::Key_C);
+  ASSERT_FALSE(DefaultHeadlessSink().Messages().empty());
+  const std::string Greys = DefaultHeadlessSink().Messages()[0];
+  std::vector<std::string> Lines;
+  // The grey levels come first, the registry listing after them.
+  for (size_t From = 0, To; Lines.size() < 32 && (To = Greys.find('\n', From)) != std::string::npos; From = To + 1)
+    Lines.push_back(Greys.substr(From, To - From));
+  ASSERT_EQ(Lines.size(), 32u) << Greys;
+  EXPECT_EQ(Lines[31].rfind("RGB: ", 0), std::string::npos) << Lines[31];
+  Lines.pop_back();
+  EXPECT_EQ(Lines[0], "RGB: 0 -> L: 0.0 -> RGB: 0");
+  // The picture's sRGB to Lab (D50, absolute) and back: grey 120 returns as itself.
+  EXPECT_EQ(Lines[30], "RGB: 120 -> L: 50.4 -> RGB: 120");
+  for (size_t I = 0; I < Lines.size(); ++I) EXPECT_EQ(Lines[I].rfind("RGB: " + std::to_string(4 * I) + " -> L: ", 0), 0u);
+
+  auto* Channel = F->findChild<TVelComboBoxController*>("Mask1ChannelComboBoxController");
+  ASSERT_NE(Channel, nullptr);
+  const auto Last = [&] { return Channel->GetItem(Channel->ItemsCount() - 1); };
+  EXPECT_EQ(Last(), "3D HSL");
+  Chord(Qt::Key_H);
+  Chord(Qt::Key_H);
+  EXPECT_EQ(Channel->ItemsCount(), 21);
+  EXPECT_EQ(Last(), "3D Cube");
+  Chord(Qt::Key_H);
+  Chord(Qt::Key_H);
+  EXPECT_EQ(Channel->ItemsCount(), 23);
+  EXPECT_EQ(Last(), "3D HSL");
+  testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(MainFormShell, UpdateCheckRepliesStoreTheTimeOnlyForAVersion) {
@@ -315,6 +356,35 @@ TEST_F(MainFormShell, PreferencesEditTheSessionValues) {
   EXPECT_EQ(F->Preview().BackgroundColor(), 0xFFFFFFu);
 }
 
+// OK stores the preferences at once (a crash afterwards keeps them), and a
+// changed CMS intent rebuilds the display's transforms at once; a window
+// opened later starts with the stored intent.
+TEST_F(MainFormShell, PreferencesOkStoresAtOnceAndTheIntentTakesEffect) {
+  auto F = Open();
+  TViewColourManagement& Colour = *F->Root().ViewColour;
+  EXPECT_EQ(Colour.Intent, 0);
+  const int32_t Builds = Colour.TransformBuilds;
+  F->Shell().RunPreferences = [](TKromelPreferencesForm& D) {
+    static_cast<QComboBox*>(D.Control("CMSIntentComboBox"))->setCurrentIndex(2);
+    D.Control("JPEGQualityRadioGroup")->findChildren<QAbstractButton*>().at(1)->click();
+    return true;
+  };
+  ASSERT_TRUE(F->Shell().ShowPreferences());
+  EXPECT_EQ(Colour.Intent, 2);
+  EXPECT_GT(Colour.TransformBuilds, Builds);
+  {
+    TSessionSettings Stored;
+    LoadSessionSettings(Stored, false, Settings);
+    EXPECT_EQ(Stored.Preferences.CMSIntent, 2);
+    EXPECT_EQ(Stored.Preferences.JPEGQuality, 1);
+  }
+  testing::CloseWithoutPrompt(*F);
+  F.reset();
+  auto G = Open();
+  EXPECT_EQ(G->Root().ViewColour->Intent, 2);
+  testing::CloseWithoutPrompt(*G);
+}
+
 // The language switches as soon as it is chosen; Cancel switches it back.
 TEST_F(MainFormShell, PreferencesLanguageSwitchesAtOnceAndCancelPutsItBack) {
   if (!std::filesystem::exists(std::string(KROMEL_LOCALE_DIR) + "/fr/LC_MESSAGES/kromel.mo"))
@@ -374,7 +444,8 @@ TEST_F(MainFormShell, PlacementIsClampedToTheScreen) {
     EXPECT_FALSE(LoadWindowPlacement(R, Other, "Analyzer"));
   }
   EXPECT_EQ(Other.width(), std::min(3000, W));
-  EXPECT_EQ(Other.x(), std::min(1900, W - 100));
+  // The right edge stays on the screen, as the bottom one does.
+  EXPECT_EQ(Other.x(), std::max(0, std::min({1900, W - 100, W - Other.width()})));
   EXPECT_EQ(Other.y(), 15);
   EXPECT_EQ(Other.height(), std::min(3000, H - 40));
 
@@ -382,7 +453,7 @@ TEST_F(MainFormShell, PlacementIsClampedToTheScreen) {
   F->show();
   WaitUntil([&] { return F->Session().Ready.load(); });
   EXPECT_EQ(F->width(), std::min(3000, W));
-  EXPECT_EQ(F->geometry().x(), std::min(1900, W - 100));
+  EXPECT_EQ(F->geometry().x(), std::max(0, std::min({1900, W - 100, W - F->width()})));
   EXPECT_EQ(F->geometry().y(), 15);
 
   // What is written is read back the same way.

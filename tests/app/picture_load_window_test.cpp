@@ -163,5 +163,20 @@ TEST_F(PictureLoadWindow, StartFilesGradeThePictureBeforeItIsShown) {
   testing::CloseWithoutPrompt(*F);
 }
 
+// Two pictures and nothing else on the line: the second becomes the
+// reference, as on a line that also holds an option.
+TEST_F(PictureLoadWindow, TheSecondStartPictureBecomesTheReference) {
+  const std::string Second = Dir.File("second.png");
+  testing::WriteTestPhoto(Second, {.Cool = true});
+  auto F = testing::MakeMainForm(std::make_shared<TSettingsFile>(Dir.File("start.xml")));
+  F->OpenFiles({Photo, Second});
+  F->show();
+  ASSERT_TRUE(testing::WaitUntil([&] { return F->Root().Reference->FileName == Second; }));
+  EXPECT_EQ(F->Session().ImageFileName, Photo);
+  EXPECT_EQ(F->Session().ReferenceImage.Width, 900);
+  EXPECT_TRUE(DefaultHeadlessSink().Messages().empty());
+  testing::CloseWithoutPrompt(*F);
+}
+
 }  // namespace
 }  // namespace kromel

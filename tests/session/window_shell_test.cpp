@@ -28,7 +28,7 @@ TEST(WindowShell, PlacementIsClampedToTheScreen) {
   S.Width = 3000;
   S.Height = 2000;
   const TWindowPlacement P = RestorePlacement(S, Place(10, 10, 800, 600), 1920, 1080);
-  EXPECT_EQ(P.Left, 1820);
+  EXPECT_EQ(P.Left, 0);  // as wide as the screen: its right edge stays on it
   EXPECT_EQ(P.Top, 15);
   EXPECT_EQ(P.Width, 1920);
   EXPECT_EQ(P.Height, 1040);
@@ -47,6 +47,15 @@ TEST(WindowShell, PlacementIsClampedToTheScreen) {
   EXPECT_EQ(Up.Height, 700);
   Low.Top = 60, Low.Height = 1200;
   EXPECT_EQ(RestorePlacement(Low, Place(0, 0, 800, 600), 1920, 1080).Top, 40);  // 1040 high
+  // One that would reach past the right edge moves left into it.
+  const struct {
+    int32_t Left, Width, Expected;
+  } Right[] = {{1700, 600, 1320}, {1900, 300, 1620}, {1000, 600, 1000}, {-50, 600, -50}};
+  for (const auto& C : Right) {
+    TStoredPlacement R;
+    R.Left = C.Left, R.Top = 100, R.Width = C.Width, R.Height = 400;
+    EXPECT_EQ(RestorePlacement(R, Place(0, 0, 800, 600), 1920, 1080).Left, C.Expected) << C.Left;
+  }
 }
 
 TEST(WindowShell, UpdateReplies) {

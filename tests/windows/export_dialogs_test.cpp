@@ -90,6 +90,23 @@ TEST_F(ExportDialogs, IccBoxesFollowTheTypeAndTheBase) {
   }
 }
 
+// With no base file chosen the refusal says that, not a blank name.
+TEST_F(ExportDialogs, IccOkWithNoBaseChosenSaysSoAndStaysOpen) {
+  TKromelICCSaveDialogForm D(Root);
+  D.show();
+  D.Types[3]->click();
+  D.BaseOnICCProfileCheckBox->setChecked(true);
+  D.BaseICCFileSelector->SetFileName("");
+  Errors.clear();
+  const TErrorMessageCallback Before = ErrorMessageProc;
+  ErrorMessageProc = CatchError;
+  D.findChild<QPushButton*>("OKBtn")->click();
+  ErrorMessageProc = Before;
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_EQ(Errors[0], "No base profile chosen: choose one, or untick \"Base on profile:\".");
+  EXPECT_TRUE(D.isVisible());
+}
+
 TEST_F(ExportDialogs, IccOkWithAMissingBaseSaysSoAndStaysOpen) {
   TKromelICCSaveDialogForm D(Root);
   D.show();
