@@ -33,7 +33,10 @@ bool WantsWindow(const std::vector<std::string>& Args) {
     if (A.rfind("-psn", 0) == 0) continue;
     if (A[0] == '-') return false;
     // "/QUIT", "/?" and the other options; an absolute path names a file.
-    if (A[0] == '/' && !std::filesystem::exists(A)) return false;
+    // One that cannot be reached (a dangling link, a loop of links, a
+    // folder that may not be searched) goes to the command line, which says why.
+    std::error_code Unreachable;
+    if (A[0] == '/' && !std::filesystem::exists(A, Unreachable)) return false;
   }
   return true;
 }

@@ -3,16 +3,17 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include "foundation/files.h"
 #include "platform/folders.h"
 #include "platform/message_sink.h"
 
 namespace kromel {
 
 TFileReadStream::TFileReadStream(const std::string& FileName) : FName(FileName) {
-  FFile = std::fopen(FileName.c_str(), "rb");
+  FFile = OpenRegularFileStream(FileName, 0);
   if (FFile == nullptr) return;
   struct stat St {};
-  if (fstat(fileno(FFile), &St) != 0 || !S_ISREG(St.st_mode)) {
+  if (fstat(fileno(FFile), &St) != 0) {
     std::fclose(FFile);
     FFile = nullptr;
     return;

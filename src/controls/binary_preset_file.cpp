@@ -15,13 +15,14 @@ bool SavePresetToBinaryFile(TKromelPreset& Preset, const TControllersArray& Cont
       throw std::runtime_error("stream");
     TSafeFileWriter Out(FileName);
     if (!Out.Opened()) {
-      PlatformShowMessage("Can not save preset, failed to create file " + FileName);
+      PlatformShowMessage("Can not save preset, failed to create file " + FileName + Out.FailureSuffix());
       return false;
     }
     const std::string Bytes = Stream.Bytes();
     if (!Out.Write(Bytes.data(), Bytes.size()) || !Out.Commit()) {
       Out.Discard();
-      throw std::runtime_error("write");
+      PlatformShowMessage("Failed to save file " + FileName + Out.FailureSuffix());
+      return false;
     }
     return true;
   } catch (...) {

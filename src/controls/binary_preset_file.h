@@ -8,7 +8,8 @@
 namespace kromel {
 
 // Writes the preset through the safe writer. False with "Can not save preset,
-// failed to create file " + name, or "Exception while saving preset to " +
+// failed to create file " + name or "Failed to save file " + name, each
+// followed by ": " and the reason, or "Exception while saving preset to " +
 // name, shown when it fails.
 bool SavePresetToBinaryFile(TKromelPreset& Preset, const TControllersArray& Controllers,
                             const std::string& FileName, bool WithEmbeddedPreset);

@@ -117,12 +117,11 @@ bool WriteFilesTogether(const std::vector<std::pair<std::string, std::string>>& 
   for (const auto& [Name, Bytes] : Files) {
     auto W = std::make_unique<TSafeFileWriter>(Name);
     if (!W->Opened()) {
-      ErrorMessageProc("Failed to create file " + Name +
-                       (W->TargetNotRegular() ? ": not a regular file" : ""));
+      ErrorMessageProc("Failed to create file " + Name + W->FailureSuffix());
       return false;
     }
     if (!W->Write(Bytes.data(), Bytes.size())) {
-      ErrorMessageProc("Failed to save file " + Name);
+      ErrorMessageProc("Failed to save file " + Name + W->FailureSuffix());
       return false;
     }
     Writers.push_back(std::move(W));
@@ -131,7 +130,7 @@ bool WriteFilesTogether(const std::vector<std::pair<std::string, std::string>>& 
   for (const auto& F : Files) Existed.push_back(FileExists(F.first));
   for (std::size_t i = 0; i < Writers.size(); ++i) {
     if (Writers[i]->Commit()) continue;
-    ErrorMessageProc("Failed to save file " + Files[i].first);
+    ErrorMessageProc("Failed to save file " + Files[i].first + Writers[i]->FailureSuffix());
     for (std::size_t k = 0; k < i; ++k)
       if (!Existed[k]) DeleteFileSafe(Files[k].first);
     return false;

@@ -41,7 +41,8 @@ TFreeImageSource::~TFreeImageSource() {
 bool TFreeImageSource::OpenFile(const std::string& FileName) {
   if (FFile != nullptr) std::fclose(FFile);
   FData = nullptr;
-  FFile = std::fopen(FileName.c_str(), "rb");
+  // Images are read as they stream in: no limit on their size.
+  FFile = OpenRegularFileStream(FileName, 0);
   if (FFile == nullptr) return false;
   if (fseeko(FFile, 0, SEEK_END) != 0) return false;
   FSize = ftello(FFile);
@@ -216,6 +217,7 @@ bool FreeBitmapExportable(FREE_IMAGE_FORMAT Fif, FIBITMAP* Bitmap) {
 
 bool SaveFreeBitmapToFile(FIBITMAP* Bitmap, FREE_IMAGE_FORMAT Fif, const std::string& FileName,
                           int Flags) {
+  ResetLastWriteError();
   if (Bitmap == nullptr) return false;
   InstallFreeImageMessageLog();
   FIMEMORY* Memory = FreeImage_OpenMemory(nullptr, 0);

@@ -8,6 +8,8 @@
 #include "images/owned_image.h"
 #include "foundation/error_sink.h"
 #include "foundation/files.h"
+#include "platform/safe_file_writer.h"
+#include "platform/system_error_text.h"
 
 namespace kromel {
 
@@ -98,7 +100,8 @@ bool SaveImage64ToFile(const TImage64& Image, const std::string& FileName,
       return false;
     }
     if (!SaveFreeBitmapToFile(RGB.get(), Fif, FileName)) {
-      ErrorMessageProc("Error in SaveImage64ToFile: failed to write " + FileName);
+      ErrorMessageProc("Error in SaveImage64ToFile: failed to write " + FileName +
+                       SystemErrorSuffix(LastWriteError()));
       return false;
     }
     return true;
@@ -171,9 +174,11 @@ bool SaveImage64ToFileAs(const TImage64& Image, const std::string& FileName,
     } else if (!Transparent) {
       Bitmap.reset(FreeImage_ConvertToRGB16(Bitmap.get()));
     }
+    ResetLastWriteError();
     if (!Bitmap || !EmbedProfile(Bitmap.get(), Profile) ||
         !SaveFreeBitmapToFile(Bitmap.get(), Fif, FileName, Flags)) {
-      ErrorMessageProc("Error in SaveImage64ToFileAs: failed to write " + FileName);
+      ErrorMessageProc("Error in SaveImage64ToFileAs: failed to write " + FileName +
+                       SystemErrorSuffix(LastWriteError()));
       return false;
     }
     return true;
@@ -240,7 +245,8 @@ bool FIICCProfileSaveToFile(const FIICCPROFILE& Profile, const std::string& File
     return false;
   }
   if (!SaveBufferToFile(FileName, Profile.data, int64_t(Profile.size))) {
-    ErrorMessageProc("Error in FIICCProfileSaveToFile: failed to write " + FileName);
+    ErrorMessageProc("Error in FIICCProfileSaveToFile: failed to write " + FileName +
+                     SystemErrorSuffix(LastWriteError()));
     return false;
   }
   return true;

@@ -6,6 +6,7 @@
 
 #include "foundation/error_sink.h"
 #include "foundation/files.h"
+#include "platform/system_error_text.h"
 #include "foundation/utf16.h"
 
 namespace kromel {
@@ -319,7 +320,7 @@ bool SaveToAction(const T3DLut& Lut, const std::string& FileName) {
     const std::vector<uint8_t> Action = BuildPhotoshopAction(Lut);
     if (SaveBufferToFile(FileName, Action.data(), static_cast<int64_t>(Action.size())))
       return true;
-    ErrorMessageProc("Failed to save file " + FileName);
+    ErrorMessageProc("Failed to save file " + FileName + SystemErrorSuffix(LastWriteError()));
   } catch (const std::exception&) {
     ErrorMessageProc("Exception in T3DLut.SaveToAction " + FileName);
   }

@@ -20,6 +20,7 @@
 #include "foundation/ascii_case.h"
 #include "foundation/error_sink.h"
 #include "foundation/numeric.h"
+#include "foundation/files.h"
 #include "platform/folders.h"
 
 namespace kromel {
@@ -211,6 +212,8 @@ bool LoadImage64FromRawFile(TImage64& Image, const std::string& FileName, int32_
     ErrorMessageProc("Failed to initialize LibRaw");
     return false;
   }
+  // LibRaw would wait on a pipe or read a device without end.
+  if (!CanReadRegularFile(FileName, 0)) return false;
   int Ret = LIBRAW_SUCCESS;
   try {
     Ret = libraw_open_file(Raw.get(), FileName.c_str());

@@ -7,6 +7,7 @@
 
 #include "foundation/error_sink.h"
 #include "foundation/files.h"
+#include "platform/system_error_text.h"
 
 namespace kromel {
 
@@ -97,7 +98,7 @@ bool SaveSwatchesToACO(const std::string& FileName, const TImage32& Image) {
     for (uint8_t C : {Px.R, Px.G, Px.B, Px.A}) AppendWord(Bytes, uint32_t(C) * 257);
   }
   if (SaveBufferToFile(FileName, Bytes.data(), int64_t(Bytes.size()))) return true;
-  ErrorMessageProc("Failed to save file " + FileName);
+  ErrorMessageProc("Failed to save file " + FileName + SystemErrorSuffix(LastWriteError()));
   return false;
 }
 

@@ -16,6 +16,8 @@
 #include "foundation/utf16.h"
 #include "platform/folders.h"
 #include "platform/process_runner.h"
+#include "platform/system_error_text.h"
+#include "platform/translate.h"
 #include "platform/trash.h"
 
 namespace kromel {
@@ -42,12 +44,22 @@ bool ReadAll(int Fd, char* Data, std::size_t Count, std::size_t& Got) {
   return true;
 }
 
-int OpenReadOnly(const std::string& FileName) {
-  int Fd;
-  do {
-    Fd = open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (Fd < 0 && errno == EINTR);
-  return Fd;
+// Why this thread's last open for reading failed: an error number, or
+// NotRegularFile.
+constexpr int NotRegularFile = -1;
+thread_local int GReadFailure = 0;
+
+int Refuse(int Failure) {
+  GReadFailure = Failure;
+  return -1;
+}
+
+// Refuses what is not a regular file of at most MaxBytes bytes.
+int CheckedFailure(const struct stat& St, int64_t MaxBytes) {
+  if (S_ISDIR(St.st_mode)) return EISDIR;
+  if (!S_ISREG(St.st_mode)) return NotRegularFile;
+  if (MaxBytes > 0 && static_cast<int64_t>(St.st_size) > MaxBytes) return EFBIG;
+  return 0;
 }
 
 // Base and extension as InsertBeforeFileExt sees them: it puts a NUL (which
@@ -67,18 +79,67 @@ std::string RightAligned6(int32_t V) {
 
 }  // namespace
 
+int OpenRegularFileForReading(const std::string& FileName, int64_t MaxBytes) {
+  GReadFailure = 0;
+  if (FileName.empty()) return Refuse(ENOENT);
+  // A pipe or a device is refused before it is opened where it can be; the
+  // open itself never waits (a pipe without a writer would block it).
+  struct stat St;
+  if (stat(FileName.c_str(), &St) != 0) return Refuse(errno);
+  if (int Failure = CheckedFailure(St, MaxBytes)) return Refuse(Failure);
+  int Fd;
+  do {
+    Fd = open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  } while (Fd < 0 && errno == EINTR);
+  if (Fd < 0) return Refuse(errno);
+  // What was opened may have replaced what was looked at.
+  int Failure = fstat(Fd, &St) != 0 ? errno : CheckedFailure(St, MaxBytes);
+  if (Failure == 0) {
+    const int Flags = fcntl(Fd, F_GETFL);
+    if (Flags < 0 || fcntl(Fd, F_SETFL, Flags & ~O_NONBLOCK) != 0) Failure = errno;
+  }
+  if (Failure != 0) {
+    close(Fd);
+    return Refuse(Failure);
+  }
+  return Fd;
+}
+
+std::FILE* OpenRegularFileStream(const std::string& FileName, int64_t MaxBytes) {
+  const int Fd = OpenRegularFileForReading(FileName, MaxBytes);
+  if (Fd < 0) return nullptr;
+  std::FILE* F = fdopen(Fd, "rb");
+  if (F == nullptr) {
+    GReadFailure = errno;
+    close(Fd);
+  }
+  return F;
+}
+
+bool CanReadRegularFile(const std::string& FileName, int64_t MaxBytes) {
+  const int Fd = OpenRegularFileForReading(FileName, MaxBytes);
+  if (Fd < 0) return false;
+  close(Fd);
+  return true;
+}
+
+int LastReadErrorNumber() { return GReadFailure; }
+
+std::string LastReadFailure() {
+  if (GReadFailure == NotRegularFile) return _("Not a regular file");
+  return SystemErrorText(GReadFailure);
+}
+
 bool SaveStringToFile(const std::string& FileName, const std::string& Text, TErrorMessageCallback ErrorProc) {
   try {
     GFileModeReadOnly = false;
     TSafeFileWriter W(FileName);
     if (!W.Opened()) {
-      if (ErrorProc)
-        ErrorProc("Failed to create file " + FileName +
-                  (W.TargetNotRegular() ? ": not a regular file" : ""));
+      if (ErrorProc) ErrorProc("Failed to create file " + FileName + W.FailureSuffix());
       return false;
     }
     bool Ok = W.Write(Text.data(), Text.size()) && W.Commit();
-    if (!Ok && ErrorProc) ErrorProc("Failed to save file " + FileName);
+    if (!Ok && ErrorProc) ErrorProc("Failed to save file " + FileName + W.FailureSuffix());
     return Ok;
   } catch (...) {
     if (ErrorProc) ErrorProc("Exception in SaveStringToFile " + FileName);
@@ -88,6 +149,7 @@ bool SaveStringToFile(const std::string& FileName, const std::string& Text, TErr
 
 bool SaveBufferToFile(const std::string& FileName, const void* Buffer, int64_t Count) {
   GFileModeReadOnly = false;
+  ResetLastWriteError();
   if (Count < 0 || (Count > 0 && !Buffer)) return false;
   TSafeFileWriter W(FileName);
   return W.Opened() && W.Write(Buffer, static_cast<std::size_t>(Count)) && W.Commit();
@@ -96,7 +158,7 @@ bool SaveBufferToFile(const std::string& FileName, const void* Buffer, int64_t C
 bool LoadFileToString(const std::string& FileName, std::string& Text) {
   GFileModeReadOnly = true;
   Text.clear();
-  int Fd = OpenReadOnly(FileName);
+  int Fd = OpenRegularFileForReading(FileName);
   if (Fd < 0) return false;
   bool Ok = false;
   try {
@@ -111,16 +173,30 @@ bool LoadFileToString(const std::string& FileName, std::string& Text) {
         ssize_t N = read(Fd, Chunk, sizeof Chunk);
         if (N < 0 && errno == EINTR) continue;
         if (N < 0) {
+          GReadFailure = errno;
           Ok = false;
           break;
         }
         if (N == 0) break;
+        // The file grew past the limit while read.
+        if (Data.size() + static_cast<std::size_t>(N) > static_cast<std::size_t>(MaxReadFileBytes)) {
+          GReadFailure = EFBIG;
+          Ok = false;
+          break;
+        }
         Data.append(Chunk, static_cast<std::size_t>(N));
       }
-      if (Ok && Data.size() >= Length) Text = std::move(Data);
-      else Ok = false;
+      if (Ok && Data.size() >= Length) {
+        Text = std::move(Data);
+      } else if (Ok) {
+        GReadFailure = EIO;
+        Ok = false;
+      }
+    } else {
+      GReadFailure = errno;
     }
   } catch (const std::bad_alloc&) {
+    GReadFailure = ENOMEM;
     Ok = false;
   }
   close(Fd);
@@ -129,7 +205,7 @@ bool LoadFileToString(const std::string& FileName, std::string& Text) {
 
 bool LoadFileToBuffer(const std::string& FileName, std::vector<uint8_t>& Buffer, int64_t& Size, int64_t MaxSize) {
   GFileModeReadOnly = true;
-  int Fd = OpenReadOnly(FileName);
+  int Fd = OpenRegularFileForReading(FileName, MaxSize > 0 ? 0 : MaxReadFileBytes);
   if (Fd < 0) {
     Buffer = {};
     return false;

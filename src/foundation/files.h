@@ -16,18 +16,39 @@
 namespace kromel {
 
 // Writes Text as it is. Reports "Failed to create file " + FileName when the
-// file cannot be created (followed by ": not a regular file" for a target
-// such as a named pipe or a device, which is left as it is), "Failed to save file " + FileName when writing
-// fails, and "Exception in SaveStringToFile " + FileName on an exception, each
+// file cannot be created, "Failed to save file " + FileName when writing
+// fails, each followed by ": " and the reason (": not a regular file" for a
+// target such as a named pipe or a device, which is left as it is), and "Exception in SaveStringToFile " + FileName on an exception, each
 // to ErrorProc when given.
 bool SaveStringToFile(const std::string& FileName, const std::string& Text,
                       TErrorMessageCallback ErrorProc = nullptr);
-// True when all Count bytes were written and the file replaced; no report.
+// True when all Count bytes were written and the file replaced; no report
+// (LastWriteError() says why it failed).
 bool SaveBufferToFile(const std::string& FileName, const void* Buffer, int64_t Count);
+// The most a whole-file reader reads: 1 GiB. A larger file is refused.
+constexpr int64_t MaxReadFileBytes = int64_t(1) << 30;
+// Every reader of a user's file opens it here: a regular file (a symbolic
+// link is followed) of at most MaxBytes bytes, opened read-only. A named
+// pipe, a device, a socket or a folder is refused without waiting on it (it
+// is opened non-blocking, then checked). Returns the descriptor (blocking
+// again), or -1 with the reason kept for LastReadFailure().
+int OpenRegularFileForReading(const std::string& FileName, int64_t MaxBytes = MaxReadFileBytes);
+// The same as a stdio stream ("rb"); null on failure.
+std::FILE* OpenRegularFileStream(const std::string& FileName, int64_t MaxBytes = MaxReadFileBytes);
+// True when FileName would open for reading above; the reason kept otherwise.
+bool CanReadRegularFile(const std::string& FileName, int64_t MaxBytes = MaxReadFileBytes);
+// Why this thread's last open or read above failed, in the user's words:
+// the system's reason ("Permission denied", "Too many levels of symbolic
+// links"), "Not a regular file", "Is a directory" or "File too large".
+std::string LastReadFailure();
+// The same as an error number; -1 for "Not a regular file", 0 for none.
+int LastReadErrorNumber();
 // All bytes of the file; false with Text empty when the file cannot be opened
-// or delivers fewer bytes than its length.
+// (as OpenRegularFileForReading), holds more than MaxReadFileBytes or
+// delivers fewer bytes than its length.
 bool LoadFileToString(const std::string& FileName, std::string& Text);
-// Opens read-only and sets Size to the file's length; reads min(MaxSize, Size)
+// Opens read-only (as OpenRegularFileForReading; MaxSize 0 or less: at most
+// MaxReadFileBytes) and sets Size to the file's length; reads min(MaxSize, Size)
 // bytes (MaxSize 0 or less: the whole file) into a zeroed Buffer of MaxSize
 // bytes. True only when all of those bytes, at least one, were read; on any
 // failure Buffer is emptied (Size is untouched when the file cannot be opened).

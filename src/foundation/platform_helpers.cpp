@@ -275,9 +275,9 @@ bool HasCyrillicVowel1251(const std::string& S) {
 void SwapCardinals(uint32_t& A, uint32_t& B) { std::swap(A, B); }
 
 bool CopyFileBlocks(const std::string& Source, const std::string& Dest) {
-  int In = open(Source.c_str(), O_RDONLY | O_CLOEXEC);
+  int In = OpenRegularFileForReading(Source, 0);
   if (In < 0) {
-    PlatformShowMessage(std::string("Error: ") + std::strerror(errno));
+    PlatformShowMessage("Error: " + LastReadFailure());
     return false;
   }
   TSafeFileWriter Out(Dest);

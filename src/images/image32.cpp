@@ -74,13 +74,13 @@ bool TImage32::SaveToBMPFile(const std::string& FileName) const {
 
   TSafeFileWriter Writer(FileName);
   if (!Writer.Opened()) {
-    ErrorMessageProc(Where + " (cannot create the file)");
+    ErrorMessageProc(Where + " (cannot create the file" + Writer.FailureSuffix() + ")");
     return false;
   }
   bool Ok = Writer.Write(Header, sizeof(Header));
   for (int32_t Y = Height - 1; Ok && Y >= 0; --Y) Ok = Writer.Write(Row(Y), size_t(Width) * 4);
   if (Ok) Ok = Writer.Commit();
-  if (!Ok) ErrorMessageProc(Where + " (write failed)");
+  if (!Ok) ErrorMessageProc(Where + " (write failed" + Writer.FailureSuffix() + ")");
   return Ok;
 }
 

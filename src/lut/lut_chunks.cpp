@@ -492,14 +492,8 @@ bool WriteKrsFile(const std::string& FileName, const T3DLut& Lut, const std::str
 }
 
 bool ReadKrsFile(const std::string& FileName, T3DLut& Lut) {
-  std::FILE* F = std::fopen(FileName.c_str(), "rb");
+  std::FILE* F = OpenRegularFileStream(FileName, 0);
   if (F == nullptr) return false;
-  // A folder opens too, and seeking to its end gives no file length.
-  struct stat Info;
-  if (fstat(fileno(F), &Info) != 0 || !S_ISREG(Info.st_mode)) {
-    std::fclose(F);
-    return false;
-  }
   std::string Bytes;
   bool Ok = fseeko(F, 0, SEEK_END) == 0;
   const off_t Length = Ok ? ftello(F) : -1;

@@ -96,13 +96,13 @@ struct TChartParseError {
 
 bool TColorChartTable::LoadColorChart(const std::string& FileName) {
   std::error_code Ec;
-  if (!std::filesystem::exists(FileName, Ec)) {
+  if (!std::filesystem::exists(FileName, Ec) && !Ec) {
     ErrorMessageProc(_("Failed to load Color Chart from ") + FileName + "\n" + _("File not found."));
     return false;
   }
   std::string Text;
   if (!LoadFileToString(FileName, Text)) {
-    ErrorMessageProc(_("Failed to load Color Chart from ") + FileName);
+    ErrorMessageProc(_("Failed to load Color Chart from ") + FileName + "\n" + LastReadFailure());
     return false;
   }
   return LoadColorChartFromText(Text, FileName);

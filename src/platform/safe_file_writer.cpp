@@ -15,9 +15,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/system_error_text.h"
+
 namespace kromel {
 
 namespace {
+
+thread_local int GLastWriteError = 0;
 
 std::string TempNameFor(const std::string& Target) {
   static std::atomic<uint32_t> Counter{0};
@@ -106,9 +110,14 @@ int RemoveStaleTemporaries(const std::string& Folder) {
   return Removed;
 }
 
+int LastWriteError() { return GLastWriteError; }
+
+void ResetLastWriteError() { GLastWriteError = 0; }
+
 TSafeFileWriter::TSafeFileWriter(const std::string& FileName) : FTarget(FileName) {
+  GLastWriteError = 0;
   if (FileName.empty() || FileName.back() == '/') {
-    FError = ENOENT;
+    GLastWriteError = FError = ENOENT;
     return;
   }
   struct stat St;
@@ -118,12 +127,12 @@ TSafeFileWriter::TSafeFileWriter(const std::string& FileName) : FTarget(FileName
   }
   bool Exists = stat(FTarget.c_str(), &St) == 0;
   if (Exists && S_ISDIR(St.st_mode)) {
-    FError = EISDIR;
+    GLastWriteError = FError = EISDIR;
     return;
   }
   // A rename would replace a pipe, a device or a socket with a file.
   if (Exists && !S_ISREG(St.st_mode)) {
-    FError = EINVAL;
+    GLastWriteError = FError = EINVAL;
     FNotRegular = true;
     return;
   }
@@ -137,7 +146,7 @@ TSafeFileWriter::TSafeFileWriter(const std::string& FileName) : FTarget(FileName
     if (FFd < 0 && errno != EEXIST && errno != EINTR) break;
   }
   if (FFd < 0) {
-    FError = errno;
+    GLastWriteError = FError = errno;
     FTempName.clear();
     return;
   }
@@ -145,6 +154,10 @@ TSafeFileWriter::TSafeFileWriter(const std::string& FileName) : FTarget(FileName
 }
 
 TSafeFileWriter::~TSafeFileWriter() { Discard(); }
+
+std::string TSafeFileWriter::FailureSuffix() const {
+  return FNotRegular ? std::string(": not a regular file") : SystemErrorSuffix(FError);
+}
 
 bool TSafeFileWriter::Write(const void* Data, std::size_t Count) {
   if (FFd < 0 || FFailed) return false;
@@ -154,7 +167,7 @@ bool TSafeFileWriter::Write(const void* Data, std::size_t Count) {
     ssize_t N = write(FFd, P + Done, Count - Done);
     if (N < 0 && errno == EINTR) continue;
     if (N <= 0) {
-      FError = N < 0 ? errno : EIO;
+      GLastWriteError = FError = N < 0 ? errno : EIO;
       FFailed = true;
       return false;
     }
@@ -182,6 +195,7 @@ bool TSafeFileWriter::Commit() {
   if (!Ok) {
     unlink(FTempName.c_str());
     FFailed = true;
+    GLastWriteError = FError;
   }
   FTempName.clear();
   return Ok;

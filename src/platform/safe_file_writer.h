@@ -20,6 +20,13 @@ std::string StagingFolderName(uint64_t N);
 // Returns how many were removed.
 int RemoveStaleTemporaries(const std::string& Folder);
 
+// The error number of this thread's last writer that failed since the last
+// writer was made; 0 when it has not failed. For a caller whose writer lies
+// behind a routine that only answers true or false.
+int LastWriteError();
+// Forgets it (before work that may fail before a writer is made).
+void ResetLastWriteError();
+
 // Writes one file through a temporary file in the target's folder. The
 // temporary file is removed unless Commit succeeds. An existing target keeps
 // its permission bits; a symbolic link is followed to the file it names.
@@ -45,6 +52,9 @@ public:
   // True when the target exists but is not a regular file (a named pipe, a
   // device, a socket): it is refused, never replaced.
   bool TargetNotRegular() const { return FNotRegular; }
+  // What follows a failure's message: ": not a regular file" or ": " and
+  // the system's reason; empty when the writer has not failed.
+  std::string FailureSuffix() const;
 
 private:
   std::string FTarget;

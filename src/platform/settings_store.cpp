@@ -2,12 +2,15 @@
 
 #include <pugixml.hpp>
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <mutex>
+#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -286,8 +289,20 @@ std::string TSettingsFile::Serialize() const {
   return Out.str();
 }
 
-void TSettingsFile::SayWriteFailedOnce(int Error) {
+bool FirstReportOfUnwritableFolder(const std::string& Folder) {
+  static std::mutex Lock;
+  static std::set<std::string> Reported;
+  std::string Key = Folder;
+  while (Key.size() > 1 && Key.back() == '/') Key.pop_back();
+  const std::lock_guard<std::mutex> Guard(Lock);
+  return Reported.insert(Key).second;
+}
+
+void TSettingsFile::SayWriteFailedOnce(int Error, bool InFolder) {
   if (FWriteFailureSaid.exchange(true)) return;
+  // The folder's failure may have been said at start-up already.
+  if (InFolder && !FirstReportOfUnwritableFolder(std::filesystem::path(FFileName).parent_path().string()))
+    return;
   const std::string Reason = SystemErrorText(Error);
   std::string Text = _("The settings could not be written to %s (%s): settings changed in this "
                        "session will not be kept.");
@@ -312,7 +327,11 @@ bool TSettingsFile::Save() {
   if (!Folder.empty()) std::filesystem::create_directories(Folder, Ec);
   TSafeFileWriter W(FFileName);
   if (!(W.Opened() && W.Write(Text.data(), Text.size()) && W.Commit())) {
-    SayWriteFailedOnce(W.ErrorCode());
+    // A folder that could not be made is the reason, not the file missing
+    // from it; nothing can be written into a folder that takes no file.
+    const int Error = Ec ? Ec.value() : W.ErrorCode();
+    SayWriteFailedOnce(Error, Ec || (!W.Opened() && (Error == EACCES || Error == EPERM || Error == EROFS ||
+                                                     Error == ENOENT)));
     return false;
   }
   std::lock_guard<std::mutex> Guard(FLock);

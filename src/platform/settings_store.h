@@ -24,6 +24,12 @@ public:
 // saved again but cannot be read.
 enum class TRegDataType { None, Integer, Boolean, String, Float, DateTime, Unknown };
 
+// True the first time it is called for Folder (trailing slashes aside) in
+// this process: the start-up's check of the settings folder and a settings
+// file that cannot be written there say so once between them, whichever
+// comes first.
+bool FirstReportOfUnwritableFolder(const std::string& Folder);
+
 // One settings file in memory. Key paths are compared after dropping empty
 // components ("Software\Kromel\" is "Software\Kromel"); names are compared
 // exactly. Safe to use from several threads.
@@ -91,7 +97,8 @@ private:
   TKey& MakeKey(const std::string& Path);
   std::string Serialize() const;
   // Tells the user once that the file could not be written, and why.
-  void SayWriteFailedOnce(int Error);
+  // InFolder: the folder takes no file (or could not be made).
+  void SayWriteFailedOnce(int Error, bool InFolder);
 
   std::string FFileName;
   mutable std::mutex FLock;

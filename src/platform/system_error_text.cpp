@@ -26,4 +26,6 @@ std::string SystemErrorText(int Error) {
   }
 }
 
+std::string SystemErrorSuffix(int Error) { return Error == 0 ? std::string() : ": " + SystemErrorText(Error); }
+
 }  // namespace kromel

@@ -7,5 +7,8 @@
 namespace kromel {
 
 std::string SystemErrorText(int Error);
+// ": " and SystemErrorText(Error), to follow a failure's message; empty
+// for 0 (no reason known).
+std::string SystemErrorSuffix(int Error);
 
 }  // namespace kromel

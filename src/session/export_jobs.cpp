@@ -104,15 +104,19 @@ std::string ReplacedAll(std::string Text, const std::string& From, const std::st
 }
 
 // Runs Write(Name) and shows what it said as one message, the staging
-// names (the file, then the folder) replaced by the user's.
+// names (the file, then the folder) replaced by the user's; a writer that
+// failed without a word is said to have failed, with the system's reason.
 bool WriteSayingOnce(const std::function<bool(const std::string& Name)>& Write, const std::string& Name,
                      const fs::path& Staging, const fs::path& Target) {
   std::vector<std::string> Said;
   bool Ok = false;
   {
     const TCapturedMessages Capture;
+    ResetLastWriteError();
     Ok = Write(Name);
     Said = Capture.Texts();
+    if (!Ok && Said.empty() && LastWriteError() != 0)
+      Said.push_back(_("Failed to save file ") + Target.string() + SystemErrorSuffix(LastWriteError()));
   }
   std::string Text;
   for (const std::string& S : Said) {

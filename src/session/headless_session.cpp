@@ -4,6 +4,7 @@
 
 #include "session/session_actions.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -12,6 +13,7 @@
 #include "session/session_images.h"
 #include "session/terminal_progress.h"
 #include "foundation/ascii_case.h"
+#include "foundation/files.h"
 #include "foundation/paths.h"
 #include "platform/message_sink.h"
 #include "platform/translate.h"
@@ -50,7 +52,11 @@ std::string ProgramPathOf(const std::vector<std::string>& Args) {
 std::string MissingFileText(const std::string& FileName) {
   std::error_code Ignored;
   if (std::filesystem::is_directory(FileName, Ignored)) return _("Not a file but a folder: ") + FileName;
-  return _("File not found: ") + FileName;
+  if (CanReadRegularFile(FileName, 0) || LastReadErrorNumber() == ENOENT) return _("File not found: ") + FileName;
+  std::string Text = _("Can not read %s: %s");
+  Text.replace(Text.find("%s"), 2, FileName);
+  Text.replace(Text.find("%s"), 2, LastReadFailure());
+  return Text;
 }
 
 THeadlessSession::THeadlessSession()

@@ -22,8 +22,9 @@
 
 namespace kromel {
 
-// Why FileName cannot be read as a file: "File not found: " or, for a
-// folder, "Not a file but a folder: ".
+// Why FileName cannot be read as a file: "File not found: ", for a folder
+// "Not a file but a folder: ", else "Can not read FILE: " and the reason (a
+// pipe or a device, a loop of links, a folder that may not be searched).
 std::string MissingFileText(const std::string& FileName);
 
 class THeadlessSession : public TCommandLineHost {

@@ -1,5 +1,6 @@
 #include "session/session_core.h"
 
+#include <cerrno>
 #include <chrono>
 
 #include <unistd.h>
@@ -17,6 +18,8 @@
 #include "platform/folders.h"
 #include "platform/main_thread.h"
 #include "platform/message_sink.h"
+#include "platform/settings_store.h"
+#include "platform/system_error_text.h"
 #include "platform/translate.h"
 #include "session/export_jobs.h"
 #include "session/session_plugin.h"
@@ -54,18 +57,24 @@ void CheckFolders() {
         Temp));
   std::string Config = ConfigFolder();
   if (!Config.empty() && Config.back() != '/') Config += '/';
-  std::error_code Ignored;
-  if (!DirectoryExists(Config) && !std::filesystem::create_directories(Config, Ignored) &&
-      !DirectoryExists(Config))
-    PlatformShowMessage(WithPath(
-        N_("Warning! Failed to create the directory for storing the config file (%s). Please set "
-           "the permissions for the user folder in order to save your preferences."),
-        Config));
-  else if (!ReadableWritable(Config))
-    PlatformShowMessage(WithPath(
-        N_("Warning! Config file (%s) does not have permissions for writing or reading. This may "
-           "cause problems using the program. Please set the permissions for this file."),
-        Config));
+  // Each says why; the settings file, when it tried to write there first,
+  // has said it already.
+  std::error_code Error;
+  if (!DirectoryExists(Config) && !std::filesystem::create_directories(Config, Error) &&
+      !DirectoryExists(Config)) {
+    if (FirstReportOfUnwritableFolder(Config))
+      PlatformShowMessage(WithPath(
+          N_("Warning! Failed to create the directory for storing the config file (%s). Please set "
+             "the permissions for the user folder in order to save your preferences."),
+          Config) + "\n" + SystemErrorText(Error ? Error.value() : ENOENT));
+  } else if (!ReadableWritable(Config)) {
+    const int Reason = errno;
+    if (FirstReportOfUnwritableFolder(Config))
+      PlatformShowMessage(WithPath(
+          N_("Warning! Config file (%s) does not have permissions for writing or reading. This may "
+             "cause problems using the program. Please set the permissions for this file."),
+          Config) + "\n" + SystemErrorText(Reason));
+  }
 }
 
 }  // namespace

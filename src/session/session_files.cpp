@@ -15,10 +15,12 @@
 #include "foundation/ascii_case.h"
 #include "foundation/debug_log.h"
 #include "foundation/file_search.h"
+#include "foundation/files.h"
 #include "foundation/paths.h"
 #include "fileio/image_metadata.h"
 #include "platform/message_sink.h"
 #include "platform/translate.h"
+#include "session/headless_session.h"
 #include "session/session_actions.h"
 #include "session/session_images.h"
 #include "session/session_profiles.h"
@@ -81,7 +83,14 @@ TLoadOutcome TSessionFiles::LoadAnyFile(const std::string& FileName, bool WarnEx
     else if (Upper == "*LAST*.CUBE")
       Name = NewestOf(Session.RecentExternalLuts, Name);
   }
-  switch (FileActionFor(Name)) {
+  const TFileAction Action = FileActionFor(Name);
+  // A pipe or a device would hold a loader for good; a loop of links or a
+  // folder that may not be searched is said as such.
+  if (Action != TFileAction::Ignore && !CanReadRegularFile(Name, 0)) {
+    PlatformShowMessage(MissingFileText(Name));
+    return TLoadOutcome::Failed;
+  }
+  switch (Action) {
     case TFileAction::Ignore:
       return TLoadOutcome::Ignored;
     case TFileAction::LutWithPreset:

@@ -13,6 +13,7 @@
 #include "foundation/number_format.h"
 #include "platform/message_sink.h"
 #include "platform/translate.h"
+#include "session/headless_session.h"
 #include "session/session_core.h"
 
 namespace kromel {
@@ -160,7 +161,7 @@ bool TKromelSession::AssignProfileFromFile(const std::string& FileName, bool Ass
   if (FileName.empty()) return false;
   std::error_code Ignored;
   if (!std::filesystem::is_regular_file(FileName, Ignored)) {
-    PlatformShowMessage(_("File not found: ") + FileName);
+    PlatformShowMessage(MissingFileText(FileName));
     return false;
   }
   std::string Bytes;

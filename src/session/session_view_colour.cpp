@@ -19,8 +19,7 @@ namespace kromel {
 namespace {
 
 cmsHPROFILE OpenFile(const std::string& FileName) {
-  std::error_code Ignored;
-  if (FileName.empty() || !std::filesystem::is_regular_file(FileName, Ignored)) return nullptr;
+  if (FileName.empty() || !CanReadRegularFile(FileName)) return nullptr;
   return cmsOpenProfileFromFile(FileName.c_str(), "r");
 }
 

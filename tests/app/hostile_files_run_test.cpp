@@ -5,6 +5,7 @@
 // says why.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -238,6 +240,128 @@ TEST_F(HostileFilesRun, EveryFileInEveryRoleEndsQuicklyWithMessageAndNoFile) {
   EXPECT_GE(Files, 500u);
 }
 
+// Paths no reader may take, given on the command line after the photograph
+// as every kind of file the program reads (and as the external LUT): a loop
+// of links, a file in a folder that may not be searched, a named pipe
+// without a writer, a folder and a link to /dev/zero. Each run ends in the
+// time limit with status 1 and one line naming the file and the reason;
+// nothing is written.
+TEST_F(HostileFilesRun, PathsNoReaderTakesEndTheRunWithTheReason) {
+  const fs::path Photo = fs::path(KROMEL_FUZZ_CORPUS) / "image_file" / "rgb8.png";
+  const fs::path Special = Dir.File("special");
+  fs::create_directories(Special / "locked");
+  const bool Root = geteuid() == 0;
+  const struct {
+    const char* Kind;
+    const char* Reason;
+  } Kinds[] = {
+      {"loop", "Too many levels of symbolic links"},
+      {"locked", "Permission denied"},
+      {"pipe", "Not a regular file"},
+      {"folder", "Not a file but a folder: "},
+      {"zero", "Not a regular file"},
+  };
+  const char* Extensions[] = {".png", ".tif", ".dng", ".luc", ".lux", ".cube", ".3dl", ".icc", ".dcp", ".xml",
+                              ".cie", ".txt", ".lub", ".cha", ".aco", ".lrtemplate", ".rtc", ".json", ".acv",
+                              ".copreset"};
+  std::vector<TRun> Runs;
+  std::vector<std::string> Reasons;
+  for (const auto& K : Kinds) {
+    if (Root && std::string(K.Kind) == "locked") {
+      std::cout << "[ SKIPPED  ] the folder that may not be searched: root searches any folder\n";
+      continue;
+    }
+    for (const char* Ext : Extensions) {
+      const std::string Kind = K.Kind;
+      const fs::path File = Kind == "locked" ? Special / "locked" / (std::string("in") + Ext)
+                                             : Special / (Kind + Ext);
+      if (Kind == "loop") {
+        fs::create_symlink(Special / (Kind + "2" + Ext), File);
+        fs::create_symlink(File, Special / (Kind + "2" + Ext));
+      } else if (Kind == "locked") {
+        fs::copy_file(Photo, File);
+      } else if (Kind == "pipe") {
+        ASSERT_EQ(mkfifo(File.c_str(), 0600), 0);
+      } else if (Kind == "folder") {
+        fs::create_directory(File);
+      } else {
+        fs::create_symlink("/dev/zero", File);
+      }
+      // As what it is, and as the external LUT where it is one.
+      for (const bool AsLut : {false, true}) {
+        const std::string E = Ext;
+        if (AsLut && E != ".cube" && E != ".3dl" && E != ".icc") continue;
+        TRun Run;
+        Run.What = Kind + Ext + (AsLut ? " as the external LUT" : "");
+        Run.Folder = Dir.File("special_run" + std::to_string(Runs.size()));
+        fs::create_directories(Run.Folder);
+        fs::copy_file(Photo, Run.Folder / "photo.png");
+        Run.Args = {"photo.png", AsLut ? "-ACTION:LOADEXTLUT:" + File.string() : File.string(), "-QUIT"};
+        Run.Limit = TimeLimitToStart + TimeLimitPerFile;
+        Run.Out = Dir.File("special_out" + std::to_string(Runs.size()) + ".txt");
+        Runs.push_back(std::move(Run));
+        Reasons.push_back(K.Reason);
+      }
+    }
+  }
+  fs::permissions(Special / "locked", fs::perms::none);
+  for (size_t First = 0; First < Runs.size(); First += RunsAtOnce) {
+    const size_t End = std::min(Runs.size(), First + RunsAtOnce);
+    for (size_t I = First; I < End; ++I) Start(Runs[I]);
+    for (size_t I = First; I < End; ++I) Finish(Runs[I]);
+  }
+  fs::permissions(Special / "locked", fs::perms::owner_all);
+  for (size_t I = 0; I < Runs.size(); ++I) {
+    SCOPED_TRACE(Runs[I].What);
+    const std::string Out = ReadText(Runs[I].Out);
+    EXPECT_EQ(Runs[I].Status, 1) << Out;
+    // One line, with the file's name and the reason.
+    size_t Lines = 0;
+    for (char C : Out) Lines += C == '\n';
+    EXPECT_EQ(Lines, 1u) << Out;
+    EXPECT_NE(Out.find(Reasons[I]), std::string::npos) << Out;
+    EXPECT_NE(Out.find(Special.string()), std::string::npos) << Out;
+  }
+  EXPECT_TRUE(fs::is_fifo(Special / "pipe.lub"));
+}
+
+size_t MessagesIn(const std::string& Out);
+
+// A home where no settings folder can be made, a file there (as root, who
+// may write into any folder) or a read-only folder: the run still works,
+// and says once, with the real reason, that the settings are not kept.
+TEST_F(HostileFilesRun, AHomeThatTakesNoSettingsIsSaidOnceWithTheReason) {
+  const bool Root = geteuid() == 0;
+  const std::string Home = Dir.File("no_home");
+  if (Root) {
+    testing::WriteText(Home, "a file, not a folder");
+  } else {
+    fs::create_directories(Home);
+    fs::permissions(Home, fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  const std::vector<std::string> Kept = Env;
+  for (std::string& E : Env)
+    if (E.rfind("HOME=", 0) == 0) E = "HOME=" + Home;
+  TRun Run;
+  Run.What = "a home that takes no settings";
+  Run.Folder = Dir.File("no_home_run");
+  fs::create_directories(Run.Folder);
+  fs::copy_file(fs::path(KROMEL_FUZZ_CORPUS) / "image_file" / "rgb8.png", Run.Folder / "photo.png");
+  Run.Args = {"photo.png", "-ACTION:EXPORTLUT:out.cube", "-QUIT"};
+  Run.MayWrite = {"out.cube"};
+  Run.Limit = TimeLimitToStart + TimeLimitPerFile;
+  Run.Out = Dir.File("no_home_out.txt");
+  Start(Run);
+  Finish(Run);
+  Env = Kept;
+  if (!Root) fs::permissions(Home, fs::perms::owner_all);
+  const std::string Out = ReadText(Run.Out);
+  EXPECT_EQ(Run.Status, 0) << Out;
+  EXPECT_TRUE(fs::is_regular_file(Run.Folder / "out.cube"));
+  EXPECT_EQ(MessagesIn(Out), 1u) << Out;
+  EXPECT_NE(Out.find(Root ? "Not a directory" : "Permission denied"), std::string::npos) << Out;
+  EXPECT_EQ(Out.find("No such file or directory"), std::string::npos) << Out;
+}
 
 std::string Replaced(std::string Text, const std::string& From, const std::string& To) {
   const size_t At = Text.find(From);

@@ -7,8 +7,18 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <thread>
 #include <functional>
 #include <string>
 #include <vector>
@@ -164,6 +174,104 @@ TEST_F(HostileWindow, EachKindOfHostileFileGivesOneBoxAndARefusedOneChangesNothi
   testing::CloseWithoutPrompt(*F);
 }
 
+// Stops the test process when a case outlives Seconds: a reader waiting
+// on a pipe would otherwise hold the test for good.
+class TWatchdog {
+ public:
+  explicit TWatchdog(int Seconds) : FThread([this, Seconds] {
+      std::unique_lock<std::mutex> Lock(FLock);
+      if (!FDone.wait_for(Lock, std::chrono::seconds(Seconds), [this] { return FStop; })) {
+        std::fprintf(stderr, "still running after %d s: %s\n", Seconds, FCase.c_str());
+        std::abort();
+      }
+    }) {}
+  ~TWatchdog() {
+    {
+      const std::lock_guard<std::mutex> Guard(FLock);
+      FStop = true;
+    }
+    FDone.notify_one();
+    FThread.join();
+  }
+  void Case(const std::string& Name) {
+    const std::lock_guard<std::mutex> Guard(FLock);
+    FCase = Name;
+  }
+
+ private:
+  std::mutex FLock;
+  std::condition_variable FDone;
+  bool FStop = false;
+  std::string FCase;
+  std::thread FThread;
+};
+
+// Paths no reader may take, opened as the window opens a file of every
+// kind: a loop of links, a file in a folder that may not be searched (not
+// as root, who searches any folder), a named pipe without a writer, a
+// folder and a link to /dev/zero. Each gives one box naming the file and
+// the reason, at once, and changes nothing.
+TEST_F(HostileWindow, PathsNoReaderTakesGiveOneBoxWithTheReason) {
+  const fs::path Special = Dir.File("special");
+  fs::create_directories(Special / "locked");
+  const bool Root = geteuid() == 0;
+  const struct {
+    const char* Kind;
+    const char* Reason;
+  } Kinds[] = {
+      {"loop", "Too many levels of symbolic links"},
+      {"locked", "Permission denied"},
+      {"pipe", "Not a regular file"},
+      {"folder", "Not a file but a folder: "},
+      {"zero", "Not a regular file"},
+  };
+  const char* Extensions[] = {".png", ".tif", ".dng", ".luc", ".lux", ".cube", ".3dl", ".icc", ".dcp", ".xml",
+                              ".cie", ".txt", ".lub", ".cha", ".aco", ".lrtemplate", ".rtc", ".json", ".acv",
+                              ".copreset"};
+  auto F = Open();
+  const TWatchdog Watchdog(120);
+  for (const auto& K : Kinds) {
+    const std::string Kind = K.Kind;
+    if (Root && Kind == "locked") {
+      std::cout << "[ SKIPPED  ] the folder that may not be searched: root searches any folder\n";
+      continue;
+    }
+    for (const char* Ext : Extensions) {
+      const fs::path File = Kind == "locked" ? Special / "locked" / (std::string("in") + Ext)
+                                             : Special / (Kind + Ext);
+      if (Kind == "loop") {
+        fs::create_symlink(Special / (Kind + "2" + Ext), File);
+        fs::create_symlink(File, Special / (Kind + "2" + Ext));
+      } else if (Kind == "locked") {
+        testing::WriteTestPhoto(File.string());
+        fs::permissions(Special / "locked", fs::perms::none);
+      } else if (Kind == "pipe") {
+        ASSERT_EQ(mkfifo(File.c_str(), 0600), 0);
+      } else if (Kind == "folder") {
+        fs::create_directory(File);
+      } else {
+        fs::create_symlink("/dev/zero", File);
+      }
+      SCOPED_TRACE(File.string());
+      const_cast<TWatchdog&>(Watchdog).Case(File.string());
+      const TState Before = StateOf(*F);
+      bool Loaded = true;
+      uint64_t Raised = 0;
+      const std::vector<std::string> Boxes =
+          Command([&] { Loaded = F->LoadAnyFile(File.string()); }, &Raised);
+      if (Kind == "locked") fs::permissions(Special / "locked", fs::perms::owner_all);
+      EXPECT_FALSE(Loaded);
+      ASSERT_EQ(Boxes.size(), 1u) << ::testing::PrintToString(Boxes);
+      EXPECT_EQ(Raised, 1u);
+      EXPECT_NE(Boxes[0].find(File.string()), std::string::npos) << Boxes[0];
+      EXPECT_NE(Boxes[0].find(K.Reason), std::string::npos) << Boxes[0];
+      EXPECT_TRUE(StateOf(*F) == Before) << StateOf(*F).Step;
+      EXPECT_EQ(F->Session().ImageFileName, Photo);
+    }
+  }
+  testing::CloseWithoutPrompt(*F);
+}
+
 // Export 3DLUT and Save image as onto what the window has open (the
 // photograph, the external LUT, the assigned profile, the reference image)
 // are refused with one box naming the input; the file stays as it was.
@@ -244,11 +352,11 @@ class TFileSizeLimit {
 };
 
 // An export that fails while writing (the disk full) says so in one box
-// naming the user's file, never the hidden temporary it wrote to, and
-// leaves no file behind.
+// naming the user's file and the system's reason, never the hidden
+// temporary it wrote to, and leaves no file behind.
 TEST_F(HostileWindow, AnExportFailingOnAFullDiskGivesOneBoxNamingTheUsersFile) {
   auto F = Open();
-  for (const char* Name : {"look.cube", "look.3dl", "look.csp", "look.cms", "look.png", "photo.tif"}) {
+  for (const char* Name : {"look.cube", "look.3dl", "look.csp", "look.cms", "look.png", "look.icc", "photo.tif"}) {
     SCOPED_TRACE(Name);
     const std::string Target = Dir.File(Name);
     const bool Image = std::string(Name) == "photo.tif";
@@ -261,11 +369,44 @@ TEST_F(HostileWindow, AnExportFailingOnAFullDiskGivesOneBoxNamingTheUsersFile) {
     ASSERT_EQ(Boxes.size(), 1u) << ::testing::PrintToString(Boxes);
     EXPECT_EQ(Raised, 1u);
     EXPECT_NE(Boxes[0].find(Target), std::string::npos) << Boxes[0];
+    // The limit stands for the full disk: the write fails as too large.
+    EXPECT_NE(Boxes[0].find(": File too large"), std::string::npos) << Boxes[0];
     ExpectUserText(Boxes[0]);
     EXPECT_FALSE(fs::exists(Target));
   }
   for (const auto& E : fs::directory_iterator(Dir.Path))
     EXPECT_NE(E.path().filename().string()[0], '.') << E.path();
+  testing::CloseWithoutPrompt(*F);
+}
+
+// Exports and saves into a folder that takes no file give one box naming
+// the user's file and "Permission denied"; the folder stays empty.
+TEST_F(HostileWindow, ExportsIntoAReadOnlyFolderGiveOneBoxWithTheReason) {
+  if (geteuid() == 0) GTEST_SKIP() << "a folder without write permission: root may write into it";
+  auto F = Open();
+  const fs::path Folder = Dir.File("read-only");
+  fs::create_directories(Folder);
+  fs::permissions(Folder, fs::perms::owner_read | fs::perms::owner_exec);
+  for (const char* Name : {"look.cube", "look.3dl", "look.png", "look.icc", "photo.tif", "look.lux", "look.luc"}) {
+    SCOPED_TRACE(Name);
+    const std::string Target = (Folder / Name).string();
+    const std::string Ext = fs::path(Name).extension().string();
+    uint64_t Raised = 0;
+    const std::vector<std::string> Boxes = Command(
+        [&] {
+          EXPECT_FALSE(Ext == ".tif"                      ? F->SaveImageAs(Target)
+                       : (Ext == ".lux" || Ext == ".luc") ? F->SavePresetAs(Target)
+                                                          : F->ExportLut(Target));
+        },
+        &Raised);
+    ASSERT_EQ(Boxes.size(), 1u) << ::testing::PrintToString(Boxes);
+    EXPECT_EQ(Raised, 1u);
+    EXPECT_NE(Boxes[0].find(Target), std::string::npos) << Boxes[0];
+    EXPECT_NE(Boxes[0].find("Permission denied"), std::string::npos) << Boxes[0];
+    ExpectUserText(Boxes[0]);
+  }
+  fs::permissions(Folder, fs::perms::owner_all);
+  EXPECT_TRUE(fs::is_empty(Folder));
   testing::CloseWithoutPrompt(*F);
 }
 

@@ -556,7 +556,7 @@ TEST_F(PluginPresetTest, UnwritableFolderIsReported) {
                                       "/nonexistent-folder/LutPreset1.luc", false));
   EXPECT_EQ(Messages(), std::vector<std::string>{
                             "Can not save preset, failed to create file "
-                            "/nonexistent-folder/LutPreset1.luc"});
+                            "/nonexistent-folder/LutPreset1.luc: No such file or directory"});
   EXPECT_FALSE(LoadPresetFromBinaryFile(Sent.Preset, Sent.Registry(), "/nonexistent-folder/x"));
 }
 

@@ -130,7 +130,7 @@ TEST_F(DCPExport, FailedWritesLeaveNoFile) {
   CapturedErrors().clear();
   EXPECT_FALSE(Save3DLutDCP(Lut, BaseFile, Dir.File("z.dcp"), "", "P", false, false, false, false, nullptr));
   EXPECT_NE(std::find(CapturedErrors().begin(), CapturedErrors().end(),
-                      "Failed to create file " + DCP),
+                      "Failed to create file " + DCP + ": Is a directory"),
             CapturedErrors().end());
   EXPECT_FALSE(FileExists(LR));
   EXPECT_FALSE(FileExists(XMP));
@@ -142,7 +142,7 @@ TEST_F(DCPExport, FailedWritesLeaveNoFile) {
   CapturedErrors().clear();
   EXPECT_FALSE(Save3DLutDCP(Lut, BaseFile, Dir.File("z.dcp"), Presets, "P", false, false, false, false, nullptr));
   EXPECT_NE(std::find(CapturedErrors().begin(), CapturedErrors().end(),
-                      "Failed to create file " + Presets + "/P.lrtemplate"),
+                      "Failed to create file " + Presets + "/P.lrtemplate: Not a directory"),
             CapturedErrors().end());
   EXPECT_EQ(testing::ReadText(DCP), "older");
   EXPECT_FALSE(FileExists(Presets + "/P.xmp"));

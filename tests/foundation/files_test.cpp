@@ -101,7 +101,7 @@ TEST_F(FilesTest, SaveKeepsModeAndFollowsLinks) {
   EXPECT_EQ(ReadText(F), "via link");
 
   EXPECT_FALSE(SaveStringToFile(Dir.string(), "a folder", Report));
-  EXPECT_EQ(Reports(), (std::vector<std::string>{"Failed to create file " + Dir.string()}));
+  EXPECT_EQ(Reports(), (std::vector<std::string>{"Failed to create file " + Dir.string() + ": Is a directory"}));
 }
 
 // Only regular files go through temporary-and-rename: a named pipe (or a
@@ -132,13 +132,14 @@ TEST_F(FilesTest, FailedSaveLeavesThePreviousFile) {
     EXPECT_FALSE(SaveStringToFile(F.string(), std::string(4096, 'n'), Report));
   }
   EXPECT_EQ(ReadText(F), Old);
-  EXPECT_EQ(Reports(), (std::vector<std::string>{"Failed to save file " + F.string()}));
+  EXPECT_EQ(Reports(), (std::vector<std::string>{"Failed to save file " + F.string() + ": File too large"}));
   EXPECT_TRUE(Others({"grade.cube"}).empty());
 
   {
     TFileSizeLimit Limit(8);
     const std::string Big(100, 'b');
     EXPECT_FALSE(SaveBufferToFile(F.string(), Big.data(), 100));
+    EXPECT_EQ(LastWriteError(), EFBIG);
   }
   EXPECT_EQ(ReadText(F), Old);
   EXPECT_TRUE(Others({"grade.cube"}).empty());
@@ -146,7 +147,8 @@ TEST_F(FilesTest, FailedSaveLeavesThePreviousFile) {
   Reports().clear();
   fs::path Missing = Dir / "no" / "such.cube";
   EXPECT_FALSE(SaveStringToFile(Missing.string(), "x", Report));
-  EXPECT_EQ(Reports(), (std::vector<std::string>{"Failed to create file " + Missing.string()}));
+  EXPECT_EQ(Reports(),
+            (std::vector<std::string>{"Failed to create file " + Missing.string() + ": No such file or directory"}));
 
   if (geteuid() != 0) {  // permissions do not stop root
     Reports().clear();
@@ -154,7 +156,8 @@ TEST_F(FilesTest, FailedSaveLeavesThePreviousFile) {
     EXPECT_FALSE(SaveStringToFile(F.string(), "new", Report));
     fs::permissions(Dir, fs::perms::owner_all);
     EXPECT_EQ(ReadText(F), Old);
-    EXPECT_EQ(Reports(), (std::vector<std::string>{"Failed to create file " + F.string()}));
+    EXPECT_EQ(Reports(), (std::vector<std::string>{"Failed to create file " + F.string() + ": Permission denied"}));
+    EXPECT_TRUE(Others({"grade.cube"}).empty());
   }
 }
 
@@ -199,6 +202,64 @@ TEST_F(FilesTest, LoadFileToStringAndBuffer) {
   EXPECT_FALSE(LoadFileToBuffer(Empty.string(), Buf, Size, 0));
   EXPECT_EQ(Size, 0);
   EXPECT_TRUE(Buf.empty());
+}
+
+// What is no regular file is refused by every whole-file read at once,
+// with its reason: a pipe without a writer (opening it would wait for
+// good), a device without end, a folder, a loop of links and a file in a
+// folder that may not be searched. A file over the limit is refused too.
+TEST_F(FilesTest, ReadsRefuseWhatIsNoRegularFileWithoutWaiting) {
+  ASSERT_EQ(mkfifo((Dir / "pipe.cube").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", Dir / "zero.cube");
+  fs::create_directory(Dir / "folder.cube");
+  fs::create_symlink(Dir / "b.cube", Dir / "a.cube");
+  fs::create_symlink(Dir / "a.cube", Dir / "b.cube");
+  fs::create_directory(Dir / "locked");
+  WriteText(Dir / "locked" / "in.cube", "LUT_3D_SIZE 2\n");
+  fs::permissions(Dir / "locked", fs::perms::none);
+  const fs::path Sparse = Dir / "huge.cube";
+  WriteText(Sparse, "");
+  fs::resize_file(Sparse, static_cast<std::uintmax_t>(MaxReadFileBytes) + 1);  // sparse: no disk used
+  const struct {
+    const char* Name;
+    std::string Reason;
+  } Cases[] = {
+      {"pipe.cube", "Not a regular file"},
+      {"zero.cube", "Not a regular file"},
+      {"folder.cube", "Is a directory"},
+      {"a.cube", "Too many levels of symbolic links"},
+      {"locked/in.cube", "Permission denied"},
+      {"huge.cube", "File too large"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Name = (Dir / C.Name).string();
+    if (std::string(C.Name).rfind("locked/", 0) == 0 && geteuid() == 0) continue;  // root searches any folder
+    std::string Text = "stale";
+    EXPECT_FALSE(LoadFileToString(Name, Text));
+    EXPECT_EQ(Text, "");
+    EXPECT_EQ(LastReadFailure(), C.Reason);
+    std::vector<uint8_t> Buf(3, 1);
+    int64_t Size = -7;
+    EXPECT_FALSE(LoadFileToBuffer(Name, Buf, Size, 0));
+    EXPECT_EQ(Size, -7);
+    EXPECT_TRUE(Buf.empty());
+    EXPECT_EQ(LastReadFailure(), C.Reason);
+    EXPECT_EQ(OpenRegularFileStream(Name), nullptr);
+    EXPECT_EQ(LastReadFailure(), C.Reason);
+    EXPECT_FALSE(CanReadRegularFile(Name));
+  }
+  fs::permissions(Dir / "locked", fs::perms::owner_all);
+  // A regular file, and a link to one, still open (the stream reads).
+  std::FILE* F = OpenRegularFileStream((Dir / "locked" / "in.cube").string());
+  ASSERT_NE(F, nullptr);
+  char Head[4] = {};
+  EXPECT_EQ(std::fread(Head, 1, 3, F), 3u);
+  EXPECT_EQ(std::string(Head), "LUT");
+  std::fclose(F);
+  fs::create_symlink(Dir / "locked" / "in.cube", Dir / "link.cube");
+  EXPECT_TRUE(CanReadRegularFile((Dir / "link.cube").string()));
+  EXPECT_TRUE(fs::is_fifo(Dir / "pipe.cube"));
 }
 
 TEST_F(FilesTest, SizesBeyond32Bits) {
