@@ -423,12 +423,12 @@ TEST_F(HostileFilesRun, EachKindOfHostileFileGivesOneMessageAndChangesNothing) {
     std::vector<std::string> Then = {};  // what the run does after loading it
   } Cases[] = {
       {"preset nested 40,000 deep", "deep.lux", Replaced(Preset, "<Tint>", Deep + "<Tint>"), 1, 1, ""},
+      // Values beyond the wheel read as its default, 0, named in one message.
       {"huge colour-wheel values", "wheel.lux",
        Replaced(Preset, Wheel,
                 "<colorwheel name=\"Gain\">\n<x>2147483647</x>\n<y>99999999999999999999</y>\n"
                 "<brightness>-99999999999999999999</brightness>"),
-       0, 0,
-       Replaced(Preset, Wheel, "<colorwheel name=\"Gain\">\n<x>100</x>\n<y>100</y>\n<brightness>-128</brightness>")},
+       0, 1, Preset},
       {"infinite Tint", "tint.lux", Replaced(Preset, "<Tint>0.500000</Tint>", "<Tint>1e999</Tint>"), 0, 1, Preset},
       {"grid values that are not numbers", "grid.lux",
        Replaced(Replaced(Replaced(Preset, "<pointx>-1000</pointx>", "<pointx>nan</pointx>"), "<pointz>0</pointz>",

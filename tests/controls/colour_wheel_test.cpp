@@ -163,7 +163,8 @@ TEST(ColorWheel, KeysSubValuesRandomAndRulers) {
 
 // Mended: a stored 2147483647 overflowed in the sub-values (undefined
 // behaviour the sanitized build stopped on). A bound wheel's point loads
-// within the wheel's range, and far values read without overflow.
+// within the wheel's range (a value beyond it, or no whole number, reads as
+// the default, 0), and far values read without overflow.
 TEST(ColorWheel, StoredValuesLoadWithinTheWheelsRange) {
   TControlledParameterColorWheel P(nullptr, "Gain");
   TColorWheelControl W;
@@ -176,10 +177,11 @@ TEST(ColorWheel, StoredValuesLoadWithinTheWheelsRange) {
     const char* Brightness;
     int32_t WantX, WantY, WantBrightness;
   } Cases[] = {
-      {"2147483647", "-2147483648", "2147483647", 100, -100, 128},
-      {"99999999999999999999", "-99999999999999999999", "-99999999999999999999", 100, -100, -128},
-      {"-80", "35", "-7", -50, 35, -7},
-      {"nan", "inf", "1e999", 0, 0, 1},
+      {"2147483647", "-2147483648", "2147483647", 0, 0, 0},
+      {"99999999999999999999", "-99999999999999999999", "-99999999999999999999", 0, 0, 0},
+      {"-80", "35", "-7", 0, 35, -7},
+      {"-50", "100", "128", -50, 100, 128},
+      {"nan", "inf", "1e999", 0, 0, 0},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.X);
