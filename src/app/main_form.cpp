@@ -59,6 +59,7 @@
 #include "platform/folders.h"
 #include "session/window_commands.h"
 #include "session/save_names.h"
+#include "session/pages/switch_steps.h"
 #include "session/window_shell.h"
 #include "session/window_view_settings.h"
 #include "app/main_form_display.h"
@@ -526,12 +527,8 @@ bool TKromelMainForm::SaveImageAs(const std::string& FileName) {
     PlatformShowMessage(Refusal);
     return false;
   }
-  FSession->SavingInProgress = true;
-  UpdateCaption();
-  const bool Ok = FSession->SaveImage(FileName);
-  FSession->SavingInProgress = false;
-  UpdateCaption();
-  return Ok;
+  // The session raises the saving flag and the caption follows it.
+  return FSession->SaveImage(FileName);
 }
 
 void TKromelMainForm::Undo() {
@@ -569,17 +566,9 @@ bool TKromelMainForm::PageSwitch(TPageId Id) const {
 }
 
 void TKromelMainForm::SetPageSwitch(TPageId Id, bool On) {
-  TRadioGroupControl* Pages = FSession->Controls.FindGroup("PagesRadioGroup");
-  const TPageRow* Found = FindPage(Id);
-  if (Pages == nullptr || Found == nullptr || Found->SwitchIndex < 0) return;
-  const TPageRow& Row = *Found;
-  if (Pages->GetButtonSwitchState(Row.SwitchIndex) != On) {
-    const std::string Step = _(On ? N_("Turn on ") : N_("Turn off ")) + _(Row.Caption) + _(" tab");
-    FPresets->Apply(Step, 0, [&](TKromelPreset&) {
-      Pages->SetButtonSwitchState(Row.SwitchIndex, On);
-      return true;
-    });
-  }
+  const TPageRow* Row = FindPage(Id);
+  if (Row == nullptr || Row->SwitchIndex < 0) return;
+  TurnPage(*FPresets, Id, On);
   PagesChanged();
 }
 
@@ -647,6 +636,11 @@ void TKromelMainForm::ShowPopupNotification(const std::string& Text) {
   FPopupTimer->start(PopupMilliseconds);
 }
 
+void TKromelMainForm::ShowResult() {
+  if (!FBuilt) return;  // the session calls back while the window is built
+  if (FView.ShowBefore()) SetViewMode(TViewMode::Result);
+}
+
 void TKromelMainForm::PagesChanged() {
   if (!FBuilt) return;  // the session calls back while the window is built
   for (size_t I = 0; I < FPageSwitches.size(); ++I)
@@ -656,8 +650,7 @@ void TKromelMainForm::PagesChanged() {
 
 void TKromelMainForm::PresetEdited(const TPresetEdit& Edit) {
   if (!FBuilt) return;  // the session calls back while the window is built
-  // The page models first; the views hear the session themselves after.
-  FRoot.Pages->PresetEdited(Edit);
+  // The page models heard the session before the window did.
   if (FBasic) FBasic->PresetEdited(Edit);
   if (!Edit.Final()) return;
   PagesChanged();

@@ -114,6 +114,8 @@ public:
   // Shown in the status bar for PopupMilliseconds.
   void ShowPopupNotification(const std::string& Text) override;
   int PopupMilliseconds = 5000;
+  // A grade change while the picture before it shows: the result shows.
+  void ShowResult() override;
   // ---- TPresetRefreshView
   void PagesChanged() override;
   void UndoCaptionChanged() override;

@@ -27,6 +27,7 @@
 #include "session/pages/page_model.h"
 #include "session/session_presets.h"
 #include "session/session_profiles.h"
+#include "session/pages/switch_steps.h"
 #include "session/save_names.h"
 #include "session/window_commands.h"
 #include "widgets/guarded.h"
@@ -532,14 +533,7 @@ bool TMainFormCommands::MaskPreview() const {
 }
 
 void TMainFormCommands::SetMaskPreview(bool On) {
-  TController* C = FForm.Session().Controls.Find("MaskPreviewGlyphSwitch");
-  if (C != nullptr && MaskPreview() != On) {
-    FForm.Presets().Apply(_(On ? N_("Turn on ") : N_("Turn off ")) + _("Mask preview"), 0,
-                              [&](TKromelPreset&) {
-                                C->SetControllerValue(On ? 1 : 0);
-                                return true;
-                              });
-  }
+  TurnSwitch(FForm.Presets(), "MaskPreviewGlyphSwitch", On, _("Mask preview"));
   // The mask shows over the result.
   if (On && FForm.ViewMode() != TViewMode::Result && !Compare()) FForm.SetViewMode(TViewMode::Result);
   SyncViewItems();
@@ -559,7 +553,7 @@ void TMainFormCommands::ZoomReferenceFull() {
 
 void TMainFormCommands::UpdateHistograms() {
   TKromelSession& S = FForm.Session();
-  MarkPageBackgroundStale(S.Dirty, FForm.Root().Pages->CurrentId());
+  MarkPageBackgroundStale(S, FForm.Root().Pages->CurrentId());
   FForm.SelectPage(FForm.CurrentPage());
   TAnalyzerWindow& A = FForm.Wiring().Analyzer();
   if (A.isVisible()) A.SettingsChanged();

@@ -320,7 +320,7 @@ void TMainFormDisplay::DrawSignalPath() {
   TKromelSession& S = FForm.Session();
   if (!S.Preset || FDiagram == nullptr) return;
   try {
-    S.Dirty.SignalPathDirty = false;
+    S.BackgroundDrawn(TBackground::SignalPath);
     const T3DLut* Ext = S.Preset->ExternalLUT != nullptr ? S.Preset->ExternalLUT->ExternalLUT.get() : nullptr;
     ExternalLutThumbnail(FHueDisc, Ext, FThumbnail);
     FLutImage->SetBackground(FThumbnail);

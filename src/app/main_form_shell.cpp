@@ -41,6 +41,7 @@
 #include "platform/translate.h"
 #include "session/session_plugin.h"
 #include "session/window_commands.h"
+#include "session/pages/switch_steps.h"
 #include "session/window_shell.h"
 #include "session/session_view_colour.h"
 #include "widgets/control_binder.h"
@@ -237,15 +238,8 @@ void TMainFormShell::FormKeyUp(uint16_t Key) {
 }
 
 void TMainFormShell::ToggleSwitch(const char* Name, const char* StepName) {
-  TKromelSession& S = Form.Session();
-  TController* C = S.Controls.Find(Name);
-  if (C == nullptr) return;
-  const int32_t On = C->GetControllerValue() > 0 ? 0 : 1;
-  S.Dirty.SignalPathDirty = true;
-  Form.Presets().Apply(_(On ? N_("Turn on ") : N_("Turn off ")) + _(StepName), 0, [&](TKromelPreset&) {
-    C->SetControllerValue(On);
-    return true;
-  });
+  TController* C = Form.Session().Controls.Find(Name);
+  if (C != nullptr) TurnSwitch(Form.Presets(), Name, C->GetControllerValue() <= 0, _(StepName));
 }
 
 void TMainFormShell::ShowImageSpectrum() {
@@ -286,7 +280,7 @@ void TMainFormShell::RunKeyAction(const TKeyAction& A) {
       S.RefreshPreview();
       break;
     case TKeyCommand::ShowExperimentalFeatures:
-      S.UpdateLockCount = 0;
+      S.ClearUpdateLock();
       for (const char* Name : {"ChartApplyBlackWhitecompensationtoimage", "MenuChartSampleblacks",
                                "MenuChartSamplewhites"})
         if (QAction* Action = Form.findChild<QAction*>(Name)) Action->setVisible(true);

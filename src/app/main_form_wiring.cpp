@@ -159,7 +159,8 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
   };
   FAnalyzer->OnSwatchesChanged = [this] {
     // The grid pictures mark the global swatches.
-    FSession.Dirty.ABDistributionDirty = FSession.Dirty.CLDistributionDirty = true;
+    FSession.BackgroundStale(TBackground::ABDistribution);
+    FSession.BackgroundStale(TBackground::CLDistribution);
     UpdatePicker();
   };
   FAnalyzer->MainLutSource = [this]() -> const T3DLut* {

@@ -50,6 +50,11 @@ bool TLUTCalculator::WaitIdle(const TClock::TTimePoint* Deadline) {
     Paused = true;
   }
   for (;;) {
+    {
+      std::unique_lock<std::mutex> Guard(FLock);
+      if (!Busy) return true;
+    }
+    // Only while a run is busy: its hand-over may be waiting in the queue.
     if (IsMainThread()) DrainMainThreadCalls();
     std::unique_lock<std::mutex> Guard(FLock);
     if (!Busy) return true;

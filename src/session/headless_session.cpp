@@ -11,6 +11,8 @@
 #include "fileio/image_files.h"
 #include "controls/switch_controls.h"
 #include "session/session_images.h"
+#include "session/pages/page_catalogue.h"
+#include "session/pages/switch_steps.h"
 #include "session/terminal_progress.h"
 #include "foundation/ascii_case.h"
 #include "foundation/files.h"
@@ -109,6 +111,9 @@ int THeadlessSession::Run(const std::vector<std::string>& Args) {
   TCommandLinePasses Passes(Args);
   Passes.ProcessSettings(*this);
   Root.Build();
+  // The pages' models, as in the window: they derive run options from the
+  // preset (the C/L grid's axis scale).
+  Root.AddSelectorPages();
   if (FInputLog >= 0) SetKnob("InputLogComboBox", FInputLog, _("Set LOG decoding"));
   if (!FSaveTo.empty()) {
     Presets->DefaultLutFileName = FSaveTo;
@@ -289,12 +294,8 @@ void THeadlessSession::SetTemperature(int32_t KnobValue) {
 }
 
 void THeadlessSession::TurnOffTab(int32_t Index) {
-  TRadioGroupControl* Pages = Session->Controls.FindGroup("PagesRadioGroup");
-  if (Pages == nullptr) return Fail("Unknown control PagesRadioGroup");
-  Presets->Apply(_("Turn tab off"), 0, [&](TKromelPreset&) {
-    Pages->SetButtonSwitchState(Index, false);
-    return true;
-  });
+  // The window's step for the page whose switch this is.
+  if (const TPageRow* Row = PageOfSwitch(Index)) TurnPage(*Presets, Row->Id, false);
 }
 
 void THeadlessSession::SetMasterCurve(bool On) {

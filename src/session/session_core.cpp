@@ -160,6 +160,12 @@ void TKromelSession::Close() {
 
 // ---- events
 
+void TKromelSession::SetSaving(bool On) {
+  if (SavingInProgress == On) return;
+  SavingInProgress = On;
+  Notify([](TSessionView& V) { V.UpdateCaption(); });
+}
+
 void TKromelSession::Subscribe(TSessionView* Observer) {
   if (Observer == nullptr) return;
   if (std::find(FObservers.begin(), FObservers.end(), Observer) == FObservers.end())
@@ -262,6 +268,12 @@ bool TKromelSession::CalcLutTransform(T3DLut& ALut) {
 }
 
 void TKromelSession::LUTCalculationFinished(bool Succeeded) {
+  if (!Ready) return;
+  FinishCalculation(Succeeded);
+  DrainMainThreadCalls();
+}
+
+void TKromelSession::FinishCalculation(bool Succeeded) {
   try {
     if (!Ready) return;
     Notify([Succeeded](TSessionView& V) { V.LutCalculated(Succeeded); });
@@ -270,7 +282,6 @@ void TKromelSession::LUTCalculationFinished(bool Succeeded) {
   } catch (...) {
     ErrorMessageProc("Kromel Pro: Exception in LutCalcFinished 1");
   }
-  DrainMainThreadCalls();
 }
 
 void TKromelSession::UpdateImage(bool ShowResult, bool Sync) {
@@ -279,8 +290,10 @@ void TKromelSession::UpdateImage(bool ShowResult, bool Sync) {
     Log("UpdateImage Cancel, thread nil");
     return;
   }
-  (void)ShowResult;  // the view state belongs to the window
-  DrainMainThreadCalls();
+  // The queue is not drained here: an update asked for inside an edit or
+  // an event never runs another event in the middle of it. The calculator's
+  // hand-over is served while a synchronous update waits for it.
+  if (ShowResult) Notify([](TSessionView& V) { V.ShowResult(); });
   try {
     if (Sync) {
       Log("UpdateImage Start1");
@@ -292,7 +305,7 @@ void TKromelSession::UpdateImage(bool ShowResult, bool Sync) {
         TCalculatorPause Pause(*this);
         Done = CalcLut();
       }
-      LUTCalculationFinished(Done);
+      FinishCalculation(Done);
       Log("UpdateImage Finish");
     } else {
       PostSnapshot();

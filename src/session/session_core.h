@@ -88,6 +88,9 @@ class TSessionView {
   virtual void RawSettingsApplied() {}
   // A short notice that needs no answer.
   virtual void ShowPopupNotification(const std::string& /*Text*/) {}
+  // The grade was asked to be seen (an update with ShowResult): a view
+  // that shows the picture before the grade shows the result again.
+  virtual void ShowResult() {}
   // The session tells a view of an edit through here only, and counts it.
   void HearPresetEdited(const TPresetEdit& Edit) {
     ++FPresetEditsHeard;
@@ -112,6 +115,15 @@ enum class TWorkingProfile : int32_t;
 int32_t JpegQualityOfItem(int32_t Item);
 
 // The six lazily redrawn page backgrounds.
+enum class TBackground : int32_t {
+  ABDistribution,
+  CLDistribution,
+  CurvesHistograms,
+  Curves2DDistribution,
+  MaskHistogram,
+  SignalPath
+};
+
 struct TDistributionDirtyFlags {
   bool ABDistributionDirty = false;
   bool CLDistributionDirty = false;
@@ -123,6 +135,17 @@ struct TDistributionDirtyFlags {
     ABDistributionDirty = CLDistributionDirty = CurvesHistogramsDirty = true;
     Curves2DDistributionDirty = MaskHistogramDirty = true;
     if (SignalPath) SignalPathDirty = true;
+  }
+  bool& Flag(TBackground B) {
+    switch (B) {
+      case TBackground::ABDistribution: return ABDistributionDirty;
+      case TBackground::CLDistribution: return CLDistributionDirty;
+      case TBackground::CurvesHistograms: return CurvesHistogramsDirty;
+      case TBackground::Curves2DDistribution: return Curves2DDistributionDirty;
+      case TBackground::MaskHistogram: return MaskHistogramDirty;
+      case TBackground::SignalPath: break;
+    }
+    return SignalPathDirty;
   }
 };
 
@@ -176,12 +199,23 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   // The last job was cancelled: its failure says nothing.
   bool JobCancelled() const { return Progress != nullptr && Progress->Cancelled(); }
   std::atomic<bool> Ready{false};  // MainFormReady
+  // ---- the session's state (the window reads it and changes it only
+  // through the operations below)
   int32_t UpdateLockCount = 0;
   bool RendererCreatePending = false;
   bool CloseRequested = false;
   bool PresetUnmodified = true;
   bool SavingInProgress = false;
   TDistributionDirtyFlags Dirty;
+  // ---- operations on the session's state
+  // Background B is to be drawn again, or was drawn from the state now.
+  void BackgroundStale(TBackground B) { Dirty.Flag(B) = true; }
+  void BackgroundDrawn(TBackground B) { Dirty.Flag(B) = false; }
+  // A lock left raised (the experimental key chord) goes.
+  void ClearUpdateLock() { UpdateLockCount = 0; }
+  // The saving flag, told to the views (the caption shows it).
+  void SetSaving(bool On);
+  // ----
 
   std::unique_ptr<TKromelPreset> Preset;
   TMainWindowControls Controls;  // Controls.Controllers: the registry
@@ -269,6 +303,9 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   }
   // A consistent copy of the main LUT (any thread).
   bool CopyMainLut(T3DLut& Lut) override;
+  // The grade is calculated again: with Sync on the calling thread before
+  // this returns, else by the calculator thread. ShowResult tells the views
+  // to show the result. Nothing queued for the main thread runs inside.
   void UpdateImage(bool ShowResult, bool Sync);
   // What the window asks when only the view changed (display mode or
   // profile, the reference, files opened at start): the preview is made
@@ -283,7 +320,11 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   // The preset and the run options as the next calculation's input.
   void PostSnapshot();
   bool CalcLutTransform(T3DLut& ALut) override;
+  // The calculator's hand-over (main thread): FinishCalculation, then what
+  // the threads queued meanwhile.
   void LUTCalculationFinished(bool Succeeded) override;
+  // The views and the plug-in hear of the calculation; the render starts.
+  void FinishCalculation(bool Succeeded);
   void ProcessImageStart();
   void InvalidateLutStages(int32_t Level) override;
   // The lowest level invalidated since it was last set to NotInvalidated

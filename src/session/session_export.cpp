@@ -39,7 +39,7 @@ int32_t JpegQualityOfItem(int32_t Item) {
 bool TKromelSession::SaveLut(const std::string& FileName, const TLutExportOptions* Options) {
   if (DebugLogEnabled()) DebugLogAdd("SaveTo3DLUT Click", 0);
   const std::string Ext = UpperFileExtension(FileName);
-  SavingInProgress = true;
+  SetSaving(true);
   bool Saved = false;
   if (Ext == ".ACV") {
     const TRGBCurvesAdjustments& C = *Preset->RGBCurves;
@@ -61,7 +61,7 @@ bool TKromelSession::SaveLut(const std::string& FileName, const TLutExportOption
   } else {
     PlatformShowMessage(_("Unsupported 3DLUT file type: ") + FileName);
   }
-  SavingInProgress = false;
+  SetSaving(false);
   return Saved;
 }
 
@@ -140,7 +140,7 @@ bool TKromelSession::SaveImage(const std::string& FileName) {
     PlatformShowMessage(_("Unsupported image file type (use .tif, .png or .jpg): ") + FileName);
     return false;
   }
-  SavingInProgress = true;
+  SetSaving(true);
   TImageSaveOptions Options;
   Options.KeepAlpha = Prefs.SaveAlphaChannel;
   Options.JpegQuality = JpegQualityOfItem(Prefs.JPEGQuality);
@@ -159,7 +159,7 @@ bool TKromelSession::SaveImage(const std::string& FileName) {
                             [&Job] { return !Job.Cancelled(); });
                       });
   if (Outcome == TJobOutcome::Failed && !Written) PlatformShowMessage(_("No image to save"));
-  SavingInProgress = false;
+  SetSaving(false);
   Out.Dispose();
   return Outcome == TJobOutcome::Done;
 }

@@ -68,7 +68,8 @@ class TSessionRoot {
   // The colour chart panel of the chart tool (and the chart options of the
   // command line).
   std::unique_ptr<TColourChartPanel> Chart;
-  // The catalogue's pages, in selector order.
+  // The catalogue's pages, in selector order. The page set hears the
+  // session's edits from Build on, window or not.
   void AddSelectorPages();
 
   // Reads the store into Settings (at start, before Build).

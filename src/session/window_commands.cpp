@@ -108,6 +108,8 @@ void MarkPageBackgroundStale(TDistributionDirtyFlags& Dirty, TPageId Page) {
   }
 }
 
+void MarkPageBackgroundStale(TKromelSession& Session, TPageId Page) { MarkPageBackgroundStale(Session.Dirty, Page); }
+
 int32_t SubToolCount(int32_t Item) {
   if (Item == ToolPullIn) return 2;
   if (Item == ToolZoomIn) return 3;

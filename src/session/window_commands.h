@@ -42,6 +42,7 @@ bool VariableBlurEdit(TSessionPresets& Presets);
 // "Update histograms": the background of the page shown is drawn again
 // (the mask page's with the signal path).
 void MarkPageBackgroundStale(TDistributionDirtyFlags& Dirty, TPageId Page);
+void MarkPageBackgroundStale(TKromelSession& Session, TPageId Page);
 
 // The number of sub-tools of a tool item (1 for a single tool).
 int32_t SubToolCount(int32_t Item);

@@ -15,6 +15,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -469,6 +471,143 @@ TEST(EditPathLayers, NoCodeAboveTheSessionRecordsStepsOrEditsThePresetAside) {
       for (const char* Banned : {"AddUndoStep(", "EditPreset(", "UpdateImage(", "InvalidateLutStages(",
                                  "ConnectToParameter(", "RevertToCurrentState(", "EndDrag(", "MarkModified("})
         EXPECT_EQ(Text.find(Banned), std::string::npos) << E.path() << " calls " << Banned;
+    }
+  }
+  EXPECT_GT(Read, 20);
+}
+
+// ---- the session's state is written only by the session
+
+// Text without comments, string and character literals (kept as spaces).
+std::string CodeOnly(const std::string& Text) {
+  std::string Out(Text.size(), ' ');
+  for (size_t I = 0; I < Text.size(); ++I) {
+    const char C = Text[I];
+    if (C == '/' && I + 1 < Text.size() && Text[I + 1] == '/') {
+      while (I < Text.size() && Text[I] != '\n') ++I;
+      if (I < Text.size()) Out[I] = '\n';
+    } else if (C == '/' && I + 1 < Text.size() && Text[I + 1] == '*') {
+      for (I += 2; I + 1 < Text.size() && !(Text[I] == '*' && Text[I + 1] == '/'); ++I)
+        if (Text[I] == '\n') Out[I] = '\n';
+      ++I;
+    } else if (C == '"' || C == '\'') {
+      for (++I; I < Text.size() && Text[I] != C; ++I)
+        if (Text[I] == '\\') ++I;
+    } else {
+      Out[I] = C;
+    }
+  }
+  return Out;
+}
+
+// The session's state: the data members declared in the session's header
+// between its "---- the session's state" and "---- operations on the
+// session's state" marks.
+std::set<std::string> StateFields(const std::string& Header) {
+  std::set<std::string> Fields;
+  const size_t From = Header.find("// ---- the session's state");
+  const size_t To = Header.find("// ---- operations on the session's state", From);
+  if (From == std::string::npos || To == std::string::npos) return Fields;
+  const std::string Block = CodeOnly(Header.substr(From, To - From));
+  static const std::regex Member(R"(^\s*[A-Za-z_][\w:<>, ]*[\s*&]+([A-Za-z_]\w*)\s*(=[^;]*|\{[^}]*\})?;\s*$)");
+  size_t Start = 0;
+  while (Start < Block.size()) {
+    size_t End = Block.find('\n', Start);
+    if (End == std::string::npos) End = Block.size();
+    std::smatch M;
+    const std::string Line = Block.substr(Start, End - Start);
+    if (std::regex_match(Line, M, Member)) Fields.insert(M[1]);
+    Start = End + 1;
+  }
+  return Fields;
+}
+
+// The first statement of Code that assigns to, or steps with ++ or --, a
+// member chain (a.b, p->b.c, f().b) through one of Fields; empty when none.
+std::string StateWrite(const std::string& Code, const std::set<std::string>& Fields) {
+  static const std::regex Chain(R"(((\.|->)\s*)?([A-Za-z_]\w*(\(\))?\s*(\.|->)\s*)*[A-Za-z_]\w*)");
+  static const std::regex Name(R"([A-Za-z_]\w*)");
+  static const std::regex Write(R"(^\s*([-+*/%|&^]|<<|>>)?=[^=])");
+  const std::string Text = CodeOnly(Code);
+  for (auto It = std::sregex_iterator(Text.begin(), Text.end(), Chain); It != std::sregex_iterator(); ++It) {
+    const size_t At = size_t(It->position()), Length = size_t(It->length());
+    const std::string After = Text.substr(At + Length, 8);
+    size_t Before = At;
+    while (Before > 0 && (Text[Before - 1] == ' ' || Text[Before - 1] == '\t' || Text[Before - 1] == '\n')) --Before;
+    const bool Stepped = Before >= 2 && (Text.compare(Before - 2, 2, "++") == 0 || Text.compare(Before - 2, 2, "--") == 0);
+    const size_t Next = After.find_first_not_of(" \t\n");
+    const bool Written = Stepped || std::regex_search(After, Write) ||
+                         (Next != std::string::npos &&
+                          (After.compare(Next, 2, "++") == 0 || After.compare(Next, 2, "--") == 0));
+    if (!Written) continue;
+    // The members the chain reaches: every name after the first, and the
+    // first too when the chain goes on from a call or an index.
+    const std::string Members = It->str();
+    bool First = Before == 0 || std::string(".>)]").find(Text[Before - 1]) == std::string::npos;
+    for (auto N = std::sregex_iterator(Members.begin(), Members.end(), Name); N != std::sregex_iterator(); ++N) {
+      if (!First && Fields.count(N->str()) > 0) {
+        const size_t LineStart = Text.rfind('\n', At);
+        const size_t LineEnd = Text.find('\n', At);
+        return Code.substr(LineStart == std::string::npos ? 0 : LineStart + 1,
+                           (LineEnd == std::string::npos ? Code.size() : LineEnd) -
+                               (LineStart == std::string::npos ? 0 : LineStart + 1));
+      }
+      First = false;
+    }
+  }
+  return {};
+}
+
+TEST(EditPathLayers, TheGuardsMatcherFindsWritesToAnyStateFieldByItsDeclaration) {
+  // A made-up state: the matcher knows it from the declaration alone.
+  const std::set<std::string> Fields = StateFields(
+      "class T {\n  int32_t Other = 0;\n  // ---- the session's state (owned)\n  int32_t Frobnicated = 0;\n"
+      "  std::atomic<bool> Quux{false};\n  TFlags Blots;  // six of them\n"
+      "  // ---- operations on the session's state\n  void Frob();\n};\n");
+  EXPECT_EQ(Fields, (std::set<std::string>{"Frobnicated", "Quux", "Blots"}));
+  const struct {
+    const char* Line;
+    bool Banned;
+  } Cases[] = {
+      {"Form.Session().Frobnicated = 0;", true},
+      {"FSession->Frobnicated += 2;", true},
+      {"++S.Frobnicated;", true},
+      {"S.Frobnicated--;", true},
+      {"FPage.Session().Blots.Inner = true;", true},
+      {"  S.Blots.A =\n      S.Blots.B = false;", true},
+      {"P->Quux = Q;", true},
+      {"if (S.Frobnicated == 0) return;", false},
+      {"if (S.Frobnicated <= 0 || S.Frobnicated != 2) return;", false},
+      {"S.Other = S.Frobnicated;", false},
+      {"Local = FSession.Blots.Inner;", false},
+      {"S.Frob();", false},
+      {"Find(Name)->Frobnicated = 1;", true},
+      {"Items[2].Blots = {};", true},
+      {"Frobnicated = 1;  // a local of that name", false},
+      {"// S.Frobnicated = 1;", false},
+      {"Say(\"S.Frobnicated = 1\");", false},
+  };
+  for (const auto& Case : Cases)
+    EXPECT_EQ(!StateWrite(Case.Line, Fields).empty(), Case.Banned) << Case.Line;
+}
+
+TEST(EditPathLayers, NoCodeAboveTheSessionWritesTheSessionsState) {
+  // The lock, the saving flag, the dirty flags and the rest of the session's
+  // state change only through the session's operations.
+  const std::filesystem::path Src(KROMEL_SOURCE_DIR);
+  std::string Header;
+  ASSERT_TRUE(LoadFileToString((Src / "session" / "session_core.h").string(), Header));
+  const std::set<std::string> Fields = StateFields(Header);
+  EXPECT_GE(Fields.size(), 5u);
+  int32_t Read = 0;
+  for (const char* Folder : {"app", "widgets", "windows"}) {
+    for (const auto& E : std::filesystem::recursive_directory_iterator(Src / Folder)) {
+      const std::string Ext = E.path().extension().string();
+      if (Ext != ".cpp" && Ext != ".h") continue;
+      std::string Text;
+      ASSERT_TRUE(LoadFileToString(E.path().string(), Text));
+      ++Read;
+      EXPECT_EQ(StateWrite(Text, Fields), "") << E.path();
     }
   }
   EXPECT_GT(Read, 20);

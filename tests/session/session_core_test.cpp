@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "controls/binary_preset.h"
+#include "platform/main_thread.h"
 #include "session/session_core.h"
 #include "session/terminal_progress.h"
 #include "session_test_support.h"
@@ -184,6 +185,50 @@ TEST_F(SessionTest, FailingHandlerLeavesNoLockPauseOrBlockBehind) {
   S.UpdateImage(true, true);
   EXPECT_GT(S.CalculationCount(), Before);  // the first update may also finish now
   EXPECT_FALSE(S.LutCalculator->Paused);
+}
+
+// Counts the views' requests to show the result.
+class TResultView : public TSessionView {
+ public:
+  int32_t Shown = 0;
+  void ShowResult() override { ++Shown; }
+};
+
+TEST_F(SessionTest, UpdateImageShowsTheResultWhenAskedAndRunsNothingQueuedInside) {
+  TResultView View;
+  TKromelSession S{&View, nullptr, 17};
+  S.Show();
+  DrainMainThreadCalls();
+  const struct {
+    bool ShowResult, Sync;
+  } Cases[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(std::to_string(Case.ShowResult) + " " + std::to_string(Case.Sync));
+    const int32_t Shown = View.Shown;
+    // The calculator idle and held, so that nothing but the update itself
+    // could run what is queued.
+    S.LutCalculator->PauseUntilIdle();
+    const int64_t Runs = S.CalculationCount();
+    // An event queued before: it runs at the main thread's next drain, not
+    // in the middle of the update.
+    bool Ran = false;
+    PostToMainThread([&Ran] { Ran = true; });
+    S.UpdateImage(Case.ShowResult, Case.Sync);
+    EXPECT_FALSE(Ran);
+    EXPECT_EQ(View.Shown, Shown + (Case.ShowResult ? 1 : 0));
+    EXPECT_EQ(S.CalculationCount(), Runs + (Case.Sync ? 1 : 0));
+    S.LutCalculator->Unpause();
+    DrainMainThreadCalls();
+    EXPECT_TRUE(Ran);
+  }
+  // Under the update lock nothing is asked of the views.
+  const int32_t Shown = View.Shown;
+  {
+    TKromelSession::TUpdateLock Lock(S);
+    S.UpdateImage(true, false);
+  }
+  EXPECT_EQ(View.Shown, Shown);
+  S.Close();
 }
 
 }  // namespace

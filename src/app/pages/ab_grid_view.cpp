@@ -364,7 +364,7 @@ void TABGridView::AddMenus(QMenuBar* Bar) {
   Check(N_("Color Chart points"), {}, false, [this](bool On) {
     TKromelSession& S = FPage.PageContext().Session;
     FPage.PageContext().GridView.ChartPoints = On;
-    S.Dirty.CLDistributionDirty = true;
+    S.BackgroundStale(TBackground::CLDistribution);
     RequestDistribution();
     for (TDotGridEditorWidget* B : FBoxes) B->update();
   });
@@ -631,7 +631,7 @@ void TABGridView::RequestDistribution() {
   TKromelSession& S = FPage.PageContext().Session;
   const TDotGridEditorWidget& B = *FBoxes[0];
   if (B.width() <= 0 || B.height() <= 0) return;
-  S.Dirty.ABDistributionDirty = false;
+  S.BackgroundDrawn(TBackground::ABDistribution);
   // Drawn in device pixels; the image is read on the worker.
   const TPaintScale Scale = B.PaintScale();
   TABDistributionInput In;

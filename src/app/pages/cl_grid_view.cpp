@@ -343,7 +343,7 @@ void TCLGridView::RequestDistribution() {
   const TDotGridEditor& E = FGrids[0]->Model;
   FShown = Wanted();
   if (FShown.Width <= 2 || FShown.Height <= 2) return;
-  FSession.Dirty.CLDistributionDirty = false;
+  FSession.BackgroundDrawn(TBackground::CLDistribution);
   // Drawn in device pixels; the image is read on the worker.
   const TPaintScale Scale = FGrids[0]->PaintScale();
   TCLDistributionInput In;

@@ -694,7 +694,7 @@ void TCurvesView::LutCalculated(bool Succeeded) {
   FHistogramTimer->start(150);
 }
 
-void TCurvesView::SourceImageChanged() { FPage.Session().Dirty.CurvesHistogramsDirty = true; }
+void TCurvesView::SourceImageChanged() { FPage.Session().BackgroundStale(TBackground::CurvesHistograms); }
 
 void TCurvesView::RefreshHistograms() {
   // Measured off the main thread; the boxes redraw when they arrive.

@@ -277,7 +277,7 @@ void TMaskView::PresetEdited(const TPresetEdit& Edit) {
   }
 }
 
-void TMaskView::SourceImageChanged() { FPage.Session().Dirty.MaskHistogramDirty = true; }
+void TMaskView::SourceImageChanged() { FPage.Session().BackgroundStale(TBackground::MaskHistogram); }
 
 void TMaskView::RefreshHistograms() {
   FPage.UpdateHistogram();
@@ -316,7 +316,7 @@ void TMaskView::showEvent(QShowEvent* Event) {
 void TMaskView::resizeEvent(QResizeEvent* Event) {
   TPageView::resizeEvent(Event);
   // A new size raises the histograms' flag; the pictures follow now.
-  FPage.Session().Dirty.MaskHistogramDirty = true;
+  FPage.Session().BackgroundStale(TBackground::MaskHistogram);
   UpdateBackgrounds();
   UpdateHSLImage();
 }

@@ -131,8 +131,12 @@ void TPageSet::PickerMoved() {
     }
 }
 
-void TPageSet::PresetEdited(const TPresetEdit& Edit) {
-  for (auto& [Id, Page] : FPages) Page->PresetEdited(Edit);
+TPageSet::TPageSet(TPageContext& Context) : Context(Context) { Context.Session.Subscribe(&FHearing); }
+
+TPageSet::~TPageSet() { Context.Session.Unsubscribe(&FHearing); }
+
+void TPageSet::THearing::PresetEdited(const TPresetEdit& Edit) {
+  for (auto& [Id, Page] : FSet.FPages) Page->PresetEdited(Edit);
 }
 
 }  // namespace kromel

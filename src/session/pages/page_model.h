@@ -17,6 +17,7 @@
 #include "controls/main_controls.h"
 #include "session/control_listeners.h"
 #include "session/pages/grid_overlay.h"
+#include "session/session_core.h"
 #include "session/session_picker.h"
 #include "session/session_tools.h"
 
@@ -139,9 +140,14 @@ class TDraggingPage : public TPageModel {
 };
 
 // The pages of the window in selector order, by id, with the one on show.
+// The set hears the session's edits for as long as it lives, window or
+// not, and hands each to every page's model.
 class TPageSet {
  public:
-  explicit TPageSet(TPageContext& Context) : Context(Context) {}
+  explicit TPageSet(TPageContext& Context);
+  ~TPageSet();
+  TPageSet(const TPageSet&) = delete;
+  TPageSet& operator=(const TPageSet&) = delete;
   TPageContext& Context;
 
   // Page Id's model (a second model for an id replaces nothing: the first
@@ -171,9 +177,20 @@ class TPageSet {
   // The picked colour's markers for the current page (the picker's after
   // colour is the caller's); the curve editors get their markers.
   void PickerMoved();
-  void PresetEdited(const TPresetEdit& Edit);
 
  private:
+  // The session's observer on the set's behalf.
+  class THearing : public TSessionView {
+   public:
+    explicit THearing(TPageSet& Set) : FSet(Set) {}
+
+   protected:
+    void PresetEdited(const TPresetEdit& Edit) override;
+
+   private:
+    TPageSet& FSet;
+  };
+  THearing FHearing{*this};
   std::vector<std::pair<TPageId, std::unique_ptr<TPageModel>>> FPages;
   TPageId FCurrent = TPageId::Window;
 };
