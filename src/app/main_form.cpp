@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "windows/control_persistence.h"
 #include "widgets/guarded.h"
+#include "widgets/scroll_wheel_latch.h"
 #include "app/menu_bar.h"
 #include "app/page_randomize.h"
 #include "app/host_menu.h"
@@ -213,6 +214,7 @@ void TKromelMainForm::BuildForm() {
   ToolsScroll->setFrameShape(QFrame::NoFrame);
   ToolsScroll->setWidgetResizable(true);
   ToolsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  new TScrollWheelLatch(ToolsScroll);
   auto* Tools = new QWidget(ToolsScroll);
   auto* ToolsLayout = new QVBoxLayout(Tools);
   ToolsLayout->setContentsMargins(4, 4, 4, 4);

@@ -39,6 +39,12 @@
 #include "widgets/image_with_zoom.h"
 #include "widgets/style_gui.h"
 #include "widgets/vel_combo_box.h"
+#include "widgets/glyph_scroll_bar.h"
+#include "widgets/scroll_wheel_latch.h"
+#include "platform/clock.h"
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 namespace kromel {
 namespace {
@@ -147,6 +153,55 @@ TEST_F(MainFormShell, DeveloperDumpsAndTheExtendedChannelList) {
   Chord(Qt::Key_H);
   EXPECT_EQ(Channel->ItemsCount(), 23);
   EXPECT_EQ(Last(), "3D HSL");
+  testing::CloseWithoutPrompt(*F);
+}
+
+// The wheel over the tools column: while the column scrolls, a bar that
+// comes under the pointer lets the wheel go on scrolling it; once the column
+// has stood still, the wheel is left to the bar under the pointer.
+TEST_F(MainFormShell, TheWheelScrollsTheToolsColumnUntilItStandsStill) {
+  auto F = Open();
+  F->resize(900, 420);
+  auto* Scroll = F->findChild<QScrollArea*>("ToolsScroll");
+  ASSERT_NE(Scroll, nullptr);
+  auto* Latch = Scroll->findChild<TScrollWheelLatch*>();
+  ASSERT_NE(Latch, nullptr);
+  TManualClock Clock;
+  Latch->Clock = &Clock;
+  QCoreApplication::processEvents();
+  QScrollBar* Column = Scroll->verticalScrollBar();
+  ASSERT_GT(Column->maximum(), 0);
+  TGlyphScrollBar* Bar = nullptr;
+  for (TGlyphScrollBar* B : Scroll->widget()->findChildren<TGlyphScrollBar*>())
+    if (B->isVisible() && Bar == nullptr) Bar = B;
+  ASSERT_NE(Bar, nullptr);
+  const auto Wheel = [](QWidget* W) {
+    const QPointF At(W->width() / 2.0, W->height() / 2.0);
+    QWheelEvent E(At, W->mapToGlobal(At), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(W, &E);
+    QCoreApplication::processEvents();
+  };
+  TUndoRedoList& Steps = F->Presets().CurrentUndoList();
+  const int32_t Count = Steps.Count();
+  Clock.Advance(std::chrono::seconds(10));
+  Wheel(Scroll->viewport());
+  const int Scrolled = Column->value();
+  ASSERT_GT(Scrolled, 0);
+  // A notch soon after, with a bar now under the pointer: the column goes on.
+  Clock.Advance(std::chrono::milliseconds(100));
+  const std::string Before = F->Presets().PresetBytes();
+  Wheel(Bar);
+  EXPECT_GT(Column->value(), Scrolled);
+  EXPECT_EQ(Steps.Count(), Count);
+  EXPECT_TRUE(F->Presets().PresetBytes() == Before);
+  // Once it has stood still the wheel is no longer held for it.
+  Clock.Advance(std::chrono::seconds(2));
+  const int Still = Column->value();
+  QWheelEvent Late(QPointF(1, 1), Bar->mapToGlobal(QPointF(1, 1)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+  EXPECT_FALSE(Latch->eventFilter(Bar, &Late));
+  EXPECT_EQ(Column->value(), Still);
   testing::CloseWithoutPrompt(*F);
 }
 
