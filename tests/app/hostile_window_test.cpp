@@ -243,7 +243,7 @@ TEST_F(HostileWindow, PathsNoReaderTakesGiveOneBoxWithTheReason) {
         fs::create_symlink(Special / (Kind + "2" + Ext), File);
         fs::create_symlink(File, Special / (Kind + "2" + Ext));
       } else if (Kind == "locked") {
-        testing::WriteTestPhoto(File.string());
+        WriteText(File.string(), "unseen: the folder may not be searched\n");
         fs::permissions(Special / "locked", fs::perms::none);
       } else if (Kind == "pipe") {
         ASSERT_EQ(mkfifo(File.c_str(), 0600), 0);
