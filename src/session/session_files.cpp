@@ -86,7 +86,9 @@ TLoadOutcome TSessionFiles::LoadAnyFile(const std::string& FileName, bool WarnEx
   const TFileAction Action = FileActionFor(Name);
   // A pipe or a device would hold a loader for good; a loop of links or a
   // folder that may not be searched is said as such.
-  if (Action != TFileAction::Ignore && !CanReadRegularFile(Name, 0)) {
+  // A picture's "*LAST*" name is resolved by the picture loader.
+  const bool PictureLast = UpperAscii(RemoveFileExt(ExtractFileNameW(Name))) == "*LAST*";
+  if (Action != TFileAction::Ignore && !PictureLast && !CanReadRegularFile(Name, 0)) {
     PlatformShowMessage(MissingFileText(Name));
     return TLoadOutcome::Failed;
   }

@@ -131,12 +131,9 @@ bool RunJobWith(const std::function<void(const std::function<bool()>&)>& Wait,
     WakeMainThreadWaiter();
   });
   try {
-    // Calls the job's thread (or one it waits for) makes onto this one are
-    // served between the events, whatever events the wait lets through.
-    Wait([&Done] {
-      DrainMainThreadCalls();
-      return Done.load();
-    });
+    // The wait serves the calls the job's thread (or one it waits for) makes
+    // onto this one; it may ask Done with the call queue locked.
+    Wait([&Done] { return Done.load(); });
   } catch (...) {
   }
   while (!Done.load()) {

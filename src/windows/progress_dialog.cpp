@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/main_thread.h"
 #include "platform/qt/qt_translate.h"
 #include "session/window_shell.h"
 
@@ -159,7 +160,12 @@ void ServeUntil(const std::function<bool()>& Done, QEventLoop::ProcessEventsFlag
   // The tick bounds each wait should the job's end come without an event.
   QTimer Tick;
   Tick.start(20);
-  while (!Done()) QCoreApplication::processEvents(Flags | QEventLoop::WaitForMoreEvents);
+  // Calls other threads make onto this one are served between the events,
+  // whatever events the flags let through.
+  while (!Done()) {
+    DrainMainThreadCalls();
+    QCoreApplication::processEvents(Flags | QEventLoop::WaitForMoreEvents);
+  }
   // What the job posted before it was done (its progress closing) is served
   // before the caller goes on.
   QCoreApplication::sendPostedEvents();

@@ -147,8 +147,10 @@ TEST_F(ChartPanelView, DumpsReadThePlacedChart) {
   DefaultHeadlessSink().Clear();
   F->Shell().FormKeyDown('C', CS);
   const std::string Corners = Tool.Panel.CornerText();
-  ASSERT_EQ(DefaultHeadlessSink().Messages().size(), 2u);
-  EXPECT_EQ(DefaultHeadlessSink().Messages()[1], Corners);
+  // The grey-level table, the knob list, then the chart's corners.
+  ASSERT_EQ(DefaultHeadlessSink().Messages().size(), 3u);
+  EXPECT_EQ(DefaultHeadlessSink().Messages()[0].rfind("RGB: 0 -> L: 0.0 -> RGB: 0", 0), 0u);
+  EXPECT_EQ(DefaultHeadlessSink().Messages()[2], Corners);
   const std::string Clip = QApplication::clipboard()->text().toStdString();
   EXPECT_EQ(Clip, "/CHART:0 /CHARTMATCHMODE:6 /CHARTXY:" + Corners + " \"" + Photo + "\"");
   // The grid elsewhere, then the clipboard's options place it again.

@@ -230,7 +230,8 @@ TEST_F(MainForm, StoredPlacementIsClampedToTheScreenAndKeptAtClose) {
   F->show();
   const QRect Screen = F->screen()->availableGeometry();
   EXPECT_EQ(F->width(), Screen.width());
-  EXPECT_EQ(F->geometry().x(), Screen.width() - 100);
+  // As wide as the screen, so it starts at its left edge.
+  EXPECT_EQ(F->geometry().x(), 0);
   EXPECT_EQ(F->geometry().y(), 15);
   F->resize(640, 480);
   EXPECT_TRUE(F->close());

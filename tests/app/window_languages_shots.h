@@ -20,6 +20,7 @@
 #include <string>
 
 #include "app/colour_match_shots.h"
+#include "app/test_photo.h"
 #include "app/english_left.h"
 #include "app/main_form.h"
 #include "app/main_form_commands.h"
@@ -216,6 +217,13 @@ inline void CheckSmallWindowsInEachLanguage(TKromelMainForm& F, const std::strin
     Look(Progress);
     Progress.End(true);
   });
+  // The spectrum is measured in blocks of 1024 pixels: a picture that holds one.
+  const std::string Wide = (std::filesystem::temp_directory_path() /
+                            ("kromel_spectrum_" + std::to_string(QCoreApplication::applicationPid()) + ".png"))
+                               .string();
+  WriteLargeTestPhoto(Wide, 1100, 700);
+  ASSERT_TRUE(F.LoadAnyFile(Wide));
+  std::filesystem::remove(Wide);
   CheckInEachLanguage(Suite, "image_spectrum", Suffix, [&](const auto& Look) {
     QTimer::singleShot(0, &F, [&] {
       TSampleModalDlg* D = SampleModalDlg();

@@ -220,6 +220,12 @@ TEST_F(SessionTest, UpdateImageShowsTheResultWhenAskedAndRunsNothingQueuedInside
     S.LutCalculator->Unpause();
     DrainMainThreadCalls();
     EXPECT_TRUE(Ran);
+    // The run an update asked for ends before the next case counts: one
+    // still waiting to start would run inside that case's update.
+    while (S.CalculationCount() < Runs + 1) {
+      DrainMainThreadCalls();
+      std::this_thread::yield();
+    }
   }
   // Under the update lock nothing is asked of the views.
   const int32_t Shown = View.Shown;

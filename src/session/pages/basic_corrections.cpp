@@ -182,8 +182,11 @@ bool TBasicCorrections::NeutraliseThroughFade(uint32_t Color, float& AR, float& 
   const double X0[2] = {std::log(double(AR) / AG), std::log(double(AB) / AG)};
   double X[2] = {X0[0], X0[1]};
   double F[2];
+  // A cast beyond the knobs' reach takes the plain pick, whose knobs stop
+  // at their ends, as a colour that needs no fade does.
+  if (!SetKnobs(X)) return true;
   bool Neutral = false;
-  if (SetKnobs(X) && Cast(F)) {
+  if (Cast(F)) {
     double LastX[2] = {X[0], X[1]}, LastF[2] = {F[0], F[1]};
     bool HaveLast = false;
     for (int32_t Round = 0; Round < 40; ++Round) {

@@ -91,7 +91,8 @@ class TBasicCorrections : public TControlListener {
   // AR, AG, AB (measured without the white balance) become the apparent
   // colour whose knobs make Color, run through the input stages with the
   // white balance, grey; false when none within MaxWhiteBalanceOvershoot
-  // does. The knobs are tried on the basic unit and put back.
+  // does. A colour whose own cast is beyond the knobs is left as it was
+  // (true). The knobs are tried on the basic unit and put back.
   bool NeutraliseThroughFade(uint32_t Color, float& AR, float& AG, float& AB);
   void SetMaximum(const std::string& Step, int32_t Color);
 
