@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/special_paths.h"
 #include "support/test_support.h"
 
 extern char** environ;
@@ -251,42 +252,17 @@ TEST_F(HostileFilesRun, PathsNoReaderTakesEndTheRunWithTheReason) {
   const fs::path Special = Dir.File("special");
   fs::create_directories(Special / "locked");
   const bool Root = geteuid() == 0;
-  const struct {
-    const char* Kind;
-    const char* Reason;
-  } Kinds[] = {
-      {"loop", "Too many levels of symbolic links"},
-      {"locked", "Permission denied"},
-      {"pipe", "Not a regular file"},
-      {"folder", "Not a file but a folder: "},
-      {"zero", "Not a regular file"},
-  };
-  const char* Extensions[] = {".png", ".tif", ".dng", ".luc", ".lux", ".cube", ".3dl", ".icc", ".dcp", ".xml",
-                              ".cie", ".txt", ".lub", ".cha", ".aco", ".lrtemplate", ".rtc", ".json", ".acv",
-                              ".copreset"};
   std::vector<TRun> Runs;
   std::vector<std::string> Reasons;
-  for (const auto& K : Kinds) {
+  for (const auto& K : testing::SpecialPathKinds) {
     if (Root && std::string(K.Kind) == "locked") {
       std::cout << "[ SKIPPED  ] the folder that may not be searched: root searches any folder\n";
       continue;
     }
-    for (const char* Ext : Extensions) {
+    for (const char* Ext : testing::SpecialPathExtensions) {
       const std::string Kind = K.Kind;
-      const fs::path File = Kind == "locked" ? Special / "locked" / (std::string("in") + Ext)
-                                             : Special / (Kind + Ext);
-      if (Kind == "loop") {
-        fs::create_symlink(Special / (Kind + "2" + Ext), File);
-        fs::create_symlink(File, Special / (Kind + "2" + Ext));
-      } else if (Kind == "locked") {
-        fs::copy_file(Photo, File);
-      } else if (Kind == "pipe") {
-        ASSERT_EQ(mkfifo(File.c_str(), 0600), 0);
-      } else if (Kind == "folder") {
-        fs::create_directory(File);
-      } else {
-        fs::create_symlink("/dev/zero", File);
-      }
+      const fs::path File = testing::MakeSpecialPath(Special, Kind, Ext, [&](const fs::path& F) { fs::copy_file(Photo, F); });
+      ASSERT_FALSE(File.empty());
       // As what it is, and as the external LUT where it is one.
       for (const bool AsLut : {false, true}) {
         const std::string E = Ext;

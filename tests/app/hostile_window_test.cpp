@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/special_paths.h"
 #include "app/main_form.h"
 #include "app/main_form_commands.h"
 #include "app/test_photo.h"
@@ -215,43 +216,20 @@ TEST_F(HostileWindow, PathsNoReaderTakesGiveOneBoxWithTheReason) {
   const fs::path Special = Dir.File("special");
   fs::create_directories(Special / "locked");
   const bool Root = geteuid() == 0;
-  const struct {
-    const char* Kind;
-    const char* Reason;
-  } Kinds[] = {
-      {"loop", "Too many levels of symbolic links"},
-      {"locked", "Permission denied"},
-      {"pipe", "Not a regular file"},
-      {"folder", "Not a file but a folder: "},
-      {"zero", "Not a regular file"},
-  };
-  const char* Extensions[] = {".png", ".tif", ".dng", ".luc", ".lux", ".cube", ".3dl", ".icc", ".dcp", ".xml",
-                              ".cie", ".txt", ".lub", ".cha", ".aco", ".lrtemplate", ".rtc", ".json", ".acv",
-                              ".copreset"};
   auto F = Open();
   const TWatchdog Watchdog(120);
-  for (const auto& K : Kinds) {
+  for (const auto& K : testing::SpecialPathKinds) {
     const std::string Kind = K.Kind;
     if (Root && Kind == "locked") {
       std::cout << "[ SKIPPED  ] the folder that may not be searched: root searches any folder\n";
       continue;
     }
-    for (const char* Ext : Extensions) {
-      const fs::path File = Kind == "locked" ? Special / "locked" / (std::string("in") + Ext)
-                                             : Special / (Kind + Ext);
-      if (Kind == "loop") {
-        fs::create_symlink(Special / (Kind + "2" + Ext), File);
-        fs::create_symlink(File, Special / (Kind + "2" + Ext));
-      } else if (Kind == "locked") {
-        WriteText(File.string(), "unseen: the folder may not be searched\n");
+    for (const char* Ext : testing::SpecialPathExtensions) {
+      const fs::path File = testing::MakeSpecialPath(Special, Kind, Ext, [&](const fs::path& F) {
+        WriteText(F.string(), "unseen: the folder may not be searched\n");
         fs::permissions(Special / "locked", fs::perms::none);
-      } else if (Kind == "pipe") {
-        ASSERT_EQ(mkfifo(File.c_str(), 0600), 0);
-      } else if (Kind == "folder") {
-        fs::create_directory(File);
-      } else {
-        fs::create_symlink("/dev/zero", File);
-      }
+      });
+      ASSERT_FALSE(File.empty());
       SCOPED_TRACE(File.string());
       const_cast<TWatchdog&>(Watchdog).Case(File.string());
       const TState Before = StateOf(*F);
