@@ -24,8 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     FUZZ_CHECK(R.Folder.size() <= 255 && R.Url.size() <= 255 && R.InputCurve.size() <= 32);
     FUZZ_CHECK(R.LutName.empty() || R.LutName.back() != '\\');
   }
-  if (List.size() == 1 && (List[0].Id == -404 || List[0].Id == 0))
-    FUZZ_CHECK(List[0].LutName == "Error connecting to database" || List[0].Id == 0);
 
   const TLutStorageLoginReply Login = ReadLutStorageLoginReply(Text);
   FUZZ_CHECK(Login.Code <= 0);

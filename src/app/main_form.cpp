@@ -50,14 +50,13 @@
 #include "app/pages/page_view.h"
 #include "app/main_form_wiring.h"
 #include "fileio/file_dialogs.h"
-#include "fileio/image_files.h"
-#include "fileio/raw_files.h"
 #include "foundation/error_sink.h"
 #include "platform/main_thread.h"
 #include "platform/message_sink.h"
 #include "platform/prompt.h"
 #include "platform/translate.h"
 #include "platform/folders.h"
+#include "session/command_line_passes.h"
 #include "session/window_commands.h"
 #include "session/save_names.h"
 #include "session/pages/switch_steps.h"
@@ -403,8 +402,7 @@ void TKromelMainForm::showEvent(QShowEvent* Event) {
                             [](const std::string& F) { return FileActionFor(F) != TFileAction::Picture; });
       for (const std::string& F : Files) {
         // As on a line with options: a picture after the first becomes the reference.
-        const bool Second = FSession->Image.Width > 0 && (IsFreeImageFileExtension(F) || IsRawFileExtension(F));
-        if (Second) {
+        if (OpensAsReference(FSession->Image.Width > 0, F)) {
           if (FWiring->LoadReference(F)) UpdateCaption();
         } else
           LoadAnyFile(F);

@@ -45,23 +45,21 @@ void TLUTCalculator::Request() {
 }
 
 bool TLUTCalculator::WaitIdle(const TClock::TTimePoint* Deadline) {
-  {
-    std::lock_guard<std::mutex> Guard(FLock);
-    Paused = true;
-  }
-  for (;;) {
-    {
-      std::unique_lock<std::mutex> Guard(FLock);
-      if (!Busy) return true;
-    }
+  std::unique_lock<std::mutex> Guard(FLock);
+  Paused = true;
+  while (Busy) {
     // Only while a run is busy: its hand-over may be waiting in the queue.
-    if (IsMainThread()) DrainMainThreadCalls();
-    std::unique_lock<std::mutex> Guard(FLock);
-    if (!Busy) return true;
+    if (IsMainThread()) {
+      Guard.unlock();
+      DrainMainThreadCalls();
+      Guard.lock();
+      if (!Busy) break;
+    }
     if (Deadline != nullptr && FClock.Now() >= *Deadline) return false;
     // Real time: the main thread's queued calls are served between waits.
     FWake.wait_for(Guard, PauseStep);
   }
+  return true;
 }
 
 bool TLUTCalculator::Pause(std::chrono::milliseconds Timeout) {

@@ -14,11 +14,6 @@ namespace kromel {
 
 std::string TranslateCurveMessage(const char* Text) { return Text; }
 
-bool WholeFiniteNumber(std::string_view S) {
-  double V = 0;
-  return ParseFiniteNumber(S, V);
-}
-
 bool CurveFileNumber(std::string_view S, double Lo, double Hi, double& Value) {
   return ParseNumberInRange(S, Lo - (Hi - Lo), Hi + (Hi - Lo), Value);
 }

@@ -17,9 +17,6 @@ std::string TranslateCurveMessage(const char* Text);
 // Text with its first "%d" replaced by Number and then its first "%s" by Name.
 std::string FormatCurveMessage(const std::string& Text, int64_t Number, const std::string& Name);
 
-// True when S, blanks and line ends around it aside, is one finite number
-// and nothing else ("0.5", "-1e3", ".25"; not "nan", "1e999", "0.5x", "").
-bool WholeFiniteNumber(std::string_view S);
 // A number of a curve file whose scale runs Lo..Hi: the same grammar, and
 // at most the scale's span beyond either end (such values are clamped as
 // the format says; "1e300" or "-2147483649" is damage, not a clamp).

@@ -38,8 +38,9 @@ bool LoadRTCCurve(const std::string& FileName, TEnvelopeDots& Curve) {
     if (View.size() <= 2 || View[0] < '0' || View[0] > '9') continue;
     const std::string Line(View);
     // A point line cut short or holding no number: the file is damaged.
-    if (CountWords(Line) < 2 || !WholeFiniteNumber(GetWord(Line, 0)) ||
-        !WholeFiniteNumber(GetWord(Line, 1))) {
+    double Unused = 0;
+    if (CountWords(Line) < 2 || !ParseFiniteNumber(GetWord(Line, 0), Unused) ||
+        !ParseFiniteNumber(GetWord(Line, 1), Unused)) {
       ReportDamagedCurveFile(FileName);
       return false;
     }

@@ -220,12 +220,19 @@ bool LoadFileToBuffer(const std::string& FileName, std::vector<uint8_t>& Buffer,
       if (Want >= 1 && static_cast<uint64_t>(MaxSize) <= SIZE_MAX) {
         Buffer.assign(static_cast<std::size_t>(MaxSize), 0);
         std::size_t Got = 0;
+        errno = 0;
         Ok = ReadAll(Fd, reinterpret_cast<char*>(Buffer.data()), static_cast<std::size_t>(Want), Got) &&
              Got == static_cast<std::size_t>(Want);
+        if (!Ok) GReadFailure = errno != 0 ? errno : EIO;  // a read error, or a file cut short meanwhile
+      } else {
+        GReadFailure = EIO;  // empty, or more than memory can address
       }
     } catch (const std::bad_alloc&) {
+      GReadFailure = ENOMEM;
       Ok = false;
     }
+  } else {
+    GReadFailure = errno;
   }
   close(Fd);
   if (!Ok) Buffer = {};

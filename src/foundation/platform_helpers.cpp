@@ -15,6 +15,7 @@
 #include "foundation/paths.h"
 #include "platform/folders.h"
 #include "platform/message_sink.h"
+#include "platform/system_error_text.h"
 #include "platform/process_runner.h"
 #include "platform/prompt.h"
 #include "platform/ui_state.h"
@@ -299,7 +300,7 @@ bool CopyFileBlocks(const std::string& Source, const std::string& Dest) {
   if (!Ok) {
     int Code = Out.ErrorCode() ? Out.ErrorCode() : ReadError;
     Out.Discard();
-    PlatformShowMessage(std::string("Error: ") + std::strerror(Code ? Code : EIO));
+    PlatformShowMessage(std::string("Error: ") + SystemErrorText(Code ? Code : EIO));
   }
   return Ok;
 }

@@ -188,6 +188,8 @@ std::size_t AfterClosingTag(const std::string& XML, const std::string& Name, std
 
 std::string TagName(const std::string& Tag) { return Tag.substr(0, Tag.find(' ')); }
 
+}  // namespace
+
 std::string TrimControls(const std::string& S) {
   std::size_t B = 0;
   std::size_t E = S.size();
@@ -195,8 +197,6 @@ std::string TrimControls(const std::string& S) {
   while (E > B && static_cast<unsigned char>(S[E - 1]) <= 32) --E;
   return S.substr(B, E - B);
 }
-
-}  // namespace
 
 std::string GetValueAfter(const std::string& Text, const std::string& Key) {
   return ValueAfter(Text, Key, false, true, TBackslash::Ordinary, StopsAt(" \n&<"));

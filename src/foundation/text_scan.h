@@ -24,6 +24,8 @@ std::string GetLineAfterW(const std::string& Text, const std::string& Key);   //
 std::string GetValueAfterCI(const std::string& Text, const std::string& Key); // stops: blank LF <
 std::string GetAttributeValueAfter(const std::string& Text, const std::string& Key);  // stops: > LF " <
 float GetFloatAfter(const std::string& Text, const std::string& Key);         // 0 when empty
+// S without the control characters and blanks at both ends.
+std::string TrimControls(const std::string& S);
 // The N-th blank-separated word; LF or "<" ends the words.
 std::string GetWordN(const std::string& Text, int32_t N);
 

@@ -51,7 +51,6 @@ public:
   int ErrorCode() const { return FError; }
   // True when the target exists but is not a regular file (a named pipe, a
   // device, a socket): it is refused, never replaced.
-  bool TargetNotRegular() const { return FNotRegular; }
   // What follows a failure's message: ": not a regular file" or ": " and
   // the system's reason; empty when the writer has not failed.
   std::string FailureSuffix() const;

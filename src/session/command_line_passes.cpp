@@ -117,6 +117,10 @@ bool IsDebugSwitchArgument(int32_t I, const std::string& Arg) {
   return A == "DEBUG" || A == "DEBUG.TXT";
 }
 
+bool OpensAsReference(bool ImageLoaded, const std::string& FileName) {
+  return ImageLoaded && (IsFreeImageFileExtension(FileName) || IsRawFileExtension(FileName));
+}
+
 int32_t ClampExportLutSize(int32_t N) { return N < 17 ? 17 : (N > 256 ? 256 : N); }
 
 TCommandLinePasses::TCommandLinePasses(std::vector<std::string> Args) : FArgs(std::move(Args)) {
@@ -191,7 +195,7 @@ void TCommandLinePasses::ProcessLoading(TCommandLineHost& Host) {
     const TMessageCommand Command;
     if (U == "IMAGEFROMPS")
       Host.LoadImageFromHostApplication();
-    else if (Host.ImageLoaded() && (IsFreeImageFileExtension(Arg) || IsRawFileExtension(Arg)))
+    else if (OpensAsReference(Host.ImageLoaded(), Arg))
       Host.LoadReferencePicture(Arg);
     else
       Host.LoadAnyFile(Arg);

@@ -111,5 +111,8 @@ bool CommandLineNumber(const std::string& Text, double& Value);
 bool IsDebugSwitchArgument(int32_t I, const std::string& Arg);
 // The LUT size "/LUTSIZE:" sets: 17..256.
 int32_t ClampExportLutSize(int32_t N);
+// A file named at start opens as the reference: a picture while the work
+// image is loaded already.
+bool OpensAsReference(bool ImageLoaded, const std::string& FileName);
 
 }  // namespace kromel

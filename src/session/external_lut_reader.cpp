@@ -46,11 +46,9 @@ constexpr double D50ToD65[9] = {0.9555766, -0.0230393, 0.0631636, -0.0282895, 1.
 bool FormableMatrix(const double (&M)[9]) {
   for (double V : M)
     if (!std::isfinite(V)) return false;
-  const double Det = M[0] * (M[4] * M[8] - M[5] * M[7]) - M[1] * (M[3] * M[8] - M[5] * M[6]) +
-                     M[2] * (M[3] * M[7] - M[4] * M[6]);
   TChannelMixerParams P;
   std::copy(M, M + 9, P.Matrix);
-  return std::fabs(Det) > 1e-6 && ChannelMixerConditionNumber(P) <= ChannelMixerMaxCondition;
+  return std::fabs(ChannelMixerDeterminant(P)) > 1e-6 && ChannelMixerConditionNumber(P) <= ChannelMixerMaxCondition;
 }
 
 constexpr int32_t ChannelsSwitch = 0;

@@ -97,6 +97,13 @@ std::string HttpReplyText(const std::string& Body) {
   return Out;
 }
 
+bool IsHttpsUrl(const std::string& Url) {
+  if (Url.size() < 8) return false;
+  std::string Scheme = Url.substr(0, 8);
+  for (char& C : Scheme) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+  return Scheme == "https://";
+}
+
 std::string PercentEncode(const std::string& Value) {
   static const char Hex[] = "0123456789ABCDEF";
   std::string Out;
@@ -211,12 +218,6 @@ int TransferProgress(void* User, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
   return (T->Stop != nullptr && *T->Stop && (*T->Stop)()) ? 1 : 0;
 }
 
-bool IsHttpsUrl(const std::string& Url) {
-  if (Url.size() < 8) return false;
-  std::string Scheme = Url.substr(0, 8);
-  for (char& C : Scheme) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
-  return Scheme == "https://";
-}
 
 THttpReply PerformWith(const THttpOptions& Options, THttpTimer& Timer, const THttpRequest& Request,
                        std::chrono::milliseconds Timeout, const THttpTimer::TStop& Stop) {
@@ -298,6 +299,7 @@ THttpReply PerformWith(const THttpOptions& Options, THttpTimer& Timer, const THt
       Reply.Body = std::move(T.Body);
     } else if (T.TooBig) {
       Reply.Error = "Reply too large";
+      Reply.TooLarge = true;
     } else if (Result == CURLE_ABORTED_BY_CALLBACK) {
       Reply.Error = "Cancelled";
     } else {
@@ -319,7 +321,8 @@ THttpReply GetWithRetriesWith(const THttpOptions& Options, THttpTimer& Timer,
   THttpReply Reply;
   for (int Attempt = 1;; ++Attempt) {
     Reply = PerformWith(Options, Timer, Request, Timeout, Stop);
-    if (Reply.Complete || Attempt >= 3 || !IsHttpsUrl(Request.Url)) break;
+    // A refused address or a reply over the cap would come the same again.
+    if (Reply.Complete || Reply.TooLarge || Attempt >= 3 || !IsHttpsUrl(Request.Url)) break;
     if (!Timer.Sleep(std::chrono::milliseconds(500 * Attempt), Stop)) break;
     if (DoubleTimeout) Timeout *= 2;
   }
@@ -476,7 +479,7 @@ bool THttpRequests::HTTPGetInThread(const std::string& Url, THTTPTextCallback Ca
         Callback(Url + HTTPResultSeparator + ResultText);
       } catch (...) {
         LogAppendTimestamped("Exceptions.log", "HTTPGetThread exception in callback " + UrlForLog(Url));
-        PlatformShowMessage("Exception in Callback for url " + Url);
+        PlatformShowMessage("Exception in Callback for url " + UrlForLog(Url));
       }
     });
   });
@@ -508,7 +511,7 @@ bool THttpRequests::HTTPGetBytesInThread(const std::string& Url, THTTPStreamCall
         Callback(PercentDecode(Url), Stream);
       } catch (...) {
         LogAppendTimestamped("Exceptions.log", "HTTPGetThread exception in CallbackFile");
-        PlatformShowMessage("Exception in Callback for url " + Url);
+        PlatformShowMessage("Exception in Callback for url " + UrlForLog(Url));
       }
     });
   });
@@ -551,12 +554,12 @@ bool THttpRequests::StartJSON(const std::string& Url, const std::string& HeaderT
       if (Core->Stopping.load() || !Owner.Alive()) return;
       if (Json == nullptr && ReplyText.find("banned") != std::string::npos &&
           ReplyText.find("banned") > 0)
-        PlatformShowMessage(Text + "Banned!\n" + PlainServerText(ReplyText));
+        PlatformShowMessage(UrlForLog(Url) + "Banned!\n" + PlainServerText(ReplyText));
       try {
         Callback(Text, Json.get());
       } catch (...) {
         LogAppendTimestamped("Exceptions.log", "HTTPGetJSONThread exception: Can't create a new thread " + UrlForLog(Url));
-        PlatformShowMessage("Exception in Callback for url " + Url);
+        PlatformShowMessage("Exception in Callback for url " + UrlForLog(Url));
       }
     });
   });
@@ -603,7 +606,7 @@ bool THttpRequests::StartSend(const std::string& Url, const std::string& HeaderL
         Callback(Text);
       } catch (...) {
         LogAppendTimestamped("Exceptions.log", "HTTPSendThread exception in callback " + UrlForLog(Url));
-        PlatformShowMessage("Exception in THTTPSendThread.SendCallback: " + Url);
+        PlatformShowMessage("Exception in THTTPSendThread.SendCallback: " + UrlForLog(Url));
         PlatformShowMessage("Exception in THTTPSendThread.SendCallback: " +
                             PlainServerText(Text.substr(0, 100)));
       }
@@ -675,7 +678,7 @@ bool THttpRequests::HTTPGetJSONToCallback(const std::string& Url, const THTTPJSO
   const std::string Text = HttpReplyText(Reply.Body);
   const auto Json = ParseJsonObject(Text, false);
   if (Json == nullptr && Text.find("banned") != std::string::npos && Text.find("banned") > 0)
-    PlatformShowMessage(Url + "Banned!\n" + PlainServerText(Text));
+    PlatformShowMessage(UrlForLog(Url) + "Banned!\n" + PlainServerText(Text));
   return Callback ? Callback(Url, Json.get()) : false;
 }
 

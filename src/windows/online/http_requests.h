@@ -46,6 +46,8 @@ std::string PlainServerText(const std::string& Text);
 std::string HttpReplyText(const std::string& Body);
 // Every byte outside A-Z a-z 0-9 "-._~" as %XX (upper-case hex).
 std::string PercentEncode(const std::string& Value);
+// The address's scheme is https:// (letters in any case).
+bool IsHttpsUrl(const std::string& Url);
 // %XX sequences decoded ("+" stays).
 std::string PercentDecode(const std::string& Text);
 
@@ -109,6 +111,8 @@ struct THttpReply {
   std::string Body;
   // Why it is not complete.
   std::string Error;
+  // The body went over MaxHttpReplyBytes.
+  bool TooLarge = false;
   bool Ok200() const { return Complete && Status == 200; }
 };
 

@@ -14,6 +14,7 @@
 #include "foundation/number_format.h"
 #include "foundation/paths.h"
 #include "foundation/text_scan.h"
+#include "foundation/text_tokens.h"
 #include "lut/lut.h"
 #include "lut/lut_chunks.h"
 #include "platform/folders.h"
@@ -33,14 +34,6 @@ std::string Cut(const std::string& S, std::size_t Max) {
   std::size_t N = Max;
   while (N > 0 && (static_cast<unsigned char>(S[N]) & 0xC0) == 0x80) --N;
   return S.substr(0, N);
-}
-
-// Control characters and blanks off both ends.
-std::string Trim(const std::string& S) {
-  std::size_t B = 0, E = S.size();
-  while (B < E && static_cast<unsigned char>(S[B]) <= 32) ++B;
-  while (E > B && static_cast<unsigned char>(S[E - 1]) <= 32) --E;
-  return S.substr(B, E - B);
 }
 
 bool ParseInt(const std::string& S, int32_t& Value) {
@@ -69,12 +62,6 @@ std::vector<std::string> SplitLines(const std::string& Text) {
   return Lines;
 }
 
-std::string ReplaceAll(std::string S, const std::string& From, const std::string& To) {
-  for (std::size_t P = S.find(From); P != std::string::npos; P = S.find(From, P + To.size()))
-    S.replace(P, From.size(), To);
-  return S;
-}
-
 std::string StringField(const std::string& Line, const char* Key) {
   return GetJSONStringAfter(Line, std::string(",\"") + Key + "\":\"");
 }
@@ -95,7 +82,7 @@ void LutStorageParseLutList(TOnlineLutRecordArray& List, const std::string& Repl
     List = {ErrorEntry(-404)};
     return;
   }
-  const std::vector<std::string> Lines = SplitLines(ReplaceAll(Reply, "},{", "\r"));
+  const std::vector<std::string> Lines = SplitLines(StringReplaceW(Reply, "},{", "\r", true));
   List.assign(Lines.size(), TOnlineLutRecord());
   std::size_t I = 0;
   try {
@@ -193,7 +180,7 @@ bool TLutStorageClient::Configured() const {
     PlatformShowMessage(NoOnlineLibraryText());
     return false;
   }
-  if (Base.size() < 9 || UpperAscii(Base.substr(0, 8)) != "HTTPS://") {
+  if (Base.size() < 9 || !IsHttpsUrl(Base)) {
     PlatformShowMessage(HttpsOnlyText() + PlainServerText(Base));
     return false;
   }
@@ -213,11 +200,23 @@ std::string TLutStorageClient::LutStorageSessionValue(const std::string& Item, b
   return LutStorageHmac(FPrefs.LutStorageKey, Session + Item);
 }
 
+std::string TLutStorageClient::SignedQuery(const std::string& Item, const std::string& Email) const {
+  bool EmptyEmail = false;
+  const std::string Value = LutStorageSessionValue(Item, EmptyEmail);
+  return "email=" + (EmptyEmail ? std::string() : PercentEncode(Email)) + "&session=" + Value;
+}
+
+std::string TLutStorageClient::LutLoadUrl(const std::string& Before, int32_t Id, const std::string& After,
+                                          const std::string& Email) const {
+  const std::string Item = std::to_string(Id);
+  return EndpointUrl("lutload.php") + "?" + Before + "id=" + Item + After + "&" + SignedQuery(Item, Email);
+}
+
 bool TLutStorageClient::LutStorageLogin(const std::string& Email, const std::string& Password, bool ShowErrors,
                                         const TStop& Stop) {
   if (!Configured()) return false;
-  const std::string E = PercentEncode(Trim(Email));
-  const std::string P = PercentEncode(Trim(Password));
+  const std::string E = PercentEncode(TrimControls(Email));
+  const std::string P = PercentEncode(TrimControls(Password));
   if (E.empty()) {
     PlatformShowMessage(_("Can't login: email is empty. Please contact support about that problem"));
     return false;
@@ -263,16 +262,11 @@ bool TLutStorageClient::LutStorageRequestPreview(int32_t Id, const std::string& 
                                                  THTTPStreamCallback LutCallback, THTTPStreamCallback IconCallback,
                                                  const TLifeWatch& Owner) {
   if (!Configured()) return false;
-  bool EmptyEmail = false;
-  const std::string Value = LutStorageSessionValue(std::to_string(Id), EmptyEmail);
-  const std::string E = EmptyEmail ? "" : PercentEncode(Email);
   if (Id < 0)
-    return FHttp.HTTPGetBytesInThread(EndpointUrl("luticon.php") + "?folder=" + PercentEncode(Folder) +
-                                          "&email=" + E + "&session=" + Value,
+    return FHttp.HTTPGetBytesInThread(EndpointUrl("luticon.php") + "?folder=" + PercentEncode(Folder) + "&" +
+                                          SignedQuery(std::to_string(Id), Email),
                                       std::move(IconCallback), Owner);
-  return FHttp.HTTPGetBytesInThread(
-      EndpointUrl("lutload.php") + "?id=" + std::to_string(Id) + "&email=" + E + "&session=" + Value,
-      std::move(LutCallback), Owner);
+  return FHttp.HTTPGetBytesInThread(LutLoadUrl("", Id, "", Email), std::move(LutCallback), Owner);
 }
 
 std::unique_ptr<TMemoryStream> TLutStorageClient::Download(const std::string& Url, const TStop& Stop) {
@@ -284,21 +278,13 @@ std::unique_ptr<TMemoryStream> TLutStorageClient::Download(const std::string& Ur
 std::unique_ptr<TMemoryStream> TLutStorageClient::LutStorageDownloadLut(int32_t Id, const std::string& Email,
                                                                         const TStop& Stop) {
   if (!Configured()) return nullptr;
-  bool EmptyEmail = false;
-  const std::string Value = LutStorageSessionValue(std::to_string(Id), EmptyEmail);
-  return Download(EndpointUrl("lutload.php") + "?id=" + std::to_string(Id) + "&email=" +
-                      (EmptyEmail ? "" : PercentEncode(Email)) + "&session=" + Value,
-                  Stop);
+  return Download(LutLoadUrl("", Id, "", Email), Stop);
 }
 
 std::unique_ptr<TMemoryStream> TLutStorageClient::LutStorageDownloadPreset(int32_t Id, const std::string& Email,
                                                                            const TStop& Stop) {
   if (!Configured()) return nullptr;
-  bool EmptyEmail = false;
-  const std::string Value = LutStorageSessionValue(std::to_string(Id), EmptyEmail);
-  return Download(EndpointUrl("lutload.php") + "?id=" + std::to_string(Id) + "&preset=1&email=" +
-                      (EmptyEmail ? "" : PercentEncode(Email)) + "&session=" + Value,
-                  Stop);
+  return Download(LutLoadUrl("", Id, "&preset=1", Email), Stop);
 }
 
 bool TLutStorageClient::LutStorageLoadLut(int32_t Id, const std::string& Email, T3DLut& Lut, const TStop& Stop) {
@@ -318,11 +304,8 @@ bool TLutStorageClient::LutStorageLoadLut(int32_t Id, const std::string& Email, 
 
 bool TLutStorageClient::LutStorageDeleteLut(int32_t Id, const std::string& Email, const TStop& Stop) {
   if (!Configured()) return false;
-  bool EmptyEmail = false;
-  const std::string Value = LutStorageSessionValue(std::to_string(Id), EmptyEmail);
   THttpRequest R;
-  R.Url = EndpointUrl("lutload.php") + "?method=delete&id=" + std::to_string(Id) + "&email=" +
-          (EmptyEmail ? "" : PercentEncode(Email)) + "&session=" + Value;
+  R.Url = LutLoadUrl("method=delete&", Id, "", Email);
   const THttpReply Reply = FHttp.GetWithRetries(R, Stop);
   if (Stop && Stop()) return false;
   std::string Text = Reply.Complete ? HttpReplyText(Reply.Body) : std::string();
@@ -339,11 +322,11 @@ bool TLutStorageClient::LutStorageDownloadMobileImage(const std::string& Email, 
   const std::string Value = LutStorageHmac(FPrefs.LutStorageKey, FState.Session());
   std::unique_ptr<TMemoryStream> S = FHttp.HTTPGetToStream(
       EndpointUrl("mobileimage.php") + "?email=" + PercentEncode(Email) + "&session=" + Value, Stop);
-  if (S == nullptr || S->Size() > MaxHttpReplyBytes) return false;
+  if (S == nullptr) return false;
   const std::string Bytes = S->Bytes();
   if (Bytes.size() >= 1000) return SaveBufferToFile(FileName, Bytes.data(), int64_t(Bytes.size()));
   if (ShowErrors) {
-    const std::string Text = Trim(Bytes);
+    const std::string Text = TrimControls(Bytes);
     PlatformShowMessage("Failed to load image from the Cloud: " +
                         (Text == "-1" ? std::string("Login incorrect") : PlainServerText(Text)));
   }
@@ -352,12 +335,9 @@ bool TLutStorageClient::LutStorageDownloadMobileImage(const std::string& Email, 
 
 void TLutStorageClient::LutStorageReportUse(int32_t Id, const std::string& Email) {
   if (Id <= 0 || !Configured()) return;
-  bool EmptyEmail = false;
-  const std::string Value = LutStorageSessionValue(std::to_string(Id), EmptyEmail);
   FHttp.HTTPPostJSONInThread(EndpointUrl("lutuse.php"),
-                             "id=" + std::to_string(Id) + "&email=" + (EmptyEmail ? "" : PercentEncode(Email)) +
-                                 "&session=" + Value,
-                             "", nullptr, TLifeWatch());
+                             "id=" + std::to_string(Id) + "&" + SignedQuery(std::to_string(Id), Email), "", nullptr,
+                             TLifeWatch());
 }
 
 std::string TLutStorageClient::LutStorageSubmitBody(const TLutStorageSubmission& D, const std::string& LutBytes,
@@ -370,7 +350,7 @@ std::string TLutStorageClient::LutStorageSubmitBody(const TLutStorageSubmission&
   Field("lutname", D.LutName);
   Field("lutshortname", D.ShortName);
   Field("folder", D.Folder);
-  Field("authorname", Trim(D.AuthorName));
+  Field("authorname", TrimControls(D.AuthorName));
   Field("authoremail", D.Email);
   Field("autotags", D.AutoTags);
   Field("manualtags", D.ManualTags);
@@ -422,18 +402,19 @@ int32_t TLutStorageClient::LutStorageSubmit(const TLutStorageSubmission& D, cons
 bool RunLutStorageJob(const std::function<bool(const std::function<void()>&)>& RunJob, TJobProgress* Progress,
                       const std::string& Label, const std::function<void(const THttpTimer::TStop& Stop)>& Work) {
   bool Cancelled = false;
+  bool Threw = false;
   const auto Job = [&] {
     TJobScope Scope(Progress, Label);
-    Work([&Scope] { return Scope.Cancelled(); });
+    try {
+      Work([&Scope] { return Scope.Cancelled(); });
+    } catch (...) {
+      Threw = true;
+    }
     Cancelled = Scope.Cancelled();
-    Scope.Succeed(!Cancelled);
+    Scope.Succeed(!Cancelled && !Threw);
   };
-  bool Ran = true;
-  if (RunJob)
-    Ran = RunJob(Job);
-  else
-    Job();
-  return Ran && !Cancelled;
+  const bool Ran = RunJob ? RunJob(Job) : (Job(), true);
+  return Ran && !Threw && !Cancelled;
 }
 
 }  // namespace kromel

@@ -89,6 +89,11 @@ class TLutStorageClient {
   // The session value of a request for Item; EmptyEmail tells that the
   // request goes out logged out.
   std::string LutStorageSessionValue(const std::string& Item, bool& EmptyEmail) const;
+  // "email=…&session=…" of a request about Item (no e-mail while logged out).
+  std::string SignedQuery(const std::string& Item, const std::string& Email) const;
+  // lutload.php?<Before>id=<Id><After>&<SignedQuery>.
+  std::string LutLoadUrl(const std::string& Before, int32_t Id, const std::string& After,
+                         const std::string& Email) const;
   // Base address + Endpoint.
   std::string EndpointUrl(const std::string& Endpoint) const;
 
