@@ -323,7 +323,7 @@ TEST_F(HostileFilesRun, AHomeThatTakesNoSettingsIsSaidOnceWithTheReason) {
   Run.Folder = Dir.File("no_home_run");
   fs::create_directories(Run.Folder);
   fs::copy_file(fs::path(KROMEL_FUZZ_CORPUS) / "image_file" / "rgb8.png", Run.Folder / "photo.png");
-  Run.Args = {"photo.png", "-ACTION:EXPORTLUT:out.cube", "-QUIT"};
+  Run.Args = {"photo.png", "/LUTSIZE:17", "-ACTION:EXPORTLUT:out.cube", "-QUIT"};
   Run.MayWrite = {"out.cube"};
   Run.Limit = TimeLimitToStart + TimeLimitPerFile;
   Run.Out = Dir.File("no_home_out.txt");

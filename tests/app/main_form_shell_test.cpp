@@ -164,7 +164,8 @@ TEST_F(MainFormShell, TheWheelScrollsTheToolsColumnUntilItStandsStill) {
   F->resize(900, 420);
   auto* Scroll = F->findChild<QScrollArea*>("ToolsScroll");
   ASSERT_NE(Scroll, nullptr);
-  auto* Latch = Scroll->findChild<TScrollWheelLatch*>();
+  // By name: the latch has no meta-object of its own for findChild to tell it by.
+  auto* Latch = dynamic_cast<TScrollWheelLatch*>(Scroll->findChild<QObject*>("ScrollWheelLatch"));
   ASSERT_NE(Latch, nullptr);
   TManualClock Clock;
   Latch->Clock = &Clock;
@@ -172,8 +173,9 @@ TEST_F(MainFormShell, TheWheelScrollsTheToolsColumnUntilItStandsStill) {
   QScrollBar* Column = Scroll->verticalScrollBar();
   ASSERT_GT(Column->maximum(), 0);
   TGlyphScrollBar* Bar = nullptr;
-  for (TGlyphScrollBar* B : Scroll->widget()->findChildren<TGlyphScrollBar*>())
-    if (B->isVisible() && Bar == nullptr) Bar = B;
+  // The bars by their type (findChild cannot tell it: no meta-object of their own).
+  for (QWidget* W : Scroll->widget()->findChildren<QWidget*>())
+    if (auto* B = dynamic_cast<TGlyphScrollBar*>(W); B != nullptr && B->isVisible() && Bar == nullptr) Bar = B;
   ASSERT_NE(Bar, nullptr);
   const auto Wheel = [](QWidget* W) {
     const QPointF At(W->width() / 2.0, W->height() / 2.0);

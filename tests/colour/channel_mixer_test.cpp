@@ -119,6 +119,42 @@ TEST(ChannelMixer, InversionAndSingularCopies) {
   for (int i = 0; i < 9; ++i) EXPECT_EQ(Kept.Matrix[i], Singular.Matrix[i]);
 }
 
+// The condition number ignores the scale: a tiny well-shaped matrix still
+// inverts, a nearly singular one is refused at any scale, P untouched.
+TEST(ChannelMixer, ConditionedInversionIgnoresTheScale) {
+  const struct {
+    const char* Name;
+    TChannelMixerParams M;
+    bool Inverts;
+  } Cases[] = {
+      {"identity", Identity(), true},
+      {"identity x 0.001", MakeMatrix({0.001, 0, 0, 0, 0.001, 0, 0, 0, 0.001}), true},
+      {"mixed, well shaped", MakeMatrix({0.8, 0.1, 0.1, 0.2, 0.7, 0.1, 0.0, 0.2, 0.8}), true},
+      {"zero row", MakeMatrix({1, 0, 0, 0, 0, 0, 0, 0, 1}), false},
+      {"two equal rows", MakeMatrix({1, 2, 3, 1, 2, 3, 0, 0, 1}), false},
+      {"nearly equal rows x 1000", MakeMatrix({1000, 0, 0, 1000, 0.01, 0, 0, 0, 1000}), false},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TChannelMixerParams P = C.M;
+    EXPECT_EQ(ChannelMixerInvertConditioned(P), C.Inverts);
+    if (!C.Inverts) {
+      EXPECT_FALSE(ChannelMixerConditionNumber(C.M) <= ChannelMixerMaxCondition);
+      EXPECT_TRUE(std::equal(P.Matrix, P.Matrix + 9, C.M.Matrix));
+      continue;
+    }
+    // Any multiple of the identity has condition 3.
+    if (C.M.Matrix[1] == 0 && C.M.Matrix[0] == C.M.Matrix[4]) EXPECT_NEAR(ChannelMixerConditionNumber(C.M), 3.0, 1e-12);
+    // The inverse times the matrix is the identity.
+    for (int R = 0; R < 3; ++R)
+      for (int K = 0; K < 3; ++K) {
+        double Sum = 0;
+        for (int J = 0; J < 3; ++J) Sum += P.Matrix[R * 3 + J] * C.M.Matrix[J * 3 + K];
+        EXPECT_NEAR(Sum, R == K ? 1.0 : 0.0, 1e-9);
+      }
+  }
+}
+
 TEST(ChannelMixer, WhiteBalanceSplitsInputGains) {
   struct TCase {
     TChannelMixerParams M;

@@ -146,7 +146,9 @@ TEST(HttpRequests, ACallbackThatThrowsIsReportedWithoutTheQuery) {
     throw std::runtime_error("window gone");
   }, Owner);
   ASSERT_TRUE(ServeUntil([&] { return Called; }));
-  EXPECT_EQ(Messages.Texts(), std::vector<std::string>{"Exception in Callback for url " + Url});
+  // The box names the address without its query (the e-mail and session value).
+  EXPECT_EQ(Messages.Texts(),
+            std::vector<std::string>{"Exception in Callback for url " + L->BaseUrl() + "lutuse.php"});
   std::ifstream In("Exceptions.log");
   const std::string Log((std::istreambuf_iterator<char>(In)), {});
   std::filesystem::remove("Exceptions.log");
@@ -273,16 +275,20 @@ TEST(HttpRequests, AReplyWhoseOwnerIsGoneNeverCallsBack) {
   };
   auto Window = std::make_unique<TWindow>();
   TWindow* Raw = Window.get();
+  int Calls = 0;
   Http.HTTPGetInThread(L->BaseUrl() + "lutuse.php",
-                       [Raw](const std::string& T) { return Raw->Received = T, true; }, Window->Token);
+                       [Raw, &Calls](const std::string& T) { return ++Calls, Raw->Received = T, true; },
+                       Window->Token);
   Http.HTTPGetBytesInThread(L->BaseUrl() + "luticon.php",
-                            [Raw](const std::string& U, TMemoryStream&) { Raw->Received = U; }, Window->Token);
+                            [Raw, &Calls](const std::string& U, TMemoryStream&) { ++Calls, Raw->Received = U; },
+                            Window->Token);
   // The window closes while the requests are under way.
   Window.reset();
   // The workers end and their hand-overs wait in the main-thread queue.
   ASSERT_TRUE(ServeUntil([&] { return Http.HTTPThreadCount() == 0; }));
   DrainMainThreadCalls();
   EXPECT_GE(L->Requests().size(), 2u);
+  EXPECT_EQ(Calls, 0);
 }
 
 TEST(HttpRequests, ShutdownCancelsStalledRequestsAndJoinsTheirThreads) {
