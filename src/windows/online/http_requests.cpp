@@ -455,6 +455,22 @@ void CannotStart(const std::string& Url) {
   PlatformShowMessage("Can't create a new thread");
 }
 
+// Hands a reply to the main thread, where Deliver runs while the requests
+// and Owner live; what it throws is logged as LogLine and said in Boxes.
+void PostReply(std::shared_ptr<THttpRequests::TCore> Core, TLifeWatch Owner, std::string LogLine,
+               std::vector<std::string> Boxes, std::function<void()> Deliver) {
+  PostToMainThread([Core = std::move(Core), Owner = std::move(Owner), LogLine = std::move(LogLine),
+                    Boxes = std::move(Boxes), Deliver = std::move(Deliver)] {
+    if (Core->Stopping.load() || !Owner.Alive()) return;
+    try {
+      Deliver();
+    } catch (...) {
+      LogAppendTimestamped("Exceptions.log", LogLine);
+      for (const std::string& Box : Boxes) PlatformShowMessage(Box);
+    }
+  });
+}
+
 }  // namespace
 
 bool THttpRequests::HTTPGetInThread(const std::string& Url, THTTPTextCallback Callback,
@@ -473,15 +489,10 @@ bool THttpRequests::HTTPGetInThread(const std::string& Url, THTTPTextCallback Ca
     } catch (...) {
       ResultText = "No internet";
     }
-    PostToMainThread([Core, Owner, Callback, Url, ResultText] {
-      if (Core->Stopping.load() || !Owner.Alive() || !Callback) return;
-      try {
-        Callback(Url + HTTPResultSeparator + ResultText);
-      } catch (...) {
-        LogAppendTimestamped("Exceptions.log", "HTTPGetThread exception in callback " + UrlForLog(Url));
-        PlatformShowMessage("Exception in Callback for url " + UrlForLog(Url));
-      }
-    });
+    PostReply(Core, Owner, "HTTPGetThread exception in callback " + UrlForLog(Url),
+              {"Exception in Callback for url " + UrlForLog(Url)}, [Callback, Url, ResultText] {
+                if (Callback) Callback(Url + HTTPResultSeparator + ResultText);
+              });
   });
   if (!Started && !FCore->Stopping.load()) CannotStart(Url);
   return Started;
@@ -504,16 +515,12 @@ bool THttpRequests::HTTPGetBytesInThread(const std::string& Url, THTTPStreamCall
     } catch (...) {
       Body->clear();
     }
-    PostToMainThread([Core, Owner, Callback, Url, Body] {
-      if (Core->Stopping.load() || !Owner.Alive() || !Callback) return;
-      try {
-        TMemoryStream Stream(*Body);
-        Callback(PercentDecode(Url), Stream);
-      } catch (...) {
-        LogAppendTimestamped("Exceptions.log", "HTTPGetThread exception in CallbackFile");
-        PlatformShowMessage("Exception in Callback for url " + UrlForLog(Url));
-      }
-    });
+    PostReply(Core, Owner, "HTTPGetThread exception in CallbackFile",
+              {"Exception in Callback for url " + UrlForLog(Url)}, [Callback, Url, Body] {
+                if (!Callback) return;
+                TMemoryStream Stream(*Body);
+                Callback(PercentDecode(Url), Stream);
+              });
   });
   if (!Started && !FCore->Stopping.load()) CannotStart(Url);
   return Started;
@@ -550,18 +557,13 @@ bool THttpRequests::StartJSON(const std::string& Url, const std::string& HeaderT
       Json = ParseJsonObject(ReplyText, true);
     }
     const std::string Text = Raised ? std::string("No internet") : Url + (Body.empty() ? "" : "?" + Body);
-    PostToMainThread([Core, Owner, Callback, Text, ReplyText, Json, Url] {
-      if (Core->Stopping.load() || !Owner.Alive()) return;
-      if (Json == nullptr && ReplyText.find("banned") != std::string::npos &&
-          ReplyText.find("banned") > 0)
-        PlatformShowMessage(UrlForLog(Url) + "Banned!\n" + PlainServerText(ReplyText));
-      try {
-        Callback(Text, Json.get());
-      } catch (...) {
-        LogAppendTimestamped("Exceptions.log", "HTTPGetJSONThread exception: Can't create a new thread " + UrlForLog(Url));
-        PlatformShowMessage("Exception in Callback for url " + UrlForLog(Url));
-      }
-    });
+    const std::size_t Banned = Json == nullptr ? ReplyText.find("banned") : std::string::npos;
+    PostReply(Core, Owner, "HTTPGetJSONThread exception: Can't create a new thread " + UrlForLog(Url),
+              {"Exception in Callback for url " + UrlForLog(Url)}, [Callback, Text, Json, Banned, ReplyText, Url] {
+                if (Banned != std::string::npos && Banned > 0)
+                  PlatformShowMessage(UrlForLog(Url) + "Banned!\n" + PlainServerText(ReplyText));
+                Callback(Text, Json.get());
+              });
   });
   if (!Started && !FCore->Stopping.load()) CannotStart(Url);
   return Started;
@@ -600,17 +602,12 @@ bool THttpRequests::StartSend(const std::string& Url, const std::string& HeaderL
     } catch (...) {
       Text = "No internet";
     }
-    PostToMainThread([Core, Owner, Callback, Url, Text] {
-      if (Core->Stopping.load() || !Owner.Alive() || !Callback) return;
-      try {
-        Callback(Text);
-      } catch (...) {
-        LogAppendTimestamped("Exceptions.log", "HTTPSendThread exception in callback " + UrlForLog(Url));
-        PlatformShowMessage("Exception in THTTPSendThread.SendCallback: " + UrlForLog(Url));
-        PlatformShowMessage("Exception in THTTPSendThread.SendCallback: " +
-                            PlainServerText(Text.substr(0, 100)));
-      }
-    });
+    PostReply(Core, Owner, "HTTPSendThread exception in callback " + UrlForLog(Url),
+              {"Exception in THTTPSendThread.SendCallback: " + UrlForLog(Url),
+               "Exception in THTTPSendThread.SendCallback: " + PlainServerText(Text.substr(0, 100))},
+              [Callback, Text] {
+                if (Callback) Callback(Text);
+              });
   });
   if (!Started && !FCore->Stopping.load()) CannotStart(Url);
   return Started;
