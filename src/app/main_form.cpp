@@ -40,6 +40,9 @@
 #include <filesystem>
 
 #include "app/main_form_commands.h"
+#include "app/main_view_context.h"
+#include "app/window_opener.h"
+#include "windows/lut_manager_window.h"
 #include "app/main_form_shell.h"
 #include "session/export_inputs.h"
 #include "session/headless_session.h"
@@ -141,6 +144,7 @@ TPageView* TKromelMainForm::PageView(TPageId Id) const {
 }
 
 TKromelMainForm::TKromelMainForm(TSessionRoot& Root, QWidget* Parent) : QMainWindow(Parent), FRoot(Root) {
+  FViewContext = std::make_unique<TMainViewContext>(*this);
   FSession = FRoot.Session.get();
   FPresets = FRoot.Presets.get();
   FFiles = FRoot.Files.get();
@@ -153,6 +157,8 @@ TKromelMainForm::TKromelMainForm(TSessionRoot& Root, QWidget* Parent) : QMainWin
   FDisplay = std::make_unique<TMainFormDisplay>(*this);
   BuildForm();
   BuildMenus();
+  FWindows = new TWindowOpener(FRoot, *this);
+  FWindows->AddMenus(menuBar());
   FShell = new TMainFormShell(*this);
   // The pages' switches and selectors are drawn by the window's skinner.
   std::vector<QWidget*> Panels(FPageViews.begin(), FPageViews.end());
@@ -167,7 +173,7 @@ TKromelMainForm::TKromelMainForm(TSessionRoot& Root, QWidget* Parent) : QMainWin
   FCommands = new TMainFormCommands(*this);
   for (TPageView* Page : FPageViews) Page->AddMenus(menuBar());
   AddExternalLutMenus(menuBar(), FRoot, this);
-  new TChartTool(*this);
+  new TChartTool(*FViewContext, this);
   AddHostMenus(*this);
   KeepQuitLast(menuBar());
   if (auto* Mixer = dynamic_cast<TChannelMixerView*>(PageView(TPageId::ChannelMixer)))
@@ -257,7 +263,7 @@ void TKromelMainForm::BuildForm() {
     }
     FPageSwitches.push_back(Switch);
     SelectorLayout->addWidget(Cell);
-    TPageView* Page = MakePageView(*Model, Row, FPages);
+    TPageView* Page = MakePageView(*Model, Row, *FViewContext, FPages);
     Page->setObjectName(QString("Page%1").arg(FPageViews.size()));
     FPageIds.push_back(Id);
     FPageViews.push_back(Page);
@@ -707,7 +713,11 @@ void TKromelMainForm::dropEvent(QDropEvent* Event) {
     const std::string F = Url.toLocalFile().toStdString();
     // A folder goes to the LUT manager.
     if (DirectoryExists(F)) {
-      Guarded("FormDropFiles", [&] { FCommands->OpenLutFolder(F.back() == '/' ? F : F + "/"); });
+      Guarded("FormDropFiles", [&] {
+        FWindows->Show("LookManager", true);
+        if (auto* M = dynamic_cast<TLutManagerWindow*>(FWindows->Made("LookManager")))
+          M->OpenFolder(F.back() == '/' ? F : F + "/");
+      });
       continue;
     }
     Guarded("FormDropFiles", [&] { LoadAnyFile(F); });

@@ -30,6 +30,7 @@ class TMainFormDisplay;
 class TMainFormWiring;
 class TMainFormCommands;
 class TLutExportCommand;
+class TWindowOpener;
 struct TLutExportOptions;
 
 class TKromelMainForm : public QMainWindow, public TSessionView, public TPresetRefreshView {
@@ -82,12 +83,16 @@ public:
   TImageWithZoom& Preview() { return *FPreview; }
   // Keyboard, timer, language, history and preferences.
   TMainFormShell& Shell() { return *FShell; }
+  bool HasShell() const { return FShell != nullptr; }
   // Display modes, the separate image window, the signal path.
   TMainFormDisplay& Display() { return *FDisplay; }
   // Tools on the image, picker, analyzer, view colour and reference.
   TMainFormWiring& Wiring() { return *FWiring; }
+  bool HasWiring() const { return FWiring != nullptr; }
   // The File, Edit, Image, View and Window commands and the tool keys.
   TMainFormCommands& Commands() { return *FCommands; }
+  // The window catalogue's windows: menus, forms, opening, the cycle.
+  TWindowOpener& Windows() { return *FWindows; }
   // "Export 3DLUT...": the save dialog, the options, the export.
   TLutExportCommand& LutExport() { return *FLutExport; }
   // The View menu's item of a view mode.
@@ -149,6 +154,7 @@ private:
   TImageWithZoom* FPreview = nullptr;
   TMainFormShell* FShell = nullptr;
   TMainFormCommands* FCommands = nullptr;  // a child QObject
+  TWindowOpener* FWindows = nullptr;       // a child QObject
   QStackedWidget* FPages = nullptr;
   QButtonGroup* FPageButtons = nullptr;
   std::vector<QCheckBox*> FPageSwitches;  // null for a page without one
@@ -165,6 +171,8 @@ private:
   QAction* FSaveImage = nullptr;
   std::vector<QAction*> FViewActions;
   TPageId FCurrentPage = StartPage;
+  // What the views may ask of the window.
+  std::unique_ptr<class TViewContext> FViewContext;
   TViewModeState FView;
   void ApplyViewMode();
   bool FBuilt = false;

@@ -17,6 +17,7 @@
 #include "app/main_form_shell.h"
 #include "app/main_form_wiring.h"
 #include "app/menu_bar.h"
+#include "app/window_opener.h"
 #include "controls/colour_watch.h"
 #include "fileio/file_dialogs.h"
 #include "images/owned_image.h"
@@ -140,9 +141,6 @@ void TMainFormCommands::BuildFileMenu() {
       [this](bool) { LoadAdjacentImage(false); });
   Add(Own, "MenuFileLoadPrevFile", N_("Load previous image in folder"), QKeySequence("Alt+Left"), false,
       [this](bool) { LoadAdjacentImage(true); });
-  Own->addSeparator();
-  Add(Own, "MenuFileBatchprocessing", N_("Batch processing..."), QKeySequence("Ctrl+B"), false,
-      [this](bool) { ShowBatchWindow(); });
   for (QAction* A : Own->actions()) File->insertAction(Before, A);
 }
 
@@ -226,8 +224,6 @@ void TMainFormCommands::BuildEditMenu() {
     Group->addAction(FVersions[I]);
   }
   FVersions[0]->setChecked(true);
-  Add(Edit, "MenuEditAutoMatchcolorstoReference1", N_("Match colors to reference..."), QKeySequence("Ctrl+M"),
-      false, [this](bool) { MatchColorsToReference(); });
   QMenu* Copy = AddTranslatedMenu(Versions, "Copy from other version...");
   SetTranslatedToolTip(Copy->menuAction(), "Copy settings from other version");
   const char* From[3] = {N_("From version 1"), N_("From version 2"), N_("From Version 3")};
@@ -626,48 +622,16 @@ void TMainFormCommands::BuildWindowMenu() {
     });
     if (Swatches != nullptr) Window->insertAction(Swatches, A);
   }
-  Window->addSeparator();
-  FLookManager = Add(Window, "MenuLookmanager", N_("Look manager"), QKeySequence("F3"), true,
-                     [this](bool On) { ShowLutManager(On); });
-}
-
-void TMainFormCommands::ShowLutManager(bool Show) {
-  if (FLutManager == nullptr) {
-    if (!Show) return;
-    FLutManager = new TLutManagerWindow(FForm.Root(), &FForm);
-    FLutManager->OnClosed = [this] {
-      const QSignalBlocker Block(FLookManager);
-      FLookManager->setChecked(false);
-    };
-  }
-  {
-    const QSignalBlocker Block(FLookManager);
-    FLookManager->setChecked(Show);
-  }
-  if (Show) {
-    FLutManager->show();
-    FLutManager->raise();
-  } else {
-    FLutManager->hide();
-  }
-}
-
-void TMainFormCommands::OpenLutFolder(const std::string& Folder) {
-  ShowLutManager(true);
-  FLutManager->OpenFolder(Folder);
+  // The windows this part runs in its own way.
+  FForm.Windows().SetOwnOpening("ColourMatch", [this](bool) { return MatchColorsToReference(); });
 }
 
 bool TMainFormCommands::ShowBatchWindow(const std::string& PresetFile) {
-  if (FBatch == nullptr) FBatch = new TBatchWindow(FForm.Root(), &FForm);
-  if (!PresetFile.empty() && !FBatch->LoadBatchPreset(PresetFile)) return false;
-  FBatch->exec();
+  auto* Batch = dynamic_cast<TBatchWindow*>(FForm.Windows().Form("Batch"));
+  if (Batch == nullptr) return false;
+  if (!PresetFile.empty() && !Batch->LoadBatchPreset(PresetFile)) return false;
+  FForm.Windows().Open("Batch");
   return true;
-}
-
-void TMainFormCommands::NotAvailableYet(const std::string& What) {
-  std::string Name = What;
-  while (!Name.empty() && Name.front() == ' ') Name.erase(Name.begin());
-  PlatformShowMessage(Name + ": " + _("this window is not available in this version yet."));
 }
 
 // ---------------------------------------------------------------- glyphs

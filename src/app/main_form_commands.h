@@ -87,18 +87,10 @@ public:
   void UpdateHistograms();
   void NextPickerFormat();
 
-  // ---- Window: a window that is not built yet says so.
-  void NotAvailableYet(const std::string& What);
-  // The LUT manager ("Look manager", F3) follows the item's tick; closing
-  // it unticks the item. Built on first use.
-  void ShowLutManager(bool Show);
-  // A folder dropped on the window: the LUT manager shows it.
-  void OpenLutFolder(const std::string& Folder);
-  TLutManagerWindow* LutManager() const { return FLutManager; }
-  // "Batch processing..." (Ctrl+B), modal; with PresetFile (a ".lub"
-  // opened) its options first. False when the preset cannot be read.
-  bool ShowBatchWindow(const std::string& PresetFile = {});
-  TBatchWindow* BatchWindow() const { return FBatch; }
+  // ---- Window (the other windows are the window catalogue's)
+  // "Batch processing..." with PresetFile (a ".lub" opened) as its
+  // options. False when the preset cannot be read.
+  bool ShowBatchWindow(const std::string& PresetFile);
 
   // ---- keys: tool item 0..7, moved on to its next sub-tool.
   void SelectToolKey(int32_t Item, bool NextSubTool);
@@ -136,9 +128,6 @@ private:
   QAction* FUseAlpha = nullptr;
   QAction* FZoomReference[3] = {};
   QAction* FVersions[3] = {};
-  QAction* FLookManager = nullptr;
-  TLutManagerWindow* FLutManager = nullptr;  // a child window of the form
-  TBatchWindow* FBatch = nullptr;            // a child window of the form
   TSessionFiles* FFiles = nullptr;           // the root's
 };
 

@@ -22,6 +22,7 @@
 #include "app/main_form.h"
 #include "app/main_form_display.h"
 #include "app/menu_bar.h"
+#include "app/window_opener.h"
 #include "app/pages/ab_grid_view.h"
 #include "app/pages/cl_grid_view.h"
 #include "analysis/image_spectrum.h"
@@ -114,18 +115,26 @@ void TMainFormShell::AddMenus() {
   QMenu* History = AddTranslatedMenu(Edit, "History");
   History->setObjectName("MenuEditHistory");
   QObject::connect(History, &QMenu::aboutToShow, this, [this, History] { FillHistoryMenu(*History); });
-  Add(Edit, N_("Preferences..."), QKeySequence(), [this] { ShowPreferences(); });
 
   QMenu* Window = FindMenu("&Window");
   Window->addSeparator();
   Add(Window, N_("Next window"), QKeySequence("Ctrl+Tab"), [this] { Nextwindow1Click(); });
-  FHistoryAction = Add(Window, N_("History"), QKeySequence("Ctrl+H"), [this](bool On) { MenuWindowHistoryClick(On); });
-  FHistoryAction->setObjectName("MenuWindowHistory");
-  FHistoryAction->setCheckable(true);
-
-  QMenu* Help = FindMenu("&Help");
-  Add(Help, N_("About Kromel Pro"), QKeySequence(), [this] { About1Click(); });
-  Add(Help, N_("What's New..."), QKeySequence(), [this] { WhatsNew1Click(); })->setObjectName("WhatsNew1");
+  // The catalogue's items of the windows the shell runs.
+  TWindowOpener& Windows = Form.Windows();
+  FHistoryAction = Windows.Action("History");
+  Windows.SetOwnOpening("History", [this](bool On) {
+    MenuWindowHistoryClick(On);
+    return true;
+  });
+  Windows.SetOwnOpening("Preferences", [this](bool) { return ShowPreferences(); });
+  Windows.SetOwnOpening("About", [this](bool) {
+    About1Click();
+    return true;
+  });
+  Windows.SetOwnOpening("WhatsNew", [this](bool) {
+    WhatsNew1Click();
+    return true;
+  });
 }
 
 void TMainFormShell::FillHistoryMenu(QMenu& Menu) {
@@ -465,7 +474,8 @@ void TMainFormShell::WhatsNew1Click() {
 
 void TMainFormShell::MenuWindowHistoryClick(bool Visible) {
   if (FHistoryForm == nullptr) {
-    FHistoryForm = new TKromelHistoryForm(Form.Root(), &Form);
+    FHistoryForm = dynamic_cast<TKromelHistoryForm*>(Form.Windows().Form("History"));
+    if (FHistoryForm == nullptr) return;
     FHistoryForm->OnStepChosen = [this] { Form.UndoCaptionChanged(); };
     FHistoryForm->OnHidden = [this] {
       const QSignalBlocker Block(FHistoryAction);
@@ -481,23 +491,7 @@ void TMainFormShell::MenuWindowHistoryClick(bool Visible) {
   Form.Session().SessionSettings().Main.WindowHistory = Visible;
 }
 
-void TMainFormShell::Nextwindow1Click() {
-  const QWidgetList Forms = QApplication::topLevelWidgets();
-  const int32_t Count = int32_t(Forms.size());
-  int32_t Active = -1;
-  for (int32_t I = 0; I < Count; ++I)
-    if (Forms[I]->isActiveWindow()) Active = I;
-  if (Active < 0) return;
-  for (int32_t Step = 1; Step < Count; ++Step) {
-    QWidget* W = Forms[(Active - Step + Count) % Count];
-    if (W->isVisible() && !W->inherits("QMenu")) {
-      W->activateWindow();
-      W->raise();
-      W->setFocus();
-      return;
-    }
-  }
-}
+void TMainFormShell::Nextwindow1Click() { Form.Windows().NextWindow(); }
 
 // ---------------------------------------------------------------- language and style
 

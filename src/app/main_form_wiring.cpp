@@ -2,6 +2,7 @@
 #include "session/window_view_settings.h"
 #include "widgets/guarded.h"
 #include "app/menu_bar.h"
+#include "app/window_opener.h"
 #include "app/x11_monitor_profile.h"
 
 #include <QAction>
@@ -137,7 +138,7 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
     Colour.ManageColorProfile(false, true);
     Colour.LoadInputProfile(FSession.ImageProfileData, FSession.ImageProfileSourceFile);
   });
-  FAnalyzer = new TAnalyzerWindow(FForm.Root(), &FForm);
+  FAnalyzer = dynamic_cast<TAnalyzerWindow*>(FForm.Windows().Form("Analyzer"));
   FAnalyzer->resize(300, 720);
   FAnalyzer->OnSwatchColorDown = [this](uint32_t C, bool Global, TMouseButton B, TShiftState S, int32_t X,
                                         int32_t Y) { SwatchColourDown(C, Global, B, S, X, Y); };
@@ -916,9 +917,12 @@ void TMainFormWiring::BuildMenus() {
   View->addSeparator();
   FShowReferenceAction = Add(View, N_("Show Reference"), "=", [this](bool On) { ShowReference(On); });
   FShowReferenceAction->setCheckable(true);
-  FAnalyzerAction = Add(MenuOf("&Window"), N_("Analyzer window"), "F7", [this](bool On) { ShowAnalyzer(On); });
-  FAnalyzerAction->setObjectName("ViewAnalyzerwindow");
-  FAnalyzerAction->setCheckable(true);
+  // The catalogue's item; the analyzer shows without taking the focus.
+  FAnalyzerAction = FForm.Windows().Action("Analyzer");
+  FForm.Windows().SetOwnOpening("Analyzer", [this](bool On) {
+    ShowAnalyzer(On);
+    return true;
+  });
   QMenu* Cms = AddTranslatedMenu(View, "Color Management");
   // The monitor profile in use, for reading only.
   QAction* Loaded = Cms->addAction(QString::fromStdString(_("Current profile loaded: ") + Colour.MonitorProfileName));

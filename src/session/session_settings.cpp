@@ -303,8 +303,9 @@ void LoadSessionSettings(TSessionSettings& S, bool ReadViewState,
     if (ReadViewState) {
       for (const TViewValue& V : ViewValues)
         ReadValue(R, V.Name, [&] { M.*V.Member = R.ReadBool(V.Name); });
-      for (size_t I = 0; I < WindowPlacementPrefixes.size(); I++)
-        ReadPlacement(R, WindowPlacementPrefixes[I], S.Placements[I]);
+      const std::vector<std::string> Prefixes = WindowPlacementPrefixes();
+      S.Placements.resize(std::max(S.Placements.size(), Prefixes.size()));
+      for (size_t I = 0; I < Prefixes.size(); I++) ReadPlacement(R, Prefixes[I], S.Placements[I]);
       ReadValue(R, "SplitterLeft",
                 [&] {
                   M.SplitterLeft = R.ReadInteger("SplitterLeft");
@@ -359,8 +360,9 @@ void SaveSessionSettings(TSessionSettings& S, std::shared_ptr<TSettingsFile> Fil
     R.WriteString("ProofingProfileFileName", M.ProofingProfileFileName);
     R.WriteString("DCPLightroomCurvesFolder", M.DCPLightroomCurvesFolder);
     for (const TViewValue& V : ViewValues) R.WriteBool(V.Name, M.*V.Member);
-    for (size_t I = 0; I < WindowPlacementPrefixes.size(); I++)
-      WriteWindowPlacement(R, WindowPlacementPrefixes[I], S.Placements[I]);
+    const std::vector<std::string> Prefixes = WindowPlacementPrefixes();
+    for (size_t I = 0; I < Prefixes.size() && I < S.Placements.size(); I++)
+      WriteWindowPlacement(R, Prefixes[I], S.Placements[I]);
     R.WriteBool("AnalyzerWindowVisible", M.AnalyzerWindowVisible);
     R.WriteInteger("SplitterLeft", M.SplitterLeft);
     R.WriteDateTime("LastUpdateCheck", M.LastUpdateCheck);

@@ -11,6 +11,7 @@
 
 #include "foundation/recent_files.h"
 #include "platform/settings_store.h"
+#include "session/window_catalogue.h"
 
 namespace kromel {
 
@@ -153,9 +154,6 @@ struct TWindowPlacement {
 // "WindowTop", "WindowWidth" and "WindowHeight".
 void WriteWindowPlacement(TRegistry& R, const std::string& Prefix, const TWindowPlacement& P);
 
-// Main window, analyzer, image, history, LUT manager.
-inline constexpr std::array<const char*, 5> WindowPlacementPrefixes = {
-    "", "Analyzer", "Image", "History", "LookManager"};
 
 // The six recent lists, stored as "RecentFile" + list name + 1..10.
 struct TRecentLists {
@@ -167,7 +165,9 @@ struct TRecentLists {
 struct TSessionSettings {
   TPreferences Preferences;
   TMainSettings Main;
-  std::array<TWindowPlacement, 5> Placements;
+  // One per WindowPlacementPrefixes() name, in its order: the main
+  // window's first.
+  std::vector<TWindowPlacement> Placements = std::vector<TWindowPlacement>(WindowPlacementPrefixes().size());
   TRecentLists Recent;
   std::string ProgramVersion;
   std::string ProgramPath;

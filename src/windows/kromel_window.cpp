@@ -29,8 +29,13 @@ void TKromelWindow::EndSubscription() {
 
 TWindowPlacement* TKromelWindow::StoredPlacement() const {
   if (FPlacementKey.empty()) return nullptr;  // "" is the main window's
-  for (size_t I = 0; I < WindowPlacementPrefixes.size(); ++I)
-    if (FPlacementKey == WindowPlacementPrefixes[I]) return &FRoot.Settings.Placements[I];
+  const std::vector<std::string> Prefixes = WindowPlacementPrefixes();
+  for (size_t I = 0; I < Prefixes.size(); ++I)
+    if (FPlacementKey == Prefixes[I]) {
+      // A row added after the settings were made gets its place.
+      if (FRoot.Settings.Placements.size() <= I) FRoot.Settings.Placements.resize(Prefixes.size());
+      return &FRoot.Settings.Placements[I];
+    }
   return nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/window_opener.h"
 #include "app/main_form.h"
 #include "app/main_form_commands.h"
 #include "app/test_photo.h"
@@ -63,7 +64,7 @@ TEST_F(MainFormLutManager, F3ShowsAndHidesAndClosingUnticks) {
   EXPECT_TRUE(Item->isCheckable());
   EXPECT_EQ(Item->shortcut(), QKeySequence("F3"));
   Item->trigger();
-  TLutManagerWindow* W = F->Commands().LutManager();
+  TLutManagerWindow* W = dynamic_cast<TLutManagerWindow*>(F->Windows().Made("LookManager"));
   ASSERT_NE(W, nullptr);
   EXPECT_TRUE(W->isVisible());
   EXPECT_TRUE(Item->isChecked());
@@ -80,7 +81,7 @@ TEST_F(MainFormLutManager, F3ShowsAndHidesAndClosingUnticks) {
   EXPECT_FALSE(Item->isChecked());
   // Closing keeps the window; F3 brings the same one back.
   Item->trigger();
-  EXPECT_EQ(F->Commands().LutManager(), W);
+  EXPECT_EQ(dynamic_cast<TLutManagerWindow*>(F->Windows().Made("LookManager")), W);
   EXPECT_TRUE(W->isVisible());
 }
 
@@ -92,7 +93,7 @@ TEST_F(MainFormLutManager, ADroppedFolderOpensInTheManagerAndAClickGradesThePhot
   // Straight to the window: the application routes drops through a drag
   // under way, and there is none here.
   static_cast<QObject*>(F.get())->event(&Drop);
-  TLutManagerWindow* W = F->Commands().LutManager();
+  TLutManagerWindow* W = dynamic_cast<TLutManagerWindow*>(F->Windows().Made("LookManager"));
   ASSERT_NE(W, nullptr);
   EXPECT_TRUE(W->isVisible());
   EXPECT_TRUE(F->findChild<QAction*>("MenuLookmanager")->isChecked());

@@ -1,4 +1,5 @@
 #include "app/main_form_commands.h"
+#include "app/window_opener.h"
 
 #include <gtest/gtest.h>
 
@@ -323,7 +324,10 @@ TEST_F(MainFormCommands, MenuWalkOnThePhotograph) {
        [&] { Was = W.Wiring().Analyzer().Switches[size_t(TAnalyzerView::GradientAnalyzer)]->isChecked(); },
        [&] { return W.Wiring().Analyzer().Switches[size_t(TAnalyzerView::GradientAnalyzer)]->isChecked() != Was; }},
       {"MenuLookmanager", [&] { setenv("XDG_DATA_HOME", Dir.File("data").c_str(), 1); },
-       [&] { return W.Commands().LutManager() != nullptr && W.Commands().LutManager()->isVisible(); }},
+       [&] {
+         QWidget* M = W.Windows().Made("LookManager");
+         return M != nullptr && M->isVisible();
+       }},
       // Profiles: convert changes the pixels, assign only the profile.
       {"Assigncolorprofile1", nullptr, nullptr},
       {"Converttoprofile1", nullptr, nullptr},

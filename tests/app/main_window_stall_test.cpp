@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/window_opener.h"
 #include "app/batch_shots.h"
 #include "app/colour_match_shots.h"
 #include "app/main_form.h"
@@ -277,7 +278,7 @@ TEST_F(MainWindowStalls, TheLookManagerOnAFolderOfManyLutsLeavesTheWindowAnsweri
   Idle(*F);
   TStallWatchdog Watch;
   Action(*F, "MenuLookmanager")->trigger();
-  TLutManagerWindow* W = F->Commands().LutManager();
+  TLutManagerWindow* W = dynamic_cast<TLutManagerWindow*>(F->Windows().Made("LookManager"));
   ASSERT_NE(W, nullptr);
   W->OpenFolder(Folder);
   // Scrolled to the end and back, so that every thumbnail is rendered.

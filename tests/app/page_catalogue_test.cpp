@@ -63,7 +63,8 @@ class CataloguePage : public testing::TPhotoWindowTest {
     // per shipped page only.
     PageCatalogue().push_back({TestPageId, "Test page", 3, '0',
                                [](TPageContext& C) { return std::make_unique<TTestPageModel>(C); }});
-    PageViewRegistry()[TestPageId] = [](TPageModel& M, const TPageRow& Row, QWidget* Parent) -> TPageView* {
+    PageViewRegistry()[TestPageId] = [](TPageModel& M, const TPageRow& Row, TViewContext&,
+                                        QWidget* Parent) -> TPageView* {
       return new TTestPageView(M, Row.Caption, Parent);
     };
   }

@@ -12,6 +12,7 @@
 #include "app/pages/cl_grid_view.h"
 #include "app/pages/page_registry.h"
 #include "app/pages/value_dialog.h"
+#include "app/view_context.h"
 #include "colour/colour_models.h"
 #include "engine/kromel_preset.h"
 #include "fileio/file_dialogs.h"
@@ -82,11 +83,12 @@ QToolButton* Button(QWidget* Parent, const char* Text, const char* Tip) {
 
 }  // namespace
 
-TABGridView::TABGridView(TABGridPage& Model, QWidget* Parent)
+TABGridView::TABGridView(TABGridPage& Model, TViewContext& Context, QWidget* Parent)
     : TPageView(Model, Parent),
       ColourPlane(Model.PageContext().GridView.ColourPlane),
       ColourDistribution(Model.PageContext().GridView.Distribution),
-      FPage(Model) {
+      FPage(Model),
+      FContext(Context) {
   TKromelSession& S = FPage.PageContext().Session;
   TKromelPreset& P = *S.Preset;
   TControlBinder Binder(S);
@@ -386,10 +388,8 @@ void TABGridView::AddMenus(QMenuBar* Bar) {
   };
   // The C/L page shares these items: they act on its active grid there.
   auto CLShown = [this]() -> TCLGridView* {
-    // The page views share one meta-object: found by their C++ type.
-    for (QWidget* W : window()->findChildren<QWidget*>())
-      if (auto* CL = dynamic_cast<TCLGridView*>(W)) return CL->isVisible() ? CL : nullptr;
-    return nullptr;
+    auto* CL = dynamic_cast<TCLGridView*>(FContext.PageView(TPageId::CLGrid));
+    return CL != nullptr && CL->isVisible() ? CL : nullptr;
   };
   // Select All and Inverse selection act on the grid page on show.
   const auto OnShownGrid = [this, CLShown](const auto& Act) {
@@ -489,7 +489,7 @@ void TABGridView::FillGridMenu(QMenu* Menu) {
     RepaintBoxes();
   });
   Item(N_("Match A/B to Reference"), {}, [this, &P] {
-    TProgressDialog Progress(window());
+    TProgressDialog Progress(FContext.DialogParent());
     MatchABToReference(P, &Progress);
     RepaintBoxes();
   });
@@ -508,9 +508,7 @@ void TABGridView::showEvent(QShowEvent* Event) {
   TPageView::showEvent(Event);
   LayOut();
   // The window's style draws the page's switches and bars.
-  TStyleGui* Skin = nullptr;
-  for (QWidget* W : window()->findChildren<QWidget*>())
-    if ((Skin = dynamic_cast<TStyleGui*>(W)) != nullptr) break;
+  TStyleGui* Skin = FContext.Style();
   if (!FStyled && Skin != nullptr) {
     for (QWidget* W : {FDouble, FAffectHighlights, FAffectShadows, FLumaMode, FBar})
       if (W != nullptr) Skin->UpdateGui(W, false, Skin->BackgroundColor);
@@ -683,8 +681,8 @@ void TABGridView::Delivered(const TABDistributionResult& R) {
   }
 }
 
-TPageView* MakeABGridView(TPageModel& Model, const TPageRow&, QWidget* Parent) {
-  return new TABGridView(static_cast<TABGridPage&>(Model), Parent);
+TPageView* MakeABGridView(TPageModel& Model, const TPageRow&, TViewContext& Context, QWidget* Parent) {
+  return new TABGridView(static_cast<TABGridPage&>(Model), Context, Parent);
 }
 
 }  // namespace kromel

@@ -19,6 +19,8 @@ class QToolButton;
 
 namespace kromel {
 
+class TViewContext;
+
 class TABGridPage;
 class TDotGridEditorWidget;
 class TLabelBox;
@@ -26,7 +28,7 @@ struct TPageRow;
 
 class TABGridView : public TPageView {
  public:
-  TABGridView(TABGridPage& Model, QWidget* Parent);
+  TABGridView(TABGridPage& Model, TViewContext& Context, QWidget* Parent);
   ~TABGridView() override;
 
   void Retranslate() override;
@@ -74,6 +76,7 @@ class TABGridView : public TPageView {
   void RepaintBoxes();
 
   TABGridPage& FPage;
+  TViewContext& FContext;
   std::array<TDotGridEditorWidget*, 2> FBoxes{};
   std::array<TLabelBox*, 3> FLabels{};
   QWidget* FStrip = nullptr;
@@ -102,6 +105,6 @@ class TABGridView : public TPageView {
   std::array<int32_t, 3> FLabelStart{}, FLabelLast{};
 };
 
-TPageView* MakeABGridView(TPageModel& Model, const TPageRow& Row, QWidget* Parent);
+TPageView* MakeABGridView(TPageModel& Model, const TPageRow& Row, TViewContext& Context, QWidget* Parent);
 
 }  // namespace kromel

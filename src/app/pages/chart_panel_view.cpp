@@ -19,10 +19,7 @@
 #include <cmath>
 #include <optional>
 
-#include "app/main_form.h"
-#include "app/main_form_commands.h"
-#include "app/main_form_shell.h"
-#include "app/main_form_wiring.h"
+#include "app/view_context.h"
 #include "colour/log_gamma.h"
 #include "fileio/file_dialogs.h"
 #include "fileio/image_metadata.h"
@@ -68,23 +65,23 @@ class TPlateLabel : public QLabel {
   // The plate's colour (TColor) at a press; none: the press does nothing.
   std::function<std::optional<uint32_t>()> Colour;
   bool Global = false;
-  TMainFormWiring* Wiring = nullptr;
+  TViewContext* Context = nullptr;
 
  protected:
   void mousePressEvent(QMouseEvent* E) override {
     FColour = Colour ? Colour() : std::nullopt;
-    if (!FColour || Wiring == nullptr) return;
-    Wiring->PlateColourDown(*FColour, Global, E->button() == Qt::RightButton ? mbRight : mbLeft,
+    if (!FColour || Context == nullptr) return;
+    Context->PlateColourDown(*FColour, Global, E->button() == Qt::RightButton ? mbRight : mbLeft,
                             ShiftStateOf(E->modifiers(), E->buttons()), int32_t(E->position().x()),
                             int32_t(E->position().y()));
   }
   void mouseMoveEvent(QMouseEvent* E) override {
-    if (FColour && Wiring != nullptr)
-      Wiring->PlateColourMove(*FColour, ShiftStateOf(E->modifiers(), E->buttons()), int32_t(E->position().x()),
+    if (FColour && Context != nullptr)
+      Context->PlateColourMove(*FColour, ShiftStateOf(E->modifiers(), E->buttons()), int32_t(E->position().x()),
                               int32_t(E->position().y()));
   }
   void mouseReleaseEvent(QMouseEvent*) override {
-    if (FColour && Wiring != nullptr) Wiring->PlateColourUp();
+    if (FColour && Context != nullptr) Context->PlateColourUp();
     FColour.reset();
   }
 
@@ -104,15 +101,15 @@ constexpr const char* ChartSaveFilter =
 
 // ---------------------------------------------------------------- overlay
 
-TChartGridOverlay::TChartGridOverlay(TColourChartPanel& Panel, TKromelMainForm& Form, QWidget* Parent)
-    : QWidget(Parent), FPanel(Panel), FForm(Form) {
+TChartGridOverlay::TChartGridOverlay(TColourChartPanel& Panel, TViewContext& Context, QWidget* Parent)
+    : QWidget(Parent), FPanel(Panel), FContext(Context) {
   setObjectName("ColorCheckerDisplacementGridBox");
   setAttribute(Qt::WA_NoSystemBackground);
   setMouseTracking(false);
 }
 
 QPointF TChartGridOverlay::ToWidget(int32_t X, int32_t Y) const {
-  const TViewPort& V = FForm.Preview().Layout.ViewPort1;
+  const TViewPort& V = FContext.Preview().Layout.ViewPort1;
   const double Ratio = devicePixelRatioF();
   if (V.Zoom == nullptr || V.Width <= 0 || V.Height <= 0) return {X / Ratio, Y / Ratio};
   const TRect& R = V.Zoom->Rect;
@@ -121,7 +118,7 @@ QPointF TChartGridOverlay::ToWidget(int32_t X, int32_t Y) const {
 }
 
 void TChartGridOverlay::ToImage(const QPointF& P, int32_t& X, int32_t& Y) const {
-  const TViewPort& V = FForm.Preview().Layout.ViewPort1;
+  const TViewPort& V = FContext.Preview().Layout.ViewPort1;
   const double Ratio = devicePixelRatioF();
   const double DX = P.x() * Ratio, DY = P.y() * Ratio;
   if (V.Zoom == nullptr || V.Width <= 0 || V.Height <= 0) {
@@ -227,24 +224,24 @@ void TChartGridOverlay::mouseReleaseEvent(QMouseEvent*) {
 
 // ---------------------------------------------------------------- tool
 
-TChartTool::TChartTool(TKromelMainForm& Form)
-    : QObject(&Form), Panel(*Form.Root().Chart), FForm(Form), FRoot(Form.Root()) {
+TChartTool::TChartTool(TViewContext& Context, QObject* Parent)
+    : QObject(Parent), Panel(*Context.Root().Chart), FContext(Context), FRoot(Context.Root()) {
   setObjectName("ChartTool");
-  TImageWithZoom& Preview = Form.Preview();
-  FOverlay = new TChartGridOverlay(Panel, Form, &Preview);
+  TImageWithZoom& Preview = Context.Preview();
+  FOverlay = new TChartGridOverlay(Panel, Context, &Preview);
   FOverlay->setGeometry(Preview.rect());
   FOverlay->hide();
-  FPanelWidget = new TChartPanelWidget(*this, Form, &Preview);
+  FPanelWidget = new TChartPanelWidget(*this, Context, &Preview);
   FPanelWidget->hide();
   Preview.installEventFilter(this);
-  Form.Session().Subscribe(this);
+  FRoot.Session->Subscribe(this);
   Panel.OnChanged = [this] {
     if (FPanelWidget && FPanelWidget->isVisible()) FPanelWidget->Refresh();
     if (FOverlay && FOverlay->isVisible()) FOverlay->update();
   };
   Prompts.Input = [this](const std::string& Caption, std::string& Value) {
     bool Ok = false;
-    const QString A = QInputDialog::getText(&FForm, Q(Caption), Q(Caption), QLineEdit::Normal, Q(Value), &Ok);
+    const QString A = QInputDialog::getText(FContext.DialogParent(), Q(Caption), Q(Caption), QLineEdit::Normal, Q(Value), &Ok);
     if (Ok) Value = A.toStdString();
     return Ok;
   };
@@ -254,29 +251,30 @@ TChartTool::TChartTool(TKromelMainForm& Form)
     return NewSaveFileDialog(_(ChartSaveFilter), {}, "chart.cie", -1, FilterName);
   };
   ConfirmMatch = [this](const std::string& Text) {
-    return QMessageBox::warning(&FForm, Q(_("Warning")), Q(Text), QMessageBox::Ok | QMessageBox::Cancel) ==
+    return QMessageBox::warning(FContext.DialogParent(), Q(_("Warning")), Q(Text), QMessageBox::Ok | QMessageBox::Cancel) ==
            QMessageBox::Ok;
   };
   Prompts.YesNoCancel = [this](const std::string& Text) {
-    const auto B = QMessageBox::question(&FForm, Q(_("Confirmation")), Q(Text),
+    const auto B = QMessageBox::question(FContext.DialogParent(), Q(_("Confirmation")), Q(Text),
                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     return B == QMessageBox::Yes ? 1 : B == QMessageBox::No ? 0 : -1;
   };
   // A chart file opened or dropped: the chart tool shows it.
-  FRootLoader = Form.Files().Loaders.ColorChart;
-  Form.Files().Loaders.ColorChart = [this](const std::string& F) {
+  FRootLoader = FRoot.Files->Loaders.ColorChart;
+  FRoot.Files->Loaders.ColorChart = [this](const std::string& F) {
     if (!Panel.LoadColorChart(F)) return false;
-    FForm.Wiring().SetTool(ToolChartGrid);
+    FContext.SetTool(ToolChartGrid);
     return true;
   };
-  Form.Wiring().OnToolsSynced = [this] { UpdateColorChartGrid(); };
-  Form.Shell().OnUpdateColorChartGrid = [this] { UpdateColorChartGrid(); };
-  Form.Shell().OnCollectChartPatches = [this](std::vector<TChartMeasurement>& Patches, std::string& Exposure) {
+  TChartHooks Hooks;
+  Hooks.ToolsSynced = [this] { UpdateColorChartGrid(); };
+  Hooks.UpdateGrid = [this] { UpdateColorChartGrid(); };
+  Hooks.CollectPatches = [this](std::vector<TChartMeasurement>& Patches, std::string& Exposure) {
     Panel.InitializeGrid();
     TImage128 S, R;
     TBooleanArray N;
     if (!Panel.GetColorChartColorPairs(S, R, N) || S.Size < Panel.Grid.Count()) return false;
-    const TImageProfile Profile = FForm.Root().ViewColour->GetImageColorSpace();
+    const TImageProfile Profile = FRoot.ViewColour->GetImageColorSpace();
     const auto Text = [](const TBGRAPixel128& P) {
       return FloatToStrD5(P.R) + " " + FloatToStrD5(P.G) + " " + FloatToStrD5(P.B);
     };
@@ -285,14 +283,15 @@ TChartTool::TChartTool(TKromelMainForm& Form)
       Patches.push_back({S.Data[I].G, GammaToLinearByProfile(Profile, R.Data[I].G), Text(S.Data[I]), Text(R.Data[I])});
     }
     // The exposure figure of the photograph's EXIF data (1 without), four decimals.
-    Exposure = FloatToStrD4(GetExifExposureInfo(FForm.Session().ImageBitmap.get(), FIMD_EXIF_EXIF));
+    Exposure = FloatToStrD4(GetExifExposureInfo(FRoot.Session->ImageBitmap.get(), FIMD_EXIF_EXIF));
     return true;
   };
-  Form.Shell().OnChartCornerDump = [this](std::string& Clipboard) {
-    Clipboard = Panel.CommandLineText(FForm.Session().ImageFileName);
+  Hooks.CornerDump = [this](std::string& Clipboard) {
+    Clipboard = Panel.CommandLineText(FRoot.Session->ImageFileName);
     return Panel.CornerText();
   };
-  Panel.SetImageSize(Form.Session().Image.Width, Form.Session().Image.Height);
+  Context.SetChartHooks(std::move(Hooks));
+  Panel.SetImageSize(FRoot.Session->Image.Width, FRoot.Session->Image.Height);
 }
 
 TChartTool::~TChartTool() {
@@ -308,24 +307,23 @@ bool TChartTool::eventFilter(QObject* Watched, QEvent* Event) {
 }
 
 void TChartTool::SyncViewState() {
-  Panel.ShowBeforeOnly = FForm.ViewMode() == TViewMode::Before;
-  Panel.SetImageSize(FForm.Session().Image.Width, FForm.Session().Image.Height);
+  Panel.ShowBeforeOnly = FContext.ShowsBefore();
+  Panel.SetImageSize(FRoot.Session->Image.Width, FRoot.Session->Image.Height);
 }
 
 void TChartTool::UpdateColorChartGrid() {
   if (!FOverlay || !FPanelWidget) return;
   Guarded("UpdateColorChartGrid", [&] {
-    const TToolState& T = FForm.Root().Tools;
+    const TToolState& T = FRoot.Tools;
     const bool ToolOn = T.Code() == ToolChartGrid;
     // The grid lies on the work image: the reference view and the
     // comparison give way.
-    if (ToolOn && FForm.ShowReference()) FForm.SetShowReference(false);
-    if (ToolOn && FForm.Commands().Compare()) FForm.Commands().SetCompare(false);
+    if (ToolOn) FContext.ShowGradedOnly();
     const bool Grid = Panel.GridVisible(ToolOn, IsSpaceKeyDown());
     const bool Shown = ToolOn || T.ToolItem == -8 || Panel.Pinned;
     SyncViewState();
     if (Grid) {
-      FOverlay->setGeometry(FForm.Preview().rect());
+      FOverlay->setGeometry(FContext.Preview().rect());
       Panel.InitializeGrid();
       FOverlay->raise();
     }
@@ -360,8 +358,8 @@ void TChartTool::LutCalculated(bool Succeeded) {
 
 // ---------------------------------------------------------------- panel
 
-TChartPanelWidget::TChartPanelWidget(TChartTool& Tool, TKromelMainForm& Form, QWidget* Parent)
-    : QFrame(Parent), FTool(Tool), FForm(Form) {
+TChartPanelWidget::TChartPanelWidget(TChartTool& Tool, TViewContext& Context, QWidget* Parent)
+    : QFrame(Parent), FTool(Tool), FContext(Context) {
   setObjectName("ColorCheckerGridVelPanel");
   setAutoFillBackground(true);
   setFrameShape(QFrame::StyledPanel);
@@ -415,7 +413,7 @@ TChartPanelWidget::TChartPanelWidget(TChartTool& Tool, TKromelMainForm& Form, QW
   auto* CurPlate = new TPlateLabel(this);
   RefPlate->setObjectName("ColorCheckerSelectedColorWatchColor1");
   CurPlate->setObjectName("ColorCheckerSelectedColorWatchColor2");
-  RefPlate->Wiring = CurPlate->Wiring = &Form.Wiring();
+  RefPlate->Context = CurPlate->Context = &Context;
   RefPlate->Global = true;
   RefPlate->Colour = [&P]() -> std::optional<uint32_t> {
     if (!P.Readouts.SelectedVisible) return std::nullopt;
@@ -488,7 +486,7 @@ TChartPanelWidget::TChartPanelWidget(TChartTool& Tool, TKromelMainForm& Form, QW
     P.Pinned = On;
     FTool.UpdateColorChartGrid();
   });
-  QObject::connect(FClose, &QToolButton::clicked, this, [this] { FForm.Wiring().SetTool(ToolMovePoint); });
+  QObject::connect(FClose, &QToolButton::clicked, this, [this] { FContext.SetTool(ToolMovePoint); });
   QObject::connect(FMenuButton, &QToolButton::clicked, this, [this] { ShowPopup(); });
 
   FPopup = new QMenu(this);
@@ -539,8 +537,8 @@ TChartPanelWidget::TChartPanelWidget(TChartTool& Tool, TKromelMainForm& Form, QW
   FAddSwatches = FPopup->addAction(QString());
   QObject::connect(FAddSwatches, &QAction::triggered, this, [this, &P] {
     Guarded("ColorCheckerGridEditAddWatchGlyphSwitchClick", [&] {
-      if (P.AddColorsToSwatches(FForm.Root().Swatches, IsShiftKeyDown(), FTool.Prompts))
-        FForm.Wiring().ShowAnalyzer(true);
+      if (P.AddColorsToSwatches(FContext.Root().Swatches, IsShiftKeyDown(), FTool.Prompts))
+        FContext.OpenWindow("Analyzer");
     });
   });
   QObject::connect(FType, QOverload<int>::of(&QComboBox::activated), this, [this](int I) { TypeChanged(I); });
@@ -557,8 +555,8 @@ bool TChartTool::Match(bool Shift, bool Alt, bool Command) {
     M.Mode = Panel.MatchMode;
     M.Shift = Shift;
     M.EstimateMatrix = !(Shift && Alt && Command);
-    M.ExperimentalMode = FForm.Shell().Keys.ExperimentalMode;
-    M.ExtendedCurvesMode = FForm.Shell().Keys.ExtendedCurvesMode;
+    M.ExperimentalMode = FContext.Keys().ExperimentalMode;
+    M.ExtendedCurvesMode = FContext.Keys().ExtendedCurvesMode;
     M.Progress = FRoot.Session->Progress;
     M.Confirm = ConfirmMatch;
     // The Delta E label says how far the fit is.
@@ -587,7 +585,7 @@ void TChartPanelWidget::TypeChanged(int32_t Index) {
 
 void TChartPanelWidget::ShowPopup() {
   FShiftItem->setText(Q(FTool.Panel.ExposureShiftCaption()));
-  const bool Experimental = FForm.Shell().Keys.ExperimentalMode;
+  const bool Experimental = FContext.Keys().ExperimentalMode;
   for (QAction* A : {FSampleBlacks, FSampleWhites, FApplyCompensation}) A->setVisible(Experimental);
   FPopup->popup(FMenuButton->mapToGlobal(QPoint(0, FMenuButton->height())));
 }

@@ -24,13 +24,13 @@ namespace kromel {
 
 class TSessionRoot;
 
-class TKromelMainForm;
+class TViewContext;
 class TChartPanelWidget;
 
 // The dots over the preview, in its logical pixels.
 class TChartGridOverlay : public QWidget {
  public:
-  TChartGridOverlay(TColourChartPanel& Panel, TKromelMainForm& Form, QWidget* Parent);
+  TChartGridOverlay(TColourChartPanel& Panel, TViewContext& Context, QWidget* Parent);
   // Image pixels to the overlay's logical pixels and back.
   QPointF ToWidget(int32_t X, int32_t Y) const;
   void ToImage(const QPointF& P, int32_t& X, int32_t& Y) const;
@@ -45,13 +45,14 @@ class TChartGridOverlay : public QWidget {
 
  private:
   TColourChartPanel& FPanel;
-  TKromelMainForm& FForm;
+  TViewContext& FContext;
   int32_t FDragged = -1;
 };
 
 class TChartTool : public QObject, public TSessionView {
  public:
-  explicit TChartTool(TKromelMainForm& Form);
+  // Parent owns the tool; its widgets sit on the context's preview.
+  TChartTool(TViewContext& Context, QObject* Parent);
   ~TChartTool() override;
 
   TColourChartPanel& Panel;
@@ -78,7 +79,7 @@ class TChartTool : public QObject, public TSessionView {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
-  TKromelMainForm& FForm;
+  TViewContext& FContext;
   // The root outlives the window; the tool goes with the window's children,
   // when the form is no longer whole.
   TSessionRoot& FRoot;
@@ -93,7 +94,7 @@ class TChartTool : public QObject, public TSessionView {
 // The chart panel's widgets.
 class TChartPanelWidget : public QFrame {
  public:
-  TChartPanelWidget(TChartTool& Tool, TKromelMainForm& Form, QWidget* Parent);
+  TChartPanelWidget(TChartTool& Tool, TViewContext& Context, QWidget* Parent);
   // The readouts and switches as the panel says.
   void Refresh();
   void Retranslate();
@@ -111,7 +112,7 @@ class TChartPanelWidget : public QFrame {
 
  private:
   TChartTool& FTool;
-  TKromelMainForm& FForm;
+  TViewContext& FContext;
   QComboBox* FType = nullptr;
   QComboBox* FMode = nullptr;
   QToolButton* FMatch = nullptr;

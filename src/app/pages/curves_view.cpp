@@ -13,9 +13,7 @@
 #include <QToolButton>
 
 #include "analysis/image_histograms.h"
-#include "app/main_form.h"
-#include "app/main_form_shell.h"
-#include "app/main_form_wiring.h"
+#include "app/view_context.h"
 #include "app/menu_bar.h"
 #include "controls/radio_markup.h"
 #include "controls/switch_controls.h"
@@ -153,7 +151,8 @@ void TCurveSelector::Arrange() {
 
 // ---- the page
 
-TCurvesView::TCurvesView(TCurvesPage& Page, QWidget* Parent) : TPageView(Page, Parent), FPage(Page) {
+TCurvesView::TCurvesView(TCurvesPage& Page, TViewContext& Context, QWidget* Parent)
+    : TPageView(Page, Parent), FPage(Page), FContext(Context) {
   Build();
   Retranslate();
   Sync();
@@ -412,7 +411,7 @@ void TCurvesView::BuildTools() {
   QObject::connect(FModelTat, &QComboBox::activated, this, [this](int I) {
     Guarded("ModelCurvesTATTypeRadioGroupChange", [&] {
       FPage.SetModelTatType(I - 1);
-      if (auto* Form = dynamic_cast<TKromelMainForm*>(window())) Form->Wiring().SyncToolControls();
+      FContext.SyncToolControls();
       SyncPickerControls();
     });
   });
@@ -425,7 +424,7 @@ void TCurvesView::BuildTools() {
   QObject::connect(FPickerSwitch, &QToolButton::clicked, this, [this](bool On) {
     Guarded("CurvesColorPickerGlyphSwitchChange", [&] {
       FPage.SetColourPicker(On);
-      if (auto* Form = dynamic_cast<TKromelMainForm*>(window())) Form->Wiring().SyncToolControls();
+      FContext.SyncToolControls();
     });
   });
   FPickerShape = new TVelColorWatch(this);
@@ -492,8 +491,7 @@ void TCurvesView::SyncPickerControls() {
 
 bool TCurvesView::ExtendedCurves() {
   // Read once the window is whole (the page is built before its shell).
-  if (auto* Form = dynamic_cast<TKromelMainForm*>(window()); Form != nullptr && isVisible())
-    FExtended = Form->Shell().Keys.ExtendedCurvesMode;
+  if (isVisible()) FExtended = FContext.Keys().ExtendedCurvesMode;
   return FExtended;
 }
 
@@ -557,7 +555,7 @@ void TCurvesView::AddMenus(QMenuBar* Bar) {
                                 {N_("Edit Blue curve"), Qt::Key_5, TCurvesBox::MasterRGB, 3}};
   for (const TItem& I : Items)
     AddMenuAction(Curves, I.Text, QKeySequence(Qt::ALT | I.Key), this, [this, &I] {
-      if (auto* Form = dynamic_cast<TKromelMainForm*>(window())) Form->SelectPage(TPageId::Curves);
+      FContext.SelectPage(TPageId::Curves);
       EditCurve(I.Box, I.Envelope);
     });
   AddMenuAction(Curves, N_("Randomize curves"), {}, this, [this] { FPage.RandomizeCurves(); });

@@ -22,6 +22,8 @@ class QToolButton;
 
 namespace kromel {
 
+class TViewContext;
+
 class TCurveEditorWidget;
 class TVelColorWatch;
 
@@ -61,7 +63,7 @@ class TCurveSelector : public QWidget {
 
 class TCurvesView : public TPageView {
  public:
-  TCurvesView(TCurvesPage& Page, QWidget* Parent);
+  TCurvesView(TCurvesPage& Page, TViewContext& Context, QWidget* Parent);
   ~TCurvesView() override;
 
   void Retranslate() override;
@@ -123,6 +125,7 @@ class TCurvesView : public TPageView {
   QPushButton* AddCommand(const char* Caption, const char* Hint, std::function<void()> Fn);
 
   TCurvesPage& FPage;
+  TViewContext& FContext;
   std::array<TCurveEditorWidget*, 2> FBoxes{};
   std::array<TCurveSelector*, 2> FSelectors{};
   std::array<QToolButton*, 2> FResets{};

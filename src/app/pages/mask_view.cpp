@@ -327,7 +327,7 @@ bool TMaskView::eventFilter(QObject* Watched, QEvent* Event) {
   return TPageView::eventFilter(Watched, Event);
 }
 
-TPageView* MakeMaskView(TPageModel& Model, const TPageRow&, QWidget* Parent) {
+TPageView* MakeMaskView(TPageModel& Model, const TPageRow&, TViewContext&, QWidget* Parent) {
   return new TMaskView(static_cast<TMaskPage&>(Model), Parent);
 }
 

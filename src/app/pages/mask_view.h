@@ -18,6 +18,8 @@ class QToolButton;
 
 namespace kromel {
 
+class TViewContext;
+
 class TCurveEditorWidget;
 class TVelImageDraggable;
 
@@ -72,6 +74,6 @@ class TMaskView : public TPageView {
   std::vector<std::pair<QLabel*, const char*>> FLabels;
 };
 
-TPageView* MakeMaskView(TPageModel& Model, const TPageRow& Row, QWidget* Parent);
+TPageView* MakeMaskView(TPageModel& Model, const TPageRow& Row, TViewContext& Context, QWidget* Parent);
 
 }  // namespace kromel

@@ -14,23 +14,23 @@ namespace kromel {
 
 namespace {
 
-TPageView* CurvesView(TPageModel& Model, const TPageRow&, QWidget* Parent) {
-  return new TCurvesView(static_cast<TCurvesPage&>(Model), Parent);
+TPageView* CurvesView(TPageModel& Model, const TPageRow&, TViewContext& Context, QWidget* Parent) {
+  return new TCurvesView(static_cast<TCurvesPage&>(Model), Context, Parent);
 }
 
-TPageView* Curves2DView(TPageModel& Model, const TPageRow&, QWidget* Parent) {
+TPageView* Curves2DView(TPageModel& Model, const TPageRow&, TViewContext&, QWidget* Parent) {
   return new TCurves2DView(static_cast<TCurves2DPage&>(Model), Parent);
 }
 
-TPageView* ChannelMixerView(TPageModel& Model, const TPageRow&, QWidget* Parent) {
+TPageView* ChannelMixerView(TPageModel& Model, const TPageRow&, TViewContext&, QWidget* Parent) {
   return new TChannelMixerView(dynamic_cast<TChannelMixerPage&>(Model), Parent);
 }
 
-TPageView* VolumeView(TPageModel& Model, const TPageRow&, QWidget* Parent) {
+TPageView* VolumeView(TPageModel& Model, const TPageRow&, TViewContext&, QWidget* Parent) {
   return new TVolumeView(dynamic_cast<TVolumePage&>(Model), Parent);
 }
 
-TPageView* CLGridView(TPageModel& Model, const TPageRow&, QWidget* Parent) {
+TPageView* CLGridView(TPageModel& Model, const TPageRow&, TViewContext&, QWidget* Parent) {
   auto& Page = static_cast<TCLGridPage&>(Model);
   return new TCLGridView(Page, Page.Session(), Parent);
 }
@@ -47,11 +47,11 @@ std::map<TPageId, TPageViewFactory>& PageViewRegistry() {
   return Views;
 }
 
-TPageView* MakePageView(TPageModel& Model, const TPageRow& Row, QWidget* Parent) {
+TPageView* MakePageView(TPageModel& Model, const TPageRow& Row, TViewContext& Context, QWidget* Parent) {
   const auto& Views = PageViewRegistry();
   const auto It = Views.find(Row.Id);
   if (It == Views.end() || !It->second) return new TCaptionPageView(Model, Row.Caption, Parent);
-  return It->second(Model, Row, Parent);
+  return It->second(Model, Row, Context, Parent);
 }
 
 }  // namespace kromel

@@ -13,12 +13,15 @@ class QWidget;
 namespace kromel {
 
 class TPageView;
+class TViewContext;
 
-using TPageViewFactory = std::function<TPageView*(TPageModel&, const TPageRow&, QWidget* Parent)>;
+// Context: what the view may ask of the window it sits in.
+using TPageViewFactory =
+    std::function<TPageView*(TPageModel&, const TPageRow&, TViewContext& Context, QWidget* Parent)>;
 
 // Tests may add a view before a window is made.
 std::map<TPageId, TPageViewFactory>& PageViewRegistry();
 // The view of Row's page over Model, a child of Parent.
-TPageView* MakePageView(TPageModel& Model, const TPageRow& Row, QWidget* Parent);
+TPageView* MakePageView(TPageModel& Model, const TPageRow& Row, TViewContext& Context, QWidget* Parent);
 
 }  // namespace kromel
