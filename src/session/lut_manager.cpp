@@ -630,7 +630,11 @@ bool TLutManager::Explore(int32_t Tag) {
   SelectedIndex = Tag;
   Changed();
   // An argument vector: the name never meets a shell.
-  return RevealInFileManager(LutItems[size_t(Tag)]);
+  const std::string& Item = LutItems[size_t(Tag)];
+  std::string Reason;
+  if (RevealInFileManager(Item, &Reason)) return true;
+  PlatformShowMessage(_("Can't show the folder of ") + Item + _(" in the file manager: ") + Reason);
+  return false;
 }
 
 }  // namespace kromel

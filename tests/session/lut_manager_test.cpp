@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <chrono>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -269,6 +271,23 @@ TEST_F(LutManager, ExploreNeverRunsTheNameThroughAShell) {
   fs::current_path(Was);
   EXPECT_FALSE(fs::exists(Root + "a/x"));
   EXPECT_EQ(M->SelectedIndex, 0);
+}
+
+// Without a file manager on PATH "Explore..." says so once, with the reason.
+TEST_F(LutManager, ExploreWithoutAFileManagerSaysWhyInOneMessage) {
+  WriteTestCube(Root + "a/look.cube");
+  auto M = Open(Root + "a/");
+  ASSERT_TRUE(RenderAll(*M));
+  fs::create_directories(File("empty_bin"));
+  bool Started = true;
+  {
+    kromel::testing::TScopedEnv Path("PATH", File("empty_bin"));
+    Started = M->Explore(0);
+  }
+  EXPECT_FALSE(Started);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0], "Can't show the folder of " + Root + "a/look.cube in the file manager: xdg-open: " +
+                               std::strerror(ENOENT));
 }
 
 TEST_F(LutManager, HintLinesAndUseCount) {
