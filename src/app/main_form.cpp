@@ -298,7 +298,10 @@ void TKromelMainForm::BuildMenus() {
   };
   QMenu* File = AddTranslatedMenu(menuBar(), "&File");
   Add(File, N_("Open image..."), QKeySequence::Open, [this] {
-    const std::string F = NewOpenFileDialog(ImageFilter, {});
+    // In the loaded image's folder.
+    const std::string& Loaded = Session().ImageFileName;
+    const std::string Folder = Loaded.empty() ? std::string() : std::filesystem::path(Loaded).parent_path().string();
+    const std::string F = NewOpenFileDialog(ImageFilter, Folder);
     if (!F.empty()) LoadAnyFile(F);
   });
   Add(File, N_("Open preset..."), QKeySequence("Ctrl+Shift+O"), [this] {
@@ -453,6 +456,7 @@ void TKromelMainForm::changeEvent(QEvent* Event) {
   QMainWindow::changeEvent(Event);
   if (Event->type() == QEvent::LanguageChange && FShell != nullptr)
     Guarded("FormLanguageChange", [&] { FShell->RetranslateTexts(); });
+  if (Event->type() == QEvent::LanguageChange && FWiring != nullptr) FWiring->ShowProofingCaption();
   if (Event->type() == QEvent::LanguageChange && FWiring != nullptr)
     if (auto* Loaded = findChild<QAction*>("FileMonitorCurrentprofileloaded"))
       Loaded->setText(QString::fromStdString(_("Current profile loaded: ") + FWiring->Colour.MonitorProfileName));

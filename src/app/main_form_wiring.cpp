@@ -35,6 +35,7 @@
 #include "engine/model_curves.h"
 #include "engine/rgb_curves.h"
 #include "fileio/file_dialogs.h"
+#include "platform/qt/qt_translate.h"
 #include "foundation/platform_helpers.h"
 #include "images/image32.h"
 #include "images/owned_image.h"
@@ -781,8 +782,8 @@ void TMainFormWiring::ColourChanged() {
     FSoftProofingAction->setChecked(Colour.SoftProofing);
     FGamutAction->setChecked(Colour.GamutWarning);
     FBlackPointAction->setChecked(Colour.BlackPointCompensation);
-    FLoadProofingAction->setText(QString::fromStdString(Colour.LoadProofingCaption()));
   }
+  ShowProofingCaption();
   if (auto* Loaded = FForm.findChild<QAction*>("FileMonitorCurrentprofileloaded"))
     Loaded->setText(QString::fromStdString(_("Current profile loaded: ") + Colour.MonitorProfileName));
   FSession.SessionSettings().Main.ICCMode = Colour.ICCMode;
@@ -799,6 +800,14 @@ bool TMainFormWiring::ExportImageProfile(const std::string& FileName) {
 }
 
 // ---- reference
+
+void TMainFormWiring::ShowProofingCaption() {
+  if (FLoadProofingAction == nullptr) return;
+  if (Colour.ProofingProfileFileName.empty())
+    FLoadProofingAction->setText(TranslatedText("Load proofing profile..."));
+  else
+    FLoadProofingAction->setText(QString::fromStdString(Colour.LoadProofingCaption()));
+}
 
 void TMainFormWiring::ReferenceChanged() {
   Reference.Remember();
@@ -989,8 +998,7 @@ void TMainFormWiring::BuildMenus() {
     A->setEnabled(Colour.ProofingItemsEnabled);
   }
   FBlackPointAction->setChecked(true);
-  if (Colour.ProofingItemsEnabled)
-    FLoadProofingAction->setText(QString::fromStdString(Colour.LoadProofingCaption()));
+  ShowProofingCaption();
 
   Add(Image, N_("Snapshot processed image as reference"), "", [this](bool) { SnapshotReference(); });
   Add(Image, N_("Swap work and reference images"), "Alt+=", [this](bool) { SwapReference(); });

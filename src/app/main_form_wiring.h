@@ -122,6 +122,9 @@ public:
   TViewColourManagement& Colour;  // the root's
   // Rebuilds the view after a colour management change.
   void ColourChanged();
+  // The proofing item names the proofing profile, or asks for one when
+  // none was chosen (again after a language change).
+  void ShowProofingCaption();
   bool ExportImageProfile(const std::string& FileName);
 
   // ---- reference image

@@ -215,12 +215,12 @@ TTrashMove MoveIntoTrash(const std::string& FileName, const std::string& Trash,
   return Err == EEXIST ? TTrashMove::NameTaken : TTrashMove::Failed;
 }
 
-bool RevealInFileManager(const std::string& FileName) {
+bool RevealInFileManager(const std::string& FileName, std::string* Error) {
   std::string Abs = AbsoluteFileName(FileName);
   std::string Folder = Abs.empty() ? ParentOf(FileName) : ParentOf(Abs);
   TProcessOptions Options;
   Options.CloseOtherFiles = true;
-  pid_t Pid = StartProcess("xdg-open", {Folder}, Options);
+  pid_t Pid = StartProcess("xdg-open", {Folder}, Options, Error);
   if (Pid < 0) return false;
   ReapProcessInBackground(Pid);
   return true;

@@ -30,7 +30,7 @@ std::string AbsoluteFileName(const std::string& FileName);
 
 // Opens the folder of FileName in the file manager ("xdg-open" with the
 // folder as its one argument) and returns at once; false when it could not
-// be started.
-bool RevealInFileManager(const std::string& FileName);
+// be started, with the reason in Error when given.
+bool RevealInFileManager(const std::string& FileName, std::string* Error = nullptr);
 
 }  // namespace kromel

@@ -559,13 +559,23 @@ bool TLutManager::LoadLUT(int32_t Index, bool AsExternal, bool KeepSettings) {
       return true;
     }
   }
-  // Read first: a file that does not load changes nothing.
-  const TMessageWatch Watch;
+  // Read first: a file that does not load changes nothing. What the reader
+  // says goes into the one message, whatever was shown before.
   TExternalLutRead Read;
-  if (!ReadExternalLutByName(S, Item, Read)) {
-    Watch.ShowUnlessShown(ExternalLutFailureText(Item));
+  std::vector<std::string> Said;
+  bool Readable = false;
+  {
+    const TCapturedMessages Capture;
+    Readable = ReadExternalLutByName(S, Item, Read);
+    Said = Capture.Texts();
+  }
+  if (!Readable) {
+    std::string Text;
+    for (const std::string& T : Said) Text += (Text.empty() ? "" : "\n") + T;
+    PlatformShowMessage(Text.empty() ? ExternalLutFailureText(Item) : Text);
     return false;
   }
+  for (const std::string& T : Said) PlatformShowMessage(T);
   if (!KeepSettings) {
     // The reset and the LUT make one step; the preview shows neither alone.
     TKromelSession::TUpdateLock Lock(S);
@@ -630,7 +640,11 @@ bool TLutManager::Explore(int32_t Tag) {
   SelectedIndex = Tag;
   Changed();
   // An argument vector: the name never meets a shell.
-  return RevealInFileManager(LutItems[size_t(Tag)]);
+  const std::string& Item = LutItems[size_t(Tag)];
+  std::string Reason;
+  if (RevealInFileManager(Item, &Reason)) return true;
+  PlatformShowMessage(_("Can't show the folder of ") + Item + _(" in the file manager: ") + Reason);
+  return false;
 }
 
 }  // namespace kromel

@@ -200,6 +200,8 @@ class TLutManager {
   // "Load as Ext. LUT" (Keep) and "Reset and load as Ext. LUT".
   void LoadAsExternal(int32_t Tag, bool KeepSettings);
   bool DeleteLUT(int32_t Index, bool Notify);
+  // "Explore...": the item's folder in the file manager; a file manager
+  // that cannot be started is named with the reason in one message.
   bool Explore(int32_t Tag);
   // Menu commands act on a rendered or requested thumbnail only.
   bool MenuTarget(int32_t Tag) const;

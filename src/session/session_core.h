@@ -396,6 +396,9 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   // the window's events, or here without WaitForJob; false when Work threw.
   // Work touches only what it was given, never the session.
   bool RunJob(const std::function<void()>& Work);
+  // A job of RunJob is running: the window serves its events meanwhile,
+  // but a pick on the image would edit what the job's result replaces.
+  bool JobRunning() const { return FJobsRunning > 0; }
   // The same for a short job in the middle of a command, while
   // WaitForShortJob serves the window's events but the user's input (which
   // waits until after), so that nothing the user does comes between.
@@ -522,6 +525,7 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
                      TDecodedPicture& Picture);
   bool TakePicture(TDecodedPicture& Picture);
   uint64_t FPictureLoadTicket = 0;
+  int32_t FJobsRunning = 0;
   bool FPictureLoadStopped = false;
   // The pipeline's own ready flag, which the calculator reads under the lock.
   void SetPipelineReady(bool Value);

@@ -149,7 +149,14 @@ bool RunJobWith(const std::function<void(const std::function<bool()>&)>& Wait,
 
 }  // namespace
 
-bool TKromelSession::RunJob(const std::function<void()>& Work) { return RunJobWith(WaitForJob, Work); }
+bool TKromelSession::RunJob(const std::function<void()>& Work) {
+  struct TRunning {
+    int32_t& Count;
+    explicit TRunning(int32_t& C) : Count(C) { ++Count; }
+    ~TRunning() { --Count; }
+  } Running(FJobsRunning);
+  return RunJobWith(WaitForJob, Work);
+}
 
 bool TKromelSession::RunShortJob(const std::function<void()>& Work) { return RunJobWith(WaitForShortJob, Work); }
 

@@ -471,6 +471,20 @@ TEST_F(MainFormCommands, AlphaMarqueeOnTheReferenceEditsTheReference) {
 
 // "Open preset..." offers the presets LUT files carry and loads them as
 // presets, not as the external LUT.
+// Ctrl+O opens in the loaded image's folder, not the working folder.
+TEST_F(MainFormCommands, OpenImageStartsInTheLoadedImagesFolder) {
+  auto F = Open();
+  const std::filesystem::path Cwd = std::filesystem::current_path();
+  std::filesystem::create_directories(Dir.File("elsewhere"));
+  std::filesystem::current_path(Dir.File("elsewhere"));
+  testing::ActivateAndWait(*F);
+  QTest::keyClick(F.get(), Qt::Key_O, Qt::ControlModifier);
+  std::filesystem::current_path(Cwd);
+  ASSERT_EQ(Dialogs.Proposals.size(), 1u);
+  EXPECT_EQ(std::filesystem::path(Dialogs.Proposals[0]).parent_path(), std::filesystem::path(Photo).parent_path());
+  testing::CloseWithoutPrompt(*F);
+}
+
 TEST_F(MainFormCommands, OpenPresetTakesThePresetOfALutFile) {
   auto F = Open();
   TKromelMainForm& W = *F;

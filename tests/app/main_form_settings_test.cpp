@@ -19,6 +19,7 @@
 #include "app/pages/page_view.h"
 #include "app/test_photo.h"
 #include "platform/main_thread.h"
+#include "platform/qt/qt_translate.h"
 #include "support/qt_test_support.h"
 #include "windows/analyzer_window.h"
 
@@ -118,6 +119,36 @@ TEST_F(MainFormSettings, ANewWindowShowsWhatTheClosedOneShowed) {
   auto H = Open();
   EXPECT_TRUE(WaitUntil([&] { return H->Wiring().Analyzer().isVisible(); }));
   EXPECT_EQ(ShownBy(*H), First);
+}
+
+// The proofing item names the stored profile after a restart, in every
+// language; without a profile it asks for one.
+TEST_F(MainFormSettings, TheProofingItemNamesTheStoredProfileAfterARestart) {
+  const auto Item = [](TKromelMainForm& F) -> std::string {
+    for (QAction* A : F.findChildren<QAction*>())
+      if (A->property(SourceTextProperty).toString() == "Load proofing profile..." ||
+          A->text().contains("proof.icc"))
+        return A->text().toStdString();
+    return {};
+  };
+  {
+    auto F = Open();
+    EXPECT_EQ(Item(*F), "Load proofing profile...");
+    F->Wiring().ColourChanged();
+    EXPECT_EQ(Item(*F), "Load proofing profile...");
+    F->Wiring().Colour.ProofingProfileFileName = Dir.File("proof.icc");
+    ASSERT_TRUE(F->close());
+  }
+  auto G = Open();
+  EXPECT_EQ(Item(*G), "Load proofing profile: proof.icc");
+  for (const char* Language : {"FR", "RU", "EN"}) {
+    SwitchApplicationLanguage(Language);
+    QApplication::processEvents();
+    const std::string Text = Item(*G);
+    EXPECT_NE(Text.find(": proof.icc"), std::string::npos) << Language << " " << Text;
+    EXPECT_EQ(Text.find("Load proofing") == 0, std::string(Language) == "EN") << Text;
+  }
+  testing::CloseWithoutPrompt(*G);
 }
 
 // The first start's layout, closed untouched, is the second start's.

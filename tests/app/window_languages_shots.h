@@ -12,7 +12,9 @@
 #include <QTextDocumentFragment>
 #include <QTimer>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -238,6 +240,15 @@ inline void CheckSmallWindowsInEachLanguage(TKromelMainForm& F, const std::strin
                          "session will not be kept.");
     Text.replace(Text.find("%s"), 2, "/home/grader/.config/Kromel/KromelPro.settings.xml");
     Text.replace(Text.find("%s"), 2, _("unknown error"));
+    QMessageBox Box(QMessageBox::NoIcon, QApplication::applicationName(), QString::fromStdString(Text),
+                    QMessageBox::Ok, &F);
+    Box.show();
+    Look(Box);
+  });
+  // "Explore..." in the look manager without a file manager to start.
+  CheckInEachLanguage(Suite, "explore_failed", Suffix, [&](const auto& Look) {
+    const std::string Text = _("Can't show the folder of ") + std::string("/home/grader/LUTs/Film look.cube") +
+                             _(" in the file manager: ") + "xdg-open: " + std::strerror(ENOENT);
     QMessageBox Box(QMessageBox::NoIcon, QApplication::applicationName(), QString::fromStdString(Text),
                     QMessageBox::Ok, &F);
     Box.show();

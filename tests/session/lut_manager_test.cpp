@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <chrono>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -14,6 +16,7 @@
 #include "fileio/image_save.h"
 #include "images/image64.h"
 #include "lut/lut_file_cube.h"
+#include "foundation/messages.h"
 #include "platform/main_thread.h"
 #include "platform/prompt.h"
 #include "session_test_support.h"
@@ -269,6 +272,46 @@ TEST_F(LutManager, ExploreNeverRunsTheNameThroughAShell) {
   fs::current_path(Was);
   EXPECT_FALSE(fs::exists(Root + "a/x"));
   EXPECT_EQ(M->SelectedIndex, 0);
+}
+
+// A click on a LUT that does not read says the reader's reason in one
+// message, also once the run has shown as many reader messages as it shows.
+TEST_F(LutManager, AClickOnAnUnreadableLutSaysTheReadersReason) {
+  WriteTextFile(Root + "a/bad.cube", "LUT_3D_SIZE 5\n0.1 0.2 0.3\n");
+  auto M = Open(Root + "a/");
+  ASSERT_TRUE(RenderAll(*M));
+  ASSERT_EQ(M->LutItems.size(), 1u);
+  ErrorMessageProc = &DebugShowMessage;
+  ResetMessageState();
+  for (const bool Spent : {false, true}) {
+    SCOPED_TRACE(Spent);
+    for (int32_t I = 0; Spent && I < 10; ++I) DebugShowMessage("earlier");
+    if (Spent) ASSERT_EQ(ShownMessageCount(), 10);
+    ClearMessages();
+    const std::string Before = P.PresetBytes();
+    M->ProcessImageClick(0, false, false);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "CUBE Import - Corrupt file: " + Root + "a/bad.cube");
+    EXPECT_TRUE(P.PresetBytes() == Before);
+  }
+  ResetMessageState();
+}
+
+// Without a file manager on PATH "Explore..." says so once, with the reason.
+TEST_F(LutManager, ExploreWithoutAFileManagerSaysWhyInOneMessage) {
+  WriteTestCube(Root + "a/look.cube");
+  auto M = Open(Root + "a/");
+  ASSERT_TRUE(RenderAll(*M));
+  fs::create_directories(File("empty_bin"));
+  bool Started = true;
+  {
+    kromel::testing::TScopedEnv Path("PATH", File("empty_bin"));
+    Started = M->Explore(0);
+  }
+  EXPECT_FALSE(Started);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0], "Can't show the folder of " + Root + "a/look.cube in the file manager: xdg-open: " +
+                               std::strerror(ENOENT));
 }
 
 TEST_F(LutManager, HintLinesAndUseCount) {

@@ -8,7 +8,9 @@
 #include "engine/mask_unit.h"
 #include "engine/model_curves.h"
 #include "engine/rgb_curves.h"
+#include "platform/translate.h"
 #include "session/session_core.h"
+#include "session/session_presets.h"
 #include "session/session_presets.h"
 
 namespace kromel {
@@ -61,6 +63,12 @@ void TPageSet::Select(TPageId Id) {
 void TPageSet::ColourPress(const TColourPress& Press) {
   TPageModel* Page = Current();
   if (Page == nullptr || Press.Button != TPressButton::Left) return;
+  // The running job's result would replace the pick's edit: it is refused,
+  // and said so.
+  if (Context.Session.JobRunning()) {
+    Context.Presets.ShowPopupNotification(_("Please wait: a calculation is running"));
+    return;
+  }
   if (Context.Tools.WhiteBalancePicker && OnWhiteBalancePick) {
     OnWhiteBalancePick(Press.Colour);
     return;
