@@ -50,12 +50,14 @@ class AdjustmentPages : public testing::TPhotoWindowTest {
   void TearDown() override { SetMessageSink(nullptr); }
 
   // The preview now, to compare later renders with.
-  std::vector<uint32_t> Shown(TKromelMainForm& F) {
-    const TImage32& I = F.Preview().AfterPane();
+  static std::vector<uint32_t> Pixels(const TImage32& I) {
     std::vector<uint32_t> V;
     for (int64_t K = 0; K < I.Size; ++K) V.push_back(I.Pixels[K].Value);
     return V;
   }
+  // Once a render of the preset as it stands has been shown: a drag's last
+  // render may land after the drag has ended.
+  std::vector<uint32_t> Shown(TKromelMainForm& F) { return Pixels(TPhotoWindowTest::Shown(F)); }
   // Page Id on show, its layout settled and the preview calculated.
   void ShowPage(TKromelMainForm& F, TPageId Id) {
     F.SelectPage(Id);
@@ -64,7 +66,7 @@ class AdjustmentPages : public testing::TPhotoWindowTest {
   }
   // Waits for the preview to differ from (or, Same, equal) Before.
   bool Preview(TKromelMainForm& F, const std::vector<uint32_t>& Before, bool Same) {
-    return WaitUntil([&] { return (Shown(F) == Before) == Same; });
+    return WaitUntil([&] { return (Pixels(F.Preview().AfterPane()) == Before) == Same; });
   }
   // A drag of dot Col of a grid box by (DX, DY) pixels.
   void DragDot(TMixerGridBox& Grid, int32_t Col, QPoint By) {
@@ -452,10 +454,6 @@ TEST_F(AdjustmentPages, VolumeOptionPressPreviewsAndTheSecondDotShowsInShadowsHi
   EXPECT_TRUE(Grid.Dots[1][0].Active);
   DragDot(View.Grid(), 1, QPoint(-40, 30));
   EXPECT_EQ(LastStep(*F), "Volume move");
-  // The drag's own render may still arrive after the first settling.
-  Settle(*F);
-  QApplication::processEvents();
-  Settle(*F);
   const std::vector<uint32_t> Before = Shown(*F);
   const int32_t Steps0 = Steps(*F);
   const TPoint P = View.Grid().Model.CalibrateDot(Grid.Dots[0][0], true);
