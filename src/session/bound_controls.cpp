@@ -1,5 +1,6 @@
 #include "session/bound_controls.h"
 
+#include <memory>
 #include <utility>
 
 #include "controls/multi_value_controls.h"
@@ -52,23 +53,34 @@ void BindControlsToEditPath(TSessionPresets& Presets) {
     if (Control == nullptr || Def.Kind == TControlKind::ButtonSwitch) continue;
     const int32_t Level = Def.Tag;
     TSessionPresets* P = &Presets;
+    // The control's gesture under way; the control has already written its
+    // parameter when it tells, so a step only carries the write through.
+    auto Drag = std::make_shared<TSessionPresets::TDrag>();
+    auto Programmatic = [P, Control] {
+      return P->Session.UpdateLockCount > 0 || Control->ParameterEcho > 0;
+    };
+    auto Written = [](TKromelPreset&) { return true; };
     // A step of a drag: the preview follows.
-    auto Step = [P, Level, Control](void*) {
-      if (Control->ParameterEcho == 0) P->ControlChanged(Level);
+    auto Step = [P, Level, Drag, Programmatic, Written](void*) {
+      if (Programmatic()) return;
+      if (!Drag->Active()) *Drag = P->BeginDrag(Level);
+      Drag->Step(Written);
     };
     // The gesture's end: one step when the preset changed (none for a
     // programmatic change); a burst of notches or keys, and a double-click's
     // reset after its first click, join the control's step before.
-    auto End = [P, &Def, Control](void*) {
+    auto End = [P, Level, &Def, Control, Drag, Programmatic](void*) {
       const TGestureKind Gesture = std::exchange(Control->Gesture, TGestureKind::Drag);
-      if (P->Session.UpdateLockCount > 0 || Control->ParameterEcho > 0) return;
-      P->EndDrag(ControlStepName(Def, *Control), false, Control, StepMergeOf(Gesture));
+      if (Programmatic()) return;
+      if (!Drag->Active()) *Drag = P->BeginDrag(Level);
+      Drag->End(ControlStepName(Def, *Control), false, Control, StepMergeOf(Gesture));
     };
     // A click: the change and its step at once.
-    auto Click = [P, Level, &Def, Control](void*) {
-      if (P->Session.UpdateLockCount > 0 || Control->ParameterEcho > 0) return;
-      P->ControlChanged(Level);
-      P->EndDrag(ControlStepName(Def, *Control));
+    auto Click = [P, Level, &Def, Control, Programmatic, Written](void*) {
+      if (Programmatic()) return;
+      TSessionPresets::TDrag Once = P->BeginDrag(Level);
+      Once.Step(Written);
+      Once.End(ControlStepName(Def, *Control));
     };
     // The listeners hear each event around the edit path's handler, and
     // may take it.

@@ -239,7 +239,10 @@ bool LoadExternalLutFile(TSessionPresets& Presets, const std::string& FileName,
   const bool Loaded = LoadExternalLutAs(Presets, FileName, Step, [&](TExternalLutRead& Read) {
     return ReadExternalLutByName(S, FileName, Read);
   });
-  if (Loaded) S.RecentExternalLuts.Add(FileName);
+  if (Loaded)
+    S.RecentExternalLuts.Add(FileName);
+  else
+    S.UpdateImage(true, false);  // a cancelled or failed load still asks for a fresh preview
   return Loaded;
 }
 

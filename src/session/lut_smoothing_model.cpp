@@ -79,6 +79,7 @@ bool TLutSmoothingModel::Prepare() {
   FWorkChunk.reset();
   FWork.FreeData();
   FActive = true;
+  FDrag = FPresets.BeginDrag(0);
   FWasUnmodified = FPresets.Session.PresetUnmodified;
   FRuns = 0;
   FFinish = -1;
@@ -146,7 +147,7 @@ void TLutSmoothingModel::Apply() {
   const T3DLut& Shown = ShowEffect && FWork.Count == FSource.Count ? FWork : FSource;
   FPresets.Session.Dirty.SignalPathDirty = true;
   // The nodes only: the LUT keeps its name and its preset.
-  FPresets.Apply({}, 0, [&](TKromelPreset& P) {
+  FDrag.Step([&](TKromelPreset& P) {
     if (P.ExternalLUT == nullptr) return false;
     T3DLut& Ext = *P.ExternalLUT->ExternalLUT;
     if (!SameShape(Ext, Shown) || !Ext.HasPlanes() || !Shown.HasPlanes()) return false;
@@ -180,10 +181,11 @@ void TLutSmoothingModel::FinishNow(bool Accepted) {
     // The step only compares the record the job wrote (a LUT shown
     // otherwise is written here).
     FPresets.OfferLutChunk(FWorkChunk);
-    FPresets.EndDrag(_("Smooth Ext. LUT"));
+    FDrag.End(_("Smooth Ext. LUT"));
   } else {
     ShowEffect = false;
     Apply();
+    FDrag.Cancel();
     if (FWasUnmodified) {
       S.PresetUnmodified = true;
       S.Notify([](TSessionView& V) { V.UpdateCaption(); });

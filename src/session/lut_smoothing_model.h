@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "lut/lut.h"
+#include "session/session_presets.h"
 
 namespace kromel {
 
@@ -57,6 +58,8 @@ class TLutSmoothingModel {
 
  private:
   TSessionPresets& FPresets;
+  // The dialog's gesture, from its start to OK or Cancel.
+  TSessionPresets::TDrag FDrag;
   T3DLut FSource, FWork;
   // The external LUT's name and preset, which its undo record carries.
   std::string FSourceName;

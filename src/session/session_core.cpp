@@ -337,10 +337,11 @@ void TKromelSession::InvalidateLutStages(int32_t Level) {
   if (Level <= 5) Dirty.Curves2DDistributionDirty = Dirty.MaskHistogramDirty = true;
 }
 
-void TKromelSession::MaskChanged() {
+void TKromelSession::MaskChanged(bool Show) {
   // Built now when no run holds the mask LUTs, else before the next run.
   FPipeline->RequestMaskUpdate();
   InvalidateLutStages(1);
+  if (Show) UpdateImage(true, false);
 }
 
 bool TKromelSession::UpdateMaskKeyLut(T3DLut& Lut) {

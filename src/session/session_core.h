@@ -331,7 +331,8 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   // (tests of the edit path read it).
   static constexpr int32_t NotInvalidated = 99;
   int32_t InvalidatedFrom = NotInvalidated;
-  void MaskChanged();
+  // The mask is built again (Show: and the preview made again now).
+  void MaskChanged(bool Show = false);
   bool UpdateMaskKeyLut(T3DLut& Lut);
   // Refuses sizes outside 2..256 (message, LUT kept); 2..4 are reported and
   // applied. True when Size is the working size afterwards.

@@ -7,6 +7,7 @@
 #include "colour/colour_models.h"
 #include "controls/binary_preset.h"
 #include "controls/binary_preset_file.h"
+#include "engine/cl_grid.h"
 #include "fileio/file_extension.h"
 #include "foundation/byte_codecs.h"
 #include "foundation/debug_log.h"
@@ -378,20 +379,59 @@ void TSessionPresets::NewPreset() {
 
 bool TSessionPresets::Apply(const std::string& StepName, int32_t Level,
                             const std::function<bool(TKromelPreset&)>& Change, bool Notify) {
+  if (StepName.empty()) return DragStep(Level, Change);
   {
     TKromelSession::TUpdateLock Lock(Session);
     if (!Change(*Session.Preset)) return false;
     if (Level < NoInvalidation) Session.InvalidateLutStages(Level);
   }
-  if (StepName.empty()) {
-    Session.UpdateImage(true, false);
-    MarkModified();
-    PresetEdited(TPresetEditKind::DragStep, {});
-    return true;
-  }
   AddUndoStep(StepName, Notify);
   Session.UpdateImage(true, false);
   return true;
+}
+
+bool TSessionPresets::DragStep(int32_t Level, const std::function<bool(TKromelPreset&)>& Change) {
+  {
+    TKromelSession::TUpdateLock Lock(Session);
+    if (!Change(*Session.Preset)) return false;
+    if (Level < NoInvalidation) Session.InvalidateLutStages(Level);
+  }
+  Session.UpdateImage(true, false);
+  MarkModified();
+  PresetEdited(TPresetEditKind::DragStep, {});
+  return true;
+}
+
+void TSessionPresets::SetDragPreview(uint8_t Mode, const T2DEnvelopeDots* Grid, int32_t Lightness,
+                                     int32_t Level) {
+  TLutPipeline& L = Session.Pipeline();
+  if (Mode == smNone && L.PreviewMode == smNone && L.EditedGrid == nullptr) return;
+  const bool NewMode = L.PreviewMode != Mode;
+  L.PreviewMode = TShowMaskType(Mode);
+  L.EditedGrid = Grid;
+  if (Lightness >= 0) L.PreviewLightness = Lightness;
+  if (NewMode && Level < NoInvalidation) Session.InvalidateLutStages(Level);
+  Session.UpdateImage(true, false);
+}
+
+TSessionPresets::~TSessionPresets() {
+  for (TDrag* Drag : FOpenDrags) Drag->FPresets = nullptr;
+}
+
+void TSessionPresets::Closed(TDrag* Drag) {
+  const auto It = std::find(FOpenDrags.begin(), FOpenDrags.end(), Drag);
+  if (It != FOpenDrags.end()) FOpenDrags.erase(It);
+}
+
+TSessionPresets::TDrag::TDrag(TSessionPresets& Presets, int32_t Level)
+    : FPresets(&Presets), FLevel(Level) {
+  Presets.Opened(this);
+}
+
+TSessionPresets::TDrag::TDrag(TDrag&& Other) noexcept
+    : FPresets(std::exchange(Other.FPresets, nullptr)), FLevel(Other.FLevel),
+      FPreviewing(std::exchange(Other.FPreviewing, false)), FPreviewLevel(Other.FPreviewLevel) {
+  if (FPresets != nullptr) std::replace(FPresets->FOpenDrags.begin(), FPresets->FOpenDrags.end(), &Other, this);
 }
 
 TSessionPresets::TDrag& TSessionPresets::TDrag::operator=(TDrag&& Other) noexcept {
@@ -399,21 +439,46 @@ TSessionPresets::TDrag& TSessionPresets::TDrag::operator=(TDrag&& Other) noexcep
     Cancel();
     FPresets = std::exchange(Other.FPresets, nullptr);
     FLevel = Other.FLevel;
+    FPreviewing = std::exchange(Other.FPreviewing, false);
+    FPreviewLevel = Other.FPreviewLevel;
+    if (FPresets != nullptr)
+      std::replace(FPresets->FOpenDrags.begin(), FPresets->FOpenDrags.end(), &Other, this);
   }
   return *this;
 }
 
 bool TSessionPresets::TDrag::Step(const std::function<bool(TKromelPreset&)>& Change) {
-  return FPresets != nullptr && FPresets->Apply({}, FLevel, Change);
+  return FPresets != nullptr && FPresets->DragStep(FLevel, Change);
 }
 
-bool TSessionPresets::TDrag::End(const std::string& StepName, bool Notify) {
+bool TSessionPresets::TDrag::Step(const std::function<bool(TKromelPreset&)>& Change, int32_t Level) {
+  return FPresets != nullptr && FPresets->DragStep(Level, Change);
+}
+
+TSessionPresets* TSessionPresets::TDrag::Finish() {
   TSessionPresets* P = std::exchange(FPresets, nullptr);
-  return P != nullptr && P->EndDrag(StepName, Notify);
+  if (P == nullptr) return nullptr;
+  P->Closed(this);
+  if (std::exchange(FPreviewing, false)) P->SetDragPreview(smNone, nullptr, -1, FPreviewLevel);
+  return P;
+}
+
+void TSessionPresets::TDrag::Preview(uint8_t Mode, const T2DEnvelopeDots* Grid, int32_t Lightness,
+                                     int32_t Level) {
+  if (FPresets == nullptr) return;
+  FPresets->SetDragPreview(Mode, Grid, Lightness, Level);
+  FPreviewing = Mode != smNone;
+  FPreviewLevel = Level;
+}
+
+bool TSessionPresets::TDrag::End(const std::string& StepName, bool Notify, const void* MergeKey,
+                                 TStepMerge Merge) {
+  TSessionPresets* P = Finish();
+  return P != nullptr && !StepName.empty() && P->EndDrag(StepName, Notify, MergeKey, Merge);
 }
 
 void TSessionPresets::TDrag::Cancel() {
-  if (TSessionPresets* P = std::exchange(FPresets, nullptr)) P->RevertToCurrentState();
+  if (TSessionPresets* P = Finish()) P->RevertToCurrentState();
 }
 
 bool TSessionPresets::EndDrag(const std::string& StepName, bool Notify, const void* MergeKey,
@@ -421,14 +486,6 @@ bool TSessionPresets::EndDrag(const std::string& StepName, bool Notify, const vo
   const bool Recorded = AddUndoStep(StepName, Notify, MergeKey, Merge);
   Session.UpdateImage(true, false);
   return Recorded;
-}
-
-void TSessionPresets::ControlChanged(int32_t Level) {
-  if (Session.UpdateLockCount > 0) return;
-  if (Level < NoInvalidation) Session.InvalidateLutStages(Level);
-  Session.UpdateImage(true, false);
-  MarkModified();
-  PresetEdited(TPresetEditKind::DragStep, {});
 }
 
 bool TSessionPresets::RevertToCurrentState() {
@@ -478,6 +535,16 @@ void TSessionPresets::SettleModified(const TUndoBytes& Bytes) {
 }
 
 void TSessionPresets::PresetEdited(TPresetEditKind Kind, const std::string& StepName) {
+  // The C/L grid's axis scale follows the rotation and the model: the
+  // calculation takes the new scale.
+  const float Scale = Session.ReadPreset([](const TKromelPreset& P) {
+    return P.CLGrid == nullptr ? 1.0f
+                               : CLGridAxisScale(P.ColorModel->Value, P.CLGrid->GridRotation->Limited());
+  });
+  if (Session.Pipeline().CLAxisScale != Scale) {
+    Session.Pipeline().CLAxisScale = Scale;
+    Session.UpdateImage(true, false);
+  }
   const TPresetEdit Edit{Kind, StepName};
   Session.Notify([Edit](TSessionView& V) { V.HearPresetEdited(Edit); });
 }

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "controls/controller.h"
 #include "foundation/byte_stream.h"
@@ -21,6 +22,7 @@
 namespace kromel {
 
 struct T3DLut;
+class T2DEnvelopeDots;
 
 // What the window refreshes after a preset was put back, in this order.
 class TPresetRefreshView {
@@ -51,6 +53,10 @@ std::string MenuText(const std::string& Text);
 class TSessionPresets {
  public:
   TSessionPresets(TKromelSession& Session, TPresetRefreshView* View = nullptr);
+  // Drags still open outlive nothing: they end without touching the preset.
+  ~TSessionPresets();
+  TSessionPresets(const TSessionPresets&) = delete;
+  TSessionPresets& operator=(const TSessionPresets&) = delete;
 
   TKromelSession& Session;
   TPresetRefreshView* View;
@@ -139,46 +145,65 @@ class TSessionPresets {
   // nothing; when it returns true, the stages from Level are marked
   // invalid (none for NoInvalidation) and the image is updated. A step
   // named StepName is recorded exactly when the preset's bytes differ from
-  // the current undo state; every view then hears PresetEdited once. An
-  // empty StepName is a step of a drag under way: the preview follows and
-  // EndDrag records. Returns Change's result.
+  // the current undo state; every view then hears PresetEdited once.
+  // Returns Change's result. A gesture of several moves is a TDrag.
   static constexpr int32_t NoInvalidation = 7;
   bool Apply(const std::string& StepName, int32_t Level,
              const std::function<bool(TKromelPreset&)>& Change, bool Notify = false);
-  // A gesture over several moves: Step changes the preset and the preview
-  // follows; End records one step when the preset changed since the last
-  // step. A drag dropped without End (Escape, a closed page) puts the
-  // preset back as it was.
+  // A gesture over several moves (a drag, a burst of wheel notches or
+  // keys, a typed sequence, a live dialog): Step changes the preset and
+  // the preview follows; End records one step when the preset changed
+  // since the last step. A drag dropped without End (Escape, a closed
+  // page) puts the preset back as it was. A drag begun with a preview mode
+  // shows it (the grid's influence with a grid) until it ends.
   class [[nodiscard]] TDrag {
    public:
-    TDrag(TSessionPresets& Presets, int32_t Level) : FPresets(&Presets), FLevel(Level) {}
-    TDrag(TDrag&& Other) noexcept
-        : FPresets(std::exchange(Other.FPresets, nullptr)), FLevel(Other.FLevel) {}
+    TDrag() = default;
+    TDrag(TDrag&& Other) noexcept;
     TDrag& operator=(TDrag&& Other) noexcept;
     TDrag(const TDrag&) = delete;
     TDrag& operator=(const TDrag&) = delete;
     ~TDrag() { Cancel(); }
     bool Active() const { return FPresets != nullptr; }
+    // Change on the preset, the stages from the drag's level invalidated
+    // and the preview updated; False (nothing done) when Change declines
+    // or the drag is not active.
     bool Step(const std::function<bool(TKromelPreset&)>& Change);
-    // True when a step was recorded.
-    bool End(const std::string& StepName, bool Notify = false);
+    // The same invalidating from Level (a move that reaches further).
+    bool Step(const std::function<bool(TKromelPreset&)>& Change, int32_t Level);
+    // True when a step was recorded. With MergeKey and a Merge other than
+    // None the step may join the key's step before (AddUndoStep). An empty
+    // StepName ends the drag (and its preview) without a step of its own:
+    // what it changed is left to the gesture that records it.
+    bool End(const std::string& StepName, bool Notify = false, const void* MergeKey = nullptr,
+             TStepMerge Merge = TStepMerge::None);
     void Cancel();
+    // The preview shows Mode (a TShowMaskType; Grid's influence, the
+    // lightness Lightness 0..100 when not negative) until the drag ends or
+    // another mode is asked; smNone ends it now. Where the mode changes,
+    // the stages from Level are recalculated (at its end too).
+    void Preview(uint8_t Mode, const T2DEnvelopeDots* Grid = nullptr, int32_t Lightness = -1,
+                 int32_t Level = NoInvalidation);
 
    private:
-    TSessionPresets* FPresets;
-    int32_t FLevel;
+    friend class TSessionPresets;
+    TDrag(TSessionPresets& Presets, int32_t Level);
+    // The drag ends, its preview mode with it.
+    TSessionPresets* Finish();
+    TSessionPresets* FPresets = nullptr;
+    int32_t FLevel = 0;
+    bool FPreviewing = false;
+    int32_t FPreviewLevel = NoInvalidation;
   };
   TDrag BeginDrag(int32_t Level) { return TDrag(*this, Level); }
+  // The same with the preview showing PreviewMode (a TShowMaskType) while
+  // the drag lasts; Grid: the grid whose influence it shows.
+  TDrag BeginDrag(int32_t Level, uint8_t PreviewMode, const T2DEnvelopeDots* Grid = nullptr) {
+    TDrag Drag(*this, Level);
+    Drag.Preview(PreviewMode, Grid, -1, Level);
+    return Drag;
+  }
 
-  // The end of a drag whose steps went through Apply with an empty step
-  // name (or a bound control's drag): records StepName when the preset
-  // changed.
-  bool EndDrag(const std::string& StepName, bool Notify = false, const void* MergeKey = nullptr,
-               TStepMerge Merge = TStepMerge::None);
-  // A bound control moved (its parameter already holds the new value): the
-  // stages from Level are invalidated and the preview follows, as a drag
-  // step. Nothing while the update lock is held (a programmatic change).
-  void ControlChanged(int32_t Level);
   // Puts the current undo state back when the preset drifted from it
   // without a step (a drag given up); true when it did.
   bool RevertToCurrentState();
@@ -214,6 +239,17 @@ class TSessionPresets {
   void ShowPopupNotification(const std::string& Text);
 
  private:
+  // The end of a drag: records StepName when the preset changed.
+  bool EndDrag(const std::string& StepName, bool Notify, const void* MergeKey, TStepMerge Merge);
+  // A drag's step: Change, then the stages from Level and the preview.
+  bool DragStep(int32_t Level, const std::function<bool(TKromelPreset&)>& Change);
+  // The preview shows Mode (a grid's influence with Grid) from the next
+  // calculation on; smNone ends it, asking for nothing when already off.
+  void SetDragPreview(uint8_t Mode, const T2DEnvelopeDots* Grid, int32_t Lightness, int32_t Level);
+  // The drags begun and not yet ended or cancelled.
+  std::vector<TDrag*> FOpenDrags;
+  void Opened(TDrag* Drag) { FOpenDrags.push_back(Drag); }
+  void Closed(TDrag* Drag);
   void RefreshGridSelectors();
   // The bytes of the undo state the preset was last put back to or recorded
   // as (a restore writes exactly these).

@@ -232,10 +232,15 @@ bool CLGridPullPushClick(TSessionPresets& Presets, uint32_t Stage2Colour, bool P
 
 namespace {
 
-// The mask key and mask are rebuilt before the step is recorded.
-void MaskEdited(TSessionPresets& Presets, const std::string& Step) {
+// Change as step Step; the mask key and mask are rebuilt before the step
+// is recorded. False, nothing recorded, when Change declines.
+bool MaskEdit(TSessionPresets& Presets, const std::string& Step,
+              const std::function<bool(TKromelPreset&)>& Change) {
+  TSessionPresets::TDrag Drag = Presets.BeginDrag(0);
+  if (!Drag.Step(Change)) return false;
   Presets.Session.MaskChanged();
-  Presets.EndDrag(Step);
+  Drag.End(Step);
+  return true;
 }
 
 }  // namespace
@@ -246,7 +251,7 @@ bool MaskPickClick(TSessionPresets& Presets, int32_t Selector, uint32_t Stage6Co
   float R, G, B;
   ChannelsOfBGRA(Stage6Colour, R, G, B);
   const int32_t Flags = Alt ? PickRemove : (Shift ? PickAdd : 0);
-  const bool Changed = Presets.Apply({}, 0, [&](TKromelPreset& P) {
+  return MaskEdit(Presets, _("Change HSL Mask"), [&](TKromelPreset& P) {
     TMaskAdjustments* Mask = P.MaskUnit();
     if (Mask == nullptr) return false;
     if (Selector == 20) {
@@ -262,9 +267,6 @@ bool MaskPickClick(TSessionPresets& Presets, int32_t Selector, uint32_t Stage6Co
     Mask->Enabled->SetValue(1);
     return true;
   });
-  if (!Changed) return false;
-  MaskEdited(Presets, _("Change HSL Mask"));
-  return true;
 }
 
 void MixerLinearColour(TSessionPresets& Presets, int32_t ImageColorSpace, uint32_t BGRA, float& R,
@@ -344,20 +346,17 @@ bool Curves2DPullPushClick(TSessionPresets& Presets, int32_t Box, uint32_t Colou
 
 bool MaskReferencePickClick(TSessionPresets& Presets, uint32_t Stage6Colour) {
   const int32_t Color = int32_t(BGRAToColor(Stage6Colour));
-  const bool Set = Presets.Apply({}, 0, [&](TKromelPreset& P) {
+  return MaskEdit(Presets, _("Pick mask color"), [&](TKromelPreset& P) {
     TMaskAdjustments* Mask = P.MaskUnit();
     if (Mask == nullptr) return false;
     Mask->ReferenceColor->SetValue(Color);
     return true;
   });
-  if (!Set) return false;
-  MaskEdited(Presets, _("Pick mask color"));
-  return true;
 }
 
 bool MaskCurvePickClick(TSessionPresets& Presets, int32_t X) {
   if (X < 0 || X > EnvelopeMaxX) return false;
-  const bool Added = Presets.Apply({}, 0, [&](TKromelPreset& P) {
+  return MaskEdit(Presets, _("Mask curve change"), [&](TKromelPreset& P) {
     TMaskAdjustments* Mask = P.MaskUnit();
     if (Mask == nullptr || Mask->Curve1 == nullptr) return false;
     TEnvelopeDots& Curve = Mask->Curve1->Curve;
@@ -369,29 +368,27 @@ bool MaskCurvePickClick(TSessionPresets& Presets, int32_t X) {
     Curve.SelectedDot = Curve.AddDot(X, Curve.GetValue(X), 100);
     return true;
   });
-  if (!Added) return false;
-  MaskEdited(Presets, _("Mask curve change"));
-  return true;
 }
 
 bool TMaskBoxPaint::Start(TSessionPresets& Presets, uint32_t Colour, bool Wide, bool Alt) {
   End();
   FPresets = &Presets;
+  FDrag = Presets.BeginDrag(TSessionPresets::NoInvalidation);
   FWide = Wide;
   if (Paint(Colour, Alt)) return true;
-  FPresets = nullptr;
+  FDrag.Cancel();
   return false;
 }
 
 void TMaskBoxPaint::Move(uint32_t Colour, bool Alt) {
-  if (FPresets != nullptr) Paint(Colour, Alt);
+  if (FDrag.Active()) Paint(Colour, Alt);
 }
 
 bool TMaskBoxPaint::Paint(uint32_t Colour, bool Alt) {
   float R, G, B;
   ChannelsOfBGRA(Colour, R, G, B);
   const int32_t Half = FWide ? 1 : 0;
-  const bool Painted = FPresets->Apply({}, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+  const bool Painted = FDrag.Step([&](TKromelPreset& P) {
     TMaskAdjustments* Mask = P.MaskUnit();
     if (Mask == nullptr || !Mask->MaskLUT || Mask->MaskLUT->R == nullptr) return false;
     PaintHSLBox(*Mask->MaskLUT, R, G, B, Alt ? 0.0f : 1.0f, 1.0f, 1.0f, Half, Half, Half);
@@ -406,10 +403,8 @@ bool TMaskBoxPaint::Paint(uint32_t Colour, bool Alt) {
 }
 
 bool TMaskBoxPaint::End() {
-  if (FPresets == nullptr) return false;
-  TSessionPresets* P = FPresets;
-  FPresets = nullptr;
-  P->EndDrag(_("Change 3D Mask"));
+  if (!FDrag.Active()) return false;
+  FDrag.End(_("Change 3D Mask"));
   return true;
 }
 

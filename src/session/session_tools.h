@@ -7,6 +7,7 @@
 #include <string>
 
 #include "controls/main_controls.h"
+#include "session/session_presets.h"
 
 namespace kromel {
 
@@ -196,11 +197,12 @@ class TMaskBoxPaint {
   bool Start(TSessionPresets& Presets, uint32_t Colour, bool Wide, bool Alt);
   void Move(uint32_t Colour, bool Alt);
   bool End();
-  bool Active() const { return FPresets != nullptr; }
+  bool Active() const { return FDrag.Active(); }
 
  private:
   bool Paint(uint32_t Colour, bool Alt);
   TSessionPresets* FPresets = nullptr;
+  TSessionPresets::TDrag FDrag;
   bool FWide = false;
 };
 

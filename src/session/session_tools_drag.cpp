@@ -76,7 +76,8 @@ bool TABGridDrag::Begin(TSessionPresets& Presets, bool CL, bool Four, bool Shift
                         const std::function<T2DEnvelopeDots*(TKromelPreset&, int32_t&, int32_t&)>& Choose) {
   End();
   bool Started = false;
-  Presets.Apply({}, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+  FDrag = Presets.BeginDrag(TSessionPresets::NoInvalidation);
+  FDrag.Step([&](TKromelPreset& P) {
     int32_t X = 0, Y = 0;
     T2DEnvelopeDots* Chosen = Choose(P, X, Y);
     if (Chosen == nullptr) return false;
@@ -99,17 +100,17 @@ bool TABGridDrag::Begin(TSessionPresets& Presets, bool CL, bool Four, bool Shift
   });
   if (!Started) {
     FBox.Dragging = FBox.BrightnessDrag = false;
+    FDrag.Cancel();
     return false;
   }
-  FPresets = &Presets;
   FMoved = false;
   FCL = CL;
   return true;
 }
 
 void TABGridDrag::Move(int32_t PointerX, int32_t PointerY) {
-  if (FPresets == nullptr) return;
-  FPresets->Apply({}, TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
+  if (!FDrag.Active()) return;
+  FDrag.Step([&](TKromelPreset&) {
     FBox.MouseMove(0, PointerX, PointerY);
     return true;
   });
@@ -117,13 +118,14 @@ void TABGridDrag::Move(int32_t PointerX, int32_t PointerY) {
 }
 
 bool TABGridDrag::End() {
-  if (FPresets == nullptr) return false;
-  TSessionPresets* P = FPresets;
-  FPresets = nullptr;
+  if (!FDrag.Active()) return false;
   FBox.Dragging = FBox.BrightnessDrag = FBox.MoveSelection = false;
   FBox.Grid = &FBox.OwnGrid;
-  if (!FMoved) return false;
-  P->EndDrag(FCL ? _("Transform AL Grid Move") : _("Move A/B grid point"));
+  if (!FMoved) {
+    FDrag.Cancel();
+    return false;
+  }
+  FDrag.End(FCL ? _("Transform AL Grid Move") : _("Move A/B grid point"));
   return true;
 }
 
@@ -143,12 +145,12 @@ bool TMixerHueDrag::Start(TSessionPresets& Presets, float R, float G, float B, b
   FX = X;
   FY = Y;
   FMoved = false;
-  FPresets = &Presets;
+  FDrag = Presets.BeginDrag(0);
   return true;
 }
 
 void TMixerHueDrag::Move(int32_t X, int32_t Y) {
-  if (FPresets == nullptr) return;
+  if (!FDrag.Active()) return;
   const float F = std::clamp(float(FY - Y) / 300.0f + 1.0f, 0.0f, 2.0f);
   TBGRAPixel128 Target{};
   if (FShift) {
@@ -168,7 +170,7 @@ void TMixerHueDrag::Move(int32_t X, int32_t Y) {
   Result.OffsetR = FPressMatrix.OffsetR;
   Result.OffsetG = FPressMatrix.OffsetG;
   Result.OffsetB = FPressMatrix.OffsetB;
-  FMoved |= FPresets->Apply({}, 0, [&](TKromelPreset& P) {
+  FMoved |= FDrag.Step([&](TKromelPreset& P) {
     if (P.ChannelMixer == nullptr) return false;
     P.ChannelMixer->SetMatrix(Result);
     P.ChannelMixer->Enabled->SetValue(1);
@@ -177,11 +179,12 @@ void TMixerHueDrag::Move(int32_t X, int32_t Y) {
 }
 
 bool TMixerHueDrag::End() {
-  if (FPresets == nullptr) return false;
-  TSessionPresets* P = FPresets;
-  FPresets = nullptr;
-  if (!FMoved) return false;
-  P->EndDrag(_("Change color hue/saturation with Channel Mixer"));
+  if (!FDrag.Active()) return false;
+  if (!FMoved) {
+    FDrag.Cancel();
+    return false;
+  }
+  FDrag.End(_("Change color hue/saturation with Channel Mixer"));
   return true;
 }
 
@@ -240,7 +243,8 @@ bool TCurvesTatDrag::StartAt(TSessionPresets& Presets, const float (&Pick)[3], i
   FTarget = TargetColor;
   FPressY = PointerY;
   bool Ok = false;
-  FChanged = Presets.Apply({}, 0, [&](TKromelPreset& P) {
+  FDrag = Presets.BeginDrag(0);
+  FChanged = FDrag.Step([&](TKromelPreset& P) {
     TRGBCurvesAdjustments* C = P.RGBCurves;
     if (C == nullptr) return false;
     Ok = true;
@@ -255,10 +259,12 @@ bool TCurvesTatDrag::StartAt(TSessionPresets& Presets, const float (&Pick)[3], i
     SetPoint(*C, FPick, Target, true);
     return true;
   });
-  if (!Ok) return false;
+  if (!Ok) {
+    FDrag.Cancel();
+    return false;
+  }
   if (TRadioGroupControl* Pages = Presets.Session.Controls.FindGroup("PagesRadioGroup"))
     Pages->SetButtonSwitchState(4, true);
-  FPresets = &Presets;
   return true;
 }
 
@@ -328,7 +334,7 @@ void TCurvesTatDrag::SetPoint(TRGBCurvesAdjustments& C, const float (&Source)[3]
 }
 
 void TCurvesTatDrag::Move(int32_t PointerY) {
-  if (FPresets == nullptr || !FSame) return;
+  if (!FDrag.Active() || !FSame) return;
   const float Dy = float(PointerY - FPressY);
   float Rs, Gs, Bs, Ls;
   RGBLightnessByMode(FPick[0], FPick[1], FPick[2], uint8_t(FMode), Rs, Gs, Bs, Ls);
@@ -343,7 +349,7 @@ void TCurvesTatDrag::Move(int32_t PointerY) {
   SXYPolartoRGBSingle(H, C, S, R, G, B);
   float Rn, Gn, Bn, Ln;
   RGBLightnessByMode(R, G, B, uint8_t(FMode), Rn, Gn, Bn, Ln);
-  FChanged |= FPresets->Apply({}, 0, [&](TKromelPreset& P) {
+  FChanged |= FDrag.Step([&](TKromelPreset& P) {
     TRGBCurvesAdjustments* Cu = P.RGBCurves;
     if (Cu == nullptr) return false;
     Cu->Red->Curve.AddDot(RoundUnits(Rs, 16384), RoundUnits(Rn, 32768), 100);
@@ -360,10 +366,10 @@ void TCurvesTatDrag::MoveTowards(uint32_t CurvesColour) {
 }
 
 void TCurvesTatDrag::MoveTowards(const float (&Source)[3]) {
-  if (FPresets == nullptr || FSame) return;
+  if (!FDrag.Active() || FSame) return;
   float Target[3];
   ChannelsOfColor(FTarget, Target);
-  FChanged |= FPresets->Apply({}, 0, [&](TKromelPreset& P) {
+  FChanged |= FDrag.Step([&](TKromelPreset& P) {
     if (P.RGBCurves == nullptr) return false;
     SetPoint(*P.RGBCurves, Source, Target, false);
     return true;
@@ -371,13 +377,14 @@ void TCurvesTatDrag::MoveTowards(const float (&Source)[3]) {
 }
 
 bool TCurvesTatDrag::End() {
-  if (FPresets == nullptr) return false;
-  TSessionPresets* P = FPresets;
-  FPresets = nullptr;
-  if (!FChanged) return false;
+  if (!FDrag.Active()) return false;
+  if (!FChanged) {
+    FDrag.Cancel();
+    return false;
+  }
   FChanged = false;
   // The type's name stays untranslated.
-  P->EndDrag(_("Change RGB curves ") + CurvesTatTypeName(FType));
+  FDrag.End(_("Change RGB curves ") + CurvesTatTypeName(FType));
   return true;
 }
 

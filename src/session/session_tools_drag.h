@@ -10,6 +10,7 @@
 #include "controls/dot_grid_editor.h"
 #include "images/pixel128.h"
 #include "params/envelope_dots.h"
+#include "session/session_presets.h"
 
 namespace kromel {
 
@@ -45,10 +46,10 @@ class TABGridDrag {
   void Move(int32_t PointerX, int32_t PointerY);
   // True when the gesture changed the grid (one undo step).
   bool End();
-  bool Active() const { return FPresets != nullptr; }
+  bool Active() const { return FDrag.Active(); }
 
  private:
-  TSessionPresets* FPresets = nullptr;
+  TSessionPresets::TDrag FDrag;
   TDotGridEditor FBox;
   bool FMoved = false, FCL = false;
   // Starts on the grid that Choose picks at the point (X, Y) of it.
@@ -67,10 +68,10 @@ class TMixerHueDrag {
   bool Start(TSessionPresets& Presets, float R, float G, float B, bool Shift, int32_t X, int32_t Y);
   void Move(int32_t X, int32_t Y);
   bool End();
-  bool Active() const { return FPresets != nullptr; }
+  bool Active() const { return FDrag.Active(); }
 
  private:
-  TSessionPresets* FPresets = nullptr;
+  TSessionPresets::TDrag FDrag;
   TChannelMixerParams FPressMatrix{};
   TBGRAPixel128 FColour{}, FRotated{};
   bool FShift = false, FMoved = false;
@@ -106,8 +107,8 @@ class TCurvesTatDrag {
   void MoveTowards(uint32_t CurvesColour);
   void MoveTowards(const float (&Source)[3]);
   bool End();
-  bool Active() const { return FPresets != nullptr; }
-  bool SameColour() const { return FPresets != nullptr && FSame; }
+  bool Active() const { return FDrag.Active(); }
+  bool SameColour() const { return FDrag.Active() && FSame; }
   // The picked colour through the curves as they were at the press.
   const float (&ThroughCurves() const)[3] { return FThrough; }
 
@@ -115,7 +116,7 @@ class TCurvesTatDrag {
   // Sets or moves the dots for Source towards Target (R, G, B 0..1).
   void SetPoint(TRGBCurvesAdjustments& C, const float (&Source)[3], const float (&Target)[3],
                 bool Start);
-  TSessionPresets* FPresets = nullptr;
+  TSessionPresets::TDrag FDrag;
   int32_t FType = -1, FMode = 0, FPressY = 0;
   uint32_t FTarget = 0;
   float FPick[3]{}, FThrough[3]{};

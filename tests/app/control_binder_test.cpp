@@ -613,5 +613,185 @@ TEST(EditPathLayers, NoCodeAboveTheSessionWritesTheSessionsState) {
   EXPECT_GT(Read, 20);
 }
 
+// ---- pages and views never drive the pipeline nor record a step aside
+
+// The text of Header from the line holding From up to (not including) the
+// first To after it; empty when either is missing.
+std::string Between(const std::string& Header, const std::string& From, const std::string& To) {
+  const size_t A = Header.find(From);
+  if (A == std::string::npos) return {};
+  const size_t B = Header.find(To, A + From.size());
+  return B == std::string::npos ? std::string() : Header.substr(A, B - A);
+}
+
+// The names of the member functions declared in Block that return nothing
+// and are not const: the commands (queries and calculations into a LUT of
+// the caller's are left out).
+std::set<std::string> DeclaredCommands(const std::string& Block) {
+  static const std::regex Declared(
+      R"(([A-Za-z_]\w*)\s*\(([^;{}()]|\([^;{}()]*\))*\)\s*(const)?[^;{}=]*(=\s*0\s*|=\s*default\s*)?[;{])");
+  static const std::set<std::string> Keywords = {"if", "for", "while", "switch", "return", "sizeof",
+                                                 "static_assert", "decltype", "catch"};
+  std::set<std::string> Names;
+  const std::string Code = CodeOnly(Block);
+  for (auto It = std::sregex_iterator(Code.begin(), Code.end(), Declared); It != std::sregex_iterator(); ++It) {
+    const std::string Name = (*It)[1];
+    if (Keywords.count(Name) > 0 || (*It)[3].matched) continue;
+    const size_t At = size_t(It->position());
+    if (At > 0 && Code[At - 1] == '~') continue;
+    const size_t Line = Code.rfind('\n', At);
+    const std::string Before = Code.substr(Line == std::string::npos ? 0 : Line + 1,
+                                           At - (Line == std::string::npos ? 0 : Line + 1));
+    if (!std::regex_search(Before, std::regex(R"(\bvoid\b)"))) continue;
+    Names.insert(Name);
+  }
+  return Names;
+}
+
+// The first line of Code that calls one of Methods on an object (a.f(),
+// p->f()), with Receiver the object's name when not empty; empty when none.
+std::string CallOf(const std::string& Code, const std::set<std::string>& Methods,
+                   const std::string& Receiver = {}) {
+  static const std::regex Call(R"((\w*)(\(\))?\s*(\.|->)\s*([A-Za-z_]\w*)\s*\()");
+  const std::string Text = CodeOnly(Code);
+  for (auto It = std::sregex_iterator(Text.begin(), Text.end(), Call); It != std::sregex_iterator(); ++It)
+    if (Methods.count((*It)[4]) > 0 && (Receiver.empty() || (*It)[1] == Receiver)) {
+      const size_t At = size_t(It->position());
+      const size_t From = Text.rfind('\n', At), To = Text.find('\n', At);
+      const size_t Start = From == std::string::npos ? 0 : From + 1;
+      return Code.substr(Start, (To == std::string::npos ? Code.size() : To) - Start);
+    }
+  return {};
+}
+
+// The first line of Code that writes the pipeline's state: an assignment
+// through Pipeline(), or a writable reference or pointer to the pipeline or
+// to a field of it; empty when none.
+std::string PipelineWrite(const std::string& Code) {
+  static const std::regex Assigned(
+      R"(Pipeline\(\)(\s*(\.|->)\s*[A-Za-z_]\w*(\(\))?)+\s*(([-+*/%|&^]|<<|>>)?=([^=]|$)|\+\+|--))");
+  static const std::regex Alias(R"((const\s+)?TLutPipeline\s*[&*])");
+  static const std::regex Bound(R"(^([^;{}]*)&\s*[A-Za-z_]\w*\s*=[^;=]*Pipeline\(\)[^;]*;)");
+  const std::string Text = CodeOnly(Code);
+  size_t Start = 0;
+  while (Start < Text.size()) {
+    size_t End = Text.find('\n', Start);
+    if (End == std::string::npos) End = Text.size();
+    const std::string Line = Text.substr(Start, End - Start);
+    std::smatch M;
+    bool Banned = std::regex_search(Line, Assigned);
+    for (auto It = std::sregex_iterator(Line.begin(), Line.end(), Alias); !Banned && It != std::sregex_iterator(); ++It)
+      Banned = !(*It)[1].matched;
+    // A writable reference to a value of the pipeline (an object whose lock
+    // is taken is not a write).
+    static const std::regex Value(R"(\b(float|double|int\w*|uint\w*|bool|auto|T\w*Type)\s*$)");
+    if (!Banned && std::regex_search(Line, M, Bound))
+      Banned = M[1].str().find("const") == std::string::npos && std::regex_search(M[1].str(), Value);
+    if (Banned) return Code.substr(Start, End - Start);
+    Start = End + 1;
+  }
+  return {};
+}
+
+// What a page or a view may not call, from the headers that declare it: the
+// commands of the calculation host's interface and of the session's
+// pipeline section (invalidation, recalculation, the preview), and every
+// operation of the presets that records or announces a step other than the
+// edit path (Apply, the drag). The one pipeline command a page may give is
+// the mask's rebuild after a mask edit.
+struct TPipelineBans {
+  std::set<std::string> Pipeline, Recording;
+};
+
+TPipelineBans PipelineBans(const std::string& PipelineHeader, const std::string& SessionHeader,
+                           const std::string& PresetsHeader) {
+  TPipelineBans Bans;
+  Bans.Pipeline = DeclaredCommands(Between(PipelineHeader, "class TLutCalculationHost {", "\n};"));
+  for (const std::string& Name : DeclaredCommands(Between(SessionHeader, "// ---- pipeline", "// ----")))
+    Bans.Pipeline.insert(Name);
+  Bans.Pipeline.erase("MaskChanged");
+  // The presets' public operations that take a step's name.
+  const std::string Presets = Between(PresetsHeader, "class TSessionPresets {", "\n private:");
+  static const std::regex Named(R"(([A-Za-z_]\w*)\s*\([^;{}]*\bStepName\b[^;{}]*\)\s*[;{])");
+  const std::string Code = CodeOnly(Presets);
+  const std::string Drag = CodeOnly(Between(Presets, "class [[nodiscard]] TDrag {", "\n  };"));
+  for (auto It = std::sregex_iterator(Code.begin(), Code.end(), Named); It != std::sregex_iterator(); ++It)
+    if ((*It)[1] != "Apply" && Drag.find(It->str()) == std::string::npos) Bans.Recording.insert((*It)[1]);
+  return Bans;
+}
+
+TEST(EditPathLayers, ThePipelineGuardKnowsItsBansFromTheHeadersAlone) {
+  const TPipelineBans Bans = PipelineBans(
+      "class TLutCalculationHost {\n public:\n  virtual void Recompute() = 0;\n"
+      "  virtual void Stale(int32_t Level) = 0;\n  virtual bool CopyInto(T3DLut& L) = 0;\n};\n"
+      "class Other {\n  void Elsewhere();\n};\n",
+      "class TKromelSession {\n  // ---- pipeline\n  int32_t Size() const { return 1; }\n"
+      "  void Peek() const;\n"
+      "  void Refresh(bool Show, bool Sync);\n  void Preview(bool Show = true) { Refresh(Show, false); }\n"
+      "  // ---- later\n  void Later();\n};\n",
+      "class TSessionPresets {\n public:\n  bool Apply(const std::string& StepName, int32_t Level);\n"
+      "  class [[nodiscard]] TDrag {\n   public:\n    bool End(const std::string& StepName);\n  };\n"
+      "  bool Remember(const std::string& StepName, bool Notify = false);\n  bool UndoStep();\n"
+      "\n private:\n  bool Hidden(const std::string& StepName);\n};\n");
+  EXPECT_EQ(Bans.Pipeline, (std::set<std::string>{"Recompute", "Stale", "Refresh", "Preview"}));
+  EXPECT_EQ(Bans.Recording, (std::set<std::string>{"Remember"}));
+  const struct {
+    const char* Line;
+    bool Called, Written;
+  } Cases[] = {
+      {"Context.Session.Refresh(true, false);", true, false},
+      {"S->Preview();", true, false},
+      {"FPage.Session().Pipeline().Stale (3);", true, false},
+      {"if (S.Size() > 2) Local.Refresh = 1;", false, false},
+      {"S.Pipeline().PreviewMode = smNone;", false, true},
+      {"Session().Pipeline().EditedGrid = &Grid(Box);", false, true},
+      {"S.Pipeline()->Lightness += 2;", false, true},
+      {"if (S.Pipeline().PreviewMode == smNone) return;", false, false},
+      {"TLutPipeline& L = Session.Pipeline();", false, true},
+      {"const TLutPipeline& L = Session.Pipeline();", false, false},
+      {"float& Scale = Context.Session.Pipeline().CLAxisScale;", false, true},
+      {"const auto& R = S.Pipeline().Readouts();", false, false},
+      {"Unit.PreviewMode = 0;", false, false},
+      {"// S.Refresh(true, false);", false, false},
+      {"Say(\"S.Pipeline().PreviewMode = 1\");", false, false},
+  };
+  for (const auto& Case : Cases) {
+    EXPECT_EQ(!CallOf(Case.Line, Bans.Pipeline).empty(), Case.Called) << Case.Line;
+    EXPECT_EQ(!PipelineWrite(Case.Line).empty(), Case.Written) << Case.Line;
+  }
+  EXPECT_FALSE(CallOf("Context.Presets.Remember(\"Step\");", Bans.Recording, "Presets").empty());
+  EXPECT_FALSE(CallOf("Presets().Remember(\"Step\");", Bans.Recording, "Presets").empty());
+  EXPECT_TRUE(CallOf("Page->Remember(Edit);", Bans.Recording, "Presets").empty());
+  EXPECT_TRUE(CallOf("Presets.Apply(\"Step\", 0, Fn); Drag.End(\"Step\"); Presets.UndoStep();", Bans.Recording,
+                     "Presets").empty());
+}
+
+TEST(EditPathLayers, NoPageOrViewDrivesThePipelineOrRecordsAStepAside) {
+  // Pages and views change the preset through Apply and the drag; the edit
+  // path invalidates from the row's level and shows the drag's preview.
+  const std::filesystem::path Src(KROMEL_SOURCE_DIR);
+  std::string PipelineHeader, SessionHeader, PresetsHeader;
+  ASSERT_TRUE(LoadFileToString((Src / "engine" / "lut_pipeline.h").string(), PipelineHeader));
+  ASSERT_TRUE(LoadFileToString((Src / "session" / "session_core.h").string(), SessionHeader));
+  ASSERT_TRUE(LoadFileToString((Src / "session" / "session_presets.h").string(), PresetsHeader));
+  const TPipelineBans Bans = PipelineBans(PipelineHeader, SessionHeader, PresetsHeader);
+  EXPECT_GE(Bans.Pipeline.size(), 6u);
+  EXPECT_GE(Bans.Recording.size(), 1u);
+  int32_t Read = 0;
+  for (const std::filesystem::path& Folder : {Src / "session" / "pages", Src / "app" / "pages"}) {
+    for (const auto& E : std::filesystem::recursive_directory_iterator(Folder)) {
+      const std::string Ext = E.path().extension().string();
+      if (Ext != ".cpp" && Ext != ".h") continue;
+      std::string Text;
+      ASSERT_TRUE(LoadFileToString(E.path().string(), Text));
+      ++Read;
+      EXPECT_EQ(CallOf(Text, Bans.Pipeline), "") << E.path();
+      EXPECT_EQ(PipelineWrite(Text), "") << E.path();
+      EXPECT_EQ(CallOf(Text, Bans.Recording, "Presets"), "") << E.path();
+    }
+  }
+  EXPECT_GT(Read, 20);
+}
+
 }  // namespace
 }  // namespace kromel

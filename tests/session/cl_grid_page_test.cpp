@@ -63,7 +63,8 @@ TEST_F(CLGridPage, AxisScaleFollowsTheRotationAndTheModel) {
     S.Preset->CLGrid->GridRotation->SetValue((Case.Degrees + 90) / 180);
     EXPECT_NEAR(Page.AxisScale(), Case.Scale, 1e-4) << Case.Model << " " << Case.Degrees;
     EXPECT_NEAR(Page.AxisAngle(), Case.Degrees / 180 * 3.14159265f, 1e-5);
-    Page.PresetEdited({});
+    // The edit path keeps the pipeline's scale, with or without the page.
+    P.PresetEdited(TPresetEditKind::Step, {});
     EXPECT_FLOAT_EQ(S.Pipeline().CLAxisScale, Page.AxisScale());
   }
 }

@@ -15,6 +15,7 @@
 #include "controls/scroll_bar_controls.h"
 #include "controls/switch_controls.h"
 #include "engine/kromel_preset.h"
+#include "engine/preview_modes.h"
 #include "session/bound_controls.h"
 #include "foundation/files.h"
 #include "session/pages/page_catalogue.h"
@@ -90,14 +91,15 @@ TEST_F(EditPath, EveryEditUndoAndRedoIsHeardOnceByEverySubscriber) {
 
 TEST_F(EditPath, ADragFollowsItsStepsAndRecordsOneStepAtItsEnd) {
   const int32_t Before = Steps();
+  TSessionPresets::TDrag Drag = P().BeginDrag(1);
   for (const float V : {0.55f, 0.6f, 0.65f})
-    ASSERT_TRUE(P().Apply({}, 1, [V](TKromelPreset& K) {
+    ASSERT_TRUE(Drag.Step([V](TKromelPreset& K) {
       K.Basic->Exposure->SetValue(V);
       return true;
     }));
   EXPECT_EQ(Steps(), Before);
   EXPECT_FALSE(S().PresetUnmodified);  // the caption shows "*" during the drag
-  P().EndDrag("Exposure drag");
+  EXPECT_TRUE(Drag.End("Exposure drag"));
   EXPECT_EQ(Steps(), Before + 1);
   EXPECT_EQ(LastStep(), "Exposure drag");
   EXPECT_EQ(First.Edits.size(), 4u);
@@ -435,6 +437,55 @@ TEST_F(EditPath, ADragGivenUpPutsThePresetBack) {
   });
   EXPECT_TRUE(Drag.End("Exposure drag"));
   EXPECT_EQ(LastStep(), "Exposure drag");
+}
+
+TEST_F(EditPath, ADragShowsItsPreviewUntilItEndsAndItsEndMergesABurst) {
+  TLutPipeline& L = S().Pipeline();
+  const int32_t Before = Steps();
+  // A preview held by the drag: on from its start, off at its end.
+  TSessionPresets::TDrag Drag = P().BeginDrag(1, smVolumeShadowsHighlights);
+  EXPECT_EQ(L.PreviewMode, smVolumeShadowsHighlights);
+  Drag.Preview(smCurvesSatLuma, nullptr, 40, 1);
+  EXPECT_EQ(L.PreviewMode, smCurvesSatLuma);
+  EXPECT_EQ(L.PreviewLightness, 40);
+  ASSERT_TRUE(Drag.Step([](TKromelPreset& K) {
+    K.Basic->Exposure->SetValue(0.6f);
+    return true;
+  }));
+  EXPECT_TRUE(Drag.End("Exposure"));
+  EXPECT_EQ(L.PreviewMode, smNone);
+  EXPECT_EQ(Steps(), Before + 1);
+  // Ended without a name: the preview goes, no step, the preset as it is.
+  TSessionPresets::TDrag Shown = P().BeginDrag(TSessionPresets::NoInvalidation, smVolumeShadowsHighlights);
+  EXPECT_FALSE(Shown.End({}));
+  EXPECT_EQ(L.PreviewMode, smNone);
+  EXPECT_EQ(Steps(), Before + 1);
+  // Two notches of one key within the window: one step.
+  P().Now = [] { return std::chrono::steady_clock::time_point{} + std::chrono::hours(1); };
+  const int32_t Key = 0;
+  for (const float V : {0.65f, 0.7f}) {
+    TSessionPresets::TDrag Notch = P().BeginDrag(1);
+    ASSERT_TRUE(Notch.Step([V](TKromelPreset& K) {
+      K.Basic->Exposure->SetValue(V);
+      return true;
+    }));
+    Notch.End("Exposure notch", false, &Key, TStepMerge::Burst);
+  }
+  EXPECT_EQ(Steps(), Before + 2);
+  EXPECT_EQ(LastStep(), "Exposure notch");
+}
+
+TEST_F(EditPath, ADragLeftOpenOutlivesItsPresetsWithoutTouchingThePreset) {
+  auto Other = std::make_unique<TSessionPresets>(S());
+  TSessionPresets::TDrag Drag = Other->BeginDrag(1);
+  TSessionPresets::TDrag Moved = std::move(Drag);
+  EXPECT_FALSE(Drag.Active());
+  EXPECT_TRUE(Moved.Active());
+  const std::string Bytes = P().PresetBytes();
+  Other.reset();
+  EXPECT_FALSE(Moved.Active());
+  EXPECT_FALSE(Moved.End("Nothing"));
+  EXPECT_EQ(P().PresetBytes(), Bytes);
 }
 
 }  // namespace

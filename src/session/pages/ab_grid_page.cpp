@@ -270,11 +270,14 @@ int32_t TABGridPage::Threshold() const { return (Balance() + 100) / 2; }
 
 bool TABGridPage::Edit(const std::string& Step, const std::function<bool(TKromelPreset&)>& Change,
                        bool SwitchOn) {
-  return Context.Presets.Apply(Step, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+  auto Edited = [&](TKromelPreset& P) {
     if (!Change(P)) return false;
     if (SwitchOn) P.ABGrid->Enabled->SetValue(1);
     return true;
-  });
+  };
+  // No name: a move of the gesture under way.
+  if (Step.empty()) return DragStep(TSessionPresets::NoInvalidation, Edited);
+  return Context.Presets.Apply(Step, TSessionPresets::NoInvalidation, Edited);
 }
 
 void TABGridPage::TakeSnapshot() { FSnapshot.Assign(Grid(ActiveBox)); }
@@ -328,11 +331,10 @@ void TABGridPage::GridChanged(int32_t Box) {
   S.Dirty.CLDistributionDirty = S.Dirty.CurvesHistogramsDirty = S.Dirty.Curves2DDistributionDirty = true;
   if (S.UpdateLockCount > 0) return;
   ActiveBox = Box == 1 ? 1 : 0;
-  {
-    TKromelSession::TUpdateLock Lock(S);
-    S.Preset->ABGrid->Enabled->SetValue(1);
-  }
-  Context.Presets.ControlChanged(TSessionPresets::NoInvalidation);
+  DragStep(TSessionPresets::NoInvalidation, [](TKromelPreset& P) {
+    P.ABGrid->Enabled->SetValue(1);
+    return true;
+  });
   UpdateHueSat();
 }
 
@@ -343,7 +345,7 @@ std::string TABGridPage::GridMoveStepName(const T2DEnvelopeDots& G, bool Brightn
 }
 
 void TABGridPage::GridChangeEnd(int32_t Box, bool BrightnessDrag) {
-  Context.Presets.EndDrag(GridMoveStepName(Grid(Box), BrightnessDrag));
+  DragEnd(GridMoveStepName(Grid(Box), BrightnessDrag));
 }
 
 void TABGridPage::GridHover(int32_t X, int32_t Y) {
@@ -462,7 +464,7 @@ void TABGridPage::HueChangeEnd() {
     TKromelSession::TUpdateLock Lock(Context.Session);
     Grid(ActiveBox).FixGridSavingAngle();
   }
-  Context.Presets.EndDrag(_("A/B Hue Rotate"));
+  DragEnd(_("A/B Hue Rotate"));
   UpdateHueSat();
 }
 
@@ -471,7 +473,7 @@ void TABGridPage::SatChangeEnd() {
     TKromelSession::TUpdateLock Lock(Context.Session);
     Grid(ActiveBox).FixGridSavingAngle();
   }
-  Context.Presets.EndDrag(_("A/B Saturation scale"));
+  DragEnd(_("A/B Saturation scale"));
   UpdateHueSat();
 }
 
@@ -480,7 +482,7 @@ void TABGridPage::LumChangeEnd() {
     TKromelSession::TUpdateLock Lock(Context.Session);
     Grid(ActiveBox).ClampZ();
   }
-  Context.Presets.EndDrag(_("A/B Luminance change"));
+  DragEnd(_("A/B Luminance change"));
   UpdateHueSat();
 }
 
@@ -746,14 +748,17 @@ void TABGridPage::Reset() {
 
 void TABGridPage::GridAltPress(int32_t Box) {
   ActiveBox = Box == 1 ? 1 : 0;
-  SetDragPreview(Context.Session, smTransform, &Grid(ActiveBox));
+  DragPreview(smTransform, &Grid(ActiveBox));
 }
 
 void TABGridPage::BalancePress(bool Alt) {
-  SetDragPreview(Context.Session, Alt ? smShadowsHighlights : smNone);
+  if (Alt)
+    DragPreview(smShadowsHighlights);
+  else
+    DragPreviewEnd();
 }
 
-void TABGridPage::EndDragPreview() { SetDragPreview(Context.Session, smNone); }
+void TABGridPage::EndDragPreview() { DragPreviewEnd(); }
 
 // ---- overlay
 

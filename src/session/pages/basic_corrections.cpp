@@ -316,10 +316,7 @@ bool TBasicCorrections::AutoMaximum() {
   return true;
 }
 
-void TBasicCorrections::LogMaximumPressed() {
-  Context.Session.MaskChanged();
-  Context.Session.UpdateImage(true, false);
-}
+void TBasicCorrections::LogMaximumPressed() { Context.Session.MaskChanged(true); }
 
 std::vector<uint32_t> TBasicCorrections::LogMaximumCustomColors() const {
   std::vector<uint32_t> Colors;

@@ -117,13 +117,13 @@ std::string TChannelMixerPage::TotalText(int32_t Row) const {
 }
 
 void TChannelMixerPage::GridChanged() {
-  Context.Presets.Apply({}, 1, [&](TKromelPreset&) {
+  DragStep(1, [&](TKromelPreset&) {
     SetPageSwitch(Context.Session, ChannelsSwitch, true);
     return true;
   });
 }
 
-void TChannelMixerPage::GridChangeEnd() { Context.Presets.EndDrag(_("Channel mixer move")); }
+void TChannelMixerPage::GridChangeEnd() { DragEnd(_("Channel mixer move")); }
 
 void TChannelMixerPage::Reset(bool Partial) {
   Context.Presets.Apply(

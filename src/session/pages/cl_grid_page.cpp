@@ -42,15 +42,6 @@ void TCLGridPage::ColourPress(const TColourPress& Press) {
     PlatformShowMessage(_("No tool selected"));
 }
 
-void TCLGridPage::PresetEdited(const TPresetEdit& Edit) {
-  (void)Edit;
-  // The rotation or the model changed: the calculation follows the new scale.
-  float& Scale = Context.Session.Pipeline().CLAxisScale;
-  if (Scale == AxisScale()) return;
-  Scale = AxisScale();
-  Context.Session.UpdateImage(true, false);
-}
-
 T2DEnvelopeDots* TCLGridPage::Grid(int32_t Index) const {
   TCLGridAdjustments* CL = Context.Session.Preset->CLGrid;
   if (CL == nullptr) return nullptr;
@@ -249,7 +240,7 @@ bool TCLGridPage::SavePagePreset(const std::string& FileName) {
 }
 
 void TCLGridPage::GridChanged() {
-  Context.Presets.Apply("", TSessionPresets::NoInvalidation, [](TKromelPreset& P) {
+  DragStep(TSessionPresets::NoInvalidation, [](TKromelPreset& P) {
     if (P.CLGrid == nullptr) return false;
     P.CLGrid->Enabled->SetValue(1);
     return true;
@@ -257,7 +248,7 @@ void TCLGridPage::GridChanged() {
 }
 
 void TCLGridPage::GridChangeEnd(int32_t Index) {
-  Context.Presets.EndDrag(Index == 0 ? _("Transform AL Grid Move") : _("Transform BL Grid Move"));
+  DragEnd(Index == 0 ? _("Transform AL Grid Move") : _("Transform BL Grid Move"));
 }
 
 TPoint TCLGridPage::Project(int32_t Index, float L, float A, float B) const {
@@ -287,10 +278,10 @@ void TCLGridPage::GridHover(int32_t Index, int32_t X, int32_t Y) {
 
 void TCLGridPage::GridAltPress(int32_t Index) {
   ActiveGrid = Index == 1 ? 1 : 0;
-  SetDragPreview(Context.Session, ActiveGrid == 0 ? smTransformAL : smTransformBL, Grid(ActiveGrid));
+  DragPreview(ActiveGrid == 0 ? smTransformAL : smTransformBL, Grid(ActiveGrid));
 }
 
-void TCLGridPage::EndDragPreview() { SetDragPreview(Context.Session, smNone); }
+void TCLGridPage::EndDragPreview() { DragPreviewEnd(); }
 
 TGridOverlay TCLGridPage::Overlay(int32_t Index) const {
   TGridOverlay O;

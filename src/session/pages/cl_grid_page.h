@@ -22,8 +22,6 @@ class TCLGridPage : public TDraggingPage<TABGridDrag> {
  public:
   using TDraggingPage::TDraggingPage;
   void ColourPress(const TColourPress& Press) override;
-  // Keeps the pipeline's axis scale in line with the rotation and model.
-  void PresetEdited(const TPresetEdit& Edit) override;
 
   // The menu's reset items, in menu order.
   enum class TReset : int32_t {

@@ -98,12 +98,11 @@ bool TCurves2DPage::MarkOf(int32_t Box, int32_t& X, int32_t& Y) const {
 void TCurves2DPage::GridChanged(int32_t Box) {
   TKromelSession& S = Session();
   if (S.UpdateLockCount > 0) return;
-  {
-    TKromelSession::TUpdateLock Lock(S);
+  DragStep(TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     PageSwitch(S, true);
-    SetGridSwitch(S, *S.Preset, Box, true);
-  }
-  Presets().ControlChanged(Presets().NoInvalidation);
+    SetGridSwitch(S, P, Box, true);
+    return true;
+  });
 }
 
 void TCurves2DPage::GridChangeEnd(int32_t Box) {
@@ -111,7 +110,7 @@ void TCurves2DPage::GridChangeEnd(int32_t Box) {
   static const char* const Steps[3] = {N_("Move R/B 2D curves"), N_("Move R/G 2D curves"),
                                        N_("Move G/B 2D curves")};
   if (Box != 2) DistributionsStale = true;
-  Presets().EndDrag(Box >= 0 && Box <= 2 ? _(Steps[Box]) : _("Move 2D curves"));
+  DragEnd(Box >= 0 && Box <= 2 ? _(Steps[Box]) : _("Move 2D curves"));
 }
 
 namespace {
@@ -168,19 +167,10 @@ void TCurves2DPage::SetProportional(bool On) {
 void TCurves2DPage::HighlightGrid(int32_t Box) {
   if (Box < 0 || Box > 2) return;
   static const TShowMaskType Modes[3] = {smCurves2DRB, smCurves2DRG, smCurves2DGB};
-  TKromelSession& S = Session();
-  S.Pipeline().PreviewMode = Modes[Box];
-  S.Pipeline().EditedGrid = &Grid(Box);
-  S.UpdateImage(true, false);
+  DragPreview(Modes[Box], &Grid(Box));
 }
 
-void TCurves2DPage::EndHighlight() {
-  TKromelSession& S = Session();
-  if (S.Pipeline().PreviewMode == smNone && S.Pipeline().EditedGrid == nullptr) return;
-  S.Pipeline().PreviewMode = smNone;
-  S.Pipeline().EditedGrid = nullptr;
-  S.UpdateImage(true, false);
-}
+void TCurves2DPage::EndHighlight() { DragPreviewEnd(); }
 
 bool TCurves2DPage::AllPinned() const {
   for (int32_t B = 0; B < GridCount; ++B)

@@ -197,7 +197,7 @@ void TCurvesPage::PickDot(const TColourPress& Press) {
                           CurveMode());
   int32_t Dot = -1;
   // The added dot is a step of the drag that follows.
-  Presets().Apply({}, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+  DragStep(TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     TEnvelopeDots& C = Box == TCurvesBox::SatLum ? ModelCurve(P, Envelope) : RGBCurve(P, Envelope);
     if (Box == TCurvesBox::MasterRGB) C.SetPickerPosition(X);
     const int32_t Before = C.NumDots;
@@ -307,15 +307,14 @@ void TCurvesPage::CurveChanged(TCurvesBox Box, int32_t Envelope) {
   if (!S.Ready) return;
   ActiveBox = int32_t(Box);
   if (S.UpdateLockCount > 0) return;
-  {
-    TKromelSession::TUpdateLock Lock(S);
+  DragStep(TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
     if (Box == TCurvesBox::MasterRGB)
       SetSwitch(S, MRGBGroup, Envelope != 0 ? 1 : 0, true);
     else
       SetSwitch(S, SatLumGroup, Envelope, true);
     PageSwitchOn(S);
-  }
-  Presets().ControlChanged(Presets().NoInvalidation);
+    return true;
+  });
 }
 
 void TCurvesPage::CurveChangeEnd(TCurvesBox Box, int32_t Envelope, int32_t SelectedDot,
@@ -329,7 +328,7 @@ void TCurvesPage::CurveChangeEnd(TCurvesBox Box, int32_t Envelope, int32_t Selec
   else
     Text = WithValue(_("%s curve change"), Name);
   S.Dirty.Curves2DDistributionDirty = true;
-  Presets().EndDrag(Text, false, Key, StepMergeOf(Gesture));
+  DragEnd(Text, Key, StepMergeOf(Gesture));
 }
 
 // ---- selector and mode
@@ -646,13 +645,12 @@ void TCurvesPage::WheelChangeEnd(int32_t Wheel, TGestureKind Gesture, const void
                                           N_("Change Gain ring")};
   static const char* const Ranged[3] = {N_("Change Shadows ring"), N_("Change Midtones ring"),
                                         N_("Change Highlights ring")};
-  Presets().EndDrag(_(CurveMode() == rcm3Way ? ThreeWay[Wheel] : Ranged[Wheel]), false, Key,
-                    StepMergeOf(Gesture));
+  DragEnd(_(CurveMode() == rcm3Way ? ThreeWay[Wheel] : Ranged[Wheel]), Key, StepMergeOf(Gesture));
 }
 
 void TCurvesPage::RingsChangeEnd() {
   if (Session().UpdateLockCount > 0) return;
-  Presets().EndDrag(_("Change 3-Way correction range"));
+  DragEnd(_("Change 3-Way correction range"));
 }
 
 // ---- luminance/saturation box
@@ -677,20 +675,14 @@ void TCurvesPage::ResetAllModelCurves() {
 }
 
 void TCurvesPage::HighlightDot(int32_t SelectedX) {
-  TKromelSession& S = Session();
-  S.Pipeline().PreviewMode = smCurvesSatLuma;
-  S.Pipeline().PreviewLightness = SelectedX * 100 / 16384;
-  S.UpdateImage(true, false);
+  DragPreview(smCurvesSatLuma, nullptr, 1, SelectedX * 100 / 16384);
 }
 
 bool TCurvesPage::Highlighting() const { return Session().Pipeline().PreviewMode == smCurvesSatLuma; }
 
 void TCurvesPage::EndHighlight() {
   if (!Highlighting()) return;
-  TKromelSession& S = Session();
-  S.Pipeline().PreviewMode = smNone;
-  S.InvalidateLutStages(1);
-  S.UpdateImage(true, false);
+  DragPreviewEnd();
 }
 
 void TCurvesPage::SwapLuminanceMaster() {

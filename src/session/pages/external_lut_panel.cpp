@@ -47,10 +47,7 @@ bool TExternalLutPanel::Load(const std::string& FileName, const std::string& Ste
 }
 
 bool TExternalLutPanel::LoadLutFile(const std::string& FileName) {
-  const bool Loaded = Load(FileName, _("Load External LUT from ") + ExtractFileNameW(FileName));
-  // A cancelled dialog still asks for a fresh preview.
-  if (!Loaded) Context.Session.UpdateImage(true, false);
-  return Loaded;
+  return Load(FileName, _("Load External LUT from ") + ExtractFileNameW(FileName));
 }
 
 bool TExternalLutPanel::LoadExternalLut(const std::string& FileName) {
@@ -134,10 +131,9 @@ void TExternalLutPanel::ResetMaster() {
                                   Bar->ResetToDefault();
                               if (TController* Mode = C.Find("LutModeComboBox"))
                                 Mode->SetControllerValue(0);
+                              Context.Session.MaskChanged();
                               return true;
                             });
-  Context.Session.MaskChanged();
-  Context.Session.UpdateImage(true, false);
 }
 
 // ---- the bound controls: the edit path names their steps; the panel

@@ -114,14 +114,14 @@ bool TMaskPage::MaskEdit(const std::string& Step, int32_t Level,
                          const std::function<bool(TMaskAdjustments&)>& Change, bool Notify) {
   // The mask key and the mask are rebuilt with the change, so the image
   // the edit asks for already shows the new mask.
-  const bool Changed = Context.Presets.Apply({}, Level, [&](TKromelPreset& P) {
+  const bool Changed = DragStep(Level, [&](TKromelPreset& P) {
     TMaskAdjustments* M = P.MaskUnit();
     if (M == nullptr || !Change(*M)) return false;
     Context.Session.MaskChanged();
     return true;
   });
   if (!Changed) return false;
-  if (!Step.empty()) Context.Presets.EndDrag(Step, Notify);
+  if (!Step.empty()) DragEnd(Step, nullptr, TStepMerge::None, Notify);
   return true;
 }
 
@@ -194,7 +194,7 @@ void TMaskPage::CurveChanged(int32_t Curve) {
 }
 
 void TMaskPage::CurveChangeEnd(TGestureKind Gesture, const void* Key) {
-  Context.Presets.EndDrag(_("Mask curve change"), false, Key, StepMergeOf(Gesture));
+  DragEnd(_("Mask curve change"), Key, StepMergeOf(Gesture));
 }
 
 void TMaskPage::ResetCurves() {
@@ -208,7 +208,7 @@ void TMaskPage::ResetCurves() {
 
 void TMaskPage::Randomize() {
   const int32_t Type = Random ? Random(8) : 0;
-  Context.Presets.Apply({}, 0, [&](TKromelPreset& P) {
+  DragStep(0, [&](TKromelPreset& P) {
     TMaskAdjustments* M = P.MaskUnit();
     if (M == nullptr) return false;
     SetPageSwitch(Context.Session, MaskSwitch, true);

@@ -31,17 +31,33 @@ void TPageContext::SetBrushColor(uint32_t Color) {
   if (OnBrushColor) OnBrushColor(BrushColor);
 }
 
-void SetDragPreview(TKromelSession& Session, uint8_t Mode, const T2DEnvelopeDots* Grid) {
-  TLutPipeline& L = Session.Pipeline();
-  if (Mode == smNone && L.PreviewMode == smNone && L.EditedGrid == nullptr) return;
-  L.PreviewMode = TShowMaskType(Mode);
-  L.EditedGrid = Grid;
-  Session.UpdateImage(true, false);
+bool TPageModel::DragStep(int32_t Level, const std::function<bool(TKromelPreset&)>& Change) {
+  if (!FDrag.Active()) FDrag = Context.Presets.BeginDrag(Level);
+  return FDrag.Step(Change, Level);
 }
 
-void SetPageSwitch(TKromelSession& Session, int32_t Button, bool On) {
-  if (TRadioGroupControl* Group = Session.Controls.FindGroup("PagesRadioGroup"))
-    Group->SetButtonSwitchState(Button, On);
+bool TPageModel::DragEnd(const std::string& Step, const void* MergeKey, TStepMerge Merge,
+                         bool Notify) {
+  if (!FDrag.Active()) FDrag = Context.Presets.BeginDrag(TSessionPresets::NoInvalidation);
+  return FDrag.End(Step, Notify, MergeKey, Merge);
+}
+
+void TPageModel::DragPreview(uint8_t Mode, const T2DEnvelopeDots* Grid, int32_t Level,
+                             int32_t Lightness) {
+  if (!FDrag.Active()) FDrag = Context.Presets.BeginDrag(Level);
+  FDrag.Preview(Mode, Grid, Lightness, Level);
+}
+
+void TPageModel::DragPreviewEnd() {
+  if (FDrag.Active()) FDrag.End({});
+}
+
+bool SetPageSwitch(TKromelSession& Session, int32_t Button, bool On) {
+  TRadioGroupControl* Group = Session.Controls.FindGroup("PagesRadioGroup");
+  if (Group == nullptr) return false;
+  const bool Changed = Group->GetButtonSwitchState(Button) != On;
+  Group->SetButtonSwitchState(Button, On);
+  return Changed;
 }
 
 void TPageSet::Add(TPageId Id, std::unique_ptr<TPageModel> Page) {

@@ -124,6 +124,22 @@ class TPageModel : public TControlListener {
 
  protected:
   TPageContext& Context;
+  // The page's gesture under way (a drag of one of its boxes, a wheel
+  // burst, a preview held by a press), begun at Level on its first step.
+  bool DragStep(int32_t Level, const std::function<bool(TKromelPreset&)>& Change);
+  // Its end: one step named Step when the preset changed since the last
+  // step (a gesture whose moves came in place of steps included).
+  bool DragEnd(const std::string& Step, const void* MergeKey = nullptr,
+               TStepMerge Merge = TStepMerge::None, bool Notify = false);
+  // The gesture (begun here when none is under way) shows preview mode
+  // Mode (TDrag::Preview) while it lasts; DragEnd or DragPreviewEnd ends
+  // the mode.
+  void DragPreview(uint8_t Mode, const T2DEnvelopeDots* Grid = nullptr,
+                   int32_t Level = TSessionPresets::NoInvalidation, int32_t Lightness = -1);
+  // The preview's end, leaving what the gesture changed to the step that
+  // records it.
+  void DragPreviewEnd();
+  TSessionPresets::TDrag FDrag;
 };
 
 // A page whose tools on the image drag with a TDrag (Move, Active, End).
@@ -195,13 +211,9 @@ class TPageSet {
   TPageId FCurrent = TPageId::Window;
 };
 
-// The preview shows Mode (a grid's influence with Grid, the shadows and
-// highlights split) from the next calculation on; smNone (0) ends it, and
-// asks for nothing when it is already off.
-void SetDragPreview(TKromelSession& Session, uint8_t Mode, const T2DEnvelopeDots* Grid = nullptr);
-
-// Button Button of the page switches on or off (inside an edit).
-void SetPageSwitch(TKromelSession& Session, int32_t Button, bool On);
+// Button Button of the page switches on or off (inside an edit); true when
+// it changed.
+bool SetPageSwitch(TKromelSession& Session, int32_t Button, bool On);
 
 // The shipped pages' models (the page catalogue names them).
 std::unique_ptr<TPageModel> MakeChannelMixerPage(TPageContext& Context);

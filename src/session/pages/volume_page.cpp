@@ -18,6 +18,7 @@
 #include "platform/message_sink.h"
 #include "platform/translate.h"
 #include "session/session_core.h"
+#include "session/luminance_curve.h"
 #include "session/session_presets.h"
 
 namespace kromel {
@@ -25,7 +26,6 @@ namespace kromel {
 namespace {
 
 constexpr int32_t VolumeSwitch = 1;
-constexpr int32_t CurvesSwitch = 4;
 
 std::string Percent(float V) { return std::to_string(int32_t(std::nearbyint(V))) + "%"; }
 
@@ -83,13 +83,13 @@ std::string TVolumePage::LabelText() const {
 }
 
 void TVolumePage::GridChanged() {
-  Context.Presets.Apply({}, 1, [&](TKromelPreset&) {
+  DragStep(1, [&](TKromelPreset&) {
     SetPageSwitch(Context.Session, VolumeSwitch, true);
     return true;
   });
 }
 
-void TVolumePage::GridChangeEnd() { Context.Presets.EndDrag(_("Volume move")); }
+void TVolumePage::GridChangeEnd() { DragEnd(_("Volume move")); }
 
 void TVolumePage::Reset() {
   Context.Presets.Apply(_("Volume Reset"), 1, [&](TKromelPreset&) {
@@ -146,60 +146,7 @@ bool TVolumePage::SetFromText(const std::string& Text) {
   });
 }
 
-bool TVolumePage::MakeLuminanceCurve() {
-  TKromelSession& S = Context.Session;
-  TKromelPreset& P = *S.Preset;
-  if (!P.ModelCurves || !P.ModelCurves->Luminance) return false;
-  TEnvelopeDots& Luminance = P.ModelCurves->Luminance->Curve;
-  return Context.Presets.Apply(_("Make Luminance curve"), TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
-    // The adjustments without the old compensation, calculated now.
-    Luminance.ResetDiagonal(2);
-    S.InvalidateLutStages(3);
-    T3DLut Result;
-    S.Pipeline().CalcLutTransform(Result);
-    const auto Stage = S.Pipeline().Readouts().Stage(3);
-    TImage32 Before, After;
-    S.SourceImage().CopyToImage32(Before);
-    if (Stage && !T3DLut::IsEmpty(Stage.get()) && Before.Size > 0) {
-      After.SetSize(Before.Width, Before.Height);
-      ProcessImage(*Stage, Before, After, false);
-    }
-    float Sums[16] = {}, Counts[16] = {};
-    for (int64_t I = 0; I < After.Size && I < Before.Size; ++I) {
-      const TVPixel32& A = After.Pixels[I];
-      const TVPixel32& B = Before.Pixels[I];
-      if (B.BGRA.A == 0) continue;
-      float LBefore, LAfter, Ignored1, Ignored2;
-      RGBtoLABSingle(B.BGRA.R / 255.0f, B.BGRA.G / 255.0f, B.BGRA.B / 255.0f, LBefore, Ignored1,
-                     Ignored2);
-      RGBtoLABSingle(A.BGRA.R / 255.0f, A.BGRA.G / 255.0f, A.BGRA.B / 255.0f, LAfter, Ignored1,
-                     Ignored2);
-      const int32_t Bin = std::clamp(int32_t(std::nearbyint(16 * LBefore / 100)), 0, 15);
-      Sums[Bin] += LAfter / std::max(LBefore, 1.0f);
-      Counts[Bin] += 1;
-    }
-    // Bin K gathers the lightness around K / 16 of full scale: its dot sits
-    // there (at K / 15 the ratios land on the wrong tones, up to a bin off).
-    TEnvelopeDots Curve;
-    Curve.ResetDiagonal(2);
-    for (int32_t K = 1; K < 16; ++K)
-      if (Counts[K] > 0)
-        Curve.AddDot(int32_t(std::nearbyint(K / 16.0f * EnvelopeMaxX)),
-                     int32_t(std::nearbyint(Sums[K] / Counts[K] * K / 16.0f * 32768)), 100);
-    Curve.SmoothXY();
-    Curve.Transpose();
-    Curve.SmoothXY();
-    Curve.ThinOut();
-    Curve.Smooth = 1;
-    SetPageSwitch(S, CurvesSwitch, true);
-    // The curve acts only with its own switch on.
-    if (TRadioGroupControl* SatLum = S.Controls.FindGroup("SatLumRadioGroup"))
-      SatLum->SetButtonSwitchState(0, true);
-    Luminance.CopyFrom(&Curve);
-    S.InvalidateLutStages(0);
-    return true;
-  });
-}
+bool TVolumePage::MakeLuminanceCurve() { return MakeLuminanceCurveFromGrade(Context.Presets); }
 
 void TVolumePage::ModeChanged() {
   TVolumeAdjustments& U = Unit();
@@ -226,23 +173,15 @@ void TVolumePage::ModeChanged() {
 void TVolumePage::GridPress(bool Alt, bool Shift) {
   if (!Alt || Shift) return;
   TKromelSession& S = Context.Session;
-  {
-    TKromelSession::TUpdateLock Lock(S);
-    SetPageSwitch(S, VolumeSwitch, true);
-  }
   S.Dirty.ABDistributionDirty = S.Dirty.CLDistributionDirty = S.Dirty.CurvesHistogramsDirty =
       S.Dirty.Curves2DDistributionDirty = true;
-  S.Pipeline().PreviewMode = smVolumeShadowsHighlights;
-  S.InvalidateLutStages(1);
-  S.UpdateImage(true, false);
+  DragPreview(smVolumeShadowsHighlights, nullptr, 1);
+  DragStep(1, [&](TKromelPreset&) { return SetPageSwitch(S, VolumeSwitch, true); });
 }
 
 void TVolumePage::GridRelease() {
   if (!Previewing()) return;
-  TKromelSession& S = Context.Session;
-  S.Pipeline().PreviewMode = smNone;
-  S.InvalidateLutStages(1);
-  S.UpdateImage(true, false);
+  DragPreviewEnd();
 }
 
 bool TVolumePage::Previewing() const {
