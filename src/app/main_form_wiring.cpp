@@ -588,8 +588,8 @@ void TMainFormWiring::PreviewSelection() {
 // ---- picker
 
 void TMainFormWiring::RefreshMainLut() {
-  if (!FMainLut) FMainLut = std::make_unique<T3DLut>();
-  if (!FSession.CopyMainLut(*FMainLut)) FMainLut.reset();
+  // Shared, not copied: a copy of the largest LUT is a stall of its own.
+  FMainLut = FSession.SharedMainLut();
 }
 
 std::string TMainFormWiring::PickerText() const {

@@ -189,7 +189,7 @@ private:
   QAction* FGamutAction = nullptr;
   QAction* FBlackPointAction = nullptr;
   QAction* FLoadProofingAction = nullptr;
-  std::unique_ptr<T3DLut> FMainLut;
+  std::shared_ptr<const T3DLut> FMainLut;
   TVelColorWatch* FBrushPlate = nullptr;
   QComboBox* FReplaceCombo = nullptr;
   QComboBox* FCurvesTatCombo = nullptr;

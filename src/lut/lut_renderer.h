@@ -25,20 +25,43 @@
 namespace kromel {
 
 // The main LUT with the lock its writer and its readers share, so a copy
-// never sees a half-written LUT.
+// never sees a half-written LUT. A writer fills a LUT no reader holds and
+// then swaps it in, so a reader waits only for the swap, never for the
+// writing; a reader may keep the LUT it was given (Share) without a copy.
 class TGuardedLut {
  public:
-  // Runs Fn(Lut) under the lock (the calculator's writes).
-  template <class TFn>
-  void Write(TFn Fn) {
+  // Runs Fn(Lut) on the LUT that becomes the current one (the writers are
+  // served one at a time). Lut holds an earlier content or none: Fn writes
+  // it whole. Then runs under the lock once the LUT is current.
+  template <class TFn, class TThen = void (*)()>
+  void Write(TFn Fn, TThen Then = [] {}) {
+    std::lock_guard<std::mutex> Writing(FWriting);
+    std::shared_ptr<T3DLut> Next;
+    {
+      std::lock_guard<std::mutex> Guard(FLock);
+      // Only taken under the lock, so a count of one stays one.
+      if (FSpare != nullptr && FSpare.use_count() == 1) Next = std::move(FSpare);
+      FSpare.reset();
+    }
+    if (Next == nullptr) Next = std::make_shared<T3DLut>();
+    Fn(*Next);
     std::lock_guard<std::mutex> Guard(FLock);
-    Fn(FLut);
+    FSpare = std::move(FLut);
+    FLut = std::move(Next);
     ++FGeneration;
+    Then();
   }
   // Dest = a copy of the LUT as one writer left it.
   bool CopyTo(T3DLut& Dest) const {
+    const std::shared_ptr<const T3DLut> Lut = Share();
+    if (Lut == nullptr) return Dest.CopyFrom(T3DLut());
+    return Dest.CopyFrom(*Lut);
+  }
+  // The LUT as one writer left it, kept as it is for as long as it is held
+  // (null before the first write).
+  std::shared_ptr<const T3DLut> Share() const {
     std::lock_guard<std::mutex> Guard(FLock);
-    return Dest.CopyFrom(FLut);
+    return FLut;
   }
   uint64_t Generation() const {
     std::lock_guard<std::mutex> Guard(FLock);
@@ -47,7 +70,8 @@ class TGuardedLut {
 
  private:
   mutable std::mutex FLock;
-  T3DLut FLut;
+  std::mutex FWriting;
+  std::shared_ptr<T3DLut> FLut, FSpare;
   uint64_t FGeneration = 0;
 };
 

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "analysis/colour_plane_plots.h"
 #include "analysis/hue_distribution.h"
@@ -361,10 +363,17 @@ void TColorMatchModel::FreeSourceImages() {
   ReducedReference.Dispose();
 }
 
-bool TColorMatchModel::ThroughStage(TImage32& Image, int32_t Stage) {
+bool TColorMatchModel::PrepareStage(TLutCompileInput& In) {
   TKromelSession& S = *FRoot.Session;
+  return S.PrepareLutCompile(S.LutSize(), false, In);
+}
+
+bool TColorMatchModel::ThroughStage(TImage32& Image, int32_t Stage) {
   TLutCompileInput In;
-  if (!S.PrepareLutCompile(S.LutSize(), false, In)) return false;
+  return PrepareStage(In) && StageThrough(In, Image, Stage);
+}
+
+bool TColorMatchModel::StageThrough(TLutCompileInput& In, TImage32& Image, int32_t Stage) {
   const int32_t Size = In.Size;
   T3DLut A, B, C, E, R, M1, M2;
   for (T3DLut* L : {&A, &B, &C, &E, &R, &M1, &M2})
@@ -417,151 +426,176 @@ void TColorMatchModel::ApplyWhiteBalance() {
 void TColorMatchModel::StartMatching() {
   if (ReducedSource.Pixels == nullptr || ReducedReference.Pixels == nullptr) return;
   TKromelSession& S = *FRoot.Session;
-  const int32_t Passes = SimilarImages.State ? 0 : 3;
+  const bool Similar = SimilarImages.State;
+  const bool DrawSource = !ShowMatchedSource;
+  const int32_t Passes = Similar ? 0 : 3;
   const int32_t Method = DegradeMethod.SelectorPosition;
   const int32_t Levels = DegradeLevels(S.Preferences());
   const float DegradeAmount = Position(mcDegradeReference);
-  TImage32 Src;
-  uint32_t SrcNeutral = 0;
-  // 1.0: the degrade curves of the reference.
-  try {
-    CopyImage(Src, ReducedSource);
-    SrcNeutral = MatchColourToBGRA(CalcNeutralAverageColor(Src, 128));
-    CopyImage(DegradedReference, ReducedReference);
-    // The extraction filters its image: a copy keeps the view clean.
-    TImage32 Work;
-    CopyImage(Work, DegradedReference);
-    ExtractCurvesFromImage(Work, &DegradeR, &DegradeG, &DegradeB, Method, true, Levels);
-  } catch (...) {
-    PlatformShowMessage("Exception in StartMatching 1.0");
-  }
-  // 1.01: the white balance.
-  try {
-    std::array<float, 3> Ref{1, 1, 1}, SrcRGB{};
-    if (!SimilarImages.State) {
-      for (int32_t P = 0; P < Passes; ++P)
-        for (TEnvelopeDots* C : {&DegradeR, &DegradeG, &DegradeB}) C->SmoothXY();
-      ApplyCurvesToImage32(DegradedReference, DegradeR, DegradeG, DegradeB, DegradeAmount);
-      const uint32_t RefNeutral = MatchColourToBGRA(CalcNeutralAverageColor(DegradedReference, 128));
-      FRoot.Basic->GetWhiteBalanceSourceRGB(RefNeutral, Ref[0], Ref[1], Ref[2], false);
-    }
-    FRoot.Basic->GetWhiteBalanceSourceRGB(SrcNeutral, SrcRGB[0], SrcRGB[1], SrcRGB[2], true);
-    Gains = MatchWhiteBalanceGains(SrcRGB, Ref, 2 * Position(mcWhiteBalance), NeutralWhiteBalance);
-    ApplyWhiteBalance();
-  } catch (...) {
-    PlatformShowMessage("Exception in StartMatching 1.01");
-  }
-  // 1.1: the source as the A/B grid will see it.
-  try {
-    if (!ThroughStage(Src, 1)) throw std::runtime_error("stage");
-  } catch (...) {
-    PlatformShowMessage("Exception in StartMatching 1.1");
-  }
-  // 1.2: similar images: the reference taken to the look of the source.
-  if (SimilarImages.State) try {
-      TEnvelopeDots SR, SG, SB;
-      TImage32 Work;
-      CopyImage(Work, Src);
-      if (ExtractCurvesFromImage(Work, &SR, &SG, &SB, Method, true, Levels)) {
-        for (TEnvelopeDots* C : {&DegradeR, &DegradeG, &DegradeB}) C->Transpose();
-        SR.ApplyCurve(&DegradeR);
-        SG.ApplyCurve(&DegradeG);
-        SB.ApplyCurve(&DegradeB);
-        DegradeR.CopyFrom(&SR);
-        DegradeG.CopyFrom(&SG);
-        DegradeB.CopyFrom(&SB);
-        for (TEnvelopeDots* C : {&DegradeR, &DegradeG, &DegradeB}) C->Transpose();
-        ApplyCurvesToImage32(DegradedReference, DegradeR, DegradeG, DegradeB, DegradeAmount);
-      }
+  // The images are worked on in short jobs: the window paints meanwhile and
+  // the user's input waits. The views the dialog shows are replaced here
+  // after the jobs, and a stage that failed is reported here.
+  std::vector<std::string> Failed;
+  const auto Stage = [&Failed](const char* Message, const auto& Fn) {
+    try {
+      Fn();
+      return true;
     } catch (...) {
-      PlatformShowMessage("Exception in StartMatching 1.2");
+      Failed.emplace_back(Message);
+      return false;
     }
-  // 1.3: the lightness band and the grading curves.
-  try {
+  };
+  TImage32 Src, Degraded;
+  uint32_t SrcNeutral = 0, RefNeutral = 0;
+  bool Balanced = true;
+  S.RunShortJob([&] {
+    // 1.0: the degrade curves of the reference.
+    Stage("Exception in StartMatching 1.0", [&] {
+      CopyImage(Src, ReducedSource);
+      SrcNeutral = MatchColourToBGRA(CalcNeutralAverageColor(Src, 128));
+      CopyImage(Degraded, ReducedReference);
+      // The extraction filters its image: a copy keeps the view clean.
+      TImage32 Work;
+      CopyImage(Work, Degraded);
+      ExtractCurvesFromImage(Work, &DegradeR, &DegradeG, &DegradeB, Method, true, Levels);
+    });
+    // 1.01: the reference's neutral for the white balance.
+    if (!Similar)
+      Balanced = Stage("Exception in StartMatching 1.01", [&] {
+        for (int32_t P = 0; P < Passes; ++P)
+          for (TEnvelopeDots* C : {&DegradeR, &DegradeG, &DegradeB}) C->SmoothXY();
+        ApplyCurvesToImage32(Degraded, DegradeR, DegradeG, DegradeB, DegradeAmount);
+        RefNeutral = MatchColourToBGRA(CalcNeutralAverageColor(Degraded, 128));
+      });
+  });
+  // 1.01: the white balance.
+  if (Balanced)
+    Stage("Exception in StartMatching 1.01", [&] {
+      std::array<float, 3> Ref{1, 1, 1}, SrcRGB{};
+      if (!Similar) FRoot.Basic->GetWhiteBalanceSourceRGB(RefNeutral, Ref[0], Ref[1], Ref[2], false);
+      FRoot.Basic->GetWhiteBalanceSourceRGB(SrcNeutral, SrcRGB[0], SrcRGB[1], SrcRGB[2], true);
+      Gains = MatchWhiteBalanceGains(SrcRGB, Ref, 2 * Position(mcWhiteBalance), NeutralWhiteBalance);
+      ApplyWhiteBalance();
+    });
+  // What the second job reads of the preset and the controls.
+  TLutCompileInput In;
+  const bool Prepared = Stage("Exception in StartMatching 1.1", [&] {
+    if (!PrepareStage(In)) throw std::runtime_error("stage");
+  });
+  Stage("Exception in StartMatching 1.3", [&] {
     Low = float(100 - LumRange.Position) * 0.5f;
     High = 100 - Low;
     Mid = 50;
     if (auto* Bar = S.Controls.Get<TScrollBarControl>("ShadowsHighlightsBalanceScrollBar"))
       Mid = Bar->GetControllerValueS() * 100;
-    for (TEnvelopeDots* C : {&DegradeR, &DegradeG, &DegradeB}) C->Transpose();
-  } catch (...) {
-    PlatformShowMessage("Exception in StartMatching 1.3");
-  }
-  // 1.4: the distributions.
-  try {
-    TImage96 P[4];
-    for (TImage96& Plot : P) {
-      if (!Plot.Alloc(MatchPlotSize, MatchPlotSize)) throw std::bad_alloc();
-      Plot.Clear();
-    }
-    const float Scale = 0.5f * MatchPlotSize / 105;
-    const auto Plot = [&](const TImage32& Image, TImage96& Into, float Lo, float Hi) {
-      PlotColorDistributionLUT(Image, Into, nullptr, Lo, Hi, 64, 64, Scale, Scale);
-    };
-    SourceProfile.SetCount(MatchHueBins);
-    ReferenceProfile.SetCount(MatchHueBins);
-    const auto Profile = [](TImage96& Plot, TColorMatchingProfile& Into) {
-      CalcHueDistributionForMatching(Plot, Into.HueAmount.S, Into.Saturation.S, Into.Luminance.S);
-    };
-    const bool Two = Double.State;
-    if (Two) {
-      Plot(Src, P[0], Mid, High);
-      Plot(DegradedReference, P[1], Mid, High);
-      Plot(Src, P[2], Low, Mid);
-      Plot(DegradedReference, P[3], Low, Mid);
-      for (TImage96& Q : P) StretchImage64Alpha2(Q, 128, 65536);
-      Profile(P[0], SourceProfile.Highlights);
-      Profile(P[1], ReferenceProfile.Highlights);
-      Profile(P[2], SourceProfile.Shadows);
-      Profile(P[3], ReferenceProfile.Shadows);
-    } else {
-      Plot(Src, P[0], Low, High);
-      Plot(DegradedReference, P[1], Low, High);
-      P[1].Row(64)[64].A = uint16_t(P[1].Row(64)[64].A >> 4);
-      StretchImage64Alpha2(P[0], 128, 65536);
-      StretchImage64Alpha2(P[1], 128, 65536);
-      Profile(P[0], SourceProfile.Highlights);
-      Profile(P[1], ReferenceProfile.Highlights);
-      SourceProfile.Shadows.Saturation.S.Clear();
-      ReferenceProfile.Shadows.Saturation.S.Clear();
-    }
-    if (Two) {
-      P[0].AddAlphaFrom(0, 0, P[2]);
-      P[1].AddAlphaFrom(0, 0, P[3]);
-    }
-    DrawPlotView(P[1], ReferenceDistribution);
-    if (!ShowMatchedSource) DrawPlotView(P[0], SourceDistribution);
-    CalcLightnessChromaDistribution(Src, SourceLightness.S, SourceChroma.S, nullptr);
-    CalcLightnessChromaDistribution(DegradedReference, ReferenceLightness.S, ReferenceChroma.S,
-                                    nullptr);
-    Src.Dispose();
-    SourceProfile.SetCount(MatchHueBins);
-    ReferenceProfile.SetCount(MatchHueBins);
-    TSample32* Sat[4] = {&SourceProfile.Highlights.Saturation.S,
-                         &ReferenceProfile.Highlights.Saturation.S,
-                         &SourceProfile.Shadows.Saturation.S, &ReferenceProfile.Shadows.Saturation.S};
-    TSample32* Amount[4] = {&SourceProfile.Highlights.HueAmount.S,
-                            &ReferenceProfile.Highlights.HueAmount.S,
-                            &SourceProfile.Shadows.HueAmount.S, &ReferenceProfile.Shadows.HueAmount.S};
-    if (Smoothing) {
-      for (TSample32* B : Sat) FilterMaxWindow3Loop(*B);
-      for (TSample32* B : Sat) Filter181Loop(*B);
-      for (TSample32* B : Amount) Filter181Loop(*B);
-    }
-    for (TSample32* B : Amount) B->Normalize();
-    const auto Cumulate = [](TMatchSample& Histogram, TMatchSample& Cumulative) {
-      FilterBox5(Histogram.S);
-      FilterBox5(Histogram.S);
-      Cumulative.CopyFrom(Histogram);
-      Cumulative.S.Integrate();
-      Cumulative.S.Normalize();
-    };
-    Cumulate(SourceLightness, SourceCumulative);
-    Cumulate(ReferenceLightness, ReferenceCumulative);
-    DrawLuminanceHistograms();
-  } catch (...) {
-    PlatformShowMessage("Exception in StartMatching");
-  }
+  });
+  TImage32 SourceView, ReferenceView;
+  S.RunShortJob([&] {
+    // 1.1: the source as the A/B grid will see it.
+    if (Prepared)
+      Stage("Exception in StartMatching 1.1", [&] {
+        if (!StageThrough(In, Src, 1)) throw std::runtime_error("stage");
+      });
+    // 1.2: similar images: the reference taken to the look of the source.
+    if (Similar)
+      Stage("Exception in StartMatching 1.2", [&] {
+        TEnvelopeDots SR, SG, SB;
+        TImage32 Work;
+        CopyImage(Work, Src);
+        if (ExtractCurvesFromImage(Work, &SR, &SG, &SB, Method, true, Levels)) {
+          for (TEnvelopeDots* C : {&DegradeR, &DegradeG, &DegradeB}) C->Transpose();
+          SR.ApplyCurve(&DegradeR);
+          SG.ApplyCurve(&DegradeG);
+          SB.ApplyCurve(&DegradeB);
+          DegradeR.CopyFrom(&SR);
+          DegradeG.CopyFrom(&SG);
+          DegradeB.CopyFrom(&SB);
+          for (TEnvelopeDots* C : {&DegradeR, &DegradeG, &DegradeB}) C->Transpose();
+          ApplyCurvesToImage32(Degraded, DegradeR, DegradeG, DegradeB, DegradeAmount);
+        }
+      });
+    // 1.3: the grading curves.
+    Stage("Exception in StartMatching 1.3", [&] {
+      for (TEnvelopeDots* C : {&DegradeR, &DegradeG, &DegradeB}) C->Transpose();
+    });
+    // 1.4: the distributions.
+    Stage("Exception in StartMatching", [&] {
+      TImage96 P[4];
+      for (TImage96& Plot : P) {
+        if (!Plot.Alloc(MatchPlotSize, MatchPlotSize)) throw std::bad_alloc();
+        Plot.Clear();
+      }
+      const float Scale = 0.5f * MatchPlotSize / 105;
+      const auto Plot = [&](const TImage32& Image, TImage96& Into, float Lo, float Hi) {
+        PlotColorDistributionLUT(Image, Into, nullptr, Lo, Hi, 64, 64, Scale, Scale);
+      };
+      SourceProfile.SetCount(MatchHueBins);
+      ReferenceProfile.SetCount(MatchHueBins);
+      const auto Profile = [](TImage96& Plot, TColorMatchingProfile& Into) {
+        CalcHueDistributionForMatching(Plot, Into.HueAmount.S, Into.Saturation.S, Into.Luminance.S);
+      };
+      const bool Two = Double.State;
+      if (Two) {
+        Plot(Src, P[0], Mid, High);
+        Plot(Degraded, P[1], Mid, High);
+        Plot(Src, P[2], Low, Mid);
+        Plot(Degraded, P[3], Low, Mid);
+        for (TImage96& Q : P) StretchImage64Alpha2(Q, 128, 65536);
+        Profile(P[0], SourceProfile.Highlights);
+        Profile(P[1], ReferenceProfile.Highlights);
+        Profile(P[2], SourceProfile.Shadows);
+        Profile(P[3], ReferenceProfile.Shadows);
+      } else {
+        Plot(Src, P[0], Low, High);
+        Plot(Degraded, P[1], Low, High);
+        P[1].Row(64)[64].A = uint16_t(P[1].Row(64)[64].A >> 4);
+        StretchImage64Alpha2(P[0], 128, 65536);
+        StretchImage64Alpha2(P[1], 128, 65536);
+        Profile(P[0], SourceProfile.Highlights);
+        Profile(P[1], ReferenceProfile.Highlights);
+        SourceProfile.Shadows.Saturation.S.Clear();
+        ReferenceProfile.Shadows.Saturation.S.Clear();
+      }
+      if (Two) {
+        P[0].AddAlphaFrom(0, 0, P[2]);
+        P[1].AddAlphaFrom(0, 0, P[3]);
+      }
+      DrawPlotView(P[1], ReferenceView);
+      if (DrawSource) DrawPlotView(P[0], SourceView);
+      CalcLightnessChromaDistribution(Src, SourceLightness.S, SourceChroma.S, nullptr);
+      CalcLightnessChromaDistribution(Degraded, ReferenceLightness.S, ReferenceChroma.S, nullptr);
+      Src.Dispose();
+      SourceProfile.SetCount(MatchHueBins);
+      ReferenceProfile.SetCount(MatchHueBins);
+      TSample32* Sat[4] = {&SourceProfile.Highlights.Saturation.S,
+                           &ReferenceProfile.Highlights.Saturation.S,
+                           &SourceProfile.Shadows.Saturation.S, &ReferenceProfile.Shadows.Saturation.S};
+      TSample32* Amount[4] = {&SourceProfile.Highlights.HueAmount.S,
+                              &ReferenceProfile.Highlights.HueAmount.S,
+                              &SourceProfile.Shadows.HueAmount.S, &ReferenceProfile.Shadows.HueAmount.S};
+      if (Smoothing) {
+        for (TSample32* B : Sat) FilterMaxWindow3Loop(*B);
+        for (TSample32* B : Sat) Filter181Loop(*B);
+        for (TSample32* B : Amount) Filter181Loop(*B);
+      }
+      for (TSample32* B : Amount) B->Normalize();
+      const auto Cumulate = [](TMatchSample& Histogram, TMatchSample& Cumulative) {
+        FilterBox5(Histogram.S);
+        FilterBox5(Histogram.S);
+        Cumulative.CopyFrom(Histogram);
+        Cumulative.S.Integrate();
+        Cumulative.S.Normalize();
+      };
+      Cumulate(SourceLightness, SourceCumulative);
+      Cumulate(ReferenceLightness, ReferenceCumulative);
+    });
+  });
+  // The views, each as one step.
+  if (Degraded.Pixels != nullptr) DegradedReference = std::move(Degraded);
+  if (ReferenceView.Pixels != nullptr) ReferenceDistribution = std::move(ReferenceView);
+  if (SourceView.Pixels != nullptr) SourceDistribution = std::move(SourceView);
+  Stage("Exception in StartMatching", [&] { DrawLuminanceHistograms(); });
+  for (const std::string& Message : Failed) PlatformShowMessage(Message);
 }
 
 void TColorMatchModel::DoMatching() {

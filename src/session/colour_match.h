@@ -24,6 +24,8 @@
 
 namespace kromel {
 
+struct TLutCompileInput;
+
 class TSessionRoot;
 struct TImage96;
 
@@ -230,6 +232,10 @@ class TColorMatchModel {
   // Colour of the reduced source through the preset's stage Stage (1 the
   // channel mixer, 2 the A/B grid) in gamma RGB, on a copy of the preset.
   bool ThroughStage(TImage32& Image, int32_t Stage);
+  // The same in two halves: the copy of the preset (main thread), and the
+  // stage and the image worked on the copy (any thread).
+  bool PrepareStage(TLutCompileInput& In);
+  static bool StageThrough(TLutCompileInput& In, TImage32& Image, int32_t Stage);
   void DrawPlotView(TImage96& Plot, TImage32& View);
   void ShowMatchedSourceView();
   void Analyse();

@@ -207,16 +207,22 @@ TKromelSession::TCalculatorPause::~TCalculatorPause() {
 }
 
 void TKromelSession::Publish(uint64_t Snapshots) {
+  // The count once the LUT is current: a reader that sees it gets at
+  // least that LUT.
   FPublished.Write([&](T3DLut& Lut) {
     if (!Lut.CopyFrom(FPipeline->MainLut)) Lut.FreeData();
-    FPublishedSnapshots = Snapshots;
-  });
+  }, [&] { FPublishedSnapshots = Snapshots; });
 }
 
 bool TKromelSession::CopyMainLut(T3DLut& Lut) {
   // The count is read first: the copy holds at least that much.
   FRenderedSnapshots = FPublishedSnapshots.load();
   return FPublished.CopyTo(Lut);
+}
+
+std::shared_ptr<const T3DLut> TKromelSession::SharedMainLut() {
+  FRenderedSnapshots = FPublishedSnapshots.load();
+  return FPublished.Share();
 }
 
 bool TKromelSession::CalcLut() {

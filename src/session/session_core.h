@@ -303,6 +303,9 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   }
   // A consistent copy of the main LUT (any thread).
   bool CopyMainLut(T3DLut& Lut) override;
+  // The main LUT as last published, shared and not copied (any thread;
+  // null before the first calculation).
+  std::shared_ptr<const T3DLut> SharedMainLut();
   // The grade is calculated again: with Sync on the calling thread before
   // this returns, else by the calculator thread. ShowResult tells the views
   // to show the result. Nothing queued for the main thread runs inside.

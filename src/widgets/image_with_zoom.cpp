@@ -138,8 +138,27 @@ void TImageWithZoom::SetCompare(bool Compare, bool Split, bool Vertical) {
   Layout.CompareSplit = Split;
   Layout.CompareVertical = Vertical;
   Arrange();
-  MakeVisiblePartBitmaps();
-  MakeReferenceBitmaps();
+  // Only a bitmap whose pane or picture changed is made anew: each stretches
+  // its whole picture, a stall on a large one.
+  if (!FFullBeforeReady || VisiblePartKey() != FVisiblePartMadeFrom) MakeVisiblePartBitmaps();
+  if (ReferenceKey() != FReferenceMadeFrom) MakeReferenceBitmaps();
+}
+
+TImageWithZoom::TBitmapKey TImageWithZoom::VisiblePartKey() const {
+  const TViewPort* P = Layout.MainZoom.ViewPort;
+  if (!P) return {};
+  const TRect D = Layout.MainZoom.IsEmpty() ? TRect{} : Layout.MainZoom.GetImageOrigin();
+  return {reinterpret_cast<intptr_t>(FSource), P->Width, P->Height, D.Left, D.Top, D.Right, D.Bottom,
+          int64_t(FBackground), UseAlphaChannel ? 1 : 0,
+          1 + (Layout.Compare ? 2 : 0) + (Layout.CompareSplit ? 4 : 0) + (Layout.CompareVertical ? 8 : 0)};
+}
+
+TImageWithZoom::TBitmapKey TImageWithZoom::ReferenceKey() const {
+  const TViewPort* P = Layout.ReferenceZoom.ViewPort;
+  if (!P) return {};
+  const TRect D = Layout.ReferenceZoom.GetImageOrigin();
+  return {reinterpret_cast<intptr_t>(FReferenceSource), P->Width, P->Height, D.Left, D.Top, D.Right, D.Bottom,
+          int64_t(FBackground), UseAlphaChannel ? 1 : 0, Layout.ShowReference ? 2 : 1};
 }
 
 void TImageWithZoom::SetShowReference(bool Value) {
@@ -177,6 +196,7 @@ void TImageWithZoom::MakeVisiblePartBitmaps() {
   const TViewPort* P = Layout.MainZoom.ViewPort;
   if (!P) return;
   if (!FFullBeforeReady) MakeFullBefore();
+  FVisiblePartMadeFrom = VisiblePartKey();
   const bool HasView = !Layout.MainZoom.IsEmpty() && FFullBeforeReady;
   const TRect D = HasView ? Layout.MainZoom.GetImageOrigin() : TRect{0, 0, 10, 10};
   const int32_t W = std::max(10, P->Width), H = std::max(10, P->Height);
@@ -213,6 +233,7 @@ void TImageWithZoom::MakeVisiblePartBitmaps() {
 
 void TImageWithZoom::MakeReferenceBitmaps() {
   const TViewPort* P = Layout.ReferenceZoom.ViewPort;
+  FReferenceMadeFrom = ReferenceKey();
   const int32_t W = std::max(P ? P->Width : 2, 2), H = std::max(P ? P->Height : 2, 2);
   if (FVisibleReference.Pixels == nullptr || FVisibleReference.Width != W ||
       FVisibleReference.Height != H) {

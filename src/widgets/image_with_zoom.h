@@ -12,6 +12,7 @@
 // VisiblePart; the main window hands that to rendering and gives the result
 // back with SetResult. Main thread only.
 #pragma once
+#include <array>
 #include <QImage>
 #include <functional>
 
@@ -120,6 +121,12 @@ private:
   TImage32 FAfter, FBefore, FReference;
   TImage32 FFullBefore;
   bool FFullBeforeReady = false;
+  // What the visible part and the reference bitmaps were last made from:
+  // a new layout that leaves them the same keeps them.
+  using TBitmapKey = std::array<int64_t, 10>;
+  TBitmapKey VisiblePartKey() const;
+  TBitmapKey ReferenceKey() const;
+  TBitmapKey FVisiblePartMadeFrom{}, FReferenceMadeFrom{};
   TColor FBackground = 0;
   // The device pixel ratio the layout was arranged for.
   double FRatio = 1.0;

@@ -220,9 +220,9 @@ TEST_F(MainWindowStalls, TheExternalLutCommandsLeaveTheWindowAnswering) {
 }
 
 // At the largest working size the compile, the step, the copy for the
-// calculation and the calculation hold 96^3 points. Off: the window still
-// stalls for about 125 ms after the compile.
-TEST_F(MainWindowStalls, DISABLED_CompilingTheLargestLutIntoTheExternalLutLeavesTheWindowAnswering) {
+// calculation, the calculation and the main LUT the window reads back hold
+// 96^3 points.
+TEST_F(MainWindowStalls, CompilingTheLargestLutIntoTheExternalLutLeavesTheWindowAnswering) {
   auto F = OpenGraded(Photo, Dir.File("settings.xml"));
   F->Session().Preferences().SetExportLutSize(96);
   ASSERT_TRUE(F->Session().SetLUTSize(96));
@@ -233,8 +233,8 @@ TEST_F(MainWindowStalls, DISABLED_CompilingTheLargestLutIntoTheExternalLutLeaves
 }
 
 // Preferences OK with a new working LUT size: every stage LUT is made anew
-// at that size and the grading calculated again. Off: on a machine loaded
-// far beyond its cores it still stalls for 300-380 ms.
+// at that size and the grading calculated again. Off: at 96 it still stalls
+// for 15-50 ms, over 50 ms now and then on a heavily loaded machine.
 TEST_F(MainWindowStalls, DISABLED_ANewLutSizeInThePreferencesLeavesTheWindowAnswering) {
   auto F = OpenGraded(Photo, Dir.File("settings.xml"));
   for (const char* Size : {"96", "25"}) {
@@ -337,9 +337,8 @@ TEST_F(MainWindowStalls, ABatchRunOfManyPicturesLeavesTheWindowAnswering) {
 }
 
 // The colour match dialog over the large photograph: prepared, opened and
-// accepted as one step. Off: the first matching on the reduced images
-// still runs on the main thread (about 150-300 ms).
-TEST_F(MainWindowStalls, DISABLED_TheColourMatchDialogOnTheLargePhotographLeavesTheWindowAnswering) {
+// accepted as one step.
+TEST_F(MainWindowStalls, TheColourMatchDialogOnTheLargePhotographLeavesTheWindowAnswering) {
   auto F = OpenGraded(Photo, Dir.File("settings.xml"));
   testing::LoadCoolReference(*F, Dir);
   Idle(*F);

@@ -1,11 +1,13 @@
 // The preview renderer driven through a test double of the main window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,6 +126,59 @@ std::vector<uint32_t> Reference(TTestHost& Host) {
   ProcessImageVBPP(Lut, Host.Work, Ref, false, true);
   std::vector<uint32_t> V = Pixels(Ref);
   return V;
+}
+
+// A reader keeps the LUT it was given as it was, whatever the writer
+// publishes later; the writer fills a LUT no reader holds, and a copy
+// always matches one whole write.
+TEST(GuardedLut, ASharedLutStaysAsItWasAndACopyIsOneWrite) {
+  TGuardedLut Main;
+  EXPECT_EQ(Main.Share(), nullptr);
+  T3DLut Empty;
+  EXPECT_TRUE(Main.CopyTo(Empty));
+  EXPECT_TRUE(Empty.IsEmpty());
+  const auto Fill = [](int32_t N, float V) {
+    return [N, V](T3DLut& L) {
+      ASSERT_TRUE(L.SetSize(N));
+      std::fill_n(L.R, L.Count, V);
+      std::fill_n(L.G, L.Count, V);
+      std::fill_n(L.B, L.Count, V);
+    };
+  };
+  Main.Write(Fill(5, 0.25f));
+  const std::shared_ptr<const T3DLut> First = Main.Share();
+  ASSERT_NE(First, nullptr);
+  const float* const Planes = First->R;
+  uint64_t Seen = 0;
+  for (int I = 1; I <= 4; ++I) Main.Write(Fill(I % 2 ? 9 : 5, float(I)), [&] { ++Seen; });
+  EXPECT_EQ(Seen, 4u);
+  EXPECT_EQ(Main.Generation(), 5u);
+  // Held throughout, never written again.
+  EXPECT_EQ(First->R, Planes);
+  EXPECT_EQ(First->Size, 5);
+  EXPECT_EQ(First->R[First->Count - 1], 0.25f);
+  const std::shared_ptr<const T3DLut> Last = Main.Share();
+  EXPECT_NE(Last, First);
+  EXPECT_EQ(Last->Size, 5);
+  EXPECT_EQ(Last->B[0], 4.0f);
+  // Readers copying while the writer alternates sizes see whole writes.
+  std::atomic<bool> Stop{false};
+  std::thread Writer([&] {
+    for (int I = 0; I < 200; ++I) Main.Write(Fill(I % 2 ? 9 : 5, float(I % 2 ? 9 : 5)));
+    Stop = true;
+  });
+  T3DLut Copy;
+  while (!Stop) {
+    ASSERT_TRUE(Main.CopyTo(Copy));
+    ASSERT_TRUE(Copy.Size == 5 || Copy.Size == 9);
+    if (Copy.Size == 9) {
+      EXPECT_EQ(Copy.R[0], 9.0f);
+      EXPECT_EQ(Copy.B[Copy.Count - 1], 9.0f);
+    }
+    const std::shared_ptr<const T3DLut> Held = Main.Share();
+    ASSERT_TRUE(Held->Size == 5 || Held->Size == 9);
+  }
+  Writer.join();
 }
 
 TEST(LutRendererWorkers, BandsOfSevenRows) {

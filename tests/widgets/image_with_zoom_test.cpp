@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QTest>
 #include <QWheelEvent>
@@ -63,6 +65,51 @@ TEST_F(Preview, SideBySideCompareDrawsTheDividerBetweenItsPanes) {
 }
 
 // A renderer over the preview's visible part, as the main window runs it.
+// The same panes over the same picture keep their bitmaps (each rebuild
+// stretches the whole picture on the main thread); a compare mode, a new
+// picture or a new background makes them anew.
+TEST_F(Preview, TheSameLayoutAgainKeepsTheVisiblePart) {
+  TImage64 Picture, Other;
+  MakePicture(Picture, 1200, 800);
+  MakePicture(Other, 1200, 800);
+  TImageWithZoom W;
+  W.resize(600, 400);
+  W.show();
+  QCoreApplication::processEvents();
+  W.SetSourceImage(&Picture);
+  W.SetCompare(false, false, false);
+  int Made = 0;
+  W.OnVisiblePartChanged = [&] { ++Made; };
+  const struct {
+    const char* Step;
+    std::function<void()> Do;
+    int Made;
+  } Steps[] = {
+      {"the same layout", [&] { W.SetCompare(false, false, false); }, 0},
+      {"side by side", [&] { W.SetCompare(true, false, false); }, 1},
+      {"split", [&] { W.SetCompare(true, true, false); }, 1},
+      {"split again", [&] { W.SetCompare(true, true, false); }, 0},
+      {"back, with another picture",
+       [&] {
+         W.SetSourceImage(&Other);
+         W.SetCompare(true, true, false);
+       },
+       1},
+      {"a new background",
+       [&] {
+         W.SetBackgroundColor(0x202020);
+         W.SetCompare(true, true, false);
+       },
+       1},
+  };
+  for (const auto& S : Steps) {
+    SCOPED_TRACE(S.Step);
+    Made = 0;
+    S.Do();
+    EXPECT_EQ(Made, S.Made);
+  }
+}
+
 class TPreviewRenderHost : public TRendererHost {
 public:
   explicit TPreviewRenderHost(const TImage64& Visible) {
