@@ -25,28 +25,24 @@
 namespace kromel {
 
 // The main LUT with the lock its writer and its readers share, so a copy
-// never sees a half-written LUT. A writer fills a LUT no reader holds and
-// then swaps it in, so a reader waits only for the swap, never for the
-// writing; a reader may keep the LUT it was given (Share) without a copy.
+// never sees a half-written LUT. A writer fills a new LUT and then swaps it
+// in, so a reader waits only for the swap, never for the writing; a reader
+// may keep the LUT it was given (Share) without a copy.
 class TGuardedLut {
  public:
-  // Runs Fn(Lut) on the LUT that becomes the current one (the writers are
-  // served one at a time). Lut holds an earlier content or none: Fn writes
-  // it whole. Then runs under the lock once the LUT is current.
+  // Runs Fn(Lut) on a new, empty LUT that then becomes the current one.
+  // Then runs under the lock once it is current. A LUT once current is never
+  // written again (a reader's release of it orders nothing before a reuse),
+  // and its last holder frees it.
   template <class TFn, class TThen = void (*)()>
   void Write(TFn Fn, TThen Then = [] {}) {
+    // Writers one at a time, so the last to start is the one left current.
     std::lock_guard<std::mutex> Writing(FWriting);
-    std::shared_ptr<T3DLut> Next;
-    {
-      std::lock_guard<std::mutex> Guard(FLock);
-      // Only taken under the lock, so a count of one stays one.
-      if (FSpare != nullptr && FSpare.use_count() == 1) Next = std::move(FSpare);
-      FSpare.reset();
-    }
-    if (Next == nullptr) Next = std::make_shared<T3DLut>();
+    auto Next = std::make_shared<T3DLut>();
     Fn(*Next);
+    std::shared_ptr<T3DLut> Old;
     std::lock_guard<std::mutex> Guard(FLock);
-    FSpare = std::move(FLut);
+    Old = std::move(FLut);
     FLut = std::move(Next);
     ++FGeneration;
     Then();
@@ -71,7 +67,7 @@ class TGuardedLut {
  private:
   mutable std::mutex FLock;
   std::mutex FWriting;
-  std::shared_ptr<T3DLut> FLut, FSpare;
+  std::shared_ptr<T3DLut> FLut;
   uint64_t FGeneration = 0;
 };
 

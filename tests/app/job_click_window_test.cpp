@@ -55,15 +55,7 @@ TEST_F(JobClickWindow, AClickOnThePreviewWhileDeGradeRunsLeavesTheDeGradeStep) {
   F->SelectPage(TPageId::Curves);
   auto& V = *static_cast<TCurvesView*>(F->PageView(TPageId::Curves));
   Settle(*F);
-  F->Presets().Apply("Grade", 0, [](TKromelPreset& P) {
-    TEnvelopeDots& C = P.RGBCurves->Red->Curve;
-    C.Clear();
-    for (auto [X, Y] : {std::pair{0, 0}, {6000, 14000}, {16384, 32767}}) C.AddDot(X, Y, 1);
-    C.CalcSpline();
-    P.RGBCurves->RGBEnabled->SetValue(1);
-    P.CurvesEnabled->SetValue(1);
-    return true;
-  });
+  testing::ApplyRedCurveGrade(*F);
   Settle(*F);
   // A pick edits the red curve.
   V.EditCurve(TCurvesBox::MasterRGB, 1);

@@ -174,15 +174,7 @@ std::unique_ptr<TKromelMainForm> OpenGraded(const std::string& Photo, const std:
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Settings));
   EXPECT_EQ(F->Session().Image.Width, 6000);
   F->SelectPage(TPageId::Curves);
-  F->Presets().Apply("Grade", 0, [](TKromelPreset& P) {
-    TEnvelopeDots& C = P.RGBCurves->Red->Curve;
-    C.Clear();
-    for (auto [X, Y] : {std::pair{0, 0}, {6000, 14000}, {16384, 32767}}) C.AddDot(X, Y, 1);
-    C.CalcSpline();
-    P.RGBCurves->RGBEnabled->SetValue(1);
-    P.CurvesEnabled->SetValue(1);
-    return true;
-  });
+  testing::ApplyRedCurveGrade(*F);
   MainWindowStalls::Idle(*F);
   return F;
 }

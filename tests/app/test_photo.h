@@ -15,11 +15,13 @@
 #include "analysis/image_histograms.h"
 #include "app/main_form.h"
 #include "app/main_form_fixture.h"
+#include "engine/kromel_preset.h"
 #include "fileio/image_files.h"
 #include "fileio/image_save.h"
 #include "images/sample.h"
 #include "images/image64.h"
 #include "lut/lut_renderer.h"
+#include "session/session_presets.h"
 #include "platform/main_thread.h"
 #include "platform/prompt.h"
 #include "support/qt_test_support.h"
@@ -102,6 +104,20 @@ inline void CloseWithoutPrompt(TKromelMainForm& F) {
   const size_t Asked = DefaultHeadlessPrompt().Questions().size();
   EXPECT_TRUE(F.close());
   EXPECT_EQ(DefaultHeadlessPrompt().Questions().size(), Asked);
+}
+
+// One step "Grade" that bends the red curve and turns the curves on: a
+// grade for the curves page's commands to read back.
+inline void ApplyRedCurveGrade(TKromelMainForm& F) {
+  F.Presets().Apply("Grade", 0, [](TKromelPreset& P) {
+    TEnvelopeDots& C = P.RGBCurves->Red->Curve;
+    C.Clear();
+    for (auto [X, Y] : {std::pair{0, 0}, {6000, 14000}, {16384, 32767}}) C.AddDot(X, Y, 1);
+    C.CalcSpline();
+    P.RGBCurves->RGBEnabled->SetValue(1);
+    P.CurvesEnabled->SetValue(1);
+    return true;
+  });
 }
 
 inline std::unique_ptr<TKromelMainForm> OpenWindowOn(const std::string& File,
