@@ -631,7 +631,12 @@ void TKromelMainForm::UpdateCaption() {
 
 void TKromelMainForm::LutCalculated(bool Succeeded) {
   if (!FBuilt) return;  // the session calls back while the window is built
-  if (!Succeeded) FStatus->setText(QString::fromStdString(_("The LUT could not be calculated")));
+  // A later calculation that succeeds takes back the word of an earlier one.
+  const QString Failed = QString::fromStdString(_("The LUT could not be calculated"));
+  if (!Succeeded)
+    FStatus->setText(Failed);
+  else if (FStatus->text() == Failed)
+    FStatus->clear();
 }
 
 void TKromelMainForm::ShowPopupNotification(const std::string& Text) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QStatusBar>
 #include <QColorDialog>
 #include <QMenuBar>
 #include <QMenu>
@@ -196,6 +197,9 @@ TEST_F(AdjustmentPages, ATemperatureDragOnTheBasicPanelIsOneStepThatUndoTakesBac
   Tools->ensureWidgetVisible(&Panel);
   QApplication::processEvents();
   testing::SaveScreenshot(*F, "adjustment_pages", "main_window_basic_panel");
+  // The drag's calculations ended in a LUT shown: no word of a failure stays.
+  for (const QLabel* L : F->statusBar()->findChildren<QLabel*>())
+    EXPECT_NE(L->text().toStdString(), "The LUT could not be calculated");
   F->Undo();
   EXPECT_TRUE(Preview(*F, Before, true));
   // The picker: a press on the preview makes its colour neutral.
