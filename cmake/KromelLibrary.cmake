@@ -18,6 +18,10 @@ function(kromel_test name)
   add_executable(test_${name} ${ARG_SOURCES})
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # Every test runs in a process of its own: a position-dependent program
+  # skips the two million load-time relocations that were half of a
+  # sanitized test's start.
+  target_link_options(test_${name} PRIVATE -no-pie)
   # GoogleTest and the standard headers are most of every test's compile. One
   # precompiled header serves every test (one more for the Qt tests, whose
   # flags differ): a header per test took over 100 MB each per build.
