@@ -1,5 +1,5 @@
 // Writes the seed corpora of the text preset, channel-mixer preset,
-// settings file and command-line fuzz targets with the program's own
+// settings file, command-line and batch preset fuzz targets with the program's own
 // writers: fuzz_make_session_corpus <repo>/fuzz/corpus.
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +9,7 @@
 #include "engine/channel_mixer_preset.h"
 #include "engine/channel_mixer_unit.h"
 #include "engine/kromel_preset.h"
+#include "session/batch_run.h"
 #include "fuzz_support.h"
 #include "seed_writer.h"
 #include "session/session_settings.h"
@@ -83,10 +84,26 @@ void CommandLines() {
   for (const auto& L : Lines) Put("command_line", L[0], std::string(L[1]));
 }
 
+void BatchPresets() {
+  TBatchOptions Options;
+  Put("batch_preset", "defaults.lub", BatchPresetBytes(Options));
+  Options.ProcessFolder = true;
+  Options.Subfolders = true;
+  Options.Folder = "/home/user/Photos \u0444/";
+  Options.SaveTo = 2;
+  Options.DestinationFolder = "/home/user/Out/";
+  Options.SkipExisting = true;
+  Options.TargetFormat = 2;
+  Options.AttachToFilename = 1;
+  Options.PrefixPostfix = "graded_";
+  Options.ProcessByLUT = false;
+  Put("batch_preset", "folder.lub", BatchPresetBytes(Options));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   kromel::fuzz::SilenceReports();
   return kromel::fuzz::WriteSeeds(argc, argv,
-                                  {TextPresets, ChannelMixerPresets, SettingsFiles, CommandLines});
+                                  {TextPresets, ChannelMixerPresets, SettingsFiles, CommandLines, BatchPresets});
 }
