@@ -170,22 +170,23 @@ void FindFiles(const std::string& Masks, TStrings& List, bool Recursive) {
     if (Descends(E)) FindFiles(Folder + E.Name + "/" + Rest, List, true);
 }
 
-void FindFilesW(const std::string& Masks, TWideStringList& List, bool ListFolders, bool Recursive) {
+void FindFilesInFolderW(const std::string& Folder, const std::string& Masks, TWideStringList& List,
+                        bool ListFolders, bool Recursive) {
   try {
     const std::vector<std::string> Items = MaskItems(Masks);
     if (Items.empty()) return;
-    std::string Folder = ExtractFilePathW(Items[0]);
-    IncludeTrailingSlashW(Folder);
+    std::string Base = Folder;
+    IncludeTrailingSlashW(Base);
     if (Recursive || ListFolders) {
-      for (const TEntry& E : Enumerate(Folder + "*", true)) {
+      for (const TEntry& E : Enumerate(Base + "*", true)) {
         if (!E.Folder) continue;
-        if (ListFolders && E.Name != ".") List.Add(Folder + E.Name + "/");
+        if (ListFolders && E.Name != ".") List.Add(Base + E.Name + "/");
         if (Recursive && Descends(E))
-          FindFilesW(Folder + E.Name + "/" + NamePart(Masks), List, ListFolders, Recursive);
+          FindFilesInFolderW(Base + E.Name + "/", NamePart(Masks), List, ListFolders, Recursive);
       }
     }
     for (std::string Mask : Items) {
-      if (Mask.find('/') == std::string::npos) Mask = Folder + Mask;
+      if (Mask.find('/') == std::string::npos) Mask = Base + Mask;
       if (Mask.back() == '/') Mask += '*';
       const std::string Found = FolderPart(Mask, false);
       for (const TEntry& E : Enumerate(Mask, false)) {
@@ -196,6 +197,15 @@ void FindFilesW(const std::string& Masks, TWideStringList& List, bool ListFolder
     }
   } catch (...) {
   }
+}
+
+void FindFilesW(const std::string& Masks, TWideStringList& List, bool ListFolders, bool Recursive) {
+  const std::vector<std::string> Items = MaskItems(Masks);
+  if (Items.empty()) return;
+  const std::string Folder = ExtractFilePathW(Items[0]);
+  const std::size_t Lead = Masks.find(Items[0]);
+  const std::string Names = Masks.substr(Lead + FolderPart(Items[0], false).size());
+  FindFilesInFolderW(Folder, Names, List, ListFolders, Recursive);
 }
 
 void FindFilesTree(const std::string& Path, TStrings& List) {

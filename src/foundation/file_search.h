@@ -21,6 +21,10 @@ void FindFiles(const std::string& Masks, TStrings& List, bool Recursive);
 // with '.' before the folder's own files; then appends the matching names
 // (hidden ones included) not yet in List. Never throws.
 void FindFilesW(const std::string& Masks, TWideStringList& List, bool ListFolders, bool Recursive);
+// As FindFilesW over the masks in Folder, a folder named as it is: its name
+// may hold ';', '*' or '?'.
+void FindFilesInFolderW(const std::string& Folder, const std::string& Masks, TWideStringList& List,
+                        bool ListFolders, bool Recursive);
 // Appends every match of Path (a single mask; a folder ending in '/' means
 // all its entries) in its folder and in all subfolders, without duplicate
 // test or skipped names.

@@ -258,7 +258,7 @@ TBatchName BatchNameOf(const TBatchOptions& O, const std::string& Source) {
 
 std::vector<std::string> ListBatchFolder(const TBatchOptions& O) {
   TWideStringList List;
-  FindFilesW(WithSlash(O.Folder) + BatchImageMasks, List, false, O.Subfolders);
+  FindFilesInFolderW(WithSlash(O.Folder), BatchImageMasks, List, false, O.Subfolders);
   std::vector<std::string> Files;
   // The run's own outputs inside the source tree are not graded again.
   const std::string Source = WithSlash(Normal(O.Folder));

@@ -51,11 +51,8 @@ std::vector<std::string> ScanLutFolder(const std::string& Folder) {
   if (Folder.empty() || !DirectoryExistsW(Folder)) return Items;
   std::string Base = Folder;
   IncludeTrailingSlash(Base);
-  std::string Masks;
-  // Each mask in the folder: the first names it, the others follow it.
-  Masks = Base + LutFolderMasks;
   TWideStringList List;
-  FindFilesW(Masks, List, true, false);
+  FindFilesInFolderW(Base, LutFolderMasks, List, true, false);
   for (const std::string& Item : List.ToStringList()) {
     const std::string Caption = LutItemCaption(Item);
     if (Caption == "." || Caption == "..") continue;

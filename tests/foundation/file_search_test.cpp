@@ -136,3 +136,23 @@ TEST_F(FileSearch, StepsThroughTheImagesOfAFolder) {
   EXPECT_EQ(GetNextFileInFolder("a.png", Masks), Cwd + "B.tif");
   fs::current_path(Old);
 }
+
+TEST_F(FileSearch, AFolderGivenApartIsTakenAsNamedWhateverItsNameHolds) {
+  // Names that a joined mask string would split or match as wildcards.
+  for (const char* Name : {"plain", "Film; Kodak", "star*", "what?", ";*?;"}) {
+    SCOPED_TRACE(Name);
+    const fs::path F = Temp.Path / Name;
+    for (const char* Rel : {"a.cube", "b.3dl", "c.txt", "sub;x/d.cube"}) {
+      fs::create_directories((F / Rel).parent_path());
+      WriteText((F / Rel).string(), "x");
+    }
+    const std::string Base = F.string() + "/";
+    TWideStringList L;
+    FindFilesInFolderW(F.string(), "*.3dl;*.cube", L, true, false);
+    EXPECT_EQ(L.ToStringList(), (std::vector<std::string>{Base + "../", Base + "sub;x/", Base + "b.3dl",
+                                                          Base + "a.cube"}));
+    L.Clear();
+    FindFilesInFolderW(Base, "*.cube", L, false, true);
+    EXPECT_EQ(L.ToStringList(), (std::vector<std::string>{Base + "sub;x/d.cube", Base + "a.cube"}));
+  }
+}

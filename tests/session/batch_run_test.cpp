@@ -538,6 +538,19 @@ TEST_F(BatchRunTest, AFolderRunSkipsItsOwnOutputsInsideTheTree) {
   EXPECT_TRUE(fs::exists(File("flat/_sub_b.tif")));
 }
 
+TEST_F(BatchRunTest, AFolderNamedWithSemicolonsOrWildcardsListsItsOwnPictures) {
+  for (const char* Name : {"Shoot; day 1", "best*", "take?"}) {
+    SCOPED_TRACE(Name);
+    const std::string Folder = File(Name);
+    Picture(std::string(Name) + "/a.png");
+    Picture(std::string(Name) + "/sub;2/b.jpg");
+    Run.Options.Folder = Folder;
+    Run.Options.Subfolders = true;
+    EXPECT_EQ(ListBatchFolder(Run.Options),
+              (std::vector<std::string>{Folder + "/sub;2/b.jpg", Folder + "/a.png"}));
+  }
+}
+
 TEST_F(BatchRunTest, ResizeHalvesAndQuartersAndJpegQualitiesReachTheFile) {
   const std::string Src = Picture("big.png", 80, 40);
   Run.Files = {Src};

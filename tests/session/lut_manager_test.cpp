@@ -105,6 +105,16 @@ TEST_F(LutManager, ScanListsFoldersFirstThenEachMaskWithoutDotEntries) {
   EXPECT_TRUE(ScanLutFolder(Root + "missing/").empty());
 }
 
+TEST_F(LutManager, AFolderNamedWithSemicolonsOrWildcardsListsItsOwnLuts) {
+  for (const char* Name : {"Film; Kodak/", "star*/", "what?/"}) {
+    SCOPED_TRACE(Name);
+    const std::string F = Root + Name;
+    std::filesystem::create_directories(F + "inner;1");
+    for (const char* L : {"look.cube", "neg.3dl", "read.txt"}) WriteTextFile(F + L);
+    EXPECT_EQ(ScanLutFolder(F), (std::vector<std::string>{F + "inner;1/", F + "neg.3dl", F + "look.cube"}));
+  }
+}
+
 TEST_F(LutManager, GoingUpSelectsTheFolderLeftAndAMissingFolderChangesNothing) {
   auto M = Open(Root + "b/");
   EXPECT_EQ(M->CurrentFolder, Root + "b/");
