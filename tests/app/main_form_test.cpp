@@ -19,10 +19,9 @@
 #include "platform/prompt.h"
 #include "app/test_photo.h"
 #include "session/pages/ab_grid_page.h"
-#include "session/pages/channel_mixer_page.h"
 #include "session/pages/curves2d_page.h"
 #include "session/pages/curves_page.h"
-#include "session/pages/mask_page.h"
+#include "session/pages/page_catalogue.h"
 #include "support/qt_test_support.h"
 #include "support/temp_dir.h"
 #include "widgets/image_with_zoom.h"
@@ -88,11 +87,12 @@ TEST_F(MainForm, OpensOnAPhotographAndShowsItGraded) {
 TEST_F(MainForm, PagesWrapAndAPageSwitchTurnsItsUnitOff) {
   auto F = Open();
   EXPECT_EQ(F->CurrentPage(), TABGridPage::Id);
-  F->SelectPage(TMaskPage::Id);
+  // From the catalogue's last page to its first and back.
+  F->SelectPage(PageCatalogue().back().Id);
   F->NextPage(true);
-  EXPECT_EQ(F->CurrentPage(), TChannelMixerPage::Id);
+  EXPECT_EQ(F->CurrentPage(), PageCatalogue().front().Id);
   F->NextPage(false);
-  EXPECT_EQ(F->CurrentPage(), TMaskPage::Id);
+  EXPECT_EQ(F->CurrentPage(), PageCatalogue().back().Id);
 
   Settle(*F);
   const auto Plain = MainLut(*F);
