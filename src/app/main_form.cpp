@@ -1,6 +1,7 @@
 #include "app/main_form.h"
 
 #include <algorithm>
+#include "session/pages/channel_mixer_page.h"
 #include "windows/control_persistence.h"
 #include "widgets/guarded.h"
 #include "widgets/scroll_wheel_latch.h"
@@ -176,7 +177,7 @@ TKromelMainForm::TKromelMainForm(TSessionRoot& Root, QWidget* Parent) : QMainWin
   new TChartTool(*FViewContext, this);
   AddHostMenus(*this);
   KeepQuitLast(menuBar());
-  if (auto* Mixer = dynamic_cast<TChannelMixerView*>(PageView(TPageId::ChannelMixer)))
+  if (auto* Mixer = dynamic_cast<TChannelMixerView*>(PageView(TChannelMixerPage::Id)))
     Mixer->OnCreateColorSpaceMatrix = [this](QWidget* Parent, bool Base) {
       return RunColorMatrixDialog(FRoot, Parent, Base);
     };

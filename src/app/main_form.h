@@ -170,7 +170,7 @@ private:
   QAction* FRedo = nullptr;
   QAction* FSaveImage = nullptr;
   std::vector<QAction*> FViewActions;
-  TPageId FCurrentPage = StartPage;
+  TPageId FCurrentPage = StartPage();
   // What the views may ask of the window.
   std::unique_ptr<class TViewContext> FViewContext;
   TViewModeState FView;

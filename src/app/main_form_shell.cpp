@@ -1,4 +1,6 @@
 #include "app/main_form_shell.h"
+#include "session/pages/ab_grid_page.h"
+#include "session/pages/cl_grid_page.h"
 #include "widgets/guarded.h"
 
 #include <FreeImage.h>
@@ -191,8 +193,8 @@ bool TMainFormShell::ShowPreferences() {
   if (Change.Display) Form.Session().RefreshPreview();
   if (Change.Language) SwitchLanguage();
   if (P.BorderColorPlanes != Before.BorderColorPlanes) {
-    if (auto* AB = dynamic_cast<TABGridView*>(Form.PageView(TPageId::ABGrid))) AB->RequestDistribution();
-    if (auto* CL = dynamic_cast<TCLGridView*>(Form.PageView(TPageId::CLGrid))) CL->RequestDistribution();
+    if (auto* AB = dynamic_cast<TABGridView*>(Form.PageView(TABGridPage::Id))) AB->RequestDistribution();
+    if (auto* CL = dynamic_cast<TCLGridView*>(Form.PageView(TCLGridPage::Id))) CL->RequestDistribution();
   }
   // Changed LibRaw settings reload a RAW image when asked to.
   if (P.RawSettingsChanged) {

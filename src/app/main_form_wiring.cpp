@@ -1,4 +1,5 @@
 #include "app/main_form_wiring.h"
+#include "session/pages/ab_grid_page.h"
 #include "session/window_view_settings.h"
 #include "widgets/guarded.h"
 #include "app/menu_bar.h"
@@ -402,7 +403,7 @@ void TMainFormWiring::SetCurvesTatType(int32_t Type) {
     Tools.CurvesTatType = Type;
     Tools.ModelCurvesTatType = -1;
     // The type adjusts the RGB curves: the selector leaves Master for them.
-    if (auto* Curves = dynamic_cast<TCurvesPage*>(Pages().Find(TPageId::Curves)))
+    if (auto* Curves = dynamic_cast<TCurvesPage*>(Pages().Find(TCurvesPage::Id)))
       if (Curves->MRGBItemIndex == 0) Curves->MRGBItemIndex = 1;
     if (Tools.ToolItem >= 0) Tools.ToolItem = ParkedIndex(Tools.ToolItem);
     if (Tools.ABTatType >= 0) Tools.ABTatType = ParkedIndex(Tools.ABTatType);
@@ -415,7 +416,7 @@ void TMainFormWiring::SetCurvesTatType(int32_t Type) {
 
 void TMainFormWiring::PageChanged(bool ByUser) {
   SyncToolPage();
-  const bool Replace = Tools.Page == TPageId::ABGrid, Curves = Tools.Page == TPageId::Curves;
+  const bool Replace = Tools.Page == TABGridPage::Id, Curves = Tools.Page == TCurvesPage::Id;
   if (FReplaceItem) FReplaceItem->setVisible(Replace);
   if (FCurvesTatItem) FCurvesTatItem->setVisible(Curves);
   if (FBrushItem) FBrushItem->setVisible(Replace || Curves);

@@ -6,6 +6,11 @@
 #include "app/main_form.h"
 #include "app/pages/page_view.h"
 #include "platform/qt/qt_translate.h"
+#include "session/pages/ab_grid_page.h"
+#include "session/pages/channel_mixer_page.h"
+#include "session/pages/curves2d_page.h"
+#include "session/pages/curves_page.h"
+#include "session/pages/mask_page.h"
 
 namespace kromel {
 
@@ -13,12 +18,12 @@ namespace {
 
 // The English caption of each page's randomize button or menu item.
 const char* RandomizeCaption(TPageId Page) {
-  switch (Page) {
-    case TPageId::ChannelMixer: return "Randomize matrix";
-    case TPageId::ABGrid: return "Randomize A/B grid";
-    case TPageId::Curves: return "Randomize curves";
-    case TPageId::Curves2D:
-    case TPageId::Mask: return "Randomize";
+  switch (Page.Value) {
+    case TChannelMixerPage::Id.Value: return "Randomize matrix";
+    case TABGridPage::Id.Value: return "Randomize A/B grid";
+    case TCurvesPage::Id.Value: return "Randomize curves";
+    case TCurves2DPage::Id.Value:
+    case TMaskPage::Id.Value: return "Randomize";
     default: return nullptr;
   }
 }

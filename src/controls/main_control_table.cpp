@@ -74,6 +74,10 @@ const char* const Pages = "PagesRadioGroup";
 const char* const SatLum = "SatLumRadioGroup";
 const char* const MRGB = "CurvesMRGBRadioGroup";
 
+// The pages whose controls the table holds; each is its page model's id.
+constexpr TPageId ChannelMixerPage{0}, VolumePage{1}, ABGridPage{2}, CLGridPage{3}, CurvesPage{4},
+    Curves2DPage{5}, MaskPage{6};
+
 // The rows of one page.
 std::vector<TControlDef> OnPage(TPageId Page, std::vector<TControlDef> Rows) {
   for (TControlDef& R : Rows) R.Page = Page;
@@ -174,7 +178,7 @@ const std::vector<TControlDef>& MainControlTable() {
       ButtonSwitch(Pages, 2, "PagesABSwitch", "ABGrid", "Enabled"),
       ButtonSwitch(Pages, 3, "PagesCLSwitch", "CLGrid", "Enabled"),
       }),
-      OnPage(TPageId::ChannelMixer, {
+      OnPage(ChannelMixerPage, {
       // Channel mixer page.
       Captioned("ChannelMixerLightenGlyphScrollBar", 22, 1, 0, 200, 100, 1, "ChannelMixer", "Lighten"),
       Captioned("ChannelMixerDarkenGlyphScrollBar", 23, 1, 0, 200, 100, 1, "ChannelMixer", "Darken"),
@@ -196,7 +200,7 @@ const std::vector<TControlDef>& MainControlTable() {
       Switch("ChannelMixerClipProtectGlyphSwitch", 58, 1, false, "ChannelMixer", "ClipProtect"),
       Switch("ChannelMixerClipMaskGlyphSwitch", 79, 1, false, "ChannelMixer", "NegativeMasking"),
       }),
-      OnPage(TPageId::Volume, {
+      OnPage(VolumePage, {
       // Volume page.
       Captioned("VolumeLightenGlyphScrollBar", 18, 2, 0, 200, 100, 1, "Volume", "Lighten"),
       Captioned("VolumeDarkenGlyphScrollBar", 19, 2, 0, 200, 100, 1, "Volume", "Darken"),
@@ -225,7 +229,7 @@ const std::vector<TControlDef>& MainControlTable() {
       Captioned("TransformContrastKnob", 4, 3, -100, 100, 0, 1, "RGBContrast", "Contrast"),
       Captioned("TransformPivotKnob", 56, 3, 0, 100, 50, 1, "RGBContrast", "Pivot"),
       }),
-      OnPage(TPageId::ABGrid, {
+      OnPage(ABGridPage, {
       // A/B grid page.
       Captioned("TransformBrightnessKnob", 3, 1, -100, 100, 0, 1, "ABGrid", "Brightness"),
       Bar("ShadowsHighlightsBalanceScrollBar", 10, 0, -100, 100, 0, true, "ABGrid", "HSThreshold"),
@@ -235,11 +239,11 @@ const std::vector<TControlDef>& MainControlTable() {
       Selector("ABLumaModeComboBox", 33, 0, N_("Gamma;Multiply;Add;Compress"), 4, 0, "ABGrid",
                "LumaMode"),
       }),
-      OnPage(TPageId::CLGrid, {
+      OnPage(CLGridPage, {
       // C/L grid page.
       Captioned("CLGridRotationGlyphScrollBar", 35, 1, -90, 90, 0, 1, "CLGrid", "GridRotation"),
       }),
-      OnPage(TPageId::Curves, {
+      OnPage(CurvesPage, {
       // Curves page.
       ButtonSwitch(SatLum, 0, "SatLumLuminanceSwitch", "ModelCurves", "LuminanceCurveEnabled"),
       ButtonSwitch(SatLum, 2, "SatLumLumaSatSwitch", "ModelCurves", "LumaSatCurveEnabled"),
@@ -262,7 +266,7 @@ const std::vector<TControlDef>& MainControlTable() {
       {"RingsMultiRangeScrollBar", K::MultiRange, 101, 0, 0, 1000, 3, 0, 1.0f, false, nullptr, 0,
        nullptr, 0, "Curves", "Ranges"},
       }),
-      OnPage(TPageId::Curves2D, {
+      OnPage(Curves2DPage, {
       // 2D curves page.
       Captioned("Curves2DDepthScrollBar", 30, 0, 0, 200, 100, 1, "2DCurves", "Blend"),
       Switch("Curves2DRGGlyphSwitch", 82, 0, true, "2DCurves", "RGEnabled"),
@@ -270,7 +274,7 @@ const std::vector<TControlDef>& MainControlTable() {
       Switch("Curves2DGBGlyphSwitch", 83, 0, true, "2DCurves", "GBEnabled"),
       Switch("Curves2DProportionalGlyphSwitch", 17, 0, true, "2DCurves", "Proportional"),
       }),
-      OnPage(TPageId::Mask, {
+      OnPage(MaskPage, {
       // Mask page.
       Switch("Mask1EnableCurveGlyphSwitch", 62, 0, true, "Mask", "Curve1Enable"),
       Switch("Mask2EnableCurveGlyphSwitch", 63, 0, true, "Mask", "Curve2Enable"),
@@ -281,7 +285,7 @@ const std::vector<TControlDef>& MainControlTable() {
       Plate("ToolsMask1ColorShape", 9879270, "Mask", "ReferenceColor"),
       Selector("MaskMethodComboBox", 42, 0, N_("Fade;Limit;Fit"), 3, 0, "Mask", "MaskMethod"),
       }),
-      OnPage(TPageId::Mask, {
+      OnPage(MaskPage, {
       // External LUT and master panel. The master's switch and amounts take
       // the numbers the stream migrations use (46, 47, 49..51); the others
       // free ones.

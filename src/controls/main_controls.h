@@ -13,6 +13,7 @@
 
 #include "controls/controller.h"
 #include "controls/multi_value_controls.h"
+#include "controls/page_id.h"
 #include "controls/scroll_bar_controls.h"
 #include "controls/switch_controls.h"
 
@@ -29,22 +30,6 @@ enum class TControlKind : int32_t {
   ButtonSwitch,   // the enable switch of a radio group's button
   ColorWheel,     // TColorWheelController (three numbers)
   MultiRange      // TMultiRangeScrollBar (one number per dot)
-};
-
-// The page of the main window a control sits on, and the id a page is
-// addressed by. The page catalogue (session/pages) says which pages the
-// selector shows, in what order; the basic corrections panel and the
-// window-wide selectors sit beside the pages.
-enum class TPageId : int32_t {
-  ChannelMixer = 0,
-  Volume = 1,
-  ABGrid = 2,
-  CLGrid = 3,
-  Curves = 4,
-  Curves2D = 5,
-  Mask = 6,
-  Basic = 7,
-  Window = 8
 };
 
 struct TControlDef {
@@ -65,6 +50,7 @@ struct TControlDef {
   int32_t ButtonIndex;
   const char* Section;    // nullptr with Parameter set: the preset's root section
   const char* Parameter;  // nullptr: bound to nothing
+  // The page the control sits on (TPageId::Window: window-wide).
   TPageId Page = TPageId::Window;
   // The undo step a change of the control records (English, shown through
   // the catalogue): "%s" takes a selector's item or a bar's shown value;

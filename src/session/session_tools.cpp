@@ -24,6 +24,11 @@
 #include "lut/lut_measure.h"
 #include "params/dot_grid.h"
 #include "platform/translate.h"
+#include "session/pages/ab_grid_page.h"
+#include "session/pages/cl_grid_page.h"
+#include "session/pages/curves2d_page.h"
+#include "session/pages/curves_page.h"
+#include "session/pages/mask_page.h"
 #include "session/session_core.h"
 #include "session/session_presets.h"
 
@@ -62,15 +67,15 @@ void TToolState::ToolChanged(int32_t Count, bool (*EmptyItem)(int32_t)) {
     ResetPickers();
   }
   const int32_t Now = Code();
-  SelectionMode = (Now == ToolMarquee && (Page == TPageId::ABGrid || Page == TPageId::CLGrid)) ||
+  SelectionMode = (Now == ToolMarquee && (Page == TABGridPage::Id || Page == TCLGridPage::Id)) ||
                   Now == ToolAlphaMarquee || Now == ToolZoomWindow;
   AllowPointsMove = Now != ToolPullIn && Now != ToolPushOut;
 }
 
 void TToolState::ResetPickers() {
   CurvesPicker = MaskPicker = CLRotationPicker = WhiteBalancePicker = false;
-  if (Page != TPageId::ABGrid && ABTatType >= 0) ABTatType = ParkedIndex(ABTatType);
-  if (Page != TPageId::Curves && CurvesTatType >= 0) CurvesTatType = ParkedIndex(CurvesTatType);
+  if (Page != TABGridPage::Id && ABTatType >= 0) ABTatType = ParkedIndex(ABTatType);
+  if (Page != TCurvesPage::Id && CurvesTatType >= 0) CurvesTatType = ParkedIndex(CurvesTatType);
   if (ToolItem < 0 && ABTatType < 0 && CurvesTatType < 0) ToolItem = ParkedIndex(ToolItem);
   ModelCurvesTatType = -1;
   CurvesPicker = false;
@@ -84,7 +89,7 @@ void TToolState::DeactivateTools() {
 
 TToolCursors ToolCursors(const TToolState& State, bool Alt, bool Shift, bool TatSameColor) {
   const int32_t Code = State.Code();
-  const int32_t S = !Shift ? 0 : (State.Page == TPageId::CLGrid ? 2 : 1);
+  const int32_t S = !Shift ? 0 : (State.Page == TCLGridPage::Id ? 2 : 1);
   int32_t C = -2;
   const bool AltKeeps = Code == 0 || Code == 1 || Code == 2 || Code == 3 || Code == 5 ||
                         Code == 6 || Code == 37 || Code == 69;
@@ -95,20 +100,20 @@ TToolCursors ToolCursors(const TToolState& State, bool Alt, bool Shift, bool Tat
   } else {
     switch (Code) {
       case 0: case 1: C = 1; break;
-      case 2: C = State.Page == TPageId::Curves2D ? 12 : 10 + S; break;
+      case 2: C = State.Page == TCurves2DPage::Id ? 12 : 10 + S; break;
       case 3: C = 13; break;
       case 4: C = 6; break;
       case 5: C = Alt ? 3 : 2; break;
       case 6: C = Alt ? 29 : (Shift ? 28 : 27); break;
-      case 34: C = State.Page == TPageId::Curves2D ? 9 : 7 + S; break;
+      case 34: C = State.Page == TCurves2DPage::Id ? 9 : 7 + S; break;
       case 37: C = Alt ? 2 : 3; break;
       case 69: C = 4; break;
       default: C = -2; break;
     }
   }
-  if (State.Page == TPageId::ABGrid && State.ABTatType >= 0 && State.ABTatType <= 3)
+  if (State.Page == TABGridPage::Id && State.ABTatType >= 0 && State.ABTatType <= 3)
     C = std::array<int32_t, 4>{19, 20, 21, 23}[size_t(State.ABTatType)];
-  if (State.Page == TPageId::Curves && State.CurvesTatType >= 0) {
+  if (State.Page == TCurvesPage::Id && State.CurvesTatType >= 0) {
     const bool Shifted = Shift || TatSameColor;
     switch (State.CurvesTatType) {
       case 0: C = 18; break;
@@ -124,9 +129,9 @@ TToolCursors ToolCursors(const TToolState& State, bool Alt, bool Shift, bool Tat
   if (State.CurvesPicker) C = 5;
   TToolCursors Out;
   Out.Grid = (Code == 2 || Code == 3 || Code == 34) ? C : 0;
-  if ((State.WhiteBalancePicker && State.Page == TPageId::ABGrid) ||
-      (State.CLRotationPicker && State.Page == TPageId::CLGrid) ||
-      (State.Page == TPageId::Mask && Code != 5 && Code != 6 && Code != 37 && Code != 69))
+  if ((State.WhiteBalancePicker && State.Page == TABGridPage::Id) ||
+      (State.CLRotationPicker && State.Page == TCLGridPage::Id) ||
+      (State.Page == TMaskPage::Id && Code != 5 && Code != 6 && Code != 37 && Code != 69))
     C = 5;
   Out.Image = C;
   return Out;
@@ -136,10 +141,10 @@ uint8_t DragPreviewModeOfPress(const TToolState& State, bool Alt, bool Shift, bo
   const int32_t Code = State.Code();
   if (!Alt || Shift) return 0;
   if (Code != 0 && Code != 1 && Code != 2 && Code != 3 && Code != 34) return 0;
-  switch (State.Page) {
-    case TPageId::ABGrid: return 5;
-    case TPageId::Curves2D: return 9;
-    case TPageId::CLGrid: return LBBox ? 7 : 6;
+  switch (State.Page.Value) {
+    case TABGridPage::Id.Value: return 5;
+    case TCurves2DPage::Id.Value: return 9;
+    case TCLGridPage::Id.Value: return LBBox ? 7 : 6;
     default: return 0;
   }
 }

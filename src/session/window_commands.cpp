@@ -9,6 +9,11 @@
 #include "images/owned_image.h"
 #include "platform/message_sink.h"
 #include "platform/translate.h"
+#include "session/pages/ab_grid_page.h"
+#include "session/pages/cl_grid_page.h"
+#include "session/pages/curves2d_page.h"
+#include "session/pages/curves_page.h"
+#include "session/pages/mask_page.h"
 #include "session/session_core.h"
 #include "session/session_presets.h"
 #include "session/session_profiles.h"
@@ -95,12 +100,12 @@ bool VariableBlurEdit(TSessionPresets& Presets) {
 }
 
 void MarkPageBackgroundStale(TDistributionDirtyFlags& Dirty, TPageId Page) {
-  switch (Page) {
-    case TPageId::ABGrid: Dirty.ABDistributionDirty = true; break;
-    case TPageId::CLGrid: Dirty.CLDistributionDirty = true; break;
-    case TPageId::Curves: Dirty.CurvesHistogramsDirty = true; break;
-    case TPageId::Curves2D: Dirty.Curves2DDistributionDirty = true; break;
-    case TPageId::Mask:
+  switch (Page.Value) {
+    case TABGridPage::Id.Value: Dirty.ABDistributionDirty = true; break;
+    case TCLGridPage::Id.Value: Dirty.CLDistributionDirty = true; break;
+    case TCurvesPage::Id.Value: Dirty.CurvesHistogramsDirty = true; break;
+    case TCurves2DPage::Id.Value: Dirty.Curves2DDistributionDirty = true; break;
+    case TMaskPage::Id.Value:
       Dirty.MaskHistogramDirty = true;
       Dirty.SignalPathDirty = true;
       break;

@@ -10,6 +10,7 @@
 #include "app/pages/cl_grid_view.h"
 #include "app/test_photo.h"
 #include "engine/kromel_preset.h"
+#include "session/pages/cl_grid_page.h"
 #include "session/pages/page_model.h"
 #include "session/session_presets.h"
 #include "session/session_root.h"
@@ -21,7 +22,7 @@
 namespace kromel::testing {
 
 inline TABGridView& ABGridViewOf(TKromelMainForm& F) {
-  return *static_cast<TABGridView*>(F.PageView(TPageId::ABGrid));
+  return *static_cast<TABGridView*>(F.PageView(TABGridPage::Id));
 }
 
 // Waits until the backgrounds of the latest request are on the boxes.
@@ -73,7 +74,7 @@ inline void ShowTestChart(TKromelMainForm& F) {
 // status bar; the window shot as Name.
 inline void ShootSwatchCrossesAndGridReadout(TKromelMainForm& F, const std::string& Suite,
                                              const std::string& Name) {
-  F.SelectPage(TPageId::ABGrid);
+  F.SelectPage(TABGridPage::Id);
   TABGridView& V = ABGridViewOf(F);
   ShowTestChart(F);
   F.Root().PageContext->Chart.Active[2] = false;
@@ -113,7 +114,7 @@ inline TChartCrossSizes ChartCrossSizes(TKromelMainForm& F, const std::string& S
   C.Chart.Source = {{0.3f, 0.45f, 0.6f}};
   C.Chart.Active = {true};
   C.GridView.ChartPoints = true;
-  F.SelectPage(TPageId::ABGrid);
+  F.SelectPage(TABGridPage::Id);
   TABGridView& V = ABGridViewOf(F);
   V.ColourPlane = V.ColourDistribution = false;
   for (int I = 0; I < 5; ++I) QCoreApplication::processEvents();
@@ -122,8 +123,8 @@ inline TChartCrossSizes ChartCrossSizes(TKromelMainForm& F, const std::string& S
   Sizes.AB = BlackMarksSize(V.Box(0).Model.Background);
   SaveScreenshot(V, Suite, "chart_cross_ab");
   V.ColourPlane = V.ColourDistribution = true;
-  F.SelectPage(TPageId::CLGrid);
-  auto* CL = dynamic_cast<TCLGridView*>(F.PageView(TPageId::CLGrid));
+  F.SelectPage(TCLGridPage::Id);
+  auto* CL = dynamic_cast<TCLGridView*>(F.PageView(TCLGridPage::Id));
   if (CL == nullptr) return Sizes;
   CL->ColourPlane = CL->ColourDistribution = false;
   for (int I = 0; I < 5; ++I) QCoreApplication::processEvents();
@@ -140,7 +141,7 @@ inline TChartCrossSizes ChartCrossSizes(TKromelMainForm& F, const std::string& S
 // preview, a grid dot near its colour moved, the chart pairs shown; the
 // A/B page and then the C/L page with its backgrounds.
 inline void ShootGridOverlays(TKromelMainForm& F, const std::string& Suite) {
-  F.SelectPage(TPageId::ABGrid);
+  F.SelectPage(TABGridPage::Id);
   TABGridView& V = ABGridViewOf(F);
   ShowTestChart(F);
   const QPoint At = WarmDiscPoint(F);
@@ -161,8 +162,8 @@ inline void ShootGridOverlays(TKromelMainForm& F, const std::string& Suite) {
   for (int I = 0; I < 5; ++I) QCoreApplication::processEvents();
   WaitForABBackgrounds(V);
   SaveScreenshot(V, Suite, "overlay_arrow_frame_chart");
-  F.SelectPage(TPageId::CLGrid);
-  auto* CL = dynamic_cast<TCLGridView*>(F.PageView(TPageId::CLGrid));
+  F.SelectPage(TCLGridPage::Id);
+  auto* CL = dynamic_cast<TCLGridView*>(F.PageView(TCLGridPage::Id));
   if (CL == nullptr) return;
   SendMouse(F.Preview(), QEvent::MouseMove, At, Qt::NoButton, Qt::NoButton);
   for (int I = 0; I < 5; ++I) QCoreApplication::processEvents();

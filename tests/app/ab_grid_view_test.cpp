@@ -16,6 +16,7 @@
 #include "platform/qt/qt_translate.h"
 #include "app/menu_bar.h"
 #include "platform/message_sink.h"
+#include "session/pages/ab_grid_page.h"
 #include "session/session_presets.h"
 #include "fileio/image_files.h"
 #include "app/test_photo.h"
@@ -66,7 +67,7 @@ int32_t MaxDifference(const TImage32& A, const TImage32& B, TPick Pick) {
 
 TEST_F(ABGridView, DraggingADotMovesItsHueInThePreviewAsOneUndoStep) {
   auto F = Open();
-  ASSERT_EQ(F->CurrentPage(), TPageId::ABGrid);
+  ASSERT_EQ(F->CurrentPage(), TABGridPage::Id);
   TABGridView& V = testing::ABGridViewOf(*F);
   ASSERT_TRUE(testing::WaitForABBackgrounds(V));
   const TImage32 Before = Shown(*F);
@@ -89,7 +90,7 @@ TEST_F(ABGridView, DraggingADotMovesItsHueInThePreviewAsOneUndoStep) {
                                           std::to_string(Row)) != std::string::npos,
             true)
       << F->Presets().UndoCaption;
-  EXPECT_TRUE(F->PageSwitch(TPageId::ABGrid));
+  EXPECT_TRUE(F->PageSwitch(TABGridPage::Id));
 
   const TImage32 After = Shown(*F);
   auto Warm = [](const TBGRAPixel32& P) { return P.R > 180 && P.B < 90 && P.G > 90 && P.G < 150; };
@@ -336,10 +337,10 @@ TEST_F(ABGridView, ColourModelPullPushAndSelectionKeysWorkFromTheWindow) {
 
   // The Edit menu's keys on the C/L page act on its grids; Ctrl+D clears
   // all four.
-  F->SelectPage(TPageId::CLGrid);
+  F->SelectPage(TCLGridPage::Id);
   F->activateWindow();
   EXPECT_TRUE(QTest::qWaitForWindowActive(F.get()));
-  auto* CL = dynamic_cast<TCLGridView*>(F->PageView(TPageId::CLGrid));
+  auto* CL = dynamic_cast<TCLGridView*>(F->PageView(TCLGridPage::Id));
   ASSERT_NE(CL, nullptr);
   T2DEnvelopeDots& CLGrid = *CL->Page().Grid(CL->Page().ActiveGrid);
   CLGrid.DeselectAll();
@@ -378,14 +379,14 @@ TEST_F(ABGridView, BothGridPagesFitInEveryLanguage) {
   for (const char* Language : {"EN", "FR", "RU"}) {
     SCOPED_TRACE(Language);
     SwitchApplicationLanguage(Language);
-    for (TPageId Id : {TPageId::ABGrid, TPageId::CLGrid}) {
+    for (TPageId Id : {TABGridPage::Id, TCLGridPage::Id}) {
       F->SelectPage(Id);
       for (int I = 0; I < 5; ++I) QCoreApplication::processEvents();
       QWidget& Page = *F->PageView(Id);
       const std::vector<std::string> Cut = CutTexts(Page);
       EXPECT_TRUE(Cut.empty()) << (Cut.empty() ? "" : Cut[0]) << " (" << Cut.size() << ")";
       testing::SaveScreenshot(Page, "grid_pages_fit",
-                              std::string(Id == TPageId::ABGrid ? "ab_" : "cl_") + Language);
+                              std::string(Id == TABGridPage::Id ? "ab_" : "cl_") + Language);
     }
   }
   SwitchApplicationLanguage("EN");
@@ -474,7 +475,7 @@ TEST_F(ABGridView, OverlaysFollowThePointerOverThePhotograph) {
   auto F = Open();
   TABGridView& V = testing::ABGridViewOf(*F);
   testing::ShootGridOverlays(*F, "ab_grid_view");
-  F->SelectPage(TPageId::ABGrid);
+  F->SelectPage(TABGridPage::Id);
   const TGridOverlay O = V.Page().Overlay(0);
   EXPECT_TRUE(O.Arrow);
   EXPECT_EQ(O.Frames.size(), 1u);
@@ -498,7 +499,7 @@ TEST_F(ABGridView, OverlaysFollowThePointerOverThePhotograph) {
 TEST_F(ABGridView, HoveringAGridBoxReadsItsColourOutInTheStatusBar) {
   auto F = Open();
   TABGridView& V = testing::ABGridViewOf(*F);
-  F->SelectPage(TPageId::ABGrid);
+  F->SelectPage(TABGridPage::Id);
   auto* Label = F->findChild<QLabel*>("PickerLabel");
   ASSERT_NE(Label, nullptr);
   const TPickerState& Pk = F->Root().Picker;
@@ -524,7 +525,7 @@ TEST_F(ABGridView, HoveringAGridBoxReadsItsColourOutInTheStatusBar) {
 TEST_F(ABGridView, TheReadoutChangesWithoutLayingTheStatusBarOut) {
   auto F = Open();
   TABGridView& V = testing::ABGridViewOf(*F);
-  F->SelectPage(TPageId::ABGrid);
+  F->SelectPage(TABGridPage::Id);
   auto* Label = F->findChild<QLabel*>("PickerLabel");
   ASSERT_NE(Label, nullptr);
   struct TLayouts : QObject {

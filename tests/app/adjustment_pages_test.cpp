@@ -27,6 +27,9 @@
 #include "engine/volume_unit.h"
 #include "platform/main_thread.h"
 #include "platform/message_sink.h"
+#include "session/pages/channel_mixer_page.h"
+#include "session/pages/curves2d_page.h"
+#include "session/pages/volume_page.h"
 #include "test_photo.h"
 #include "widgets/dot_grid_editor_widget.h"
 #include "widgets/glyph_scroll_bar.h"
@@ -85,26 +88,26 @@ class AdjustmentPages : public testing::TPhotoWindowTest {
 
 TEST_F(AdjustmentPages, AChannelMixerDotDragIsOneStepThatUndoTakesBack) {
   auto F = Open();
-  ShowPage(*F, TPageId::ChannelMixer);
-  auto& View = dynamic_cast<TChannelMixerView&>(*F->PageView(TPageId::ChannelMixer));
+  ShowPage(*F, TChannelMixerPage::Id);
+  auto& View = dynamic_cast<TChannelMixerView&>(*F->PageView(TChannelMixerPage::Id));
   const std::vector<uint32_t> Before = Shown(*F);
   const int32_t Steps0 = Steps(*F);
   DragDot(View.Grid(), 0, QPoint(40, 25));
   EXPECT_EQ(Steps(*F), Steps0 + 1);
   EXPECT_EQ(LastStep(*F), "Channel mixer move");
-  EXPECT_TRUE(F->PageSwitch(TPageId::ChannelMixer));
+  EXPECT_TRUE(F->PageSwitch(TChannelMixerPage::Id));
   EXPECT_TRUE(Preview(*F, Before, false));
-  testing::SaveScreenshot(*F->PageView(TPageId::ChannelMixer), "adjustment_pages", "channel_mixer_page");
+  testing::SaveScreenshot(*F->PageView(TChannelMixerPage::Id), "adjustment_pages", "channel_mixer_page");
   F->Undo();
-  EXPECT_FALSE(F->PageSwitch(TPageId::ChannelMixer));
+  EXPECT_FALSE(F->PageSwitch(TChannelMixerPage::Id));
   EXPECT_TRUE(Preview(*F, Before, true));
   testing::CloseWithoutPrompt(*F);
 }
 
 TEST_F(AdjustmentPages, MixerNumericEntryAppliesAnAnswerAndCancelChangesNothing) {
   auto F = Open();
-  F->SelectPage(TPageId::ChannelMixer);
-  auto& View = dynamic_cast<TChannelMixerView&>(*F->PageView(TPageId::ChannelMixer));
+  F->SelectPage(TChannelMixerPage::Id);
+  auto& View = dynamic_cast<TChannelMixerView&>(*F->PageView(TChannelMixerPage::Id));
   const int32_t Steps0 = Steps(*F);
   std::string Offered;
   View.AskText = [&](QWidget*, std::string& Text) {
@@ -139,14 +142,14 @@ TEST_F(AdjustmentPages, MixerNumericEntryAppliesAnAnswerAndCancelChangesNothing)
 
 TEST_F(AdjustmentPages, AVolumeDotDragIsOneStepAndTypedValuesReadBack) {
   auto F = Open();
-  ShowPage(*F, TPageId::Volume);
-  auto& View = dynamic_cast<TVolumeView&>(*F->PageView(TPageId::Volume));
+  ShowPage(*F, TVolumePage::Id);
+  auto& View = dynamic_cast<TVolumeView&>(*F->PageView(TVolumePage::Id));
   const std::vector<uint32_t> Before = Shown(*F);
   const int32_t Steps0 = Steps(*F);
   DragDot(View.Grid(), 0, QPoint(30, -45));
   EXPECT_EQ(Steps(*F), Steps0 + 1);
   EXPECT_EQ(LastStep(*F), "Volume move");
-  EXPECT_TRUE(F->PageSwitch(TPageId::Volume));
+  EXPECT_TRUE(F->PageSwitch(TVolumePage::Id));
   EXPECT_TRUE(Preview(*F, Before, false));
   F->Undo();
   EXPECT_TRUE(Preview(*F, Before, true));
@@ -155,7 +158,7 @@ TEST_F(AdjustmentPages, AVolumeDotDragIsOneStepAndTypedValuesReadBack) {
   View.AskText = [](QWidget*, std::string&) { return false; };
   View.EnterValues();
   EXPECT_EQ(LastStep(*F), Undone);
-  EXPECT_FALSE(F->PageSwitch(TPageId::Volume));
+  EXPECT_FALSE(F->PageSwitch(TVolumePage::Id));
   View.AskText = [](QWidget*, std::string& Text) {
     Text = "R: 50 G: 30 B: 40";
     return true;
@@ -163,7 +166,7 @@ TEST_F(AdjustmentPages, AVolumeDotDragIsOneStepAndTypedValuesReadBack) {
   View.EnterValues();
   EXPECT_EQ(LastStep(*F), "Change Volume numeric values");
   EXPECT_EQ(View.Label().text().toStdString(), "Red:   50%    Green: 30%    Blue:  40%");
-  testing::SaveScreenshot(*F->PageView(TPageId::Volume), "adjustment_pages", "volume_page");
+  testing::SaveScreenshot(*F->PageView(TVolumePage::Id), "adjustment_pages", "volume_page");
   testing::CloseWithoutPrompt(*F);
 }
 
@@ -352,8 +355,8 @@ class TGridPaintCounter : public QObject {
 // picked colour's result does); undo repaints all three.
 TEST_F(AdjustmentPages, A2DCurvesDotDragRepaintsOnlyItsOwnGrid) {
   auto F = Open();
-  ShowPage(*F, TPageId::Curves2D);
-  auto& View = dynamic_cast<TCurves2DView&>(*F->PageView(TPageId::Curves2D));
+  ShowPage(*F, TCurves2DPage::Id);
+  auto& View = dynamic_cast<TCurves2DView&>(*F->PageView(TCurves2DPage::Id));
   TGridPaintCounter C0(View.Box(0)), C1(View.Box(1)), C2(View.Box(2));
   const auto Serve = [] {
     for (int I = 0; I < 5; ++I) QApplication::processEvents();
@@ -407,8 +410,8 @@ TEST_F(AdjustmentPages, A2DCurvesDotDragRepaintsOnlyItsOwnGrid) {
 
 TEST_F(AdjustmentPages, MixerAutoGammaHidesTheGammaBarAndTheMenuBarHasThePagesCommands) {
   auto F = Open();
-  ShowPage(*F, TPageId::ChannelMixer);
-  auto& View = dynamic_cast<TChannelMixerView&>(*F->PageView(TPageId::ChannelMixer));
+  ShowPage(*F, TChannelMixerPage::Id);
+  auto& View = dynamic_cast<TChannelMixerView&>(*F->PageView(TChannelMixerPage::Id));
   auto* Gamma = View.findChild<QWidget*>("ChannelMixerGammaGlyphScrollBar");
   auto* AutoLabel = View.findChild<QLabel*>("ChannelMixerAutoGammaLabel");
   auto* AutoSwitch = View.findChild<QWidget*>("ChannelMixerAutoGammaGlyphSwitch");
@@ -447,8 +450,8 @@ TEST_F(AdjustmentPages, MixerAutoGammaHidesTheGammaBarAndTheMenuBarHasThePagesCo
 
 TEST_F(AdjustmentPages, VolumeOptionPressPreviewsAndTheSecondDotShowsInShadowsHighlights) {
   auto F = Open();
-  ShowPage(*F, TPageId::Volume);
-  auto& View = dynamic_cast<TVolumeView&>(*F->PageView(TPageId::Volume));
+  ShowPage(*F, TVolumePage::Id);
+  auto& View = dynamic_cast<TVolumeView&>(*F->PageView(TVolumePage::Id));
   auto* Mode = View.findChild<TVelComboBoxController*>("VolumeModeComboBox");
   ASSERT_NE(Mode, nullptr);
   Mode->Combo().SetSelectorPosition(1);
@@ -509,8 +512,8 @@ TEST_F(AdjustmentPages, TheLogMaximumPlateIsReadAsAnUnprocessedColourAndItsPress
 
 TEST_F(AdjustmentPages, AnOptionDragMovesTheVolumeDotAndACommandClickOnTheSwitchResets) {
   auto F = Open();
-  ShowPage(*F, TPageId::Volume);
-  auto& View = dynamic_cast<TVolumeView&>(*F->PageView(TPageId::Volume));
+  ShowPage(*F, TVolumePage::Id);
+  auto& View = dynamic_cast<TVolumeView&>(*F->PageView(TVolumePage::Id));
   const T2DEnvelopeDots& Grid = *View.Grid().Model.Grid;
   const TDotPoint Start = Grid.Dots[0][0];
   const int32_t Steps0 = Steps(*F);

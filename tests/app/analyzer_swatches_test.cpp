@@ -11,6 +11,8 @@
 #include <QScrollArea>
 
 #include "analysis/image_histograms.h"
+#include "session/pages/ab_grid_page.h"
+#include "session/pages/curves_page.h"
 #include "windows/analyzer_window.h"
 #include "app/main_form.h"
 #include "app/main_form_wiring.h"
@@ -109,7 +111,7 @@ TEST_F(AnalyzerSwatches, PreviewPressesAddSwatchesThatActAsColourSources) {
   const QPoint Bluish = Find(*F, [](uint32_t C) { return (C & 255u) > ((C >> 16) & 255u) + 40; });
   ASSERT_GE(Disc.x(), 0);
   ASSERT_GE(Bluish.x(), 0);
-  F->SelectPage(TPageId::ABGrid);
+  F->SelectPage(TABGridPage::Id);
   const int32_t Steps = Pr.CurrentUndoList().Count();
 
   // The swatch tool: a local swatch, the colour before and through the LUT.
@@ -203,7 +205,7 @@ TEST_F(AnalyzerSwatches, PreviewPressesAddSwatchesThatActAsColourSources) {
   // On the curves page a press on a swatch with the Exact type starts the
   // targeted drag; a move over another swatch carries that colour on, and
   // the release records one step.
-  F->SelectPage(TPageId::Curves);
+  F->SelectPage(TCurvesPage::Id);
   W.SetCurvesTatType(1);
   const TEnvelopeDots& Red = F->Session().Preset->RGBCurves->Red->Curve;
   const int32_t CurvesSteps = Pr.CurrentUndoList().Count();

@@ -15,6 +15,7 @@
 #include "app/ab_grid_shots.h"
 #include "app/pages/ab_grid_view.h"
 #include "app/pages/cl_grid_view.h"
+#include "session/pages/ab_grid_page.h"
 #include "widgets/image_with_zoom.h"
 #include "app/test_photo.h"
 #include "params/dot_grid.h"
@@ -26,7 +27,7 @@
 namespace kromel {
 namespace {
 
-constexpr TPageId CLPage = TPageId::CLGrid;
+constexpr TPageId CLPage = TCLGridPage::Id;
 
 // (R + G + B) of every pixel of the rendered preview.
 std::vector<int32_t> Brightness(const TImage32& I) {
@@ -129,7 +130,7 @@ TEST_F(CLGridView, TheDensityIsDrawnAgainOnlyForAnEditBeforeTheGrids) {
   DragDot(V, 1, Mid, Mid - 1, 0, 30);
   EXPECT_EQ(Settled(), Drawn);
 
-  F->SelectPage(TPageId::ABGrid);
+  F->SelectPage(TABGridPage::Id);
   TDotGridEditorWidget& Box = testing::ABGridViewOf(*F).Box(0);
   const T2DEnvelopeDots& AB = *Box.Model.Grid;
   const TPoint Dot = Box.Model.CalibrateDot(AB.Dots[AB.Dots.size() / 2][AB.Dots[0].size() / 2], true);

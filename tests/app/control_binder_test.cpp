@@ -9,8 +9,9 @@
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <QTest>
-#include <chrono>
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -522,6 +523,35 @@ std::set<std::string> StateFields(const std::string& Header) {
   return Fields;
 }
 
+// The member chain in Text from Start (its first character past any
+// blanks) to End is held to be written later: its address taken, or a
+// reference that is not const bound to it.
+bool HeldAside(const std::string& Text, size_t Start, size_t End) {
+  const auto Blank = [](char C) { return C == ' ' || C == '\t' || C == '\n'; };
+  const auto Word = [](char C) { return std::isalnum(static_cast<unsigned char>(C)) != 0 || C == '_'; };
+  if (Start >= 1 && Text[Start - 1] == '&' && (Start < 2 || Text[Start - 2] != '&')) {
+    // A unary & follows no operand (a keyword such as return is no operand).
+    size_t P = Start - 1;
+    while (P > 0 && Blank(Text[P - 1])) --P;
+    size_t W = P;
+    while (W > 0 && Word(Text[W - 1])) --W;
+    const std::string Prior = Text.substr(W, P - W);
+    if (P == 0 || Prior == "return" || (Prior.empty() && Text[P - 1] != ')' && Text[P - 1] != ']')) return true;
+  }
+  // The whole initialiser of a reference: "T& Name = chain;" or "{chain}".
+  size_t Next = End;
+  while (Next < Text.size() && Blank(Text[Next])) ++Next;
+  if (Next >= Text.size() || (Text[Next] != ';' && Text[Next] != '}')) return false;
+  size_t Search = Start == 0 ? 0 : Start - 1;
+  if (Search > 0 && Text[Search] == '{') --Search;
+  const size_t From = Text.find_last_of(";{}", Search);
+  const std::string Statement = Text.substr(From == std::string::npos ? 0 : From + 1,
+                                            Start - (From == std::string::npos ? 0 : From + 1));
+  static const std::regex Bound(R"(^([^=()]*?)&&?\s*[A-Za-z_]\w*\s*(=|\{)\s*$)");
+  std::smatch M;
+  return std::regex_search(Statement, M, Bound) && !std::regex_search(M[1].str(), std::regex(R"(\bconst\b)"));
+}
+
 // The first statement of Code that assigns to, or steps with ++ or --, a
 // member chain (a.b, p->b.c, f().b) through one of Fields; empty when none.
 std::string StateWrite(const std::string& Code, const std::set<std::string>& Fields) {
@@ -538,7 +568,8 @@ std::string StateWrite(const std::string& Code, const std::set<std::string>& Fie
     const size_t Next = After.find_first_not_of(" \t\n");
     const bool Written = Stepped || std::regex_search(After, Write) ||
                          (Next != std::string::npos &&
-                          (After.compare(Next, 2, "++") == 0 || After.compare(Next, 2, "--") == 0));
+                          (After.compare(Next, 2, "++") == 0 || After.compare(Next, 2, "--") == 0)) ||
+                         HeldAside(Text, Before, At + Length);
     if (!Written) continue;
     // The members the chain reaches: every name after the first, and the
     // first too when the chain goes on from a call or an index.
@@ -584,6 +615,17 @@ TEST(EditPathLayers, TheGuardsMatcherFindsWritesToAnyStateFieldByItsDeclaration)
       {"Find(Name)->Frobnicated = 1;", true},
       {"Items[2].Blots = {};", true},
       {"Frobnicated = 1;  // a local of that name", false},
+      // held aside to be written later
+      {"auto& Flags = Form.Session().Blots;", true},
+      {"int32_t &Lock{S.Frobnicated};", true},
+      {"Reset(&FSession->Blots);", true},
+      {"bool* Q = &S.Quux;", true},
+      {"return &S.Frobnicated;", true},
+      {"const auto& Flags = S.Blots;", false},
+      {"const bool Held = Mask & S.Quux;", false},
+      {"if (A && S.Quux) Run();", false},
+      {"const int32_t Lock = S.Frobnicated;", false},
+      {"int32_t& N = Counts[S.Frobnicated];", false},
       {"// S.Frobnicated = 1;", false},
       {"Say(\"S.Frobnicated = 1\");", false},
   };

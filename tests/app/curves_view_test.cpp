@@ -19,6 +19,10 @@
 #include "app/pages/curves2d_view.h"
 #include "engine/kromel_preset.h"
 #include "fileio/image_files.h"
+#include "session/pages/cl_grid_page.h"
+#include "session/pages/curves2d_page.h"
+#include "session/pages/curves_page.h"
+#include "session/pages/volume_page.h"
 #include "session/session_presets.h"
 #include "platform/qt/qt_translate.h"
 #include "test_photo.h"
@@ -34,13 +38,13 @@ class CurvesView : public testing::TPhotoWindowTest {
  protected:
   CurvesView() : TPhotoWindowTest("kromel_curves_view") {}
   TCurvesView& View(TKromelMainForm& F) {
-    F.SelectPage(TPageId::Curves);
-    return *static_cast<TCurvesView*>(F.PageView(TPageId::Curves));
+    F.SelectPage(TCurvesPage::Id);
+    return *static_cast<TCurvesView*>(F.PageView(TCurvesPage::Id));
   }
   // The 2D curves page on show after a calculation.
   TCurves2DView& View2D(TKromelMainForm& F) {
-    F.SelectPage(TPageId::Curves2D);
-    auto& V = *static_cast<TCurves2DView*>(F.PageView(TPageId::Curves2D));
+    F.SelectPage(TCurves2DPage::Id);
+    auto& V = *static_cast<TCurves2DView*>(F.PageView(TCurves2DPage::Id));
     Settle(F);
     return V;
   }
@@ -82,7 +86,7 @@ TEST_F(CurvesView, DraggingTheMasterMidpointLightensMidGreysAsOneStepThatUndoTak
   testing::SendMouse(Box, QEvent::MouseButtonRelease, To, Qt::LeftButton, Qt::NoButton);
   EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
   EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Master curve point 2 change");
-  EXPECT_TRUE(F->PageSwitch(TPageId::Curves));
+  EXPECT_TRUE(F->PageSwitch(TCurvesPage::Id));
   Settle(*F);
   EXPECT_TRUE(testing::WaitUntil([&] { return MidGreyMean(F->Preview().AfterPane(), Greys) > Before + 15; }))
       << MidGreyMean(F->Preview().AfterPane(), Greys) << " vs " << Before;
@@ -165,12 +169,12 @@ QAction* FindAction(QMenuBar& Bar, const QString& Text) {
 
 TEST_F(CurvesView, TheEditMenuPicksACurveAndCtrlGImportsFromAFile) {
   auto F = Open();
-  F->SelectPage(TPageId::Volume);
+  F->SelectPage(TVolumePage::Id);
   QAction* Blue = FindAction(*F->menuBar(), "Edit Blue curve");
   ASSERT_NE(Blue, nullptr);
   EXPECT_EQ(Blue->shortcut(), QKeySequence(Qt::ALT | Qt::Key_5));
   Blue->trigger();
-  EXPECT_EQ(F->CurrentPage(), TPageId::Curves);
+  EXPECT_EQ(F->CurrentPage(), TCurvesPage::Id);
   TCurvesView& V = View(*F);
   EXPECT_EQ(V.Box(TCurvesBox::MasterRGB).Model.CurrentEnvelope(), 3);
   QAction* Luminance = FindAction(*F->menuBar(), "Edit Luminance curve");
@@ -380,7 +384,7 @@ TEST_F(CurvesView, AModeUndoneWhileThePageIsHiddenShowsWhenItIsShownAgain) {
   ASSERT_EQ(F->Session().Preset->RGBCurves->CurveMode->Value, 3);
   ASSERT_EQ(First(), "Black");
 
-  F->SelectPage(TPageId::CLGrid);
+  F->SelectPage(TCLGridPage::Id);
   ASSERT_FALSE(V.isVisible());
   F->Undo();
   ASSERT_EQ(F->Session().Preset->RGBCurves->CurveMode->Value, 0);

@@ -9,6 +9,7 @@
 #include "app/main_form.h"
 #include "app/main_form_display.h"
 #include "app/pages/external_lut_view.h"
+#include "session/pages/mask_page.h"
 #include "support/qt_test_support.h"
 #include "widgets/image_with_zoom.h"
 
@@ -37,7 +38,7 @@ inline void WriteWarmCube(const std::string& FileName) {
 inline TExternalLutView& ExternalLutViewOf(TKromelMainForm& F) { return *F.Display().ExternalLutPanel(); }
 
 inline void ShootExternalLutPanel(TKromelMainForm& F, const std::string& Cube, const std::string& Suite) {
-  F.SelectPage(TPageId::Mask);
+  F.SelectPage(TMaskPage::Id);
   TExternalLutView& V = ExternalLutViewOf(F);
   V.Model().LoadLutFile(Cube);
   for (int I = 0; I < 5; ++I) QCoreApplication::processEvents();

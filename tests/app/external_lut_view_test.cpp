@@ -17,6 +17,7 @@
 #include "fileio/image_files.h"
 #include "fileio/image_save.h"
 #include "lut/lut_icc.h"
+#include "session/pages/mask_page.h"
 #include "session/session_profiles.h"
 #include "support/test_support.h"
 
@@ -135,7 +136,7 @@ TEST_F(ExternalLutViewTest, TheLutNameRowHasThePanelsShade) {
   const std::string Cube = Dir.File("warm.cube");
   testing::WriteWarmCube(Cube);
   // The panel shows below the mask page.
-  F->SelectPage(TPageId::Mask);
+  F->SelectPage(TMaskPage::Id);
   TExternalLutView& V = testing::ExternalLutViewOf(*F);
   QWidget& Page = *V.parentWidget();
   auto* Name = F->findChild<QLabel*>("UtilityLutNameLabelBox");

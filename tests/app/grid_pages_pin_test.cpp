@@ -19,6 +19,8 @@
 #include "app/ab_grid_shots.h"
 #include "app/pages/cl_grid_view.h"
 #include "app/pages/curves2d_view.h"
+#include "session/pages/ab_grid_page.h"
+#include "session/pages/cl_grid_page.h"
 #include "session/pages/curves2d_page.h"
 #include "app/pages/value_dialog.h"
 #include "app/test_photo.h"
@@ -80,10 +82,10 @@ TEST_F(GridPagesPin, PinAllIsOneStepAndItsButtonAndItemsFollowUndoAndRedo) {
     std::function<bool()> Pinned;
   };
   TABGridView& AB = testing::ABGridViewOf(*F);
-  auto& CL = *dynamic_cast<TCLGridView*>(F->PageView(TPageId::CLGrid));
-  QWidget& TwoD = *F->PageView(TPageId::Curves2D);
+  auto& CL = *dynamic_cast<TCLGridView*>(F->PageView(TCLGridPage::Id));
+  QWidget& TwoD = *F->PageView(TCurves2DPage::Id);
   const TCase Cases[] = {
-      {TPageId::ABGrid, "Turn Pin All On", [&] { return ButtonOn<QToolButton>(AB, "Pin All"); },
+      {TABGridPage::Id, "Turn Pin All On", [&] { return ButtonOn<QToolButton>(AB, "Pin All"); },
        [&] {
          std::vector<QAction*> Items = MenuItems(*BarMenu(*F, "Edit"), "Pin All");
          const std::vector<QAction*> Grid = MenuItems(*BarMenu(*F, "A/B grid"), "Pin All");
@@ -91,7 +93,7 @@ TEST_F(GridPagesPin, PinAllIsOneStepAndItsButtonAndItemsFollowUndoAndRedo) {
          return Items;
        },
        [&] { return AB.Page().Grid(0).AllPinned && AB.Page().Grid(1).AllPinned; }},
-      {TPageId::CLGrid, "Set C/L Pin All", [&] { return CL.findChild<QToolButton*>("GridCLPinAllButton"); },
+      {TCLGridPage::Id, "Set C/L Pin All", [&] { return CL.findChild<QToolButton*>("GridCLPinAllButton"); },
        [&] {
          std::vector<QAction*> Items = MenuItems(CL.PopupMenu(), "Pin All");
          const std::vector<QAction*> Bar = MenuItems(*BarMenu(*F, "C/L grid"), "Pin All");
@@ -102,7 +104,7 @@ TEST_F(GridPagesPin, PinAllIsOneStepAndItsButtonAndItemsFollowUndoAndRedo) {
          const TKromelPreset& Pr = *F->Session().Preset;
          return Pr.CLGrid->AL->Grid.AllPinned && Pr.CLGrid->BL->Grid.AllPinned;
        }},
-      {TPageId::Curves2D, "2D curves Pin All", [&] { return ButtonOn<QCheckBox>(TwoD, "Pin all"); },
+      {TCurves2DPage::Id, "2D curves Pin All", [&] { return ButtonOn<QCheckBox>(TwoD, "Pin all"); },
        [] { return std::vector<QAction*>{}; },
        [&] {
          const TCurves2DPage& Page = static_cast<TCurves2DView&>(TwoD).Page();

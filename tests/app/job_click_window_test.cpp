@@ -9,6 +9,7 @@
 #include "app/pages/curves_view.h"
 #include "engine/kromel_preset.h"
 #include "held_progress.h"
+#include "session/pages/curves_page.h"
 #include "session/session_presets.h"
 #include "test_photo.h"
 
@@ -52,8 +53,8 @@ QPushButton* CommandButton(QWidget& V, const char* Text) {
 
 TEST_F(JobClickWindow, AClickOnThePreviewWhileDeGradeRunsLeavesTheDeGradeStep) {
   auto F = Open();
-  F->SelectPage(TPageId::Curves);
-  auto& V = *static_cast<TCurvesView*>(F->PageView(TPageId::Curves));
+  F->SelectPage(TCurvesPage::Id);
+  auto& V = *static_cast<TCurvesView*>(F->PageView(TCurvesPage::Id));
   Settle(*F);
   testing::ApplyRedCurveGrade(*F);
   Settle(*F);

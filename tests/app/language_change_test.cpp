@@ -21,6 +21,7 @@
 #include "platform/language.h"
 #include "platform/qt/qt_translate.h"
 #include "platform/translate.h"
+#include "session/pages/mask_page.h"
 #include "widgets/image_with_zoom.h"
 #include "windows/analyzer_window.h"
 #include "windows/preferences_form.h"
@@ -147,7 +148,7 @@ TEST_F(LanguageChange, EveryWindowSetsItsTextsAgainFromTheirEnglish) {
     testing::SaveScreenshot(Prefs, "language_change", "preferences_russian");
   }
   Analyzer.resize(420, 900);
-  F->SelectPage(TPageId::Mask);  // the tools page with the signal path
+  F->SelectPage(TMaskPage::Id);  // the tools page with the signal path
   // The longer texts lay the windows out again.
   QApplication::processEvents();
   EXPECT_TRUE(testing::WaitUntil([&] { return F->Preview().Layout.ResultReady; }));

@@ -22,6 +22,7 @@
 #include "fileio/lut_image_files.h"
 #include "platform/message_sink.h"
 #include "platform/prompt.h"
+#include "session/pages/ab_grid_page.h"
 #include "support/test_support.h"
 #include "widgets/vel_selectors.h"
 #include "windows/export_dialogs.h"
@@ -260,7 +261,7 @@ TEST_F(LutExportCommand, HaldPictureAgreesWithTheCubeInFfmpeg) {
   auto F = Open();
   F->Session().Preferences().AlwaysSave64 = true;  // the cube at 64, as the Hald
   // A stronger saturation on the A/B page: a grade every colour shows.
-  F->SetPageSwitch(TPageId::ABGrid, true);
+  F->SetPageSwitch(TABGridPage::Id, true);
   ASSERT_TRUE(F->Presets().Apply("Saturation", 0, [&](TKromelPreset&) {
     F->Session().Controls.Find("TransformSaturationKnob")->SetControllerValue(180);
     return true;

@@ -19,6 +19,7 @@
 #include <map>
 
 #include "app/main_form.h"
+#include "session/pages/ab_grid_page.h"
 #include "windows/lut_manager_window.h"
 #include "app/main_form_wiring.h"
 #include "app/test_photo.h"
@@ -97,7 +98,7 @@ int32_t Saturation(TKromelMainForm& F) {
 
 // The A/B page's saturation through the edit path, the A/B page on.
 void SetSaturation(TKromelMainForm& F, int32_t Value) {
-  F.SetPageSwitch(TPageId::ABGrid, true);
+  F.SetPageSwitch(TABGridPage::Id, true);
   ASSERT_TRUE(F.Presets().Apply("Saturation", 0, [&](TKromelPreset&) {
     F.Session().Controls.Find("TransformSaturationKnob")->SetControllerValue(Value);
     return true;
@@ -223,7 +224,7 @@ TEST_F(MainFormCommands, MenuWalkOnThePhotograph) {
       // File
       {"MenuFileNew1",
        [&] {
-         W.SetPageSwitch(TPageId::ABGrid, !W.PageSwitch(TPageId::ABGrid));
+         W.SetPageSwitch(TABGridPage::Id, !W.PageSwitch(TABGridPage::Id));
          Prompted(TPromptAnswer::OK);
        },
        [&] { return LastStep(W) == "Start new preset" && W.Presets().PresetName == "Empty preset"; }},
@@ -302,7 +303,7 @@ TEST_F(MainFormCommands, MenuWalkOnThePhotograph) {
       {"Showmaskpreview1", nullptr, [&] { return !W.Commands().MaskPreview(); }},
       {"Updatehistograms1",
        [&] {
-         W.SelectPage(TPageId::ABGrid);
+         W.SelectPage(TABGridPage::Id);
          S.Dirty.ABDistributionDirty = false;
        },
        [&] { return S.Dirty.ABDistributionDirty; }},

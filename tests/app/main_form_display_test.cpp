@@ -13,6 +13,8 @@
 #include "app/main_form.h"
 #include "app/main_form_display.h"
 #include "app/main_form_wiring.h"
+#include "session/pages/channel_mixer_page.h"
+#include "session/pages/mask_page.h"
 #include "windows/analyzer_window.h"
 #include "fileio/image_files.h"
 #include "fileio/image_save.h"
@@ -247,7 +249,7 @@ TEST_F(MainFormDisplay, ClosingTheImageWindowOrTheAnalyzerLeavesTheMainWindowWho
 
 TEST_F(MainFormDisplay, TheToolsPageDrawsTheSignalPathAndTheExternalLut) {
   auto F = Open();
-  F->SelectPage(TPageId::Mask);
+  F->SelectPage(TMaskPage::Id);
   TMainFormDisplay& D = F->Display();
   ASSERT_NE(D.Diagram(), nullptr);
   EXPECT_TRUE(D.Diagram()->isVisible());
@@ -259,7 +261,7 @@ TEST_F(MainFormDisplay, TheToolsPageDrawsTheSignalPathAndTheExternalLut) {
 
   // A page switch lights its box: one undo step, and undo puts it out.
   const int32_t Steps = F->Presets().CurrentUndoList().Count();
-  F->SetPageSwitch(TPageId::ChannelMixer, true);
+  F->SetPageSwitch(TChannelMixerPage::Id, true);
   EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
   EXPECT_TRUE(D.Diagram()->Layout().Box("CM")->Active);
   F->Undo();

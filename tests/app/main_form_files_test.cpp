@@ -22,6 +22,7 @@
 #include "platform/main_thread.h"
 #include "platform/message_sink.h"
 #include "platform/prompt.h"
+#include "session/pages/channel_mixer_page.h"
 #include "support/qt_test_support.h"
 #include "widgets/guarded.h"
 #include "support/test_support.h"
@@ -56,7 +57,7 @@ protected:
 // A grade survives a failed image load: closing still asks.
 TEST_F(MainFormFiles, FailedImageLoadKeepsTheGradeAndClosingAsks) {
   auto F = Open();
-  F->SetPageSwitch(TPageId::ChannelMixer, true);
+  F->SetPageSwitch(TChannelMixerPage::Id, true);
   const std::string Title = F->windowTitle().toStdString();
   ASSERT_NE(Title.find('*'), std::string::npos) << Title;
   const std::string Truncated = Dir.File("truncated.jpg");

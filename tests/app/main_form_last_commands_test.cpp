@@ -13,6 +13,11 @@
 #include "app/test_photo.h"
 #include "platform/main_thread.h"
 #include "platform/message_sink.h"
+#include "session/pages/ab_grid_page.h"
+#include "session/pages/channel_mixer_page.h"
+#include "session/pages/curves2d_page.h"
+#include "session/pages/curves_page.h"
+#include "session/pages/mask_page.h"
 #include "session/pages/page_catalogue.h"
 #include "support/qt_test_support.h"
 #include "widgets/non_modal_message.h"
@@ -52,9 +57,9 @@ TEST_F(MainFormLastCommands, RandomizeCurrentTabRandomizesThePagesThatHaveIt) {
     F->SelectPage(Row.Id);
     const int32_t Before = F->Presets().CurrentUndoList().Count();
     Randomize->trigger();
-    const bool Randomizes = Row.Id == TPageId::ChannelMixer || Row.Id == TPageId::ABGrid ||
-                            Row.Id == TPageId::Curves || Row.Id == TPageId::Curves2D ||
-                            Row.Id == TPageId::Mask;
+    const bool Randomizes = Row.Id == TChannelMixerPage::Id || Row.Id == TABGridPage::Id ||
+                            Row.Id == TCurvesPage::Id || Row.Id == TCurves2DPage::Id ||
+                            Row.Id == TMaskPage::Id;
     EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Before + (Randomizes ? 1 : 0));
   }
   EXPECT_TRUE(Sink.Messages().empty()) << ::testing::PrintToString(Sink.Messages());

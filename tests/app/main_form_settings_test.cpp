@@ -20,6 +20,7 @@
 #include "app/test_photo.h"
 #include "platform/main_thread.h"
 #include "platform/qt/qt_translate.h"
+#include "session/pages/channel_mixer_page.h"
 #include "support/qt_test_support.h"
 #include "windows/analyzer_window.h"
 
@@ -265,7 +266,7 @@ TEST_F(MainFormSettings, OnAShortScreenTheToolsColumnScrollsAndTheWindowFits) {
     QApplication::processEvents();
     EXPECT_EQ(F->height(), 560) << Row.Caption;
   }
-  F->SelectPage(TPageId::ChannelMixer);
+  F->SelectPage(TChannelMixerPage::Id);
   Settle(*F);
   for (int I = 0; I < 5; ++I) QApplication::processEvents();
   testing::SaveScreenshot(*F, "main_window_settings", "short_screen");

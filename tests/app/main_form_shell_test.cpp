@@ -23,6 +23,11 @@
 #include <fstream>
 #include <thread>
 
+#include "session/pages/ab_grid_page.h"
+#include "session/pages/channel_mixer_page.h"
+#include "session/pages/curves2d_page.h"
+#include "session/pages/curves_page.h"
+#include "session/pages/volume_page.h"
 #include "windows/control_persistence.h"
 #include "app/main_form.h"
 #include "windows/preferences_form.h"
@@ -79,15 +84,15 @@ protected:
 TEST_F(MainFormShell, KeysSelectPagesSwitchesAndHiddenModes) {
   auto F = Open();
   QTest::keyClick(F.get(), Qt::Key_5);
-  EXPECT_EQ(F->CurrentPage(), TPageId::Curves);
+  EXPECT_EQ(F->CurrentPage(), TCurvesPage::Id);
   QTest::keyClick(F.get(), Qt::Key_3);
-  EXPECT_EQ(F->CurrentPage(), TPageId::ABGrid);
+  EXPECT_EQ(F->CurrentPage(), TABGridPage::Id);
   // Shift+3 toggles the A/B switch with its undo step; 3 alone selected it.
-  const bool Before = F->PageSwitch(TPageId::ABGrid);
+  const bool Before = F->PageSwitch(TABGridPage::Id);
   QTest::keyClick(F.get(), Qt::Key_3, Qt::ShiftModifier);
-  EXPECT_EQ(F->PageSwitch(TPageId::ABGrid), !Before);
+  EXPECT_EQ(F->PageSwitch(TABGridPage::Id), !Before);
   EXPECT_NE(F->Presets().UndoCaption.find("A/B"), std::string::npos) << F->Presets().UndoCaption;
-  EXPECT_EQ(F->CurrentPage(), TPageId::ABGrid);
+  EXPECT_EQ(F->CurrentPage(), TABGridPage::Id);
   // Ctrl+Shift+H twice shows "(ExpH)", twice more takes it away.
   for (int Press = 1; Press <= 4; ++Press) {
     QTest::keyClick(F.get(), Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
@@ -100,14 +105,14 @@ TEST_F(MainFormShell, KeysSelectPagesSwitchesAndHiddenModes) {
   Edit->setFocus();
   if (QApplication::focusWidget() == Edit) {
     QTest::keyClick(Edit, Qt::Key_1);
-    EXPECT_EQ(F->CurrentPage(), TPageId::ABGrid);
+    EXPECT_EQ(F->CurrentPage(), TABGridPage::Id);
     EXPECT_EQ(Edit->text(), "1");
   }
   // The keypad's own keys act as pages too (not in edit fields).
   Edit->clearFocus();
   F->setFocus();
   F->Shell().FormKeyDown('6', {});
-  EXPECT_EQ(F->CurrentPage(), TPageId::Curves2D);
+  EXPECT_EQ(F->CurrentPage(), TCurves2DPage::Id);
   // Ctrl with the keypad's 1 reaches "Zoom 100%" as the main key does.
   ASSERT_TRUE(testing::ActivateAndWait(*F));
   F->Preview().ZoomFit();
@@ -338,9 +343,9 @@ TEST_F(MainFormShell, AutoFollowsTheSystemLanguage) {
 
 TEST_F(MainFormShell, HistoryMenuGoesBackToAStep) {
   auto F = Open();
-  const bool First = F->PageSwitch(TPageId::ChannelMixer);
-  F->SetPageSwitch(TPageId::ChannelMixer, !First);
-  F->SetPageSwitch(TPageId::Volume, !F->PageSwitch(TPageId::Volume));
+  const bool First = F->PageSwitch(TChannelMixerPage::Id);
+  F->SetPageSwitch(TChannelMixerPage::Id, !First);
+  F->SetPageSwitch(TVolumePage::Id, !F->PageSwitch(TVolumePage::Id));
   TUndoRedoList& List = F->Presets().CurrentUndoList();
   ASSERT_GE(List.Count(), 3);
   auto* History = F->findChild<QMenu*>("MenuEditHistory");
@@ -353,11 +358,11 @@ TEST_F(MainFormShell, HistoryMenuGoesBackToAStep) {
   // Choosing the first step puts the default preset back.
   Items.first()->trigger();
   EXPECT_EQ(List.Current, 0);
-  EXPECT_EQ(F->PageSwitch(TPageId::ChannelMixer), First);
+  EXPECT_EQ(F->PageSwitch(TChannelMixerPage::Id), First);
   // Back at the preset the window started with: no "*".
   EXPECT_FALSE(F->windowTitle().endsWith("*")) << F->windowTitle().toStdString();
   EXPECT_TRUE(F->Shell().GoToHistoryStep(List.Count() - 1));
-  EXPECT_EQ(F->PageSwitch(TPageId::ChannelMixer), !First);
+  EXPECT_EQ(F->PageSwitch(TChannelMixerPage::Id), !First);
 }
 
 TEST_F(MainFormShell, PreferencesEditTheSessionValues) {

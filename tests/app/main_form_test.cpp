@@ -18,6 +18,10 @@
 #include "platform/message_sink.h"
 #include "platform/prompt.h"
 #include "app/test_photo.h"
+#include "session/pages/ab_grid_page.h"
+#include "session/pages/curves2d_page.h"
+#include "session/pages/curves_page.h"
+#include "session/pages/page_catalogue.h"
 #include "support/qt_test_support.h"
 #include "support/temp_dir.h"
 #include "widgets/image_with_zoom.h"
@@ -82,12 +86,13 @@ TEST_F(MainForm, OpensOnAPhotographAndShowsItGraded) {
 
 TEST_F(MainForm, PagesWrapAndAPageSwitchTurnsItsUnitOff) {
   auto F = Open();
-  EXPECT_EQ(F->CurrentPage(), TPageId::ABGrid);
-  F->SelectPage(TPageId::Mask);
+  EXPECT_EQ(F->CurrentPage(), TABGridPage::Id);
+  // From the catalogue's last page to its first and back.
+  F->SelectPage(PageCatalogue().back().Id);
   F->NextPage(true);
-  EXPECT_EQ(F->CurrentPage(), TPageId::ChannelMixer);
+  EXPECT_EQ(F->CurrentPage(), PageCatalogue().front().Id);
   F->NextPage(false);
-  EXPECT_EQ(F->CurrentPage(), TPageId::Mask);
+  EXPECT_EQ(F->CurrentPage(), PageCatalogue().back().Id);
 
   Settle(*F);
   const auto Plain = MainLut(*F);
@@ -97,15 +102,15 @@ TEST_F(MainForm, PagesWrapAndAPageSwitchTurnsItsUnitOff) {
     P.RGBCurves->Master->Curve.SetDefault(cdtHorizontalMiddle);
     return true;
   }));
-  F->SetPageSwitch(TPageId::Curves, true);
+  F->SetPageSwitch(TCurvesPage::Id, true);
   Settle(*F);
   EXPECT_GT(MaxDifference(*MainLut(*F), *Plain), 0.3f);
   const int32_t Steps = F->Presets().CurrentUndoList().Count();
-  F->SetPageSwitch(TPageId::Curves, false);
+  F->SetPageSwitch(TCurvesPage::Id, false);
   Settle(*F);
   EXPECT_LT(MaxDifference(*MainLut(*F), *Plain), 1e-5f);
   EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
-  EXPECT_FALSE(F->PageSwitch(TPageId::Curves));
+  EXPECT_FALSE(F->PageSwitch(TCurvesPage::Id));
   testing::CloseWithoutPrompt(*F);
 }
 
@@ -116,7 +121,7 @@ TEST_F(MainForm, CommandClickOnAPageSwitchResetsThePage) {
   const struct {
     TPageId Id;
     const char* Step;
-  } Cases[] = {{TPageId::Curves, "Curves Reset"}, {TPageId::Curves2D, "Reset 2D curves"}};
+  } Cases[] = {{TCurvesPage::Id, "Curves Reset"}, {TCurves2DPage::Id, "Reset 2D curves"}};
   for (const auto& C : Cases) {
     ASSERT_TRUE(F->Presets().Apply("Bend", 0, [](TKromelPreset& P) {
       P.RGBCurves->Master->Curve.SetDefault(cdtHorizontalMiddle);

@@ -35,6 +35,12 @@
 #include "platform/main_thread.h"
 #include "platform/message_sink.h"
 #include "platform/prompt.h"
+#include "session/pages/ab_grid_page.h"
+#include "session/pages/channel_mixer_page.h"
+#include "session/pages/cl_grid_page.h"
+#include "session/pages/curves2d_page.h"
+#include "session/pages/curves_page.h"
+#include "session/pages/mask_page.h"
 #include "session/session_presets.h"
 #include "session/session_profiles.h"
 #include "app/test_photo.h"
@@ -115,7 +121,7 @@ TEST_F(MainFormWiring, PullInAndMaskPickWithTheMouseChangeThePresetInOneUndoStep
   float R = ((C >> 16) & 255u) / 255.0f, G = ((C >> 8) & 255u) / 255.0f, B = (C & 255u) / 255.0f;
 
   // A/B page, pull-in tool: the nearest dot comes towards the colour.
-  F->SelectPage(TPageId::ABGrid);
+  F->SelectPage(TABGridPage::Id);
   W.SetTool(ToolPullIn);
   EXPECT_EQ(W.PreviewCursor(), 10);
   float L, A, Bm;
@@ -139,7 +145,7 @@ TEST_F(MainFormWiring, PullInAndMaskPickWithTheMouseChangeThePresetInOneUndoStep
   EXPECT_GT(Pushed, After);
 
   // Mask page with the HSP selector: a click sets the mask ranges around the colour.
-  F->SelectPage(TPageId::Mask);
+  F->SelectPage(TMaskPage::Id);
   ([&](TKromelPreset& K) { return K.MaskUnit()->MaskType->SetValue(20), true; })(*S.Preset);
   Steps = Pr.CurrentUndoList().Count();
   Click(P, At);
@@ -174,7 +180,7 @@ TEST_F(MainFormWiring, GridMixerAndCurvesDragsAndColourReplaceWithTheMouse) {
   ASSERT_GE(At.x(), 0);
   auto Moved = [&] { return testing::MovedDots(S.Preset->ABGrid->Highlights->Grid); };
   // A/B page, one-dot tool: a drag moves the dot of the colour, one step.
-  F->SelectPage(TPageId::ABGrid);
+  F->SelectPage(TABGridPage::Id);
   W.SetTool(ToolMovePoint);
   int32_t Steps = Pr.CurrentUndoList().Count();
   Drag(P, At, At + QPoint(30, -20));
@@ -212,7 +218,7 @@ TEST_F(MainFormWiring, GridMixerAndCurvesDragsAndColourReplaceWithTheMouse) {
   W.SetABReplaceType(-1);
   EXPECT_EQ(W.Tools.Code(), ToolChartGrid);
   // Channel mixer page: a sideways drag turns the hue, one step.
-  F->SelectPage(TPageId::ChannelMixer);
+  F->SelectPage(TChannelMixerPage::Id);
   W.SetTool(ToolMovePoint);
   S.UpdateImage(true, true);
   T3DLut LutBefore, LutAfter;
@@ -235,7 +241,7 @@ TEST_F(MainFormWiring, GridMixerAndCurvesDragsAndColourReplaceWithTheMouse) {
   P.repaint();
   testing::SaveScreenshot(*F, "main_window_wiring", "mixer_hue_drag");
   // Curves page, Lum type with Shift: a drag upwards lightens the picked colour.
-  F->SelectPage(TPageId::Curves);
+  F->SelectPage(TCurvesPage::Id);
   W.SetCurvesTatType(5);
   EXPECT_LT(W.Tools.Code(), 0);
   SendMouse(P, QEvent::MouseButtonPress, At, Qt::LeftButton, Qt::LeftButton, Qt::ShiftModifier);
@@ -260,10 +266,10 @@ TEST_F(MainFormWiring, PageChangeShowsItsTypeSelectorsAndResetsThePickers) {
   const struct {
     TPageId Page;
     bool Replace, Curves, Plate;
-  } Cases[] = {{TPageId::ABGrid, true, false, true},
-               {TPageId::Curves, false, true, true},
-               {TPageId::Mask, false, false, false},
-               {TPageId::ChannelMixer, false, false, false}};
+  } Cases[] = {{TABGridPage::Id, true, false, true},
+               {TCurvesPage::Id, false, true, true},
+               {TMaskPage::Id, false, false, false},
+               {TChannelMixerPage::Id, false, false, false}};
   for (const auto& C : Cases) {
     F->SelectPage(C.Page);
     QApplication::processEvents();  // the tools bar lays its items out
@@ -273,10 +279,10 @@ TEST_F(MainFormWiring, PageChangeShowsItsTypeSelectorsAndResetsThePickers) {
   }
   // The curves type chosen on its selector parks the tool; leaving the
   // page parks the type, brings the tool back and the cursor follows.
-  F->SelectPage(TPageId::ABGrid);
+  F->SelectPage(TABGridPage::Id);
   W.SetTool(ToolPullIn);
   EXPECT_EQ(W.PreviewCursor(), 10);
-  F->SelectPage(TPageId::Curves);
+  F->SelectPage(TCurvesPage::Id);
   Curves->setCurrentIndex(2);  // "Exact"
   QApplication::processEvents();
   testing::SaveScreenshotImage(testing::GrabWidget(*F->findChild<QToolBar*>("ToolsPanel")), "main_window_wiring",
@@ -284,7 +290,7 @@ TEST_F(MainFormWiring, PageChangeShowsItsTypeSelectorsAndResetsThePickers) {
   EXPECT_EQ(W.Tools.CurvesTatType, 1);
   EXPECT_LT(W.Tools.Code(), 0);
   EXPECT_EQ(W.PreviewCursor(), 19);
-  F->SelectPage(TPageId::Mask);
+  F->SelectPage(TMaskPage::Id);
   EXPECT_LT(W.Tools.CurvesTatType, 0);
   EXPECT_EQ(W.Tools.Code(), ToolPullIn);
   EXPECT_EQ(Curves->currentIndex(), 0);
@@ -292,7 +298,7 @@ TEST_F(MainFormWiring, PageChangeShowsItsTypeSelectorsAndResetsThePickers) {
   // The mask picker gives way on the next page.
   W.SetMaskPicker(true);
   EXPECT_TRUE(W.Tools.MaskPicker);
-  F->SelectPage(TPageId::ABGrid);
+  F->SelectPage(TABGridPage::Id);
   EXPECT_FALSE(W.Tools.MaskPicker);
   EXPECT_EQ(W.PreviewCursor(), 10);
 }
@@ -304,14 +310,14 @@ TEST_F(MainFormWiring, CLPageToolsWithTheMouse) {
   auto& [F, W, P, S, Pr, At] = Window;
   ASSERT_GE(At.x(), 0);
   auto Moved = [&] { return testing::MovedDots(S.Preset->CLGrid->AL->Grid); };
-  F->SelectPage(TPageId::CLGrid);
+  F->SelectPage(TCLGridPage::Id);
   W.SetTool(ToolMovePoint);
   const int32_t Steps = Pr.CurrentUndoList().Count();
   Drag(P, At, At + QPoint(30, -20));
   EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps + 1);
   EXPECT_NE(Pr.UndoCaption.find("Transform AL Grid Move"), std::string::npos) << Pr.UndoCaption;
   EXPECT_EQ(testing::MovedPinnedDots(S.Preset->CLGrid->AL->Grid), 1);
-  EXPECT_TRUE(F->PageSwitch(TPageId::CLGrid));
+  EXPECT_TRUE(F->PageSwitch(TCLGridPage::Id));
   W.SetTool(ToolPullIn);
   EXPECT_EQ(W.PreviewCursor(), 10);
   Click(P, At);
@@ -371,7 +377,7 @@ TEST_F(MainFormWiring, PickerReadoutShowsBothColoursAndEditorMarkers) {
   EXPECT_NE(W.PickerText().find("Before: "), std::string::npos);
   // The curves page: lightness marker at L x 16384 / 100 of the stage colour.
   F->SetViewMode(TViewMode::Result);
-  F->SelectPage(TPageId::Curves);
+  F->SelectPage(TCurvesPage::Id);
   SendMouse(P, QEvent::MouseMove, At, Qt::NoButton, Qt::NoButton);
   EXPECT_FALSE(W.Picker.PickerUnprocessed);
   EXPECT_GE(W.CurvesMarkers().SatLum[0], 0);
@@ -381,7 +387,7 @@ TEST_F(MainFormWiring, PickerReadoutShowsBothColoursAndEditorMarkers) {
   P.repaint();
   testing::SaveScreenshot(*F, "main_window_wiring", "picker_readout");
   // The mask page (HSP): hue, saturation and lightness markers.
-  F->SelectPage(TPageId::Mask);
+  F->SelectPage(TMaskPage::Id);
   F->Session().Preset->MaskUnit()->MaskType->SetValue(20);
   SendMouse(P, QEvent::MouseMove, At, Qt::NoButton, Qt::NoButton);
   float H = 0, Sat = 0, Pv = 0;
@@ -418,7 +424,7 @@ TEST_F(MainFormWiring, PickerMarkersShowOnTheCurveAndGridEditors) {
   Grid.show();
   W.AddPickerGrid(Grid.Model, TMainFormWiring::TPickerAxes::AB);
 
-  F->SelectPage(TPageId::Curves);
+  F->SelectPage(TCurvesPage::Id);
   SendMouse(P, QEvent::MouseMove, At, Qt::NoButton, Qt::NoButton);
   const int32_t Red = S.Preset->RGBCurves->Red->Curve.PickerPosition;
   EXPECT_EQ(Red, W.CurvesMarkers().MRGB[1]);
@@ -440,7 +446,7 @@ TEST_F(MainFormWiring, PickerMarkersShowOnTheCurveAndGridEditors) {
   EXPECT_GT(Lit, CurveShot.height() / 3);
   // Off the preview the grid hides the ring; other pages hide the curve marker.
   SendMouse(P, QEvent::Leave, At, Qt::NoButton, Qt::NoButton);
-  F->SelectPage(TPageId::ABGrid);
+  F->SelectPage(TABGridPage::Id);
   W.UpdatePicker();
   EXPECT_EQ(S.Preset->RGBCurves->Red->Curve.PickerPosition, -1);
   W.RemovePickerGrid(Grid.Model);
@@ -498,7 +504,7 @@ TEST_F(MainFormWiring, AnalyzerBuffersStayCompleteWhileThePreviewRenders) {
   // Edits make the renderer compute the analyzer again while the main
   // thread changes the settings and reads the results.
   for (int32_t I = 0; I < 12; ++I) {
-    F->SetPageSwitch(TPageId::ABGrid, I % 2 == 0);
+    F->SetPageSwitch(TABGridPage::Id, I % 2 == 0);
     W.Analyzer().SetParade(I % 3 == 0);
     W.Analyzer().SetHistogramKind(THistogramKind(I % 5));
     const TAnalyzerResults R = S.Analyzer.Results();
@@ -711,7 +717,7 @@ TEST_F(MainFormWiring, PageToolsWithTheMouseAndTheReferenceColourPlate) {
 
   // Curves page, Exact: a drag moves the red, green and blue dots to the
   // pointer's colour with the target's outputs; one step at the release.
-  F->SelectPage(TPageId::Curves);
+  F->SelectPage(TCurvesPage::Id);
   W.SetCurvesTatType(1);
   EXPECT_EQ(W.PreviewCursor(), 19);
   TRGBCurvesAdjustments& C = *S.Preset->RGBCurves;
@@ -727,7 +733,7 @@ TEST_F(MainFormWiring, PageToolsWithTheMouseAndTheReferenceColourPlate) {
   EXPECT_EQ(Red.Dot(Red.SelectedDot).Y, int32_t(std::nearbyint(0x30 / 255.0f * 32768.0f)));
   EXPECT_GT(Red.Dot(Red.SelectedDot).X, 16384 * 3 / 4);  // the disc is bright red
   EXPECT_EQ(C.RGBEnabled->Value, 1);
-  EXPECT_TRUE(F->PageSwitch(TPageId::Curves));
+  EXPECT_TRUE(F->PageSwitch(TCurvesPage::Id));
   // Grey: one click levels the three outputs.
   W.SetCurvesTatType(0);
   Click(P, At);
@@ -737,7 +743,7 @@ TEST_F(MainFormWiring, PageToolsWithTheMouseAndTheReferenceColourPlate) {
 
   // Channel mixer page: the four-dot tool shuffles, pull steps the hue;
   // the picked colour keeps its place.
-  F->SelectPage(TPageId::ChannelMixer);
+  F->SelectPage(TChannelMixerPage::Id);
   TChannelMixerParams M0, M1, M2;
   S.Preset->ChannelMixer->GetMatrix(M0);
   W.SetTool(ToolMoveFour);
@@ -751,12 +757,12 @@ TEST_F(MainFormWiring, PageToolsWithTheMouseAndTheReferenceColourPlate) {
   ExpectStep("Channel mixer hue rotate");
   S.Preset->ChannelMixer->GetMatrix(M2);
   EXPECT_NEAR(M2.Matrix[4] - M1.Matrix[4], -0.01, 2e-3);
-  EXPECT_TRUE(F->PageSwitch(TPageId::ChannelMixer));
+  EXPECT_TRUE(F->PageSwitch(TChannelMixerPage::Id));
   W.Tools.MixerRules[1] = 0;
 
   // 2D curves page: pull-in moves the R/B grid's dots along X only, in
   // the grid's own frame (the page shows it turned by 45 degrees).
-  F->SelectPage(TPageId::Curves2D);
+  F->SelectPage(TCurves2DPage::Id);
   EXPECT_EQ(W.PreviewCursor(), 12);  // the page change refreshed the cursor
   std::vector<TDotPoint> Before;
   for (const auto& Col : S.Preset->Curves2D->RB->Grid.Dots) Before.insert(Before.end(), Col.begin(), Col.end());
@@ -779,7 +785,7 @@ TEST_F(MainFormWiring, PageToolsWithTheMouseAndTheReferenceColourPlate) {
   ExpectStep("Push out 2D curves");
 
   // Mask page, 3D HSL: a drag paints the mask LUT, one step at the release.
-  F->SelectPage(TPageId::Mask);
+  F->SelectPage(TMaskPage::Id);
   ([&](TKromelPreset& Kp) { return Kp.MaskUnit()->MaskType->SetValue(22), true; })(*S.Preset);
   W.SetTool(ToolMovePoint);
   const T3DLut& Mask = *S.Preset->MaskUnit()->MaskLUT;
@@ -792,10 +798,10 @@ TEST_F(MainFormWiring, PageToolsWithTheMouseAndTheReferenceColourPlate) {
   Drag(P, At, At + QPoint(0, 200));
   ExpectStep("Change 3D Mask");
   EXPECT_GT(Painted(), Was + 8);
-  EXPECT_TRUE(F->PageSwitch(TPageId::Mask));
+  EXPECT_TRUE(F->PageSwitch(TMaskPage::Id));
 
   // The A/B page with no tool and no replace type: a message, no step.
-  F->SelectPage(TPageId::ABGrid);
+  F->SelectPage(TABGridPage::Id);
   W.SetTool(-1);
   DefaultHeadlessSink().Clear();
   Click(P, At);
@@ -803,7 +809,7 @@ TEST_F(MainFormWiring, PageToolsWithTheMouseAndTheReferenceColourPlate) {
   EXPECT_EQ(DefaultHeadlessSink().Messages().back(), "No tool selected");
   EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps);
   DefaultHeadlessSink().Clear();
-  F->SelectPage(TPageId::Mask);
+  F->SelectPage(TMaskPage::Id);
   EXPECT_TRUE(WaitUntil([&] { return P.Layout.ResultReady; }));
   P.repaint();
   testing::SaveScreenshot(*F, "main_window_wiring", "page_tools");

@@ -26,6 +26,7 @@
 #include "app/main_form_shell.h"
 #include "engine/kromel_preset.h"
 #include "platform/message_sink.h"
+#include "session/pages/curves_page.h"
 #include "session/session_presets.h"
 #include "support/stall_watchdog.h"
 #include "test_photo.h"
@@ -173,7 +174,7 @@ void RunQuietly(TKromelMainForm& F, THeadlessMessageSink& Sink, std::initializer
 std::unique_ptr<TKromelMainForm> OpenGraded(const std::string& Photo, const std::string& Settings) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Settings));
   EXPECT_EQ(F->Session().Image.Width, 6000);
-  F->SelectPage(TPageId::Curves);
+  F->SelectPage(TCurvesPage::Id);
   testing::ApplyRedCurveGrade(*F);
   MainWindowStalls::Idle(*F);
   return F;

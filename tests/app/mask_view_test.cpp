@@ -18,6 +18,7 @@
 #include "engine/kromel_preset.h"
 #include "engine/mask_unit.h"
 #include "platform/qt/qt_translate.h"
+#include "session/pages/mask_page.h"
 #include "test_photo.h"
 #include "widgets/curve_editor_widget.h"
 #include "widgets/vel_image.h"
@@ -32,9 +33,9 @@ class MaskView : public testing::TPhotoWindowTest {
  protected:
   MaskView() : TPhotoWindowTest("kromel_mask_view") {}
   TMaskView& View(TKromelMainForm& F) {
-    F.SelectPage(TPageId::Mask);
+    F.SelectPage(TMaskPage::Id);
     for (int I = 0; I < 5; ++I) QApplication::processEvents();
-    return *static_cast<TMaskView*>(F.PageView(TPageId::Mask));
+    return *static_cast<TMaskView*>(F.PageView(TMaskPage::Id));
   }
   static std::vector<float> MaskValues(TKromelMainForm& F) {
     const T3DLut& L = *F.Session().Preset->MaskUnit()->MaskLUT;

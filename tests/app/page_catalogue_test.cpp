@@ -13,7 +13,10 @@
 #include "app/main_form_wiring.h"
 #include "app/pages/page_registry.h"
 #include "app/pages/page_view.h"
+#include "session/pages/cl_grid_page.h"
+#include "session/pages/mask_page.h"
 #include "session/pages/page_catalogue.h"
+#include "session/pages/volume_page.h"
 #include "session/session_presets.h"
 #include "test_photo.h"
 
@@ -93,12 +96,12 @@ TEST_F(CataloguePage, ARowAndAViewMakeAPageWithItsButtonKeySwitchAndGestures) {
 
   // The button and the key show it; the other pages' keys still show theirs.
   QTest::keyClick(F.get(), Qt::Key_2);
-  EXPECT_EQ(F->CurrentPage(), TPageId::Volume);
+  EXPECT_EQ(F->CurrentPage(), TVolumePage::Id);
   Button->click();
   EXPECT_EQ(F->CurrentPage(), TestPageId);
   EXPECT_EQ(F->Root().Tools.Page, TestPageId);
   QTest::keyClick(F.get(), Qt::Key_7);
-  EXPECT_EQ(F->CurrentPage(), TPageId::Mask);
+  EXPECT_EQ(F->CurrentPage(), TMaskPage::Id);
   QTest::keyClick(F.get(), Qt::Key_0);
   EXPECT_EQ(F->CurrentPage(), TestPageId);
   EXPECT_TRUE(Button->isChecked());
@@ -106,10 +109,10 @@ TEST_F(CataloguePage, ARowAndAViewMakeAPageWithItsButtonKeySwitchAndGestures) {
   // Shift with its key turns its switch (button 3 of "PagesRadioGroup") as
   // one step named by its caption; its check box shows it.
   const bool Before = F->PageSwitch(TestPageId);
-  EXPECT_EQ(F->PageSwitch(TPageId::CLGrid), Before);
+  EXPECT_EQ(F->PageSwitch(TCLGridPage::Id), Before);
   QTest::keyClick(F.get(), Qt::Key_0, Qt::ShiftModifier);
   EXPECT_EQ(F->PageSwitch(TestPageId), !Before);
-  EXPECT_EQ(F->PageSwitch(TPageId::CLGrid), !Before);
+  EXPECT_EQ(F->PageSwitch(TCLGridPage::Id), !Before);
   EXPECT_EQ(Switch->isChecked(), !Before);
   EXPECT_NE(F->Presets().UndoCaption.find("Test page"), std::string::npos) << F->Presets().UndoCaption;
   Switch->click();
@@ -125,7 +128,7 @@ TEST_F(CataloguePage, ARowAndAViewMakeAPageWithItsButtonKeySwitchAndGestures) {
   QWidget& Preview = F->Preview();
   const QPoint Centre(Preview.width() / 2, Preview.height() / 2);
   F->Wiring().SetTool(ToolMovePoint);
-  F->SelectPage(TPageId::Volume);
+  F->SelectPage(TVolumePage::Id);
   testing::Click(Preview, Centre);
   EXPECT_EQ(Model.Presses, 0);
   F->SelectPage(TestPageId);

@@ -30,6 +30,9 @@
 #include "app/pages/mask_view.h"
 #include "app/pages/volume_view.h"
 #include "app/main_form_wiring.h"
+#include "session/pages/channel_mixer_page.h"
+#include "session/pages/mask_page.h"
+#include "session/pages/volume_page.h"
 #include "widgets/curve_editor_widget.h"
 #include "engine/kromel_preset.h"
 #include "platform/message_sink.h"
@@ -204,8 +207,8 @@ class PageCommands : public testing::TPhotoWindowTest {
 
 TEST_F(PageCommands, ChannelMixer) {
   auto F = Open();
-  F->SelectPage(TPageId::ChannelMixer);
-  auto& V = dynamic_cast<TChannelMixerView&>(*F->PageView(TPageId::ChannelMixer));
+  F->SelectPage(TChannelMixerPage::Id);
+  auto& V = dynamic_cast<TChannelMixerView&>(*F->PageView(TChannelMixerPage::Id));
   QWidget& Menu = Child(V, "ChannelMixerPopupMenuGlyphSwitch");
   const auto Item = [&Menu](const char* Text) { return [&Menu, Text](TKromelMainForm&) { ChooseFromMenu(Menu, Text); }; };
   const auto Bar = [&V](const char* Name) {
@@ -255,8 +258,8 @@ TEST_F(PageCommands, ChannelMixer) {
 
 TEST_F(PageCommands, Volume) {
   auto F = Open();
-  F->SelectPage(TPageId::Volume);
-  auto& V = dynamic_cast<TVolumeView&>(*F->PageView(TPageId::Volume));
+  F->SelectPage(TVolumePage::Id);
+  auto& V = dynamic_cast<TVolumeView&>(*F->PageView(TVolumePage::Id));
   QWidget& Menu = Child(V, "VolumePopupMenuGlyphSwitch");
   const auto Item = [&Menu](const char* Text) { return [&Menu, Text](TKromelMainForm&) { ChooseFromMenu(Menu, Text); }; };
   const auto Bar = [&V](const char* Name) {
@@ -318,8 +321,8 @@ TEST_F(PageCommands, BasicCorrections) {
 TEST_F(PageCommands, Mask) {
   UndoEachStep = true;
   auto F = Open();
-  F->SelectPage(TPageId::Mask);
-  auto& V = dynamic_cast<TMaskView&>(*F->PageView(TPageId::Mask));
+  F->SelectPage(TMaskPage::Id);
+  auto& V = dynamic_cast<TMaskView&>(*F->PageView(TMaskPage::Id));
   // Randomize draws the same every run: a random draw can make a mask that
   // leaves this preview as it was.
   V.Page().Random = [](int32_t N) { return N / 2; };
@@ -353,10 +356,10 @@ TEST_F(PageCommands, Mask) {
   Run(*F, {
               // A grade for the mask to limit: the mixer's hue turned.
               {"mixer hue", [&](TKromelMainForm& F) {
-                 F.SelectPage(TPageId::ChannelMixer);
+                 F.SelectPage(TChannelMixerPage::Id);
                  QApplication::processEvents();
-                 QTest::mouseClick(&ButtonWith(*F.PageView(TPageId::ChannelMixer), "Hue +"), Qt::LeftButton);
-                 F.SelectPage(TPageId::Mask);
+                 QTest::mouseClick(&ButtonWith(*F.PageView(TChannelMixerPage::Id), "Hue +"), Qt::LeftButton);
+                 F.SelectPage(TMaskPage::Id);
                }, "Channel mixer hue rotate", true},
               {"curve drag", CurveDrag, "Mask curve change", true},
               {"Invert", Click("MaskInvertGlyphSwitch"), "Change Mask Invert", true},
@@ -403,7 +406,7 @@ TEST_F(PageCommands, Mask) {
 TEST_F(PageCommands, ExternalLutPanel) {
   UndoEachStep = true;
   auto F = Open();
-  F->SelectPage(TPageId::Mask);
+  F->SelectPage(TMaskPage::Id);
   // Alone in its folder: browsing finds no other LUT.
   std::filesystem::create_directories(Dir.File("luts"));
   const std::string Cube = Dir.File("luts/warm.cube");

@@ -85,7 +85,7 @@ TEST(ViewContextGuard, TellsTheWaysPastTheContext) {
       {"#include \"app/main_form_wiring.h\"", true},
       {"if (!isVisibleTo(window())) return;", false},
       {"TProgressDialog Progress(FContext.DialogParent());", false},
-      {"auto* CL = dynamic_cast<TCLGridView*>(FContext.PageView(TPageId::CLGrid));", false},
+      {"auto* CL = dynamic_cast<TCLGridView*>(FContext.PageView(TCLGridPage::Id));", false},
       {"// dynamic_cast<TKromelMainForm*>(window()) is gone", false},
       {"const char* T = \"window()->findChildren\";", false},
   };

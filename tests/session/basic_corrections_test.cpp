@@ -21,6 +21,7 @@
 #include "fileio/image_save.h"
 #include "images/owned_image.h"
 #include "lut/lut_apply.h"
+#include "session/pages/ab_grid_page.h"
 #include "session/pages/page_model.h"
 #include "foundation/byte_stream.h"
 #include "session/pages/basic_corrections.h"
@@ -195,7 +196,7 @@ TEST_F(LogLists, ThePickerMakesWarmGreysThroughTheFadeAndRefusesAWarmWhite) {
     Root.Basic->SetPicker(true);
     TColourPress Press;
     Press.Colour = 0xFF000000u | uint32_t(C[0]) << 16 | uint32_t(C[1]) << 8 | C[2];
-    Root.Pages->Select(TPageId::ABGrid);
+    Root.Pages->Select(TABGridPage::Id);
     ClearMessages();
     Root.Pages->ColourPress(Press);
     Root.Basic->SetPicker(false);

@@ -30,6 +30,7 @@
 #include "controls/switch_controls.h"
 #include "platform/main_thread.h"
 #include "platform/ui_state.h"
+#include "session/pages/ab_grid_page.h"
 #include "session/pages/basic_corrections.h"
 #include "session/pages/channel_mixer_page.h"
 #include "session/pages/volume_page.h"
@@ -46,8 +47,8 @@ class MixerVolumePages : public session_test::RootWithPagesTest {
   TKromelSession& S() { return *Root.Session; }
   TSessionPresets& P() { return *Root.Presets; }
   TBasicCorrections& Basic() { return *Root.Basic; }
-  TChannelMixerPage& Mixer() { return dynamic_cast<TChannelMixerPage&>(*Root.Pages->Find(TPageId::ChannelMixer)); }
-  TVolumePage& Volume() { return dynamic_cast<TVolumePage&>(*Root.Pages->Find(TPageId::Volume)); }
+  TChannelMixerPage& Mixer() { return dynamic_cast<TChannelMixerPage&>(*Root.Pages->Find(TChannelMixerPage::Id)); }
+  TVolumePage& Volume() { return dynamic_cast<TVolumePage&>(*Root.Pages->Find(TVolumePage::Id)); }
   int32_t Steps() { return P().CurrentUndoList().Count(); }
   std::string LastStep() { return P().CurrentUndoList().GetUndoCaption(); }
   float Knob(const char* Name) { return S().Controls.Find(Name)->GetControllerValueS(); }
@@ -148,7 +149,7 @@ TEST_F(MixerVolumePages, TheWhiteBalancePickerTakesThePressesWhileItIsOn) {
   Basic().SetPicker(true);
   TColourPress Press;
   Press.Colour = 0xFF806040u;  // red 0x80, green 0x60, blue 0x40
-  Root.Pages->Select(TPageId::ABGrid);
+  Root.Pages->Select(TABGridPage::Id);
   Root.Pages->ColourPress(Press);
   EXPECT_EQ(LastStep(), "White balance pick");
   EXPECT_LT(Knob("TransformWhiteBalanceKnob"), 0.5f);  // a warm colour cools the image
@@ -271,7 +272,7 @@ TEST_F(MixerVolumePages, AWhiteBalancePickOnWarmPatchesTurnsNoneCyan) {
   const uint32_t Patches[4] = {Pixel(245, 228, 208), Pixel(200, 190, 178), Pixel(140, 128, 115),
                                Pixel(70, 62, 54)};
   Basic().SetPicker(true);
-  Root.Pages->Select(TPageId::ABGrid);
+  Root.Pages->Select(TABGridPage::Id);
   TColourPress Press;
   const int32_t Before = Steps();
   Press.Colour = Patches[0];

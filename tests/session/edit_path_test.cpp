@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +19,14 @@
 #include "engine/preview_modes.h"
 #include "session/bound_controls.h"
 #include "foundation/files.h"
+#include "session/pages/ab_grid_page.h"
+#include "session/pages/channel_mixer_page.h"
+#include "session/pages/cl_grid_page.h"
+#include "session/pages/curves2d_page.h"
+#include "session/pages/curves_page.h"
+#include "session/pages/mask_page.h"
 #include "session/pages/page_catalogue.h"
+#include "session/pages/volume_page.h"
 #include "session/session_root.h"
 #include "session_test_support.h"
 
@@ -137,20 +145,26 @@ TEST_F(EditPath, AClickedSwitchIsOneStepAndAFollowingParameterRecordsNone) {
 }
 
 TEST_F(EditPath, EveryTableRowWithAWidgetOfItsOwnNamesTheRightPage) {
-  int32_t Pages[int32_t(TPageId::Window) + 1] = {};
-  for (const TControlDef& Def : MainControlTable()) ++Pages[int32_t(Def.Page)];
-  for (const TPageId Id : {TPageId::ChannelMixer, TPageId::Volume, TPageId::ABGrid, TPageId::CLGrid,
-                           TPageId::Curves, TPageId::Curves2D, TPageId::Mask, TPageId::Basic})
-    EXPECT_GT(Pages[int32_t(Id)], 0) << int32_t(Id);
+  // Each row sits on a page of the catalogue, the basic corrections panel
+  // or the window; the panel and every shipped page have rows.
+  std::map<TPageId, int32_t> Pages;
+  for (const TControlDef& Def : MainControlTable()) {
+    EXPECT_TRUE(FindPage(Def.Page) != nullptr || Def.Page == TPageId::Basic || Def.Page == TPageId::Window)
+        << Def.Name << " on " << int32_t(Def.Page);
+    ++Pages[Def.Page];
+  }
+  for (const TPageId Id : {TChannelMixerPage::Id, TVolumePage::Id, TABGridPage::Id, TCLGridPage::Id,
+                           TCurvesPage::Id, TCurves2DPage::Id, TMaskPage::Id, TPageId::Basic})
+    EXPECT_GT(Pages[Id], 0) << int32_t(Id);
   const auto Row = [](const char* Name) {
     for (const TControlDef& Def : MainControlTable())
       if (std::string(Def.Name) == Name) return Def.Page;
     return TPageId::Window;
   };
-  EXPECT_EQ(Row("VolumeGammaGlyphScrollBar"), TPageId::Volume);
+  EXPECT_EQ(Row("VolumeGammaGlyphScrollBar"), TVolumePage::Id);
   EXPECT_EQ(Row("TransformExposureKnob"), TPageId::Basic);
-  EXPECT_EQ(Row("DoubleCheckBox"), TPageId::ABGrid);
-  EXPECT_EQ(Row("MasterGlyphSwitch"), TPageId::Mask);
+  EXPECT_EQ(Row("DoubleCheckBox"), TABGridPage::Id);
+  EXPECT_EQ(Row("MasterGlyphSwitch"), TMaskPage::Id);
 }
 
 TEST_F(EditPath, SavePresetAsWritesTheFormOfItsExtensionAndClearsTheMark) {
@@ -194,7 +208,7 @@ TEST_F(EditPath, ThePageSetHandsGesturesToThePageOnShowOnly) {
   Root.Tools.ToolItem = ToolMovePoint;
   TColourPress Press;
   Press.Colour = 0xFF804020u;
-  Root.Pages->Select(TPageId::Volume);
+  Root.Pages->Select(TVolumePage::Id);
   Root.Pages->ColourPress(Press);
   EXPECT_EQ(Counting.Presses, 0);
   Root.Pages->Select(Id);
@@ -217,11 +231,11 @@ TEST_F(EditPath, ThePageSetHandsGesturesToThePageOnShowOnly) {
   EXPECT_EQ(Counting.Presses, 1);
   EXPECT_EQ(Swatch, BGRAToColor(Press.Colour));
   // Selecting a page sets the tools' page.
-  Root.Pages->Select(TPageId::ABGrid);
-  EXPECT_EQ(Root.Tools.Page, TPageId::ABGrid);
+  Root.Pages->Select(TABGridPage::Id);
+  EXPECT_EQ(Root.Tools.Page, TABGridPage::Id);
   // An id the set lacks changes nothing.
   Root.Pages->Select(TPageId::Basic);
-  EXPECT_EQ(Root.Pages->CurrentId(), TPageId::ABGrid);
+  EXPECT_EQ(Root.Pages->CurrentId(), TABGridPage::Id);
 }
 
 

@@ -12,6 +12,11 @@
 #include "fileio/host_bridge.h"
 #include "params/dot_grid.h"
 #include "platform/folders.h"
+#include "session/pages/ab_grid_page.h"
+#include "session/pages/cl_grid_page.h"
+#include "session/pages/curves2d_page.h"
+#include "session/pages/curves_page.h"
+#include "session/pages/mask_page.h"
 #include "session/session_host_apps.h"
 #include "session/session_picker.h"
 #include "session/session_test_support.h"
@@ -111,13 +116,13 @@ TEST(ToolState, ZoomFactorsCodesAndParking) {
   // An A/B replace type parks the main tool; on the A/B page the pickers'
   // reset keeps it parked, elsewhere it comes back.
   TToolState T;
-  T.Page = TPageId::ABGrid;
+  T.Page = TABGridPage::Id;
   T.ToolItem = ParkedIndex(2);
   T.ABTatType = 1;
   T.ResetPickers();
   EXPECT_EQ(T.ToolItem, -3);
   EXPECT_EQ(T.ABTatType, 1);
-  T.Page = TPageId::Curves;
+  T.Page = TCurvesPage::Id;
   T.ResetPickers();
   EXPECT_EQ(T.ABTatType, -2);
   EXPECT_EQ(T.ToolItem, 2);
@@ -135,9 +140,9 @@ TEST(ToolState, ZoomFactorsCodesAndParking) {
     int32_t Item, Sub;
     TPageId Page;
     bool Selection;
-  } const Modes[] = {{3, 0, TPageId::ABGrid, true},  {3, 0, TPageId::Curves, false},
-                     {5, 2, TPageId::Window, true},   {6, 0, TPageId::Mask, true},
-                     {0, 0, TPageId::ABGrid, false}, {12, 0, TPageId::Window, false}};
+  } const Modes[] = {{3, 0, TABGridPage::Id, true},  {3, 0, TCurvesPage::Id, false},
+                     {5, 2, TPageId::Window, true},   {6, 0, TMaskPage::Id, true},
+                     {0, 0, TABGridPage::Id, false}, {12, 0, TPageId::Window, false}};
   for (const auto& M : Modes) {
     TToolState S;
     S.ToolItem = M.Item;
@@ -156,14 +161,14 @@ TEST(ToolState, PressModesRectanglesAndReplaceTypes) {
     bool Alt, Shift, LB;
     uint8_t Mode;
   } const Cases[] = {
-      {0, 0, TPageId::ABGrid, true, false, false, 5},
-      {2, 1, TPageId::Curves2D, true, false, false, 9},
-      {1, 0, TPageId::CLGrid, true, false, false, 6},
-      {3, 0, TPageId::CLGrid, true, false, true, 7},
-      {0, 0, TPageId::ABGrid, true, true, false, 0},   // Alt+Shift: a swatch
-      {4, 0, TPageId::ABGrid, true, false, false, 0},  // not a grid tool
-      {0, 0, TPageId::Mask, true, false, false, 0},
-      {0, 0, TPageId::ABGrid, false, false, false, 0},
+      {0, 0, TABGridPage::Id, true, false, false, 5},
+      {2, 1, TCurves2DPage::Id, true, false, false, 9},
+      {1, 0, TCLGridPage::Id, true, false, false, 6},
+      {3, 0, TCLGridPage::Id, true, false, true, 7},
+      {0, 0, TABGridPage::Id, true, true, false, 0},   // Alt+Shift: a swatch
+      {4, 0, TABGridPage::Id, true, false, false, 0},  // not a grid tool
+      {0, 0, TMaskPage::Id, true, false, false, 0},
+      {0, 0, TABGridPage::Id, false, false, false, 0},
   };
   for (const auto& C : Cases) {
     TToolState S;
@@ -197,20 +202,20 @@ TEST(ToolState, Cursors) {
     bool Alt, Shift;
     int32_t Image, Grid;
   } const Cases[] = {
-      {0, 0, TPageId::ABGrid, false, false, 1, 0},
-      {2, 0, TPageId::ABGrid, false, true, 11, 11},
-      {2, 0, TPageId::CLGrid, false, true, 12, 12},
-      {2, 0, TPageId::Curves2D, false, false, 12, 12},
-      {2, 1, TPageId::ABGrid, false, false, 7, 7},
-      {2, 1, TPageId::ABGrid, true, false, 5, 5},  // Alt on push out: picker
-      {4, 0, TPageId::ABGrid, true, false, 5, 0},  // Alt on the swatch tool
-      {4, 0, TPageId::ABGrid, false, false, 6, 0},
+      {0, 0, TABGridPage::Id, false, false, 1, 0},
+      {2, 0, TABGridPage::Id, false, true, 11, 11},
+      {2, 0, TCLGridPage::Id, false, true, 12, 12},
+      {2, 0, TCurves2DPage::Id, false, false, 12, 12},
+      {2, 1, TABGridPage::Id, false, false, 7, 7},
+      {2, 1, TABGridPage::Id, true, false, 5, 5},  // Alt on push out: picker
+      {4, 0, TABGridPage::Id, true, false, 5, 0},  // Alt on the swatch tool
+      {4, 0, TABGridPage::Id, false, false, 6, 0},
       {5, 0, TPageId::Window, true, false, 3, 0},
       {5, 1, TPageId::Window, false, false, 3, 0},
       {6, 0, TPageId::Window, false, true, 28, 0},
       {5, 2, TPageId::Window, false, false, 4, 0},
-      {3, 0, TPageId::ABGrid, false, false, 13, 13},
-      {0, 0, TPageId::Mask, false, false, 5, 0},
+      {3, 0, TABGridPage::Id, false, false, 13, 13},
+      {0, 0, TMaskPage::Id, false, false, 5, 0},
       {7, 0, TPageId::Window, false, false, -2, 0},
   };
   for (const auto& C : Cases) {
@@ -224,10 +229,10 @@ TEST(ToolState, Cursors) {
   }
   TToolState T;
   T.ToolItem = -1;
-  T.Page = TPageId::ABGrid;
+  T.Page = TABGridPage::Id;
   T.ABTatType = 3;
   EXPECT_EQ(ToolCursors(T, false, false, false).Image, 23);
-  T.Page = TPageId::Curves;
+  T.Page = TCurvesPage::Id;
   T.ABTatType = -1;
   T.CurvesTatType = 4;
   EXPECT_EQ(ToolCursors(T, false, false, false).Image, 22);

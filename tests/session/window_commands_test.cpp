@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "session/pages/ab_grid_page.h"
+#include "session/pages/cl_grid_page.h"
+#include "session/pages/curves2d_page.h"
+#include "session/pages/curves_page.h"
+#include "session/pages/mask_page.h"
 #include "session/session_core.h"
 
 namespace kromel {
@@ -29,11 +34,11 @@ TEST(WindowCommands, UpdateHistogramsRedrawsThePageShown) {
   const struct {
     TPageId Page;
     bool TDistributionDirtyFlags::*Flag;
-  } Cases[] = {{TPageId::ABGrid, &TDistributionDirtyFlags::ABDistributionDirty},
-               {TPageId::CLGrid, &TDistributionDirtyFlags::CLDistributionDirty},
-               {TPageId::Curves, &TDistributionDirtyFlags::CurvesHistogramsDirty},
-               {TPageId::Curves2D, &TDistributionDirtyFlags::Curves2DDistributionDirty},
-               {TPageId::Mask, &TDistributionDirtyFlags::MaskHistogramDirty}};
+  } Cases[] = {{TABGridPage::Id, &TDistributionDirtyFlags::ABDistributionDirty},
+               {TCLGridPage::Id, &TDistributionDirtyFlags::CLDistributionDirty},
+               {TCurvesPage::Id, &TDistributionDirtyFlags::CurvesHistogramsDirty},
+               {TCurves2DPage::Id, &TDistributionDirtyFlags::Curves2DDistributionDirty},
+               {TMaskPage::Id, &TDistributionDirtyFlags::MaskHistogramDirty}};
   for (const auto& C : Cases) {
     TDistributionDirtyFlags D;
     MarkPageBackgroundStale(D, C.Page);
@@ -41,7 +46,7 @@ TEST(WindowCommands, UpdateHistogramsRedrawsThePageShown) {
     // Only that page's (and, for the mask, the signal path's).
     int32_t Set = D.ABDistributionDirty + D.CLDistributionDirty + D.CurvesHistogramsDirty +
                   D.Curves2DDistributionDirty + D.MaskHistogramDirty + D.SignalPathDirty;
-    EXPECT_EQ(Set, C.Page == TPageId::Mask ? 2 : 1);
+    EXPECT_EQ(Set, C.Page == TMaskPage::Id ? 2 : 1);
   }
   TDistributionDirtyFlags D;
   MarkPageBackgroundStale(D, TPageId::Window);

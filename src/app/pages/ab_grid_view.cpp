@@ -388,7 +388,7 @@ void TABGridView::AddMenus(QMenuBar* Bar) {
   };
   // The C/L page shares these items: they act on its active grid there.
   auto CLShown = [this]() -> TCLGridView* {
-    auto* CL = dynamic_cast<TCLGridView*>(FContext.PageView(TPageId::CLGrid));
+    auto* CL = dynamic_cast<TCLGridView*>(FContext.PageView(TCLGridPage::Id));
     return CL != nullptr && CL->isVisible() ? CL : nullptr;
   };
   // Select All and Inverse selection act on the grid page on show.

@@ -21,6 +21,7 @@
 #include "fileio/file_dialogs.h"
 #include "platform/qt/qt_translate.h"
 #include "platform/translate.h"
+#include "session/pages/curves_page.h"
 #include "widgets/vel_widget.h"
 #include "session/session_presets.h"
 #include "colour/colour_wheels.h"
@@ -555,7 +556,7 @@ void TCurvesView::AddMenus(QMenuBar* Bar) {
                                 {N_("Edit Blue curve"), Qt::Key_5, TCurvesBox::MasterRGB, 3}};
   for (const TItem& I : Items)
     AddMenuAction(Curves, I.Text, QKeySequence(Qt::ALT | I.Key), this, [this, &I] {
-      FContext.SelectPage(TPageId::Curves);
+      FContext.SelectPage(TCurvesPage::Id);
       EditCurve(I.Box, I.Envelope);
     });
   AddMenuAction(Curves, N_("Randomize curves"), {}, this, [this] { FPage.RandomizeCurves(); });

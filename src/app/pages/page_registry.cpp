@@ -8,7 +8,13 @@
 #include "app/pages/mask_view.h"
 #include "app/pages/page_view.h"
 #include "app/pages/volume_view.h"
+#include "session/pages/ab_grid_page.h"
+#include "session/pages/channel_mixer_page.h"
 #include "session/pages/cl_grid_page.h"
+#include "session/pages/curves2d_page.h"
+#include "session/pages/curves_page.h"
+#include "session/pages/mask_page.h"
+#include "session/pages/volume_page.h"
 
 namespace kromel {
 
@@ -39,10 +45,10 @@ TPageView* CLGridView(TPageModel& Model, const TPageRow&, TViewContext&, QWidget
 
 std::map<TPageId, TPageViewFactory>& PageViewRegistry() {
   static std::map<TPageId, TPageViewFactory> Views = {
-      {TPageId::ChannelMixer, ChannelMixerView}, {TPageId::Volume, VolumeView},
-      {TPageId::ABGrid, MakeABGridView},         {TPageId::CLGrid, CLGridView},
-      {TPageId::Curves, CurvesView},             {TPageId::Curves2D, Curves2DView},
-      {TPageId::Mask, MakeMaskView},
+      {TChannelMixerPage::Id, ChannelMixerView}, {TVolumePage::Id, VolumeView},
+      {TABGridPage::Id, MakeABGridView},         {TCLGridPage::Id, CLGridView},
+      {TCurvesPage::Id, CurvesView},             {TCurves2DPage::Id, Curves2DView},
+      {TMaskPage::Id, MakeMaskView},
   };
   return Views;
 }

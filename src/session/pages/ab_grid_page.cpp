@@ -836,7 +836,7 @@ std::vector<TPoint> TABGridPage::SwatchCrosses() const {
 
 void TABGridPage::SetTatType(int32_t Type) {
   TToolState& T = Context.Tools;
-  T.Page = TPageId::ABGrid;
+  T.Page = TABGridPage::Id;
   if (Type >= 0 && Type <= 3) {
     T.ABTatType = Type;
     if (T.ToolItem >= 0) T.ToolItem = ParkedIndex(T.ToolItem);

@@ -20,6 +20,8 @@ int32_t CLAxisAngleOf(float A, float B);
 
 class TCLGridPage : public TDraggingPage<TABGridDrag> {
  public:
+  // The page's id in the page catalogue.
+  static constexpr TPageId Id{3};
   using TDraggingPage::TDraggingPage;
   void ColourPress(const TColourPress& Press) override;
 

@@ -17,6 +17,8 @@ class T2DEnvelopeDots;
 
 class TCurves2DPage : public TPageModel {
  public:
+  // The page's id in the page catalogue.
+  static constexpr TPageId Id{5};
   using TPageModel::TPageModel;
   bool PicksReferenceColour() const override { return false; }
   bool ResetFromPageList() override {

@@ -1,18 +1,25 @@
 #include "session/pages/page_catalogue.h"
 
 #include "platform/translate.h"
+#include "session/pages/ab_grid_page.h"
+#include "session/pages/channel_mixer_page.h"
+#include "session/pages/cl_grid_page.h"
+#include "session/pages/curves2d_page.h"
+#include "session/pages/curves_page.h"
+#include "session/pages/mask_page.h"
+#include "session/pages/volume_page.h"
 
 namespace kromel {
 
 std::vector<TPageRow>& PageCatalogue() {
   static std::vector<TPageRow> Rows = {
-      {TPageId::ChannelMixer, N_("Channels"), 0, '1', MakeChannelMixerPage},
-      {TPageId::Volume, N_("Volume"), 1, '2', MakeVolumePage},
-      {TPageId::ABGrid, N_("A/B"), 2, '3', MakeABGridPage},
-      {TPageId::CLGrid, N_("C/L"), 3, '4', MakeCLGridPage},
-      {TPageId::Curves, N_("Curves"), 4, '5', MakeCurvesPage},
-      {TPageId::Curves2D, N_("2DCurves"), 5, '6', MakeCurves2DPage},
-      {TPageId::Mask, N_("Mask"), 6, '7', MakeMaskPage, true},
+      {TChannelMixerPage::Id, N_("Channels"), 0, '1', MakeChannelMixerPage},
+      {TVolumePage::Id, N_("Volume"), 1, '2', MakeVolumePage},
+      {TABGridPage::Id, N_("A/B"), 2, '3', MakeABGridPage},
+      {TCLGridPage::Id, N_("C/L"), 3, '4', MakeCLGridPage},
+      {TCurvesPage::Id, N_("Curves"), 4, '5', MakeCurvesPage},
+      {TCurves2DPage::Id, N_("2DCurves"), 5, '6', MakeCurves2DPage},
+      {TMaskPage::Id, N_("Mask"), 6, '7', MakeMaskPage, true},
   };
   return Rows;
 }
@@ -29,6 +36,8 @@ const TPageRow* PageOfKey(char Key) {
     if (Row.Key == Key) return &Row;
   return nullptr;
 }
+
+TPageId StartPage() { return TABGridPage::Id; }
 
 void AddCataloguePages(TPageSet& Pages) {
   for (const TPageRow& Row : PageCatalogue()) Pages.Add(Row.Id, Row.Model(Pages.Context));

@@ -34,7 +34,7 @@ std::vector<TPageRow>& PageCatalogue();
 const TPageRow* FindPage(TPageId Id);
 const TPageRow* PageOfKey(char Key);
 // The page a window shows first.
-constexpr TPageId StartPage = TPageId::ABGrid;
+TPageId StartPage();
 
 // Every catalogue page's model, in selector order, into Pages.
 void AddCataloguePages(TPageSet& Pages);

@@ -9,6 +9,8 @@
 #include "engine/model_curves.h"
 #include "engine/rgb_curves.h"
 #include "platform/translate.h"
+#include "session/pages/ab_grid_page.h"
+#include "session/pages/mask_page.h"
 #include "session/session_core.h"
 #include "session/session_presets.h"
 #include "session/session_presets.h"
@@ -130,7 +132,7 @@ void TPageSet::PickerMoved() {
   if (Page != nullptr && Context.Picker.PointerOverPreview) {
     Page->PickerMoved();
     Context.Picker.SetGridPosition(Context.Stage(
-        FCurrent == TPageId::ABGrid ? 1 : 2, Context.Picker.PickerColor));
+        FCurrent == TABGridPage::Id ? 1 : 2, Context.Picker.PickerColor));
   }
   // The editors draw the markers of the curves they show (marks on the
   // curves, not preset data).
@@ -147,7 +149,7 @@ void TPageSet::PickerMoved() {
     for (size_t I = 0; I < 4; ++I)
       if (MRGB[I]) MRGB[I]->Curve.SetPickerPosition(Context.CurvesMarkers.MRGB[I]);
   }
-  if (Page != nullptr && FCurrent == TPageId::Mask)
+  if (Page != nullptr && FCurrent == TMaskPage::Id)
     if (TMaskAdjustments* M = K.MaskUnit()) {
       TControlledParameterCurve* Curves[3] = {M->Curve1, M->Curve2, M->Curve3};
       for (size_t I = 0; I < 3; ++I)

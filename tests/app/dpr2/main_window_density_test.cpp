@@ -33,6 +33,12 @@
 #include "app/pages/volume_view.h"
 #include "platform/canvas.h"
 #include "app/pages/mask_view.h"
+#include "session/pages/channel_mixer_page.h"
+#include "session/pages/cl_grid_page.h"
+#include "session/pages/curves2d_page.h"
+#include "session/pages/curves_page.h"
+#include "session/pages/mask_page.h"
+#include "session/pages/volume_page.h"
 #include "widgets/vel_combo_box.h"
 #include "widgets/vel_image.h"
 #include "engine/cl_grid.h"
@@ -199,8 +205,8 @@ TEST_F(MainWindowDensity, TheColourReadoutShowsWholeInTheStatusBar) {
 
 TEST_F(MainWindowDensity, TheCurvesPagesDrawAtTwiceTheDensity) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")), 1400, 900);
-  F->SelectPage(TPageId::Curves);
-  auto& V = *static_cast<TCurvesView*>(F->PageView(TPageId::Curves));
+  F->SelectPage(TCurvesPage::Id);
+  auto& V = *static_cast<TCurvesView*>(F->PageView(TCurvesPage::Id));
   // Showing the page measures the histograms (on a worker); Normal is the
   // mode the window opens in, so only 3-Way asks for a calculation.
   ASSERT_TRUE(testing::WaitUntil([&] { return !V.Page().HistogramsPending(); }));
@@ -228,8 +234,8 @@ TEST_F(MainWindowDensity, TheCurvesPagesDrawAtTwiceTheDensity) {
   ASSERT_NE(Wheel, nullptr);
   EXPECT_EQ(Wheel->Background.Ratio, 2.0);
   EXPECT_EQ(Wheel->Background.Image.Width, 2 * Wheel->Background.Width());
-  F->SelectPage(TPageId::Curves2D);
-  auto& V2 = *static_cast<TCurves2DView*>(F->PageView(TPageId::Curves2D));
+  F->SelectPage(TCurves2DPage::Id);
+  auto& V2 = *static_cast<TCurves2DView*>(F->PageView(TCurves2DPage::Id));
   QApplication::processEvents();
   // The 2D distributions too, in device pixels.
   for (int32_t I = 0; I < 3; ++I) {
@@ -243,11 +249,11 @@ TEST_F(MainWindowDensity, TheCurvesPagesDrawAtTwiceTheDensity) {
 
 TEST_F(MainWindowDensity, TheMixerAndVolumePagesAndTheBasicPanelAtRatio2) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
-  for (TPageId Page : {TPageId::ChannelMixer, TPageId::Volume}) {
+  for (TPageId Page : {TChannelMixerPage::Id, TVolumePage::Id}) {
     F->SelectPage(Page);
     for (int I = 0; I < 5; ++I) QApplication::processEvents();
     // The colour plane under the dots, in device pixels.
-    TMixerGridBox& Grid = Page == TPageId::ChannelMixer
+    TMixerGridBox& Grid = Page == TChannelMixerPage::Id
                               ? static_cast<TChannelMixerView*>(F->PageView(Page))->Grid()
                               : static_cast<TVolumeView*>(F->PageView(Page))->Grid();
     EXPECT_EQ(Grid.Model.Background.Width(), 2 * Grid.width());
@@ -255,7 +261,7 @@ TEST_F(MainWindowDensity, TheMixerAndVolumePagesAndTheBasicPanelAtRatio2) {
     EXPECT_TRUE(HasFinePixels(Grid.Model.Background));
     const QImage Shot = testing::GrabWidget(*F->PageView(Page));
     EXPECT_EQ(Shot.size(), F->PageView(Page)->size() * 2);
-    testing::SaveScreenshotImage(Shot, "density", Page == TPageId::ChannelMixer ? "channel_mixer_page_2x" : "volume_page_2x");
+    testing::SaveScreenshotImage(Shot, "density", Page == TChannelMixerPage::Id ? "channel_mixer_page_2x" : "volume_page_2x");
   }
   testing::SaveScreenshot(F->BasicPanel(), "density", "basic_corrections_panel_2x");
   testing::CloseWithoutPrompt(*F);
@@ -263,8 +269,8 @@ TEST_F(MainWindowDensity, TheMixerAndVolumePagesAndTheBasicPanelAtRatio2) {
 
 TEST_F(MainWindowDensity, CLGridPageOverThePhotograph) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
-  F->SelectPage(TPageId::CLGrid);
-  auto* View = dynamic_cast<TCLGridView*>(F->PageView(TPageId::CLGrid));
+  F->SelectPage(TCLGridPage::Id);
+  auto* View = dynamic_cast<TCLGridView*>(F->PageView(TCLGridPage::Id));
   ASSERT_NE(View, nullptr);
   // A dot of each grid moved: lighter greys, warmer pale colours.
   const int64_t Shown = F->ShownRenders();
@@ -325,7 +331,7 @@ TEST_F(MainWindowDensity, ChartCrossesAtRatio2) {
 TEST_F(MainWindowDensity, GridOverlaysAndTheCLBackgroundsAtRatio2) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
   testing::ShootGridOverlays(*F, "ab_grid_view_2x");
-  auto* View = dynamic_cast<TCLGridView*>(F->PageView(TPageId::CLGrid));
+  auto* View = dynamic_cast<TCLGridView*>(F->PageView(TCLGridPage::Id));
   ASSERT_NE(View, nullptr);
   testing::CloseWithoutPrompt(*F);
 }
@@ -357,8 +363,8 @@ TEST_F(MainWindowDensity, TheGridBackgroundsAreDrawnInDevicePixels) {
     EXPECT_EQ(Box.Model.Background.Height(), 2 * Box.height());
     EXPECT_GT(MixedBlocks(Box.Model.Background), 0.2);
   }
-  F->SelectPage(TPageId::CLGrid);
-  auto* CL = dynamic_cast<TCLGridView*>(F->PageView(TPageId::CLGrid));
+  F->SelectPage(TCLGridPage::Id);
+  auto* CL = dynamic_cast<TCLGridView*>(F->PageView(TCLGridPage::Id));
   ASSERT_NE(CL, nullptr);
   CL->RequestDistribution();
   ASSERT_TRUE(WaitUntil([&] { return CL->Distribution().Delivered() == CL->Distribution().Latest(); }));
@@ -375,8 +381,8 @@ TEST_F(MainWindowDensity, TheGridBackgroundsAreDrawnInDevicePixels) {
 
 TEST_F(MainWindowDensity, OnASmallWindowTheCurvesPageKeepsEveryControlWholeAtRatio2) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")), 800, 600);
-  F->SelectPage(TPageId::Curves);
-  auto& V = *static_cast<TCurvesView*>(F->PageView(TPageId::Curves));
+  F->SelectPage(TCurvesPage::Id);
+  auto& V = *static_cast<TCurvesView*>(F->PageView(TCurvesPage::Id));
   QApplication::processEvents();
   // The tone curves carry no operation buttons.
   for (TCurvesBox Which : {TCurvesBox::MasterRGB, TCurvesBox::SatLum})
@@ -391,13 +397,13 @@ TEST_F(MainWindowDensity, OnASmallWindowTheCurvesPageKeepsEveryControlWholeAtRat
 
 TEST_F(MainWindowDensity, TheVolumeSecondDotAndTheLogMaximumPlateAtRatio2) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
-  F->SelectPage(TPageId::Volume);
+  F->SelectPage(TVolumePage::Id);
   auto* Mode = F->Session().Controls.Get<TSwitchControl>("VolumeModeComboBox");
   ASSERT_NE(Mode, nullptr);
   Mode->SetSelectorPosition(1);
   for (int I = 0; I < 5; ++I) QApplication::processEvents();
-  const QImage Shot = testing::GrabWidget(*F->PageView(TPageId::Volume));
-  EXPECT_EQ(Shot.size(), F->PageView(TPageId::Volume)->size() * 2);
+  const QImage Shot = testing::GrabWidget(*F->PageView(TVolumePage::Id));
+  EXPECT_EQ(Shot.size(), F->PageView(TVolumePage::Id)->size() * 2);
   testing::SaveScreenshotImage(Shot, "density", "volume_shadows_highlights_2x");
   auto* Plate = F->BasicPanel().findChild<QWidget*>("LogMaximumColorShape");
   ASSERT_NE(Plate, nullptr);
@@ -415,8 +421,8 @@ TEST_F(MainWindowDensity, TheVolumeSecondDotAndTheLogMaximumPlateAtRatio2) {
 
 TEST_F(MainWindowDensity, TheMaskPageOverThePhotographAtRatio2) {
   auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")));
-  F->SelectPage(TPageId::Mask);
-  QWidget& V = *F->PageView(TPageId::Mask);
+  F->SelectPage(TMaskPage::Id);
+  QWidget& V = *F->PageView(TMaskPage::Id);
   for (int32_t Channel : {8, 20, 22}) {
     F->Session().Controls.Get<TSwitchControl>("Mask1ChannelComboBoxController")->SetSelectorPosition(Channel);
     // A 3D mask to see: all of it, then its rim taken off.
