@@ -227,5 +227,27 @@ TEST_F(GradientMatchDialog, DistributionPlotsShowTheirOwnCopies) {
   D.reject();
 }
 
+TEST_F(GradientMatchDialog, PlotPicturesInThreeLanguages) {
+  SetCatalogueFolder(KROMEL_LOCALE_DIR);
+  Root.Session->Image = Wheel(240, 160, 0, 1);
+  ASSERT_TRUE(SaveImage64ToFile8bit(Wheel(200, 140, 0.6f, 0.7f), Dir.File("ref.png"), EmptyICCProfile()));
+  ASSERT_TRUE(Root.Reference->Load(Dir.File("ref.png")));
+  TColourMatchDialog D(Root);
+  ASSERT_TRUE(D.Begin());
+  D.show();
+  for (const char* Language : {"FR", "RU"}) {
+    if (!SwitchApplicationLanguage(Language)) {
+      SwitchApplicationLanguage("EN");
+      GTEST_SKIP() << "no compiled catalogues";
+    }
+    const TShownPlot S = PlotOf(D.ReferencePlot, Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier,
+                                (std::string("plot_reference_saturation_") + Language).c_str());
+    EXPECT_NE(S.Title, "Avg saturation distribution") << Language;
+    EXPECT_FALSE(S.Title.isEmpty()) << Language;
+  }
+  SwitchApplicationLanguage("EN");
+  D.reject();
+}
+
 }  // namespace
 }  // namespace kromel::windows_test

@@ -9,6 +9,8 @@
 #include "fileio/image_files.h"
 #include "fileio/image_save.h"
 #include "match_shots.h"
+#include "platform/language.h"
+#include "platform/qt/qt_translate.h"
 #include "session/session_reference.h"
 #include "window_test_support.h"
 #include "windows/gradient_match_dialog.h"
@@ -28,6 +30,11 @@ TEST_F(MatchDensity, GradientDialogAndPlotAt2x) {
     D.show();
     D.VariabilityBar->setValue(140);
     testing::SaveScreenshot(D, "gradient_match", "dialog_2x");
+    SetCatalogueFolder(KROMEL_LOCALE_DIR);
+    for (const char* Language : {"FR", "RU"})
+      if (SwitchApplicationLanguage(Language))
+        testing::SaveScreenshot(D, "gradient_match", std::string("dialog_2x_") + Language);
+    SwitchApplicationLanguage("EN");
     D.reject();
   }
   Root.Session->Image = Wheel(240, 160, 0, 1);
