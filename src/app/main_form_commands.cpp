@@ -38,6 +38,7 @@
 #include "windows/analyzer_window.h"
 #include "windows/batch_window.h"
 #include "windows/colour_match_dialog.h"
+#include "windows/gradient_match_dialog.h"
 
 namespace kromel {
 
@@ -253,6 +254,28 @@ bool TMainFormCommands::MatchColorsToReference() {
     if (!Compare()) FForm.SetViewMode(On ? TViewMode::Result : TViewMode::Before);
   };
   const bool Accepted = RunColourMatchDialog(FForm.Root(), &FForm, View);
+  FForm.SetViewMode(Mode);
+  FForm.SetShowReference(Reference);
+  SyncViewItems();
+  FForm.UndoCaptionChanged();
+  FForm.UpdateCaption();
+  return Accepted;
+}
+
+bool TMainFormCommands::MatchColorGradientToReference() {
+  // The checks come first: a failing one shows its message and nothing opens.
+  const TViewMode Mode = FForm.ViewMode();
+  const bool Reference = FForm.ShowReference();
+  TColourMatchView View;
+  View.Compare = [this] { return Compare() && FForm.ShowReference(); };
+  View.SetCompare = [this, Mode](bool On) {
+    FForm.SetViewMode(On ? TViewMode::CompareSideBySide : (Mode == TViewMode::Before ? TViewMode::Result : Mode));
+    FForm.SetShowReference(On);
+  };
+  View.SetShowEffect = [this](bool On) {
+    if (!Compare()) FForm.SetViewMode(On ? TViewMode::Result : TViewMode::Before);
+  };
+  const bool Accepted = RunGradientMatchDialog(FForm.Root(), &FForm, View);
   FForm.SetViewMode(Mode);
   FForm.SetShowReference(Reference);
   SyncViewItems();
@@ -624,6 +647,7 @@ void TMainFormCommands::BuildWindowMenu() {
   }
   // The windows this part runs in its own way.
   FForm.Windows().SetOwnOpening("ColourMatch", [this](bool) { return MatchColorsToReference(); });
+  FForm.Windows().SetOwnOpening("GradientMatch", [this](bool) { return MatchColorGradientToReference(); });
 }
 
 bool TMainFormCommands::ShowBatchWindow(const std::string& PresetFile) {

@@ -52,6 +52,8 @@ public:
   // when open); the preview's view is as before once it closes. True when
   // it was accepted.
   bool MatchColorsToReference();
+  // Edit > "Match color gradient to reference...".
+  bool MatchColorGradientToReference();
   void SelectVersion(int32_t Index);
   void CopyFromVersion(int32_t Index);
 

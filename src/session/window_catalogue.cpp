@@ -14,6 +14,8 @@ std::vector<TWindowRow>& WindowCatalogue() {
       {"Batch", N_("Batch processing..."), "&File", "MenuFileBatchprocessing", "Ctrl+B", "", true},
       {"ColourMatch", N_("Match colors to reference..."), "&Edit", "MenuEditAutoMatchcolorstoReference1",
        "Ctrl+M", "", true},
+      {"GradientMatch", N_("Match color gradient to reference..."), "&Edit",
+       "MenuEditAutoMatchcolorgradienttoReference", "", "", true},
       {"ColourMatrix", N_("Create color matrix"), nullptr, "", "", "", true},
       {"Smoothing", N_("3DLUT Smoothing"), nullptr, "", "", "", true},
       {"ExportOptions", N_("Export 3DLUT..."), nullptr, "", "", "", true},

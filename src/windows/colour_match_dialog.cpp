@@ -21,6 +21,7 @@
 #include "platform/qt/qt_translate.h"
 #include "platform/translate.h"
 #include "session/session_root.h"
+#include "windows/match_distribution_plot.h"
 
 namespace kromel {
 
@@ -326,10 +327,17 @@ TColourMatchDialog::TColourMatchDialog(TSessionRoot& Root, TColourMatchView View
   };
   for (TMatchPicture* P : {SourcePlot, ReferencePlot, SourceHuesPicture, ReferenceHuesPicture,
                            SourceHistogramPicture, ReferenceHistogramPicture})
-    P->OnDoubleClick = [this](Qt::KeyboardModifiers Keys) {
-      // Shift + Alt is the distribution plot, which comes later.
-      if ((Keys & Qt::ShiftModifier) && (Keys & Qt::AltModifier)) return;
-      Guard("MatchingSourceDistributionImageDblClick", [&] { Act([&] { Model.ToggleShowMatchedSource(); }); });
+    P->OnDoubleClick = [this, P](Qt::KeyboardModifiers Keys) {
+      Guard("MatchingSourceDistributionImageDblClick", [&] {
+        // Shift + Alt: the profile as a plot (Ctrl: the normalised saturation).
+        if ((Keys & Qt::ShiftModifier) && (Keys & Qt::AltModifier)) {
+          ShowMatchDistributionPlot(this->Root(), this, Model,
+                                    P == SourcePlot ? TMatchPlotControl::SourceDistribution : TMatchPlotControl::Other,
+                                    (Keys & Qt::ControlModifier) != 0);
+          return;
+        }
+        Act([&] { Model.ToggleShowMatchedSource(); });
+      });
     };
 
   // ---- keys: the dialog's shortcuts come before its controls'

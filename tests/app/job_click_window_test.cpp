@@ -9,6 +9,7 @@
 #include "app/pages/curves_view.h"
 #include "engine/kromel_preset.h"
 #include "held_progress.h"
+#include "platform/message_sink.h"
 #include "session/pages/curves_page.h"
 #include "session/session_presets.h"
 #include "test_photo.h"
