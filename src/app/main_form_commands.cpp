@@ -232,8 +232,13 @@ void TMainFormCommands::BuildEditMenu() {
         [this, I](bool) { CopyFromVersion(I); });
 }
 
-bool TMainFormCommands::MatchColorsToReference() {
-  if (TColourMatchDialog* Open = TColourMatchDialog::Current()) {
+bool TMainFormCommands::MatchColorsToReference() { return FForm.Windows().Open("ColourMatch"); }
+
+bool TMainFormCommands::ColourMatchOpening(TColourMatchDialog& Dialog) {
+  // Open already: only focused.
+  TColourMatchDialog* Open = TColourMatchDialog::Current();
+  if (Dialog.isVisible() || (Open != nullptr && Open != &Dialog)) {
+    if (Open == nullptr) Open = &Dialog;
     Open->raise();
     Open->activateWindow();
     return false;
@@ -242,7 +247,8 @@ bool TMainFormCommands::MatchColorsToReference() {
   // The preview shows the graded image, not the reference alone.
   if (!Compare() && FForm.ShowReference()) FForm.SetShowReference(false);
   const TViewMode Mode = FForm.ViewMode();
-  const bool Reference = FForm.ShowReference();
+  FMatchMode = Mode;
+  FMatchReference = FForm.ShowReference();
   TColourMatchView View;
   View.Compare = [this] { return Compare() && FForm.ShowReference(); };
   View.SetCompare = [this, Mode](bool On) {
@@ -252,13 +258,22 @@ bool TMainFormCommands::MatchColorsToReference() {
   View.SetShowEffect = [this](bool On) {
     if (!Compare()) FForm.SetViewMode(On ? TViewMode::Result : TViewMode::Before);
   };
-  const bool Accepted = RunColourMatchDialog(FForm.Root(), &FForm, View);
-  FForm.SetViewMode(Mode);
-  FForm.SetShowReference(Reference);
+  Dialog.SetView(std::move(View));
+  // A distribution plotted as a sound.
+  Dialog.OnPlotWave = [this](TWave& Wave, const char* Caption) {
+    OpenWaveWindow(FForm.Windows(), Wave, Caption, nullptr);
+  };
+  if (Dialog.Begin()) return true;
+  ColourMatchClosed();
+  return false;
+}
+
+void TMainFormCommands::ColourMatchClosed() {
+  FForm.SetViewMode(FMatchMode);
+  FForm.SetShowReference(FMatchReference);
   SyncViewItems();
   FForm.UndoCaptionChanged();
   FForm.UpdateCaption();
-  return Accepted;
 }
 
 void TMainFormCommands::SelectVersion(int32_t Index) {
@@ -622,16 +637,23 @@ void TMainFormCommands::BuildWindowMenu() {
     });
     if (Swatches != nullptr) Window->insertAction(Swatches, A);
   }
-  // The windows this part runs in its own way.
-  FForm.Windows().SetOwnOpening("ColourMatch", [this](bool) { return MatchColorsToReference(); });
+  FForm.Windows().SetHooks("ColourMatch", {[this](TKromelWindow& W) {
+                                             auto* D = dynamic_cast<TColourMatchDialog*>(&W);
+                                             return D != nullptr && ColourMatchOpening(*D);
+                                           },
+                                           [this](TKromelWindow&, bool) { ColourMatchClosed(); }});
 }
 
 bool TMainFormCommands::ShowBatchWindow(const std::string& PresetFile) {
-  auto* Batch = dynamic_cast<TBatchWindow*>(FForm.Windows().Form("Batch"));
-  if (Batch == nullptr) return false;
-  if (!PresetFile.empty() && !Batch->LoadBatchPreset(PresetFile)) return false;
-  FForm.Windows().Open("Batch");
-  return true;
+  // The batch window keeps its list from one opening to the next.
+  if (FForm.Windows().Form("Batch") == nullptr) return false;
+  bool Loaded = true;
+  FForm.Windows().Open("Batch", [&](TKromelWindow& W) {
+    auto* Batch = dynamic_cast<TBatchWindow*>(&W);
+    Loaded = Batch != nullptr && (PresetFile.empty() || Batch->LoadBatchPreset(PresetFile));
+    return Loaded;
+  });
+  return Loaded;
 }
 
 // ---------------------------------------------------------------- glyphs

@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 
+#include "session/view_display_mode.h"
+
 class QAction;
 class QMenu;
 
@@ -20,6 +22,7 @@ namespace kromel {
 class TKromelMainForm;
 class TKromelSession;
 class TBatchWindow;
+class TColourMatchDialog;
 class TSessionFiles;
 class TLutManagerWindow;
 enum class TWorkingProfile : int32_t;
@@ -103,6 +106,10 @@ protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+  // The colour match row's opening (false: it stays closed) and closing:
+  // the preview's view as it was.
+  bool ColourMatchOpening(TColourMatchDialog& Dialog);
+  void ColourMatchClosed();
   void BuildFileMenu();
   void BuildEditMenu();
   void BuildImageMenu();
@@ -129,6 +136,9 @@ private:
   QAction* FZoomReference[3] = {};
   QAction* FVersions[3] = {};
   TSessionFiles* FFiles = nullptr;           // the root's
+  // The view when the colour match dialog opened.
+  TViewMode FMatchMode = TViewMode::Result;
+  bool FMatchReference = false;
 };
 
 }  // namespace kromel

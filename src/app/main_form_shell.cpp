@@ -93,13 +93,14 @@ TMainFormShell::TMainFormShell(TKromelMainForm& AForm) : QObject(&AForm), Form(A
   qApp->installEventFilter(this);
   // The history window as it was, once the window is up.
   if (Form.Session().SessionSettings().Main.WindowHistory)
-    QTimer::singleShot(0, this, [this] { Guarded("MenuWindowHistoryClick", [&] { MenuWindowHistoryClick(true); }); });
+    QTimer::singleShot(0, this, [this] { Guarded("MenuWindowHistoryClick", [&] { Form.Windows().Show("History", true); }); });
 }
 
 TMainFormShell::~TMainFormShell() {
   if (qApp) qApp->removeEventFilter(this);
+  for (const char* Id : {"History", "Preferences"}) Form.Windows().SetHooks(Id, {});
   // The history window hears the session: it goes before the session does.
-  delete FHistoryForm;
+  delete Form.Windows().Made("History");
 }
 
 // ---------------------------------------------------------------- menus
@@ -118,23 +119,43 @@ void TMainFormShell::AddMenus() {
 
   QMenu* Window = FindMenu("&Window");
   Window->addSeparator();
-  Add(Window, N_("Next window"), QKeySequence("Ctrl+Tab"), [this] { Nextwindow1Click(); });
+  Add(Window, N_("Next window"), QKeySequence("Ctrl+Tab"), [this] { Form.Windows().NextWindow(); });
   // The catalogue's items of the windows the shell runs.
   TWindowOpener& Windows = Form.Windows();
-  FHistoryAction = Windows.Action("History");
-  Windows.SetOwnOpening("History", [this](bool On) {
-    MenuWindowHistoryClick(On);
-    return true;
-  });
-  Windows.SetOwnOpening("Preferences", [this](bool) { return ShowPreferences(); });
-  Windows.SetOwnOpening("About", [this](bool) {
-    About1Click();
-    return true;
-  });
-  Windows.SetOwnOpening("WhatsNew", [this](bool) {
-    WhatsNew1Click();
-    return true;
-  });
+  Windows.SetHooks("History", {[this](TKromelWindow& W) {
+                                 if (auto* History = dynamic_cast<TKromelHistoryForm*>(&W))
+                                   History->OnStepChosen = [this] { Form.UndoCaptionChanged(); };
+                                 Form.Session().SessionSettings().Main.WindowHistory = true;
+                                 return true;
+                               },
+                               [this](TKromelWindow&, bool) {
+                                 Form.Session().SessionSettings().Main.WindowHistory = false;
+                               }});
+  Windows.SetHooks("Preferences", {[this](TKromelWindow& W) {
+                                     auto* D = dynamic_cast<TKromelPreferencesForm*>(&W);
+                                     return D != nullptr && PreferencesOpening(*D);
+                                   },
+                                   [this](TKromelWindow& W, bool Accepted) {
+                                     if (auto* D = dynamic_cast<TKromelPreferencesForm*>(&W))
+                                       PreferencesClosed(*D, Accepted);
+                                   }});
+  Windows.SetHooks("About", {[this](TKromelWindow& W) {
+                               if (auto* About = dynamic_cast<TKromelAboutForm*>(&W)) About->SetText(AboutText());
+                               // Each About box shows the average since the previous one.
+                               Form.Session().CalcTimeTotal = 0;
+                               Form.Session().CalcCount = 0;
+                               return true;
+                             },
+                             nullptr});
+  Windows.SetHooks("WhatsNew", {[](TKromelWindow& W) {
+                                  if (auto* New = dynamic_cast<TKromelWhatsNewForm*>(&W)) {
+                                    New->Memo1->setUpdatesEnabled(false);
+                                    New->Memo1->setPlainText(QString::fromStdString(ReleaseNotesText()));
+                                    New->Memo1->setUpdatesEnabled(true);
+                                  }
+                                  return true;
+                                },
+                                nullptr});
 }
 
 void TMainFormShell::FillHistoryMenu(QMenu& Menu) {
@@ -156,30 +177,30 @@ bool TMainFormShell::GoToHistoryStep(int32_t Index) {
   return Done;
 }
 
-bool TMainFormShell::ShowPreferences() {
-  TKromelPreferencesForm Dialog(Form.Root(), &Form);
+bool TMainFormShell::ShowPreferences() { return Form.Windows().Open("Preferences"); }
+
+bool TMainFormShell::PreferencesOpening(TKromelPreferencesForm& Dialog) {
   TPreferences& P = Form.Session().Preferences();
   Dialog.FromPreferences(P);
   // The language switches at once; Cancel puts the one before back.
-  const int32_t LanguageBefore = P.Language;
+  FLanguageBefore = P.Language;
   Dialog.OnLanguageChange = [this, &P](int32_t Item) {
     P.Language = Item;
     SwitchLanguage();
   };
-  bool Ok = false;
-  if (RunPreferences) {
-    Dialog.show();
-    Ok = RunPreferences(Dialog);
-  } else {
-    Ok = Dialog.exec() == QDialog::Accepted;
-  }
+  return true;
+}
+
+void TMainFormShell::PreferencesClosed(TKromelPreferencesForm& Dialog, bool Ok) {
+  TPreferences& P = Form.Session().Preferences();
+  const int32_t LanguageBefore = FLanguageBefore;
   Dialog.OnLanguageChange = nullptr;
   if (!Ok) {
     if (P.Language != LanguageBefore) {
       P.Language = LanguageBefore;
       SwitchLanguage();
     }
-    return false;
+    return;
   }
   TPreferences Before = P;
   Before.Language = LanguageBefore;
@@ -201,7 +222,6 @@ bool TMainFormShell::ShowPreferences() {
     if (P.LibrawReloadRaw && !S.ImageFileName.empty() && IsRawFileExtension(S.ImageFileName))
       S.LoadPicture(S.ImageFileName, false, false, false);
   }
-  return true;
 }
 
 // ---------------------------------------------------------------- keyboard
@@ -449,49 +469,6 @@ std::string TMainFormShell::AboutText() const {
   return T;
 }
 
-void TMainFormShell::About1Click() {
-  TKromelAboutForm About(Form.Root(), &Form);
-  About.SetText(AboutText());
-  // Each About box shows the average since the previous one.
-  Form.Session().CalcTimeTotal = 0;
-  Form.Session().CalcCount = 0;
-  if (RunAbout)
-    RunAbout(About);
-  else
-    About.exec();
-}
-
-void TMainFormShell::WhatsNew1Click() {
-  TKromelWhatsNewForm WhatsNew(Form.Root(), &Form);
-  WhatsNew.Memo1->setUpdatesEnabled(false);
-  WhatsNew.Memo1->setPlainText(QString::fromStdString(ReleaseNotesText()));
-  WhatsNew.Memo1->setUpdatesEnabled(true);
-  if (RunWhatsNew)
-    RunWhatsNew(WhatsNew);
-  else
-    WhatsNew.exec();
-}
-
-void TMainFormShell::MenuWindowHistoryClick(bool Visible) {
-  if (FHistoryForm == nullptr) {
-    FHistoryForm = dynamic_cast<TKromelHistoryForm*>(Form.Windows().Form("History"));
-    if (FHistoryForm == nullptr) return;
-    FHistoryForm->OnStepChosen = [this] { Form.UndoCaptionChanged(); };
-    FHistoryForm->OnHidden = [this] {
-      const QSignalBlocker Block(FHistoryAction);
-      FHistoryAction->setChecked(false);
-      Form.Session().SessionSettings().Main.WindowHistory = false;
-    };
-  }
-  {
-    const QSignalBlocker Block(FHistoryAction);
-    FHistoryAction->setChecked(Visible);
-  }
-  FHistoryForm->setVisible(Visible);
-  Form.Session().SessionSettings().Main.WindowHistory = Visible;
-}
-
-void TMainFormShell::Nextwindow1Click() { Form.Windows().NextWindow(); }
 
 // ---------------------------------------------------------------- language and style
 

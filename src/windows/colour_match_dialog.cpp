@@ -20,6 +20,7 @@
 #include "colour/colour_models.h"
 #include "platform/qt/qt_translate.h"
 #include "platform/translate.h"
+#include "audio/wave_record.h"
 #include "session/session_root.h"
 
 namespace kromel {
@@ -326,9 +327,12 @@ TColourMatchDialog::TColourMatchDialog(TSessionRoot& Root, TColourMatchView View
   };
   for (TMatchPicture* P : {SourcePlot, ReferencePlot, SourceHuesPicture, ReferenceHuesPicture,
                            SourceHistogramPicture, ReferenceHistogramPicture})
-    P->OnDoubleClick = [this](Qt::KeyboardModifiers Keys) {
-      // Shift + Alt is the distribution plot, which comes later.
-      if ((Keys & Qt::ShiftModifier) && (Keys & Qt::AltModifier)) return;
+    P->OnDoubleClick = [this, P](Qt::KeyboardModifiers Keys) {
+      if ((Keys & Qt::ShiftModifier) && (Keys & Qt::AltModifier)) {
+        Guard("MatchingSourceDistributionImageDblClick",
+              [&] { PlotDistribution(P == SourcePlot, (Keys & Qt::ControlModifier) != 0); });
+        return;
+      }
       Guard("MatchingSourceDistributionImageDblClick", [&] { Act([&] { Model.ToggleShowMatchedSource(); }); });
     };
 
@@ -361,6 +365,30 @@ TColourMatchDialog::~TColourMatchDialog() {
 }
 
 TColourMatchDialog* TColourMatchDialog::Current() { return OpenDialog; }
+
+void TColourMatchDialog::PlotDistribution(bool Source, bool Command) {
+  if (!OnPlotWave) return;
+  const TColorMatchingProfile& P = (Source ? Model.SourceProfile : Model.ReferenceProfile).Highlights;
+  TWave Wave;
+  InitSampleRecord(Wave);
+  TSample32 Copy;
+  if (Command) {
+    if (!Copy.Alloc(P.Saturation.S.Count)) return;
+    Copy.Copy(P.Saturation.S);
+    Copy.Normalize();
+    Wave.Mono = Copy;
+  } else {
+    Wave.Mono = P.HueAmount.S;  // shared, not copied
+  }
+  Wave.Mono.SampleRate = 44100;
+  try {
+    OnPlotWave(Wave, Command ? N_("Avg saturation distribution") : N_("Hue amount distribution"));
+  } catch (...) {
+    Copy.Dispose();
+    throw;
+  }
+  Copy.Dispose();
+}
 
 void TColourMatchDialog::Act(const std::function<void()>& Fn) {
   QApplication::setOverrideCursor(Qt::WaitCursor);

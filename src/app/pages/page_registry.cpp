@@ -4,6 +4,7 @@
 #include "app/pages/curves2d_view.h"
 #include "app/pages/curves_view.h"
 #include "app/pages/channel_mixer_view.h"
+#include "app/pages/chart_panel_view.h"
 #include "app/pages/cl_grid_view.h"
 #include "app/pages/mask_view.h"
 #include "app/pages/page_view.h"
@@ -52,6 +53,13 @@ TPageView* MakePageView(TPageModel& Model, const TPageRow& Row, TViewContext& Co
   const auto It = Views.find(Row.Id);
   if (It == Views.end() || !It->second) return new TCaptionPageView(Model, Row.Caption, Parent);
   return It->second(Model, Row, Context, Parent);
+}
+
+std::vector<TViewToolRow>& ViewToolCatalogue() {
+  static std::vector<TViewToolRow> Tools = {
+      {"ColourChart", [](TViewContext& Context, QObject* Parent) -> QObject* { return new TChartTool(Context, Parent); }},
+  };
+  return Tools;
 }
 
 }  // namespace kromel
