@@ -134,6 +134,10 @@ TEST_F(ColourMatchWindow, ShiftAltDoubleClickPlotsADistributionInTheWaveWindow) 
     if (Wave != nullptr && Wave->Mono.Data != nullptr)
       P.Values.assign(Wave->Mono.Data, Wave->Mono.Data + Wave->Mono.Count);
     Plots.push_back(std::move(P));
+    if (Plots.size() == 1) {
+      QApplication::processEvents();
+      testing::SaveScreenshot(W, "colour_match_window", "hue_amount_wave");
+    }
     return true;
   });
   const auto Values = [](const TMatchSample& S) { return std::vector<float>(S.S.Data, S.S.Data + S.S.Count); };
