@@ -65,7 +65,6 @@
 #include "session/window_shell.h"
 #include "session/window_view_settings.h"
 #include "app/main_form_display.h"
-#include "app/pages/channel_mixer_view.h"
 #include "widgets/glyph_switch.h"
 #include "widgets/style_gui.h"
 #include "widgets/image_with_zoom.h"
@@ -175,8 +174,6 @@ TKromelMainForm::TKromelMainForm(TSessionRoot& Root, QWidget* Parent) : QMainWin
     if (Tool.Make) Tool.Make(*FViewContext, this);
   AddHostMenus(*this);
   KeepQuitLast(menuBar());
-  if (auto* Mixer = dynamic_cast<TChannelMixerView*>(PageView(TPageId::ChannelMixer)))
-    Mixer->OnCreateColorSpaceMatrix = [this](QWidget*, bool Base) { return OpenColorMatrix(*FWindows, FRoot, Base); };
   setAcceptDrops(true);
   FitToolsColumn();
   resize(1280, 800);

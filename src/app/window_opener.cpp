@@ -216,21 +216,6 @@ void TWindowOpener::NextWindow() {
   W->setFocus();
 }
 
-bool OpenColorMatrix(TWindowOpener& Windows, TSessionRoot& Root, bool FromMixer) {
-  bool Taken = false;
-  Windows.Open(
-      "ColourMatrix",
-      [&](TKromelWindow& W) {
-        auto* D = dynamic_cast<TColorMatrixDialog*>(&W);
-        if (D != nullptr) BeginColorMatrix(Root, *D, FromMixer);
-        return D != nullptr;
-      },
-      [&](TKromelWindow& W, bool Accepted) {
-        if (auto* D = dynamic_cast<TColorMatrixDialog*>(&W)) Taken = EndColorMatrix(Root, *D, Accepted, nullptr);
-      });
-  return Taken;
-}
-
 bool OpenWaveWindow(TWindowOpener& Windows, TWave& Wave, const char* Caption, TWaveMarkersList* Markers) {
   return Windows.Open("Wave", [&](TKromelWindow& W) {
     auto* Form = dynamic_cast<TWaveWindowForm*>(&W);

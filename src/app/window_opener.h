@@ -111,11 +111,6 @@ std::function<bool(TKromelWindow&)> RunModalAs(TRun Run) {
   };
 }
 
-// The colour matrix dialog (row "ColourMatrix"), modal, with the lists of
-// its last showing; FromMixer: it starts from the channel mixer's matrix.
-// True when the preset took the matrix.
-bool OpenColorMatrix(TWindowOpener& Windows, TSessionRoot& Root, bool FromMixer);
-
 // The waveform window (row "Wave"), modal, showing Wave titled Caption
 // (English, shown translated); Markers, when given, shown and edited.
 // True when it was closed with OK.

@@ -23,8 +23,8 @@ TPageView* Curves2DView(TPageModel& Model, const TPageRow&, TViewContext&, QWidg
   return new TCurves2DView(static_cast<TCurves2DPage&>(Model), Parent);
 }
 
-TPageView* ChannelMixerView(TPageModel& Model, const TPageRow&, TViewContext&, QWidget* Parent) {
-  return new TChannelMixerView(dynamic_cast<TChannelMixerPage&>(Model), Parent);
+TPageView* ChannelMixerView(TPageModel& Model, const TPageRow&, TViewContext& Context, QWidget* Parent) {
+  return new TChannelMixerView(dynamic_cast<TChannelMixerPage&>(Model), Context, Parent);
 }
 
 TPageView* VolumeView(TPageModel& Model, const TPageRow&, TViewContext&, QWidget* Parent) {
