@@ -1,4 +1,4 @@
-// A window added by one catalogue row and one form entry, both defined
+// A window added in one step (its catalogue row and its form), both defined
 // here: the main window's menu shows it with its key, its item opens it and
 // ticks while it shows, "Next window" reaches it and its placement is
 // stored under its own name. Nothing in src/ names it.
@@ -46,15 +46,11 @@ class CatalogueWindow : public ::testing::Test {
   void SetUp() override {
     testing::EnsureQtApplication();
     DefaultHeadlessPrompt().Clear();
-    WindowCatalogue().push_back(CatalogueTestRow);
-    WindowFormRegistry()["TestWindow"] = [](TSessionRoot& Root, QWidget* Parent) -> TKromelWindow* {
+    AddWindow(CatalogueTestRow, [](TSessionRoot& Root, QWidget* Parent) -> TKromelWindow* {
       return new TCatalogueTestWindow(Root, Parent);
-    };
+    });
   }
-  void TearDown() override {
-    WindowCatalogue().pop_back();
-    WindowFormRegistry().erase("TestWindow");
-  }
+  void TearDown() override { RemoveWindow("TestWindow"); }
   testing::TTestTempDir Dir{"kromel_window_catalogue"};
 };
 
