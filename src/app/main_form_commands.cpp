@@ -17,6 +17,7 @@
 #include "app/main_form_shell.h"
 #include "app/main_form_wiring.h"
 #include "app/menu_bar.h"
+#include "app/colour_match_command.h"
 #include "app/window_opener.h"
 #include "controls/colour_watch.h"
 #include "fileio/file_dialogs.h"
@@ -37,7 +38,6 @@
 #include "widgets/vel_widget.h"
 #include "windows/analyzer_window.h"
 #include "windows/batch_window.h"
-#include "windows/colour_match_dialog.h"
 
 namespace kromel {
 
@@ -233,48 +233,6 @@ void TMainFormCommands::BuildEditMenu() {
 }
 
 bool TMainFormCommands::MatchColorsToReference() { return FForm.Windows().Open("ColourMatch"); }
-
-bool TMainFormCommands::ColourMatchOpening(TColourMatchDialog& Dialog) {
-  // Open already: only focused.
-  TColourMatchDialog* Open = TColourMatchDialog::Current();
-  if (Dialog.isVisible() || (Open != nullptr && Open != &Dialog)) {
-    if (Open == nullptr) Open = &Dialog;
-    Open->raise();
-    Open->activateWindow();
-    return false;
-  }
-  if (!CanMatchColours(FForm.Root())) return false;
-  // The preview shows the graded image, not the reference alone.
-  if (!Compare() && FForm.ShowReference()) FForm.SetShowReference(false);
-  const TViewMode Mode = FForm.ViewMode();
-  FMatchMode = Mode;
-  FMatchReference = FForm.ShowReference();
-  TColourMatchView View;
-  View.Compare = [this] { return Compare() && FForm.ShowReference(); };
-  View.SetCompare = [this, Mode](bool On) {
-    FForm.SetViewMode(On ? TViewMode::CompareSideBySide : (Mode == TViewMode::Before ? TViewMode::Result : Mode));
-    FForm.SetShowReference(On);
-  };
-  View.SetShowEffect = [this](bool On) {
-    if (!Compare()) FForm.SetViewMode(On ? TViewMode::Result : TViewMode::Before);
-  };
-  Dialog.SetView(std::move(View));
-  // A distribution plotted as a sound.
-  Dialog.OnPlotWave = [this](TWave& Wave, const char* Caption) {
-    OpenWaveWindow(FForm.Windows(), Wave, Caption, nullptr);
-  };
-  if (Dialog.Begin()) return true;
-  ColourMatchClosed();
-  return false;
-}
-
-void TMainFormCommands::ColourMatchClosed() {
-  FForm.SetViewMode(FMatchMode);
-  FForm.SetShowReference(FMatchReference);
-  SyncViewItems();
-  FForm.UndoCaptionChanged();
-  FForm.UpdateCaption();
-}
 
 void TMainFormCommands::SelectVersion(int32_t Index) {
   FForm.Presets().SelectVersion(Index);
@@ -637,11 +595,7 @@ void TMainFormCommands::BuildWindowMenu() {
     });
     if (Swatches != nullptr) Window->insertAction(Swatches, A);
   }
-  FForm.Windows().SetHooks("ColourMatch", {[this](TKromelWindow& W) {
-                                             auto* D = dynamic_cast<TColourMatchDialog*>(&W);
-                                             return D != nullptr && ColourMatchOpening(*D);
-                                           },
-                                           [this](TKromelWindow&, bool) { ColourMatchClosed(); }});
+  FColourMatch = std::make_unique<TColourMatchCommand>(FForm);
 }
 
 bool TMainFormCommands::ShowBatchWindow(const std::string& PresetFile) {

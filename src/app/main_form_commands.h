@@ -10,9 +10,8 @@
 #include <QObject>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
-
-#include "session/view_display_mode.h"
 
 class QAction;
 class QMenu;
@@ -22,7 +21,7 @@ namespace kromel {
 class TKromelMainForm;
 class TKromelSession;
 class TBatchWindow;
-class TColourMatchDialog;
+class TColourMatchCommand;
 class TSessionFiles;
 class TLutManagerWindow;
 enum class TWorkingProfile : int32_t;
@@ -106,10 +105,6 @@ protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
-  // The colour match row's opening (false: it stays closed) and closing:
-  // the preview's view as it was.
-  bool ColourMatchOpening(TColourMatchDialog& Dialog);
-  void ColourMatchClosed();
   void BuildFileMenu();
   void BuildEditMenu();
   void BuildImageMenu();
@@ -136,9 +131,8 @@ private:
   QAction* FZoomReference[3] = {};
   QAction* FVersions[3] = {};
   TSessionFiles* FFiles = nullptr;           // the root's
-  // The view when the colour match dialog opened.
-  TViewMode FMatchMode = TViewMode::Result;
-  bool FMatchReference = false;
+  // The colour match row's opening and closing.
+  std::unique_ptr<TColourMatchCommand> FColourMatch;
 };
 
 }  // namespace kromel
