@@ -22,6 +22,7 @@
 #include "app/main_form.h"
 #include "app/main_form_display.h"
 #include "app/menu_bar.h"
+#include "app/preferences_command.h"
 #include "app/window_opener.h"
 #include "app/pages/ab_grid_view.h"
 #include "app/pages/cl_grid_view.h"
@@ -98,7 +99,8 @@ TMainFormShell::TMainFormShell(TKromelMainForm& AForm) : QObject(&AForm), Form(A
 
 TMainFormShell::~TMainFormShell() {
   if (qApp) qApp->removeEventFilter(this);
-  for (const char* Id : {"History", "Preferences"}) Form.Windows().SetHooks(Id, {});
+  Form.Windows().SetHooks("History", {});
+  FPreferences.reset();
   // The history window hears the session: it goes before the session does.
   delete Form.Windows().Made("History");
 }
@@ -131,14 +133,7 @@ void TMainFormShell::AddMenus() {
                                [this](TKromelWindow&, bool) {
                                  Form.Session().SessionSettings().Main.WindowHistory = false;
                                }});
-  Windows.SetHooks("Preferences", {[this](TKromelWindow& W) {
-                                     auto* D = dynamic_cast<TKromelPreferencesForm*>(&W);
-                                     return D != nullptr && PreferencesOpening(*D);
-                                   },
-                                   [this](TKromelWindow& W, bool Accepted) {
-                                     if (auto* D = dynamic_cast<TKromelPreferencesForm*>(&W))
-                                       PreferencesClosed(*D, Accepted);
-                                   }});
+  FPreferences = std::make_unique<TPreferencesCommand>(Form);
   Windows.SetHooks("About", {[this](TKromelWindow& W) {
                                if (auto* About = dynamic_cast<TKromelAboutForm*>(&W)) About->SetText(AboutText());
                                // Each About box shows the average since the previous one.
@@ -178,51 +173,6 @@ bool TMainFormShell::GoToHistoryStep(int32_t Index) {
 }
 
 bool TMainFormShell::ShowPreferences() { return Form.Windows().Open("Preferences"); }
-
-bool TMainFormShell::PreferencesOpening(TKromelPreferencesForm& Dialog) {
-  TPreferences& P = Form.Session().Preferences();
-  Dialog.FromPreferences(P);
-  // The language switches at once; Cancel puts the one before back.
-  FLanguageBefore = P.Language;
-  Dialog.OnLanguageChange = [this, &P](int32_t Item) {
-    P.Language = Item;
-    SwitchLanguage();
-  };
-  return true;
-}
-
-void TMainFormShell::PreferencesClosed(TKromelPreferencesForm& Dialog, bool Ok) {
-  TPreferences& P = Form.Session().Preferences();
-  const int32_t LanguageBefore = FLanguageBefore;
-  Dialog.OnLanguageChange = nullptr;
-  if (!Ok) {
-    if (P.Language != LanguageBefore) {
-      P.Language = LanguageBefore;
-      SwitchLanguage();
-    }
-    return;
-  }
-  TPreferences Before = P;
-  Before.Language = LanguageBefore;
-  Dialog.ToPreferences(P);
-  // OK stores them at once: a crash later keeps them.
-  Form.Root().SaveSettings();
-  const TPreferencesChange Change = Form.Root().PreferencesChanged(Before);
-  if (Change.Background) Form.ApplyPreviewBackground();
-  if (Change.Display) Form.Session().RefreshPreview();
-  if (Change.Language) SwitchLanguage();
-  if (P.BorderColorPlanes != Before.BorderColorPlanes) {
-    if (auto* AB = dynamic_cast<TABGridView*>(Form.PageView(TPageId::ABGrid))) AB->RequestDistribution();
-    if (auto* CL = dynamic_cast<TCLGridView*>(Form.PageView(TPageId::CLGrid))) CL->RequestDistribution();
-  }
-  // Changed LibRaw settings reload a RAW image when asked to.
-  if (P.RawSettingsChanged) {
-    P.RawSettingsChanged = false;
-    TKromelSession& S = Form.Session();
-    if (P.LibrawReloadRaw && !S.ImageFileName.empty() && IsRawFileExtension(S.ImageFileName))
-      S.LoadPicture(S.ImageFileName, false, false, false);
-  }
-}
 
 // ---------------------------------------------------------------- keyboard
 

@@ -21,6 +21,8 @@ class QTimer;
 
 namespace kromel {
 
+class TPreferencesCommand;
+
 class TKromelAboutForm;
 class TKromelHistoryForm;
 class TKromelMainForm;
@@ -103,10 +105,8 @@ private:
   const QKeyEvent* FLastKey = nullptr;
   int FLastKeyType = 0;
   QPointer<QWidget> FLastReceiver;
-  // The language when Preferences opened (Cancel puts it back).
-  int32_t FLanguageBefore = 0;
-  bool PreferencesOpening(TKromelPreferencesForm& Dialog);
-  void PreferencesClosed(TKromelPreferencesForm& Dialog, bool Ok);
+  // Preferences' opening and closing.
+  std::unique_ptr<TPreferencesCommand> FPreferences;
 };
 
 }  // namespace kromel
