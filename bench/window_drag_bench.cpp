@@ -37,6 +37,11 @@
 #include "controls/dot_grid_editor.h"
 #include "lut/lut_renderer.h"
 #include "params/dot_grid.h"
+#include "session/pages/ab_grid_page.h"
+#include "session/pages/channel_mixer_page.h"
+#include "session/pages/cl_grid_page.h"
+#include "session/pages/curves2d_page.h"
+#include "session/pages/curves_page.h"
 #include "session/session_presets.h"
 #include "widgets/curve_editor_widget.h"
 #include "widgets/dot_grid_editor_widget.h"
@@ -241,39 +246,39 @@ QPoint CurveMiddle(TCurveEditorWidget& W) {
 }
 
 void BM_DragABDot(benchmark::State& State) {
-  TKromelMainForm& F = OnPage(TPageId::ABGrid);
-  TDotGridEditorWidget& W = dynamic_cast<TABGridView&>(*F.PageView(TPageId::ABGrid)).Box(0);
+  TKromelMainForm& F = OnPage(TABGridPage::Id);
+  TDotGridEditorWidget& W = dynamic_cast<TABGridView&>(*F.PageView(TABGridPage::Id)).Box(0);
   Drag(State, W, GridDot(W), QPoint(2, 1));
 }
 
 void BM_DragCLDot(benchmark::State& State) {
-  TKromelMainForm& F = OnPage(TPageId::CLGrid);
-  TDotGridEditorWidget& W = dynamic_cast<TCLGridView&>(*F.PageView(TPageId::CLGrid)).GridBox(0);
+  TKromelMainForm& F = OnPage(TCLGridPage::Id);
+  TDotGridEditorWidget& W = dynamic_cast<TCLGridView&>(*F.PageView(TCLGridPage::Id)).GridBox(0);
   Drag(State, W, GridDot(W), QPoint(2, 1));
 }
 
 void BM_DragCurvePoint(benchmark::State& State) {
-  TKromelMainForm& F = OnPage(TPageId::Curves);
-  TCurveEditorWidget& W = dynamic_cast<TCurvesView&>(*F.PageView(TPageId::Curves)).Box(TCurvesBox::MasterRGB);
+  TKromelMainForm& F = OnPage(TCurvesPage::Id);
+  TCurveEditorWidget& W = dynamic_cast<TCurvesView&>(*F.PageView(TCurvesPage::Id)).Box(TCurvesBox::MasterRGB);
   Drag(State, W, CurveMiddle(W), QPoint(0, -2));
 }
 
 void BM_Drag2DGridDot(benchmark::State& State) {
-  TKromelMainForm& F = OnPage(TPageId::Curves2D);
-  TDotGridEditorWidget& W = dynamic_cast<TCurves2DView&>(*F.PageView(TPageId::Curves2D)).Box(0);
+  TKromelMainForm& F = OnPage(TCurves2DPage::Id);
+  TDotGridEditorWidget& W = dynamic_cast<TCurves2DView&>(*F.PageView(TCurves2DPage::Id)).Box(0);
   Drag(State, W, GridDot(W), QPoint(1, -2));
 }
 
 void BM_DragMixerGrid(benchmark::State& State) {
-  TKromelMainForm& F = OnPage(TPageId::ChannelMixer);
-  TDotGridEditorWidget& W = dynamic_cast<TChannelMixerView&>(*F.PageView(TPageId::ChannelMixer)).Grid();
+  TKromelMainForm& F = OnPage(TChannelMixerPage::Id);
+  TDotGridEditorWidget& W = dynamic_cast<TChannelMixerView&>(*F.PageView(TChannelMixerPage::Id)).Grid();
   const TPoint P = W.Model.CalibrateDot(W.Model.Grid->Dots[0][0], true);
   Drag(State, W, {P.X, P.Y}, QPoint(2, 1));
 }
 
 void BM_DragVolumeDot(benchmark::State& State) {
-  TKromelMainForm& F = OnPage(TPageId::Volume);
-  TDotGridEditorWidget& W = dynamic_cast<TVolumeView&>(*F.PageView(TPageId::Volume)).Grid();
+  TKromelMainForm& F = OnPage(TVolumePage::Id);
+  TDotGridEditorWidget& W = dynamic_cast<TVolumeView&>(*F.PageView(TVolumePage::Id)).Grid();
   const TPoint P = W.Model.CalibrateDot(W.Model.Grid->Dots[0][0], true);
   Drag(State, W, {P.X, P.Y}, QPoint(1, -2));
 }
@@ -298,13 +303,13 @@ void DragBar(benchmark::State& State, TPageId Page, const char* Name) {
 
 void BM_DragKnob(benchmark::State& State) { DragBar(State, TPageId::Basic, "TransformWhiteBalanceKnob"); }
 
-void BM_DragBar(benchmark::State& State) { DragBar(State, TPageId::Curves, "CurvesRGBDepthGlyphScrollBar"); }
+void BM_DragBar(benchmark::State& State) { DragBar(State, TCurvesPage::Id, "CurvesRGBDepthGlyphScrollBar"); }
 
 // The mask curve starts flat at the top: the drag takes it at its middle,
 // on the curve, and pulls it down.
 void BM_DragMaskCurve(benchmark::State& State) {
-  TKromelMainForm& F = OnPage(TPageId::Mask);
-  TCurveEditorWidget& W = dynamic_cast<TMaskView&>(*F.PageView(TPageId::Mask)).Curve(0);
+  TKromelMainForm& F = OnPage(TMaskPage::Id);
+  TCurveEditorWidget& W = dynamic_cast<TMaskView&>(*F.PageView(TMaskPage::Id)).Curve(0);
   const QPoint On(W.Model.CurveToPixelX(8192), W.Model.CurveToPixelY(W.Model.CurrentDots->GetValue(8192)));
   Drag(State, W, On, QPoint(0, 2));
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/menu_bar.h"
+#include "app/window_opener.h"
 #include "engine/kromel_preset.h"
 #include "foundation/platform_helpers.h"
 #include "session/external_lut_commands.h"
@@ -19,7 +20,19 @@ std::shared_ptr<TExternalLutCommands> CommandsOf(TSessionRoot& Root) {
 
 }  // namespace
 
-void AddExternalLutMenus(QMenuBar* Bar, TSessionRoot& Root, QWidget* Parent) {
+bool OpenLutSmoothing(TWindowOpener& Windows) {
+  return Windows.Open(
+      "Smoothing",
+      [](TKromelWindow& W) {
+        auto* D = dynamic_cast<TLutSmoothingDialog*>(&W);
+        return D != nullptr && BeginLutSmoothing(*D);
+      },
+      [](TKromelWindow& W, bool) {
+        if (auto* D = dynamic_cast<TLutSmoothingDialog*>(&W)) EndLutSmoothing(*D);
+      });
+}
+
+void AddExternalLutMenus(QMenuBar* Bar, TSessionRoot& Root, QWidget* Parent, TWindowOpener& Windows) {
   const auto C = CommandsOf(Root);
   QMenu* Edit = FindOrAddMenu(Bar, "&Edit");
   Edit->addSeparator();
@@ -32,10 +45,10 @@ void AddExternalLutMenus(QMenuBar* Bar, TSessionRoot& Root, QWidget* Parent) {
   AddMenuAction(Edit, N_("Swap current and external LUT"), QKeySequence("Ctrl+W"), Parent,
                 [C] { C->Swap(); })
       ->setObjectName("MenuEditSwitchcurrentandExtLut");
-  AddExternalLutCommands(FindOrAddSubmenu(Edit, N_("External LUT")), Root, Parent);
+  AddExternalLutCommands(FindOrAddSubmenu(Edit, N_("External LUT")), Root, Parent, Windows);
 }
 
-void AddExternalLutCommands(QMenu* Menu, TSessionRoot& Root, QWidget* Parent) {
+void AddExternalLutCommands(QMenu* Menu, TSessionRoot& Root, QWidget* Parent, TWindowOpener& Windows) {
   const auto C = CommandsOf(Root);
   TSessionRoot* R = &Root;
   auto Add = [&](const char* Text, const char* Name, const QKeySequence& Key, auto Fn) {
@@ -69,7 +82,7 @@ void AddExternalLutCommands(QMenu* Menu, TSessionRoot& Root, QWidget* Parent) {
   Add(N_("Process Ext. LUT by itself (Double effect)"), "ProcessExtLUTbyitselfDoubleeffect2",
       QKeySequence(), [C] { C->DoubleEffect(); });
   Add(N_("Smooth Ext. LUT..."), "SmoothExtLUT1", QKeySequence("Ctrl+Shift+M"),
-      [R, Parent] { RunLutSmoothingDialog(*R, Parent); });
+      [W = &Windows] { OpenLutSmoothing(*W); });
   QMenu* Convert = FindOrAddSubmenu(Menu, N_("Convert LUT Color Profile..."));
   const struct {
     const char* Text;

@@ -9,12 +9,16 @@ class QWidget;
 namespace kromel {
 
 class TSessionRoot;
+class TWindowOpener;
 
 // The Edit menu's compile and swap items and its "External LUT" submenu.
-void AddExternalLutMenus(QMenuBar* Bar, TSessionRoot& Root, QWidget* Parent);
+void AddExternalLutMenus(QMenuBar* Bar, TSessionRoot& Root, QWidget* Parent, TWindowOpener& Windows);
 // The external LUT's commands appended to Menu (the panel's popup or the
 // submenu): delete and load its preset, extract, double, smooth, convert
 // and statistics.
-void AddExternalLutCommands(QMenu* Menu, TSessionRoot& Root, QWidget* Parent);
+void AddExternalLutCommands(QMenu* Menu, TSessionRoot& Root, QWidget* Parent, TWindowOpener& Windows);
+// "Smooth Ext. LUT...": the smoothing row, with the choices of its last
+// showing; true when the smoothed LUT was kept.
+bool OpenLutSmoothing(TWindowOpener& Windows);
 
 }  // namespace kromel

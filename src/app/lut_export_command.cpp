@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include "app/main_form.h"
+#include "app/window_opener.h"
 #include "fileio/file_dialogs.h"
 #include "fileio/file_extension.h"
 #include "foundation/paths.h"
@@ -25,9 +26,30 @@ const char* const LutExportFilter =
 
 TLutExportCommand::TLutExportCommand(TKromelMainForm& Form) : FForm(Form) {}
 
-bool TLutExportCommand::Exec(QDialog& Dialog) {
-  return RunDialog ? RunDialog(Dialog) : Dialog.exec() == QDialog::Accepted;
+namespace {
+
+// Opens the options row Id: Fill readies its form, Take reads it after OK.
+// False for Cancel.
+template <class TForm, class TFill, class TTake>
+bool AskForm(TWindowOpener& Windows, const char* Id, TFill Fill, TTake Take) {
+  bool Taken = false;
+  Windows.Open(
+      Id,
+      [&](TKromelWindow& W) {
+        auto* D = dynamic_cast<TForm*>(&W);
+        if (D != nullptr) Fill(*D);
+        return D != nullptr;
+      },
+      [&](TKromelWindow& W, bool Accepted) {
+        auto* D = dynamic_cast<TForm*>(&W);
+        if (!Accepted || D == nullptr) return;
+        Take(*D);
+        Taken = true;
+      });
+  return Taken;
 }
+
+}  // namespace
 
 bool TLutExportCommand::Run() {
   TKromelSession& S = FForm.Session();
@@ -52,10 +74,10 @@ bool TLutExportCommand::AskOptions(std::string& FileName, TLutExportOptions& Opt
   TMainSettings& M = FForm.Root().Settings.Main;
   const std::string Ext = UpperFileExtension(FileName);
   if (Ext == ".PNG" || Ext == ".TIF" || Ext == ".TIFF") {
-    TKromelPNGSaveDialogForm D(FForm.Root(), &FForm);
-    D.SetOptions(Options.Png);
-    if (!Exec(D)) return false;
-    Options.Png = D.Options();
+    if (!AskForm<TKromelPNGSaveDialogForm>(
+            FForm.Windows(), "ExportPng", [&](TKromelPNGSaveDialogForm& D) { D.SetOptions(Options.Png); },
+            [&](TKromelPNGSaveDialogForm& D) { Options.Png = D.Options(); }))
+      return false;
     Remembered.Png = Options.Png;
     if (Options.Png.Format == TPngLutFormat::GPUImage) {
       // A GPU picture is read back as one only by its name.
@@ -74,25 +96,28 @@ bool TLutExportCommand::AskOptions(std::string& FileName, TLutExportOptions& Opt
     return true;
   }
   if (Ext == ".ICC" || Ext == ".ICM") {
-    TKromelICCSaveDialogForm D(FForm.Root(), &FForm);
-    D.LutSize = FForm.Session().GetExportLutSize();
     TIccExportOptions O = Options.Icc;
     O.BaseProfile = M.ICCBaseProfile;
-    D.SetOptions(O);
-    if (!Exec(D)) return false;
-    Options.Icc = D.Options();
+    if (!AskForm<TKromelICCSaveDialogForm>(
+            FForm.Windows(), "ExportIcc",
+            [&](TKromelICCSaveDialogForm& D) {
+              D.LutSize = FForm.Session().GetExportLutSize();
+              D.SetOptions(O);
+            },
+            [&](TKromelICCSaveDialogForm& D) { Options.Icc = D.Options(); }))
+      return false;
     Remembered.Icc = Options.Icc;
     M.ICCBaseProfile = Options.Icc.BaseProfile;
     return true;
   }
   if (Ext == ".DCP") {
-    TKromelDCPSaveDialogForm D(FForm.Root(), &FForm);
     TDcpExportOptions O = Options.Dcp;
     O.BaseProfile = M.DCPBaseProfile;
     O.PresetsFolder = M.DCPLightroomCurvesFolder;
-    D.SetOptions(O);
-    if (!Exec(D)) return false;
-    Options.Dcp = D.Options();
+    if (!AskForm<TKromelDCPSaveDialogForm>(
+            FForm.Windows(), "ExportDcp", [&](TKromelDCPSaveDialogForm& D) { D.SetOptions(O); },
+            [&](TKromelDCPSaveDialogForm& D) { Options.Dcp = D.Options(); }))
+      return false;
     Remembered.Dcp = Options.Dcp;
     M.DCPBaseProfile = Options.Dcp.BaseProfile;
     M.DCPLightroomCurvesFolder = Options.Dcp.PresetsFolder;

@@ -1,6 +1,7 @@
 // "Export 3DLUT...": the save dialog opens where " Save 3DLUT files to "
 // says, proposing the "Default Save type"; a picture, ICC or DCP file then
-// asks its options; Cancel anywhere writes nothing.
+// asks its options (the window catalogue's rows ExportPng, ExportIcc and
+// ExportDcp); Cancel anywhere writes nothing.
 #pragma once
 #include <functional>
 #include <string>
@@ -25,15 +26,12 @@ public:
   // was cancelled. FileName may change (the GPUImage name).
   bool AskOptions(std::string& FileName, TLutExportOptions& Options);
 
-  // Runs an options dialog modally (tests answer it); true for OK.
-  std::function<bool(QDialog&)> RunDialog;
   // The folder of the last export of the run.
   std::string LastUsedFolder;
   // The choices of this run's dialogs, proposed again next time.
   TLutExportOptions Remembered;
 
 private:
-  bool Exec(QDialog& Dialog);
   TKromelMainForm& FForm;
 };
 

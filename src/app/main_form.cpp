@@ -10,7 +10,6 @@
 #include "app/host_menu.h"
 #include "app/external_lut_menu.h"
 #include "app/lut_export_command.h"
-#include "app/pages/chart_panel_view.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -67,8 +66,6 @@
 #include "session/window_shell.h"
 #include "session/window_view_settings.h"
 #include "app/main_form_display.h"
-#include "app/pages/channel_mixer_view.h"
-#include "windows/color_matrix_dialog.h"
 #include "widgets/glyph_switch.h"
 #include "widgets/style_gui.h"
 #include "widgets/image_with_zoom.h"
@@ -173,14 +170,11 @@ TKromelMainForm::TKromelMainForm(TSessionRoot& Root, QWidget* Parent) : QMainWin
   FWiring = std::make_unique<TMainFormWiring>(*this);
   FCommands = new TMainFormCommands(*this);
   for (TPageView* Page : FPageViews) Page->AddMenus(menuBar());
-  AddExternalLutMenus(menuBar(), FRoot, this);
-  new TChartTool(*FViewContext, this);
+  AddExternalLutMenus(menuBar(), FRoot, this, *FWindows);
+  for (const TViewToolRow& Tool : ViewToolCatalogue())
+    if (Tool.Make) Tool.Make(*FViewContext, this);
   AddHostMenus(*this);
   KeepQuitLast(menuBar());
-  if (auto* Mixer = dynamic_cast<TChannelMixerView*>(PageView(TChannelMixerPage::Id)))
-    Mixer->OnCreateColorSpaceMatrix = [this](QWidget* Parent, bool Base) {
-      return RunColorMatrixDialog(FRoot, Parent, Base);
-    };
   setAcceptDrops(true);
   FitToolsColumn();
   resize(1280, 800);
@@ -724,9 +718,11 @@ void TKromelMainForm::dropEvent(QDropEvent* Event) {
     // A folder goes to the LUT manager.
     if (DirectoryExists(F)) {
       Guarded("FormDropFiles", [&] {
-        FWindows->Show("LookManager", true);
-        if (auto* M = dynamic_cast<TLutManagerWindow*>(FWindows->Made("LookManager")))
-          M->OpenFolder(F.back() == '/' ? F : F + "/");
+        FWindows->Open("LookManager", [&](TKromelWindow& W) {
+          auto* M = dynamic_cast<TLutManagerWindow*>(&W);
+          if (M != nullptr) M->OpenFolder(F.back() == '/' ? F : F + "/");
+          return M != nullptr;
+        });
       });
       continue;
     }

@@ -17,6 +17,7 @@
 #include "app/main_form_shell.h"
 #include "app/main_form_wiring.h"
 #include "app/menu_bar.h"
+#include "app/colour_match_command.h"
 #include "app/window_opener.h"
 #include "controls/colour_watch.h"
 #include "fileio/file_dialogs.h"
@@ -233,56 +234,9 @@ void TMainFormCommands::BuildEditMenu() {
         [this, I](bool) { CopyFromVersion(I); });
 }
 
-bool TMainFormCommands::MatchColorsToReference() {
-  if (TColourMatchDialog* Open = TColourMatchDialog::Current()) {
-    Open->raise();
-    Open->activateWindow();
-    return false;
-  }
-  if (!CanMatchColours(FForm.Root())) return false;
-  // The preview shows the graded image, not the reference alone.
-  if (!Compare() && FForm.ShowReference()) FForm.SetShowReference(false);
-  const TViewMode Mode = FForm.ViewMode();
-  const bool Reference = FForm.ShowReference();
-  TColourMatchView View;
-  View.Compare = [this] { return Compare() && FForm.ShowReference(); };
-  View.SetCompare = [this, Mode](bool On) {
-    FForm.SetViewMode(On ? TViewMode::CompareSideBySide : (Mode == TViewMode::Before ? TViewMode::Result : Mode));
-    FForm.SetShowReference(On);
-  };
-  View.SetShowEffect = [this](bool On) {
-    if (!Compare()) FForm.SetViewMode(On ? TViewMode::Result : TViewMode::Before);
-  };
-  const bool Accepted = RunColourMatchDialog(FForm.Root(), &FForm, View);
-  FForm.SetViewMode(Mode);
-  FForm.SetShowReference(Reference);
-  SyncViewItems();
-  FForm.UndoCaptionChanged();
-  FForm.UpdateCaption();
-  return Accepted;
-}
+bool TMainFormCommands::MatchColorsToReference() { return FForm.Windows().Open("ColourMatch"); }
 
-bool TMainFormCommands::MatchColorGradientToReference() {
-  // The checks come first: a failing one shows its message and nothing opens.
-  const TViewMode Mode = FForm.ViewMode();
-  const bool Reference = FForm.ShowReference();
-  TColourMatchView View;
-  View.Compare = [this] { return Compare() && FForm.ShowReference(); };
-  View.SetCompare = [this, Mode](bool On) {
-    FForm.SetViewMode(On ? TViewMode::CompareSideBySide : (Mode == TViewMode::Before ? TViewMode::Result : Mode));
-    FForm.SetShowReference(On);
-  };
-  View.SetShowEffect = [this](bool On) {
-    if (!Compare()) FForm.SetViewMode(On ? TViewMode::Result : TViewMode::Before);
-  };
-  const bool Accepted = RunGradientMatchDialog(FForm.Root(), &FForm, View);
-  FForm.SetViewMode(Mode);
-  FForm.SetShowReference(Reference);
-  SyncViewItems();
-  FForm.UndoCaptionChanged();
-  FForm.UpdateCaption();
-  return Accepted;
-}
+bool TMainFormCommands::MatchColorGradientToReference() { return FForm.Windows().Open("GradientMatch"); }
 
 void TMainFormCommands::SelectVersion(int32_t Index) {
   FForm.Presets().SelectVersion(Index);
@@ -645,17 +599,19 @@ void TMainFormCommands::BuildWindowMenu() {
     });
     if (Swatches != nullptr) Window->insertAction(Swatches, A);
   }
-  // The windows this part runs in its own way.
-  FForm.Windows().SetOwnOpening("ColourMatch", [this](bool) { return MatchColorsToReference(); });
-  FForm.Windows().SetOwnOpening("GradientMatch", [this](bool) { return MatchColorGradientToReference(); });
+  FColourMatch = std::make_unique<TColourMatchCommand>(FForm);
 }
 
 bool TMainFormCommands::ShowBatchWindow(const std::string& PresetFile) {
-  auto* Batch = dynamic_cast<TBatchWindow*>(FForm.Windows().Form("Batch"));
-  if (Batch == nullptr) return false;
-  if (!PresetFile.empty() && !Batch->LoadBatchPreset(PresetFile)) return false;
-  FForm.Windows().Open("Batch");
-  return true;
+  // The batch window keeps its list from one opening to the next.
+  if (FForm.Windows().Form("Batch") == nullptr) return false;
+  bool Loaded = true;
+  FForm.Windows().Open("Batch", [&](TKromelWindow& W) {
+    auto* Batch = dynamic_cast<TBatchWindow*>(&W);
+    Loaded = Batch != nullptr && (PresetFile.empty() || Batch->LoadBatchPreset(PresetFile));
+    return Loaded;
+  });
+  return Loaded;
 }
 
 // ---------------------------------------------------------------- glyphs

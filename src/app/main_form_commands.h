@@ -10,6 +10,7 @@
 #include <QObject>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class QAction;
@@ -20,6 +21,7 @@ namespace kromel {
 class TKromelMainForm;
 class TKromelSession;
 class TBatchWindow;
+class TColourMatchCommand;
 class TSessionFiles;
 class TLutManagerWindow;
 enum class TWorkingProfile : int32_t;
@@ -131,6 +133,8 @@ private:
   QAction* FZoomReference[3] = {};
   QAction* FVersions[3] = {};
   TSessionFiles* FFiles = nullptr;           // the root's
+  // The colour match row's opening and closing.
+  std::unique_ptr<TColourMatchCommand> FColourMatch;
 };
 
 }  // namespace kromel

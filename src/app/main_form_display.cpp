@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/main_form.h"
+#include "app/window_opener.h"
 #include "app/main_form_shell.h"
 #include "app/external_lut_menu.h"
 #include "app/pages/external_lut_view.h"
@@ -205,7 +206,8 @@ void TMainFormDisplay::MenuViewSeparateimageWindowClick() {
     FSplitter = qobject_cast<QSplitter*>(Preview.parentWidget());
     if (FSplitter != nullptr) FSplitterSizes = FSplitter->sizes();
     if (FImageWindow == nullptr) {
-      FImageWindow = new TKromelImageWindowForm(FForm.Root(), &FForm);
+      FImageWindow = dynamic_cast<TKromelImageWindowForm*>(FForm.Windows().Form("Image"));
+      if (FImageWindow == nullptr) return;
       // Closed for good while it shows the preview: the preview comes home.
       FImageWindow->OnGiveBack = [this](QWidget* W) {
         if (FSplitter != nullptr) FSplitter->insertWidget(1, W);
@@ -298,7 +300,7 @@ void TMainFormDisplay::InstallToolsPage(QStackedWidget* Pages, int32_t Index) {
   FForm.Shell().StyleGui1->UpdateGui(FLutPanel, true, SkinnerBackground);
   FLutPanel->AddMenus(FForm.menuBar());
   FLutPanel->PopupMenu()->addSeparator();
-  AddExternalLutCommands(FLutPanel->PopupMenu(), FForm.Root(), &FForm);
+  AddExternalLutCommands(FLutPanel->PopupMenu(), FForm.Root(), &FForm, FForm.Windows());
   // The Edit menu's copies of these items own their keys.
   for (QAction* A : FLutPanel->PopupMenu()->actions()) A->setShortcut(QKeySequence());
   Layout->addWidget(FLutPanel);

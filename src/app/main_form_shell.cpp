@@ -24,6 +24,7 @@
 #include "app/main_form.h"
 #include "app/main_form_display.h"
 #include "app/menu_bar.h"
+#include "app/preferences_command.h"
 #include "app/window_opener.h"
 #include "app/pages/ab_grid_view.h"
 #include "app/pages/cl_grid_view.h"
@@ -95,13 +96,15 @@ TMainFormShell::TMainFormShell(TKromelMainForm& AForm) : QObject(&AForm), Form(A
   qApp->installEventFilter(this);
   // The history window as it was, once the window is up.
   if (Form.Session().SessionSettings().Main.WindowHistory)
-    QTimer::singleShot(0, this, [this] { Guarded("MenuWindowHistoryClick", [&] { MenuWindowHistoryClick(true); }); });
+    QTimer::singleShot(0, this, [this] { Guarded("MenuWindowHistoryClick", [&] { Form.Windows().Show("History", true); }); });
 }
 
 TMainFormShell::~TMainFormShell() {
   if (qApp) qApp->removeEventFilter(this);
+  Form.Windows().SetHooks("History", {});
+  FPreferences.reset();
   // The history window hears the session: it goes before the session does.
-  delete FHistoryForm;
+  delete Form.Windows().Made("History");
 }
 
 // ---------------------------------------------------------------- menus
@@ -120,23 +123,36 @@ void TMainFormShell::AddMenus() {
 
   QMenu* Window = FindMenu("&Window");
   Window->addSeparator();
-  Add(Window, N_("Next window"), QKeySequence("Ctrl+Tab"), [this] { Nextwindow1Click(); });
+  Add(Window, N_("Next window"), QKeySequence("Ctrl+Tab"), [this] { Form.Windows().NextWindow(); });
   // The catalogue's items of the windows the shell runs.
   TWindowOpener& Windows = Form.Windows();
-  FHistoryAction = Windows.Action("History");
-  Windows.SetOwnOpening("History", [this](bool On) {
-    MenuWindowHistoryClick(On);
-    return true;
-  });
-  Windows.SetOwnOpening("Preferences", [this](bool) { return ShowPreferences(); });
-  Windows.SetOwnOpening("About", [this](bool) {
-    About1Click();
-    return true;
-  });
-  Windows.SetOwnOpening("WhatsNew", [this](bool) {
-    WhatsNew1Click();
-    return true;
-  });
+  Windows.SetHooks("History", {[this](TKromelWindow& W) {
+                                 if (auto* History = dynamic_cast<TKromelHistoryForm*>(&W))
+                                   History->OnStepChosen = [this] { Form.UndoCaptionChanged(); };
+                                 Form.Session().SessionSettings().Main.WindowHistory = true;
+                                 return true;
+                               },
+                               [this](TKromelWindow&, bool) {
+                                 Form.Session().SessionSettings().Main.WindowHistory = false;
+                               }});
+  FPreferences = std::make_unique<TPreferencesCommand>(Form);
+  Windows.SetHooks("About", {[this](TKromelWindow& W) {
+                               if (auto* About = dynamic_cast<TKromelAboutForm*>(&W)) About->SetText(AboutText());
+                               // Each About box shows the average since the previous one.
+                               Form.Session().CalcTimeTotal = 0;
+                               Form.Session().CalcCount = 0;
+                               return true;
+                             },
+                             nullptr});
+  Windows.SetHooks("WhatsNew", {[](TKromelWindow& W) {
+                                  if (auto* New = dynamic_cast<TKromelWhatsNewForm*>(&W)) {
+                                    New->Memo1->setUpdatesEnabled(false);
+                                    New->Memo1->setPlainText(QString::fromStdString(ReleaseNotesText()));
+                                    New->Memo1->setUpdatesEnabled(true);
+                                  }
+                                  return true;
+                                },
+                                nullptr});
 }
 
 void TMainFormShell::FillHistoryMenu(QMenu& Menu) {
@@ -158,53 +174,7 @@ bool TMainFormShell::GoToHistoryStep(int32_t Index) {
   return Done;
 }
 
-bool TMainFormShell::ShowPreferences() {
-  TKromelPreferencesForm Dialog(Form.Root(), &Form);
-  TPreferences& P = Form.Session().Preferences();
-  Dialog.FromPreferences(P);
-  // The language switches at once; Cancel puts the one before back.
-  const int32_t LanguageBefore = P.Language;
-  Dialog.OnLanguageChange = [this, &P](int32_t Item) {
-    P.Language = Item;
-    SwitchLanguage();
-  };
-  bool Ok = false;
-  if (RunPreferences) {
-    Dialog.show();
-    Ok = RunPreferences(Dialog);
-  } else {
-    Ok = Dialog.exec() == QDialog::Accepted;
-  }
-  Dialog.OnLanguageChange = nullptr;
-  if (!Ok) {
-    if (P.Language != LanguageBefore) {
-      P.Language = LanguageBefore;
-      SwitchLanguage();
-    }
-    return false;
-  }
-  TPreferences Before = P;
-  Before.Language = LanguageBefore;
-  Dialog.ToPreferences(P);
-  // OK stores them at once: a crash later keeps them.
-  Form.Root().SaveSettings();
-  const TPreferencesChange Change = Form.Root().PreferencesChanged(Before);
-  if (Change.Background) Form.ApplyPreviewBackground();
-  if (Change.Display) Form.Session().RefreshPreview();
-  if (Change.Language) SwitchLanguage();
-  if (P.BorderColorPlanes != Before.BorderColorPlanes) {
-    if (auto* AB = dynamic_cast<TABGridView*>(Form.PageView(TABGridPage::Id))) AB->RequestDistribution();
-    if (auto* CL = dynamic_cast<TCLGridView*>(Form.PageView(TCLGridPage::Id))) CL->RequestDistribution();
-  }
-  // Changed LibRaw settings reload a RAW image when asked to.
-  if (P.RawSettingsChanged) {
-    P.RawSettingsChanged = false;
-    TKromelSession& S = Form.Session();
-    if (P.LibrawReloadRaw && !S.ImageFileName.empty() && IsRawFileExtension(S.ImageFileName))
-      S.LoadPicture(S.ImageFileName, false, false, false);
-  }
-  return true;
-}
+bool TMainFormShell::ShowPreferences() { return Form.Windows().Open("Preferences"); }
 
 // ---------------------------------------------------------------- keyboard
 
@@ -451,49 +421,6 @@ std::string TMainFormShell::AboutText() const {
   return T;
 }
 
-void TMainFormShell::About1Click() {
-  TKromelAboutForm About(Form.Root(), &Form);
-  About.SetText(AboutText());
-  // Each About box shows the average since the previous one.
-  Form.Session().CalcTimeTotal = 0;
-  Form.Session().CalcCount = 0;
-  if (RunAbout)
-    RunAbout(About);
-  else
-    About.exec();
-}
-
-void TMainFormShell::WhatsNew1Click() {
-  TKromelWhatsNewForm WhatsNew(Form.Root(), &Form);
-  WhatsNew.Memo1->setUpdatesEnabled(false);
-  WhatsNew.Memo1->setPlainText(QString::fromStdString(ReleaseNotesText()));
-  WhatsNew.Memo1->setUpdatesEnabled(true);
-  if (RunWhatsNew)
-    RunWhatsNew(WhatsNew);
-  else
-    WhatsNew.exec();
-}
-
-void TMainFormShell::MenuWindowHistoryClick(bool Visible) {
-  if (FHistoryForm == nullptr) {
-    FHistoryForm = dynamic_cast<TKromelHistoryForm*>(Form.Windows().Form("History"));
-    if (FHistoryForm == nullptr) return;
-    FHistoryForm->OnStepChosen = [this] { Form.UndoCaptionChanged(); };
-    FHistoryForm->OnHidden = [this] {
-      const QSignalBlocker Block(FHistoryAction);
-      FHistoryAction->setChecked(false);
-      Form.Session().SessionSettings().Main.WindowHistory = false;
-    };
-  }
-  {
-    const QSignalBlocker Block(FHistoryAction);
-    FHistoryAction->setChecked(Visible);
-  }
-  FHistoryForm->setVisible(Visible);
-  Form.Session().SessionSettings().Main.WindowHistory = Visible;
-}
-
-void TMainFormShell::Nextwindow1Click() { Form.Windows().NextWindow(); }
 
 // ---------------------------------------------------------------- language and style
 

@@ -21,6 +21,8 @@ class QTimer;
 
 namespace kromel {
 
+class TPreferencesCommand;
+
 class TKromelAboutForm;
 class TKromelHistoryForm;
 class TKromelMainForm;
@@ -68,24 +70,12 @@ public:
 
   // ---- window commands
   std::string AboutText() const;
-  // Shows the About box modally; RunAbout replaces the modal run (tests).
-  // The calculation times start again from there.
-  void About1Click();
-  std::function<void(TKromelAboutForm&)> RunAbout;
-  // Shows What's New modally; RunWhatsNew replaces the modal run (tests).
-  void WhatsNew1Click();
-  std::function<void(TKromelWhatsNewForm&)> RunWhatsNew;
-  // The history window shown or hidden (Window > "History").
-  void MenuWindowHistoryClick(bool Visible);
-  TKromelHistoryForm* HistoryForm() const { return FHistoryForm; }
-  void Nextwindow1Click();
 
   // ---- history and preferences
   // Goes back (or forward) to history step Index of the current version.
   bool GoToHistoryStep(int32_t Index);
-  // Shows Preferences; RunPreferences replaces the modal run (tests).
+  // Shows Preferences modally; true when taken with OK.
   bool ShowPreferences();
-  std::function<bool(TKromelPreferencesForm&)> RunPreferences;
 
   // ---- language and style
   bool LanguageSwitched = false;
@@ -115,8 +105,8 @@ private:
   const QKeyEvent* FLastKey = nullptr;
   int FLastKeyType = 0;
   QPointer<QWidget> FLastReceiver;
-  QPointer<TKromelHistoryForm> FHistoryForm;
-  QAction* FHistoryAction = nullptr;
+  // Preferences' opening and closing.
+  std::unique_ptr<TPreferencesCommand> FPreferences;
 };
 
 }  // namespace kromel

@@ -674,13 +674,9 @@ void TMainFormWiring::RemovePickerGrid(TDotGridEditor& Editor) {
 // ---- analyzer
 
 void TMainFormWiring::ShowAnalyzer(bool Visible) {
-  if (FAnalyzerAction && FAnalyzerAction->isChecked() != Visible) {
-    const QSignalBlocker Block(FAnalyzerAction);
-    FAnalyzerAction->setChecked(Visible);
-  }
   // Showing computes the pictures (the window's show event); hiding stores
   // the switches.
-  FAnalyzer->setVisible(Visible);
+  FForm.Windows().Show("Analyzer", Visible);
 }
 
 void TMainFormWiring::AddColorSwatch(uint32_t Color, bool Global) {
@@ -928,11 +924,6 @@ void TMainFormWiring::BuildMenus() {
   FShowReferenceAction = Add(View, N_("Show Reference"), "=", [this](bool On) { ShowReference(On); });
   FShowReferenceAction->setCheckable(true);
   // The catalogue's item; the analyzer shows without taking the focus.
-  FAnalyzerAction = FForm.Windows().Action("Analyzer");
-  FForm.Windows().SetOwnOpening("Analyzer", [this](bool On) {
-    ShowAnalyzer(On);
-    return true;
-  });
   QMenu* Cms = AddTranslatedMenu(View, "Color Management");
   // The monitor profile in use, for reading only.
   QAction* Loaded = Cms->addAction(QString::fromStdString(_("Current profile loaded: ") + Colour.MonitorProfileName));

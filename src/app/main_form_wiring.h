@@ -182,7 +182,6 @@ private:
   std::vector<std::pair<int32_t, QAction*>> FToolActions;
   QAction* FMaskPickerAction = nullptr;
   QAction* FShowReferenceAction = nullptr;
-  QAction* FAnalyzerAction = nullptr;
   QAction* FSwatchesAction = nullptr;
   QAction* FStatisticsAction = nullptr;
   QAction* FSoftProofingAction = nullptr;

@@ -51,7 +51,10 @@ void TMainViewContext::ShowGradedOnly() {
   if (FForm.Commands().Compare()) FForm.Commands().SetCompare(false);
 }
 
-void TMainViewContext::OpenWindow(const std::string& Id) { FForm.Windows().Open(Id); }
+bool TMainViewContext::OpenWindow(const std::string& Id, const std::function<bool(TKromelWindow& Form)>& Prepare,
+                                  const std::function<void(TKromelWindow& Form, bool Accepted)>& Finish) {
+  return FForm.Windows().Open(Id, Prepare, Finish);
+}
 
 void TMainViewContext::SetChartHooks(TChartHooks Hooks) {
   FForm.Wiring().OnToolsSynced = std::move(Hooks.ToolsSynced);

@@ -26,7 +26,8 @@ class TMainViewContext : public TViewContext {
   void PlateColourUp() override;
   bool ShowsBefore() const override;
   void ShowGradedOnly() override;
-  void OpenWindow(const std::string& Id) override;
+  bool OpenWindow(const std::string& Id, const std::function<bool(TKromelWindow& Form)>& Prepare,
+                  const std::function<void(TKromelWindow& Form, bool Accepted)>& Finish) override;
   void SetChartHooks(TChartHooks Hooks) override;
 
  private:

@@ -18,6 +18,7 @@ class QWidget;
 namespace kromel {
 
 class TImageWithZoom;
+class TKromelWindow;
 class TPageView;
 class TSessionRoot;
 class TStyleGui;
@@ -74,8 +75,12 @@ class TViewContext {
   virtual void ShowGradedOnly() = 0;
 
   // ---- other windows
-  // Opens (shows and raises) the window of the window catalogue's row Id.
-  virtual void OpenWindow(const std::string& Id) = 0;
+  // Opens the window of the window catalogue's row Id (shown and raised, or
+  // run when modal). Prepare readies its form for this opening (false: it
+  // stays closed); Finish reads a modal form's answer. True when shown or
+  // accepted.
+  virtual bool OpenWindow(const std::string& Id, const std::function<bool(TKromelWindow& Form)>& Prepare = {},
+                          const std::function<void(TKromelWindow& Form, bool Accepted)>& Finish = {}) = 0;
   // The chart tool's answers to the window's commands.
   virtual void SetChartHooks(TChartHooks Hooks) = 0;
 };

@@ -224,19 +224,35 @@ bool TColorMatrixDialog::eventFilter(QObject* Watched, QEvent* Event) {
   return TKromelWindow::eventFilter(Watched, Event);
 }
 
+namespace {
+
+// The lists and edits of the last showing.
+std::array<TColorMatrixSide, 2>& LastColorMatrixSides() {
+  static std::array<TColorMatrixSide, 2> Sides;
+  return Sides;
+}
+
+}  // namespace
+
+void BeginColorMatrix(TSessionRoot& Root, TColorMatrixDialog& Dialog, bool FromMixer) {
+  Dialog.Model.Sides = LastColorMatrixSides();
+  ChannelMixerClear(Dialog.Model.StoredMatrix);
+  if (FromMixer && Root.Session != nullptr && Root.Session->Preset->ChannelMixer != nullptr)
+    Root.Session->Preset->ChannelMixer->GetMatrix(Dialog.Model.StoredMatrix);
+}
+
+bool EndColorMatrix(TSessionRoot& Root, TColorMatrixDialog& Dialog, bool Ok, TChannelMixerParams* Accepted) {
+  LastColorMatrixSides() = Dialog.Model.Sides;
+  return Ok && Root.Presets != nullptr && ApplyColorMatrix(*Root.Presets, Dialog.Model, Accepted);
+}
+
 bool RunColorMatrixDialog(TSessionRoot& Root, QWidget* Parent, bool FromMixer,
                           TChannelMixerParams* Accepted) {
   if (Root.Presets == nullptr || Root.Session == nullptr) return false;
-  // The lists and edits of the last showing come back.
-  static std::array<TColorMatrixSide, 2> Sides;
   TColorMatrixDialog Dialog(Root, Parent);
-  Dialog.Model.Sides = Sides;
-  ChannelMixerClear(Dialog.Model.StoredMatrix);
-  if (FromMixer && Root.Session->Preset->ChannelMixer != nullptr)
-    Root.Session->Preset->ChannelMixer->GetMatrix(Dialog.Model.StoredMatrix);
+  BeginColorMatrix(Root, Dialog, FromMixer);
   const bool Ok = Dialog.exec() == QDialog::Accepted;
-  Sides = Dialog.Model.Sides;
-  return Ok && ApplyColorMatrix(*Root.Presets, Dialog.Model, Accepted);
+  return EndColorMatrix(Root, Dialog, Ok, Accepted);
 }
 
 }  // namespace kromel

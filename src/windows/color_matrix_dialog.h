@@ -53,5 +53,10 @@ class TColorMatrixDialog : public TKromelWindow {
 // message (the preset unchanged).
 bool RunColorMatrixDialog(TSessionRoot& Root, QWidget* Parent, bool FromMixer,
                           TChannelMixerParams* Accepted = nullptr);
+// Its parts, for a dialog made elsewhere: the last showing's lists (and the
+// mixer's matrix when FromMixer); after the run, the lists kept and, for
+// OK, the matrix applied (true when the preset took it).
+void BeginColorMatrix(TSessionRoot& Root, TColorMatrixDialog& Dialog, bool FromMixer);
+bool EndColorMatrix(TSessionRoot& Root, TColorMatrixDialog& Dialog, bool Ok, TChannelMixerParams* Accepted);
 
 }  // namespace kromel

@@ -20,6 +20,7 @@
 #include "colour/colour_models.h"
 #include "platform/qt/qt_translate.h"
 #include "platform/translate.h"
+#include "audio/wave_record.h"
 #include "session/session_root.h"
 #include "windows/match_distribution_plot.h"
 
@@ -328,16 +329,12 @@ TColourMatchDialog::TColourMatchDialog(TSessionRoot& Root, TColourMatchView View
   for (TMatchPicture* P : {SourcePlot, ReferencePlot, SourceHuesPicture, ReferenceHuesPicture,
                            SourceHistogramPicture, ReferenceHistogramPicture})
     P->OnDoubleClick = [this, P](Qt::KeyboardModifiers Keys) {
-      Guard("MatchingSourceDistributionImageDblClick", [&] {
-        // Shift + Alt: the profile as a plot (Ctrl: the normalised saturation).
-        if ((Keys & Qt::ShiftModifier) && (Keys & Qt::AltModifier)) {
-          ShowMatchDistributionPlot(this->Root(), this, Model,
-                                    P == SourcePlot ? TMatchPlotControl::SourceDistribution : TMatchPlotControl::Other,
-                                    (Keys & Qt::ControlModifier) != 0);
-          return;
-        }
-        Act([&] { Model.ToggleShowMatchedSource(); });
-      });
+      if ((Keys & Qt::ShiftModifier) && (Keys & Qt::AltModifier)) {
+        Guard("MatchingSourceDistributionImageDblClick",
+              [&] { PlotDistribution(P == SourcePlot, (Keys & Qt::ControlModifier) != 0); });
+        return;
+      }
+      Guard("MatchingSourceDistributionImageDblClick", [&] { Act([&] { Model.ToggleShowMatchedSource(); }); });
     };
 
   // ---- keys: the dialog's shortcuts come before its controls'
@@ -369,6 +366,17 @@ TColourMatchDialog::~TColourMatchDialog() {
 }
 
 TColourMatchDialog* TColourMatchDialog::Current() { return OpenDialog; }
+
+void TColourMatchDialog::PlotDistribution(bool Source, bool Command) {
+  const TMatchPlotControl Control = Source ? TMatchPlotControl::SourceDistribution : TMatchPlotControl::Other;
+  if (!OnPlotWave) {
+    ShowMatchDistributionPlot(this->Root(), this, Model, Control, Command);
+    return;
+  }
+  // A copy of its own: the dialog's profiles stay as they are.
+  TMatchDistributionPlot Plot;
+  if (MakeMatchDistributionPlot(Model, Control, Command, Plot)) OnPlotWave(Plot.Wave, Plot.Caption);
+}
 
 void TColourMatchDialog::Act(const std::function<void()>& Fn) {
   QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -53,6 +53,8 @@ class TMatchPicture : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* Event) override;
 };
 
+struct TWave;
+
 class TColourMatchDialog : public TKromelWindow {
  public:
   TColourMatchDialog(TSessionRoot& Root, TColourMatchView View = {}, QWidget* Parent = nullptr);
@@ -93,6 +95,15 @@ class TColourMatchDialog : public TKromelWindow {
   // Prepares and runs the matching (FormShow); false, nothing changed,
   // when the images cannot be had.
   bool Begin();
+  // How the main window's preview follows the dialog (before Begin).
+  void SetView(TColourMatchView View) { FView = std::move(View); }
+  // Shows a distribution as a sound, modally (the waveform window; the
+  // wave is a copy, alive while it shows). Unset: the dialog shows it itself.
+  std::function<void(TWave& Wave, const char* Caption)> OnPlotWave;
+  // Shift + Alt double-click: the source's (Source) or the reference's
+  // highlights as a sound, the hue amounts or (Command) the normalised
+  // saturation; the dialog's own buffers stay as they are.
+  void PlotDistribution(bool Source, bool Command);
   // The widgets show the model's values and pictures.
   void ShowModel();
   // The user set control Number to Value (a gesture's end records it).

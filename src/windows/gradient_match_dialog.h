@@ -41,6 +41,8 @@ class TGradientMatchDialog : public TKromelWindow {
   // Checks, analyses and applies (FormShow); false, the check's message
   // shown and nothing changed, when the swatches do not allow it.
   bool Begin();
+  // How the main window's preview follows the dialog (before Begin).
+  void SetView(TColourMatchView View) { FView = std::move(View); }
   // The bars and the note show the model.
   void ShowModel();
   void SetCompare(bool On);

@@ -178,23 +178,44 @@ void TLutSmoothingDialog::done(int Result) {
   TKromelWindow::done(Result);
 }
 
+namespace {
+
+// The choices of the last showing.
+struct TSmoothingChoices {
+  int Method = 0, Iterations = 1;
+  bool ProtectNeutrals = false, ProtectBlacks = false;
+};
+TSmoothingChoices& LastSmoothingChoices() {
+  static TSmoothingChoices Choices;
+  return Choices;
+}
+
+}  // namespace
+
+bool BeginLutSmoothing(TLutSmoothingDialog& Dialog) {
+  const TSmoothingChoices& C = LastSmoothingChoices();
+  Dialog.MethodBox->setCurrentIndex(C.Method);
+  Dialog.IterationsBar->setValue(C.Iterations);
+  Dialog.ProtectNeutralsCheck->setChecked(C.ProtectNeutrals);
+  Dialog.ProtectBlacksCheck->setChecked(C.ProtectBlacks);
+  // The dialog shows at once; its first smoothing follows as a job.
+  return Dialog.Begin(true);
+}
+
+void EndLutSmoothing(const TLutSmoothingDialog& Dialog) {
+  TSmoothingChoices& C = LastSmoothingChoices();
+  C.Method = Dialog.MethodBox->currentIndex();
+  C.Iterations = Dialog.IterationsBar->value();
+  C.ProtectNeutrals = Dialog.ProtectNeutralsCheck->isChecked();
+  C.ProtectBlacks = Dialog.ProtectBlacksCheck->isChecked();
+}
+
 bool RunLutSmoothingDialog(TSessionRoot& Root, QWidget* Parent) {
   if (Root.Presets == nullptr) return false;
-  // The choices of the last showing come back.
-  static int Method = 0, Iterations = 1;
-  static bool ProtectNeutrals = false, ProtectBlacks = false;
   TLutSmoothingDialog Dialog(Root, Parent);
-  Dialog.MethodBox->setCurrentIndex(Method);
-  Dialog.IterationsBar->setValue(Iterations);
-  Dialog.ProtectNeutralsCheck->setChecked(ProtectNeutrals);
-  Dialog.ProtectBlacksCheck->setChecked(ProtectBlacks);
-  // The dialog shows at once; its first smoothing follows as a job.
-  if (!Dialog.Begin(true)) return false;
+  if (!BeginLutSmoothing(Dialog)) return false;
   const bool Accepted = Dialog.exec() == QDialog::Accepted;
-  Method = Dialog.MethodBox->currentIndex();
-  Iterations = Dialog.IterationsBar->value();
-  ProtectNeutrals = Dialog.ProtectNeutralsCheck->isChecked();
-  ProtectBlacks = Dialog.ProtectBlacksCheck->isChecked();
+  EndLutSmoothing(Dialog);
   return Accepted;
 }
 

@@ -66,5 +66,9 @@ class TLutSmoothingDialog : public TKromelWindow {
 // LUT"); false for Cancel (the LUT as it was) or an empty LUT (refused with
 // the message, no dialog).
 bool RunLutSmoothingDialog(TSessionRoot& Root, QWidget* Parent);
+// Its parts, for a dialog made elsewhere: the last showing's choices and the
+// first smoothing (false: refused, it does not show); the choices kept.
+bool BeginLutSmoothing(TLutSmoothingDialog& Dialog);
+void EndLutSmoothing(const TLutSmoothingDialog& Dialog);
 
 }  // namespace kromel

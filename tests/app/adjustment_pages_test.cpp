@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "app/window_opener.h"
+#include "windows/color_matrix_dialog.h"
 #include "app/pages/basic_corrections_view.h"
 #include "app/pages/channel_mixer_view.h"
 #include "app/pages/curves2d_view.h"
@@ -129,6 +131,20 @@ TEST_F(AdjustmentPages, MixerNumericEntryAppliesAnAnswerAndCancelChangesNothing)
   // The window connects the item to the colour matrix dialog; Shift starts
   // it from the grid's matrix.
   EXPECT_TRUE(View.OnCreateColorSpaceMatrix);
+  // It opens the catalogue's colour matrix row over the window; Cancel
+  // records nothing and the form goes with its run.
+  int32_t Runs = 0;
+  const int32_t Steps1 = Steps(*F);
+  F->Windows().RunModal = RunModalAs<TColorMatrixDialog>([&](TColorMatrixDialog& D) {
+    ++Runs;
+    EXPECT_EQ(D.parentWidget(), F.get());
+    return false;
+  });
+  EXPECT_FALSE(View.OnCreateColorSpaceMatrix(&View, true));
+  F->Windows().RunModal = nullptr;
+  EXPECT_EQ(Runs, 1);
+  EXPECT_EQ(Steps(*F), Steps1);
+  EXPECT_EQ(F->Windows().Made("ColourMatrix"), nullptr);
   bool Asked = false, FromGrid = false;
   View.OnCreateColorSpaceMatrix = [&](QWidget*, bool Base) {
     Asked = true;

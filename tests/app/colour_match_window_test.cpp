@@ -4,8 +4,16 @@
 // action MATCHDIALOG.
 #include <QApplication>
 #include <QKeySequence>
+#include <QTest>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "app/colour_match_shots.h"
+#include "app/window_opener.h"
+#include "audio/wave_record.h"
+#include "widgets/wave_form_viewer.h"
+#include "windows/wave_window.h"
 #include "engine/kromel_preset.h"
 #include "app/main_form_commands.h"
 #include "foundation/messages.h"
@@ -109,6 +117,62 @@ TEST_F(ColourMatchWindow, FrenchAndRussian) {
     F->Commands().MatchColorsToReference();
   }
   SwitchApplicationLanguage("EN");
+  F->Session().PresetUnmodified = true;
+}
+
+TEST_F(ColourMatchWindow, ShiftAltDoubleClickPlotsADistributionInTheWaveWindow) {
+  auto F = Open();
+  testing::LoadCoolReference(*F, Dir);
+  struct TPlot {
+    std::string Caption;
+    std::vector<float> Values;
+  };
+  std::vector<TPlot> Plots;
+  F->Windows().RunModal = RunModalAs<TWaveWindowForm>([&](TWaveWindowForm& W) {
+    const TWave* Wave = W.WaveFormViewer1->Wave();
+    TPlot P{W.windowTitle().toStdString(), {}};
+    if (Wave != nullptr && Wave->Mono.Data != nullptr)
+      P.Values.assign(Wave->Mono.Data, Wave->Mono.Data + Wave->Mono.Count);
+    Plots.push_back(std::move(P));
+    if (Plots.size() == 1) {
+      QApplication::processEvents();
+      testing::SaveScreenshot(W, "colour_match_window", "hue_amount_wave");
+    }
+    return true;
+  });
+  const auto Values = [](const TMatchSample& S) { return std::vector<float>(S.S.Data, S.S.Data + S.S.Count); };
+  std::vector<float> SourceHue, ReferenceHue, ReferenceSat;
+  bool Toggled = true;
+  testing::WhenShown<TColourMatchDialog>([&](TColourMatchDialog& D) {
+    SourceHue = Values(D.Model.SourceProfile.Highlights.HueAmount);
+    ReferenceHue = Values(D.Model.ReferenceProfile.Highlights.HueAmount);
+    ReferenceSat = Values(D.Model.ReferenceProfile.Highlights.Saturation);
+    const Qt::KeyboardModifiers ShiftAlt = Qt::ShiftModifier | Qt::AltModifier;
+    QTest::mouseDClick(D.SourcePlot, Qt::LeftButton, ShiftAlt);
+    QTest::mouseDClick(D.ReferenceHuesPicture, Qt::LeftButton, ShiftAlt | Qt::ControlModifier);
+    QTest::mouseDClick(D.ReferencePlot, Qt::LeftButton, ShiftAlt);
+    // The dialog's own buffers stay; the plain double-click's toggle did not run.
+    EXPECT_EQ(Values(D.Model.ReferenceProfile.Highlights.Saturation), ReferenceSat);
+    Toggled = D.Model.ShowMatchedSource;
+    D.CancelButton->click();
+  });
+  F->Commands().MatchColorsToReference();
+  F->Windows().RunModal = nullptr;
+  EXPECT_FALSE(Toggled);
+  ASSERT_EQ(Plots.size(), 3u);
+  EXPECT_EQ(Plots[0].Caption, "Hue amount distribution");
+  EXPECT_EQ(Plots[0].Values, SourceHue);
+  EXPECT_EQ(Plots[1].Caption, "Avg saturation distribution");
+  ASSERT_EQ(Plots[1].Values.size(), ReferenceSat.size());
+  float Largest = 0;
+  for (float V : ReferenceSat) Largest = std::max(Largest, std::fabs(V));
+  ASSERT_GT(Largest, 0.0f);
+  for (size_t I = 0; I < ReferenceSat.size(); ++I) EXPECT_FLOAT_EQ(Plots[1].Values[I], ReferenceSat[I] / Largest) << I;
+  EXPECT_EQ(Plots[2].Caption, "Hue amount distribution");
+  EXPECT_EQ(Plots[2].Values, ReferenceHue);
+  EXPECT_NE(SourceHue, ReferenceHue);
+  // Each plot's window went with its run.
+  EXPECT_EQ(F->Windows().Made("Wave"), nullptr);
   F->Session().PresetUnmodified = true;
 }
 

@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <filesystem>
 
+#include "app/window_opener.h"
 #include "app/main_form.h"
 #include "app/main_form_shell.h"
 #include "app/main_form_wiring.h"
@@ -92,10 +93,10 @@ protected:
   // Chooses Language (the Preferences' item) as a user does: Preferences,
   // the language list, OK.
   static void ChooseLanguage(TKromelMainForm& F, int Item) {
-    F.Shell().RunPreferences = [Item](TKromelPreferencesForm& D) {
+    F.Windows().RunModal = RunModalAs<TKromelPreferencesForm>([Item](TKromelPreferencesForm& D) {
       static_cast<QComboBox*>(D.Control("LanguageComboBox"))->setCurrentIndex(Item);
       return true;
-    };
+    });
     F.Shell().ShowPreferences();
   }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/window_opener.h"
 #include "app/lut_export_command.h"
 #include "app/main_form.h"
 #include "app/test_photo.h"
@@ -73,7 +74,8 @@ protected:
   // dialog and says OK or Cancel.
   bool Export(TKromelMainForm& F, const std::string& Name, std::function<bool(QDialog&)> Answer = {}) {
     Script.Answers.push_back(Dir.File(Name));
-    F.LutExport().RunDialog = std::move(Answer);
+    F.Windows().RunModal = nullptr;
+    if (Answer) F.Windows().RunModal = [Answer = std::move(Answer)](TKromelWindow& W) { return Answer(W); };
     return F.LutExport().Run();
   }
   static void Size(const std::string& File, int32_t& W, int32_t& H) {

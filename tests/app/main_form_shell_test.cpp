@@ -1,3 +1,4 @@
+#include "app/window_opener.h"
 #include "app/main_form_shell.h"
 
 #include <gtest/gtest.h>
@@ -370,7 +371,7 @@ TEST_F(MainFormShell, PreferencesEditTheSessionValues) {
   TPreferences& P = F->Session().Preferences();
   P.ConfirmExit = true;
   P.JPEGQuality = 2;
-  F->Shell().RunPreferences = [&](TKromelPreferencesForm& D) {
+  F->Windows().RunModal = RunModalAs<TKromelPreferencesForm>([&](TKromelPreferencesForm& D) {
     auto* Tabs = D.findChild<QTabWidget*>("PageControl1");
     EXPECT_EQ(Tabs->currentIndex(), 0);
     EXPECT_TRUE(static_cast<QCheckBox*>(D.Control("ConfirmExitCheckBox"))->isChecked());
@@ -379,7 +380,7 @@ TEST_F(MainFormShell, PreferencesEditTheSessionValues) {
     static_cast<QComboBox*>(D.Control("BackgroundColorComboBox"))->setCurrentIndex(6);
     static_cast<QComboBox*>(D.Control("LUTSizeComboBox"))->setCurrentText("33");
     return true;
-  };
+  });
   EXPECT_TRUE(F->Shell().ShowPreferences());
   EXPECT_FALSE(P.ConfirmExit);
   EXPECT_EQ(P.JPEGQuality, 3);
@@ -396,13 +397,13 @@ TEST_F(MainFormShell, PreferencesEditTheSessionValues) {
   }
   // Cancel keeps every value, whatever was changed in the window.
   const TPreferences Before = P;
-  F->Shell().RunPreferences = [](TKromelPreferencesForm& D) {
+  F->Windows().RunModal = RunModalAs<TKromelPreferencesForm>([](TKromelPreferencesForm& D) {
     static_cast<QCheckBox*>(D.Control("ConfirmExitCheckBox"))->setChecked(true);
     static_cast<QComboBox*>(D.Control("BackgroundColorComboBox"))->setCurrentIndex(1);
     static_cast<QComboBox*>(D.Control("LibrawDenoiseComboBox"))->setCurrentIndex(2);
     D.Control("SaveToDirectoryMethodRadioGroup")->findChildren<QAbstractButton*>().at(0)->click();
     return false;
-  };
+  });
   EXPECT_FALSE(F->Shell().ShowPreferences());
   auto Bytes = [](const TPreferences& X) {
     TSessionSettings S;
@@ -426,11 +427,11 @@ TEST_F(MainFormShell, PreferencesOkStoresAtOnceAndTheIntentTakesEffect) {
   TViewColourManagement& Colour = *F->Root().ViewColour;
   EXPECT_EQ(Colour.Intent, 0);
   const int32_t Builds = Colour.TransformBuilds;
-  F->Shell().RunPreferences = [](TKromelPreferencesForm& D) {
+  F->Windows().RunModal = RunModalAs<TKromelPreferencesForm>([](TKromelPreferencesForm& D) {
     static_cast<QComboBox*>(D.Control("CMSIntentComboBox"))->setCurrentIndex(2);
     D.Control("JPEGQualityRadioGroup")->findChildren<QAbstractButton*>().at(1)->click();
     return true;
-  };
+  });
   ASSERT_TRUE(F->Shell().ShowPreferences());
   EXPECT_EQ(Colour.Intent, 2);
   EXPECT_GT(Colour.TransformBuilds, Builds);
@@ -454,12 +455,12 @@ TEST_F(MainFormShell, PreferencesLanguageSwitchesAtOnceAndCancelPutsItBack) {
   auto F = Open();
   TPreferences& P = F->Session().Preferences();
   const int32_t Before = P.Language;
-  F->Shell().RunPreferences = [&](TKromelPreferencesForm& D) {
+  F->Windows().RunModal = RunModalAs<TKromelPreferencesForm>([&](TKromelPreferencesForm& D) {
     static_cast<QComboBox*>(D.Control("LanguageComboBox"))->setCurrentIndex(4);  // French
     EXPECT_EQ(CurrentLanguage(), "FR");
     EXPECT_EQ(D.windowTitle(), "Préférences");
     return false;
-  };
+  });
   EXPECT_FALSE(F->Shell().ShowPreferences());
   EXPECT_EQ(P.Language, Before);
   EXPECT_NE(CurrentLanguage(), "FR");
@@ -599,7 +600,7 @@ TEST_F(MainFormShell, AboutShowsVersionAndHistory) {
   const size_t Caps = T.find("\nLibRaw capabilities: ");
   ASSERT_NE(Caps, std::string::npos) << T;
   EXPECT_LT(T.find("This software uses LibRaw"), Caps);
-  F->Shell().Nextwindow1Click();  // only the main window: nothing breaks
+  F->Windows().NextWindow();  // only the main window: nothing breaks
   EXPECT_TRUE(F->isVisible());
 }
 

@@ -232,10 +232,10 @@ TEST_F(MainWindowStalls, DISABLED_ANewLutSizeInThePreferencesLeavesTheWindowAnsw
   auto F = OpenGraded(Photo, Dir.File("settings.xml"));
   for (const char* Size : {"96", "25"}) {
     SCOPED_TRACE(Size);
-    F->Shell().RunPreferences = [&](TKromelPreferencesForm& D) {
+    F->Windows().RunModal = RunModalAs<TKromelPreferencesForm>([&](TKromelPreferencesForm& D) {
       static_cast<QComboBox*>(D.Control("LUTSizeComboBox"))->setCurrentText(Size);
       return true;
-    };
+    });
     TStallWatchdog Watch;
     EXPECT_TRUE(F->Shell().ShowPreferences());
     Idle(*F);

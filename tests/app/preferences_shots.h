@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <string>
 
+#include "app/window_opener.h"
 #include "app/main_form.h"
 #include "app/main_form_shell.h"
 #include "app/window_fit.h"
@@ -57,7 +58,7 @@ inline void ShootPreferencesAndExportDialogs(TKromelMainForm& F, const std::stri
   for (const auto& L : Languages) {
     SwitchApplicationLanguage(L.Code);
     const std::string Tail = std::string("_") + L.Name + "_" + Suffix;
-    F.Shell().RunPreferences = [&](TKromelPreferencesForm& D) {
+    F.Windows().RunModal = RunModalAs<TKromelPreferencesForm>([&](TKromelPreferencesForm& D) {
       auto* Tabs = D.findChild<QTabWidget*>("PageControl1");
       // The warnings shown, so their room is seen too.
       static_cast<QCheckBox*>(D.Control("DontSavePresetsToLUTsCheckBox"))->setChecked(true);
@@ -67,7 +68,7 @@ inline void ShootPreferencesAndExportDialogs(TKromelMainForm& F, const std::stri
         Shoot(D, std::string("preferences_") + Pages[I] + Tail);
       }
       return false;
-    };
+    });
     F.Shell().ShowPreferences();
     {
       TKromelPNGSaveDialogForm D(F.Root(), &F);

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <string>
 
+#include "app/window_opener.h"
 #include "app/main_form.h"
 #include "app/main_form_display.h"
 #include "app/main_form_shell.h"
@@ -47,28 +48,27 @@ inline void ShootSmallWindows(TKromelMainForm& F, const std::string& Suffix) {
   SaveScreenshot(A, "small_windows", "analyzer_columns_" + Suffix);
   A.close();
 
-  TMainFormShell& Shell = F.Shell();
-  Shell.RunAbout = [&](TKromelAboutForm& About) {
+  F.Windows().RunModal = RunModalAs<TKromelAboutForm>([&](TKromelAboutForm& About) {
     About.show();
     QApplication::processEvents();
     SaveScreenshot(About, "small_windows", "about_" + Suffix);
-  };
-  Shell.About1Click();
-  Shell.RunWhatsNew = [&](TKromelWhatsNewForm& New) {
+  });
+  F.Windows().Open("About");
+  F.Windows().RunModal = RunModalAs<TKromelWhatsNewForm>([&](TKromelWhatsNewForm& New) {
     New.show();
     QApplication::processEvents();
     SaveScreenshot(New, "small_windows", "whats_new_" + Suffix);
-  };
-  Shell.WhatsNew1Click();
+  });
+  F.Windows().Open("WhatsNew");
   for (const float V : {0.6f, 0.4f})
     F.Presets().Apply(V > 0.5f ? "Raise exposure" : "Lower exposure", 1, [V](TKromelPreset& K) {
       K.Basic->Exposure->SetValue(V);
       return true;
     });
-  Shell.MenuWindowHistoryClick(true);
+  F.Windows().Show("History", true);
   QApplication::processEvents();
-  SaveScreenshot(*Shell.HistoryForm(), "small_windows", "history_" + Suffix);
-  Shell.MenuWindowHistoryClick(false);
+  SaveScreenshot(*dynamic_cast<TKromelHistoryForm*>(F.Windows().Made("History")), "small_windows", "history_" + Suffix);
+  F.Windows().Show("History", false);
 
   // A long job's progress over the window.
   {

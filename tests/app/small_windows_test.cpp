@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "app/window_opener.h"
 #include "app/small_windows_shots.h"
 #include "app/test_photo.h"
 #include "engine/kromel_preset.h"
@@ -27,16 +28,16 @@ TEST_F(SmallWindows, AboutShowsTheStatisticsSinceItWasLastShown) {
   auto F = Open();
   Settle(*F);
   std::vector<std::string> Texts;
-  F->Shell().RunAbout = [&](TKromelAboutForm& About) {
+  F->Windows().RunModal = RunModalAs<TKromelAboutForm>([&](TKromelAboutForm& About) {
     EXPECT_EQ(About.windowTitle(), "Kromel Pro");
     Texts.push_back(About.AboutLabel->text().toStdString());
     // A click anywhere closes it.
     About.show();
     testing::Click(About, QPoint(10, 10));
     EXPECT_FALSE(About.isVisible());
-  };
-  F->Shell().About1Click();
-  F->Shell().About1Click();
+  });
+  F->Windows().Open("About");
+  F->Windows().Open("About");
   ASSERT_EQ(Texts.size(), 2u);
   for (const char* Line : {"Version: 1.52", "Memory usage: ", "History size: ", "Average Matching calc time: ",
                            "Last Color Chart matching time: "})
@@ -51,7 +52,7 @@ TEST_F(SmallWindows, WhatsNewShowsTheNotesFromTheStart) {
   QAction* Item = MenuItemNamed(*F, "WhatsNew1");
   ASSERT_NE(Item, nullptr);
   bool Shown = false;
-  F->Shell().RunWhatsNew = [&](TKromelWhatsNewForm& New) {
+  F->Windows().RunModal = RunModalAs<TKromelWhatsNewForm>([&](TKromelWhatsNewForm& New) {
     Shown = true;
     EXPECT_EQ(New.windowTitle(), "What's New");
     const std::string Text = New.Memo1->toPlainText().toStdString();
@@ -62,7 +63,7 @@ TEST_F(SmallWindows, WhatsNewShowsTheNotesFromTheStart) {
     EXPECT_EQ(New.Memo1->y(), 0);
     New.CloseButton->click();
     EXPECT_FALSE(New.isVisible());
-  };
+  });
   Item->trigger();
   EXPECT_TRUE(Shown);
   EXPECT_NE(ReleaseNotesText().find("\r\n"), std::string::npos);
@@ -80,7 +81,7 @@ TEST_F(SmallWindows, HistoryListsTheStepsAndGoesToOne) {
       return true;
     }));
   Item->trigger();
-  TKromelHistoryForm* H = F->Shell().HistoryForm();
+  TKromelHistoryForm* H = dynamic_cast<TKromelHistoryForm*>(F->Windows().Made("History"));
   ASSERT_NE(H, nullptr);
   EXPECT_TRUE(H->isVisible());
   EXPECT_EQ(H->windowTitle(), "History");
@@ -109,7 +110,7 @@ TEST_F(SmallWindows, HistoryListsTheStepsAndGoesToOne) {
   testing::CloseWithoutPrompt(*F);
   F.reset();
   auto G = Open();
-  EXPECT_TRUE(WaitUntil([&] { return G->Shell().HistoryForm() != nullptr && G->Shell().HistoryForm()->isVisible(); }));
+  EXPECT_TRUE(WaitUntil([&] { return dynamic_cast<TKromelHistoryForm*>(G->Windows().Made("History")) != nullptr && dynamic_cast<TKromelHistoryForm*>(G->Windows().Made("History"))->isVisible(); }));
   EXPECT_TRUE(MenuItemNamed(*G, "MenuWindowHistory")->isChecked());
   testing::CloseWithoutPrompt(*G);
 }

@@ -1,12 +1,15 @@
 // The pages' views reach the window only through their view context: no
 // view casts its top-level widget or a parent to a window class, looks for
 // widgets through the top level, holds the top level aside or includes the
-// main window's headers.
+// main window's headers, and names none of the main window's classes
+// (whatever their names: they are read from its headers).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "foundation/files.h"
 
@@ -92,7 +95,46 @@ TEST(ViewContextGuard, TellsTheWaysPastTheContext) {
   for (const auto& Case : Cases) EXPECT_EQ(!ViewPastTheContext(Case.Line).empty(), Case.Banned) << Case.Line;
 }
 
+// The classes the main window's own headers (and Qt's main window) define:
+// the window, its parts, its side of the view context, its window opener.
+std::vector<std::string> MainWindowClasses() {
+  std::vector<std::string> Names = {"QMainWindow"};
+  const std::filesystem::path App = std::filesystem::path(KROMEL_SOURCE_DIR) / "app";
+  static const std::regex Class(R"(\b(class|struct)\s+(\w+)\s*(final\s*)?[:{])");
+  for (const auto& E : std::filesystem::directory_iterator(App)) {
+    const std::string Name = E.path().filename().string();
+    if (E.path().extension() != ".h" || Name == "view_context.h") continue;
+    std::string Text;
+    if (!LoadFileToString(E.path().string(), Text)) continue;
+    const std::string Code = ViewCodeOnly(Text);
+    for (auto It = std::sregex_iterator(Code.begin(), Code.end(), Class); It != std::sregex_iterator(); ++It)
+      Names.push_back((*It)[2].str());
+  }
+  return Names;
+}
+
+// The first class of Names that Text's code names, empty for none.
+std::string NamedClass(const std::string& Text, const std::vector<std::string>& Names) {
+  const std::string Code = ViewCodeOnly(Text);
+  for (const std::string& Name : Names)
+    if (std::regex_search(Code, std::regex("\\b" + Name + "\\b"))) return Name;
+  return {};
+}
+
+TEST(ViewContextGuard, TheMainWindowsClassesAreReadFromItsHeaders) {
+  const std::vector<std::string> Names = MainWindowClasses();
+  for (const char* Known : {"TKromelMainForm", "TMainFormWiring", "TMainFormCommands", "TMainFormShell",
+                            "TMainFormDisplay", "TMainViewContext", "TWindowOpener", "QMainWindow"})
+    EXPECT_NE(std::find(Names.begin(), Names.end(), Known), Names.end()) << Known;
+  // The context every view is given is not one of them.
+  EXPECT_EQ(std::find(Names.begin(), Names.end(), "TViewContext"), Names.end());
+  EXPECT_EQ(NamedClass("auto& W = static_cast<TMainFormWiring&>(X);", Names), "TMainFormWiring");
+  EXPECT_EQ(NamedClass("// TKromelMainForm once did this", Names), "");
+  EXPECT_EQ(NamedClass("TViewContext& FContext;", Names), "");
+}
+
 TEST(ViewContextGuard, NoViewReachesPastItsContext) {
+  const std::vector<std::string> MainClasses = MainWindowClasses();
   const std::filesystem::path Views = std::filesystem::path(KROMEL_SOURCE_DIR) / "app" / "pages";
   int32_t Read = 0;
   for (const auto& E : std::filesystem::recursive_directory_iterator(Views)) {
@@ -102,6 +144,7 @@ TEST(ViewContextGuard, NoViewReachesPastItsContext) {
     ASSERT_TRUE(LoadFileToString(E.path().string(), Text));
     ++Read;
     EXPECT_EQ(ViewPastTheContext(Text), "") << E.path();
+    EXPECT_EQ(NamedClass(Text, MainClasses), "") << E.path();
   }
   EXPECT_GT(Read, 10);
 }

@@ -1,4 +1,4 @@
-// A window added by one catalogue row and one form entry, both defined
+// A window added in one step (its catalogue row and its form), both defined
 // here: the main window's menu shows it with its key, its item opens it and
 // ticks while it shows, "Next window" reaches it and its placement is
 // stored under its own name. Nothing in src/ names it.
@@ -9,6 +9,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <filesystem>
+#include <regex>
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,15 +46,11 @@ class CatalogueWindow : public ::testing::Test {
   void SetUp() override {
     testing::EnsureQtApplication();
     DefaultHeadlessPrompt().Clear();
-    WindowCatalogue().push_back(CatalogueTestRow);
-    WindowFormRegistry()["TestWindow"] = [](TSessionRoot& Root, QWidget* Parent) -> TKromelWindow* {
+    AddWindow(CatalogueTestRow, [](TSessionRoot& Root, QWidget* Parent) -> TKromelWindow* {
       return new TCatalogueTestWindow(Root, Parent);
-    };
+    });
   }
-  void TearDown() override {
-    WindowCatalogue().pop_back();
-    WindowFormRegistry().erase("TestWindow");
-  }
+  void TearDown() override { RemoveWindow("TestWindow"); }
   testing::TTestTempDir Dir{"kromel_window_catalogue"};
 };
 
@@ -142,6 +142,141 @@ TEST_F(CatalogueWindow, ARowAndAFormMakeAWindowWithItsItemKeyPlacementAndTurn) {
   ASSERT_TRUE(LoadFileToString(Dir.File("settings.xml"), Stored));
   EXPECT_NE(Stored.find("TestWindowWindowWidth"), std::string::npos);
   testing::CloseWithoutPrompt(*F);
+}
+
+// What a main window shows of the catalogue: each menu item as
+// "name|text|key" (sorted) and the stored placements' names.
+struct TWindowsFace {
+  std::vector<std::string> Items;
+  std::vector<std::string> Placements;
+};
+
+TWindowsFace FaceOf(TKromelMainForm& F) {
+  TWindowsFace Face;
+  for (QAction* A : F.findChildren<QAction*>())
+    Face.Items.push_back(A->objectName().toStdString() + "|" + A->text().toStdString() + "|" +
+                         A->shortcut().toString().toStdString());
+  std::sort(Face.Items.begin(), Face.Items.end());
+  Face.Placements = WindowPlacementPrefixes();
+  return Face;
+}
+
+std::vector<std::string> Without(const std::vector<std::string>& A, const std::vector<std::string>& B) {
+  std::vector<std::string> Out;
+  std::set_difference(A.begin(), A.end(), B.begin(), B.end(), std::back_inserter(Out));
+  return Out;
+}
+
+TEST(CatalogueRow, ARowAddsItsOwnItemAndPlacementAndNothingElse) {
+  testing::EnsureQtApplication();
+  DefaultHeadlessPrompt().Clear();
+  testing::TTestTempDir Dir{"kromel_window_row"};
+  TWindowsFace Before;
+  {
+    auto F = testing::MakeMainForm(std::make_shared<TSettingsFile>(Dir.File("before.xml")));
+    Before = FaceOf(*F);
+    testing::CloseWithoutPrompt(*F);
+  }
+  // One step: the row and its form.
+  ASSERT_TRUE(AddWindow(CatalogueTestRow, [](TSessionRoot& Root, QWidget* Parent) -> TKromelWindow* {
+    return new TCatalogueTestWindow(Root, Parent);
+  }));
+  EXPECT_FALSE(AddWindow(CatalogueTestRow, nullptr)) << "an id is one row";
+  {
+    auto F = testing::MakeMainForm(std::make_shared<TSettingsFile>(Dir.File("after.xml")));
+    const TWindowsFace After = FaceOf(*F);
+    // Its item with its key is the one item more; no item went or changed.
+    EXPECT_EQ(Without(After.Items, Before.Items),
+              std::vector<std::string>{"MenuTestWindow|Test window|" +
+                                       QKeySequence("Ctrl+Alt+Shift+F12").toString().toStdString()});
+    EXPECT_EQ(Without(Before.Items, After.Items), std::vector<std::string>{});
+    // Its placement is the one name more, after the others in their order.
+    std::vector<std::string> Expected = Before.Placements;
+    Expected.push_back("TestWindow");
+    EXPECT_EQ(After.Placements, Expected);
+    // "Next window" turns from the main window to it and back, only with it
+    // shown.
+    F->show();
+    F->activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(F->isActiveWindow(), 5000);
+    F->Windows().NextWindow();
+    EXPECT_TRUE(F->isActiveWindow()) << "nothing else shown: the main window stays";
+    F->Windows().Action("TestWindow")->trigger();
+    QWidget* W = F->Windows().Made("TestWindow");
+    ASSERT_NE(W, nullptr);
+    F->activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(F->isActiveWindow(), 5000);
+    F->Windows().NextWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(W->isActiveWindow(), 5000);
+    F->Windows().NextWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(F->isActiveWindow(), 5000);
+    testing::CloseWithoutPrompt(*F);
+  }
+  RemoveWindow("TestWindow");
+  EXPECT_EQ(FindWindow("TestWindow"), nullptr);
+  EXPECT_EQ(WindowPlacementPrefixes(), Before.Placements);
+}
+
+// Text without // comments.
+std::string WithoutLineComments(const std::string& Text) {
+  return std::regex_replace(Text, std::regex(R"(//[^\n]*)"), "");
+}
+
+// The window forms: every class of windows/ built on the window base.
+std::vector<std::string> WindowFormClasses() {
+  std::vector<std::string> Names;
+  const std::filesystem::path Windows = std::filesystem::path(KROMEL_SOURCE_DIR) / "windows";
+  static const std::regex Form(R"(\bclass\s+(\w+)\s*(final\s*)?:\s*public\s+TKromelWindow\b)");
+  for (const auto& E : std::filesystem::directory_iterator(Windows)) {
+    if (E.path().extension() != ".h") continue;
+    std::string Text;
+    if (!LoadFileToString(E.path().string(), Text)) continue;
+    Text = WithoutLineComments(Text);
+    for (auto It = std::sregex_iterator(Text.begin(), Text.end(), Form); It != std::sregex_iterator(); ++It)
+      Names.push_back((*It)[1].str());
+  }
+  return Names;
+}
+
+// Where Code makes a form of class Name itself (new, or an object of its
+// own): the first such piece, empty for none.
+std::string MakesForm(const std::string& Code, const std::string& Name) {
+  const std::regex Made("\\bnew\\s+" + Name + "\\b|\\b" + Name + "\\s+\\w+\\s*[({]");
+  std::smatch M;
+  return std::regex_search(Code, M, Made) ? M.str() : std::string();
+}
+
+TEST(CatalogueRow, OnlyTheOpenerMakesAWindowAndEveryFormIsARow) {
+  const std::vector<std::string> Forms = WindowFormClasses();
+  ASSERT_GE(Forms.size(), 15u);
+  // The guard tells a form made from what names it only.
+  EXPECT_NE(MakesForm("auto* W = new TAnyWindow(Root, this);", "TAnyWindow"), "");
+  EXPECT_NE(MakesForm("TAnyWindow Dialog(Root, &Form);", "TAnyWindow"), "");
+  EXPECT_NE(MakesForm("TAnyWindow D{Root};", "TAnyWindow"), "");
+  EXPECT_EQ(MakesForm("auto* W = dynamic_cast<TAnyWindow*>(&Form);", "TAnyWindow"), "");
+  EXPECT_EQ(MakesForm("void Fill(TAnyWindow& D);", "TAnyWindow"), "");
+  // No part of app/ but the opener makes one.
+  const std::filesystem::path App = std::filesystem::path(KROMEL_SOURCE_DIR) / "app";
+  int32_t Read = 0;
+  for (const auto& E : std::filesystem::recursive_directory_iterator(App)) {
+    const std::string Ext = E.path().extension().string();
+    if ((Ext != ".cpp" && Ext != ".h") || E.path().stem() == "window_opener") continue;
+    std::string Text;
+    ASSERT_TRUE(LoadFileToString(E.path().string(), Text));
+    ++Read;
+    const std::string Code = WithoutLineComments(Text);
+    for (const std::string& Form : Forms) EXPECT_EQ(MakesForm(Code, Form), "") << E.path();
+  }
+  EXPECT_GT(Read, 20);
+  // Each form has its row's factory; each row's id has a form.
+  std::string Opener;
+  ASSERT_TRUE(LoadFileToString((App / "window_opener.cpp").string(), Opener));
+  for (const std::string& Form : Forms) EXPECT_NE(Opener.find(Form), std::string::npos) << Form;
+  for (const TWindowRow& Row : WindowCatalogue()) {
+    const auto It = WindowFormRegistry().find(Row.Id);
+    EXPECT_TRUE(It != WindowFormRegistry().end() && It->second) << Row.Id;
+  }
+  for (const auto& [Id, Make] : WindowFormRegistry()) EXPECT_NE(FindWindow(Id), nullptr) << Id;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 
+#include "app/window_opener.h"
 #include "app/colour_match_shots.h"
 #include "app/test_photo.h"
 #include "app/english_left.h"
@@ -185,21 +186,21 @@ inline void CheckSmallWindowsInEachLanguage(TKromelMainForm& F, const std::strin
   const std::string Suite = "window_languages";
   TMainFormShell& Shell = F.Shell();
   CheckInEachLanguage(Suite, "about", Suffix, [&](const auto& Look) {
-    Shell.RunAbout = [&](TKromelAboutForm& About) {
+    F.Windows().RunModal = RunModalAs<TKromelAboutForm>([&](TKromelAboutForm& About) {
       About.show();
       Look(About);
-    };
-    Shell.About1Click();
+    });
+    F.Windows().Open("About");
   },
   // The licence notices stay as their licences word them.
   {"FreeImage is used under the FIPL", "FreeImage version ", "This software uses LibRaw under LGPL license",
    "LibRaw capabilities: "});
   CheckInEachLanguage(Suite, "whats_new", Suffix, [&](const auto& Look) {
-    Shell.RunWhatsNew = [&](TKromelWhatsNewForm& New) {
+    F.Windows().RunModal = RunModalAs<TKromelWhatsNewForm>([&](TKromelWhatsNewForm& New) {
       New.show();
       Look(New);
-    };
-    Shell.WhatsNew1Click();
+    });
+    F.Windows().Open("WhatsNew");
   });
   for (const float V : {0.6f, 0.4f})
     F.Presets().Apply(V > 0.5f ? "Raise exposure" : "Lower exposure", 1, [V](TKromelPreset& K) {
@@ -207,9 +208,9 @@ inline void CheckSmallWindowsInEachLanguage(TKromelMainForm& F, const std::strin
       return true;
     });
   CheckInEachLanguage(Suite, "history", Suffix, [&](const auto& Look) {
-    Shell.MenuWindowHistoryClick(true);
-    Look(*Shell.HistoryForm());
-    Shell.MenuWindowHistoryClick(false);
+    F.Windows().Show("History", true);
+    Look(*dynamic_cast<TKromelHistoryForm*>(F.Windows().Made("History")));
+    F.Windows().Show("History", false);
   });
   CheckAnalyzerInEachLanguage(F, "analyzer", Suffix);
   CheckInEachLanguage(Suite, "progress", Suffix, [&](const auto& Look) {

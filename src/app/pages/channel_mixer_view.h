@@ -16,10 +16,11 @@ class QMenu;
 namespace kromel {
 
 class TSessionRoot;
+class TViewContext;
 
 class TChannelMixerView : public TPageView {
  public:
-  TChannelMixerView(TChannelMixerPage& Model, QWidget* Parent);
+  TChannelMixerView(TChannelMixerPage& Model, TViewContext& Context, QWidget* Parent);
   void Retranslate() override;
   void AddMenus(QMenuBar* Bar) override;
 
@@ -29,8 +30,9 @@ class TChannelMixerView : public TPageView {
   // Numeric entry of output row Row through AskText.
   void EnterRow(int32_t Row);
   TAskText AskText = AskRGBValues;
-  // The colour matrix dialog over Parent (Base: it starts from the grid's
-  // matrix); it records its own step. Set by the main window.
+  // The colour matrix dialog (Base: it starts from the grid's matrix),
+  // opened through the context; it records its own step. True when the
+  // preset took the matrix.
   std::function<bool(QWidget* Parent, bool Base)> OnCreateColorSpaceMatrix;
   // Runs "Create color space transform matrix..." (Base: on the grid's
   // matrix, the Shift variant).

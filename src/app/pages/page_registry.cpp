@@ -4,6 +4,7 @@
 #include "app/pages/curves2d_view.h"
 #include "app/pages/curves_view.h"
 #include "app/pages/channel_mixer_view.h"
+#include "app/pages/chart_panel_view.h"
 #include "app/pages/cl_grid_view.h"
 #include "app/pages/mask_view.h"
 #include "app/pages/page_view.h"
@@ -28,8 +29,8 @@ TPageView* Curves2DView(TPageModel& Model, const TPageRow&, TViewContext&, QWidg
   return new TCurves2DView(static_cast<TCurves2DPage&>(Model), Parent);
 }
 
-TPageView* ChannelMixerView(TPageModel& Model, const TPageRow&, TViewContext&, QWidget* Parent) {
-  return new TChannelMixerView(dynamic_cast<TChannelMixerPage&>(Model), Parent);
+TPageView* ChannelMixerView(TPageModel& Model, const TPageRow&, TViewContext& Context, QWidget* Parent) {
+  return new TChannelMixerView(dynamic_cast<TChannelMixerPage&>(Model), Context, Parent);
 }
 
 TPageView* VolumeView(TPageModel& Model, const TPageRow&, TViewContext&, QWidget* Parent) {
@@ -58,6 +59,13 @@ TPageView* MakePageView(TPageModel& Model, const TPageRow& Row, TViewContext& Co
   const auto It = Views.find(Row.Id);
   if (It == Views.end() || !It->second) return new TCaptionPageView(Model, Row.Caption, Parent);
   return It->second(Model, Row, Context, Parent);
+}
+
+std::vector<TViewToolRow>& ViewToolCatalogue() {
+  static std::vector<TViewToolRow> Tools = {
+      {"ColourChart", [](TViewContext& Context, QObject* Parent) -> QObject* { return new TChartTool(Context, Parent); }},
+  };
+  return Tools;
 }
 
 }  // namespace kromel

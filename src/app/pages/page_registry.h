@@ -5,9 +5,11 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "session/pages/page_catalogue.h"
 
+class QObject;
 class QWidget;
 
 namespace kromel {
@@ -23,5 +25,14 @@ using TPageViewFactory =
 std::map<TPageId, TPageViewFactory>& PageViewRegistry();
 // The view of Row's page over Model, a child of Parent.
 TPageView* MakePageView(TPageModel& Model, const TPageRow& Row, TViewContext& Context, QWidget* Parent);
+
+// The tools of the main window beside its pages (the colour chart tool):
+// each made once over the view context, owned by Parent.
+struct TViewToolRow {
+  const char* Id;
+  std::function<QObject*(TViewContext& Context, QObject* Parent)> Make;
+};
+// Tests may add a tool before a window is made.
+std::vector<TViewToolRow>& ViewToolCatalogue();
 
 }  // namespace kromel
