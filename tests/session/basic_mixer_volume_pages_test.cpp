@@ -586,8 +586,11 @@ TEST_F(MixerVolumePages, MakeLuminanceCurveBringsTheMeanLightnessBack) {
   ASSERT_TRUE(SaveImage32ToFile(I, Path));
   ASSERT_TRUE(S().LoadPicture(Path, true, false, true));
   const float Plain = MeanLightnessOf(S());
-  // A mild grade and a strong one: the curve brings the mean back within 1 %.
-  for (const char* Volumes : {"R: 45 G: 40 B: 30", "R: 70 G: 60 B: 60"}) {
+  // Grades that lighten and one that darkens, mild to strong: the curve,
+  // measured in the working model's lightness it acts on and corrected by
+  // its own measured result, brings the mean back within 0.5 %.
+  for (const char* Volumes :
+       {"R: 45 G: 40 B: 30", "R: 70 G: 60 B: 60", "R: 90 G: 80 B: 70", "R: 20 G: 20 B: 20"}) {
     SCOPED_TRACE(Volumes);
     P().ResetToDefaultPreset(false);
     ASSERT_TRUE(Volume().SetFromText(Volumes));
@@ -596,7 +599,7 @@ TEST_F(MixerVolumePages, MakeLuminanceCurveBringsTheMeanLightnessBack) {
     ASSERT_TRUE(Volume().MakeLuminanceCurve());
     EXPECT_EQ(LastStep(), "Make Luminance curve");
     EXPECT_TRUE(Switch(4));
-    EXPECT_NEAR(MeanLightnessOf(S()), Plain, 0.01f * Plain);
+    EXPECT_NEAR(MeanLightnessOf(S()), Plain, 0.005f * Plain);
   }
 }
 
