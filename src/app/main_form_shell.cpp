@@ -184,8 +184,8 @@ bool TMainFormShell::ShowPreferences() {
   TPreferences Before = P;
   Before.Language = LanguageBefore;
   Dialog.ToPreferences(P);
-  // OK stores them at once: a crash later keeps them.
-  Form.Root().SaveSettings();
+  // OK stores them at once, off this thread: a crash later keeps them.
+  Form.Root().SaveSettingsAside();
   const TPreferencesChange Change = Form.Root().PreferencesChanged(Before);
   if (Change.Background) Form.ApplyPreviewBackground();
   if (Change.Display) Form.Session().RefreshPreview();
