@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "colour/contrast_clip.h"
 #include "engine/kromel_preset.h"
@@ -64,8 +65,9 @@ void SamplePixels(const TImage32& Source, TImage32& Sample) {
 }
 
 // The sample through the stage 3 of a calculation made now, binned by the
-// lightness before. False when no stage came out.
-bool Measure(TKromelSession& S, const TImage32& Sample, TBins& Bins) {
+// lightness before (worked out at the first pass into Before, kept for the
+// later ones). False when no stage came out.
+bool Measure(TKromelSession& S, const TImage32& Sample, std::vector<float>& Before, TBins& Bins) {
   Bins = {};
   S.InvalidateLutStages(3);
   T3DLut Result;
@@ -78,8 +80,12 @@ bool Measure(TKromelSession& S, const TImage32& Sample, TBins& Bins) {
   // The curve maps the model's lightness: measured in it, not in Lab.
   const TColorModelPreferences& Settings = Stage->ColorModelPreferences;
   const TModelLightness Lightness{WorkingForward(Settings), HueTwistOf(Settings)};
+  if (Before.size() != size_t(Sample.Size)) {
+    Before.resize(size_t(Sample.Size));
+    for (int64_t I = 0; I < Sample.Size; ++I) Before[size_t(I)] = Lightness(Sample.Pixels[I].BGRA);
+  }
   for (int64_t I = 0; I < Sample.Size; ++I) {
-    const float LBefore = Lightness(Sample.Pixels[I].BGRA), LAfter = Lightness(After.Pixels[I].BGRA);
+    const float LBefore = Before[size_t(I)], LAfter = Lightness(After.Pixels[I].BGRA);
     const int32_t Bin = std::clamp(int32_t(std::nearbyint(16 * LBefore / 100)), 0, 15);
     Bins.Before[Bin] += LBefore;
     Bins.After[Bin] += LAfter;
@@ -117,8 +123,9 @@ bool MakeLuminanceCurveFromGrade(TSessionPresets& Presets) {
     SamplePixels(Source, Sample);
     // The adjustments without the old compensation, calculated now.
     Luminance.ResetDiagonal(2);
+    std::vector<float> Before;
     TBins Graded;
-    Measure(S, Sample, Graded);
+    Measure(S, Sample, Before, Graded);
     // Bin K gathers the lightness around K / 16 of full scale: its dot sits
     // there (at K / 15 the ratios land on the wrong tones, up to a bin off),
     // at the bin's mean ratio.
@@ -140,7 +147,7 @@ bool MakeLuminanceCurveFromGrade(TSessionPresets& Presets) {
     // there (and the same downwards).
     for (int32_t Pass = 0; Pass < RefinePasses; ++Pass) {
       TBins Made;
-      if (!Measure(S, Sample, Made)) break;
+      if (!Measure(S, Sample, Before, Made)) break;
       for (int32_t K = 1; K < 16; ++K)
         if (Graded.Count[K] > 0 && Made.Count[K] > 0)
           X[K] += (Made.Before[K] - Made.After[K]) / double(Made.Count[K]) / 100;
