@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "colour/contrast_clip.h"
+#include "colour/rgb_lab_xyz.h"
 #include "engine/kromel_preset.h"
 #include "engine/lut_procedures.h"
 #include "engine/model_curves.h"
@@ -42,10 +43,17 @@ struct TModelLightness {
   }
 };
 
-// Per bin of the source's lightness: the mean lightness before and after
-// stage 3, and the mean ratio of after to before.
+// Lab's lightness, the one the eye is shown.
+float SeenLightness(const TBGRAPixel32& P) {
+  float L, A, B;
+  RGBtoLABSingle(P.R / 255.0f, P.G / 255.0f, P.B / 255.0f, L, A, B);
+  return std::isfinite(L) ? L : 0.0f;
+}
+
+// Per bin of the source's model lightness: the mean ratio of the model's
+// lightness after stage 3 to before, and the sums of Lab's before and after.
 struct TBins {
-  double Before[16] = {}, After[16] = {}, Ratio[16] = {};
+  double Ratio[16] = {}, SeenBefore[16] = {}, SeenAfter[16] = {};
   int64_t Count[16] = {};
 };
 
@@ -65,8 +73,8 @@ void SamplePixels(const TImage32& Source, TImage32& Sample) {
 }
 
 // The sample through the stage 3 of a calculation made now, binned by the
-// lightness before (worked out at the first pass into Before, kept for the
-// later ones). False when no stage came out.
+// model's lightness before (worked out at the first pass into Before with
+// Lab's, kept for the later ones). False when no stage came out.
 bool Measure(TKromelSession& S, const TImage32& Sample, std::vector<float>& Before, TBins& Bins) {
   Bins = {};
   S.InvalidateLutStages(3);
@@ -80,16 +88,19 @@ bool Measure(TKromelSession& S, const TImage32& Sample, std::vector<float>& Befo
   // The curve maps the model's lightness: measured in it, not in Lab.
   const TColorModelPreferences& Settings = Stage->ColorModelPreferences;
   const TModelLightness Lightness{WorkingForward(Settings), HueTwistOf(Settings)};
-  if (Before.size() != size_t(Sample.Size)) {
-    Before.resize(size_t(Sample.Size));
-    for (int64_t I = 0; I < Sample.Size; ++I) Before[size_t(I)] = Lightness(Sample.Pixels[I].BGRA);
+  if (Before.size() != 2 * size_t(Sample.Size)) {
+    Before.resize(2 * size_t(Sample.Size));
+    for (int64_t I = 0; I < Sample.Size; ++I) {
+      Before[2 * size_t(I)] = Lightness(Sample.Pixels[I].BGRA);
+      Before[2 * size_t(I) + 1] = SeenLightness(Sample.Pixels[I].BGRA);
+    }
   }
   for (int64_t I = 0; I < Sample.Size; ++I) {
-    const float LBefore = Before[size_t(I)], LAfter = Lightness(After.Pixels[I].BGRA);
+    const float LBefore = Before[2 * size_t(I)], LAfter = Lightness(After.Pixels[I].BGRA);
     const int32_t Bin = std::clamp(int32_t(std::nearbyint(16 * LBefore / 100)), 0, 15);
-    Bins.Before[Bin] += LBefore;
-    Bins.After[Bin] += LAfter;
     Bins.Ratio[Bin] += LAfter / std::max(LBefore, 1.0f);
+    Bins.SeenBefore[Bin] += Before[2 * size_t(I) + 1];
+    Bins.SeenAfter[Bin] += SeenLightness(After.Pixels[I].BGRA);
     Bins.Count[Bin] += 1;
   }
   return true;
@@ -142,15 +153,17 @@ bool MakeLuminanceCurveFromGrade(TSessionPresets& Presets) {
     if (TRadioGroupControl* SatLum = S.Controls.FindGroup("SatLumRadioGroup"))
       SatLum->SetButtonSwitchState(0, true);
     Luminance.CopyFrom(&Curve);
-    // The curve's result, measured: a bin left darker than it was moves its
-    // dot's source side the other way by as much, which lifts the inverse
-    // there (and the same downwards).
+    // The curve's result, measured in the lightness the eye is shown: a bin
+    // left darker than it was moves its dot's source side the other way by
+    // as much, which lifts the inverse there (and the same downwards). The
+    // models whose lightness is not Lab's (RGBW's is the smallest channel)
+    // and the hand-over's bends are taken up so.
     for (int32_t Pass = 0; Pass < RefinePasses; ++Pass) {
       TBins Made;
       if (!Measure(S, Sample, Before, Made)) break;
       for (int32_t K = 1; K < 16; ++K)
         if (Graded.Count[K] > 0 && Made.Count[K] > 0)
-          X[K] += (Made.Before[K] - Made.After[K]) / double(Made.Count[K]) / 100;
+          X[K] += (Made.SeenBefore[K] - Made.SeenAfter[K]) / double(Made.Count[K]) / 100;
       MakeCurve(X, Y, Graded.Count, Curve);
       Luminance.CopyFrom(&Curve);
     }

@@ -9,9 +9,9 @@ class TSessionPresets;
 // The adjustments through stage 3 are calculated without the old curve; the
 // ratio of the working model's lightness after to before, in 16 bins of the
 // image's lightness, becomes the smoothed luminance curve, switched on with
-// the curves page. The curve's own result is then measured and its dots
-// moved by what each bin missed, a few times. False when the preset has no
-// luminance curve.
+// the curves page. The curve's own result is then measured in Lab's
+// lightness and its dots moved by what each bin missed, a few times. False
+// when the preset has no luminance curve.
 bool MakeLuminanceCurveFromGrade(TSessionPresets& Presets);
 
 }  // namespace kromel
