@@ -53,8 +53,8 @@ void TPreferencesCommand::Closed(TKromelPreferencesForm& Dialog, bool Ok) {
   TPreferences Before = P;
   Before.Language = LanguageBefore;
   Dialog.ToPreferences(P);
-  // OK stores them at once: a crash later keeps them.
-  FForm.Root().SaveSettings();
+  // OK stores them at once, off this thread: a crash later keeps them.
+  FForm.Root().SaveSettingsAside();
   const TPreferencesChange Change = FForm.Root().PreferencesChanged(Before);
   if (Change.Background) FForm.ApplyPreviewBackground();
   if (Change.Display) FForm.Session().RefreshPreview();

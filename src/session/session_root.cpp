@@ -99,6 +99,33 @@ void TSessionRoot::Close() {
 
 void TSessionRoot::SaveSettings() { SaveSessionSettings(Settings, SettingsFile); }
 
+void TSessionRoot::SaveSettingsAside() {
+  // A copy taken here, with the recent lists as the session holds them
+  // now, is written on the job's thread: nothing it reads moves meanwhile.
+  auto Copy = std::make_shared<TSessionSettings>();
+  Copy->Preferences = Settings.Preferences;
+  Copy->Main = Settings.Main;
+  Copy->Placements = Settings.Placements;
+  Copy->ProgramVersion = Settings.ProgramVersion;
+  Copy->ProgramPath = Settings.ProgramPath;
+  auto From = Settings.Recent.All();
+  auto To = Copy->Recent.All();
+  for (size_t I = 0; I < From.size(); ++I) CopyRecent(*From[I].first, *To[I].first);
+  if (Session) {
+    CopyRecent(Session->RecentImages, Copy->Recent.Images);
+    CopyRecent(Session->RecentPresets, Copy->Recent.Presets);
+    CopyRecent(Session->RecentSwatches, Copy->Recent.ColorSwatches);
+    CopyRecent(Session->RecentExternalLuts, Copy->Recent.LUTs);
+  }
+  if (!SettingsFile) SettingsFile = TSettingsFile::ForUser();
+  std::shared_ptr<TSettingsFile> File = SettingsFile;
+  const auto Save = [Copy, File] { SaveSessionSettings(*Copy, File); };
+  if (Session)
+    Session->RunShortJob(Save);
+  else
+    Save();
+}
+
 void TSessionRoot::AddSelectorPages() { AddCataloguePages(*Pages); }
 
 TPreferencesChange TSessionRoot::PreferencesChanged(const TPreferences& Before) {

@@ -87,6 +87,9 @@ class TSessionRoot {
   void Close();
   // Writes Settings to the store.
   void SaveSettings();
+  // The same from a copy, written on a short job of the session (the
+  // window paints meanwhile); the recent lists are the session's own.
+  void SaveSettingsAside();
   // The preferences were changed from Before: the working LUT size and the
   // display's CMS intent follow; the answer names what the window shows
   // differently.

@@ -76,6 +76,12 @@ bool AlphaMarqueeEdit(TSessionPresets& Presets, TImage64& Target, int32_t X1, in
                       int32_t Y2, bool Alt, bool Add) {
   if (Target.IsEmpty()) return false;
   TKromelSession& S = Presets.Session;
+  // The running job works on the image and its result would take the
+  // edit's place: refused, and said so.
+  if (S.JobRunning()) {
+    Presets.ShowPopupNotification(_("Please wait: a calculation is running"));
+    return false;
+  }
   const bool Done = Presets.Apply(_("Alpha channel marquee selection"), TSessionPresets::NoInvalidation,
                                       [&](TKromelPreset&) {
                                         TKromelSession::TRendererBlockGuard Block(S);
@@ -90,6 +96,10 @@ bool AlphaMarqueeEdit(TSessionPresets& Presets, TImage64& Target, int32_t X1, in
 bool VariableBlurEdit(TSessionPresets& Presets) {
   TKromelSession& S = Presets.Session;
   if (S.Image.IsEmpty()) return false;
+  if (S.JobRunning()) {
+    Presets.ShowPopupNotification(_("Please wait: a calculation is running"));
+    return false;
+  }
   const bool Done = Presets.Apply(_("Variable blur"), TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
     TKromelSession::TRendererBlockGuard Block(S);
     ProcessVariableBlur(S.Image, 5000, 2000, 300, 0);

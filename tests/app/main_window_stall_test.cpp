@@ -226,22 +226,25 @@ TEST_F(MainWindowStalls, CompilingTheLargestLutIntoTheExternalLutLeavesTheWindow
 }
 
 // Preferences OK with a new working LUT size: every stage LUT is made anew
-// at that size and the grading calculated again. Off: at 96 it still stalls
-// for 15-50 ms, over 50 ms now and then on a heavily loaded machine.
-TEST_F(MainWindowStalls, DISABLED_ANewLutSizeInThePreferencesLeavesTheWindowAnswering) {
+// at that size off the main thread, the settings are stored on a short job
+// and the grading calculated again. Watched from OK on: the dialog is built
+// and shown before.
+TEST_F(MainWindowStalls, ANewLutSizeInThePreferencesLeavesTheWindowAnswering) {
   auto F = OpenGraded(Photo, Dir.File("settings.xml"));
   for (const char* Size : {"96", "25"}) {
     SCOPED_TRACE(Size);
+    std::unique_ptr<TStallWatchdog> Watch;
     F->Windows().RunModal = RunModalAs<TKromelPreferencesForm>([&](TKromelPreferencesForm& D) {
       static_cast<QComboBox*>(D.Control("LUTSizeComboBox"))->setCurrentText(Size);
+      Watch = std::make_unique<TStallWatchdog>();
       return true;
     });
-    TStallWatchdog Watch;
     EXPECT_TRUE(F->Shell().ShowPreferences());
     Idle(*F);
-    Watch.Stop();
-    EXPECT_TRUE(Watch.Stalls().empty()) << Watch.Report();
-    EXPECT_GT(Watch.Pings(), 0);
+    ASSERT_NE(Watch, nullptr);
+    Watch->Stop();
+    EXPECT_TRUE(Watch->Stalls().empty()) << Watch->Report();
+    EXPECT_GT(Watch->Pings(), 0);
     EXPECT_EQ(F->Session().LutSize(), std::atoi(Size));
     EXPECT_TRUE(Sink.Messages().empty()) << Sink.Messages().front();
   }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "colour/channel_mixer.h"
+#include "colour/colour_models.h"
 #include "colour/log_gamma.h"
 #include "colour/rgb_lab_xyz.h"
 #include "engine/channel_mixer_unit.h"
@@ -587,18 +588,28 @@ TEST_F(MixerVolumePages, MakeLuminanceCurveBringsTheMeanLightnessBack) {
   ASSERT_TRUE(SaveImage32ToFile(I, Path));
   ASSERT_TRUE(S().LoadPicture(Path, true, false, true));
   const float Plain = MeanLightnessOf(S());
-  // A mild grade and a strong one: the curve brings the mean back within 1 %.
-  for (const char* Volumes : {"R: 45 G: 40 B: 30", "R: 70 G: 60 B: 60"}) {
-    SCOPED_TRACE(Volumes);
-    P().ResetToDefaultPreset(false);
-    ASSERT_TRUE(Volume().SetFromText(Volumes));
-    const float Graded = MeanLightnessOf(S());
-    ASSERT_GT(std::fabs(Graded - Plain), 0.03f * Plain);
-    ASSERT_TRUE(Volume().MakeLuminanceCurve());
-    EXPECT_EQ(LastStep(), "Make Luminance curve");
-    EXPECT_TRUE(Switch(4));
-    EXPECT_NEAR(MeanLightnessOf(S()), Plain, 0.01f * Plain);
-  }
+  // Grades that lighten and one that darkens, mild to strong, in every
+  // working model: the curve, placed in the model's lightness it acts on and
+  // corrected by its own result as Lab measures it, brings the mean back
+  // within 0.5 %. CMYK's and RGBW's lightness is the largest or smallest
+  // channel, which the curve moves far from as Lab does: there the mean
+  // comes back by three quarters of the change at least.
+  for (int32_t Model = 0; Model < ColorModelCount; ++Model)
+    for (const char* Volumes :
+         {"R: 45 G: 40 B: 30", "R: 70 G: 60 B: 60", "R: 90 G: 80 B: 70", "R: 20 G: 20 B: 20"}) {
+      SCOPED_TRACE(std::string(Volumes) + " in model " + std::to_string(Model));
+      P().ResetToDefaultPreset(false);
+      S().Preset->ColorModel->SetValue(Model);
+      ASSERT_TRUE(Volume().SetFromText(Volumes));
+      const float Graded = MeanLightnessOf(S());
+      ASSERT_GT(std::fabs(Graded - Plain), 0.03f * Plain);
+      ASSERT_TRUE(Volume().MakeLuminanceCurve());
+      EXPECT_EQ(LastStep(), "Make Luminance curve");
+      EXPECT_TRUE(Switch(4));
+      const bool ChannelLightness = Model == cmCMYK || Model == cmRGBW;
+      EXPECT_NEAR(MeanLightnessOf(S()), Plain,
+                  ChannelLightness ? 0.25f * std::fabs(Graded - Plain) : 0.005f * Plain);
+    }
 }
 
 // ---------------------------------------------------------------- step names

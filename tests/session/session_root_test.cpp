@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "session_test_support.h"
 
@@ -62,6 +64,34 @@ TEST_F(SessionTest, ChangedPreferencesResizeTheLutAndNameWhatTheWindowRedoes) {
   EXPECT_NE(Root.Session->LutSize(), 9);
   EXPECT_TRUE(C.Background);
   EXPECT_FALSE(C.Language);
+  Root.Close();
+}
+
+// Preferences OK stores the settings from a copy on a short job, so the
+// window paints meanwhile; the recent lists written are the session's own.
+TEST_F(SessionTest, SettingsSavedAsideGoOnAShortJobFromACopy) {
+  TSessionRoot Root;
+  Root.SettingsFile = std::make_shared<TSettingsFile>(File("settings.xml"));
+  Root.LoadSettings(true);
+  Root.Build();
+  TKromelSession& S = *Root.Session;
+  Root.Settings.Preferences.JPEGQuality = 1;
+  S.RecentImages.Add(File("seen.png"));
+  int32_t ShortJobs = 0;
+  S.WaitForShortJob = [&](const std::function<bool()>& Done) {
+    ++ShortJobs;
+    // Meanwhile the window may change its own record: the copy is written.
+    Root.Settings.Preferences.JPEGQuality = 2;
+    while (!Done()) std::this_thread::yield();
+  };
+  Root.SaveSettingsAside();
+  S.WaitForShortJob = nullptr;
+  EXPECT_EQ(ShortJobs, 1);
+  TSessionSettings Stored;
+  LoadSessionSettings(Stored, false, std::make_shared<TSettingsFile>(File("settings.xml")));
+  EXPECT_EQ(Stored.Preferences.JPEGQuality, 1);
+  ASSERT_EQ(Stored.Recent.Images.Names.GetCount(), 1);
+  EXPECT_EQ(Stored.Recent.Images.Names.Get(0), File("seen.png"));
   Root.Close();
 }
 

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
+
+#include "platform/main_thread.h"
 #include "session/pages/ab_grid_page.h"
 #include "session/pages/cl_grid_page.h"
 #include "session/pages/curves2d_page.h"
 #include "session/pages/curves_page.h"
 #include "session/pages/mask_page.h"
 #include "session/session_core.h"
+#include "session/session_presets.h"
+#include "session_test_support.h"
 
 namespace kromel {
 namespace {
@@ -51,6 +57,47 @@ TEST(WindowCommands, UpdateHistogramsRedrawsThePageShown) {
   TDistributionDirtyFlags D;
   MarkPageBackgroundStale(D, TPageId::Window);
   EXPECT_FALSE(D.ABDistributionDirty || D.SignalPathDirty);
+}
+
+class WindowCommandsSession : public session_test::SessionWithPresets {};
+
+// An alpha marquee or a variable blur made while a job runs (the window
+// serving its events meanwhile) would edit what the job's result replaces:
+// refused, with its message, the image and the history as they were; after
+// the job it edits the image as ever.
+TEST_F(WindowCommandsSession, TheAlphaMarqueeWhileAJobRunsIsRefusedAndSaidSo) {
+  S.Image = session_test::PhotoLike(40, 30);
+  const struct {
+    const char* Name;
+    std::function<bool()> Edit;
+  } Cases[] = {
+      {"marquee", [&] { return AlphaMarqueeEdit(P, S.Image, 5, 5, 20, 20, false, false); }},
+      {"variable blur", [&] { return VariableBlurEdit(P); }},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const int32_t Steps = P.CurrentUndoList().Count();
+    TImage64 Before;
+    Before.Copy(S.Image);
+    P.PopupText.clear();
+    bool Refused = false;
+    S.WaitForJob = [&](const std::function<bool()>& Done) {
+      EXPECT_TRUE(S.JobRunning());
+      Refused = !C.Edit();
+      DrainMainThreadCallsUntil(Done);
+    };
+    EXPECT_TRUE(S.RunJob([] {}));
+    S.WaitForJob = nullptr;
+    EXPECT_TRUE(Refused);
+    EXPECT_EQ(P.PopupText, "Please wait: a calculation is running");
+    EXPECT_EQ(P.CurrentUndoList().Count(), Steps);
+    EXPECT_EQ(0, std::memcmp(S.Image.Pixels, Before.Pixels, size_t(S.Image.Size) * sizeof(S.Image.Pixels[0])));
+    // No job: the edit goes through.
+    P.PopupText.clear();
+    EXPECT_TRUE(C.Edit());
+    EXPECT_NE(0, std::memcmp(S.Image.Pixels, Before.Pixels, size_t(S.Image.Size) * sizeof(S.Image.Pixels[0])));
+    EXPECT_TRUE(P.PopupText.empty());
+  }
 }
 
 }  // namespace
