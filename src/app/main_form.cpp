@@ -1,5 +1,7 @@
 #include "app/main_form.h"
 
+#include "app/online_menu.h"
+
 #include <algorithm>
 #include "windows/control_persistence.h"
 #include "widgets/guarded.h"
@@ -174,6 +176,8 @@ TKromelMainForm::TKromelMainForm(TSessionRoot& Root, QWidget* Parent) : QMainWin
   for (TPageView* Page : FPageViews) Page->AddMenus(menuBar());
   AddExternalLutMenus(menuBar(), FRoot, this);
   new TChartTool(*FViewContext, this);
+  FOnline = std::make_unique<TOnlineCommands>(FRoot);
+  AddOnlineMenus(*this, *FOnline);
   AddHostMenus(*this);
   KeepQuitLast(menuBar());
   if (auto* Mixer = dynamic_cast<TChannelMixerView*>(PageView(TPageId::ChannelMixer)))
@@ -190,6 +194,7 @@ TKromelMainForm::TKromelMainForm(TSessionRoot& Root, QWidget* Parent) : QMainWin
 TKromelMainForm::~TKromelMainForm() {
   delete FShell;
   FShell = nullptr;
+  FOnline.reset();
   Guarded("FormDestroy", [&] {
     FRoot.Close();
     RestoreStoredPreferences();
@@ -704,6 +709,8 @@ void TKromelMainForm::closeEvent(QCloseEvent* Event) {
     FSession->SessionSettings().Placements[0] = PlacementOf(*this);
     StoreToolsWidth();
     FWiring->StoreViewSettings();
+    FOnline->SendUsageStatistics();
+    FOnline->Shutdown();
     FRoot.Close();
     RestoreStoredPreferences();
     FRoot.SaveSettings();

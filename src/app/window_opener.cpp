@@ -9,6 +9,7 @@
 #include "windows/analyzer_window.h"
 #include "windows/batch_window.h"
 #include "windows/lut_manager_window.h"
+#include "windows/lut_submit_dialog.h"
 #include "windows/preferences_form.h"
 #include "windows/small_windows.h"
 #include "windows/wave_window.h"
@@ -30,7 +31,7 @@ std::map<std::string, TWindowFormFactory>& WindowFormRegistry() {
       {"LookManager", Made<TLutManagerWindow>()},
       {"Batch", Made<TBatchWindow>()},              {"Preferences", Made<TKromelPreferencesForm>()},
       {"About", Made<TKromelAboutForm>()},          {"WhatsNew", Made<TKromelWhatsNewForm>()},
-      {"Wave", Made<TWaveWindowForm>()},
+      {"Wave", Made<TWaveWindowForm>()},            {"LutSubmit", Made<TLutSubmitDialog>()},
   };
   return Forms;
 }
