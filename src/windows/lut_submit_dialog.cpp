@@ -93,6 +93,7 @@ TLutSubmitDialog::TLutSubmitDialog(TSessionRoot& Root, QWidget* Parent)
   TermsConditionsLabel->setObjectName("TermsConditionsLabel");
   TermsConditionsLabel->setFlat(true);
   TermsConditionsLabel->setCursor(Qt::PointingHandCursor);
+  TermsConditionsLabel->setStyleSheet("color: palette(link); text-decoration: underline; text-align: left;");
   SetTranslatedText(TermsConditionsLabel, N_("Click here to read terms and conditions"));
 
   OkButton = new QPushButton(this);
@@ -108,6 +109,8 @@ TLutSubmitDialog::TLutSubmitDialog(TSessionRoot& Root, QWidget* Parent)
   Buttons->addWidget(CancelButton);
 
   auto* Main = new QVBoxLayout(this);
+  // Never smaller than its texts, in any language.
+  Main->setSizeConstraint(QLayout::SetMinimumSize);
   Main->addLayout(Form);
   Main->addWidget(TermsAgreementCheckBox);
   Main->addWidget(TermsConditionsLabel, 0, Qt::AlignLeft);
@@ -117,13 +120,15 @@ TLutSubmitDialog::TLutSubmitDialog(TSessionRoot& Root, QWidget* Parent)
                  [this](const QString& Text) {
                    Model.LutNameChanged(S(Text));
                    if (LutShortNameEdit->text() != Q(Model.ShortName)) {
-                     // The edit's change signal comes while the model updates.
+                     // The program's change, not the user's.
+                     FFollowing = true;
                      LutShortNameEdit->setText(Q(Model.ShortName));
+                     FFollowing = false;
                    }
                  });
   ConnectGuarded(LutShortNameEdit, &QLineEdit::textChanged, "TKromelLutSubmitDlg.LutShortNameEditChange",
                  [this](const QString& Text) {
-                   if (!Model.Updating()) Model.ShortNameChanged(S(Text));
+                   if (!FFollowing) Model.ShortNameChanged(S(Text));
                  });
   ConnectGuarded(TermsAgreementCheckBox, &QCheckBox::toggled, "TKromelLutSubmitDlg.TermsAgreementCheckBoxClick",
                  [this](bool On) {

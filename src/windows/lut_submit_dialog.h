@@ -51,6 +51,8 @@ class TLutSubmitDialog : public TKromelWindow {
 
  private:
   void ShowModel();
+  // The short name edit is being set to follow the LUT name.
+  bool FFollowing = false;
 };
 
 }  // namespace kromel
