@@ -174,6 +174,8 @@ bool TOnlineCommands::UploadLut() {
   Temp.Names = {PrivateTempFile("kromel-upload", ".krs"), PrivateTempFile("kromel-upload", ".luc")};
   const std::string& LutFile = Temp.Names[0];
   const std::string& PresetFile = Temp.Names[1];
+  // The LUT of the grade as it is now, not the one last published.
+  S->UpdateImage(false, true);
   T3DLut Lut;
   if (LutFile.empty() || PresetFile.empty() || !S->CopyMainLut(Lut) ||
       !WriteKrsFile(LutFile, Lut, Model.LutName, false) || !FRoot.Presets->SavePresetToFile(PresetFile, false)) {
