@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTimer>
 #include <filesystem>
 #include <set>
 
@@ -33,6 +34,7 @@
 #include "support/temp_dir.h"
 #include "windows/lut_submit_dialog.h"
 #include "windows/online/online_test_support.h"
+#include "windows/progress_dialog.h"
 
 namespace kromel {
 namespace {
@@ -394,6 +396,39 @@ TEST_F(OnlineCommands, MobileImageLoadsFromAPrivateFileThatGoes) {
   EXPECT_EQ(Messages(), (std::vector<std::string>{
                             "You need to enter your personal account password to use this function."}));
   EXPECT_TRUE(L->Requests().empty());
+  testing::CloseWithoutPrompt(*F);
+}
+
+TEST_F(OnlineCommands, AStalledLibraryLeavesTheWindowAnsweringAndCancelEndsTheCommand) {
+  KROMEL_NEED_LIBRARY(L);
+  auto F = Open();
+  UseLibrary(*F, *L);
+  L->SetBehaviour({{"mobileimage.php", {{"action", "stall"}}}});
+  auto* Progress = dynamic_cast<TProgressDialog*>(F->Session().Progress);
+  ASSERT_NE(Progress, nullptr);
+  const std::set<std::string> Before = TempFilesOf("kromel-mobile-");
+  // While the request hangs the window serves its events; once the
+  // progress dialog shows, Cancel is pressed.
+  int Served = 0;
+  bool Cancelled = false;
+  QTimer Watch;
+  QObject::connect(&Watch, &QTimer::timeout, [&] {
+    ++Served;
+    if (!Cancelled && Progress->isVisible()) {
+      Cancelled = true;
+      Progress->CancelButton()->click();
+    }
+  });
+  Watch.start(5);
+  const std::string Image = F->Session().ImageFileName;
+  EXPECT_FALSE(F->Online().ImportMobileImage());
+  Watch.stop();
+  EXPECT_TRUE(Cancelled);
+  EXPECT_GT(Served, 1);
+  EXPECT_EQ(F->Session().ImageFileName, Image);
+  EXPECT_EQ(F->Presets().PopupText, "");
+  EXPECT_EQ(TempFilesOf("kromel-mobile-"), Before);
+  L->SetBehaviour(nlohmann::json::object());
   testing::CloseWithoutPrompt(*F);
 }
 
