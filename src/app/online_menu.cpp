@@ -19,11 +19,14 @@
 #include "foundation/files.h"
 #include "foundation/paths.h"
 #include "lut/lut.h"
+#include "lut/lut_statistics.h"
 #include "lut/lut_chunks.h"
 #include "platform/folders.h"
 #include "platform/message_sink.h"
 #include "platform/process_runner.h"
 #include "platform/translate.h"
+#include "session/export_jobs.h"
+#include "session/job_progress.h"
 #include "session/session_plugin.h"
 #include "session/session_presets.h"
 #include "session/session_root.h"
@@ -174,11 +177,20 @@ bool TOnlineCommands::UploadLut() {
   Temp.Names = {PrivateTempFile("kromel-upload", ".krs"), PrivateTempFile("kromel-upload", ".luc")};
   const std::string& LutFile = Temp.Names[0];
   const std::string& PresetFile = Temp.Names[1];
-  // The LUT of the grade as it is now, not the one last published.
-  S->UpdateImage(false, true);
-  T3DLut Lut;
-  if (LutFile.empty() || PresetFile.empty() || !S->CopyMainLut(Lut) ||
-      !WriteKrsFile(LutFile, Lut, Model.LutName, false) || !FRoot.Presets->SavePresetToFile(PresetFile, false)) {
+  // The LUT of the grade as it is now, compiled as an export is.
+  TLutCompileInput In;
+  bool Written = false;
+  if (!LutFile.empty() && !PresetFile.empty() && S->PrepareLutCompile(S->GetExportLutSize(), true, In)) {
+    const std::string Name = Model.LutName;
+    S->RunJob([&] {
+      TJobScope Scope(S->Progress, _("Uploading the LUT to the online library"));
+      const std::unique_ptr<T3DLUTWithStatistics> Lut = CompileLutFrom(In, Scope, 0, 1);
+      Written = Lut != nullptr && !Scope.Cancelled() && WriteKrsFile(LutFile, *Lut, Name, false);
+      Scope.Succeed(Written);
+    });
+    if (S->Progress != nullptr && S->Progress->Cancelled()) return false;
+  }
+  if (!Written || !FRoot.Presets->SavePresetToFile(PresetFile, false)) {
     PlatformShowMessage(_("The LUT and its preset could not be written for the upload."));
     return false;
   }

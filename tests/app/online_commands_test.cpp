@@ -26,6 +26,7 @@
 #include "foundation/files.h"
 #include "lut/lut.h"
 #include "lut/lut_chunks.h"
+#include "lut/lut_statistics.h"
 #include "platform/folders.h"
 #include "platform/main_thread.h"
 #include "platform/message_sink.h"
@@ -227,10 +228,10 @@ TEST_F(OnlineCommands, UploadSendsTheProgramsOwnExportsAndRemovesThem) {
   EXPECT_EQ(R[1].Path, "/lutsubmit.php");
   const std::string& Body = R[1].Body;
   // The bytes of the program's own writers for the same LUT and preset.
-  T3DLut Lut;
-  ASSERT_TRUE(F->Session().CopyMainLut(Lut));
+  const auto Lut = F->Session().CompileLut(F->Session().GetExportLutSize(), true);
+  ASSERT_NE(Lut, nullptr);
   const std::string LutFile = Dir.File("own.krs"), PresetFile = Dir.File("own.luc");
-  ASSERT_TRUE(WriteKrsFile(LutFile, Lut, "Warm evening grade 2024", false));
+  ASSERT_TRUE(WriteKrsFile(LutFile, *Lut, "Warm evening grade 2024", false));
   ASSERT_TRUE(F->Presets().SavePresetToFile(PresetFile, false));
   std::string LutBytes, PresetBytes;
   ASSERT_TRUE(LoadFileToString(LutFile, LutBytes));
