@@ -5,6 +5,7 @@
 
 #include "app/main_form.h"
 #include "app/menu_bar.h"
+#include "app/online_menu.h"
 #include "platform/message_sink.h"
 #include "session/session_host_apps.h"
 #include "session/session_plugin.h"
@@ -38,8 +39,8 @@ void AddHostMenus(TKromelMainForm& Form) {
       ->setObjectName("Send3DLUTtoPhotoshop1");
   AddMenuAction(File, N_("Send 3DLUT to Photoshop with custom name"), QKeySequence("Ctrl+Alt+P"), &Form, Send)
       ->setObjectName("Send3DLUTtoPhotoshop2");
-  AddMenuAction(File, N_("Import image from Kromel mobile"), {}, &Form, [] {
-    PlatformShowMessage(HostNotAvailableText("Kromel mobile"));
+  AddMenuAction(File, N_("Import image from Kromel mobile"), {}, &Form, [&Form] {
+    Form.Online().ImportMobileImage();
   })->setObjectName("ImportimagefromKromelmobile1");
   QAction* Diagnostics = AddMenuAction(File, N_("Photoshop diagnostics..."), {}, &Form, [] {
     PlatformShowMessage(HostNotAvailableText("Adobe Photoshop"));

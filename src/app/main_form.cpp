@@ -1,5 +1,7 @@
 #include "app/main_form.h"
 
+#include "app/online_menu.h"
+
 #include <algorithm>
 #include "session/pages/channel_mixer_page.h"
 #include "windows/control_persistence.h"
@@ -173,6 +175,8 @@ TKromelMainForm::TKromelMainForm(TSessionRoot& Root, QWidget* Parent) : QMainWin
   AddExternalLutMenus(menuBar(), FRoot, this, *FWindows);
   for (const TViewToolRow& Tool : ViewToolCatalogue())
     if (Tool.Make) Tool.Make(*FViewContext, this);
+  FOnline = std::make_unique<TOnlineCommands>(FRoot);
+  AddOnlineMenus(*this, *FOnline);
   AddHostMenus(*this);
   KeepQuitLast(menuBar());
   setAcceptDrops(true);
@@ -185,6 +189,7 @@ TKromelMainForm::TKromelMainForm(TSessionRoot& Root, QWidget* Parent) : QMainWin
 TKromelMainForm::~TKromelMainForm() {
   delete FShell;
   FShell = nullptr;
+  FOnline.reset();
   Guarded("FormDestroy", [&] {
     FRoot.Close();
     RestoreStoredPreferences();
@@ -699,6 +704,8 @@ void TKromelMainForm::closeEvent(QCloseEvent* Event) {
     FSession->SessionSettings().Placements[0] = PlacementOf(*this);
     StoreToolsWidth();
     FWiring->StoreViewSettings();
+    FOnline->SendUsageStatistics();
+    FOnline->Shutdown();
     FRoot.Close();
     RestoreStoredPreferences();
     FRoot.SaveSettings();

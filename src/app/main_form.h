@@ -31,6 +31,7 @@ class TMainFormWiring;
 class TMainFormCommands;
 class TLutExportCommand;
 class TWindowOpener;
+class TOnlineCommands;
 struct TLutExportOptions;
 
 class TKromelMainForm : public QMainWindow, public TSessionView, public TPresetRefreshView {
@@ -93,6 +94,8 @@ public:
   TMainFormCommands& Commands() { return *FCommands; }
   // The window catalogue's windows: menus, forms, opening, the cycle.
   TWindowOpener& Windows() { return *FWindows; }
+  // The online commands and the program's HTTPS requests.
+  TOnlineCommands& Online() { return *FOnline; }
   // "Export 3DLUT...": the save dialog, the options, the export.
   TLutExportCommand& LutExport() { return *FLutExport; }
   // The View menu's item of a view mode.
@@ -155,6 +158,7 @@ private:
   TMainFormShell* FShell = nullptr;
   TMainFormCommands* FCommands = nullptr;  // a child QObject
   TWindowOpener* FWindows = nullptr;       // a child QObject
+  std::unique_ptr<TOnlineCommands> FOnline;
   QStackedWidget* FPages = nullptr;
   QButtonGroup* FPageButtons = nullptr;
   std::vector<QCheckBox*> FPageSwitches;  // null for a page without one

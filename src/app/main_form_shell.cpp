@@ -1,4 +1,5 @@
 #include "app/main_form_shell.h"
+#include "app/online_menu.h"
 #include "session/pages/ab_grid_page.h"
 #include "session/pages/cl_grid_page.h"
 #include "widgets/guarded.h"
@@ -373,22 +374,10 @@ bool TMainFormShell::UpdateCheckDue() const {
 
 void TMainFormShell::CheckForUpdate() {
   if (!UpdateCheckDue()) return;
-  // No HTTP client yet: the request ("checkupdate.php") is not sent and
-  // nothing is stored, so a later program asks again.
-  if (DebugLogEnabled()) DebugLogAdd("KRMF.CheckForUpdate: no HTTP client, check skipped", 0);
+  Form.Online().CheckForUpdate();
 }
 
-void TMainFormShell::UpdateCheckReply(const std::string& Text) {
-  try {
-    const TUpdateReply R = ParseUpdateReply(Text);
-    if (R.NewVersion)
-      PlatformShowMessage(_("New version of Kromel is available!") + "\n" +
-                          _("Please visit our web site to download it."));
-    if (R.StoreCheckTime) Form.Session().SessionSettings().Main.LastUpdateCheck = NowLocal();
-  } catch (...) {
-    // A reply that cannot be read is no reply.
-  }
-}
+void TMainFormShell::UpdateCheckReply(const std::string& Text) { Form.Online().UpdateCheckReply(Text); }
 
 // ---------------------------------------------------------------- window commands
 

@@ -15,6 +15,7 @@
 #include "windows/lut_smoothing_dialog.h"
 #include "windows/colour_match_dialog.h"
 #include "windows/lut_manager_window.h"
+#include "windows/lut_submit_dialog.h"
 #include "windows/preferences_form.h"
 #include "windows/small_windows.h"
 #include "windows/gradient_match_dialog.h"
@@ -50,6 +51,7 @@ std::map<std::string, TWindowFormFactory>& WindowFormRegistry() {
        [](TSessionRoot& Root, QWidget* Parent) -> TKromelWindow* { return new TColourMatchDialog(Root, {}, Parent); }},
       {"GradientMatch",
        [](TSessionRoot& Root, QWidget* Parent) -> TKromelWindow* { return new TGradientMatchDialog(Root, {}, Parent); }},
+      {"LutSubmit", Made<TLutSubmitDialog>()},
   };
   return Forms;
 }

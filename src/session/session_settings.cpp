@@ -57,6 +57,7 @@ const TPreferenceValue PreferenceValues[] = {
     {"CustomPhotoshopPath", &TPreferences::CustomPhotoshopPath},
     {"InputICCForCaptureOne", &TPreferences::InputICCForCaptureOne},
     {"PersonalAccountEmail", &TPreferences::PersonalAccountEmail},
+    {"PersonalAccountAuthor", &TPreferences::PersonalAccountAuthor},
     {"DCPApplyHueSat", &TPreferences::DCPApplyHueSat},
     {"OpenCLEnable", &TPreferences::OpenCLEnable},
     {"LibrawHighlights", &TPreferences::LibrawHighlights},

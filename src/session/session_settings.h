@@ -47,7 +47,8 @@ struct TPreferences {
   int32_t Language = -1;
   bool LoadLUTPresets = true;
   std::string FavoriteLUTFolder;
-  bool AllowStatistics = true;
+  // Off until the user allows it: nothing is sent while off.
+  bool AllowStatistics = false;
   bool AddPlusSymbolToImageFilenames = true;
   std::string FavoriteLUTFolder2;
   int32_t MacPhotoshop = 3;
@@ -55,6 +56,8 @@ struct TPreferences {
   bool InputICCForCaptureOne = true;
   // The online library account's e-mail.
   std::string PersonalAccountEmail;
+  // The account holder's name, shown and sent with an upload.
+  std::string PersonalAccountAuthor;
   // Kept in memory for the run only; never written to the settings file.
   std::string PersonalAccountPassword;
   bool DCPApplyHueSat = true;

@@ -147,6 +147,8 @@ const std::vector<TPreferenceControl>& Table() {
       {1, 1, K::Edit, "PersonalAccountEmailEdit", N_("Personal account e-mail"), &P::PersonalAccountEmail},
       {1, 1, K::Password, "PersonalAccountPasswordEdit", N_("Personal account password"),
        &P::PersonalAccountPassword},
+      {1, 1, K::Edit, "PersonalAccountAuthorEdit", N_("Author name"), &P::PersonalAccountAuthor},
+      {1, 1, K::Edit, "OnlineLibraryUrlEdit", N_("Online library address (https://)"), &P::OnlineLibraryUrl},
       {1, 1, K::Check, "InputICCForCaptureOneCheckBox", N_("Load Input ICCs with Capture One Gamma"),
        &P::InputICCForCaptureOne},
       {1, 1, K::Check, "DCPApplyHueSatCheckBox", N_("Apply Hue/Sat tables when loading DCP profiles"),

@@ -74,11 +74,14 @@ TEST_F(MainFormLastCommands, HostItemsSayTheHostIsNotAvailableHere) {
     const char* Name;
     const char* Caption;
     const char* Key;
-  } Items[] = {{"ImportimagefromPhotoshop1", "Import image from Photoshop", "Ctrl+I"},
-               {"Send3DLUTtoPhotoshop1", "Send 3DLUT to Photoshop", "Ctrl+P"},
-               {"Send3DLUTtoPhotoshop2", "Send 3DLUT to Photoshop with custom name", "Ctrl+Alt+P"},
-               {"ImportimagefromKromelmobile1", "Import image from Kromel mobile", ""},
-               {"Photoshopdiagnostics1", "Photoshop diagnostics...", ""}};
+    const char* Says;
+  } Items[] = {{"ImportimagefromPhotoshop1", "Import image from Photoshop", "Ctrl+I", " is not available on this platform"},
+               {"Send3DLUTtoPhotoshop1", "Send 3DLUT to Photoshop", "Ctrl+P", " is not available on this platform"},
+               {"Send3DLUTtoPhotoshop2", "Send 3DLUT to Photoshop with custom name", "Ctrl+Alt+P",
+                " is not available on this platform"},
+               // The mobile app's image comes through the online library.
+               {"ImportimagefromKromelmobile1", "Import image from Kromel mobile", "", "No online library is configured."},
+               {"Photoshopdiagnostics1", "Photoshop diagnostics...", "", " is not available on this platform"}};
   const int32_t Steps = F->Presets().CurrentUndoList().Count();
   for (const auto& I : Items) {
     SCOPED_TRACE(I.Name);
@@ -90,7 +93,7 @@ TEST_F(MainFormLastCommands, HostItemsSayTheHostIsNotAvailableHere) {
     A->trigger();
     testing::WaitUntil([] { return DrainMainThreadCalls() == 0; });
     ASSERT_EQ(Sink.Messages().size(), 1u) << ::testing::PrintToString(Sink.Messages());
-    EXPECT_NE(Sink.Messages()[0].find(" is not available on this platform"), std::string::npos)
+    EXPECT_NE(Sink.Messages()[0].find(I.Says), std::string::npos)
         << Sink.Messages()[0];
     EXPECT_EQ(F->Session().ImageFileName, Photo);
     EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps);

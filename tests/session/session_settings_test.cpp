@@ -54,7 +54,9 @@ TEST_F(SessionSettings, EveryValueRoundTripsAndVersionIs51) {
   P.Language = 4;
   P.LoadLUTPresets = false;
   P.FavoriteLUTFolder = "/fav";
-  P.AllowStatistics = false;
+  P.AllowStatistics = true;
+  P.PersonalAccountAuthor = "Ann Author";
+  P.OnlineLibraryUrl = "https://library.example/";
   P.AddPlusSymbolToImageFilenames = false;
   P.FavoriteLUTFolder2 = "/fav2";
   P.MacPhotoshop = 9;
@@ -147,7 +149,9 @@ TEST_F(SessionSettings, EveryValueRoundTripsAndVersionIs51) {
   EXPECT_EQ(Q.Language, 4);
   EXPECT_FALSE(Q.LoadLUTPresets);
   EXPECT_EQ(Q.FavoriteLUTFolder, "/fav");
-  EXPECT_FALSE(Q.AllowStatistics);
+  EXPECT_TRUE(Q.AllowStatistics);
+  EXPECT_EQ(Q.PersonalAccountAuthor, "Ann Author");
+  EXPECT_EQ(Q.OnlineLibraryUrl, "https://library.example/");
   EXPECT_FALSE(Q.AddPlusSymbolToImageFilenames);
   EXPECT_EQ(Q.FavoriteLUTFolder2, "/fav2");
   EXPECT_EQ(Q.MacPhotoshop, 9);

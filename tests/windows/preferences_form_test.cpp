@@ -73,13 +73,15 @@ TPreferences NonDefaults() {
   P.Language = 3;
   P.LoadLUTPresets = false;
   P.FavoriteLUTFolder = "/tmp/fav1";
-  P.AllowStatistics = false;
+  P.AllowStatistics = true;
   P.AddPlusSymbolToImageFilenames = false;
   P.FavoriteLUTFolder2 = "/tmp/fav2";
   P.MacPhotoshop = 9;
   P.CustomPhotoshopPath = "/opt/host.app";
   P.InputICCForCaptureOne = false;
   P.PersonalAccountEmail = "grader@example.org";
+  P.PersonalAccountAuthor = "Grace Grader";
+  P.OnlineLibraryUrl = "https://library.example/";
   P.DCPApplyHueSat = false;
   P.OpenCLEnable = false;
   P.LibrawHighlights = 7;
@@ -140,7 +142,7 @@ TEST_F(PreferencesForm, OpensWithThePartsDefaults) {
       {"SquareABCheckBox", false},
       {"WarnAboutLogLoadingCheckBox", true},
       {"LoadLUTPresetsCheckBox", true},
-      {"AllowStatisticsCheckBox", true},
+      {"AllowStatisticsCheckBox", false},
       {"AddPlusSymbolToImageFilenamesCheckBox", true},
       {"ClipToWhiteCheckBox", false},
       {"InputICCForCaptureOneCheckBox", true},
