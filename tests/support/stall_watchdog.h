@@ -3,11 +3,15 @@
 // ping that waited longer than the limit (the main thread was busy and
 // served no events meanwhile). The time the main thread spent ready to run
 // but waiting for a processor is left out: that is the machine's load, not
-// the program. Built and stopped on the main thread.
+// the program; but a wait is never counted shorter than the processor time
+// the main thread spent meanwhile (the kernel adds a wait for a processor
+// to its figure only once the wait ends, so a wait begun before the ping
+// would be taken off whole). Built and stopped on the main thread.
 #pragma once
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -19,7 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace kromel::testing {
@@ -33,6 +39,13 @@ inline int64_t RunQueueWaitNs(long Tid) {
   return In ? Waiting : 0;
 }
 
+// Milliseconds of processor time of the thread whose clock is Clock.
+inline double ThreadCpuMs(clockid_t Clock) {
+  timespec T{};
+  if (clock_gettime(Clock, &T) != 0) return 0.0;
+  return double(T.tv_sec) * 1e3 + double(T.tv_nsec) / 1e6;
+}
+
 class TStallWatchdog {
  public:
   using TClock = std::chrono::steady_clock;
@@ -42,6 +55,7 @@ class TStallWatchdog {
         FReceiver(std::make_unique<QObject>()),
         FLimit(Limit),
         FMainThread(syscall(SYS_gettid)) {
+    if (pthread_getcpuclockid(pthread_self(), &FMainClock) != 0) FMainClock = CLOCK_THREAD_CPUTIME_ID;
     FThread = std::thread([this] { Watch(); });
   }
   ~TStallWatchdog() { Stop(); }
@@ -107,6 +121,7 @@ class TStallWatchdog {
       // in flight knows its wait began already.
       const TClock::time_point Start = TClock::now();
       const int64_t Queued = RunQueueWaitNs(FMainThread);
+      const double Cpu = ThreadCpuMs(FMainClock);
       uint64_t Serial = 0;
       {
         std::lock_guard<std::mutex> Lock(S->Lock);
@@ -116,13 +131,14 @@ class TStallWatchdog {
       S->Wake.notify_all();
       QMetaObject::invokeMethod(
           Receiver,
-          [S, Serial, Start, Queued, Tid = FMainThread, Limit = FLimit] {
+          [S, Serial, Start, Queued, Cpu, Tid = FMainThread, Limit = FLimit] {
             // The wait for a processor is read first: a pause between the
             // two reads then counts as a longer stall, never a shorter one.
             const int64_t QueuedSince = RunQueueWaitNs(Tid) - Queued;
+            const double Worked = ThreadCpuMs(CLOCK_THREAD_CPUTIME_ID) - Cpu;
             const double Waited =
-                std::chrono::duration<double, std::milli>(TClock::now() - Start).count() -
-                double(QueuedSince) / 1e6;
+                std::max(Worked, std::chrono::duration<double, std::milli>(TClock::now() - Start).count() -
+                                     double(QueuedSince) / 1e6);
             {
               std::lock_guard<std::mutex> Lock(S->Lock);
               S->Back = Serial;
@@ -143,6 +159,7 @@ class TStallWatchdog {
   std::unique_ptr<QObject> FReceiver;  // the main thread's; answers the pings
   std::chrono::milliseconds FLimit;
   long FMainThread;
+  clockid_t FMainClock = CLOCK_THREAD_CPUTIME_ID;
   std::thread FThread;
 };
 
