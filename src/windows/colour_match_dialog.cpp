@@ -82,11 +82,8 @@ const char* const HueItems[] = {N_("Hue Redistribute"), N_("Nearest")};
 
 }  // namespace
 
-TColourMatchDialog::TColourMatchDialog(TSessionRoot& Root, TColourMatchView View, QWidget* Parent)
-    : TKromelWindow(Root, N_("Color Match Dialog"), {}, Parent), Model(Root), FView(std::move(View)) {
-  setObjectName("KromelColorMatchDlg");
-  setFixedSize(659, 522);
-  QPalette Dark = palette();
+void UseMatchingPalette(QWidget& W) {
+  QPalette Dark = W.palette();
   Dark.setColor(QPalette::Window, QColor(0x0B, 0x0B, 0x0B));
   Dark.setColor(QPalette::WindowText, QColor(0xC8, 0xC8, 0xC8));
   Dark.setColor(QPalette::Text, QColor(0xD8, 0xD8, 0xD8));
@@ -94,8 +91,15 @@ TColourMatchDialog::TColourMatchDialog(TSessionRoot& Root, TColourMatchView View
   Dark.setColor(QPalette::Button, QColor(0x2C, 0x2C, 0x2C));
   Dark.setColor(QPalette::ButtonText, QColor(0xD8, 0xD8, 0xD8));
   Dark.setColor(QPalette::Highlight, QColor(0x3A, 0x6E, 0xA5));
-  setPalette(Dark);
-  setAutoFillBackground(true);
+  W.setPalette(Dark);
+  W.setAutoFillBackground(true);
+}
+
+TColourMatchDialog::TColourMatchDialog(TSessionRoot& Root, TColourMatchView View, QWidget* Parent)
+    : TKromelWindow(Root, N_("Color Match Dialog"), {}, Parent), Model(Root), FView(std::move(View)) {
+  setObjectName("KromelColorMatchDlg");
+  setFixedSize(659, 522);
+  UseMatchingPalette(*this);
 
   const auto Tool = [&](const char* Name, QStyle::StandardPixmap Icon, const char* Text, const char* Hint) {
     auto* B = new QToolButton(this);

@@ -55,6 +55,9 @@ class TMatchPicture : public QWidget {
 
 struct TWave;
 
+// The matching dialogs' dark colours on W.
+void UseMatchingPalette(QWidget& W);
+
 class TColourMatchDialog : public TKromelWindow {
  public:
   TColourMatchDialog(TSessionRoot& Root, TColourMatchView View = {}, QWidget* Parent = nullptr);

@@ -26,16 +26,7 @@ TGradientMatchDialog::TGradientMatchDialog(TSessionRoot& Root, TColourMatchView 
     : TKromelWindow(Root, N_("Gradient Matching"), {}, Parent), Model(Root), FView(std::move(View)) {
   setObjectName("KromelGradientMatchingDlg");
   setFixedSize(386, 152);
-  QPalette Dark = palette();
-  Dark.setColor(QPalette::Window, QColor(0x0B, 0x0B, 0x0B));
-  Dark.setColor(QPalette::WindowText, QColor(0xC8, 0xC8, 0xC8));
-  Dark.setColor(QPalette::Text, QColor(0xD8, 0xD8, 0xD8));
-  Dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x20));
-  Dark.setColor(QPalette::Button, QColor(0x2C, 0x2C, 0x2C));
-  Dark.setColor(QPalette::ButtonText, QColor(0xD8, 0xD8, 0xD8));
-  Dark.setColor(QPalette::Highlight, QColor(0x3A, 0x6E, 0xA5));
-  setPalette(Dark);
-  setAutoFillBackground(true);
+  UseMatchingPalette(*this);
 
   auto* Grid = new QGridLayout();
   Grid->setHorizontalSpacing(6);
