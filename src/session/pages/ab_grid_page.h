@@ -104,8 +104,13 @@ class TABGridPage : public TDraggingPage<TABGridDrag> {
   // push-out tool: the dots pulled or pushed (all of them while fewer than
   // 3 are selected), the A/B stage on, one step. False for another tool.
   bool GridPullPush(int32_t Box, int32_t X, int32_t Y, bool Shift);
-  // A dot moved (the box already changed the grid).
-  void GridChanged(int32_t Box);
+  // The grid of box Box shown in Editor (the view keeps the link).
+  std::unique_ptr<TEditorLink> LinkEditor(int32_t Box, TDotGridEditor& Editor);
+  // Box Box's editor proposes Proposal: a step of the drag, the A/B stage
+  // on.
+  void GridChanged(int32_t Box, const T2DEnvelopeDots& Proposal);
+  // Box Box's editor changed its selection.
+  void GridSelected(int32_t Box, const T2DEnvelopeDots& Proposal);
   // The drag ended: one step named after the dot. BrightnessDrag: the
   // drag changed a dot's brightness.
   void GridChangeEnd(int32_t Box, bool BrightnessDrag);
