@@ -460,7 +460,7 @@ void TABGridView::FillGridMenu(QMenu* Menu) {
   for (int32_t I = 0; I < 10; ++I) {
     if (I == int32_t(TABHueRange::Warm)) Colour->addSeparator();
     AddMenuAction(Colour, Hues[I], {}, this, [this, I] {
-      SelectHueRange(FPage.Grid(0), TABHueRange(I));
+      FPage.SelectHue(TABHueRange(I));
       RepaintBoxes();
     });
   }
@@ -468,7 +468,7 @@ void TABGridView::FillGridMenu(QMenu* Menu) {
   static const char* const Saturations[] = {N_("Neutrals"), N_("Mid saturation"), N_("High saturation")};
   for (int32_t I = 0; I < 3; ++I)
     AddMenuAction(Colour, Saturations[I], {}, this, [this, I] {
-      SelectSaturationRange(FPage.Grid(0), FPage.Double() ? &FPage.Grid(1) : nullptr, TABSaturationRange(I));
+      FPage.SelectSaturation(TABSaturationRange(I));
       RepaintBoxes();
       FBoxes[0]->setFocus();
     });

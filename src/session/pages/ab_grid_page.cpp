@@ -868,6 +868,12 @@ void TABGridPage::InvertSelection() {
   UpdateHueSat();
 }
 
+void TABGridPage::SelectHue(TABHueRange Range) { SelectHueRange(Grid(0), Range); }
+
+void TABGridPage::SelectSaturation(TABSaturationRange Range) {
+  SelectSaturationRange(Grid(0), Double() ? &Grid(1) : nullptr, Range);
+}
+
 void TABGridPage::Deselect() {
   TKromelPreset& P = *Context.Session.Preset;
   std::vector<T2DEnvelopeDots*> Grids{&Grid(0), &Grid(1)};

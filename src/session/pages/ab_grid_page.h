@@ -16,6 +16,7 @@
 
 #include "images/image32.h"
 #include "params/dot_grid.h"
+#include "session/pages/ab_grid_operations.h"
 #include "session/pages/grid_overlay.h"
 #include "session/pages/page_model.h"
 #include "session/session_tools_drag.h"
@@ -200,6 +201,10 @@ class TABGridPage : public TDraggingPage<TABGridDrag> {
   void SelectAll();
   void InvertSelection();
   void Deselect();
+  // The "Select color" items: the dots of a hue range on the highlights
+  // grid, or of a saturation range on both grids (no step).
+  void SelectHue(TABHueRange Range);
+  void SelectSaturation(TABSaturationRange Range);
 
  private:
   T2DEnvelopeDots FSnapshot;
