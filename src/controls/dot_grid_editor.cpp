@@ -109,7 +109,56 @@ void TDotGridEditor::Repaint() {
 }
 
 void TDotGridEditor::Fire(const TNotifyEvent& Event) {
-  if (Event) Event(this);
+  if (!Event) return;
+  struct TFiring {
+    int32_t& Depth;
+    explicit TFiring(int32_t& D) : Depth(D) { ++Depth; }
+    ~TFiring() { --Depth; }
+  } Firing(FFiring);
+  Event(this);
+}
+
+std::vector<int32_t> TDotGridEditor::SelectionState() const {
+  const T2DEnvelopeDots& G = *Grid;
+  std::vector<int32_t> State{G.CurCol, G.CurRow, G.HotCol, G.HotRow, G.Cols(), G.Rows()};
+  for (const auto& Column : G.Dots)
+    for (const TDotPoint& D : Column) State.push_back(D.Selected ? 1 : 0);
+  State.push_back(int32_t(G.SavedSelection.size()));
+  for (const auto& Column : G.SavedSelection) {
+    State.push_back(int32_t(Column.size()));
+    for (bool B : Column) State.push_back(B ? 1 : 0);
+  }
+  return State;
+}
+
+TDotGridEditor::TSelectionWatch::TSelectionWatch(TDotGridEditor& Editor)
+    : FEditor(Editor), FOuter(Editor.FWatching++ == 0) {
+  if (FOuter) FBefore = Editor.SelectionState();
+}
+
+TDotGridEditor::TSelectionWatch::~TSelectionWatch() {
+  --FEditor.FWatching;
+  if (FOuter && FEditor.SelectionState() != FBefore) FEditor.Fire(FEditor.OnSelectionChange);
+}
+
+void TDotGridEditor::ShowGrid(const T2DEnvelopeDots& Source) {
+  if (FFiring > 0 || &Source == Grid) return;
+  const T2DEnvelopeDots& G = *Grid;
+  // The same grid shown again repaints nothing.
+  if (G.Dots == Source.Dots && G.DefaultDots == Source.DefaultDots && G.MinX == Source.MinX &&
+      G.MaxX == Source.MaxX && G.MinY == Source.MinY && G.MaxY == Source.MaxY &&
+      G.ColCount == Source.ColCount && G.RowCount == Source.RowCount && G.Circular == Source.Circular &&
+      G.Rotated == Source.Rotated && G.PatternMode == Source.PatternMode &&
+      G.AllPinned == Source.AllPinned && G.ClickOption == Source.ClickOption &&
+      G.NeedsInterpolation == Source.NeedsInterpolation && G.CurCol == Source.CurCol &&
+      G.CurRow == Source.CurRow && G.HotCol == Source.HotCol && G.HotRow == Source.HotRow &&
+      G.SavedSelection == Source.SavedSelection)
+    return;
+  Grid->AssignEdits(Source);
+  ZoomX = Sat(int64_t(Grid->MaxX) - Grid->MinX);
+  ZoomY = Sat(int64_t(Grid->MaxY) - Grid->MinY);
+  UpdateCalibration();
+  Repaint();
 }
 
 bool TDotGridEditor::HasCurrent() const {
@@ -297,6 +346,7 @@ void TDotGridEditor::Pick(uint32_t Shift, bool FromMove) {
 }
 
 void TDotGridEditor::MouseDown(TEditButton Button, uint32_t Shift, int32_t X, int32_t Y) {
+  const TSelectionWatch Watch(*this);
   Focused = true;
   SetManualFocus(true);
   Repaint();
@@ -356,6 +406,7 @@ void TDotGridEditor::MouseDown(TEditButton Button, uint32_t Shift, int32_t X, in
 }
 
 void TDotGridEditor::MouseMove(uint32_t Shift, int32_t X, int32_t Y) {
+  const TSelectionWatch Watch(*this);
   // The pointer still on the press point moves no dot (its pixel does not
   // map back to the dot's value exactly).
   const bool AtPress = X == DownX && Y == DownY;
@@ -427,6 +478,7 @@ void TDotGridEditor::MouseMove(uint32_t Shift, int32_t X, int32_t Y) {
 }
 
 void TDotGridEditor::MouseUp(TEditButton Button, uint32_t Shift, int32_t X, int32_t Y) {
+  const TSelectionWatch Watch(*this);
   if (MarqueeActive && !PendingPick) {
     MarqueeRight = X;
     MarqueeBottom = Y;
@@ -457,6 +509,7 @@ void TDotGridEditor::MouseUp(TEditButton Button, uint32_t Shift, int32_t X, int3
 }
 
 void TDotGridEditor::SelectDotsInRect(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) {
+  const TSelectionWatch Watch(*this);
   if (Y2 < Y1) std::swap(Y1, Y2);
   for (auto& Column : Grid->Dots)
     for (TDotPoint& D : Column) {
@@ -519,6 +572,7 @@ void TDotGridEditor::MoveSelectedDots() {
 // Keyboard
 
 bool TDotGridEditor::KeyDown(uint16_t& Key, uint32_t Shift) {
+  const TSelectionWatch Watch(*this);
   T2DEnvelopeDots& G = *Grid;
   const bool Arrow =
       Key == vk::Left || Key == vk::Right || Key == vk::Up || Key == vk::Down;
@@ -624,22 +678,8 @@ void TDotGridEditor::CreateGrid() {
   Fire(OnChange);
 }
 
-void TDotGridEditor::ConnectToParameter(TControlledParameterGrid* Parameter) {
-  if (Parameter == nullptr) return;
-  Grid = &Parameter->Grid;
-  ZoomX = Sat(int64_t(Grid->MaxX) - Grid->MinX);
-  ZoomY = Sat(int64_t(Grid->MaxY) - Grid->MinY);
-  UpdateCalibration();
-  Parameter->OnChange.Add(this, [this](void* Sender) { ParameterChange(Sender); });
-  Grid->OnChange = [this](void* Sender) { ParameterChange(Sender); };
-}
-
-void TDotGridEditor::ParameterChange(void*) {
-  Repaint();
-  Fire(OnChange);
-}
-
 void TDotGridEditor::SaveSelection() {
+  const TSelectionWatch Watch(*this);
   T2DEnvelopeDots& G = *Grid;
   G.SavedSelection.assign(size_t(G.Cols()), std::vector<bool>(size_t(G.Rows()), false));
   for (int32_t C = 0; C < G.Cols(); ++C)
@@ -648,6 +688,7 @@ void TDotGridEditor::SaveSelection() {
 }
 
 bool TDotGridEditor::LoadSelection() {
+  const TSelectionWatch Watch(*this);
   T2DEnvelopeDots& G = *Grid;
   const auto& S = G.SavedSelection;
   bool Fits = S.size() == size_t(G.Cols()) && !S.empty() && S[0].size() == size_t(G.Rows());
@@ -664,6 +705,7 @@ bool TDotGridEditor::LoadSelection() {
 }
 
 void TDotGridEditor::SelectAllMovedDots() {
+  const TSelectionWatch Watch(*this);
   T2DEnvelopeDots& G = *Grid;
   G.DeselectAll();
   for (int32_t C = 0; C < G.Cols(); ++C)
@@ -678,6 +720,7 @@ void TDotGridEditor::SelectAllMovedDots() {
 }
 
 void TDotGridEditor::SelectAllPinnedDots() {
+  const TSelectionWatch Watch(*this);
   Grid->DeselectAll();
   for (auto& Column : Grid->Dots)
     for (TDotPoint& D : Column) D.Selected = D.Pinned;
@@ -685,6 +728,7 @@ void TDotGridEditor::SelectAllPinnedDots() {
 }
 
 void TDotGridEditor::ExpandSelection() {
+  const TSelectionWatch Watch(*this);
   Grid->GrowSelection();
   Repaint();
 }
@@ -702,6 +746,7 @@ void TDotGridEditor::RestoreDotsSnapshot() {
 // Tool operations
 
 void TDotGridEditor::SelectDotNear(int32_t X, int32_t Y, bool AddToSelection) {
+  const TSelectionWatch Watch(*this);
   int32_t C = -1, R = -1;
   Grid->GetDotAt(X, Y, C, R);
   if (C < 0 || R < 0) return;
@@ -714,6 +759,7 @@ void TDotGridEditor::SelectDotNear(int32_t X, int32_t Y, bool AddToSelection) {
 }
 
 TPoint TDotGridEditor::StartDragDotNear(int32_t X, int32_t Y, int32_t CursorX, int32_t CursorY) {
+  const TSelectionWatch Watch(*this);
   Dragging = true;
   MoveSelection = false;
   Grid->DeselectAll();
@@ -730,6 +776,7 @@ TPoint TDotGridEditor::StartDragDotNear(int32_t X, int32_t Y, int32_t CursorX, i
 }
 
 void TDotGridEditor::BeginDotDrag(int32_t X, int32_t Y, int32_t CursorX, int32_t CursorY) {
+  const TSelectionWatch Watch(*this);
   Fire(OnChangeStart);
   Dragging = true;
   MoveSelection = true;

@@ -1,15 +1,18 @@
-// The dot-grid editor without widgets: the grid it edits (its own or a bound
-// grid parameter's), the mapping between grid units and pixels, hit tests,
+// The dot-grid editor without widgets: the grid it edits (its own copy of
+// the grid it is shown), the mapping between grid units and pixels, hit tests,
 // mouse and keyboard editing, selection storage, the tool operations and the
 // drawing. The widget feeds it its size, focus, mouse and keys and blits
 // what Paint draws.
 //
 // Every edit keeps the grid's dots inside its ranges and their Z inside
-// -128..128.
+// -128..128. The editor changes only its copy: an edit proposes it
+// (OnChange, Proposal), a change of the selection tells OnSelectionChange,
+// and whoever owns the grid takes the proposal and shows the result back.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "controls/editor_input.h"
 #include "images/image_header.h"
@@ -19,7 +22,6 @@
 namespace kromel {
 
 class TCanvas;
-class TControlledParameterGrid;
 
 class TDotGridEditor {
 public:
@@ -77,8 +79,16 @@ public:
   void ResetZoom();
 
   // ---- grid
+  // What the editor edits: its own copy (a tool of the session may aim it
+  // at a grid of the preset inside an edit).
   T2DEnvelopeDots* Grid;
   T2DEnvelopeDots OwnGrid;
+  // Shows a copy of Source (dots, selection, current dot, ranges); ignored
+  // while the editor is telling of its own change, whose proposal Source
+  // then holds.
+  void ShowGrid(const T2DEnvelopeDots& Source);
+  // The grid as the editor's last change left it.
+  const T2DEnvelopeDots& Proposal() const { return *Grid; }
   T2DEnvelopeDots SnapshotGrid;
 
   // ---- layout and mapping
@@ -123,8 +133,6 @@ public:
 
   // ---- grid building, binding, selection storage, tools
   void CreateGrid();
-  void ConnectToParameter(TControlledParameterGrid* Parameter);
-  void ParameterChange(void* Sender);
   void SaveSelection();
   // False (and a message) when the saved selection has another size.
   bool LoadSelection();
@@ -149,6 +157,8 @@ public:
   // ---- events
   TNotifyEvent OnChangeStart, OnChange, OnChangeStep, OnChangeEnd, OnSelectDots, OnPaint,
       OnManualFocusChange;
+  // The selection, the current or the hot dot changed without OnChange.
+  TNotifyEvent OnSelectionChange;
   std::function<void(TEditButton, uint32_t, int32_t, int32_t)> OnMouseDown, OnMouseUp;
   std::function<void(uint32_t, int32_t, int32_t)> OnMouseMove;
   std::function<void()> OnInvalidate;
@@ -156,6 +166,23 @@ public:
   std::function<void()> OnHideHint;
 
 private:
+  // Tells OnSelectionChange when the outermost operation it guards leaves
+  // the selection other than it found it.
+  class TSelectionWatch {
+   public:
+    explicit TSelectionWatch(TDotGridEditor& Editor);
+    ~TSelectionWatch();
+    TSelectionWatch(const TSelectionWatch&) = delete;
+    TSelectionWatch& operator=(const TSelectionWatch&) = delete;
+
+   private:
+    TDotGridEditor& FEditor;
+    bool FOuter;
+    std::vector<int32_t> FBefore;
+  };
+  std::vector<int32_t> SelectionState() const;
+  int32_t FWatching = 0;
+  int32_t FFiring = 0;
   void Repaint();
   void Fire(const TNotifyEvent& Event);
   bool HasCurrent() const;

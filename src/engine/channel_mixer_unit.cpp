@@ -77,7 +77,7 @@ TChannelMixerAdjustments::TChannelMixerAdjustments(TParameterList* List)
   Grid.ClickOption = false;
 }
 
-void TChannelMixerAdjustments::GetMatrix(TChannelMixerParams& Matrix) {
+void TChannelMixerAdjustments::GetMatrix(TChannelMixerParams& Matrix) const {
   GridBoxToChannelMixer(&ChannelMixerGrid->Grid, Matrix, LumaMode->Value == 1, MixerGridGeometry,
                         CameraCalibration->Value == 1);
 }

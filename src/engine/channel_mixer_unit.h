@@ -35,7 +35,7 @@ public:
   bool OwnOffsets = false;  // add the raw offsets in Process
 
   void Process(T3DLut* Src, T3DLut* Dst, const TColorModelPreferences& Settings) override;
-  void GetMatrix(TChannelMixerParams& Matrix);
+  void GetMatrix(TChannelMixerParams& Matrix) const;
   void SetMatrix(const TChannelMixerParams& Matrix);
 };
 

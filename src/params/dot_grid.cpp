@@ -341,6 +341,36 @@ void T2DEnvelopeDots::Assign(const T2DEnvelopeDots& Source) {
     }
 }
 
+void T2DEnvelopeDots::AssignEdits(const T2DEnvelopeDots& Source) {
+  if (&Source == this) return;
+  Assign(Source);
+  Rotated = Source.Rotated;
+  PatternMode = Source.PatternMode;
+  AllPinned = Source.AllPinned;
+  ClickOption = Source.ClickOption;
+  NeedsInterpolation = Source.NeedsInterpolation;
+  CurCol = Source.CurCol;
+  CurRow = Source.CurRow;
+  HotCol = Source.HotCol;
+  HotRow = Source.HotRow;
+  SavedSelection = Source.SavedSelection;
+}
+
+bool T2DEnvelopeDots::AssignSelection(const T2DEnvelopeDots& Source) {
+  if (&Source == this) return true;
+  if (Source.Cols() != Cols() || Source.Rows() != Rows() || Source.Dots.size() != Dots.size()) return false;
+  for (size_t C = 0; C < Dots.size(); ++C)
+    if (Source.Dots[C].size() != Dots[C].size()) return false;
+  for (size_t C = 0; C < Dots.size(); ++C)
+    for (size_t R = 0; R < Dots[C].size(); ++R) Dots[C][R].Selected = Source.Dots[C][R].Selected;
+  CurCol = Source.CurCol;
+  CurRow = Source.CurRow;
+  HotCol = Source.HotCol;
+  HotRow = Source.HotRow;
+  SavedSelection = Source.SavedSelection;
+  return true;
+}
+
 void T2DEnvelopeDots::FreeDots() {
   Dots.clear();
   DefaultDots.clear();

@@ -122,6 +122,13 @@ public:
   void SetRanges(int32_t NewMinX, int32_t NewMinY, int32_t NewMaxX, int32_t NewMaxY);
   // Ranges, Circular, size and both dot arrays; nothing else.
   void Assign(const T2DEnvelopeDots& Source);
+  // What an editor's copy holds of the grid: Assign, the flags, the
+  // current and hot dots and the saved selection (no OnChange).
+  void AssignEdits(const T2DEnvelopeDots& Source);
+  // The selection alone: the dots' selected flags, the current and hot
+  // dots and the saved selection; false (nothing changed) when the sizes
+  // differ.
+  bool AssignSelection(const T2DEnvelopeDots& Source);
   void FreeDots();
   // Resamples to a new size through the interpolation, keeping the
   // displacement; Margin other than 0 sets the ranges to -Margin..Margin.

@@ -142,7 +142,7 @@ void ChannelMixerToGridBox(const TChannelMixerParams& P, T2DEnvelopeDots* Grid, 
   Grid->DoChange();
 }
 
-void GridBoxToChannelMixer(T2DEnvelopeDots* Grid, TChannelMixerParams& P, bool Exponent,
+void GridBoxToChannelMixer(const T2DEnvelopeDots* Grid, TChannelMixerParams& P, bool Exponent,
                            bool Circular, bool Columns) {
   if (Grid == nullptr) {
     PlatformShowMessage("GridBoxToChannelMixer error: gridbox=nil");

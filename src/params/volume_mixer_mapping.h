@@ -29,7 +29,7 @@ void ChannelMixerToGridBox(const TChannelMixerParams& P, T2DEnvelopeDots* Grid, 
                            bool Columns);
 // The matrix from the three dots; offsets untouched. A missing grid or one
 // without the three dots is reported and leaves P as it was.
-void GridBoxToChannelMixer(T2DEnvelopeDots* Grid, TChannelMixerParams& P, bool Exponent,
+void GridBoxToChannelMixer(const T2DEnvelopeDots* Grid, TChannelMixerParams& P, bool Exponent,
                            bool Circular, bool Columns);
 
 // Paints the plane into the bitmap at its current size.

@@ -417,7 +417,7 @@ void TColorMatchModel::DrawPlotView(TImage96& Plot, TImage32& View) {
 
 void TColorMatchModel::ApplyWhiteBalance() {
   TKromelSession& S = *FRoot.Session;
-  FRoot.Presets->Apply({}, 0, [&](TKromelPreset&) {
+  Step(0, [&](TKromelPreset&) {
     S.SetWhiteBalanceFromRGB(true, true, Gains[0], Gains[1], Gains[2], -1);
     return true;
   });
@@ -706,7 +706,7 @@ void TColorMatchModel::DoMatching() {
       G.InterpolateUntouchedDots();
     };
 
-    Presets.Apply({}, 2, [&](TKromelPreset& P) {
+    Step(2, [&](TKromelPreset& P) {
       TABGridAdjustments& AB = *P.ABGrid;
       AB.Double->SetValue(Two ? 1 : 0);
       const TABGridShape Shape = ABGridShapeOf(MatchSectors, true, ColorModelScale.load());
@@ -883,7 +883,7 @@ void TColorMatchModel::Change(int32_t Number, int32_t Value) {
 }
 
 void TColorMatchModel::ApplyColorModel() {
-  FRoot.Presets->Apply({}, 0, [&](TKromelPreset& P) {
+  Step(0, [&](TKromelPreset& P) {
     SetColorModel(ColorModel.SelectorPosition);
     P.ColorModel->SetValue(ColorModel.SelectorPosition);
     return true;
@@ -986,18 +986,26 @@ void TColorMatchModel::Accept() {
     DoMatching();
   }
   FOpen = false;
-  FRoot.Presets->Apply(_("Match colors to reference"), 2, [](TKromelPreset& P) {
+  Step(2, [](TKromelPreset& P) {
     P.ABGrid->Highlights->Grid.BakeInterpolation();
     return true;
   });
+  FDrag.End(_("Match colors to reference"));
   FOpenedPreset.clear();
   FreeSourceImages();
   DegradedReference.Dispose();
 }
 
+bool TColorMatchModel::Step(int32_t Level, const std::function<bool(TKromelPreset&)>& Change) {
+  if (!FDrag.Active()) FDrag = FRoot.Presets->BeginDrag(Level);
+  return FDrag.Step(Change, Level);
+}
+
 void TColorMatchModel::Cancel() {
   if (!FOpen) return;
   FOpen = false;
+  // The preset goes back to its bytes at opening below, not to the last step.
+  FDrag.End({});
   TSessionPresets& Presets = *FRoot.Presets;
   TKromelSession& S = *FRoot.Session;
   if (!FOpenedPreset.empty() && Presets.PresetBytes() != FOpenedPreset) {

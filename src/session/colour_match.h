@@ -21,6 +21,7 @@
 #include "images/sample.h"
 #include "params/envelope_dots.h"
 #include "params/undo_list.h"
+#include "session/session_presets.h"
 
 namespace kromel {
 
@@ -227,6 +228,10 @@ class TColorMatchModel {
   TSessionRoot& FRoot;
   TControlNode FControls;
   std::string FOpenedPreset;
+  // The dialog's changes from opening to OK or Cancel: one gesture.
+  TSessionPresets::TDrag FDrag;
+  // A move of the dialog on the preset, from Level on.
+  bool Step(int32_t Level, const std::function<bool(TKromelPreset&)>& Change);
   bool FWasUnmodified = true;
   bool FOpen = false;
   // Colour of the reduced source through the preset's stage Stage (1 the

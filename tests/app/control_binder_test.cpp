@@ -835,5 +835,148 @@ TEST(EditPathLayers, NoPageOrViewDrivesThePipelineOrRecordsAStepAside) {
   EXPECT_GT(Read, 20);
 }
 
+
+// ---- nothing above the session holds a writable part of the preset
+
+// The preset's types: every class of params/ and engine/ that derives,
+// directly or not, from TControlledParameter (the preset, its units, their
+// parameters), from the headers' class lines.
+std::set<std::string> PresetTypes(const std::vector<std::string>& Headers) {
+  static const std::regex Derived(R"(\b(class|struct)\s+([A-Za-z_]\w*)\s*(final\s*)?:\s*public\s+([A-Za-z_]\w*))");
+  std::vector<std::pair<std::string, std::string>> Pairs;
+  for (const std::string& H : Headers) {
+    const std::string Code = CodeOnly(H);
+    for (auto It = std::sregex_iterator(Code.begin(), Code.end(), Derived); It != std::sregex_iterator(); ++It)
+      Pairs.emplace_back((*It)[2], (*It)[4]);
+  }
+  std::set<std::string> Types = {"TControlledParameter"};
+  for (bool Grew = true; Grew;) {
+    Grew = false;
+    for (const auto& [Class, Base] : Pairs)
+      if (Types.count(Base) > 0 && Types.insert(Class).second) Grew = true;
+  }
+  return Types;
+}
+
+// The first line of Code that holds a writable part of the preset: a
+// pointer or reference to one of Types that is not to const, an auto
+// pointer or reference bound through the session's Preset, an assignment
+// through Preset, or a call through Preset of one of Commands (what the
+// preset's classes declare as commands); empty when none.
+std::string PresetHold(const std::string& Code, const std::set<std::string>& Types,
+                       const std::set<std::string>& Commands) {
+  static const std::regex Pointer(R"((\bconst\s+)?\b([A-Za-z_]\w*)\s*(\*|&)(?!&))");
+  static const std::regex AutoBound(R"((\bconst\s+)?\bauto\s*(\*|&)\s*[A-Za-z_]\w*\s*=[^;]*\bPreset\b)");
+  // A call at the end of a member chain that starts at Preset.
+  static const std::regex Through(
+      R"(\bPreset\s*(\)\s*)?((->|\.)\s*[A-Za-z_]\w*\s*(\([^()]*\))?\s*)*(->|\.)\s*([A-Za-z_]\w*)\s*\()");
+  const std::string Text = CodeOnly(Code);
+  const std::string Written = StateWrite(Code, {"Preset"});
+  if (!Written.empty()) return Written;
+  size_t Start = 0;
+  while (Start < Text.size()) {
+    size_t End = Text.find('\n', Start);
+    if (End == std::string::npos) End = Text.size();
+    const std::string Line = Text.substr(Start, End - Start);
+    bool Held = false;
+    for (auto It = std::sregex_iterator(Line.begin(), Line.end(), Pointer); !Held && It != std::sregex_iterator(); ++It)
+      Held = !(*It)[1].matched && Types.count((*It)[2]) > 0;
+    std::smatch M;
+    if (!Held && std::regex_search(Line, M, AutoBound)) Held = !M[1].matched;
+    for (auto It = std::sregex_iterator(Line.begin(), Line.end(), Through); !Held && It != std::sregex_iterator(); ++It)
+      Held = Commands.count((*It)[6]) > 0;
+    if (Held) return Code.substr(Start, End - Start);
+    Start = End + 1;
+  }
+  return {};
+}
+
+TEST(EditPathLayers, TheHoldGuardKnowsThePresetsTypesAndCommandsFromDeclarations) {
+  const std::vector<std::string> Headers = {
+      "class TControlledParameter {\n public:\n  void SetValue(int32_t V);\n  int32_t Get() const;\n};\n"
+      "class TQuuxParameter : public TControlledParameter {};\n",
+      "class TFrobUnit final : public TQuuxParameter {\n  void Frob();\n};\nclass TOther : public TElse {};\n"};
+  const std::set<std::string> Types = PresetTypes(Headers);
+  EXPECT_EQ(Types, (std::set<std::string>{"TControlledParameter", "TQuuxParameter", "TFrobUnit"}));
+  std::set<std::string> Commands;
+  for (const std::string& H : Headers)
+    for (const std::string& C : DeclaredCommands(H)) Commands.insert(C);
+  EXPECT_EQ(Commands, (std::set<std::string>{"SetValue", "Frob"}));
+  const struct {
+    const char* Line;
+    bool Banned;
+  } Cases[] = {
+      {"TQuuxParameter* Grids[3] = {C.A, C.B, C.C};", true},
+      {"void Connect(TFrobUnit &Unit);", true},
+      {"TFrobUnit& U = FPage.Unit();", true},
+      {"const TFrobUnit& U = FPage.Unit();", false},
+      {"const TQuuxParameter* const Shown = P;", false},
+      {"auto& P = *S.Preset;", true},
+      {"const auto& P = *S.Preset;", false},
+      {"S.Preset->Unit->Value = 3;", true},
+      {"++Session().Preset->Count;", true},
+      {"FSession.Preset->Unit->Frob();", true},
+      {"(*S.Preset).Unit->SetValue(1);", true},
+      {"if (S.Preset->Unit->Get() > 0) Local.SetValue(2);", false},
+      {"Editor.SetValue(S.Preset->Unit->Get());", false},
+      {"TOther* O = Make();", false},
+      {"// TFrobUnit& U = FPage.Unit();", false},
+      {"Say(\"S.Preset->Unit->Frob()\");", false},
+  };
+  for (const auto& Case : Cases)
+    EXPECT_EQ(!PresetHold(Case.Line, Types, Commands).empty(), Case.Banned) << Case.Line;
+}
+
+TEST(EditPathLayers, NoCodeAboveTheSessionHoldsAWritableParameterOfThePreset) {
+  // The window, its widgets and its windows see the preset read-only; every
+  // change goes through a session or page operation on the edit path, and
+  // editors show copies and propose.
+  const std::filesystem::path Src(KROMEL_SOURCE_DIR);
+  std::vector<std::string> Headers;
+  for (const char* Folder : {"params", "engine"})
+    for (const auto& E : std::filesystem::directory_iterator(Src / Folder)) {
+      if (E.path().extension() != ".h") continue;
+      std::string Text;
+      ASSERT_TRUE(LoadFileToString(E.path().string(), Text));
+      Headers.push_back(Text);
+    }
+  const std::set<std::string> Types = PresetTypes(Headers);
+  EXPECT_GE(Types.size(), 20u);
+  EXPECT_GT(Types.count("TKromelPreset"), 0u);
+  EXPECT_GT(Types.count("TControlledParameterGrid"), 0u);
+  std::set<std::string> Commands;
+  for (const std::string& H : Headers)
+    for (const std::string& C : DeclaredCommands(H)) Commands.insert(C);
+  EXPECT_GT(Commands.count("SetValue"), 0u);
+  // Files not yet moved onto the edit path (the curve editors still bind a
+  // curve of the preset). This list only shrinks: a file that no longer
+  // holds anything must leave it.
+  const std::set<std::string> NotYet = {
+      "app/pages/curves_view.cpp",
+      "app/pages/mask_view.cpp",
+  };
+  int32_t Read = 0;
+  std::set<std::string> StillHolding;
+  for (const char* Folder : {"app", "widgets", "windows"}) {
+    for (const auto& E : std::filesystem::recursive_directory_iterator(Src / Folder)) {
+      const std::string Ext = E.path().extension().string();
+      if (Ext != ".cpp" && Ext != ".h") continue;
+      std::string Text;
+      ASSERT_TRUE(LoadFileToString(E.path().string(), Text));
+      ++Read;
+      const std::string Name = std::filesystem::relative(E.path(), Src).generic_string();
+      const std::string Held = PresetHold(Text, Types, Commands);
+      if (NotYet.count(Name) > 0) {
+        if (!Held.empty()) StillHolding.insert(Name);
+        continue;
+      }
+      EXPECT_EQ(Held, "") << Name;
+    }
+  }
+  EXPECT_GT(Read, 20);
+  for (const std::string& Name : NotYet)
+    EXPECT_GT(StillHolding.count(Name), 0u) << Name << " holds nothing of the preset now: take it off the list";
+}
+
 }  // namespace
 }  // namespace kromel

@@ -419,7 +419,7 @@ TEST_F(MainFormWiring, PickerMarkersShowOnTheCurveAndGridEditors) {
   Grid.Model.SetMaxX(1000);
   Grid.Model.SetMinY(-1000);
   Grid.Model.SetMaxY(1000);
-  Grid.Model.ConnectToParameter(S.Preset->ABGrid->Highlights);
+  Grid.Model.ShowGrid(S.Preset->ABGrid->Highlights->Grid);
   Grid.resize(260, 260);
   Grid.show();
   W.AddPickerGrid(Grid.Model, TMainFormWiring::TPickerAxes::AB);

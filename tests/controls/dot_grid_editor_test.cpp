@@ -391,31 +391,49 @@ TEST_F(DotGridEditorTest, SelectionStorageRefusesAnotherSize) {
   EXPECT_EQ(Editor.Grid->GetSelectedCount(), 6);
 }
 
-TEST_F(DotGridEditorTest, BindingAndToolDrags) {
+TEST_F(DotGridEditorTest, AShownGridIsCopiedAndEditsOnlyProposeAndToolDrags) {
   TControlledParameterGrid Parameter(nullptr, "AB", 5, 5, -1000, 1000, -1000, 1000);
+  const T2DEnvelopeDots Shown = Parameter.Grid;
   TDotGridEditor Box;
   Box.SetSize(208, 208);
-  Box.ConnectToParameter(&Parameter);
-  EXPECT_EQ(Box.Grid, &Parameter.Grid);
+  Box.ShowGrid(Parameter.Grid);
+  EXPECT_EQ(Box.Grid, &Box.OwnGrid);
   EXPECT_EQ(Box.ZoomX, 2000);
-  int Changes = 0;
-  Box.OnChange = [&](void*) { ++Changes; };
+  EXPECT_TRUE(Box.Proposal().Dots == Parameter.Grid.Dots);
+  int Changes = 0, Selections = 0;
+  Box.OnChange = [&](void*) {
+    ++Changes;
+    // What the editor tells of while proposing is not shown back over it.
+    Box.ShowGrid(Shown);
+  };
+  Box.OnSelectionChange = [&](void*) { ++Selections; };
+  // The grid's own change is nothing the editor proposes.
   Parameter.Grid.DoChange();
-  EXPECT_EQ(Changes, 1);
-  // A tool drag of one dot from a pointer at (600, 700).
+  EXPECT_EQ(Changes, 0);
+  // A tool drag of one dot from a pointer at (600, 700): the copy moves,
+  // the shown grid stays.
   const TPoint Q = Box.StartDragDotNear(480, 20, 600, 700);
-  EXPECT_EQ(Parameter.Grid.CurCol, 3);
-  EXPECT_EQ(Parameter.Grid.CurRow, 2);
+  EXPECT_EQ(Box.Grid->CurCol, 3);
+  EXPECT_EQ(Box.Grid->CurRow, 2);
+  EXPECT_EQ(Selections, 1);
+  EXPECT_EQ(Parameter.Grid.CurCol, -1);
   EXPECT_EQ(Box.DragOffsetX, Q.X - 600);
   Box.MouseMove(0, 610, 700);
-  EXPECT_EQ(Box.CalibrateDot(Parameter.Grid.Dots[3][2], true).X, Q.X + 10);
+  EXPECT_GE(Changes, 1);
+  EXPECT_EQ(Box.CalibrateDot(Box.Proposal().Dots[3][2], true).X, Q.X + 10);
+  EXPECT_TRUE(Parameter.Grid.Dots == Shown.Dots);
   Box.MouseUp(TEditButton::Left, 0, 610, 700);
   // A cell drag selects its corners, the last column only its own two.
   Box.BeginDotDrag(1000, -999, 0, 0);
-  EXPECT_EQ(Parameter.Grid.CurCol, 4);
-  EXPECT_EQ(Parameter.Grid.GetSelectedCount(), 2);
+  EXPECT_EQ(Box.Grid->CurCol, 4);
+  EXPECT_EQ(Box.Grid->GetSelectedCount(), 2);
   Box.BeginDotDrag(-999, -999, 0, 0);
-  EXPECT_EQ(Parameter.Grid.GetSelectedCount(), 4);
+  EXPECT_EQ(Box.Grid->GetSelectedCount(), 4);
+  EXPECT_EQ(Parameter.Grid.GetSelectedCount(), 0);
+  // Shown again, the editor holds the grid's dots and selection.
+  Box.ShowGrid(Parameter.Grid);
+  EXPECT_TRUE(Box.Proposal().Dots == Parameter.Grid.Dots);
+  EXPECT_EQ(Box.Grid->CurCol, -1);
 }
 
 // Random presses, drags, releases and keys, with every modifier, on

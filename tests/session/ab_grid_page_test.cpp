@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "colour/colour_models.h"
+#include "controls/dot_grid_editor.h"
 #include "engine/ab_grid.h"
 #include "engine/cl_grid.h"
 #include "engine/kromel_preset.h"
@@ -936,6 +937,53 @@ TEST(GridCrosses, KeepTheirBoxSizeAtEveryRatio) {
   const TCrossSize S = MeasureCross(R.Upper);
   EXPECT_EQ(S.Width, 14);
   EXPECT_EQ(S.Height, 14);
+}
+
+
+// A box's editor shows a copy of its grid: its moves reach the grid only as
+// the page applies their proposal (one step at the drag's end), its
+// selection reaches the grid with no step, and undo and redo show the grid
+// back in the editor.
+TEST_F(ABGridPageTest, AnEditorProposesACopyThatThePageAppliesAsOneStep) {
+  TDotGridEditor Editor;
+  Editor.SetSize(300, 300);
+  const std::unique_ptr<TEditorLink> Link = Page->LinkEditor(0, Editor);
+  Editor.OnChange = [&](void*) { Page->GridChanged(0, Editor.Proposal()); };
+  Editor.OnChangeEnd = [&](void*) { Page->GridChangeEnd(0, false); };
+  Editor.OnSelectionChange = Editor.OnSelectDots = [&](void*) { Page->GridSelected(0, Editor.Proposal()); };
+  ASSERT_EQ(Editor.Grid, &Editor.OwnGrid);
+  ASSERT_TRUE(Editor.Proposal().Dots == G().Dots);
+  const std::string Before = P().PresetBytes();
+  const int32_t Steps0 = Steps();
+  const size_t C = G().Dots.size() / 2, R = G().Dots[C].size() / 2;
+  const TPoint At = Editor.CalibrateDot(G().Dots[C][R], true);
+  // A click picks the dot: the grid has the selection, and no step.
+  Editor.MouseDown(TEditButton::Left, 0, At.X, At.Y);
+  Editor.MouseUp(TEditButton::Left, 0, At.X, At.Y);
+  EXPECT_EQ(Steps(), Steps0);
+  EXPECT_TRUE(P().PresetBytes() == Before);
+  EXPECT_TRUE(G().Dots[C][R].Selected);
+  EXPECT_EQ(G().CurCol, int32_t(C));
+  EXPECT_EQ(G().CurRow, int32_t(R));
+  // A drag: the grid follows each move, one step at the end.
+  Editor.MouseDown(TEditButton::Left, 0, At.X, At.Y);
+  for (int32_t K = 1; K <= 4; ++K) {
+    Editor.MouseMove(0, At.X - 3 * K, At.Y + 2 * K);
+    EXPECT_TRUE(G().Dots == Editor.Proposal().Dots) << K;
+  }
+  Editor.MouseUp(TEditButton::Left, 0, At.X - 12, At.Y + 8);
+  EXPECT_EQ(Steps(), Steps0 + 1);
+  const std::string After = P().PresetBytes();
+  EXPECT_FALSE(After == Before);
+  EXPECT_NE(G().Dots[C][R].X, G().DefaultDots[C][R].X);
+  // Undo and redo: the editor shows the grid each time.
+  ASSERT_TRUE(P().UndoStep());
+  EXPECT_TRUE(P().PresetBytes() == Before);
+  EXPECT_EQ(Editor.Proposal().Dots[C][R].X, G().Dots[C][R].X);
+  EXPECT_EQ(Editor.Proposal().Dots[C][R].X, G().DefaultDots[C][R].X);
+  ASSERT_TRUE(P().RedoStep());
+  EXPECT_TRUE(P().PresetBytes() == After);
+  EXPECT_TRUE(Editor.Proposal().Dots == G().Dots);
 }
 
 }  // namespace

@@ -495,11 +495,13 @@ TEST_F(MixerVolumePages, ChaFilesSaveAndLoadBackAndAFailedLoadChangesNothing) {
 
 TEST_F(MixerVolumePages, ResetPartialMovesATenthBackAndKeepsTheSwitch) {
   SetMatrix(WarmMatrix);
-  Mixer().GridChanged();
+  T2DEnvelopeDots& Grid = S().Preset->ChannelMixer->ChannelMixerGrid->Grid;
+  T2DEnvelopeDots Proposal;
+  Proposal.AssignEdits(Grid);
+  Mixer().GridChanged(Proposal);
   Mixer().GridChangeEnd();
   EXPECT_EQ(LastStep(), "Channel mixer move");
   EXPECT_TRUE(Switch(0));
-  T2DEnvelopeDots& Grid = S().Preset->ChannelMixer->ChannelMixerGrid->Grid;
   const int32_t X = Grid.Dots[0][0].X, DX = Grid.DefaultDots[0][0].X;
   Mixer().Reset(true);
   EXPECT_EQ(LastStep(), "Channel mixer partial reset");

@@ -90,7 +90,6 @@ TABGridView::TABGridView(TABGridPage& Model, TViewContext& Context, QWidget* Par
       FPage(Model),
       FContext(Context) {
   TKromelSession& S = FPage.PageContext().Session;
-  TKromelPreset& P = *S.Preset;
   TControlBinder Binder(S);
   FPage.KeyState = KeysNow;
   FPage.FocusedBox = [this] {
@@ -165,24 +164,27 @@ TABGridView::TABGridView(TABGridPage& Model, TViewContext& Context, QWidget* Par
   SetTranslatedToolTip(FLumaMode, N_("Mode of luminance curve applied when brightness changed on A/B grid"));
 
   // The grid boxes over the unit's two grids.
-  TControlledParameterGrid* Grids[2] = {P.ABGrid->Highlights, P.ABGrid->Shadows};
   for (int32_t I = 0; I < 2; ++I) {
     auto* B = new TDotGridEditorWidget(this);
     B->setObjectName(I == 0 ? "DisplacementGridBox1" : "DisplacementGridBox2");
     TDotGridEditor& E = B->Model;
-    ConnectEditor(E, Grids[I]);
+    FLinks[size_t(I)] = FPage.LinkEditor(I, E);
     E.SetMargin(3);
     E.ShowStartDotsPos = true;
     E.ShowStartDotsPosOnlyTouched = true;
     E.RulerShowCenter = E.RulerShowDiagonal = true;
-    E.OnChange = [this, I](void*) { Guarded("DisplacementGridBox1Change", [&] { FPage.GridChanged(I); }); };
+    E.OnChange = [this, I, &E](void*) {
+      Guarded("DisplacementGridBox1Change", [&] { FPage.GridChanged(I, E.Proposal()); });
+    };
+    E.OnSelectionChange = [this, I, &E](void*) { FPage.GridSelected(I, E.Proposal()); };
     E.OnChangeEnd = [this, I](void*) {
       Guarded("DisplacementGridBox1ChangeEnd", [&] {
         if (FPage.PageContext().Session.UpdateLockCount == 0)
           FPage.GridChangeEnd(I, FBoxes[size_t(I)]->Model.LastDragWasBrightness);
       });
     };
-    E.OnSelectDots = [this, I](void*) {
+    E.OnSelectDots = [this, I, &E](void*) {
+      FPage.GridSelected(I, E.Proposal());
       FBoxes[size_t(1 - I)]->Model.SetManualFocus(false);
       FPage.ActiveBox = I;
       FPage.UpdateHueSat();
@@ -422,6 +424,8 @@ void TABGridView::AddMenus(QMenuBar* Bar) {
 }
 
 void TABGridView::RepaintBoxes() {
+  for (const auto& Link : FLinks)
+    if (Link) Link->Show();
   FPage.UpdateHueSat();
   for (TDotGridEditorWidget* B : FBoxes) B->update();
 }
@@ -456,7 +460,7 @@ void TABGridView::FillGridMenu(QMenu* Menu) {
   for (int32_t I = 0; I < 10; ++I) {
     if (I == int32_t(TABHueRange::Warm)) Colour->addSeparator();
     AddMenuAction(Colour, Hues[I], {}, this, [this, I] {
-      SelectHueRange(FPage.Grid(0), TABHueRange(I));
+      FPage.SelectHue(TABHueRange(I));
       RepaintBoxes();
     });
   }
@@ -464,7 +468,7 @@ void TABGridView::FillGridMenu(QMenu* Menu) {
   static const char* const Saturations[] = {N_("Neutrals"), N_("Mid saturation"), N_("High saturation")};
   for (int32_t I = 0; I < 3; ++I)
     AddMenuAction(Colour, Saturations[I], {}, this, [this, I] {
-      SelectSaturationRange(FPage.Grid(0), FPage.Double() ? &FPage.Grid(1) : nullptr, TABSaturationRange(I));
+      FPage.SelectSaturation(TABSaturationRange(I));
       RepaintBoxes();
       FBoxes[0]->setFocus();
     });

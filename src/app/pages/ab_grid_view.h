@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/pages/page_view.h"
+#include "session/pages/page_model.h"
 #include "engine/stage_readouts.h"
 #include "session/pages/ab_distribution.h"
 
@@ -78,6 +79,7 @@ class TABGridView : public TPageView {
   TABGridPage& FPage;
   TViewContext& FContext;
   std::array<TDotGridEditorWidget*, 2> FBoxes{};
+  std::array<std::unique_ptr<TEditorLink>, 2> FLinks;
   std::array<TLabelBox*, 3> FLabels{};
   QWidget* FStrip = nullptr;
   QWidget* FBar = nullptr;

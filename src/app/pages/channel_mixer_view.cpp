@@ -83,8 +83,10 @@ TChannelMixerView::TChannelMixerView(TChannelMixerPage& Model, TViewContext& Con
   Top->addWidget(MakeMenuButton(this, "ChannelMixerPopupMenuGlyphSwitch", &FMenu));
   Layout->addLayout(Top);
 
-  FGrid = new TMixerGridBox(FPage.Unit().ChannelMixerGrid, "ChannelMixerDisplacementGridBox",
-                            [this] { FPage.GridChanged(); }, [this] { FPage.GridChangeEnd(); }, this);
+  FGrid = new TMixerGridBox(
+      "ChannelMixerDisplacementGridBox", [this](const T2DEnvelopeDots& G) { FPage.GridChanged(G); },
+      [this] { FPage.GridChangeEnd(); }, [this](const T2DEnvelopeDots& G) { FPage.GridSelected(G); }, this);
+  FGrid->Link(FPage.LinkEditor(FGrid->Model));
   Layout->addWidget(FGrid, 1);
 
   // The matrix as text.
@@ -209,7 +211,7 @@ void TChannelMixerView::EnterRow(int32_t Row) {
 }
 
 void TChannelMixerView::ShowMatrix() {
-  FGrid->Connect(FPage.Unit().ChannelMixerGrid);
+  FGrid->Show();
   for (int32_t Row = 0; Row < 3; ++Row) {
     FRows[size_t(Row)]->setText(QString::fromStdString(FPage.RowText(Row)).simplified());
     FTotals[size_t(Row)]->setText(QString::fromStdString(FPage.TotalText(Row)));

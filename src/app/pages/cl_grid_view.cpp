@@ -255,14 +255,13 @@ TCLGridView::TCLGridView(TCLGridPage& Model, TKromelSession& Session, QWidget* P
   FAxisPicture = new TCLAxisPicture(FPage, this);
   ToolsRow->addWidget(FAxisPicture, 0, Qt::AlignTop);
 
-  TCLGridAdjustments* CL = Session.Preset->CLGrid;
   for (int32_t I = 0; I < 2; ++I) {
     auto* Caption = new QLabel(Panel);
     SetTranslatedText(Caption, I == 0 ? N_("Grid 1") : N_("Grid 2"));
     Caption->setAlignment(Qt::AlignCenter);
     auto* G = new TDotGridEditorWidget(Panel);
     G->setObjectName(I == 0 ? "DisplacementGridBoxLA" : "DisplacementGridBoxLB");
-    ConnectEditor(G->Model, I == 0 ? CL->AL : CL->BL);
+    FLinks[size_t(I)] = FPage.LinkEditor(I, G->Model);
     G->Model.RulerShowCenter = true;
     Panel->Captions[size_t(I)] = Caption;
     Panel->Grids[size_t(I)] = G;
@@ -280,11 +279,12 @@ TCLGridView::TCLGridView(TCLGridPage& Model, TKromelSession& Session, QWidget* P
 void TCLGridView::Connect() {
   for (int32_t I = 0; I < 2; ++I) {
     TDotGridEditor& M = FGrids[size_t(I)]->Model;
-    M.OnChange = [this, I](void*) {
+    M.OnChange = [this, I, &M](void*) {
       if (FSession.UpdateLockCount > 0) return;
-      FPage.ActiveGrid = I;
-      FPage.GridChanged();
+      FPage.GridChanged(I, M.Proposal());
     };
+    M.OnSelectionChange = [this, I, &M](void*) { FPage.GridSelected(I, M.Proposal()); };
+    M.OnSelectDots = [this, I, &M](void*) { FPage.GridSelected(I, M.Proposal()); };
     M.OnChangeEnd = [this, I](void*) { FPage.GridChangeEnd(I); };
     M.OnMouseDown = [this, I](TEditButton Button, uint32_t Shift, int32_t X, int32_t Y) {
       FPage.ActiveGrid = I;
@@ -413,6 +413,8 @@ void TCLGridView::Refresh() {
   }
   // Drawn again only when what it shows changed.
   if (FAxisPicture != nullptr) FAxisPicture->Follow();
+  for (const auto& Link : FLinks)
+    if (Link) Link->Show();
   for (TDotGridEditorWidget* G : FGrids) {
     // Small dots on the fine grids, which would hide their lines.
     G->Model.DotSize = G->Model.Grid->Cols() > 17 ? 1 : 3;

@@ -2,9 +2,11 @@
 // grid size and the axis bar) and the two colour-against-lightness grids.
 #pragma once
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "app/pages/page_view.h"
+#include "session/pages/page_model.h"
 #include "engine/stage_readouts.h"
 #include "session/pages/cl_distribution.h"
 
@@ -61,6 +63,7 @@ class TCLGridView : public TPageView {
   TCLGridPage& FPage;
   TKromelSession& FSession;
   std::array<TDotGridEditorWidget*, 2> FGrids{};
+  std::array<std::unique_ptr<TEditorLink>, 2> FLinks;
   QComboBox* FSize = nullptr;
   QToolButton* FPinAll = nullptr;
   QToolButton* FPicker = nullptr;  // "P"

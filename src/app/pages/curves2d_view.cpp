@@ -30,8 +30,6 @@ constexpr TColor DistributionGround = 0x202020;
 
 TCurves2DView::TCurves2DView(TCurves2DPage& Page, QWidget* Parent) : TPageView(Page, Parent), FPage(Page) {
   TKromelSession& S = FPage.Session();
-  T2DCurvesAdjustments& C = *S.Preset->Curves2D;
-  TControlledParameterGrid* Grids[3] = {C.RB, C.RG, C.GB};
   static const char* const Names[3] = {"CurvesRBDisplacementGridBox", "CurvesRGDisplacementGridBox",
                                        "CurvesGBDisplacementGridBox"};
   for (int32_t I = 0; I < 3; ++I) {
@@ -41,9 +39,10 @@ TCurves2DView::TCurves2DView(TCurves2DPage& Page, QWidget* Parent) : TPageView(P
     Box->Model.SetMargin(3);
     Box->Model.RulerShowCenter = true;
     Box->Model.RulerShowDiagonal = true;
-    ConnectEditor(Box->Model, Grids[I]);
-    Box->Model.SetRotated(true);
-    Box->Model.OnChange = [this, I](void*) { FPage.GridChanged(I); };
+    FLinks[size_t(I)] = FPage.LinkEditor(I, Box->Model);
+    TDotGridEditor& E = Box->Model;
+    E.OnChange = [this, I, &E](void*) { FPage.GridChanged(I, E.Proposal()); };
+    E.OnSelectionChange = E.OnSelectDots = [this, I, &E](void*) { FPage.GridSelected(I, E.Proposal()); };
     Box->Model.OnChangeEnd = [this, I](void*) {
       FPage.GridChangeEnd(I);
       FUpdate->setVisible(FPage.DistributionsStale);
@@ -164,6 +163,8 @@ void TCurves2DView::Sync(bool AllBoxes) {
   TKromelSession& S = FPage.Session();
   const T2DCurvesAdjustments& C = *S.Preset->Curves2D;
   const TControlledParameterInteger* On[3] = {C.RBEnabled, C.RGEnabled, C.GBEnabled};
+  for (const auto& Link : FLinks)
+    if (Link) Link->Show();
   for (size_t I = 0; I < 3; ++I) {
     FSwitches[I]->setChecked(On[I]->Value > 0);
     const T2DEnvelopeDots* G = FBoxes[I]->Model.Grid;

@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/pages/page_view.h"
@@ -52,6 +53,7 @@ class TCurves2DView : public TPageView {
 
   TCurves2DPage& FPage;
   std::array<TDotGridEditorWidget*, 3> FBoxes{};
+  std::array<std::unique_ptr<TEditorLink>, 3> FLinks;
   std::array<QCheckBox*, 3> FSwitches{};
   std::array<TDotColumns, 3> FShownDots;  // each box's grid at the last Sync
   QWidget* FBlend = nullptr;

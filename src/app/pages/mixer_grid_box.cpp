@@ -11,7 +11,6 @@
 
 #include "engine/lut_procedures.h"
 #include "session/pages/page_model.h"
-#include "params/composite_parameters.h"
 #include "params/volume_mixer_mapping.h"
 #include "platform/qt/qt_translate.h"
 #include "platform/translate.h"
@@ -20,33 +19,30 @@
 
 namespace kromel {
 
-TMixerGridBox::TMixerGridBox(TControlledParameterGrid* Parameter, const char* Name,
-                             std::function<void()> DragStep, std::function<void()> DragEnd,
-                             QWidget* Parent)
+TMixerGridBox::TMixerGridBox(const char* Name, TProposal DragStep, std::function<void()> DragEnd,
+                             TProposal Selected, QWidget* Parent)
     : TDotGridEditorWidget(Parent) {
   setObjectName(Name);
   Model.OnChange = [this, DragStep](void*) {
-    if (Model.Dragging) DragStep();
+    if (Model.Dragging) DragStep(Model.Proposal());
   };
-  Model.OnChangeEnd = [DragStep, DragEnd](void*) {
-    DragStep();
+  Model.OnChangeEnd = [this, DragStep, DragEnd](void*) {
+    DragStep(Model.Proposal());
     DragEnd();
   };
+  Model.OnSelectionChange = Model.OnSelectDots = [this, Selected](void*) { Selected(Model.Proposal()); };
   Model.SetMargin(6);
   Model.DotSize = 5;
   Model.AllowBrightnessEdit = true;
-  Connect(Parameter);
   setMinimumSize(160, 120);
 }
 
-void TMixerGridBox::Connect(TControlledParameterGrid* Parameter) {
-  if (Parameter == nullptr || Parameter == FParameter) return;
-  FParameter = Parameter;
-  Model.SetMinX(Parameter->Grid.MinX);
-  Model.SetMaxX(Parameter->Grid.MaxX);
-  Model.SetMinY(Parameter->Grid.MinY);
-  Model.SetMaxY(Parameter->Grid.MaxY);
-  ConnectEditor(Model, Parameter);
+TMixerGridBox::~TMixerGridBox() = default;
+
+void TMixerGridBox::Link(std::unique_ptr<TEditorLink> Link) { FLink = std::move(Link); }
+
+void TMixerGridBox::Show() {
+  if (FLink) FLink->Show();
 }
 
 void TMixerGridBox::resizeEvent(QResizeEvent* Event) {

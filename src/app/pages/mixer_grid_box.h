@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 #include "widgets/dot_grid_editor_widget.h"
@@ -15,23 +16,27 @@ class QToolButton;
 
 namespace kromel {
 
-class TControlledParameterGrid;
+class TEditorLink;
 class TKromelSession;
 
-// A grid box bound to Parameter, drawn over the mixer's colour plane; a
-// drag's steps run DragStep and its end (or a key's move) DragEnd.
+// A grid box drawn over the mixer's colour plane: a drag's steps propose
+// the box's grid to DragStep and its end (or a key's move) runs DragEnd; a
+// new selection goes to Selected. Link shows the page's grid in it.
 class TMixerGridBox : public TDotGridEditorWidget {
  public:
-  TMixerGridBox(TControlledParameterGrid* Parameter, const char* Name,
-                std::function<void()> DragStep, std::function<void()> DragEnd, QWidget* Parent);
-  // The preset may hold another grid after a restore.
-  void Connect(TControlledParameterGrid* Parameter);
+  using TProposal = std::function<void(const T2DEnvelopeDots& Proposal)>;
+  TMixerGridBox(const char* Name, TProposal DragStep, std::function<void()> DragEnd,
+                TProposal Selected, QWidget* Parent);
+  ~TMixerGridBox() override;
+  void Link(std::unique_ptr<TEditorLink> Link);
+  // The page's grid as it is now.
+  void Show();
 
  protected:
   void resizeEvent(QResizeEvent* Event) override;
 
  private:
-  TControlledParameterGrid* FParameter = nullptr;
+  std::unique_ptr<TEditorLink> FLink;
 };
 
 // A label whose double click runs OnDoubleClick; its text never widens

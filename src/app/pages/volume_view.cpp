@@ -42,8 +42,10 @@ TVolumeView::TVolumeView(TVolumePage& Model, QWidget* Parent)
   Top->addWidget(MakeMenuButton(this, "VolumePopupMenuGlyphSwitch", &FMenu));
   Layout->addLayout(Top);
 
-  FGrid = new TMixerGridBox(FPage.Unit().VolumeGrid, "VolumeDisplacementGridBox",
-                            [this] { FPage.GridChanged(); }, [this] { FPage.GridChangeEnd(); }, this);
+  FGrid = new TMixerGridBox(
+      "VolumeDisplacementGridBox", [this](const T2DEnvelopeDots& G) { FPage.GridChanged(G); },
+      [this] { FPage.GridChangeEnd(); }, [this](const T2DEnvelopeDots& G) { FPage.GridSelected(G); }, this);
+  FGrid->Link(FPage.LinkEditor(FGrid->Model));
   // Option held: the image shows the shadows and highlights weights while
   // the dot drags.
   FGrid->Model.AltDrags = true;
@@ -95,7 +97,7 @@ void TVolumeView::EnterValues() {
 }
 
 void TVolumeView::ShowValues() {
-  FGrid->Connect(FPage.Unit().VolumeGrid);
+  FGrid->Show();
   FLabel->setText(QString::fromStdString(FPage.LabelText()).replace("\t\t", "    "));
   FGrid->update();
 }

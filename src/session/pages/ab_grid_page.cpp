@@ -326,16 +326,22 @@ bool TABGridPage::GridPullPush(int32_t Box, int32_t X, int32_t Y, bool Shift) {
   return true;
 }
 
-void TABGridPage::GridChanged(int32_t Box) {
+std::unique_ptr<TEditorLink> TABGridPage::LinkEditor(int32_t Box, TDotGridEditor& Editor) {
+  return LinkGrid(Editor, [this, Box] { return &Grid(Box); });
+}
+
+void TABGridPage::GridChanged(int32_t Box, const T2DEnvelopeDots& Proposal) {
   TKromelSession& S = Context.Session;
   S.Dirty.CLDistributionDirty = S.Dirty.CurvesHistogramsDirty = S.Dirty.Curves2DDistributionDirty = true;
   if (S.UpdateLockCount > 0) return;
   ActiveBox = Box == 1 ? 1 : 0;
-  DragStep(TSessionPresets::NoInvalidation, [](TKromelPreset& P) {
-    P.ABGrid->Enabled->SetValue(1);
-    return true;
-  });
+  ProposeGrid(TSessionPresets::NoInvalidation, [this, Box] { return &Grid(Box); }, Proposal,
+              [](TKromelPreset& P) { P.ABGrid->Enabled->SetValue(1); });
   UpdateHueSat();
+}
+
+void TABGridPage::GridSelected(int32_t Box, const T2DEnvelopeDots& Proposal) {
+  TakeSelection(&Grid(Box), Proposal);
 }
 
 std::string TABGridPage::GridMoveStepName(const T2DEnvelopeDots& G, bool BrightnessDrag) {
@@ -860,6 +866,12 @@ void TABGridPage::InvertSelection() {
   Grid(ActiveBox).InvertSelection();
   Grid(ActiveBox).DoChange();
   UpdateHueSat();
+}
+
+void TABGridPage::SelectHue(TABHueRange Range) { SelectHueRange(Grid(0), Range); }
+
+void TABGridPage::SelectSaturation(TABSaturationRange Range) {
+  SelectSaturationRange(Grid(0), Double() ? &Grid(1) : nullptr, Range);
 }
 
 void TABGridPage::Deselect() {

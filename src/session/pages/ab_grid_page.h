@@ -16,6 +16,7 @@
 
 #include "images/image32.h"
 #include "params/dot_grid.h"
+#include "session/pages/ab_grid_operations.h"
 #include "session/pages/grid_overlay.h"
 #include "session/pages/page_model.h"
 #include "session/session_tools_drag.h"
@@ -106,8 +107,13 @@ class TABGridPage : public TDraggingPage<TABGridDrag> {
   // push-out tool: the dots pulled or pushed (all of them while fewer than
   // 3 are selected), the A/B stage on, one step. False for another tool.
   bool GridPullPush(int32_t Box, int32_t X, int32_t Y, bool Shift);
-  // A dot moved (the box already changed the grid).
-  void GridChanged(int32_t Box);
+  // The grid of box Box shown in Editor (the view keeps the link).
+  std::unique_ptr<TEditorLink> LinkEditor(int32_t Box, TDotGridEditor& Editor);
+  // Box Box's editor proposes Proposal: a step of the drag, the A/B stage
+  // on.
+  void GridChanged(int32_t Box, const T2DEnvelopeDots& Proposal);
+  // Box Box's editor changed its selection.
+  void GridSelected(int32_t Box, const T2DEnvelopeDots& Proposal);
   // The drag ended: one step named after the dot. BrightnessDrag: the
   // drag changed a dot's brightness.
   void GridChangeEnd(int32_t Box, bool BrightnessDrag);
@@ -197,6 +203,10 @@ class TABGridPage : public TDraggingPage<TABGridDrag> {
   void SelectAll();
   void InvertSelection();
   void Deselect();
+  // The "Select color" items: the dots of a hue range on the highlights
+  // grid, or of a saturation range on both grids (no step).
+  void SelectHue(TABHueRange Range);
+  void SelectSaturation(TABSaturationRange Range);
 
  private:
   T2DEnvelopeDots FSnapshot;

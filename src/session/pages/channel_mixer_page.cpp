@@ -116,11 +116,24 @@ std::string TChannelMixerPage::TotalText(int32_t Row) const {
   return _("Total: ") + FloatToStrD1(float((C[0] + C[1] + C[2]) * 100)) + "%";
 }
 
-void TChannelMixerPage::GridChanged() {
-  DragStep(1, [&](TKromelPreset&) {
-    SetPageSwitch(Context.Session, ChannelsSwitch, true);
-    return true;
-  });
+std::unique_ptr<TEditorLink> TChannelMixerPage::LinkEditor(TDotGridEditor& Editor) {
+  return LinkGrid(Editor, [this] { return MixerGrid(); });
+}
+
+T2DEnvelopeDots* TChannelMixerPage::MixerGrid() const {
+  TKromelPreset& P = *Context.Session.Preset;
+  return P.ChannelMixer != nullptr && P.ChannelMixer->ChannelMixerGrid != nullptr
+             ? &P.ChannelMixer->ChannelMixerGrid->Grid
+             : nullptr;
+}
+
+void TChannelMixerPage::GridChanged(const T2DEnvelopeDots& Proposal) {
+  ProposeGrid(1, [this] { return MixerGrid(); }, Proposal,
+              [&](TKromelPreset&) { SetPageSwitch(Context.Session, ChannelsSwitch, true); });
+}
+
+void TChannelMixerPage::GridSelected(const T2DEnvelopeDots& Proposal) {
+  TakeSelection(MixerGrid(), Proposal);
 }
 
 void TChannelMixerPage::GridChangeEnd() { DragEnd(_("Channel mixer move")); }

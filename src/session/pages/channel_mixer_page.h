@@ -38,9 +38,12 @@ class TChannelMixerPage : public TDraggingPage<TMixerHueDrag> {
   std::string RowText(int32_t Row) const;
   std::string TotalText(int32_t Row) const;
 
-  // A drag step of the grid box (the dots already moved): the page goes
-  // on and the preview follows; the end records "Channel mixer move".
-  void GridChanged();
+  // The mixer's grid shown in Editor (the view keeps the link).
+  std::unique_ptr<TEditorLink> LinkEditor(TDotGridEditor& Editor);
+  // A drag step of the grid box (its editor proposes Proposal): the page
+  // goes on and the preview follows; the end records "Channel mixer move".
+  void GridChanged(const T2DEnvelopeDots& Proposal);
+  void GridSelected(const T2DEnvelopeDots& Proposal);
   void GridChangeEnd();
 
   // The reset switch (Partial: a tenth of the way back, the page stays
@@ -79,6 +82,7 @@ class TChannelMixerPage : public TDraggingPage<TMixerHueDrag> {
   void OffsetMoved(int32_t Channel);
 
  private:
+  T2DEnvelopeDots* MixerGrid() const;
   std::array<TController*, 7> FBars{};
   // One command on the matrix: Change edits it, the dots follow, the page
   // goes on and Step is recorded.

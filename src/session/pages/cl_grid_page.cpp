@@ -239,12 +239,18 @@ bool TCLGridPage::SavePagePreset(const std::string& FileName) {
   return Context.Presets.SavePagePresetToFile(FileName, "CLGrid");
 }
 
-void TCLGridPage::GridChanged() {
-  DragStep(TSessionPresets::NoInvalidation, [](TKromelPreset& P) {
-    if (P.CLGrid == nullptr) return false;
-    P.CLGrid->Enabled->SetValue(1);
-    return true;
-  });
+std::unique_ptr<TEditorLink> TCLGridPage::LinkEditor(int32_t Index, TDotGridEditor& Editor) {
+  return LinkGrid(Editor, [this, Index] { return Grid(Index); });
+}
+
+void TCLGridPage::GridChanged(int32_t Index, const T2DEnvelopeDots& Proposal) {
+  ActiveGrid = Index == 1 ? 1 : 0;
+  ProposeGrid(TSessionPresets::NoInvalidation, [this, Index] { return Grid(Index); }, Proposal,
+              [](TKromelPreset& P) { P.CLGrid->Enabled->SetValue(1); });
+}
+
+void TCLGridPage::GridSelected(int32_t Index, const T2DEnvelopeDots& Proposal) {
+  TakeSelection(Grid(Index), Proposal);
 }
 
 void TCLGridPage::GridChangeEnd(int32_t Index) {

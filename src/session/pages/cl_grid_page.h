@@ -71,8 +71,13 @@ class TCLGridPage : public TDraggingPage<TABGridDrag> {
   void InvertSelection();
   bool SavePagePreset(const std::string& FileName);
 
-  // The grid boxes' drags: a step of the drag, and its end.
-  void GridChanged();
+  // Grid Index shown in Editor (the view keeps the link).
+  std::unique_ptr<TEditorLink> LinkEditor(int32_t Index, TDotGridEditor& Editor);
+  // The grid boxes' drags: grid Index's editor proposes Proposal as a step
+  // of the drag (the C/L stage on), and the drag's end.
+  void GridChanged(int32_t Index, const T2DEnvelopeDots& Proposal);
+  // Grid Index's editor changed its selection.
+  void GridSelected(int32_t Index, const T2DEnvelopeDots& Proposal);
   void GridChangeEnd(int32_t Index);
   // A left press on grid Index at grid point (X, Y) with the pull-in or
   // push-out tool: the dots move along the chroma axis, and along the

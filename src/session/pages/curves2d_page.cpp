@@ -95,14 +95,23 @@ bool TCurves2DPage::MarkOf(int32_t Box, int32_t& X, int32_t& Y) const {
   return true;
 }
 
-void TCurves2DPage::GridChanged(int32_t Box) {
+std::unique_ptr<TEditorLink> TCurves2DPage::LinkEditor(int32_t Box, TDotGridEditor& Editor) {
+  Grid(Box).Rotated = true;
+  return LinkGrid(Editor, [this, Box] { return &Grid(Box); });
+}
+
+void TCurves2DPage::GridChanged(int32_t Box, const T2DEnvelopeDots& Proposal) {
   TKromelSession& S = Session();
   if (S.UpdateLockCount > 0) return;
-  DragStep(TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
-    PageSwitch(S, true);
-    SetGridSwitch(S, P, Box, true);
-    return true;
-  });
+  ProposeGrid(TSessionPresets::NoInvalidation, [this, Box] { return &Grid(Box); }, Proposal,
+              [&](TKromelPreset& P) {
+                PageSwitch(S, true);
+                SetGridSwitch(S, P, Box, true);
+              });
+}
+
+void TCurves2DPage::GridSelected(int32_t Box, const T2DEnvelopeDots& Proposal) {
+  TakeSelection(&Grid(Box), Proposal);
 }
 
 void TCurves2DPage::GridChangeEnd(int32_t Box) {

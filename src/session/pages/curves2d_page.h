@@ -40,9 +40,14 @@ class TCurves2DPage : public TPageModel {
   static const char* GridName(int32_t Box);
   T2DEnvelopeDots& Grid(int32_t Box) const;
 
-  // A grid's edit under way: its switch and the page switch on, the preview
-  // follows.
-  void GridChanged(int32_t Box);
+  // Grid Box shown in Editor, its axes turned by 45 degrees (the view
+  // keeps the link).
+  std::unique_ptr<TEditorLink> LinkEditor(int32_t Box, TDotGridEditor& Editor);
+  // A grid's edit under way: Box's editor proposes Proposal; its switch and
+  // the page switch on, the preview follows.
+  void GridChanged(int32_t Box, const T2DEnvelopeDots& Proposal);
+  // Box's editor changed its selection.
+  void GridSelected(int32_t Box, const T2DEnvelopeDots& Proposal);
   // The edit ended: "Move R/B 2D curves" and so on; the distributions are
   // stale unless the G/B grid moved (no plot depends on it).
   void GridChangeEnd(int32_t Box);

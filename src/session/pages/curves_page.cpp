@@ -865,8 +865,14 @@ void TCurvesPage::ApplyMaskLut(const T3DLut& Mask, TImage32& Image) {
 bool TCurvesPage::DeGrade(bool Shift) {
   TKromelSession& S = Session();
   if (S.Image.Width <= 0 || S.Image.Height <= 0) return false;
+  // One gesture: the mode switch and the curves are one step, and a
+  // De-grade that builds nothing leaves the preset as it was.
+  struct TGiveUp {
+    TSessionPresets::TDrag& Drag;
+    ~TGiveUp() { Drag.Cancel(); }
+  } GiveUp{TPageModel::FDrag};
   if (CurveMode() > 1)
-    Presets().Apply({}, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+    DragStep(TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
       if (TController* M = S.Controls.Find("CurvesMasterModeGlyphSwitch"))
         M->SetControllerValue(0);
       else
@@ -915,18 +921,28 @@ bool TCurvesPage::DeGrade(bool Shift) {
     Job.Succeed(Built);
   }
   if (!Built) return false;
-  return BuildRGBCurves(StepName, [&](TEnvelopeDots& R2, TEnvelopeDots& G2, TEnvelopeDots& B2) {
-    R2.CopyFrom(&R);
-    G2.CopyFrom(&G);
-    B2.CopyFrom(&B);
-    return true;
+  const bool Applied = DragStep(TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+    return BuildRGBCurvesIn(P, [&](TEnvelopeDots& R2, TEnvelopeDots& G2, TEnvelopeDots& B2) {
+      R2.CopyFrom(&R);
+      G2.CopyFrom(&G);
+      B2.CopyFrom(&B);
+      return true;
+    });
   });
+  if (Applied) DragEnd(StepName);
+  return Applied;
 }
 
 bool TCurvesPage::BuildRGBCurves(const std::string& Step,
                                  const std::function<bool(TEnvelopeDots&, TEnvelopeDots&, TEnvelopeDots&)>& Build) {
+  return Presets().Apply(Step, TSessionPresets::NoInvalidation,
+                         [&](TKromelPreset& P) { return BuildRGBCurvesIn(P, Build); });
+}
+
+bool TCurvesPage::BuildRGBCurvesIn(
+    TKromelPreset& P, const std::function<bool(TEnvelopeDots&, TEnvelopeDots&, TEnvelopeDots&)>& Build) {
   TKromelSession& S = Session();
-  return Presets().Apply(Step, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+  {
     TRGBCurvesAdjustments& C = *P.RGBCurves;
     TEnvelopeDots R, G, B;
     R.CopyFrom(&C.Red->Curve);
@@ -940,7 +956,7 @@ bool TCurvesPage::BuildRGBCurves(const std::string& Step,
     SetSwitch(S, MRGBGroup, 1, true);
     PageSwitchOn(S);
     return true;
-  });
+  }
 }
 
 bool TCurvesPage::CurvesFromImage(TImage32& Image, const std::string& Step, bool Shift) {

@@ -243,6 +243,9 @@ class TCurvesPage : public TPageModel {
   // curves, the RGB curves and the page are switched on, one step.
   bool BuildRGBCurves(const std::string& Step,
                       const std::function<bool(TEnvelopeDots&, TEnvelopeDots&, TEnvelopeDots&)>& Build);
+  // The same inside an edit of P (no step of its own).
+  bool BuildRGBCurvesIn(TKromelPreset& P,
+                        const std::function<bool(TEnvelopeDots&, TEnvelopeDots&, TEnvelopeDots&)>& Build);
   // Repair on curves First..Last (0 master .. 3 blue) as one step.
   void RepairCurves(const std::string& Step, int32_t First, int32_t Last, void (*Repair)(TEnvelopeDots&));
   // The work image at its size, 8 bits per channel, through stage Stage

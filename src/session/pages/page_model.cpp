@@ -17,12 +17,47 @@
 
 namespace kromel {
 
-void ConnectEditor(TDotGridEditor& Editor, TControlledParameterGrid* Parameter) {
-  Editor.ConnectToParameter(Parameter);
-}
-
 void ConnectEditor(TCurveEditor& Editor, int32_t Envelope, TControlledParameterCurve* Parameter) {
   Editor.ConnectToParameter(Envelope, Parameter);
+}
+
+TEditorLink::TEditorLink(TKromelSession& Session, TDotGridEditor& Editor,
+                         std::function<const T2DEnvelopeDots*()> Grid)
+    : FSession(Session), FEditor(Editor), FGrid(std::move(Grid)) {
+  FSession.Subscribe(this);
+  Show();
+}
+
+TEditorLink::~TEditorLink() { FSession.Unsubscribe(this); }
+
+void TEditorLink::Show() {
+  if (const T2DEnvelopeDots* G = FGrid ? FGrid() : nullptr) FEditor.ShowGrid(*G);
+}
+
+void TEditorLink::PresetEdited(const TPresetEdit&) { Show(); }
+
+std::unique_ptr<TEditorLink> TPageModel::LinkGrid(TDotGridEditor& Editor,
+                                                  std::function<T2DEnvelopeDots*()> Grid) {
+  return std::make_unique<TEditorLink>(Context.Session, Editor,
+                                       [Grid = std::move(Grid)]() -> const T2DEnvelopeDots* {
+                                         return Grid ? Grid() : nullptr;
+                                       });
+}
+
+bool TPageModel::ProposeGrid(int32_t Level, const std::function<T2DEnvelopeDots*()>& Grid,
+                             const T2DEnvelopeDots& Proposal,
+                             const std::function<void(TKromelPreset&)>& Also) {
+  return DragStep(Level, [&](TKromelPreset& P) {
+    T2DEnvelopeDots* G = Grid();
+    if (G == nullptr) return false;
+    G->AssignEdits(Proposal);
+    if (Also) Also(P);
+    return true;
+  });
+}
+
+void TPageModel::TakeSelection(T2DEnvelopeDots* Grid, const T2DEnvelopeDots& Proposal) {
+  if (Grid != nullptr) Grid->AssignSelection(Proposal);
 }
 
 TPageModel::TPageModel(TPageContext& Context)

@@ -85,11 +85,34 @@ class TDotGridEditor;
 class TControlledParameterCurve;
 class TControlledParameterGrid;
 
-// A page's editor over a parameter of the preset: the editor shows it, and
-// its gestures reach the preset only through the page's handlers on the
-// edit path. The one place the views join an editor to the preset.
-void ConnectEditor(TDotGridEditor& Editor, TControlledParameterGrid* Parameter);
+// A page's curve editor over a curve of the preset: the editor shows it,
+// and its gestures reach the preset only through the page's handlers on
+// the edit path.
 void ConnectEditor(TCurveEditor& Editor, int32_t Envelope, TControlledParameterCurve* Parameter);
+
+// A dot-grid editor showing a grid of the preset that a page names: the
+// editor gets a copy now and after every edit the session tells of (a
+// drag's steps, undo and redo included), never the grid itself. Its
+// proposals go to the page's handlers, which apply them through the edit
+// path. The view keeps the link as long as the editor lives.
+class TEditorLink : public TSessionView {
+ public:
+  TEditorLink(TKromelSession& Session, TDotGridEditor& Editor,
+              std::function<const T2DEnvelopeDots*()> Grid);
+  ~TEditorLink() override;
+  TEditorLink(const TEditorLink&) = delete;
+  TEditorLink& operator=(const TEditorLink&) = delete;
+  // The editor shows the grid as it is now.
+  void Show();
+
+ protected:
+  void PresetEdited(const TPresetEdit& Edit) override;
+
+ private:
+  TKromelSession& FSession;
+  TDotGridEditor& FEditor;
+  std::function<const T2DEnvelopeDots*()> FGrid;
+};
 
 // A page hears the bound controls through its listener: it answers
 // ControlChanging/ControlChanged for its own rows.
@@ -140,6 +163,18 @@ class TPageModel : public TControlListener {
   // records it.
   void DragPreviewEnd();
   TSessionPresets::TDrag FDrag;
+  // A link showing the grid Grid finds (nullptr: none now) in Editor.
+  std::unique_ptr<TEditorLink> LinkGrid(TDotGridEditor& Editor,
+                                        std::function<T2DEnvelopeDots*()> Grid);
+  // An editor's proposal for the grid Grid finds, as a step of the page's
+  // gesture at Level; Also runs inside the step (a switch the move turns
+  // on). False when there is no such grid or the step declined.
+  bool ProposeGrid(int32_t Level, const std::function<T2DEnvelopeDots*()>& Grid,
+                   const T2DEnvelopeDots& Proposal,
+                   const std::function<void(TKromelPreset&)>& Also = {});
+  // An editor's new selection (selected dots, current and hot dot) on the
+  // grid Grid finds: not a change of the grade, so no step.
+  static void TakeSelection(T2DEnvelopeDots* Grid, const T2DEnvelopeDots& Proposal);
 };
 
 // A page whose tools on the image drag with a TDrag (Move, Active, End).

@@ -82,12 +82,21 @@ std::string TVolumePage::LabelText() const {
          Percent(B);
 }
 
-void TVolumePage::GridChanged() {
-  DragStep(1, [&](TKromelPreset&) {
-    SetPageSwitch(Context.Session, VolumeSwitch, true);
-    return true;
-  });
+std::unique_ptr<TEditorLink> TVolumePage::LinkEditor(TDotGridEditor& Editor) {
+  return LinkGrid(Editor, [this] { return VolumeGrid(); });
 }
+
+T2DEnvelopeDots* TVolumePage::VolumeGrid() const {
+  TKromelPreset& P = *Context.Session.Preset;
+  return P.Volume != nullptr && P.Volume->VolumeGrid != nullptr ? &P.Volume->VolumeGrid->Grid : nullptr;
+}
+
+void TVolumePage::GridChanged(const T2DEnvelopeDots& Proposal) {
+  ProposeGrid(1, [this] { return VolumeGrid(); }, Proposal,
+              [&](TKromelPreset&) { SetPageSwitch(Context.Session, VolumeSwitch, true); });
+}
+
+void TVolumePage::GridSelected(const T2DEnvelopeDots& Proposal) { TakeSelection(VolumeGrid(), Proposal); }
 
 void TVolumePage::GridChangeEnd() { DragEnd(_("Volume move")); }
 

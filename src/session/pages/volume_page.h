@@ -31,9 +31,12 @@ class TVolumePage : public TPageModel {
   // "Red:   33%\t\tGreen: 33%\t\tBlue:  33%".
   std::string LabelText() const;
 
-  // A drag step of the grid box: the page goes on, the preview follows;
-  // the end records "Volume move".
-  void GridChanged();
+  // The volume grid shown in Editor (the view keeps the link).
+  std::unique_ptr<TEditorLink> LinkEditor(TDotGridEditor& Editor);
+  // A drag step of the grid box (its editor proposes Proposal): the page
+  // goes on, the preview follows; the end records "Volume move".
+  void GridChanged(const T2DEnvelopeDots& Proposal);
+  void GridSelected(const T2DEnvelopeDots& Proposal);
   void GridChangeEnd();
   void Reset();
 
@@ -61,6 +64,7 @@ class TVolumePage : public TPageModel {
   bool Previewing() const;
 
  private:
+  T2DEnvelopeDots* VolumeGrid() const;
   TController* FMode = nullptr;
   std::array<TController*, 4> FBars{};
 };
