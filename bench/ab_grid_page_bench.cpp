@@ -42,10 +42,10 @@ void BM_ABGridDragDuringBackgrounds(benchmark::State& State) {
   TPageContext Context{.Session = S, .Presets = Presets, .Tools = Tools, .Picker = Picker};
   TABGridPage Page(Context);
   TDotGridEditor Box;
-  Box.ConnectToParameter(S.Preset->ABGrid->Highlights);
+  const auto Link = Page.LinkEditor(0, Box);
   Box.SetMargin(3);
   Box.SetSize(BoxSize, BoxSize);
-  Box.OnChange = [&](void*) { Page.GridChanged(0); };
+  Box.OnChange = [&](void*) { Page.GridChanged(0, Box.Proposal()); };
   TRawBitmap Bitmap(BoxSize, BoxSize, pf32bit);
   TCanvas Canvas(Bitmap);
   T2DEnvelopeDots& G = Page.Grid(0);
