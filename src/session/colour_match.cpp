@@ -1001,26 +1001,30 @@ bool TColorMatchModel::Step(int32_t Level, const std::function<bool(TKromelPrese
   return FDrag.Step(Change, Level);
 }
 
-void TColorMatchModel::Cancel() {
-  if (!FOpen) return;
-  FOpen = false;
-  // The preset goes back to its bytes at opening below, not to the last step.
-  FDrag.End({});
-  TSessionPresets& Presets = *FRoot.Presets;
-  TKromelSession& S = *FRoot.Session;
-  if (!FOpenedPreset.empty() && Presets.PresetBytes() != FOpenedPreset) {
-    TMemoryStream Stream(FOpenedPreset);
-    if (Presets.LoadPresetFromStream(Stream, "CancelPreset", false)) {
+void RestoreOpenedPreset(TSessionRoot& Root, const std::string& Opened, bool WasUnmodified) {
+  TSessionPresets& Presets = *Root.Presets;
+  TKromelSession& S = *Root.Session;
+  if (!Opened.empty() && Presets.PresetBytes() != Opened) {
+    TMemoryStream Stream(Opened);
+    if (Presets.LoadPresetFromStream(Stream, "Cancel preset", false)) {
       S.InvalidateLutStages(0);
       S.Dirty.SetAll();
       Presets.PresetEdited(TPresetEditKind::Restore, {});
       S.UpdateImage(true, false);
     }
   }
-  if (FWasUnmodified && !S.PresetUnmodified) {
+  if (WasUnmodified && !S.PresetUnmodified) {
     S.PresetUnmodified = true;
     S.Notify([](TSessionView& V) { V.UpdateCaption(); });
   }
+}
+
+void TColorMatchModel::Cancel() {
+  if (!FOpen) return;
+  FOpen = false;
+  // The preset goes back to its bytes at opening below, not to the last step.
+  FDrag.End({});
+  RestoreOpenedPreset(FRoot, FOpenedPreset, FWasUnmodified);
   FOpenedPreset.clear();
   FreeSourceImages();
   DegradedReference.Dispose();

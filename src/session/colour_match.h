@@ -104,6 +104,11 @@ void MatchLuminanceCurve(TEnvelopeDots& Curve, const TSample32& SourceCumulative
 // photograph, or without a reference, the message and false.
 bool CanMatchColours(const TSessionRoot& Root);
 
+// A matching dialog's Cancel: the preset back to Opened, its bytes when the
+// dialog opened (nothing when empty or unchanged), and marked unmodified
+// again when it was then.
+void RestoreOpenedPreset(TSessionRoot& Root, const std::string& Opened, bool WasUnmodified);
+
 // Controller numbers of the dialog's controls (the slots of its snapshots).
 enum TMatchControl : int32_t {
   mcSimilarImages = 1,

@@ -21,6 +21,7 @@
 #include "platform/translate.h"
 #include "session/analyzer_panels.h"
 #include "session/export_jobs.h"
+#include "session/colour_match.h"
 #include "session/session_root.h"
 
 namespace kromel {
@@ -270,24 +271,10 @@ void TGradientMatchModel::Accept() {
 
 void TGradientMatchModel::Cancel() {
   if (!IsOpen()) return;
-  TSessionPresets& Presets = *FRoot.Presets;
-  TKromelSession& S = *FRoot.Session;
   FDrag.Cancel();
   // The drag puts back the current undo state; the preset as it was when
   // the dialog opened is what Cancel promises, whatever that state holds.
-  if (!FOpenedPreset.empty() && Presets.PresetBytes() != FOpenedPreset) {
-    TMemoryStream Stream(FOpenedPreset);
-    if (Presets.LoadPresetFromStream(Stream, "Cancel preset", false)) {
-      S.InvalidateLutStages(0);
-      S.Dirty.SetAll();
-      Presets.PresetEdited(TPresetEditKind::Restore, {});
-      S.UpdateImage(true, false);
-    }
-  }
-  if (FWasUnmodified && !S.PresetUnmodified) {
-    S.PresetUnmodified = true;
-    S.Notify([](TSessionView& V) { V.UpdateCaption(); });
-  }
+  RestoreOpenedPreset(FRoot, FOpenedPreset, FWasUnmodified);
   FOpenedPreset.clear();
 }
 
