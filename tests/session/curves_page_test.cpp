@@ -929,6 +929,77 @@ TEST_F(CurvesPage, WholeImageCommandsRunAsJobsAndACancelChangesNothing) {
   }
 }
 
+// An edit made while a whole-image job runs (the window serving its events)
+// is kept as its own step. The job's result comes after it where it replaces
+// nothing the edit changed (Auto Black/White moves only its end dot, on the
+// curves as they are then); otherwise the job is not applied and says so.
+TEST_F(CurvesPage, AnEditMadeWhileAJobRunsIsKeptAndTheJobAppliesOnTopOrSaysItWasCancelled) {
+  DarkBlockImage(S.Image, 12 * 257, 20 * 257, 30 * 257);
+  const struct {
+    const char* Step;
+    std::function<bool(TCurvesPage&)> Run;
+  } Jobs[] = {
+      {"Calculate Degrade curve", [](TCurvesPage& C) { return C.DeGrade(false); }},
+      {"Curves Auto Black", [](TCurvesPage& C) { return C.AutoBlackWhite(false); }},
+      {"Curves Auto White", [](TCurvesPage& C) { return C.AutoBlackWhite(true); }},
+      {"Equalize Luminance curve", [](TCurvesPage& C) { return C.EqualizeLuminanceCurve(); }},
+  };
+  const struct {
+    const char* Name;
+    std::function<void()> Edit;
+    // Per job above: true where the job applies after the edit.
+    bool Applies[4];
+  } Edits[] = {
+      {"Red middle dot", [&] { SetDots(Curve(1), {{0, 0}, {6000, 14000}, {16384, 32767}}); },
+       {false, true, true, true}},
+      {"Red black dot", [&] { SetDots(Curve(1), {{900, 0}, {8192, 18000}, {16384, 32767}}); },
+       {false, false, true, true}},
+      {"Blue white dot", [&] { SetDots(Curve(3), {{0, 0}, {8192, 18000}, {15000, 32767}}); },
+       {false, true, false, true}},
+      {"Luminance middle dot", [&] { SetDots(ModelCurve(0), {{0, 0}, {8192, 20000}, {16384, 32767}}); },
+       {true, true, true, false}},
+  };
+  for (int32_t J = 0; J < 4; ++J)
+    for (const auto& E : Edits) {
+      SCOPED_TRACE(std::string(Jobs[J].Step) + " x " + E.Name);
+      Edit("Bend", [&](TKromelPreset&) {
+        for (int32_t I = 1; I <= 3; ++I) SetDots(Curve(I), {{0, 0}, {8192, 18000}, {16384, 32767}});
+        SetDots(ModelCurve(0), {{0, 0}, {16384, 32767}});
+      });
+      const int32_t Steps0 = Steps();
+      std::string Edited;
+      int32_t Edits = 0;
+      S.WaitForJob = [&](const std::function<bool()>& Done) {
+        EXPECT_TRUE(S.JobRunning());
+        Edit(E.Name, [&](TKromelPreset&) { E.Edit(); });
+        Edited = P.PresetBytes();
+        ++Edits;
+        DrainMainThreadCallsUntil(Done);
+      };
+      P.PopupText.clear();
+      const bool Applied = Jobs[J].Run(Page);
+      S.WaitForJob = nullptr;
+      ASSERT_EQ(Edits, 1);
+      EXPECT_EQ(Applied, E.Applies[J]);
+      EXPECT_EQ(Steps(), Steps0 + 1 + (Applied ? 1 : 0));
+      if (!Applied) {
+        // The edit as made, nothing of the job, and the word why.
+        EXPECT_EQ(LastStep(), E.Name);
+        EXPECT_TRUE(P.PresetBytes() == Edited);
+        EXPECT_EQ(P.PopupText, std::string(Jobs[J].Step) + " cancelled: the curves were changed while it ran");
+        continue;
+      }
+      // The job's step follows the edit's, and is what the job makes when
+      // it starts after the edit.
+      EXPECT_EQ(LastStep(), Jobs[J].Step);
+      const std::string After = P.PresetBytes();
+      ASSERT_TRUE(P.UndoStep());
+      EXPECT_TRUE(P.PresetBytes() == Edited);
+      EXPECT_TRUE(Jobs[J].Run(Page));
+      EXPECT_TRUE(P.PresetBytes() == After);
+    }
+}
+
 TEST_F(CurvesPage, LineColoursTurnInHueAndGreysStay) {
   EXPECT_EQ(TCurvesPage::HueShifted(0x0000FFu, 0), 0x0000FFu);
   EXPECT_EQ(TCurvesPage::HueShifted(0x0000FFu, 120), 0x00FF00u);

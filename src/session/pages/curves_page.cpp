@@ -1,5 +1,6 @@
 #include "session/pages/curves_page.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <mutex>
@@ -70,6 +71,37 @@ TEnvelopeDots& ModelCurve(TKromelPreset& P, int32_t Index) {
   TModelCurvesAdjustments& C = *P.ModelCurves;
   TControlledParameterCurve* Curves[4] = {C.Luminance, C.SatLuma, C.LumaSat, C.Saturation};
   return Curves[Index < 0 || Index > 3 ? 0 : Index]->Curve;
+}
+
+// The dots of C (to tell an edit made while a job ran).
+std::vector<TCurveDotPoint> DotsOf(const TEnvelopeDots& C) {
+  const int32_t N = std::clamp(C.NumDots, 0, EnvelopeMaxDots);
+  return {C.Dots.begin() + 2, C.Dots.begin() + 2 + N};
+}
+
+// What a whole-image job of the page sets: the curve mode and the R, G, B
+// curves (or, with Dot, only the dot it moves: 0 the first, 1 the last).
+std::vector<TCurveDotPoint> RGBJobPart(const TKromelPreset& P, int32_t Dot = -1) {
+  const TRGBCurvesAdjustments& C = *P.RGBCurves;
+  std::vector<TCurveDotPoint> Part{{C.CurveMode->Value, Dot, -1}};
+  for (const TControlledParameterCurve* Curve : {C.Red, C.Green, C.Blue}) {
+    const std::vector<TCurveDotPoint> Dots = DotsOf(Curve->Curve);
+    if (Dot < 0)
+      Part.insert(Part.end(), Dots.begin(), Dots.end());
+    else if (!Dots.empty())
+      Part.push_back(Dot == 0 ? Dots.front() : Dots.back());
+    Part.push_back({-1, -1, -1});
+  }
+  return Part;
+}
+
+// A job's result would replace what was edited while it ran: it is not
+// applied, and said so.
+void SayJobCancelledByEdit(TSessionPresets& Presets, const std::string& StepName) {
+  std::string Text = _("%s cancelled: the curves were changed while it ran");
+  const size_t At = Text.find("%s");
+  if (At != std::string::npos) Text.replace(At, 2, StepName);
+  Presets.ShowPopupNotification(Text);
 }
 
 void ModelCurveNeutral(TEnvelopeDots& C, int32_t Index) {
@@ -869,7 +901,14 @@ bool TCurvesPage::DeGrade(bool Shift) {
   // De-grade that builds nothing leaves the preset as it was.
   struct TGiveUp {
     TSessionPresets::TDrag& Drag;
-    ~TGiveUp() { Drag.Cancel(); }
+    // An edit made meanwhile stays as it is (a drag of it goes on).
+    bool Keep = false;
+    ~TGiveUp() {
+      if (!Keep)
+        Drag.Cancel();
+      else if (Drag.Active())
+        (void)Drag.End({});
+    }
   } GiveUp{TPageModel::FDrag};
   if (CurveMode() > 1)
     DragStep(TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
@@ -888,6 +927,8 @@ bool TCurvesPage::DeGrade(bool Shift) {
   const int32_t Method = ExtractMethod;
   const std::string StepName = _("Calculate Degrade curve");
   TEnvelopeDots R, G, B;
+  const auto Part = [&] { return S.ReadPreset([](const TKromelPreset& P) { return RGBJobPart(P); }); };
+  const std::vector<TCurveDotPoint> Started = Part();
   S.ReadPreset([&](const TKromelPreset& P) {
     R.CopyFrom(&P.RGBCurves->Red->Curve);
     G.CopyFrom(&P.RGBCurves->Green->Curve);
@@ -917,10 +958,17 @@ bool TCurvesPage::DeGrade(bool Shift) {
       if (Job.Cancelled()) return;
       Built = ExtractCurvesFromImage(W, &R, &G, &B, Method, !Shift, Levels);
     });
+    // The window served its events meanwhile: the curves it would replace
+    // may have been edited since.
+    GiveUp.Keep = Part() != Started;
     if (Job.Cancelled()) return false;
     Job.Succeed(Built);
   }
   if (!Built) return false;
+  if (GiveUp.Keep) {
+    SayJobCancelledByEdit(Presets(), StepName);
+    return false;
+  }
   const bool Applied = DragStep(TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     return BuildRGBCurvesIn(P, [&](TEnvelopeDots& R2, TEnvelopeDots& G2, TEnvelopeDots& B2) {
       R2.CopyFrom(&R);
@@ -1032,6 +1080,12 @@ bool TCurvesPage::AutoBlackWhite(bool White) {
   const bool Average = S.Preferences().CurvesAutoBW == 0;
   TColor Min = 0, Max = 0;
   bool Measured = false;
+  // The result moves the end dot on the curves as they are then: only a
+  // move of that dot meanwhile would be overwritten.
+  const auto Part = [&] {
+    return S.ReadPreset([&](const TKromelPreset& P) { return RGBJobPart(P, White ? 1 : 0); });
+  };
+  const std::vector<TCurveDotPoint> Started = Part();
   {
     TJobScope Job(S.Progress, StepName);
     S.RunJob([&] {
@@ -1056,6 +1110,10 @@ bool TCurvesPage::AutoBlackWhite(bool White) {
     Job.Succeed(Measured);
   }
   if (!Measured) return false;
+  if (Part() != Started) {
+    SayJobCancelledByEdit(Presets(), StepName);
+    return false;
+  }
   return Presets().Apply(StepName, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     TEnvelopeDots* Curves[3] = {&RGBCurve(P, 1), &RGBCurve(P, 2), &RGBCurve(P, 3)};
     MoveEndDots(Curves, White ? Max : Min, White);
@@ -1069,6 +1127,10 @@ bool TCurvesPage::EqualizeLuminanceCurve() {
   TKromelSession& S = Session();
   std::vector<float> L;
   bool Have = false;
+  const auto Part = [&] {
+    return S.ReadPreset([](const TKromelPreset& P) { return DotsOf(P.ModelCurves->Luminance->Curve); });
+  };
+  const std::vector<TCurveDotPoint> Started = Part();
   if (S.Image.Width > 0 && S.Image.Height > 0) {
     // The histogram of the whole image is measured off this thread.
     const TImage64& Source = S.Image;
@@ -1095,6 +1157,11 @@ bool TCurvesPage::EqualizeLuminanceCurve() {
     if (!Ran) {
       Have = false;
       PlatformShowMessage("Kromel Pro: Exception in EqualizeLuminanceCurve");
+    }
+    // The curve it replaces was edited while it ran.
+    if (Part() != Started) {
+      SayJobCancelledByEdit(Presets(), _("Equalize Luminance curve"));
+      return false;
     }
   }
   return Presets().Apply(_("Equalize Luminance curve"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
