@@ -88,5 +88,31 @@ TEST_F(JobClickWindow, AClickOnThePreviewWhileDeGradeRunsLeavesTheDeGradeStep) {
   testing::CloseWithoutPrompt(*F);
 }
 
+// An undo made while De-grade runs takes the curves back; De-grade, whose
+// curves would replace them, is not applied and says so, and the undone
+// step is still there to redo.
+TEST_F(JobClickWindow, AnUndoWhileDeGradeRunsIsKeptAndDeGradeSaysItWasCancelled) {
+  auto F = Open();
+  F->SelectPage(TCurvesPage::Id);
+  auto& V = *static_cast<TCurvesView*>(F->PageView(TCurvesPage::Id));
+  Settle(*F);
+  const std::string Plain = F->Presets().PresetBytes();
+  testing::ApplyRedCurveGrade(*F);
+  Settle(*F);
+  const std::string Graded = F->Presets().PresetBytes();
+  QPushButton* DeGrade = CommandButton(V, "De-grade");
+  ASSERT_NE(DeGrade, nullptr);
+  const TUndoRedoList& List = F->Presets().CurrentUndoList();
+  const int32_t Steps = List.Count();
+  RunHeld(*F, *DeGrade, [&] { EXPECT_TRUE(F->Presets().UndoStep()); });
+  testing::WaitUntil([] { return DrainMainThreadCalls() == 0; });
+  EXPECT_EQ(List.Count(), Steps);
+  EXPECT_EQ(F->Presets().PopupText, "Calculate Degrade curve cancelled: the curves were changed while it ran");
+  EXPECT_TRUE(F->Presets().PresetBytes() == Plain);
+  ASSERT_TRUE(F->Presets().RedoStep());
+  EXPECT_TRUE(F->Presets().PresetBytes() == Graded);
+  testing::CloseWithoutPrompt(*F);
+}
+
 }  // namespace
 }  // namespace kromel
