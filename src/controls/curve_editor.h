@@ -1,6 +1,7 @@
-// The curve editor without widgets: up to four curves in slots (copies the
-// page shows it; every edit is proposed through OnChange), the mapping between curve units and pixels,
-// hit tests, mouse, wheel and keyboard editing, the two value edits, the six
+// The curve editor without widgets: up to four curves in slots (copies that
+// a page shows it; every edit is proposed through OnChange, never written
+// to the page's curves), the mapping between curve units and pixels, hit
+// tests, mouse, wheel and keyboard editing, the two value edits, the six
 // curve operations and the drawing. The widget feeds it its size, focus,
 // mouse and keys, mirrors the value edits and blits what DrawGraph draws.
 //
@@ -76,8 +77,8 @@ public:
   int32_t NumberOfButtons() const { return FNumberOfButtons; }
   void SetNumberOfButtons(int32_t Value);
   bool Bipolar() const;
-  // Sets AllowNegative on the four slots and the current curve, resets the
-  // current curve (firing OnChange) and rebuilds the buttons.
+  // Sets AllowNegative on the four slots, resets the current curve (a
+  // proposal through OnChange) and rebuilds the buttons.
   void SetBipolar(bool Value);
   int32_t CurrentEnvelope() const { return FCurrentEnvelope; }
   void SetCurrentEnvelope(int32_t Value);
