@@ -4,7 +4,6 @@
 
 #include "foundation/number_format.h"
 #include "images/image32.h"
-#include "params/composite_parameters.h"
 #include "platform/canvas.h"
 #include "platform/translate.h"
 
@@ -46,7 +45,7 @@ TCurveEditor::TCurveEditor() {
     TEnvelopeDots& E = *FOwn[size_t(I)];
     E.OnChange = [this, I](void*) {
       Invalidate();
-      if (FOwn[size_t(I)]->UpdateCount == 0 && OnChange) OnChange(this);
+      if (FOwn[size_t(I)]->UpdateCount == 0) Changed();
     };
     E.GraphControl = this;
     E.NumDots = 2;
@@ -64,14 +63,7 @@ TCurveEditor::TCurveEditor() {
   FDragging = false;
 }
 
-TCurveEditor::~TCurveEditor() {
-  // Bound parameters outlive the editor; they must not call back into it.
-  for (TControlledParameterCurve* P : FLinks) {
-    if (P == nullptr) continue;
-    if (P->Curve.GraphControl == this) P->Curve.GraphControl = nullptr;
-    P->OnChange.Remove(this);
-  }
-}
+TCurveEditor::~TCurveEditor() = default;
 
 void TCurveEditor::SetMargin(int32_t Value) {
   FMargin = Value;
@@ -100,8 +92,10 @@ void TCurveEditor::SetCurrentEnvelope(int32_t Value) {
 
 TColor TCurveEditor::LineColor() { return static_cast<TColor>(GetEnvelope(0)->Color); }
 
-void TCurveEditor::SetLineColor(TColor Value) {
-  GetEnvelope(0)->Color = static_cast<int32_t>(Value);
+void TCurveEditor::SetLineColor(TColor Value) { SetCurveColor(0, Value); }
+
+void TCurveEditor::SetCurveColor(int32_t Index, TColor Value) {
+  GetEnvelope(Index)->Color = static_cast<int32_t>(Value);
   Invalidate();
 }
 
@@ -190,20 +184,27 @@ int32_t TCurveEditor::PixelToCurveY(int32_t Y) const {
 // ---------------------------------------------------------------------------
 // Curves and binding
 
-TEnvelopeDots* TCurveEditor::GetEnvelope(int32_t Index) {
-  const size_t I = size_t(ClampSlot(Index));
-  return FLinks[I] != nullptr ? &FLinks[I]->Curve : FOwn[I].get();
-}
+TEnvelopeDots* TCurveEditor::GetEnvelope(int32_t Index) { return FOwn[size_t(ClampSlot(Index))].get(); }
 
-void TCurveEditor::ConnectToParameter(int32_t Index, TControlledParameterCurve* Parameter) {
-  if (Parameter == nullptr) return;
-  FLinks[size_t(ClampSlot(Index))] = Parameter;
-  Parameter->Curve.GraphControl = this;
-  Parameter->OnChange.Add(this, [this](void* Sender) { ParameterChange(Sender); });
-  SetCurrentEnvelope(FCurrentEnvelope);
+void TCurveEditor::ShowCurve(int32_t Index, const TEnvelopeDots& Source) {
+  TEnvelopeDots& C = *FOwn[size_t(ClampSlot(Index))];
+  if (FFiring > 0 || &Source == &C) return;
+  // The same curve shown again repaints nothing.
+  if (C.NumDots == Source.NumDots && C.Dots == Source.Dots && C.SplineType == Source.SplineType &&
+      C.Circular == Source.Circular && C.Attenuation == Source.Attenuation && C.Smooth == Source.Smooth &&
+      C.AllowNegative == Source.AllowNegative && C.Isolate == Source.Isolate &&
+      C.PickerPosition == Source.PickerPosition)
+    return;
+  C.CopyFrom(&Source);
+  C.Attenuation = Source.Attenuation;
+  C.Smooth = Source.Smooth;
+  C.AllowNegative = Source.AllowNegative;
+  C.Isolate = Source.Isolate;
+  C.PickerPosition = Source.PickerPosition;
+  if (C.SelectedDot >= std::clamp(C.NumDots, 0, EnvelopeMaxDots)) C.SelectedDot = -1;
+  if (&C == CurrentDots && !FDragging) UpdateValueEdits();
+  Invalidate();
 }
-
-void TCurveEditor::ParameterChange(void*) { Invalidate(); }
 
 void TCurveEditor::Invalidate() {
   if (OnInvalidate) OnInvalidate();
@@ -215,12 +216,29 @@ bool TCurveEditor::HasSelection() const {
   return CurrentDots->SelectedDot >= 0 && CurrentDots->SelectedDot < Count();
 }
 
+namespace {
+
+// Counts a handler of the editor's own change while it runs.
+struct TFiring {
+  explicit TFiring(int32_t& Count) : FCount(Count) { ++FCount; }
+  ~TFiring() { --FCount; }
+  TFiring(const TFiring&) = delete;
+  TFiring& operator=(const TFiring&) = delete;
+  int32_t& FCount;
+};
+
+}  // namespace
+
 void TCurveEditor::Changed() {
-  if (OnChange) OnChange(this);
+  if (!OnChange) return;
+  const TFiring Firing(FFiring);
+  OnChange(this);
 }
 
 void TCurveEditor::ChangeEnded() {
-  if (OnChangeEnd) OnChangeEnd(this);
+  if (!OnChangeEnd) return;
+  const TFiring Firing(FFiring);
+  OnChangeEnd(this);
 }
 
 void TCurveEditor::EndBurst() {
@@ -303,8 +321,10 @@ void TCurveEditor::MouseDown(TEditButton Button, uint32_t Shift, int32_t X, int3
   }
   if (Count() >= EnvelopeMaxDots) return;
   const int32_t CX = PixelToCurveX(X);
+  const int32_t Before = C.NumDots;
   C.SelectedDot = C.AddDot(CX, C.GetValue(CX), 100);
   FBackup[size_t(FCurrentEnvelope)]->CopyFrom(&C);
+  if (C.NumDots != Before) Changed();
   if (HasSelection() && FindDotAt(X, Y) == C.SelectedDot)
     FDragging = true;
   else

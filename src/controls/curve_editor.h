@@ -1,6 +1,7 @@
-// The curve editor without widgets: up to four curves in slots (own curves
-// or bound curve parameters), the mapping between curve units and pixels,
-// hit tests, mouse, wheel and keyboard editing, the two value edits, the six
+// The curve editor without widgets: up to four curves in slots (copies that
+// a page shows it; every edit is proposed through OnChange, never written
+// to the page's curves), the mapping between curve units and pixels, hit
+// tests, mouse, wheel and keyboard editing, the two value edits, the six
 // curve operations and the drawing. The widget feeds it its size, focus,
 // mouse and keys, mirrors the value edits and blits what DrawGraph draws.
 //
@@ -23,7 +24,6 @@
 namespace kromel {
 
 class TCanvas;
-class TControlledParameterCurve;
 
 enum class TCurveOperation : int32_t { Reset = 0, Invert, Reverse, FadeIn, FadeOut, Double };
 
@@ -52,7 +52,6 @@ public:
   void SetButtonWidth(int32_t Width);
 
   TCurveEditor();
-  // Detaches from the bound parameters (they outlive the editor).
   ~TCurveEditor() override;
   TCurveEditor(const TCurveEditor&) = delete;
   TCurveEditor& operator=(const TCurveEditor&) = delete;
@@ -78,13 +77,15 @@ public:
   int32_t NumberOfButtons() const { return FNumberOfButtons; }
   void SetNumberOfButtons(int32_t Value);
   bool Bipolar() const;
-  // Sets AllowNegative on the four slots and the current curve, resets the
-  // current curve (firing OnChange) and rebuilds the buttons.
+  // Sets AllowNegative on the four slots, resets the current curve (a
+  // proposal through OnChange) and rebuilds the buttons.
   void SetBipolar(bool Value);
   int32_t CurrentEnvelope() const { return FCurrentEnvelope; }
   void SetCurrentEnvelope(int32_t Value);
   TColor LineColor();
   void SetLineColor(TColor Value);
+  // Slot Index's line colour (the editor's own, not the curve's).
+  void SetCurveColor(int32_t Index, TColor Value);
   bool Isolate() const { return FIsolate; }
   void SetIsolate(bool Value);
 
@@ -105,13 +106,17 @@ public:
   // The buttons the current NumberOfButtons and Bipolar show.
   const std::vector<TCurveButton>& Buttons() const { return FButtons; }
 
-  // ---- curves and binding
+  // ---- curves: the editor's own copies
   TEnvelopeDots* CurrentDots = nullptr;
   TEnvelopeDots* GetEnvelope(int32_t Index);
   TEnvelopeDots& Backup(int32_t Index) { return *FBackup[size_t(ClampSlot(Index))]; }
-  void ConnectToParameter(int32_t Index, TControlledParameterCurve* Parameter);
-  // The bound parameter changed elsewhere.
-  void ParameterChange(void* Sender);
+  // Slot Index shows a copy of Source (dots, spline, range, attenuation,
+  // picker marker); the slot keeps its colour, and its selection while it
+  // still names a dot. Ignored while the editor tells of its own change,
+  // whose proposal Source then holds.
+  void ShowCurve(int32_t Index, const TEnvelopeDots& Source);
+  // The current curve as the editor's last change left it.
+  const TEnvelopeDots& Proposal() const { return *CurrentDots; }
   void Invalidate() override;
 
   // ---- editing (client pixels)
@@ -190,7 +195,8 @@ private:
 
   std::array<std::unique_ptr<TEnvelopeDots>, Slots> FOwn;
   std::array<std::unique_ptr<TEnvelopeDots>, Slots> FBackup;
-  std::array<TControlledParameterCurve*, Slots> FLinks{};
+  // Inside OnChange or OnChangeEnd: the page's answer is the editor's own.
+  int32_t FFiring = 0;
   int32_t FWidth = 0, FHeight = 0;
   int32_t FMargin = 8;
   int32_t FNumberOfButtons = 6;

@@ -948,13 +948,9 @@ TEST(EditPathLayers, NoCodeAboveTheSessionHoldsAWritableParameterOfThePreset) {
   for (const std::string& H : Headers)
     for (const std::string& C : DeclaredCommands(H)) Commands.insert(C);
   EXPECT_GT(Commands.count("SetValue"), 0u);
-  // Files not yet moved onto the edit path (the curve editors still bind a
-  // curve of the preset). This list only shrinks: a file that no longer
-  // holds anything must leave it.
-  const std::set<std::string> NotYet = {
-      "app/pages/curves_view.cpp",
-      "app/pages/mask_view.cpp",
-  };
+  // Files not yet moved onto the edit path. This list only shrinks: a file
+  // that no longer holds anything must leave it.
+  const std::set<std::string> NotYet = {};
   int32_t Read = 0;
   std::set<std::string> StillHolding;
   for (const char* Folder : {"app", "widgets", "windows"}) {

@@ -32,6 +32,7 @@
 #include "analysis/image_histograms.h"
 #include "analysis/scopes.h"
 #include "params/dot_grid.h"
+#include "session/pages/page_model.h"
 #include "platform/main_thread.h"
 #include "platform/message_sink.h"
 #include "platform/prompt.h"
@@ -409,7 +410,10 @@ TEST_F(MainFormWiring, PickerMarkersShowOnTheCurveAndGridEditors) {
   Curve.Model.SetNumberOfButtons(0);
   Curve.Model.SetBipolar(false);
   Curve.UpdateButtons();
-  Curve.Model.ConnectToParameter(0, S.Preset->RGBCurves->Red);
+  // The editor shows a copy of the red curve; the picker's marker reaches
+  // it through its link.
+  TCurveLink Link(*F->Root().PageContext, Curve.Model,
+                  [&S](int32_t) -> const TEnvelopeDots* { return &S.Preset->RGBCurves->Red->Curve; }, 1);
   Curve.Model.SetLineColor(0x4040FF);
   Curve.SetColor(0x303030);
   Curve.resize(300, 300);
@@ -429,6 +433,7 @@ TEST_F(MainFormWiring, PickerMarkersShowOnTheCurveAndGridEditors) {
   const int32_t Red = S.Preset->RGBCurves->Red->Curve.PickerPosition;
   EXPECT_EQ(Red, W.CurvesMarkers().MRGB[1]);
   EXPECT_GT(Red, 16384 * 3 / 4);  // the disc is bright red
+  EXPECT_EQ(Curve.Model.GetEnvelope(0)->PickerPosition, Red);
   EXPECT_TRUE(Grid.Model.PickerVisible);
   EXPECT_EQ(Grid.Model.PickerX, int32_t(std::nearbyint(W.Picker.GridA * 10.0f)));
   EXPECT_EQ(Grid.Model.PickerY, int32_t(std::nearbyint(W.Picker.GridB * 10.0f)));
@@ -449,6 +454,7 @@ TEST_F(MainFormWiring, PickerMarkersShowOnTheCurveAndGridEditors) {
   F->SelectPage(TABGridPage::Id);
   W.UpdatePicker();
   EXPECT_EQ(S.Preset->RGBCurves->Red->Curve.PickerPosition, -1);
+  EXPECT_EQ(Curve.Model.GetEnvelope(0)->PickerPosition, -1);
   W.RemovePickerGrid(Grid.Model);
 }
 

@@ -369,19 +369,53 @@ TEST_F(CurveEditorTest, StartDragDotKeepsTheDotUnderThePointersTravel) {
   EXPECT_EQ(Changes, 1);
 }
 
-TEST(CurveEditor, BoundSlotsEditTheParameter) {
+TEST(CurveEditor, ShowsCopiesAndProposesWithoutTouchingTheCurve) {
   TControlledParameterCurve Parameter(nullptr, "Red", cdtDiagonal);
+  Parameter.Curve.AllowNegative = false;
+  Parameter.Curve.Attenuation = 12;
+  Parameter.Curve.SetPickerPosition(5000);
+  const TCurveDotPoint Top = Parameter.Curve.Dot(1);
+  ASSERT_GT(Top.Y, 0);
   TCurveEditor Editor;
-  Editor.ConnectToParameter(0, &Parameter);
-  EXPECT_EQ(Editor.CurrentDots, &Parameter.Curve);
+  Editor.SetCurveColor(0, 0x123456);
   int Repaints = 0;
   Editor.OnInvalidate = [&] { ++Repaints; };
-  Parameter.Curve.AllowNegative = false;
-  Editor.Operate(TCurveOperation::FadeOut);
-  EXPECT_EQ(Parameter.Curve.Dot(1).Y, 0);
+  Editor.ShowCurve(0, Parameter.Curve);
+  // A copy: the curve's dots, range, attenuation and marker, the editor's colour.
+  ASSERT_NE(Editor.CurrentDots, &Parameter.Curve);
+  EXPECT_EQ(Editor.CurrentDots->NumDots, Parameter.Curve.NumDots);
+  EXPECT_EQ(Editor.CurrentDots->Dot(1), Top);
+  EXPECT_FALSE(Editor.Bipolar());
+  EXPECT_EQ(Editor.CurrentDots->Attenuation, 12);
+  EXPECT_EQ(Editor.CurrentDots->PickerPosition, 5000);
+  EXPECT_EQ(Editor.LineColor(), TColor(0x123456));
+  EXPECT_GT(Repaints, 0);
   Repaints = 0;
-  Parameter.OnChange(&Parameter);
-  EXPECT_EQ(Repaints, 1);
+  Editor.ShowCurve(0, Parameter.Curve);
+  EXPECT_EQ(Repaints, 0);  // the same curve again repaints nothing
+  // An edit is proposed; the curve shown stays as it is, and showing it
+  // while the editor tells of its change leaves the proposal alone.
+  int Proposals = 0;
+  Editor.OnChange = [&](void*) {
+    ++Proposals;
+    Editor.ShowCurve(0, Parameter.Curve);
+    EXPECT_EQ(Editor.Proposal().Dot(1).Y, 0);
+  };
+  Editor.Operate(TCurveOperation::FadeOut);
+  EXPECT_EQ(Proposals, 1);
+  EXPECT_EQ(Editor.Proposal().Dot(1).Y, 0);
+  EXPECT_EQ(Parameter.Curve.Dot(1), Top);
+  // The page declined: the curve shown again, the selection kept while it
+  // names a dot.
+  Editor.OnChange = nullptr;
+  Editor.CurrentDots->SelectedDot = 1;
+  Editor.ShowCurve(0, Parameter.Curve);
+  EXPECT_EQ(Editor.CurrentDots->Dot(1), Top);
+  EXPECT_EQ(Editor.CurrentDots->SelectedDot, 1);
+  Parameter.Curve.Dot(1).Y = Top.Y / 2;
+  Editor.CurrentDots->SelectedDot = 5;
+  Editor.ShowCurve(0, Parameter.Curve);
+  EXPECT_EQ(Editor.CurrentDots->SelectedDot, -1);
   Editor.SetCurrentEnvelope(7);
   EXPECT_EQ(Editor.CurrentEnvelope(), 0);
 }

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "controls/control_input.h"
+#include "controls/curve_editor.h"
 #include "controls/multi_value_controls.h"
 #include "controls/switch_controls.h"
 #include "engine/kromel_preset.h"
@@ -182,6 +183,59 @@ TEST_F(CurvesPage, CurveEditStepsNameTheCurveAndItsDot) {
     session_test::Touch(S);
     Page.CurveChangeEnd(C.Box, C.Envelope, C.Dot);
     EXPECT_EQ(LastStep(), C.Step);
+  }
+}
+
+// A box's editor shows copies of its curves: a still click changes
+// nothing, a drag reaches the curve only as the page applies each of the
+// editor's proposals (one step at its end), and undo and redo show the
+// curve back in the editor.
+TEST_F(CurvesPage, AnEditorProposesACopyThatThePageAppliesAsOneStep) {
+  S.Ready = true;
+  for (TCurvesBox Box : {TCurvesBox::MasterRGB, TCurvesBox::SatLum}) {
+    SCOPED_TRACE(Box == TCurvesBox::MasterRGB ? "master/RGB" : "luminance/saturation");
+    TCurveEditor Editor;
+    Editor.NumberOfEnvelopes = 4;
+    Editor.SetNumberOfButtons(0);
+    Editor.SetSize(300, 300);
+    const std::unique_ptr<TCurveLink> Link = Page.LinkEditor(Box, Editor);
+    Editor.SetCurrentEnvelope(1);
+    Editor.OnChange = [&](void*) { Page.CurveChanged(Box, Editor.CurrentEnvelope(), Editor.Proposal()); };
+    Editor.OnChangeEnd = [&](void*) {
+      Page.CurveChangeEnd(Box, Editor.CurrentEnvelope(), Editor.Proposal().SelectedDot, Editor.Gesture,
+                          Editor.CurrentDots);
+    };
+    const TEnvelopeDots& C = Box == TCurvesBox::MasterRGB ? Curve(1) : ModelCurve(1);
+    ASSERT_NE(Editor.CurrentDots, &C);
+    const int32_t Last = C.NumDots - 1;
+    ASSERT_EQ(Editor.Proposal().NumDots, C.NumDots);
+    ASSERT_EQ(Editor.Proposal().Dot(Last), C.Dot(Last));
+    const TCurveDotPoint Was = C.Dot(Last);
+    const std::string Before = P.PresetBytes();
+    const int32_t Steps0 = Steps();
+    const int32_t X = Editor.CurveToPixelX(Was.X), Y = Editor.CurveToPixelY(Was.Y);
+    Editor.MouseDown(TEditButton::Left, 0, X, Y);
+    Editor.MouseUp(TEditButton::Left, 0, X, Y);
+    EXPECT_EQ(Steps(), Steps0);
+    EXPECT_TRUE(P.PresetBytes() == Before);
+    Editor.MouseDown(TEditButton::Left, 0, X, Y);
+    for (int32_t K = 1; K <= 4; ++K) {
+      Editor.MouseMove(0, X, Y + 10 * K);
+      EXPECT_EQ(C.Dot(Last), Editor.Proposal().Dot(Last)) << K;
+    }
+    Editor.MouseUp(TEditButton::Left, 0, X, Y + 40);
+    EXPECT_EQ(Steps(), Steps0 + 1);
+    EXPECT_EQ(LastStep(), TCurvesPage::CurveName(Box, 1, rcmNormal) + " curve point " +
+                              std::to_string(Last + 1) + " change");
+    const std::string After = P.PresetBytes();
+    EXPECT_FALSE(After == Before);
+    EXPECT_LT(C.Dot(Last).Y, Was.Y);
+    ASSERT_TRUE(P.UndoStep());
+    EXPECT_TRUE(P.PresetBytes() == Before);
+    EXPECT_EQ(Editor.Proposal().Dot(Last), Was);
+    ASSERT_TRUE(P.RedoStep());
+    EXPECT_TRUE(P.PresetBytes() == After);
+    EXPECT_EQ(Editor.Proposal().Dot(Last), C.Dot(Last));
   }
 }
 

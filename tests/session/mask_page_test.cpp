@@ -23,6 +23,8 @@
 #include "images/image64.h"
 #include "session/bound_controls.h"
 #include "session/pages/mask_page.h"
+
+#include "controls/curve_editor.h"
 #include "session_test_support.h"
 
 namespace kromel::session_test {
@@ -340,6 +342,41 @@ TEST_F(MaskPage, EachDestinationMasksItsStages) {
   for (int32_t K = 0; K < Output.Count; ++K)
     Worst = std::max({Worst, std::fabs(Output.R[K]), std::fabs(Output.G[K]), std::fabs(Output.B[K])});
   EXPECT_LT(Worst, 5e-4f) << "destination 8";
+}
+
+// Each curve box's editor shows a copy of its curve: a drag reaches the
+// curve only through the page (its switch and the page on, one "Mask curve
+// change" at the end), and undo shows the curve back in the editor.
+TEST_F(MaskPage, ACurveEditorProposesACopyThatThePageAppliesAsOneStep) {
+  for (int32_t I = 0; I < 3; ++I) {
+    SCOPED_TRACE(I);
+    TCurveEditor Editor;
+    Editor.SetNumberOfButtons(0);
+    Editor.SetSize(300, 200);
+    const std::unique_ptr<TCurveLink> Link = Page->LinkEditor(I, Editor);
+    Editor.OnChange = [&](void*) { Page->CurveChanged(I, Editor.Proposal()); };
+    Editor.OnChangeEnd = [&](void*) { Page->CurveChangeEnd(Editor.Gesture, Editor.CurrentDots); };
+    TControlledParameterCurve* Params[3] = {Mask().Curve1, Mask().Curve2, Mask().Curve3};
+    const TEnvelopeDots& C = Params[I]->Curve;
+    ASSERT_NE(Editor.CurrentDots, &C);
+    ASSERT_EQ(Editor.Proposal().NumDots, C.NumDots);
+    const TCurveDotPoint Was = C.Dot(0);
+    const std::string Before = P.PresetBytes();
+    const int32_t Steps0 = P.CurrentUndoList().Current;
+    const int32_t X = Editor.CurveToPixelX(Was.X), Y = Editor.CurveToPixelY(Was.Y);
+    Editor.MouseDown(TEditButton::Left, 0, X, Y);
+    for (int32_t K = 1; K <= 3; ++K) Editor.MouseMove(0, X, Y + 15 * K);
+    Editor.MouseUp(TEditButton::Left, 0, X, Y + 45);
+    EXPECT_EQ(P.CurrentUndoList().Current, Steps0 + 1);
+    EXPECT_EQ(P.CurrentUndoList().GetUndoCaption(), "Mask curve change");
+    EXPECT_EQ(C.Dot(0), Editor.Proposal().Dot(0));
+    EXPECT_NE(C.Dot(0).Y, Was.Y);
+    TControlledParameterInteger* Switches[3] = {Mask().Curve1Enable, Mask().Curve2Enable, Mask().Curve3Enable};
+    EXPECT_EQ(Switches[I]->Value, 1);
+    ASSERT_TRUE(P.UndoStep());
+    EXPECT_TRUE(P.PresetBytes() == Before);
+    EXPECT_EQ(Editor.Proposal().Dot(0), Was);
+  }
 }
 
 }  // namespace

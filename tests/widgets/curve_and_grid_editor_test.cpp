@@ -7,6 +7,7 @@
 
 #include "engine/rgb_curves.h"
 #include "params/composite_parameters.h"
+#include "session/pages/page_model.h"
 #include "session/session_core.h"
 #include "session/session_presets.h"
 #include "support/qt_test_support.h"
@@ -50,11 +51,15 @@ TEST_F(Editors, DraggingACurveDotChangesTheSessionLutAndAddsOneUndoStep) {
   W.Model.SetNumberOfButtons(0);
   W.Model.SetBipolar(false);
   W.UpdateButtons();
-  W.Model.ConnectToParameter(0, Master);
+  W.Model.ShowCurve(0, Master->Curve);
   W.Model.SetLineColor(0xFFFFFF);
   W.SetColor(0x303030);
   W.SetRulerColor(0x505050);
-  W.Model.OnChange = [&](void*) { S.InvalidateLutStages(0); };
+  // The editor proposes; here the proposal goes into the curve at once.
+  W.Model.OnChange = [&](void*) {
+    TakeCurveProposal(Master->Curve, W.Model.Proposal());
+    S.InvalidateLutStages(0);
+  };
   W.Model.OnChangeEnd = [&](void*) { P.AddUndoStep("Curves"); };
   W.resize(300, 300);
   W.show();

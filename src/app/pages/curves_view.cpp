@@ -178,7 +178,6 @@ QPushButton* TCurvesView::AddCommand(const char* Caption, const char* Hint, std:
 
 void TCurvesView::Build() {
   TKromelSession& S = FPage.Session();
-  TKromelPreset& P = *S.Preset;
   for (size_t B = 0; B < 2; ++B) {
     const TCurvesBox Which = TCurvesBox(B);
     auto* Box = new TCurveEditorWidget(this);
@@ -189,15 +188,10 @@ void TCurvesView::Build() {
     // and menus reset and shape them.
     Box->Model.SetNumberOfButtons(0);
     Box->UpdateButtons();
-    TControlledParameterCurve* Curves[4] = {P.RGBCurves->Master, P.RGBCurves->Red, P.RGBCurves->Green,
-                                            P.RGBCurves->Blue};
-    TControlledParameterCurve* Model[4] = {P.ModelCurves->Luminance, P.ModelCurves->SatLuma,
-                                           P.ModelCurves->LumaSat, P.ModelCurves->Saturation};
-    for (int32_t I = 0; I < 4; ++I)
-      ConnectEditor(Box->Model, I, Which == TCurvesBox::MasterRGB ? Curves[I] : Model[I]);
+    FLinks[B] = FPage.LinkEditor(Which, Box->Model);
     Box->Model.SetCurrentEnvelope(0);
     Box->Model.OnChange = [this, Which, Box](void*) {
-      FPage.CurveChanged(Which, Box->Model.CurrentEnvelope());
+      FPage.CurveChanged(Which, Box->Model.CurrentEnvelope(), Box->Model.Proposal());
     };
     Box->Model.OnChangeEnd = [this, Which, Box](void*) {
       const TEnvelopeDots* D = Box->Model.CurrentDots;
@@ -603,9 +597,8 @@ void TCurvesView::ModeSelected(int32_t Mode) {
 }
 
 void TCurvesView::UpdateLineColours() {
-  TEnvelopeDots* Master = FBoxes[0]->Model.GetEnvelope(0);
   const bool MasterSelected = FSelectors[0]->Index() == 0;
-  Master->Color = MasterSelected ? 0xB0B0B0 : 0x808080;
+  FBoxes[0]->Model.SetCurveColor(0, MasterSelected ? 0xB0B0B0 : 0x808080);
   const int32_t Mode = FPage.CurveMode();
   const bool CMY = Mode == rcmCMYK || Mode == rcmCMYK2;
   const int32_t Base[3] = {CMY ? 0xFFFF00 : 0x0000FF, CMY ? 0xFF00FF : 0x00FF00, CMY ? 0x00FFFF : 0xFF0000};
@@ -613,10 +606,10 @@ void TCurvesView::UpdateLineColours() {
   const float Turn = -FPage.HueRotation();
   for (int32_t I = 0; I < 3; ++I) {
     const int32_t C = int32_t(TCurvesPage::HueShifted(uint32_t(Base[I]), Turn));
-    FBoxes[0]->Model.GetEnvelope(I + 1)->Color = MasterSelected ? (C & 0xFCFCFC) >> 2 : C;
+    FBoxes[0]->Model.SetCurveColor(I + 1, TColor(MasterSelected ? (C & 0xFCFCFC) >> 2 : C));
   }
   static const int32_t ModelColours[4] = {0xB0B0B0, 0xA0B0D0, 0xA0D0B0, 0xD0B0A0};
-  for (int32_t I = 0; I < 4; ++I) FBoxes[1]->Model.GetEnvelope(I)->Color = ModelColours[I];
+  for (int32_t I = 0; I < 4; ++I) FBoxes[1]->Model.SetCurveColor(I, TColor(ModelColours[I]));
   for (TCurveEditorWidget* B : FBoxes) B->update();
 }
 

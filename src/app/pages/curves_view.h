@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/pages/page_view.h"
@@ -127,6 +128,8 @@ class TCurvesView : public TPageView {
   TCurvesPage& FPage;
   TViewContext& FContext;
   std::array<TCurveEditorWidget*, 2> FBoxes{};
+  // The boxes show the page's curves through these.
+  std::array<std::unique_ptr<TCurveLink>, 2> FLinks;
   std::array<TCurveSelector*, 2> FSelectors{};
   std::array<QToolButton*, 2> FResets{};
   std::array<QToolButton*, 2> FMenuButtons{};

@@ -144,9 +144,6 @@ void TMaskView::Build() {
   Layout->addWidget(FReferenceRow);
 
   // The curves, each with its switch.
-  TKromelPreset& P = *S.Preset;
-  TMaskAdjustments* M = P.MaskUnit();
-  TControlledParameterCurve* Params[3] = {M->Curve1, M->Curve2, M->Curve3};
   for (int32_t I = 0; I < 3; ++I) {
     auto* Holder = new QWidget(this);
     auto* Row = new QHBoxLayout(Holder);
@@ -162,10 +159,12 @@ void TMaskView::Build() {
     Box->setObjectName(CurveNames[I]);
     Box->Model.NumberOfEnvelopes = 1;
     Box->Model.ShowDiagonal = false;
-    ConnectEditor(Box->Model, 0, Params[I]);
+    Box->Model.SetLineColor(0xE0E0E0);
+    FLinks[size_t(I)] = FPage.LinkEditor(I, Box->Model);
     Box->Model.SetCurrentEnvelope(0);
-    Box->Model.GetEnvelope(0)->Color = 0xE0E0E0;
-    Box->Model.OnChange = [this, I](void*) { Guarded("CurvesLuminanceGraphBoxChange", [&] { FPage.CurveChanged(I); }); };
+    Box->Model.OnChange = [this, I, Box](void*) {
+      Guarded("CurvesLuminanceGraphBoxChange", [&] { FPage.CurveChanged(I, Box->Model.Proposal()); });
+    };
     Box->Model.OnChangeEnd = [this, Box](void*) {
       Guarded("Mask1CurveEnvelopeGraphBoxChangeEnd",
               [&] { FPage.CurveChangeEnd(Box->Model.Gesture, Box->Model.CurrentDots); });

@@ -6,6 +6,7 @@
 // page's model.
 #pragma once
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "app/pages/page_registry.h"
@@ -58,6 +59,8 @@ class TMaskView : public TPageView {
 
   TMaskPage& FPage;
   std::array<TCurveEditorWidget*, 3> FCurves{};
+  // The curve boxes show the page's curves through these.
+  std::array<std::unique_ptr<TCurveLink>, 3> FLinks;
   std::array<QWidget*, 3> FCurveSwitches{};
   std::array<QWidget*, 3> FCurveRows{};
   QWidget* FMethod = nullptr;

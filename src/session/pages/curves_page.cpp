@@ -334,19 +334,33 @@ int32_t TCurvesPage::CurveMode() const {
   return Session().ReadPreset([](const TKromelPreset& P) { return P.RGBCurves->CurveMode->Value; });
 }
 
-void TCurvesPage::CurveChanged(TCurvesBox Box, int32_t Envelope) {
+std::unique_ptr<TCurveLink> TCurvesPage::LinkEditor(TCurvesBox Box, TCurveEditor& Editor) {
+  return LinkCurves(Editor, 4, [this, Box](int32_t Slot) -> const TEnvelopeDots* {
+    TKromelPreset& P = *Session().Preset;
+    if (Box == TCurvesBox::SatLum ? !P.ModelCurves : !P.RGBCurves) return nullptr;
+    return Box == TCurvesBox::SatLum ? &ModelCurve(P, Slot) : &RGBCurve(P, Slot);
+  });
+}
+
+void TCurvesPage::CurveChanged(TCurvesBox Box, int32_t Envelope, const TEnvelopeDots& Proposal) {
   TKromelSession& S = Session();
-  if (!S.Ready) return;
+  if (!S.Ready || Envelope < 0 || Envelope > 3) return;
   ActiveBox = int32_t(Box);
   if (S.UpdateLockCount > 0) return;
-  DragStep(TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
-    if (Box == TCurvesBox::MasterRGB)
-      SetSwitch(S, MRGBGroup, Envelope != 0 ? 1 : 0, true);
-    else
-      SetSwitch(S, SatLumGroup, Envelope, true);
-    PageSwitchOn(S);
-    return true;
-  });
+  ProposeCurve(
+      TSessionPresets::NoInvalidation,
+      [Box, Envelope](TKromelPreset& P) -> TEnvelopeDots* {
+        if (Box == TCurvesBox::SatLum ? !P.ModelCurves : !P.RGBCurves) return nullptr;
+        return Box == TCurvesBox::SatLum ? &ModelCurve(P, Envelope) : &RGBCurve(P, Envelope);
+      },
+      Proposal,
+      [&](TKromelPreset&) {
+        if (Box == TCurvesBox::MasterRGB)
+          SetSwitch(S, MRGBGroup, Envelope != 0 ? 1 : 0, true);
+        else
+          SetSwitch(S, SatLumGroup, Envelope, true);
+        PageSwitchOn(S);
+      });
 }
 
 void TCurvesPage::CurveChangeEnd(TCurvesBox Box, int32_t Envelope, int32_t SelectedDot,

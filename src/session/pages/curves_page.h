@@ -84,9 +84,12 @@ class TCurvesPage : public TPageModel {
   // ---- curve boxes
   // The untranslated name of a box's curve in the steps ("N/A" for -1).
   static std::string CurveName(TCurvesBox Box, int32_t Envelope, int32_t Mode);
-  // A step of a mouse edit of a box's curve: its switch and the page
-  // switch on, the preview follows.
-  void CurveChanged(TCurvesBox Box, int32_t Envelope);
+  // Box Box's editor shows its four curves of the preset while the link
+  // lives.
+  std::unique_ptr<TCurveLink> LinkEditor(TCurvesBox Box, TCurveEditor& Editor);
+  // A step of an edit of a box's curve: the editor's proposal for curve
+  // Envelope, its switch and the page switch on, the preview follows.
+  void CurveChanged(TCurvesBox Box, int32_t Envelope, const TEnvelopeDots& Proposal);
   // The edit ended: "%s curve change", or name + " curve point %s change"
   // with a dot selected.
   // Gesture and Key (the curve) let a burst of notches or keys be one step.

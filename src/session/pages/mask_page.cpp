@@ -184,9 +184,21 @@ void TMaskPage::SelectorChanged() {
   if (OnLayoutChanged) OnLayoutChanged();
 }
 
-void TMaskPage::CurveChanged(int32_t Curve) {
+std::unique_ptr<TCurveLink> TMaskPage::LinkEditor(int32_t Curve, TCurveEditor& Editor) {
+  return LinkCurves(Editor, 1, [this, Curve](int32_t) -> const TEnvelopeDots* {
+    TMaskAdjustments* M = Unit();
+    TControlledParameterCurve* C = M != nullptr && Curve >= 0 && Curve < 3 ? CurveOf(*M, Curve) : nullptr;
+    return C != nullptr ? &C->Curve : nullptr;
+  });
+}
+
+void TMaskPage::CurveChanged(int32_t Curve, const TEnvelopeDots& Proposal) {
+  if (Curve < 0 || Curve > 2) return;
   const int32_t Level = Destination() == 7 ? 0 : TSessionPresets::NoInvalidation;
   MaskEdit({}, Level, [&](TMaskAdjustments& M) {
+    TControlledParameterCurve* C = CurveOf(M, Curve);
+    if (C == nullptr) return false;
+    TakeCurveProposal(C->Curve, Proposal);
     CurveSwitchOf(M, Curve)->SetValue(1);
     SetPageSwitch(Context.Session, MaskSwitch, true);
     return true;

@@ -71,8 +71,12 @@ class TMaskPage : public TPageModel {
   // A channel, method or destination was chosen (the bound selectors call
   // it): "Switch Mask channel".
   void SelectorChanged();
-  // A drag step of curve box Curve (0..2); the end records "Mask curve change".
-  void CurveChanged(int32_t Curve);
+  // Curve box Curve's (0..2) editor shows its curve of the preset while
+  // the link lives.
+  std::unique_ptr<TCurveLink> LinkEditor(int32_t Curve, TCurveEditor& Editor);
+  // A drag step of curve box Curve (0..2): its editor's proposal; the end
+  // records "Mask curve change".
+  void CurveChanged(int32_t Curve, const TEnvelopeDots& Proposal);
   void CurveChangeEnd(TGestureKind Gesture = TGestureKind::Drag, const void* Key = nullptr);
   // "Reset Mask curve": the 3D mask cleared, the curves full, the page off.
   void ResetCurves();

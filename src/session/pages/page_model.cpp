@@ -1,5 +1,7 @@
 #include "session/pages/page_model.h"
 
+#include <algorithm>
+
 #include "controls/curve_editor.h"
 #include "controls/dot_grid_editor.h"
 #include "engine/kromel_preset.h"
@@ -17,8 +19,50 @@
 
 namespace kromel {
 
-void ConnectEditor(TCurveEditor& Editor, int32_t Envelope, TControlledParameterCurve* Parameter) {
-  Editor.ConnectToParameter(Envelope, Parameter);
+TCurveLink::TCurveLink(TPageContext& Context, TCurveEditor& Editor,
+                       std::function<const TEnvelopeDots*(int32_t Slot)> Curve, int32_t Slots)
+    : FContext(Context), FEditor(Editor), FCurve(std::move(Curve)),
+      FSlots(std::clamp(Slots, 0, TCurveEditor::Slots)) {
+  FContext.Session.Subscribe(this);
+  FContext.CurveLinks.push_back(this);
+  Show();
+}
+
+TCurveLink::~TCurveLink() {
+  auto& Links = FContext.CurveLinks;
+  Links.erase(std::remove(Links.begin(), Links.end(), this), Links.end());
+  FContext.Session.Unsubscribe(this);
+}
+
+void TCurveLink::Show() {
+  if (!FCurve) return;
+  for (int32_t I = 0; I < FSlots; ++I)
+    if (const TEnvelopeDots* C = FCurve(I)) FEditor.ShowCurve(I, *C);
+}
+
+void TCurveLink::PresetEdited(const TPresetEdit&) { Show(); }
+
+void TakeCurveProposal(TEnvelopeDots& Curve, const TEnvelopeDots& Proposal) {
+  Curve.CopyFrom(&Proposal);
+  Curve.Attenuation = Proposal.Attenuation;
+  Curve.SelectedDot = Proposal.SelectedDot;
+}
+
+std::unique_ptr<TCurveLink> TPageModel::LinkCurves(
+    TCurveEditor& Editor, int32_t Slots, std::function<const TEnvelopeDots*(int32_t Slot)> Curve) {
+  return std::make_unique<TCurveLink>(Context, Editor, std::move(Curve), Slots);
+}
+
+bool TPageModel::ProposeCurve(int32_t Level, const std::function<TEnvelopeDots*(TKromelPreset&)>& Curve,
+                              const TEnvelopeDots& Proposal,
+                              const std::function<void(TKromelPreset&)>& Also) {
+  return DragStep(Level, [&](TKromelPreset& P) {
+    TEnvelopeDots* C = Curve ? Curve(P) : nullptr;
+    if (C == nullptr) return false;
+    TakeCurveProposal(*C, Proposal);
+    if (Also) Also(P);
+    return true;
+  });
 }
 
 TEditorLink::TEditorLink(TKromelSession& Session, TDotGridEditor& Editor,
@@ -190,6 +234,7 @@ void TPageSet::PickerMoved() {
       for (size_t I = 0; I < 3; ++I)
         if (Curves[I]) Curves[I]->Curve.SetPickerPosition(Context.MaskMarkers[I]);
     }
+  for (TCurveLink* Link : std::vector<TCurveLink*>(Context.CurveLinks)) Link->Show();
 }
 
 TPageSet::TPageSet(TPageContext& Context) : Context(Context) { Context.Session.Subscribe(&FHearing); }

@@ -24,6 +24,8 @@
 namespace kromel {
 
 class TSwatchList;
+class TCurveLink;
+class TEnvelopeDots;
 
 class T2DEnvelopeDots;
 class TKromelSession;
@@ -73,6 +75,9 @@ struct TPageContext {
   // 0..16384, -1 hidden).
   TCurvesPickerMarkers CurvesMarkers;
   std::array<int32_t, 3> MaskMarkers{-1, -1, -1};
+  // The curve editors' links on show: they show the markers again after
+  // the picker moved.
+  std::vector<TCurveLink*> CurveLinks;
 
   void SetBrushColor(uint32_t Color);
   uint32_t Stage(int32_t Index, uint32_t Colour) const {
@@ -85,10 +90,35 @@ class TDotGridEditor;
 class TControlledParameterCurve;
 class TControlledParameterGrid;
 
-// A page's curve editor over a curve of the preset: the editor shows it,
-// and its gestures reach the preset only through the page's handlers on
-// the edit path.
-void ConnectEditor(TCurveEditor& Editor, int32_t Envelope, TControlledParameterCurve* Parameter);
+// A curve editor showing curves of the preset that a page names (one per
+// slot): the editor gets copies now, after every edit the session tells of
+// and after the picker moved, never the curves themselves. Its proposals go
+// to the page's handlers, which apply them through the edit path. The view
+// keeps the link as long as the editor lives.
+class TCurveLink : public TSessionView {
+ public:
+  TCurveLink(TPageContext& Context, TCurveEditor& Editor,
+             std::function<const TEnvelopeDots*(int32_t Slot)> Curve, int32_t Slots);
+  ~TCurveLink() override;
+  TCurveLink(const TCurveLink&) = delete;
+  TCurveLink& operator=(const TCurveLink&) = delete;
+  // The editor shows the curves as they are now.
+  void Show();
+
+ protected:
+  void PresetEdited(const TPresetEdit& Edit) override;
+
+ private:
+  TPageContext& FContext;
+  TCurveEditor& FEditor;
+  std::function<const TEnvelopeDots*(int32_t Slot)> FCurve;
+  int32_t FSlots;
+};
+
+// Writes an editor's proposal into a curve of the preset: the dots, the
+// spline, the attenuation and the selected dot; the curve's own settings
+// (range, isolation, colour) stay.
+void TakeCurveProposal(TEnvelopeDots& Curve, const TEnvelopeDots& Proposal);
 
 // A dot-grid editor showing a grid of the preset that a page names: the
 // editor gets a copy now and after every edit the session tells of (a
@@ -175,6 +205,17 @@ class TPageModel : public TControlListener {
   // An editor's new selection (selected dots, current and hot dot) on the
   // grid Grid finds: not a change of the grade, so no step.
   static void TakeSelection(T2DEnvelopeDots* Grid, const T2DEnvelopeDots& Proposal);
+  // A link showing in Editor's slots 0..Slots-1 the curves Curve finds in
+  // the preset (nullptr: none now).
+  std::unique_ptr<TCurveLink> LinkCurves(TCurveEditor& Editor, int32_t Slots,
+                                         std::function<const TEnvelopeDots*(int32_t Slot)> Curve);
+  // An editor's proposal for the curve Curve finds in the preset, as a step
+  // of the page's gesture at Level; Also runs inside the step (the switches
+  // the edit turns on). False when there is no such curve or the step
+  // declined.
+  bool ProposeCurve(int32_t Level, const std::function<TEnvelopeDots*(TKromelPreset&)>& Curve,
+                    const TEnvelopeDots& Proposal,
+                    const std::function<void(TKromelPreset&)>& Also = {});
 };
 
 // A page whose tools on the image drag with a TDrag (Move, Active, End).
