@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (IsFolder) {
       // Hidden folders are not listed; hidden files are.
       if (fs::create_directory(P, Ec) && Name[0] != '.') Expected.insert(P.string() + "/");
-    } else {
+    } else if (!fs::is_directory(P, Ec)) {
       fuzz::PutFile(P.string(), Data, 0);
       if (HasLutExtension(Name)) Expected.insert(P.string());
     }

@@ -267,6 +267,8 @@ std::vector<std::string> ListBatchFolder(const TBatchOptions& O) {
   for (int32_t I = 0; I < List.GetCount(); ++I) {
     const std::string F = List.Get(I);
     if (Skip && Normal(F).compare(0, Root.size(), Root) == 0) continue;
+    // A folder named like a picture is no picture.
+    if (DirectoryExistsW(F)) continue;
     Files.push_back(F);
   }
   return Files;

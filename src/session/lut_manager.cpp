@@ -56,6 +56,8 @@ std::vector<std::string> ScanLutFolder(const std::string& Folder) {
   for (const std::string& Item : List.ToStringList()) {
     const std::string Caption = LutItemCaption(Item);
     if (Caption == "." || Caption == "..") continue;
+    // A folder named like a LUT is listed once, as a folder.
+    if (!IsLutFolderItem(Item) && DirectoryExistsW(Item)) continue;
     Items.push_back(Item);
   }
   return Items;

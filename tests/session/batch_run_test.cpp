@@ -544,6 +544,7 @@ TEST_F(BatchRunTest, AFolderNamedWithSemicolonsOrWildcardsListsItsOwnPictures) {
     const std::string Folder = File(Name);
     Picture(std::string(Name) + "/a.png");
     Picture(std::string(Name) + "/sub;2/b.jpg");
+    fs::create_directories(Folder + "/folder.png");  // no picture
     Run.Options.Folder = Folder;
     Run.Options.Subfolders = true;
     EXPECT_EQ(ListBatchFolder(Run.Options),

@@ -110,8 +110,11 @@ TEST_F(LutManager, AFolderNamedWithSemicolonsOrWildcardsListsItsOwnLuts) {
     SCOPED_TRACE(Name);
     const std::string F = Root + Name;
     std::filesystem::create_directories(F + "inner;1");
+    std::filesystem::create_directories(F + "folder.cube");
     for (const char* L : {"look.cube", "neg.3dl", "read.txt"}) WriteTextFile(F + L);
-    EXPECT_EQ(ScanLutFolder(F), (std::vector<std::string>{F + "inner;1/", F + "neg.3dl", F + "look.cube"}));
+    // A folder named like a LUT is listed once, as a folder.
+    EXPECT_EQ(ScanLutFolder(F), (std::vector<std::string>{F + "folder.cube/", F + "inner;1/", F + "neg.3dl",
+                                                          F + "look.cube"}));
   }
 }
 
