@@ -344,15 +344,6 @@ void AddOnlineMenus(TKromelMainForm& Form, TOnlineCommands& Online) {
   AddMenuAction(Help, N_("Visit site..."), {}, &Form, [&Online] { Online.VisitSite(); })
       ->setObjectName("Visitsite1");
   TWindowOpener& Windows = Form.Windows();
-  Online.RunSubmitDialog = [&Windows, &Online](TLutSubmitModel& Model) {
-    auto* D = dynamic_cast<TLutSubmitDialog*>(Windows.Form("LutSubmit"));
-    if (D == nullptr) return false;
-    D->OnOpenTerms = [&Online] { Online.OpenTerms(); };
-    const bool Ok = D->exec() == QDialog::Accepted;
-    D->TakeValues();
-    Model = D->Model;
-    return Ok;
-  };
   // The row's dialog: the login before it, the upload after its OK.
   Windows.SetHooks("LutSubmit", {[&Online](TKromelWindow& W) {
                                    auto* D = dynamic_cast<TLutSubmitDialog*>(&W);

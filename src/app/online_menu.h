@@ -45,7 +45,9 @@ class TOnlineCommands {
   // ---- hooks
   // Starts Program with Args without waiting; false when it could not.
   std::function<bool(const std::string& Program, const std::vector<std::string>& Args)> StartProgram;
-  // Shows the upload dialog over Model; true for OK.
+  // The upload's dialog for UploadLut over Model; true for OK (the window's
+  // menu runs the dialog's catalogue row instead, around BeginUpload and
+  // FinishUpload).
   std::function<bool(TLutSubmitModel& Model)> RunSubmitDialog;
   // The time in date-time units (days).
   std::function<double()> Now;

@@ -230,13 +230,7 @@ TColourMatchDialog::TColourMatchDialog(TSessionRoot& Root, TColourMatchView View
   SliderRow(MGrid, 7, mcLuminance, "LuminanceMatchScrollBar", N_("Luminance"));
   SliderRow(MGrid, 8, mcCurvesGrading, "MatchingRGBGradingScrollBar", N_("Curves Grading"));
 
-  OkButton = new QPushButton(this);
-  OkButton->setObjectName("MatchOKButton");
-  SetTranslatedText(OkButton, N_("OK"));
-  OkButton->setDefault(true);
-  CancelButton = new QPushButton(this);
-  CancelButton->setObjectName("MatchCancelButton");
-  SetTranslatedText(CancelButton, N_("Cancel"));
+  MakeMatchButtons(*this, OkButton, CancelButton);
   ShowEffectCheck = Check("ShowEffectCheckBox", N_("Show effect"), nullptr);
   ShowEffectCheck->setChecked(true);
   auto* Buttons = new QHBoxLayout();

@@ -76,13 +76,7 @@ TGradientMatchDialog::TGradientMatchDialog(TSessionRoot& Root, TColourMatchView 
   CompareCheck->setObjectName("MatchCompareCheckBox");
   SetTranslatedText(CompareCheck, N_("Compare"));
   SetTranslatedToolTip(CompareCheck, N_("Compare Reference and Processed image"));
-  OkButton = new QPushButton(this);
-  OkButton->setObjectName("MatchOKButton");
-  SetTranslatedText(OkButton, N_("OK"));
-  OkButton->setDefault(true);
-  CancelButton = new QPushButton(this);
-  CancelButton->setObjectName("MatchCancelButton");
-  SetTranslatedText(CancelButton, N_("Cancel"));
+  MakeMatchButtons(*this, OkButton, CancelButton);
   // Narrow buttons leave the check boxes room in every language.
   for (QPushButton* B : {OkButton, CancelButton}) B->setFixedWidth(64);
   auto* Buttons = new QHBoxLayout();

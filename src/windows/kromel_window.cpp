@@ -7,6 +7,7 @@
 #include <QEvent>
 
 #include "platform/qt/qt_translate.h"
+#include "platform/translate.h"
 #include "session/session_root.h"
 #include "windows/control_persistence.h"
 
@@ -87,6 +88,16 @@ QImage TKromelWindow::ScreenImage(const TImage32& Image) const {
   Bitmap.SetPixelFormat(pf32bit);
   ImageCMSCopyToBitmap(Image, Bitmap, FRoot.ViewColour != nullptr ? FRoot.ViewColour->ViewTransform() : nullptr);
   return QImageFromRawBitmap(Bitmap);
+}
+
+void MakeMatchButtons(QWidget& Parent, QPushButton*& Ok, QPushButton*& Cancel) {
+  Ok = new QPushButton(&Parent);
+  Ok->setObjectName("MatchOKButton");
+  SetTranslatedText(Ok, N_("OK"));
+  Ok->setDefault(true);
+  Cancel = new QPushButton(&Parent);
+  Cancel->setObjectName("MatchCancelButton");
+  SetTranslatedText(Cancel, N_("Cancel"));
 }
 
 }  // namespace kromel

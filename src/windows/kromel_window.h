@@ -4,6 +4,7 @@
 // its handlers guarded and sets its texts again when the language changes.
 #pragma once
 #include <QDialog>
+#include <QPushButton>
 #include <QImage>
 #include <string>
 #include <type_traits>
@@ -86,5 +87,9 @@ class TKromelWindow : public QDialog, public TSessionView {
   std::string FPlacementKey;
   bool FPlaced = false, FPlacedFromStore = false;
 };
+
+// The OK (the default button) and Cancel of the matching and smoothing
+// dialogs, named "MatchOKButton" and "MatchCancelButton".
+void MakeMatchButtons(QWidget& Parent, QPushButton*& Ok, QPushButton*& Cancel);
 
 }  // namespace kromel

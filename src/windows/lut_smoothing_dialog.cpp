@@ -78,13 +78,7 @@ TLutSmoothingDialog::TLutSmoothingDialog(TSessionRoot& Root, QWidget* Parent)
   ShowEffectCheck->setObjectName("ShowEffectCheckBox");
   SetTranslatedText(ShowEffectCheck, N_("Show effect"));
   ShowEffectCheck->setChecked(true);
-  OkButton = new QPushButton(this);
-  OkButton->setObjectName("MatchOKButton");
-  SetTranslatedText(OkButton, N_("OK"));
-  OkButton->setDefault(true);
-  CancelButton = new QPushButton(this);
-  CancelButton->setObjectName("MatchCancelButton");
-  SetTranslatedText(CancelButton, N_("Cancel"));
+  MakeMatchButtons(*this, OkButton, CancelButton);
   ProgressBar = new QProgressBar(this);
   ProgressBar->setObjectName("SmoothProgressBar");
   ProgressBar->setRange(0, 100);
