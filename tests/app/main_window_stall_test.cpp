@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -164,6 +165,7 @@ void RunQuietly(TKromelMainForm& F, THeadlessMessageSink& Sink, std::initializer
     Watch.Stop();
     EXPECT_TRUE(Watch.Stalls().empty()) << Watch.Report();
     EXPECT_GT(Watch.Pings(), 0);
+    std::printf("%s: %s\n", C.Step, Watch.Report().c_str());
     EXPECT_TRUE(Sink.Messages().empty()) << Sink.Messages().front();
     EXPECT_EQ(F.Presets().CurrentUndoList().Count(), Steps0 + 1);
     EXPECT_EQ(F.Presets().CurrentUndoList().GetUndoCaption(), C.Step);
@@ -245,6 +247,7 @@ TEST_F(MainWindowStalls, ANewLutSizeInThePreferencesLeavesTheWindowAnswering) {
     Watch->Stop();
     EXPECT_TRUE(Watch->Stalls().empty()) << Watch->Report();
     EXPECT_GT(Watch->Pings(), 0);
+    std::printf("LUT size %s: %s\n", Size, Watch->Report().c_str());
     EXPECT_EQ(F->Session().LutSize(), std::atoi(Size));
     EXPECT_TRUE(Sink.Messages().empty()) << Sink.Messages().front();
   }
@@ -295,6 +298,7 @@ TEST_F(MainWindowStalls, TheLookManagerOnAFolderOfManyLutsLeavesTheWindowAnsweri
   Watch.Stop();
   EXPECT_TRUE(Watch.Stalls().empty()) << Watch.Report();
   EXPECT_GT(Watch.Pings(), 0);
+  std::printf("%s\n", Watch.Report().c_str());
   EXPECT_EQ(W->Model.ThumbWidth, 300);
   EXPECT_EQ(W->Model.ThumbHeight, 200);
   EXPECT_TRUE(Sink.Messages().empty()) << Sink.Messages().front();
@@ -327,6 +331,7 @@ TEST_F(MainWindowStalls, ABatchRunOfManyPicturesLeavesTheWindowAnswering) {
   EXPECT_TRUE(Shown);
   EXPECT_TRUE(Watch.Stalls().empty()) << Watch.Report();
   EXPECT_GT(Watch.Pings(), 0);
+  std::printf("%s\n", Watch.Report().c_str());
   EXPECT_TRUE(std::filesystem::exists(Dir.File("in/p49.tif")));
   EXPECT_TRUE(Sink.Messages().empty()) << Sink.Messages().front();
   testing::CloseWithoutPrompt(*F);
@@ -352,6 +357,7 @@ TEST_F(MainWindowStalls, TheColourMatchDialogOnTheLargePhotographLeavesTheWindow
   EXPECT_TRUE(Shown);
   EXPECT_TRUE(Watch.Stalls().empty()) << Watch.Report();
   EXPECT_GT(Watch.Pings(), 0);
+  std::printf("%s\n", Watch.Report().c_str());
   EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
   EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Match colors to reference");
   EXPECT_TRUE(Sink.Messages().empty()) << Sink.Messages().front();

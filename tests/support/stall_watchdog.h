@@ -82,6 +82,11 @@ class TStallWatchdog {
     std::lock_guard<std::mutex> Lock(FState->Lock);
     return FState->Stalls;
   }
+  // The longest wait of any answered ping, in milliseconds.
+  double Longest() const {
+    std::lock_guard<std::mutex> Lock(FState->Lock);
+    return FState->Longest;
+  }
   // How many pings were answered (the watch did run).
   int64_t Pings() const {
     std::lock_guard<std::mutex> Lock(FState->Lock);
@@ -100,6 +105,7 @@ class TStallWatchdog {
     std::ostringstream S;
     S << "main thread stalls over " << FLimit.count() << " ms:";
     for (double D : Stalls()) S << " " << D << " ms";
+    S << "; longest wait " << Longest() << " ms over " << Pings() << " pings";
     return S.str();
   }
 
@@ -110,6 +116,7 @@ class TStallWatchdog {
     bool Stopping = false;
     uint64_t Sent = 0, Back = 0;
     int64_t Answered = 0;
+    double Longest = 0;
     std::vector<double> Stalls;
   };
 
@@ -143,6 +150,7 @@ class TStallWatchdog {
               std::lock_guard<std::mutex> Lock(S->Lock);
               S->Back = Serial;
               ++S->Answered;
+              if (!S->Stopping) S->Longest = std::max(S->Longest, Waited);
               if (Waited > double(Limit.count()) && !S->Stopping) S->Stalls.push_back(Waited);
             }
             S->Wake.notify_all();
