@@ -21,6 +21,7 @@
 #include "engine/preset_calculator.h"
 #include "engine/rgb_curves.h"
 #include "foundation/numeric.h"
+#include "params/envelope_math.h"
 #include "images/image96.h"
 #include "lut/lut_apply.h"
 #include "platform/message_sink.h"
@@ -711,8 +712,15 @@ void TColorMatchModel::DoMatching() {
       AB.Double->SetValue(Two ? 1 : 0);
       const TABGridShape Shape = ABGridShapeOf(MatchSectors, true, ColorModelScale.load());
       for (T2DEnvelopeDots* G : {&AB.Highlights->Grid, &AB.Shadows->Grid}) {
-        G->Resize(Shape.Cols, Shape.Rows, true, Shape.Range);
-        G->Circular = true;
+        // The grid starts again from its defaults: the old dots are not
+        // carried over into the new shape (Resize would, at a high cost).
+        if (G->Cols() != Shape.Cols || G->Rows() != Shape.Rows) {
+          if (Shape.Range != 0) {
+            const int32_t Lo = SatInt32(-int64_t(Shape.Range));
+            G->SetRanges(Lo, Lo, Shape.Range, Shape.Range);
+          }
+          G->SetSize(std::max(Shape.Cols, 1), std::max(Shape.Rows, 1));
+        }
         G->InitializeCircular(true);
         G->SavedSelection.assign(size_t(G->Cols()), std::vector<bool>(size_t(G->Rows()), false));
       }
