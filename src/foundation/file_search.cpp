@@ -53,7 +53,8 @@ std::string NamePart(const std::string& Path) {
   return P == std::string::npos ? Path : Path.substr(P + 1);
 }
 
-bool HiddenName(const std::string& Name) { return Name.size() > 1 && Name[0] == '.' && Name[1] != '.'; }
+// A name starting with '.' but "." and ".." themselves ("..x" is hidden too).
+bool HiddenName(const std::string& Name) { return Name[0] == '.' && Name != "." && Name != ".."; }
 
 // The entries of Mask's folder matching its last element, in name order. The
 // folder request gives folders and plain files that are not hidden ("." and

@@ -138,11 +138,12 @@ TEST_F(FileSearch, StepsThroughTheImagesOfAFolder) {
 }
 
 TEST_F(FileSearch, AFolderGivenApartIsTakenAsNamedWhateverItsNameHolds) {
-  // Names that a joined mask string would split or match as wildcards.
+  // Names that a joined mask string would split or match as wildcards; the
+  // hidden folders (".hid", "..hid") are neither listed nor searched.
   for (const char* Name : {"plain", "Film; Kodak", "star*", "what?", ";*?;"}) {
     SCOPED_TRACE(Name);
     const fs::path F = Temp.Path / Name;
-    for (const char* Rel : {"a.cube", "b.3dl", "c.txt", "sub;x/d.cube"}) {
+    for (const char* Rel : {"a.cube", "b.3dl", "c.txt", "sub;x/d.cube", ".hid/e.cube", "..hid/f.cube"}) {
       fs::create_directories((F / Rel).parent_path());
       WriteText((F / Rel).string(), "x");
     }
