@@ -9,12 +9,12 @@ function(kromel_library name)
 endfunction()
 
 # kromel_test(<name> SOURCES ... DEPENDS ... [APART <file name> ...]
-#             [ENVIRONMENT <VAR=value>])
+#             [ENVIRONMENT <VAR=value>] [SERIAL])
 # One test executable per folder, discovered by CTest; ENVIRONMENT sets one
 # more variable beside the offscreen platform for every test of it.
 option(KROMEL_UNITY_TESTS "Compile each test program's sources in batches" ON)
 function(kromel_test name)
-  cmake_parse_arguments(ARG "" "ENVIRONMENT" "SOURCES;DEPENDS;APART" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "ENVIRONMENT" "SOURCES;DEPENDS;APART" ${ARGN})
   add_executable(test_${name} ${ARG_SOURCES})
   target_link_libraries(test_${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gtest_main Threads::Threads)
   target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
@@ -61,6 +61,9 @@ function(kromel_test name)
   if(ARG_ENVIRONMENT)
     string(REPLACE "=" "=set:" modification "${ARG_ENVIRONMENT}")
     set(extra ENVIRONMENT_MODIFICATION "${modification}")
+  endif()
+  if(ARG_SERIAL)
+    list(APPEND extra RUN_SERIAL TRUE)
   endif()
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${extra})

@@ -1,26 +1,70 @@
 #include "images/parallel_rows.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <thread>
-#include <vector>
 
 namespace kromel {
+
+namespace {
+
+// The bands of one call. Whoever comes first takes the next band: the
+// calling thread does every band no helper has started, so it never waits
+// for a helper that has not had a processor yet (on a loaded machine that
+// wait was the window's). A helper that starts after the last band was
+// taken touches nothing but this state, which it keeps alive.
+struct TBands {
+  const std::function<void(int32_t, int32_t)>* Body = nullptr;
+  int32_t Rows = 0, Count = 0;
+  std::atomic<int32_t> Next{0};
+  std::mutex Lock;
+  std::condition_variable AllDone;
+  int32_t Done = 0;
+  std::exception_ptr Error;
+
+  void Run() {
+    for (;;) {
+      const int32_t B = Next.fetch_add(1);
+      if (B >= Count) return;
+      std::exception_ptr Failed;
+      try {
+        (*Body)(int32_t(int64_t(Rows) * B / Count), int32_t(int64_t(Rows) * (B + 1) / Count));
+      } catch (...) {
+        Failed = std::current_exception();
+      }
+      std::lock_guard<std::mutex> Guard(Lock);
+      if (Failed && !Error) Error = Failed;
+      if (++Done == Count) AllDone.notify_all();
+    }
+  }
+};
+
+}  // namespace
 
 void ForEachRowBand(int32_t Rows, int64_t Work, const std::function<void(int32_t, int32_t)>& Body) {
   if (Rows <= 0) return;
   constexpr int64_t WorkPerThread = 1 << 20;
   const int64_t Cores = std::max<int64_t>(1, std::thread::hardware_concurrency());
-  const int32_t Bands = int32_t(std::clamp<int64_t>(Work / WorkPerThread, 1, std::min<int64_t>(Cores, Rows)));
-  if (Bands == 1) {
+  const int32_t Threads = int32_t(std::clamp<int64_t>(Work / WorkPerThread, 1, std::min<int64_t>(Cores, Rows)));
+  if (Threads == 1) {
     Body(0, Rows);
     return;
   }
-  std::vector<std::thread> Threads;
-  Threads.reserve(size_t(Bands - 1));
-  for (int32_t B = 1; B < Bands; ++B)
-    Threads.emplace_back([&, B] { Body(int32_t(int64_t(Rows) * B / Bands), int32_t(int64_t(Rows) * (B + 1) / Bands)); });
-  Body(0, int32_t(Rows / Bands));
-  for (std::thread& T : Threads) T.join();
+  // A few bands per thread, so a helper that gets its processor late
+  // leaves the rest to the others.
+  auto Bands = std::make_shared<TBands>();
+  Bands->Body = &Body;
+  Bands->Rows = Rows;
+  Bands->Count = int32_t(std::min<int64_t>(int64_t(Threads) * 4, Rows));
+  for (int32_t T = 1; T < Threads; ++T) std::thread([Bands] { Bands->Run(); }).detach();
+  Bands->Run();
+  std::unique_lock<std::mutex> Lock(Bands->Lock);
+  Bands->AllDone.wait(Lock, [&] { return Bands->Done == Bands->Count; });
+  if (Bands->Error) std::rethrow_exception(Bands->Error);
 }
 
 }  // namespace kromel
