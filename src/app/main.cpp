@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,11 @@ int main(int argc, char** argv) {
   kromel::RunStartupSteps(argc, argv);
   const std::vector<std::string> Args(argv, argv + argc);
   int Status = 0;
-  if (kromel::WantsWindow(Args)) {
+  if (kromel::WantsWindow(Args) && !kromel::WindowCanOpen()) {
+    // Qt would abort without a display.
+    std::fprintf(stderr, "%s\n", kromel::NoDisplayText().c_str());
+    Status = 1;
+  } else if (kromel::WantsWindow(Args)) {
     // The window, with the files named on the command line loaded.
     Status = kromel::RunWindow(argc, argv, kromel::WindowFiles(Args));
   } else if (kromel::WindowRunsCommandLine(Args)) {

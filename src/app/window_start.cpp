@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/main_form.h"
+#include "platform/translate.h"
 #include "widgets/widgets_init.h"
 
 namespace kromel {
@@ -39,6 +40,19 @@ bool WantsWindow(const std::vector<std::string>& Args) {
     if (A[0] == '/' && !std::filesystem::exists(A, Unreachable)) return false;
   }
   return true;
+}
+
+bool WindowCanOpen() {
+  for (const char* Name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+    const char* Value = std::getenv(Name);
+    if (Value != nullptr && *Value != '\0') return true;
+  }
+  return false;
+}
+
+std::string NoDisplayText() {
+  return _("The window cannot open: there is no display (DISPLAY and WAYLAND_DISPLAY are unset). "
+           "With -QUIT the command line runs without a window; /? lists its options.");
 }
 
 std::vector<std::string> WindowFiles(const std::vector<std::string>& Args) {

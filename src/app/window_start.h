@@ -19,6 +19,13 @@ void BuildWindowRoot(TSessionRoot& Root, std::shared_ptr<TSettingsFile> Settings
 // them. Any option or action runs the command line without a window.
 bool WantsWindow(const std::vector<std::string>& Args);
 
+// True when the window has somewhere to show: a display (DISPLAY or
+// WAYLAND_DISPLAY) or a Qt platform named in QT_QPA_PLATFORM.
+bool WindowCanOpen();
+// What the program says, and exits with 1, when the window is asked for
+// and cannot open.
+std::string NoDisplayText();
+
 // The files among the arguments (the debug switch and "-psn" left out).
 std::vector<std::string> WindowFiles(const std::vector<std::string>& Args);
 

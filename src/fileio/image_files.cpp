@@ -76,11 +76,20 @@ TSourceKind KindOf(FIBITMAP* Bitmap) {
   }
 }
 
+// A palette or grey bitmap of 8 bits or fewer with a transparency table
+// (a PNG's tRNS chunk): its alpha lives in the table, not the pixels.
+bool HasTransparencyTable(FIBITMAP* Bitmap) {
+  return FreeImage_GetImageType(Bitmap) == FIT_BITMAP && FreeImage_GetBPP(Bitmap) <= 8 &&
+         FreeImage_IsTransparent(Bitmap) && FreeImage_GetTransparencyCount(Bitmap) > 0;
+}
+
 // The bitmaps the conversion cannot read directly, made into one it can:
-// 1- and 4-bit (palette or grey) to 8 bits with their palette, 16-bit
-// 555/565 to 24 bits, 16-bit grey to RGB16 and float grey to RGBF.
+// those with a transparency table to 32 bits with its alpha, 1- and 4-bit
+// (palette or grey) to 8 bits with their palette, 16-bit 555/565 to 24
+// bits, 16-bit grey to RGB16 and float grey to RGBF.
 // Null when the bitmap needs none or has no such form.
 TFreeBitmapPtr WidenToKnownKind(FIBITMAP* Bitmap) {
+  if (HasTransparencyTable(Bitmap)) return TFreeBitmapPtr(FreeImage_ConvertTo32Bits(Bitmap));
   if (KindOf(Bitmap) != TSourceKind::Unsupported) return nullptr;
   const unsigned Bits = FreeImage_GetBPP(Bitmap);
   switch (FreeImage_GetImageType(Bitmap)) {
@@ -185,7 +194,8 @@ void FillImage64(FIBITMAP* Bitmap, TSourceKind Kind, float FloatScale, bool Dith
 }
 
 // Fills a new TImage32 from a decoded bitmap. 32-bit standard bitmaps are
-// copied as they are; every other kind goes through FreeImage's 24-bit
+// copied as they are, those with a transparency table converted to 32 bits
+// with its alpha; every other kind goes through FreeImage's 24-bit
 // conversion and gets alpha 255.
 bool FreeBitmapToImage32(FIBITMAP* Bitmap, TImage32& Image, bool ShowErrors,
                          const std::string& ExceptionText) {
@@ -194,7 +204,15 @@ bool FreeBitmapToImage32(FIBITMAP* Bitmap, TImage32& Image, bool ShowErrors,
     if (!FitsImage(W, H)) return false;
     FIBITMAP* Source = Bitmap;
     TFreeBitmapPtr Converted;
-    if (!(FreeImage_GetImageType(Bitmap) == FIT_BITMAP && FreeImage_GetBPP(Bitmap) == 32)) {
+    if (HasTransparencyTable(Bitmap)) {
+      Converted.reset(FreeImage_ConvertTo32Bits(Bitmap));
+      if (!Converted || FreeImage_GetBPP(Converted.get()) != 32) {
+        ErrorMessageProc("LoadImage32FromFile Unsupported Image Bit Depth - " +
+                         std::to_string(FreeImage_GetBPP(Bitmap)));
+        return false;
+      }
+      Source = Converted.get();
+    } else if (!(FreeImage_GetImageType(Bitmap) == FIT_BITMAP && FreeImage_GetBPP(Bitmap) == 32)) {
       Converted.reset(FreeImage_ConvertTo24Bits(Bitmap));
       if (!Converted && ShowErrors)
         ErrorMessageProc("LoadImage32FromFile error - can't convert image to 24bits");

@@ -140,6 +140,21 @@ TEST_F(CommandLineTruth, LogOptionTakesEffect) {
   EXPECT_NE(ReadBytes(Dir.File("log.cube")), ReadBytes(Dir.File("plain.cube")));
 }
 
+// Without a display the window cannot open: the run says so and fails
+// instead of aborting; with -QUIT the same line runs without a window.
+TEST_F(CommandLineTruth, NoDisplayForTheWindowIsSaid) {
+  testing::TScopedEnv X("DISPLAY"), Wayland("WAYLAND_DISPLAY"), Platform("QT_QPA_PLATFORM");
+  X.Unset();
+  Wayland.Unset();
+  Platform.Unset();
+  for (const std::vector<std::string>& Args : {std::vector<std::string>{}, {Photo}, {Photo, Look}}) {
+    SCOPED_TRACE(Args.size());
+    EXPECT_EQ(Kromel(Args), 1) << Output();
+    EXPECT_NE(Output().find("there is no display"), std::string::npos) << Output();
+  }
+  EXPECT_EQ(Kromel({Photo, "-QUIT"}), 0) << Output();
+}
+
 // "DEBUG" among the first three arguments switches the log on and is not
 // loaded; the run succeeds.
 TEST_F(CommandLineTruth, DebugSwitchIsNeverAFile) {

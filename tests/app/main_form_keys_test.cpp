@@ -1,13 +1,16 @@
 // The main window's keys: one table without two commands on a key, every
-// key of it listed in the README, Quit last in the File menu and Redo on
-// Ctrl+Y.
+// key of it listed in the README under its menu and every key the README
+// lists in a menu, Quit last in the File menu and Redo on Ctrl+Y.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "app/main_form.h"
@@ -56,6 +59,57 @@ TEST_F(MainFormKeys, OneCommandAKeyAndEveryKeyInTheReadme) {
   ASSERT_EQ(Table.count("Ctrl+Y"), 1u);
   ASSERT_EQ(Table.at("Ctrl+Y").size(), 1u);
   EXPECT_EQ(Table.at("Ctrl+Y")[0].rfind("Redo", 0), 0u) << Table.at("Ctrl+Y")[0];
+}
+
+// Menu title (without '&') -> the keys of its items, submenus included.
+std::map<std::string, std::set<std::string>> KeysByMenu(QMenuBar& Bar) {
+  std::map<std::string, std::set<std::string>> Menus;
+  for (QAction* M : Bar.actions()) {
+    if (M->menu() == nullptr) continue;
+    std::set<std::string>& Keys = Menus[M->text().remove('&').toStdString()];
+    std::function<void(QMenu*)> Walk = [&](QMenu* Menu) {
+      for (QAction* A : Menu->actions()) {
+        if (A->menu() != nullptr) Walk(A->menu());
+        for (const QKeySequence& K : A->shortcuts()) Keys.insert(K.toString(QKeySequence::PortableText).toStdString());
+      }
+    };
+    Walk(M->menu());
+  }
+  return Menus;
+}
+
+// Each row of the README's key table names a menu ("View, channels" is the
+// View menu); every key in the row belongs to an item of that menu.
+TEST_F(MainFormKeys, EveryReadmeKeyIsInItsMenu) {
+  auto F = Open();
+  const auto Menus = KeysByMenu(*F->menuBar());
+  std::ifstream In(KROMEL_README);
+  std::string Line;
+  bool InTable = false;
+  int Rows = 0, Keys = 0;
+  while (std::getline(In, Line)) {
+    if (Line.rfind("### Menu keys", 0) == 0) InTable = true;
+    else if (InTable && Line.rfind("#", 0) == 0) break;
+    if (!InTable || Line.rfind("| ", 0) != 0 || Line.rfind("| menu ", 0) == 0) continue;
+    const size_t Bar = Line.find(" | ");
+    ASSERT_NE(Bar, std::string::npos) << Line;
+    const std::string Menu = Line.substr(2, std::min(Line.find(','), Bar) - 2);
+    ++Rows;
+    const auto It = Menus.find(Menu);
+    ASSERT_NE(It, Menus.end()) << "the README names a menu the window lacks: " << Menu;
+    for (size_t P = Line.find('`', Bar); P != std::string::npos; P = Line.find('`', P + 1)) {
+      const size_t End = Line.find('`', P + 1);
+      ASSERT_NE(End, std::string::npos) << Line;
+      const std::string Key = Line.substr(P + 1, End - P - 1);
+      P = End;
+      ++Keys;
+      // Quit's key is the platform's; the offscreen platform gives none.
+      if (Key == "Ctrl+Q" && QKeySequence::keyBindings(QKeySequence::Quit).isEmpty()) continue;
+      EXPECT_EQ(It->second.count(Key), 1u) << Key << " is not a key of the " << Menu << " menu";
+    }
+  }
+  EXPECT_GE(Rows, 6);
+  EXPECT_GT(Keys, 90);
 }
 
 TEST_F(MainFormKeys, QuitIsTheFileMenusLastItem) {

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -205,6 +207,48 @@ TEST_F(ImageLoadTest, PaletteAndGreyDepthsLoadAsTheirPicture) {
     Fine |= P[0] % 257 != 0;
   }
   EXPECT_TRUE(Fine) << "16-bit grey lost its low byte";
+}
+
+// A palette PNG's transparency table (tRNS) is its alpha: both loads keep
+// it, for 8-bit and for 4-bit palettes.
+TEST(ImageLoadTransparency, PaletteTransparencyTableBecomesAlpha) {
+  kromel::testing::TTestTempDir Dir("kromel_fileio_trns");
+  const RGBQUAD Colours[3] = {{10, 20, 30, 0}, {40, 50, 60, 0}, {70, 80, 90, 0}};
+  BYTE Table[3] = {255, 0, 128};
+  for (const unsigned Bits : {8u, 4u}) {
+    SCOPED_TRACE(Bits);
+    const std::string Name = Dir.File("trns" + std::to_string(Bits) + ".png");
+    FIBITMAP* B = FreeImage_Allocate(3, 2, int(Bits));
+    ASSERT_NE(B, nullptr);
+    std::copy(Colours, Colours + 3, FreeImage_GetPalette(B));
+    // Pixel X of each row is palette entry X.
+    for (int Y = 0; Y < 2; ++Y)
+      for (unsigned X = 0; X < 3; ++X) {
+        BYTE Index = BYTE(X);
+        FreeImage_SetPixelIndex(B, X, unsigned(Y), &Index);
+      }
+    FreeImage_SetTransparencyTable(B, Table, 3);
+    ASSERT_TRUE(FreeImage_Save(FIF_PNG, B, Name.c_str(), 0));
+    FreeImage_Unload(B);
+
+    TImage64 Wide;
+    ASSERT_TRUE(LoadImage64FromFile(Wide, Name, false, 1.0f));
+    TImage32 Narrow;
+    ASSERT_TRUE(LoadImage32FromFile(Narrow, Name));
+    ASSERT_EQ(Wide.Size, 6);
+    ASSERT_EQ(Narrow.Size, 6);
+    for (int32_t I = 0; I < 6; ++I) {
+      const RGBQUAD& C = Colours[I % 3];
+      EXPECT_EQ(Words(Wide.Pixels[I]),
+                (TWords{uint16_t(C.rgbRed * 257), uint16_t(C.rgbGreen * 257), uint16_t(C.rgbBlue * 257),
+                        uint16_t(Table[I % 3] * 257)}))
+          << I;
+      const TBGRAPixel32 P = Narrow.Pixels[I].BGRA;
+      EXPECT_EQ((std::array<int, 4>{P.R, P.G, P.B, P.A}),
+                (std::array<int, 4>{C.rgbRed, C.rgbGreen, C.rgbBlue, Table[I % 3]}))
+          << I;
+    }
+  }
 }
 
 TEST_F(ImageLoadTest, OnePixelWideImageIsAFailedLoad) {
