@@ -755,6 +755,12 @@ void TLutManager::RequestOnlinePreview(int32_t Index) {
   if (Library == nullptr || size_t(Index) >= OnlineItems.size()) return;
   const TOnlineLutRecord& R = OnlineItems[size_t(Index)];
   if (R.Id < -997) return;
+  // A web link has no picture to ask for.
+  if (!R.Url.empty()) {
+    DrawIcon(Index);
+    Changed();
+    return;
+  }
   const bool Icon = R.Id < 0;
   // A folder shows the folder icon until the library's own arrives.
   if (Icon) DrawIcon(Index);
