@@ -7,7 +7,9 @@
 #include <QBuffer>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 
 #include "engine/external_lut.h"
@@ -20,7 +22,9 @@
 #include "platform/prompt.h"
 #include "session/external_lut_reader.h"
 #include "session/lut_thumbnails.h"
+#include "session/job_progress.h"
 #include "session/session_presets.h"
+#include "support/stall_watchdog.h"
 #include "windows/online/lut_library.h"
 #include "windows/online/online_test_support.h"
 #include "windows/progress_dialog.h"
@@ -287,6 +291,46 @@ TEST_F(LutManagerOnline, AtMostTenPictureRequestsAreAliveAtATime) {
   EXPECT_EQ(To(L->WaitForRequests(11), "lutload.php").size(), 10u);
   W.reset();
   Http->Shutdown(std::chrono::milliseconds(100));
+}
+
+TEST_F(LutManagerOnline, AStalledLibraryNeverStallsTheWindowAndCancelLeavesTheGradeAlone) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "stalls are measured without sanitizers";
+#endif
+  KROMEL_NEED_LIBRARY(L);
+  nlohmann::json B = Library("");
+  B["lutload.php"] = {{"action", "stall"}};
+  L->SetBehaviour(B);
+  test::TMessageLog Log;
+  TJobProgress Progress;
+  Root.Session->Progress = &Progress;
+  auto W = Open(L);
+  W->show();
+  testing::TStallWatchdog Watch;
+  W->LUTStorageGlyphSwitch->click();
+  ASSERT_TRUE(testing::WaitUntil([&] {
+    DrainMainThreadCalls();
+    return W->Model.LutItems.size() == 4 && W->Model.Thumbs[1].Tag == 1;
+  }));
+  // The download hangs until Cancel.
+  TSessionPresets& P = *Root.Presets;
+  const std::string Before = P.PresetBytes();
+  const int32_t Steps = P.CurrentUndoList().Count();
+  QTimer::singleShot(300, [&] { Progress.Cancel(); });
+  testing::Click(*W->PreviewsScrollBox, ThumbCentre(*W, 1));
+  EXPECT_TRUE(Progress.Cancelled());
+  for (int I = 0; I < 5; ++I) QTest::qWait(20);
+  Watch.Stop();
+  EXPECT_TRUE(Watch.Stalls().empty()) << Watch.Report();
+  EXPECT_GT(Watch.Pings(), 0);
+  std::printf("online folder with a stalled library: %s\n", Watch.Report().c_str());
+  EXPECT_EQ(P.CurrentUndoList().Count(), Steps);
+  EXPECT_EQ(P.PresetBytes(), Before);
+  EXPECT_TRUE(Log.Texts().empty());
+  EXPECT_EQ(To(L->Requests(), "lutload.php", "id=11&email").size(), 2u);
+  Root.Session->Progress = nullptr;
+  W.reset();
+  Http->Shutdown(std::chrono::milliseconds(200));
 }
 
 TEST_F(LutManagerOnline, PicturesInThreeLanguages) {
