@@ -748,7 +748,8 @@ void TLutManager::LutStorageBrowseDone(const TLutListing& Listing, uint64_t Tick
   LoginRetryCount = 1;
   const std::string Kept = RequestedFolder;
   RequestedFolder.clear();
-  if (Library->Login()) SetFolder(Kept);
+  // The user may have gone elsewhere while the login ran.
+  if (Library->Login() && RequestedFolder.empty() && OnlineMode) SetFolder(Kept);
 }
 
 void TLutManager::RequestOnlinePreview(int32_t Index) {
@@ -895,13 +896,15 @@ bool TLutManager::DeleteOnline(int32_t Index, bool Notify) {
     if (Notify) Presets.ShowPopupNotification(Replaced(_("Failed to delete \"%s\""), "%s", Record.LutName));
     return false;
   }
-  // The listing may have changed while the request ran: the record by its id.
+  if (Notify) Presets.ShowPopupNotification(Replaced(_("LUT \"%s\" deleted"), "%s", Record.LutName));
+  // The user may have left the library while the request ran.
+  if (!OnlineMode) return true;
+  // The listing may have changed meanwhile: the record by its id.
   for (size_t I = 0; I < OnlineItems.size() && I < Thumbs.size(); ++I)
     if (OnlineItems[I].Id == Record.Id) {
       RemoveItem(int32_t(I));
       break;
     }
-  if (Notify) Presets.ShowPopupNotification(Replaced(_("LUT \"%s\" deleted"), "%s", Record.LutName));
   ArrangeImages(false);
   // The folder as the library now has it.
   const std::string Kept = RequestedFolder;
