@@ -733,7 +733,11 @@ void TLutManager::LutStorageBrowseDone(const TLutListing& Listing, uint64_t Tick
     OnlineItems = Listing.Records;
     LutItems.clear();
     for (const TOnlineLutRecord& R : OnlineItems) LutItems.push_back(R.LutName);
+    // Back from a folder: that folder is selected.
+    for (size_t I = 0; I < OnlineItems.size() && !ReturnFolder.empty(); ++I)
+      if (OnlineItems[I].Id < 0 && "online:" + OnlineItems[I].Folder + "/" == ReturnFolder) SelectedIndex = int32_t(I);
     ArrangeImages(true);
+    if (SelectedIndex >= 0 && View != nullptr) View->ScrollIntoView(SelectedIndex);
     if (Visible() && View != nullptr) View->StartTimer();
     Changed();
     return;

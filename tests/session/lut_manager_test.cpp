@@ -738,7 +738,12 @@ TEST_F(LutManager, OnlineFoldersTakeOnlyTheListingTheyAskedFor) {
   EXPECT_EQ(Lib.Browsed.back(), "Alpha");
   M->FolderUp();
   EXPECT_EQ(M->RequestedFolder, "online:");
+  // Back up, the folder left is selected.
+  EXPECT_FALSE(M->ScanLuts());
+  Lib.Listings.back()({false, {Record(21, "Look A"), Record(-3, "Alpha/", "Alpha")}});
+  EXPECT_EQ(M->SelectedIndex, 1);
   // Left for a local folder: a listing still on its way is dropped.
+  M->SetFolder("online:Beta");
   EXPECT_FALSE(M->ScanLuts());
   M->SetFolder(Root);
   EXPECT_FALSE(M->OnlineMode);
