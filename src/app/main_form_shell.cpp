@@ -266,6 +266,7 @@ void TMainFormShell::RunKeyAction(const TKeyAction& A) {
       for (const char* Name : {"ChartApplyBlackWhitecompensationtoimage", "MenuChartSampleblacks",
                                "MenuChartSamplewhites"})
         if (QAction* Action = Form.findChild<QAction*>(Name)) Action->setVisible(true);
+      for (QWidget* Glyph : Form.findChildren<QWidget*>("LUTStorageGlyphSwitch")) Glyph->setVisible(true);
       break;
     case TKeyCommand::VariableBlur:
       VariableBlurEdit(Form.Presets());

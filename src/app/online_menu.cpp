@@ -31,7 +31,10 @@
 #include "session/session_presets.h"
 #include "session/session_root.h"
 #include "session/window_shell.h"
+#include "app/main_form_shell.h"
+#include "windows/lut_manager_window.h"
 #include "windows/lut_submit_dialog.h"
+#include "windows/online/lut_library.h"
 
 namespace kromel {
 
@@ -110,7 +113,10 @@ TOnlineCommands::TOnlineCommands(TSessionRoot& Root, THttpOptions Options) : FRo
   ResetHttp(std::move(Options));
 }
 
-TOnlineCommands::~TOnlineCommands() { Shutdown(); }
+TOnlineCommands::~TOnlineCommands() {
+  *FHandle = nullptr;
+  Shutdown();
+}
 
 void TOnlineCommands::ResetHttp(THttpOptions Options) {
   FClient.reset();
@@ -344,6 +350,27 @@ void AddOnlineMenus(TKromelMainForm& Form, TOnlineCommands& Online) {
   AddMenuAction(Help, N_("Visit site..."), {}, &Form, [&Online] { Online.VisitSite(); })
       ->setObjectName("Visitsite1");
   TWindowOpener& Windows = Form.Windows();
+  // The LUT manager's online folders go through these commands' client.
+  Windows.SetHooks("LookManager", {[&Online, &Form](TKromelWindow& W) {
+                     auto* M = dynamic_cast<TLutManagerWindow*>(&W);
+                     if (M == nullptr) return true;
+                     if (M->Library() == nullptr) {
+                       const std::shared_ptr<TOnlineCommands* const> Handle = Online.Handle();
+                       TLutStorageLink Link;
+                       Link.Client = [Handle]() -> TLutStorageClient* {
+                         return *Handle != nullptr ? &(*Handle)->Client() : nullptr;
+                       };
+                       Link.Http = [Handle]() -> THttpRequests* {
+                         return *Handle != nullptr ? &(*Handle)->Http() : nullptr;
+                       };
+                       Link.OpenWebPage = [Handle](const std::string& Url) {
+                         return *Handle != nullptr && (*Handle)->OpenWebPage(Url);
+                       };
+                       M->SetLibrary(std::make_unique<TLutStorageLibrary>(Form.Root(), std::move(Link)));
+                     }
+                     M->ExperimentalMode = [&Form] { return Form.HasShell() && Form.Shell().Keys.ExperimentalMode; };
+                     return true;
+                   }});
   // The row's dialog: the login before it, the upload after its OK.
   Windows.SetHooks("LutSubmit", {[&Online](TKromelWindow& W) {
                                    auto* D = dynamic_cast<TLutSubmitDialog*>(&W);

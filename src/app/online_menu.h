@@ -41,6 +41,9 @@ class TOnlineCommands {
   void ResetHttp(THttpOptions Options);
   THttpRequests& Http() { return *FHttp; }
   TLutStorageClient& Client() { return *FClient; }
+  // Points to this object while it lives, then to null (for those that may
+  // outlive it, as the LUT manager's library).
+  std::shared_ptr<TOnlineCommands* const> Handle() const { return FHandle; }
 
   // ---- hooks
   // Starts Program with Args without waiting; false when it could not.
@@ -93,6 +96,7 @@ class TOnlineCommands {
   std::unique_ptr<TLutStorageClient> FClient;
   double FStart = 0;
   TLifeToken FLife;
+  std::shared_ptr<TOnlineCommands*> FHandle = std::make_shared<TOnlineCommands*>(this);
 };
 
 // The menu items of the online commands in the window's menus.

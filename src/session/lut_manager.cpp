@@ -7,6 +7,7 @@
 #include "colour/colour_discs.h"
 #include "colour/log_curves.h"
 #include "engine/kromel_preset.h"
+#include "fileio/image_files.h"
 #include "fileio/lut_files_by_name.h"
 #include "foundation/ascii_case.h"
 #include "foundation/file_search.h"
@@ -61,6 +62,10 @@ std::vector<std::string> ScanLutFolder(const std::string& Folder) {
     Items.push_back(Item);
   }
   return Items;
+}
+
+bool IsOnlineLutFolder(const std::string& Folder) {
+  return Folder.size() >= 7 && UpperAscii(Folder.substr(0, 7)) == "ONLINE:";
 }
 
 std::string LutItemCaption(const std::string& Item) {
@@ -215,7 +220,9 @@ void TLutManager::SetFolder(const std::string& Folder) {
   }
   if (F == RequestedFolder) return;
   // A folder that is not there changes nothing.
-  if (!F.empty() && !DirectoryExistsW(F)) return;
+  const bool Online = IsOnlineLutFolder(F);
+  if (!Online && !F.empty() && !DirectoryExistsW(F)) return;
+  OnlineMode = Online;
   ReturnFolder = Return;
   RequestedFolder = F;
   RequestRescan();
@@ -242,6 +249,23 @@ bool TLutManager::ScanLuts() {
   if (View != nullptr) View->FolderShown(R);
   --ArrangeLock;
   CurrentFolder = R;
+  if (IsOnlineLutFolder(CurrentFolder)) {
+    OnlineMode = true;
+    std::string Name = CurrentFolder.substr(7);
+    if (!Name.empty() && Name.back() == '/') Name.pop_back();
+    if (Name == "/" || Name == "\\") Name.clear();
+    OnlineItems.clear();
+    LutItems.clear();
+    ArrangeImages(true);
+    const uint64_t Ticket = ++FListingTicket;
+    // The grid fills when the listing arrives.
+    if (Library != nullptr)
+      Library->Browse(Name, [this, Ticket](const TLutListing& L) { LutStorageBrowseDone(L, Ticket); });
+    Changed();
+    return false;
+  }
+  OnlineMode = false;
+  OnlineItems.clear();
   if (CurrentFolder.empty()) {
     CurrentFolder = HomeFolder;
     // Made on first use; said once when it cannot be.
@@ -416,13 +440,17 @@ void TLutManager::UpdatePreview(int32_t Index) {
   if (T.Tag >= 0) return;
   T.Tag = Index;
   const std::string& Item = LutItems[size_t(Index)];
-  if (Item.size() <= 1 || IsLutFolderItem(Item) || !FileExists(Item)) {
+  if (!OnlineMode && (Item.size() <= 1 || IsLutFolderItem(Item) || !FileExists(Item))) {
     T.Hint.clear();
     DrawIcon(Index);
     Changed();
     return;
   }
   TKromelSession& S = Presets.Session;
+  if (OnlineMode) {
+    RequestOnlinePreview(Index);
+    return;
+  }
   TThumbJob Job;
   Job.Index = Index;
   Job.FileName = Item;
@@ -453,7 +481,11 @@ bool TLutManager::RenderPending() {
     const int32_t I = Order[(size_t(Start) + K) % Order.size()];
     if (Thumbs[size_t(I)].Tag >= 0) continue;
     Pending = true;
-    if (RenderingCount() >= Limit) break;
+    if (OnlineMode) {
+      if (Library == nullptr || Library->RequestsAlive() >= MaxRequestsAlive) break;
+    } else if (RenderingCount() >= Limit) {
+      break;
+    }
     UpdatePreview(I);
   }
   return Pending || RenderingCount() > 0;
@@ -525,19 +557,40 @@ void TLutManager::SelectThumbnail(int32_t Index) {
 bool TLutManager::ProcessImageClick(int32_t Index, bool Shift, bool Alt) {
   LastApplied = TLutApplied::Nothing;
   if (Index < 0 || size_t(Index) >= LutItems.size()) return false;
+  const bool Online = OnlineMode && size_t(Index) < OnlineItems.size();
+  if (Online) {
+    const TOnlineLutRecord& R = OnlineItems[size_t(Index)];
+    // The error item of a failed listing asks for it again.
+    if (R.Id == -404) {
+      const std::string Kept = RequestedFolder;
+      RequestedFolder.clear();
+      SetFolder(Kept);
+      return false;
+    }
+    if (!R.Url.empty()) {
+      if (Library != nullptr) Library->OpenWebPage(R.Url);
+      return false;
+    }
+  }
   SelectedIndex = Index;
   Changed();
   const std::string Item = LutItems[size_t(Index)];
   if (!Item.empty() && !IsLutFolderItem(Item)) return LoadLUT(Index, Shift, Alt);
-  SetFolder(Item);
+  if (Online)
+    SetFolder("online:" + OnlineItems[size_t(Index)].Folder);
+  else if (!OnlineMode)
+    SetFolder(Item);
   return false;
 }
 
 void TLutManager::DoubleClick(int32_t Index, bool Shift, bool Alt) {
   if (Index < 0 || size_t(Index) >= LutItems.size()) return;
   SelectedIndex = Index;
+  const bool Online = OnlineMode && size_t(Index) < OnlineItems.size();
+  const int32_t Id = Online ? OnlineItems[size_t(Index)].Id : 0;
+  const std::string Item = LutItems[size_t(Index)];
   ProcessImageClick(Index, Shift, Alt);
-  if (!IsLutFolderItem(LutItems[size_t(Index)]) && LastApplied != TLutApplied::Nothing &&
+  if (!IsLutFolderItem(Item) && LastApplied != TLutApplied::Nothing && (!OnlineMode || Id > 0) &&
       View != nullptr)
     View->Close();
 }
@@ -547,6 +600,12 @@ bool TLutManager::LoadLUT(int32_t Index, bool AsExternal, bool KeepSettings) {
   if (Index < 0 || size_t(Index) >= LutItems.size()) return false;
   const std::string Item = LutItems[size_t(Index)];
   if (Item.empty() || IsLutFolderItem(Item)) return false;
+  if (OnlineMode) {
+    if (size_t(Index) >= OnlineItems.size()) return false;
+    // A copy: the listing may change while the download runs.
+    const TOnlineLutRecord Record = OnlineItems[size_t(Index)];
+    return LoadOnlineLUT(Record, AsExternal, KeepSettings);
+  }
   TKromelSession& S = Presets.Session;
   const std::string Ext = UpperLutFileExt(Item);
   if (S.Preferences().LoadLUTPresets && !AsExternal &&
@@ -605,22 +664,35 @@ void TLutManager::LoadAsExternal(int32_t Tag, bool KeepSettings) {
   SelectedIndex = Tag;
   Changed();
   const std::string Item = LutItems[size_t(Tag)];
-  if (Item.size() > 1 && IsLutFolderItem(Item))
-    SetFolder(Item);
-  else
+  if (Item.size() > 1 && IsLutFolderItem(Item)) {
+    if (!OnlineMode)
+      SetFolder(Item);
+    else if (size_t(Tag) < OnlineItems.size())
+      SetFolder("online:" + OnlineItems[size_t(Tag)].Folder);
+  } else {
     LoadLUT(Tag, true, KeepSettings);
+  }
 }
 
 bool TLutManager::DeleteLUT(int32_t Index, bool Notify) {
   if (!MenuTarget(Index)) return false;
+  if (OnlineMode) return DeleteOnline(Index, Notify);
   const std::string Item = LutItems[size_t(Index)];
   const bool Ok = !IsLutFolderItem(Item) && MoveFileToTrash(Item);
   if (!Ok) {
     if (Notify) Presets.ShowPopupNotification(Replaced(_("Failed to delete \"%s\""), "%s", Item));
     return false;
   }
+  RemoveItem(Index);
+  if (Notify) Presets.ShowPopupNotification(Replaced(_("LUT \"%s\" deleted"), "%s", Item));
+  ArrangeImages(false);
+  return true;
+}
+
+void TLutManager::RemoveItem(int32_t Index) {
   Thumbs.erase(Thumbs.begin() + Index);
   LutItems.erase(LutItems.begin() + Index);
+  if (OnlineMode && size_t(Index) < OnlineItems.size()) OnlineItems.erase(OnlineItems.begin() + Index);
   for (size_t I = size_t(Index); I < Thumbs.size(); ++I) {
     int32_t& Tag = Thumbs[I].Tag;
     Tag = Tag >= 0 ? Tag - 1 : Tag + 1;
@@ -629,9 +701,6 @@ bool TLutManager::DeleteLUT(int32_t Index, bool Notify) {
     SelectedIndex = -1;
   else if (SelectedIndex > Index)
     --SelectedIndex;
-  if (Notify) Presets.ShowPopupNotification(Replaced(_("LUT \"%s\" deleted"), "%s", Item));
-  ArrangeImages(false);
-  return true;
 }
 
 bool TLutManager::Explore(int32_t Tag) {
@@ -644,6 +713,208 @@ bool TLutManager::Explore(int32_t Tag) {
   if (RevealInFileManager(Item, &Reason)) return true;
   PlatformShowMessage(_("Can't show the folder of ") + Item + _(" in the file manager: ") + Reason);
   return false;
+}
+
+// ---- the online library
+
+void TLutManager::OpenOnline() {
+  if (View != nullptr) View->StopTimer();
+  LoginRetryCount = 0;
+  if (Library == nullptr) return;
+  if (!Library->HasPassword()) Library->Logout();
+  if (!Library->LoggedIn() && Library->HasPassword() && !Library->Login()) return;
+  SetFolder("online:");
+}
+
+void TLutManager::LutStorageBrowseDone(const TLutListing& Listing, uint64_t Ticket) {
+  // A listing of a folder left meanwhile is dropped.
+  if (Ticket != FListingTicket || !OnlineMode || !IsOnlineLutFolder(CurrentFolder)) return;
+  if (!Listing.Denied) {
+    OnlineItems = Listing.Records;
+    LutItems.clear();
+    for (const TOnlineLutRecord& R : OnlineItems) LutItems.push_back(R.LutName);
+    // Back from a folder: that folder is selected.
+    for (size_t I = 0; I < OnlineItems.size() && !ReturnFolder.empty(); ++I)
+      if (OnlineItems[I].Id < 0 && "online:" + OnlineItems[I].Folder + "/" == ReturnFolder) SelectedIndex = int32_t(I);
+    ArrangeImages(true);
+    if (SelectedIndex >= 0 && View != nullptr) View->ScrollIntoView(SelectedIndex);
+    if (Visible() && View != nullptr) View->StartTimer();
+    Changed();
+    return;
+  }
+  if (Library == nullptr) return;
+  Library->Logout();
+  if (LoginRetryCount != 0) {
+    PlatformShowMessage(_("Error connecting to Huevault: Access denied. Please check your password in preferences."));
+    return;
+  }
+  // One new login, then the same listing again.
+  LoginRetryCount = 1;
+  const std::string Kept = RequestedFolder;
+  RequestedFolder.clear();
+  // The user may have gone elsewhere while the login ran.
+  if (Library->Login() && RequestedFolder.empty() && OnlineMode) SetFolder(Kept);
+}
+
+void TLutManager::RequestOnlinePreview(int32_t Index) {
+  if (Library == nullptr || size_t(Index) >= OnlineItems.size()) return;
+  const TOnlineLutRecord& R = OnlineItems[size_t(Index)];
+  if (R.Id < -997) return;
+  // A web link has no picture to ask for.
+  if (!R.Url.empty()) {
+    DrawIcon(Index);
+    Changed();
+    return;
+  }
+  const bool Icon = R.Id < 0;
+  // A folder shows the folder icon until the library's own arrives.
+  if (Icon) DrawIcon(Index);
+  const int32_t Id = R.Id;
+  const uint64_t Generation = FGeneration;
+  Library->RequestPreview(R, [this, Index, Id, Generation, Icon](const std::string& Bytes) {
+    OnlinePreviewDone(Index, Id, Generation, Icon, Bytes);
+  });
+  Changed();
+}
+
+void TLutManager::OnlinePreviewDone(int32_t Index, int32_t Id, uint64_t Generation, bool Icon,
+                                    const std::string& Bytes) {
+  if (Generation != FGeneration || !OnlineMode || PreviewImage == nullptr) return;
+  const auto Waiting = [&](int32_t I) {
+    return I >= 0 && size_t(I) < OnlineItems.size() && size_t(I) < Thumbs.size() &&
+           OnlineItems[size_t(I)].Id == Id && Thumbs[size_t(I)].Tag == I && !Thumbs[size_t(I)].Rendered;
+  };
+  // A deletion meanwhile moved the item.
+  if (!Waiting(Index)) {
+    Index = -1;
+    for (int32_t I = 0; I < int32_t(OnlineItems.size()) && Index < 0; ++I)
+      if (Waiting(I)) Index = I;
+    if (Index < 0) return;
+  }
+  TLutThumb& T = Thumbs[size_t(Index)];
+  if (Icon) {
+    // Shorter answers are the library's error texts.
+    if (Bytes.size() <= 999) return;
+    auto Picture = std::make_shared<TImage32>();
+    TMemoryStream Stream(Bytes);
+    bool Decoded = false;
+    {
+      const TCapturedMessages Quiet;
+      Decoded = LoadImage32FromStream(*Picture, Stream, false) && Picture->Width > 0 && Picture->Height > 0;
+    }
+    T.Hint.clear();
+    T.Rendered = false;
+    T.Picture.reset();
+    T.IconPicture = Decoded ? std::shared_ptr<const TImage32>(std::move(Picture)) : nullptr;
+    T.Icon = Decoded ? TThumbIcon::Library : TThumbIcon::Folder;
+    Changed();
+    return;
+  }
+  if (Bytes.size() <= 1000) return;
+  const TOnlineLutRecord& R = OnlineItems[size_t(Index)];
+  TThumbJob Job;
+  Job.Index = Index;
+  Job.FileName = LutItems[size_t(Index)];
+  Job.Generation = FGeneration;
+  Job.Preview = PreviewImage;
+  Job.Krs = std::make_shared<const std::string>(Bytes);
+  Job.InputCurve = R.InputCurve;
+  Job.Library.Author = R.AuthorName;
+  Job.Library.UserTags = R.ManualTags;
+  Job.Library.Comment = R.Comment;
+  Job.Library.UseCount = R.UseCount;
+  FWorkers->Add(std::move(Job));
+}
+
+bool TLutManager::LoadOnlineLUT(const TOnlineLutRecord& Record, bool AsExternal, bool KeepSettings) {
+  TKromelSession& S = Presets.Session;
+  if (Library == nullptr || Record.Id <= 0 || S.JobRunning()) return false;
+  std::string Lut, Preset;
+  if (!Library->Download(Record.Id, !AsExternal, Lut, Preset)) return false;
+  const std::string& Name = Record.LutName;
+  const std::string Step = _("Load preset from ") + Name;
+  if (!AsExternal && !Preset.empty()) {
+    TMemoryStream Stream(Preset);
+    bool Loaded = false;
+    {
+      // A preset that does not load is no failure: the LUT comes instead.
+      const TCapturedMessages Quiet;
+      Loaded = Presets.LoadPresetFromStream(Stream, Name, false);
+    }
+    if (Loaded) {
+      Presets.PresetName = Name;
+      Presets.DefaultLutFileName = Name;
+      Presets.AddUndoStep(Step);
+      S.UpdateImage(true, false);
+      if (Presets.View != nullptr) Presets.View->PagesChanged();
+      LastApplied = TLutApplied::Preset;
+      return true;
+    }
+  }
+  // No preset (or Shift): the LUT as the external LUT.
+  if (Lut.empty()) {
+    PlatformShowMessage(_("The LUT could not be downloaded from the online library."));
+    return false;
+  }
+  const std::string LutName = Name + ".krs";
+  TExternalLutRead Read;
+  bool Readable = false;
+  {
+    const TCapturedMessages Quiet;
+    TMemoryStream Stream(Lut);
+    Readable = ReadExternalLutFromStream(S, Stream, LutName, Read);
+  }
+  if (!Readable) {
+    PlatformShowMessage(_("The LUT downloaded from the online library could not be read."));
+    return false;
+  }
+  if (!KeepSettings) {
+    TKromelSession::TUpdateLock Lock(S);
+    Presets.ResetToDefaultPreset(false);
+  }
+  const bool Done = Presets.Apply(Step, 0, [&](TKromelPreset&) {
+    if (!PutExternalLut(Presets, Read, LutName)) return false;
+    if (TController* C = S.Controls.Find("ExternalLUTGlyphSwitch")) C->SetControllerValue(1);
+    return true;
+  });
+  if (!Done) {
+    Presets.RevertToCurrentState();
+    PlatformShowMessage(ExternalLutFailureText(LutName));
+    return false;
+  }
+  if (Presets.View != nullptr) Presets.View->PagesChanged();
+  LastApplied = TLutApplied::External;
+  return false;
+}
+
+bool TLutManager::DeleteOnline(int32_t Index, bool Notify) {
+  if (Library == nullptr || size_t(Index) >= OnlineItems.size()) return false;
+  const TOnlineLutRecord Record = OnlineItems[size_t(Index)];
+  if (Record.Id <= 0 || Presets.Session.JobRunning()) return false;
+  // Nothing leaves the library without a yes.
+  if (PlatformAskYesCancel(_("Confirmation"),
+                           Replaced(_("Delete \"%s\" from the online library?"), "%s", Record.LutName),
+                           TMsgDlgType::Confirmation) != TPromptAnswer::Yes)
+    return false;
+  if (!Library->Delete(Record.Id)) {
+    if (Notify) Presets.ShowPopupNotification(Replaced(_("Failed to delete \"%s\""), "%s", Record.LutName));
+    return false;
+  }
+  if (Notify) Presets.ShowPopupNotification(Replaced(_("LUT \"%s\" deleted"), "%s", Record.LutName));
+  // The user may have left the library while the request ran.
+  if (!OnlineMode) return true;
+  // The listing may have changed meanwhile: the record by its id.
+  for (size_t I = 0; I < OnlineItems.size() && I < Thumbs.size(); ++I)
+    if (OnlineItems[I].Id == Record.Id) {
+      RemoveItem(int32_t(I));
+      break;
+    }
+  ArrangeImages(false);
+  // The folder as the library now has it.
+  const std::string Kept = RequestedFolder;
+  RequestedFolder.clear();
+  SetFolder(Kept);
+  return true;
 }
 
 }  // namespace kromel

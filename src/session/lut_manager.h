@@ -2,17 +2,20 @@
 // items and their thumbnails (the Tag protocol), the grid layout, the
 // quick search and the property filters, the selection and its keys, the
 // zoom, the thumbnails rendered on worker threads, and applying, revealing
-// and deleting a LUT. The window draws what this holds and hands it the
-// user's input.
+// and deleting a LUT; the same for the folders of the online library
+// through a TLutLibrary the window hands in. The window draws what this
+// holds and hands it the user's input.
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "images/image32.h"
 #include "images/image64.h"
+#include "session/lut_storage_state.h"
 #include "session/lut_thumbnails.h"
 
 namespace kromel {
@@ -29,6 +32,8 @@ std::vector<std::string> ScanLutFolder(const std::string& Folder);
 // The file-name part after one trailing "/" is removed.
 std::string LutItemCaption(const std::string& Item);
 inline bool IsLutFolderItem(const std::string& Item) { return !Item.empty() && Item.back() == '/'; }
+// Folder names beginning "online:" (any case) are folders of the library.
+bool IsOnlineLutFolder(const std::string& Folder);
 
 // The per-user home of presets: $XDG_DATA_HOME/kromel/Presets, else
 // ~/.local/share/kromel/Presets.
@@ -89,7 +94,8 @@ struct TLutFilters {
 // The input curve items: translated "Any" and the log-curve names.
 std::vector<std::string> LutManagerInputLogItems();
 
-enum class TThumbIcon { None, Folder, Document };
+// Library: the library's own icon of an online folder (IconPicture).
+enum class TThumbIcon { None, Folder, Document, Library };
 
 // One item's thumbnail.
 struct TLutThumb {
@@ -102,6 +108,43 @@ struct TLutThumb {
   bool Rendered = false;
   TThumbIcon Icon = TThumbIcon::None;
   std::shared_ptr<const TImage32> Picture;
+  std::shared_ptr<const TImage32> IconPicture;
+};
+
+// What a listing of the library brought.
+struct TLutListing {
+  // The server refused the session ("ACCESS DENIED").
+  bool Denied = false;
+  TOnlineLutRecordArray Records;
+};
+
+// The online library as the manager uses it. Every call comes on the main
+// thread; the calls that wait run as jobs (the window keeps answering),
+// the others answer later on the main thread while the library lives.
+class TLutLibrary {
+ public:
+  virtual ~TLutLibrary() = default;
+  virtual bool HasPassword() const = 0;
+  virtual bool LoggedIn() const = 0;
+  // Forgets the session (a refused one, or no password).
+  virtual void Logout() = 0;
+  // Logs in with the account; false, said, when it failed.
+  virtual bool Login() = 0;
+  // Asks for the listing of Folder; false (said) when nothing was sent.
+  virtual bool Browse(const std::string& Folder, std::function<void(const TLutListing&)> Done) = 0;
+  // Asks for a record's picture: the bytes of its LUT, or of its icon for
+  // a folder (empty when none came).
+  virtual bool RequestPreview(const TOnlineLutRecord& Record,
+                              std::function<void(const std::string& Bytes)> Done) = 0;
+  // Background requests alive.
+  virtual int32_t RequestsAlive() const = 0;
+  // The LUT of Id and, with WithPreset, its preset; each empty when it did
+  // not come. False when nothing came or the user cancelled.
+  virtual bool Download(int32_t Id, bool WithPreset, std::string& Lut, std::string& Preset) = 0;
+  // Deletes Id on the server; false, said, when it refused or failed.
+  virtual bool Delete(int32_t Id) = 0;
+  // An http or https page in the browser; others are refused, said.
+  virtual bool OpenWebPage(const std::string& Url) = 0;
 };
 
 // What the window does when the model changes.
@@ -115,6 +158,7 @@ class TLutManagerView {
   virtual void ScrollIntoView(int32_t /*Index*/) {}
   // The window's timer runs Tick while pending work remains.
   virtual void StartTimer() {}
+  virtual void StopTimer() {}
   virtual void Close() {}
 };
 
@@ -131,6 +175,10 @@ class TLutManager {
 
   TSessionPresets& Presets;
   TLutManagerView* View = nullptr;
+  // Not owned; null: no online library.
+  TLutLibrary* Library = nullptr;
+  // Online picture requests alive at most.
+  static constexpr int32_t MaxRequestsAlive = 10;
 
   // ---- folder state
   std::string RequestedFolder, CurrentFolder, ReturnFolder, HomeFolder;
@@ -148,6 +196,19 @@ class TLutManager {
   // Shift: asks and sets the favourite; otherwise goes there, or says it
   // is not set. Second: the second favourite.
   void FavoriteFolder(bool Shift, bool Second);
+
+  // ---- the online library
+  bool OnlineMode = false;
+  // The records of the listed online folder, index for index with LutItems.
+  TOnlineLutRecordArray OnlineItems;
+  // Logins made by a refused listing since the library was opened (0, 1).
+  int32_t LoginRetryCount = 0;
+  // "Open Online Huevault": a login when needed, then "online:".
+  void OpenOnline();
+  // A listing arrived (Ticket: the scan that asked for it).
+  void LutStorageBrowseDone(const TLutListing& Listing, uint64_t Ticket);
+  // A picture of record Index (Id) arrived for the generation Generation.
+  void OnlinePreviewDone(int32_t Index, int32_t Id, uint64_t Generation, bool Icon, const std::string& Bytes);
 
   // ---- layout
   int32_t MaxThumbWidth = 300, MaxThumbHeight = 300;
@@ -199,6 +260,8 @@ class TLutManager {
   bool LoadLUT(int32_t Index, bool AsExternal, bool KeepSettings);
   // "Load as Ext. LUT" (Keep) and "Reset and load as Ext. LUT".
   void LoadAsExternal(int32_t Tag, bool KeepSettings);
+  // A local file goes to the trash; an online LUT is deleted on the
+  // server after the user said yes.
   bool DeleteLUT(int32_t Index, bool Notify);
   // "Explore...": the item's folder in the file manager; a file manager
   // that cannot be started is named with the reason in one message.
@@ -210,10 +273,15 @@ class TLutManager {
   void Place(int32_t Index, int32_t K);
   void DrawIcon(int32_t Index);
   void UpdatePreview(int32_t Index);
+  void RequestOnlinePreview(int32_t Index);
+  bool LoadOnlineLUT(const TOnlineLutRecord& Record, bool AsExternal, bool KeepSettings);
+  bool DeleteOnline(int32_t Index, bool Notify);
+  void RemoveItem(int32_t Index);
   void NewGeneration();
   bool Visible() const { return View == nullptr || View->Visible(); }
   void Changed();
   uint64_t FGeneration = 1;
+  uint64_t FListingTicket = 0;
   std::unique_ptr<TThumbnailWorkers> FWorkers;
 };
 

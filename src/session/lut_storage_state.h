@@ -10,6 +10,22 @@
 
 namespace kromel {
 
+// One entry of a library listing.
+struct TOnlineLutRecord {
+  int32_t Id = 0;
+  std::string LutName;       // at most 63 bytes
+  std::string LutShortName;  // 63
+  std::string AuthorName;    // 128
+  std::string ManualTags;    // 255
+  std::string AutoTags;      // 255
+  std::string Comment;       // 255
+  std::string Folder;        // 255
+  std::string Url;           // 255
+  std::string InputCurve;    // 32
+  int32_t UseCount = 0;
+};
+using TOnlineLutRecordArray = std::vector<TOnlineLutRecord>;
+
 class TLutStorageState {
  public:
   // Empty when logged out.

@@ -7,6 +7,7 @@
 #include "colour/cms_handles.h"
 #include "fileio/lut_files_by_name.h"
 #include "lut/lut_apply.h"
+#include "lut/lut_chunks.h"
 #include "platform/main_thread.h"
 #include "platform/message_sink.h"
 #include "platform/translate.h"
@@ -57,7 +58,19 @@ TThumbResult RenderThumbnail(const TThumbJob& Job) {
   R.Generation = Job.Generation;
   T3DLUTWithStatistics Lut;
   std::string Failure;
-  if (!LoadLutForThumbnail(Lut, Job.FileName, Job.Params, Failure)) {
+  if (Job.Krs != nullptr) {
+    // A stream that is no LUT shows the document icon without a hint.
+    TMemoryStream Stream(*Job.Krs);
+    TCapturedMessages Said;
+    bool Read = false;
+    try {
+      Read = ReadKrsStream(Stream, Lut) && !Lut.IsEmpty();
+    } catch (...) {
+      Read = false;
+    }
+    if (!Read) return R;
+    Lut.InputGamma = Job.InputCurve;
+  } else if (!LoadLutForThumbnail(Lut, Job.FileName, Job.Params, Failure)) {
     R.Hint = Failure;
     return R;
   }
@@ -65,7 +78,7 @@ TThumbResult RenderThumbnail(const TThumbJob& Job) {
     R.Picture = std::make_shared<TImage32>();
     RenderThroughLut(Lut, *Job.Preview, *R.Picture);
   }
-  TLutDescription D;
+  TLutDescription D = Job.Library;
   {
     TCapturedMessages Said;  // a tag failure is not worth a box here
     Lut.CalcTags();

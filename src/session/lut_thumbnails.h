@@ -56,6 +56,11 @@ struct TThumbJob {
   uint64_t Generation = 0;
   std::shared_ptr<const TImage32> Preview;
   TThumbLoadParams Params;
+  // A LUT of the online library: its ".krs" stream (read in place of the
+  // file), its input curve and what the library says of it.
+  std::shared_ptr<const std::string> Krs;
+  std::string InputCurve;
+  TLutDescription Library;
 };
 
 struct TThumbResult {

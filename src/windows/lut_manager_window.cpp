@@ -78,6 +78,22 @@ class TLutGridWidget : public QWidget {
           P.drawImage(QPoint(T.Left + 1, Top + 1), Hover,
                       QRect(0, 0, Hover.width(), std::min(Hover.height(), M.DevicePixels(H - 2))));
         }
+      } else if (T.Icon == TThumbIcon::Library && T.IconPicture != nullptr) {
+        P.fillRect(Picture, Rgb(FWindow.BackColor));
+        const QImage Icon = FWindow.IconImage(int32_t(I));
+        const int IW = T.IconPicture->Width, IH = T.IconPicture->Height;
+        if (IW > W) {
+          // Wider than the thumbnail: as wide, or as high when that is too high.
+          int SW = W, SH = IH * W / IW, X = 0;
+          if (SH > H) {
+            SH = H;
+            SW = IW * H / IH;
+            X = (W - SW) / 2;
+          }
+          P.drawImage(QRect(T.Left + X, Top, SW, SH), Icon);
+        } else {
+          P.drawImage(QPoint(T.Left + (W - IW) / 2, Top + (H - IH) / 5), Icon);
+        }
       } else if (T.Icon != TThumbIcon::None) {
         P.fillRect(Picture, Rgb(FWindow.BackColor));
         const QIcon Icon = style()->standardIcon(T.Icon == TThumbIcon::Folder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
@@ -154,7 +170,7 @@ class TLutGridWidget : public QWidget {
       auto* Help = static_cast<QHelpEvent*>(E);
       const int32_t I = IndexAt(Help->pos());
       if (I >= 0 && !FWindow.Model.Thumbs[size_t(I)].Hint.empty())
-        QToolTip::showText(Help->globalPos(), QString::fromStdString(FWindow.Model.Thumbs[size_t(I)].Hint), this);
+        QToolTip::showText(Help->globalPos(), FWindow.ThumbnailToolTip(I), this);
       else
         QToolTip::hideText();
       return true;
@@ -188,6 +204,7 @@ TLutManagerWindow::TLutManagerWindow(TSessionRoot& Root, QWidget* Parent)
     Model.RenderPending();
   });
   BuildMenu();
+  UpdateLibraryGlyph();
   Timer1 = new QTimer(this);
   Timer1->setInterval(100);
   ConnectGuarded(Timer1, &QTimer::timeout, "LutManager Timer", [this] {
@@ -199,6 +216,9 @@ TLutManagerWindow::TLutManagerWindow(TSessionRoot& Root, QWidget* Parent)
 
 TLutManagerWindow::~TLutManagerWindow() {
   Model.View = nullptr;
+  // Answers still on their way find no library to reach the model.
+  Model.Library = nullptr;
+  FLibrary.reset();
   EndSubscription();
 }
 
@@ -264,6 +284,10 @@ void TLutManagerWindow::BuildToolBar() {
     Model.FavoriteFolder(Mods & Qt::ShiftModifier, Mods & Qt::ControlModifier);
   });
   ConnectGuarded(FolderUpGlyphSwitch, &QToolButton::clicked, "FolderUpGlyphSwitchClick", [this] { Model.FolderUp(); });
+  ConnectGuarded(LUTStorageGlyphSwitch, &QToolButton::clicked, "LUTStorageGlyphSwitchClick", [this] {
+    Model.OpenOnline();
+    StartTimer();
+  });
   ConnectGuarded(LutManagerVelSettingsDirectorySelector, &QLineEdit::editingFinished,
                  "LutManagerVelSettingsDirectorySelectorChange", [this] {
                    if (Model.ArrangeLock > 0) return;
@@ -458,7 +482,26 @@ void TLutManagerWindow::StartTimer() {
   if (isVisible()) Timer1->start();
 }
 
+void TLutManagerWindow::StopTimer() { Timer1->stop(); }
+
 void TLutManagerWindow::Close() { close(); }
+
+void TLutManagerWindow::SetLibrary(std::unique_ptr<TLutLibrary> Library) {
+  Model.Library = Library.get();
+  FLibrary = std::move(Library);
+}
+
+void TLutManagerWindow::UpdateLibraryGlyph() {
+  const bool Experimental = ExperimentalMode && ExperimentalMode();
+  LUTStorageGlyphSwitch->setVisible(Experimental || !Root().Settings.Preferences.OnlineLibraryUrl.empty());
+}
+
+QString TLutManagerWindow::ThumbnailToolTip(int32_t Index) const {
+  if (Index < 0 || size_t(Index) >= Model.Thumbs.size() || Model.Thumbs[size_t(Index)].Hint.empty()) return {};
+  // Escaped and kept in its lines: a library's description is text, whatever it holds.
+  return "<p style='white-space:pre'>" + QString::fromStdString(Model.Thumbs[size_t(Index)].Hint).toHtmlEscaped() +
+         "</p>";
+}
 
 const TImage64* TLutManagerWindow::MainImage() const {
   const TKromelSession* S = Session();
@@ -492,6 +535,19 @@ QImage TLutManagerWindow::ThumbnailImage(int32_t Index) {
   if (Of != T.Picture.get() || Image.isNull()) {
     Image = Through(*T.Picture, T.Picture->Width);
     Of = T.Picture.get();
+  }
+  return Image;
+}
+
+QImage TLutManagerWindow::IconImage(int32_t Index) {
+  if (Index < 0 || size_t(Index) >= Model.Thumbs.size()) return {};
+  const TLutThumb& T = Model.Thumbs[size_t(Index)];
+  if (T.IconPicture == nullptr) return {};
+  if (FIcons.size() < Model.Thumbs.size()) FIcons.resize(Model.Thumbs.size());
+  auto& [Of, Image] = FIcons[size_t(Index)];
+  if (Of != T.IconPicture.get() || Image.isNull()) {
+    Image = ScreenImage(*T.IconPicture);
+    Of = T.IconPicture.get();
   }
   return Image;
 }
@@ -530,6 +586,7 @@ void TLutManagerWindow::ShowThumbnailMenu(int32_t Tag, const QPoint& GlobalAt) {
   const bool Target = Model.MenuTarget(Tag);
   for (QAction* A : {Open1, LoadasExtLUT1, ResetandloadasExtLUT1, MenuLookManagerExplore, Deletefile1})
     A->setEnabled(Target);
+  MenuLookManagerExplore->setVisible(!Model.OnlineMode);
   LutPopupMenu->popup(GlobalAt);
 }
 
@@ -612,6 +669,7 @@ bool TLutManagerWindow::eventFilter(QObject* Watched, QEvent* Event) {
 void TLutManagerWindow::showEvent(QShowEvent* Event) {
   TKromelWindow::showEvent(Event);
   Guard("FormShow", [&] {
+    UpdateLibraryGlyph();
     const TPreferences& Prefs = Root().Session->Preferences();
     Model.MaxThumbWidth = Model.MaxThumbHeight = std::clamp(Prefs.LutManagerThumbnailSize, 60, 600);
     uint32_t Colour = 0;

@@ -4,6 +4,8 @@
 // search), the property filter panel and the thumbnail menu. It stays on
 // top and is shown and hidden by the main window's "Look manager" item.
 // What it shows is the model's (TLutManager); it draws and passes input.
+// The online library's folders ("online:") come through a TLutLibrary
+// handed in by SetLibrary.
 #pragma once
 #include <QImage>
 #include <array>
@@ -44,7 +46,9 @@ class TLutManagerWindow : public TKromelWindow, public TLutManagerView {
   QToolButton* HomeFolderGlyphSwitch = nullptr;
   QToolButton* FavoriteFolderGlyphSwitch = nullptr;
   QToolButton* FolderUpGlyphSwitch = nullptr;
-  QToolButton* LUTStorageGlyphSwitch = nullptr;  // the online library: hidden
+  // The online library: shown in experimental mode or with a library
+  // address set.
+  QToolButton* LUTStorageGlyphSwitch = nullptr;
   QLineEdit* LutManagerVelSettingsDirectorySelector = nullptr;
   QToolButton* BrowseFolderButton = nullptr;
   QLineEdit* QuickSearchEdit = nullptr;
@@ -73,6 +77,16 @@ class TLutManagerWindow : public TKromelWindow, public TLutManagerView {
   int32_t HoverTag = -1;
   // Told when the window is closed (the main window unticks its item).
   std::function<void()> OnClosed;
+  // Experimental mode is on (the main window's hidden keys).
+  std::function<bool()> ExperimentalMode;
+  // The online library the manager uses (null: none).
+  void SetLibrary(std::unique_ptr<TLutLibrary> Library);
+  TLutLibrary* Library() const { return FLibrary.get(); }
+  // LUTStorageGlyphSwitch shown or hidden by its rule.
+  void UpdateLibraryGlyph();
+  // A thumbnail's hint as the tool tip shows it: the text as it is, never
+  // read as markup.
+  QString ThumbnailToolTip(int32_t Index) const;
 
   // Shows Folder (a dropped folder) and the window.
   void OpenFolder(const std::string& Folder);
@@ -83,6 +97,8 @@ class TLutManagerWindow : public TKromelWindow, public TLutManagerView {
   // A thumbnail's picture as shown: through the view's colour transform.
   QImage ThumbnailImage(int32_t Index);
   QImage HoverImage();
+  // An online folder's icon from the library, through the colour transform.
+  QImage IconImage(int32_t Index);
   uint32_t BackColor = 0x202020;  // 0xBBGGRR
   uint32_t TextColor = 0xD0D0D0;
 
@@ -92,6 +108,7 @@ class TLutManagerWindow : public TKromelWindow, public TLutManagerView {
   void FolderShown(const std::string& Folder) override;
   void ScrollIntoView(int32_t Index) override;
   void StartTimer() override;
+  void StopTimer() override;
   void Close() override;
   // TSessionView: a new photograph re-renders the thumbnails.
   void SourceImageChanged() override;
@@ -118,7 +135,9 @@ class TLutManagerWindow : public TKromelWindow, public TLutManagerView {
   QImage Through(const TImage32& Image, int32_t Width);
   // Shown pictures by thumbnail, rebuilt when the model's picture changes.
   std::vector<std::pair<const TImage32*, QImage>> FShown;
+  std::vector<std::pair<const TImage32*, QImage>> FIcons;
   QImage FHover;
+  std::unique_ptr<TLutLibrary> FLibrary;
   const TImage32* FHoverOf = nullptr;
 };
 

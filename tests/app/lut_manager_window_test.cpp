@@ -1,17 +1,21 @@
 // The LUT manager from the main window: F3 ticks and shows it, again
 // unticks and hides it, closing it unticks the item; a folder dropped on
 // the main window opens in it; a newly opened photograph is what its
-// thumbnails show.
+// thumbnails show; its online library glyph comes with the hidden keys and
+// reaches the program's library client.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTest>
+#include <QToolButton>
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
 
+#include "app/main_form_shell.h"
+#include "app/online_menu.h"
 #include "app/window_opener.h"
 #include "app/main_form.h"
 #include "app/main_form_commands.h"
@@ -19,6 +23,7 @@
 #include "engine/external_lut.h"
 #include "engine/kromel_preset.h"
 #include "platform/main_thread.h"
+#include "platform/message_sink.h"
 #include "support/qt_test_support.h"
 #include "windows/lut_manager_window.h"
 
@@ -128,6 +133,32 @@ TEST_F(MainFormLutManager, ADroppedFolderOpensInTheManagerAndAClickGradesThePhot
   EXPECT_EQ(W->Model.ThumbWidth, 300);
   ASSERT_TRUE(WaitUntil([&] { return Rendered(*W); }));
   EXPECT_EQ(W->Model.Thumbs[0].Picture->Width, 300);
+}
+
+TEST_F(MainFormLutManager, TheOnlineGlyphComesWithTheHiddenKeysAndUsesTheProgramsLibrary) {
+  auto F = Open();
+  F->Session().Preferences().OnlineLibraryUrl.clear();
+  F->findChild<QAction*>("MenuLookmanager")->trigger();
+  auto* W = dynamic_cast<TLutManagerWindow*>(F->Windows().Made("LookManager"));
+  ASSERT_NE(W, nullptr);
+  ASSERT_NE(W->Library(), nullptr);
+  EXPECT_TRUE(W->LUTStorageGlyphSwitch->isHidden());
+  TKeyModifiers CS;
+  CS.Ctrl = CS.Shift = true;
+  for (int I = 0; I < 5; ++I) F->Shell().FormKeyDown('Q', CS);
+  EXPECT_TRUE(F->Shell().Keys.ExperimentalMode);
+  EXPECT_FALSE(W->LUTStorageGlyphSwitch->isHidden());
+  // Shown again, the rule still holds.
+  W->hide();
+  W->show();
+  EXPECT_FALSE(W->LUTStorageGlyphSwitch->isHidden());
+  // No library address: one message, nothing sent.
+  DefaultHeadlessSink().Clear();
+  W->LUTStorageGlyphSwitch->click();
+  for (int I = 0; I < 3; ++I) W->Model.Tick();
+  DrainMainThreadCalls();
+  EXPECT_EQ(DefaultHeadlessSink().Messages(), std::vector<std::string>({"No online library is configured."}));
+  EXPECT_EQ(F->Online().Http().RequestCount(), 0);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The LUT manager's model: the folder scan and the way up, the grid
 // layout, thumbnail sizes, the Tag protocol, the search and the property
 // filters, the keys, the clicks on the grade, deleting and revealing, the
-// hint, and the thumbnails rendered on the workers.
+// hint, and the thumbnails rendered on the workers; the online folders
+// through a library that answers when the test says.
 #include "session/lut_manager.h"
 
 #include <filesystem>
@@ -650,6 +651,107 @@ TEST_F(LutManager, ARenderedThumbnailMatchesFfmpegTetrahedral) {
   EXPECT_GT(Moved, Count / 4) << "the LUT does not change the picture";
   std::printf("thumbnail against ffmpeg lut3d: mean difference %.3f code values over %ld values\n",
               double(Sum) / double(Count), long(Count));
+}
+
+// A library whose listings and pictures wait until the test hands them over.
+class TWaitingLibrary : public TLutLibrary {
+ public:
+  std::vector<std::string> Browsed;
+  std::vector<std::function<void(const TLutListing&)>> Listings;
+  std::vector<int32_t> Asked;
+  std::vector<std::function<void(const std::string&)>> Pictures;
+  std::vector<std::string> Opened;
+  bool HasPassword() const override { return true; }
+  bool LoggedIn() const override { return true; }
+  void Logout() override {}
+  bool Login() override { return true; }
+  bool Browse(const std::string& Folder, std::function<void(const TLutListing&)> Done) override {
+    Browsed.push_back(Folder);
+    Listings.push_back(std::move(Done));
+    return true;
+  }
+  bool RequestPreview(const TOnlineLutRecord& R, std::function<void(const std::string&)> Done) override {
+    Asked.push_back(R.Id);
+    Pictures.push_back(std::move(Done));
+    return true;
+  }
+  int32_t RequestsAlive() const override { return 0; }
+  bool Download(int32_t, bool, std::string&, std::string&) override { return false; }
+  bool Delete(int32_t) override { return false; }
+  bool OpenWebPage(const std::string& Url) override {
+    Opened.push_back(Url);
+    return true;
+  }
+};
+
+TOnlineLutRecord Record(int32_t Id, const std::string& Name, const std::string& Folder = "",
+                        const std::string& Url = "") {
+  TOnlineLutRecord R;
+  R.Id = Id;
+  R.LutName = Name;
+  R.Folder = Folder;
+  R.Url = Url;
+  return R;
+}
+
+TEST_F(LutManager, OnlineFoldersTakeOnlyTheListingTheyAskedFor) {
+  TWaitingLibrary Lib;
+  auto M = std::make_unique<TLutManager>(P, 2);
+  M->BoxWidth = 1000;
+  M->BoxHeight = 700;
+  M->SetImage(nullptr);
+  M->Library = &Lib;
+  M->OpenOnline();
+  EXPECT_TRUE(M->OnlineMode);
+  EXPECT_FALSE(M->ScanLuts());  // the grid fills when the listing comes
+  ASSERT_EQ(Lib.Browsed, std::vector<std::string>({""}));
+  // A listing that could not be read: its error item asks again.
+  Lib.Listings[0]({false, {Record(-404, "Error connecting to database")}});
+  ASSERT_EQ(M->LutItems, std::vector<std::string>({"Error connecting to database"}));
+  EXPECT_FALSE(M->ProcessImageClick(0, false, false));
+  EXPECT_TRUE(M->RescanPending);
+  EXPECT_FALSE(M->ScanLuts());
+  ASSERT_EQ(Lib.Browsed.size(), 2u);
+  // The first answer comes late: the grid waits for the second.
+  Lib.Listings[0]({false, {Record(1, "Stale")}});
+  EXPECT_TRUE(M->LutItems.empty());
+  Lib.Listings[1]({false,
+                   {Record(-3, "Alpha/", "Alpha"), Record(21, "Look A"), Record(22, "Look B"),
+                    Record(23, "Site", "", "https://example.org/")}});
+  ASSERT_EQ(M->LutItems, std::vector<std::string>({"Alpha/", "Look A", "Look B", "Site"}));
+  // The pictures: the folder's icon and each look, none for the link.
+  M->Tick();
+  EXPECT_EQ(Lib.Asked, std::vector<int32_t>({-3, 21, 22}));
+  EXPECT_EQ(M->Thumbs[0].Icon, TThumbIcon::Folder);
+  EXPECT_EQ(M->Thumbs[3].Icon, TThumbIcon::Document);
+  // An answer of 1000 bytes is an error text and leaves the thumbnail as it was.
+  Lib.Pictures[1](std::string(1000, 'x'));
+  EXPECT_EQ(M->RenderingCount(), 0);
+  EXPECT_FALSE(M->Thumbs[1].Rendered);
+  // The link opens in the browser and selects nothing; the folder opens.
+  M->ProcessImageClick(3, false, false);
+  EXPECT_EQ(Lib.Opened, std::vector<std::string>({"https://example.org/"}));
+  EXPECT_EQ(M->SelectedIndex, -1);
+  M->ProcessImageClick(0, false, false);
+  EXPECT_EQ(M->RequestedFolder, "online:Alpha");
+  EXPECT_FALSE(M->ScanLuts());
+  EXPECT_EQ(Lib.Browsed.back(), "Alpha");
+  M->FolderUp();
+  EXPECT_EQ(M->RequestedFolder, "online:");
+  // Back up, the folder left is selected.
+  EXPECT_FALSE(M->ScanLuts());
+  Lib.Listings.back()({false, {Record(21, "Look A"), Record(-3, "Alpha/", "Alpha")}});
+  EXPECT_EQ(M->SelectedIndex, 1);
+  // Left for a local folder: a listing still on its way is dropped.
+  M->SetFolder("online:Beta");
+  EXPECT_FALSE(M->ScanLuts());
+  M->SetFolder(Root);
+  EXPECT_FALSE(M->OnlineMode);
+  EXPECT_TRUE(M->ScanLuts());
+  const std::vector<std::string> Local = M->LutItems;
+  Lib.Listings.back()({false, {Record(5, "Late")}});
+  EXPECT_EQ(M->LutItems, Local);
+  EXPECT_TRUE(M->OnlineItems.empty());
 }
 
 }  // namespace

@@ -28,21 +28,6 @@ namespace kromel {
 
 class T3DLut;
 
-struct TOnlineLutRecord {
-  int32_t Id = 0;
-  std::string LutName;       // at most 63 bytes
-  std::string LutShortName;  // 63
-  std::string AuthorName;    // 128
-  std::string ManualTags;    // 255
-  std::string AutoTags;      // 255
-  std::string Comment;       // 255
-  std::string Folder;        // 255
-  std::string Url;           // 255
-  std::string InputCurve;    // 32
-  int32_t UseCount = 0;
-};
-using TOnlineLutRecordArray = std::vector<TOnlineLutRecord>;
-
 // Signs the logged-out requests in place of a session.
 inline constexpr const char* LutStorageGuestSession = "AzklHrwukrt";
 // The largest LUT or preset download handed to a reader.

@@ -1,9 +1,10 @@
-// The LUT manager at a device pixel ratio of 2: the grid, the filter panel
-// and the thumbnail menu.
+// The LUT manager at a device pixel ratio of 2: the grid, the filter panel,
+// the thumbnail menu and an online folder.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
+#include "lut_manager_online_fixture.h"
 #include "lut_manager_shots.h"
 #include "window_test_support.h"
 
@@ -31,6 +32,21 @@ TEST_F(LutManagerDensity, GridFiltersAndMenuAt2x) {
   EXPECT_EQ(W.Model.PreviewImage->Height, 2 * W.Model.ThumbHeight);
   const QImage Thumb = W.ThumbnailImage(2);
   EXPECT_EQ(Thumb.width(), 2 * W.Model.ThumbWidth);
+}
+
+using LutManagerOnlineDensity = TOnlineLutManagerTest;
+
+TEST_F(LutManagerOnlineDensity, AnOnlineFolderAt2x) {
+  ASSERT_EQ(qApp->devicePixelRatio(), 2.0) << "run with QT_SCALE_FACTOR=2";
+  KROMEL_NEED_LIBRARY(L);
+  L->SetBehaviour(Library(""));
+  auto W = Open(L);
+  ASSERT_TRUE(OpenOnline(*W));
+  W->Model.SelectedIndex = 1;
+  W->PreviewsScrollBox->update();
+  testing::SaveScreenshot(*W, "lut_manager", "online_2x");
+  // The looks' pictures are made in device pixels.
+  EXPECT_EQ(W->Model.Thumbs[1].Picture->Width, 2 * W->Model.ThumbWidth);
 }
 
 }  // namespace

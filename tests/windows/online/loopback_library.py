@@ -15,6 +15,12 @@ endpoint names ("lutlogin.php", ...) or "*" for all, each value an object:
             send half of it, close)
   "status": the status code (default 200)
   "body" or "body_hex": the reply body in place of the default one
+  "cases": a list of such objects, each with "query": {name: value}; the
+           first whose names all have those values in the request's query
+           is merged over the rest
+  "sequence": a list of such objects, the n-th request to the endpoint
+           taking the n-th (the last one for every request after); the
+           count starts again whenever behaviour.json changes
 Without that file the endpoints answer as a small library would (see
 DEFAULTS); the login accepts user@example.com / secret.
 
@@ -64,6 +70,8 @@ class Library:
         self.folder = folder
         self.key = key.encode("utf-8")
         self.lock = threading.Lock()
+        self.seen = None
+        self.counts = {}
 
     def sign(self, message):
         return hmac.new(self.key, message.encode("utf-8"), hashlib.sha512).hexdigest()
@@ -76,13 +84,29 @@ class Library:
             with open(os.path.join(self.folder, "requests.jsonl"), "a") as f:
                 f.write(json.dumps(entry) + "\n")
 
-    def behaviour(self, endpoint):
+    def behaviour(self, endpoint, query):
         try:
             with open(os.path.join(self.folder, "behaviour.json")) as f:
-                all_ = json.load(f)
+                text = f.read()
+            all_ = json.loads(text)
         except (OSError, ValueError):
             return {}
-        return all_.get(endpoint, all_.get("*", {}))
+        b = all_.get(endpoint, all_.get("*", {}))
+        if "sequence" in b and b["sequence"]:
+            with self.lock:
+                if text != self.seen:
+                    self.seen = text
+                    self.counts = {}
+                n = self.counts.get(endpoint, 0)
+                self.counts[endpoint] = n + 1
+            b = b["sequence"][min(n, len(b["sequence"]) - 1)]
+        q = {k: v[0] for k, v in urllib.parse.parse_qs(query, keep_blank_values=True).items()}
+        for case in b.get("cases", []):
+            if all(q.get(k) == v for k, v in case.get("query", {}).items()):
+                merged = {k: v for k, v in b.items() if k != "cases"}
+                merged.update({k: v for k, v in case.items() if k != "query"})
+                return merged
+        return b
 
     # The answers of a small library: (status, body bytes).
     def default(self, endpoint, query, form):
@@ -128,7 +152,7 @@ def handler_for(library):
             length = int(self.headers.get("Content-Length", "0") or "0")
             body = self.rfile.read(length) if length > 0 else b""
             library.record(self, parsed.path, parsed.query, body)
-            b = library.behaviour(endpoint)
+            b = library.behaviour(endpoint, parsed.query)
             action = b.get("action", "answer")
             if action == "stall":
                 while True:
