@@ -32,7 +32,8 @@ bool HasLutExtension(const std::string& Name) {
   static const char* const Extensions[] = {".3dl", ".cube", ".png", ".tif", ".tiff", ".icc", ".icm", ".dcp"};
   for (const char* E : Extensions) {
     const std::string Ext = E;
-    if (Name.size() > Ext.size() && Name.compare(Name.size() - Ext.size(), Ext.size(), Ext) == 0) return true;
+    // The masks' '*' matches nothing too: a file named ".cube" is listed.
+    if (Name.size() >= Ext.size() && Name.compare(Name.size() - Ext.size(), Ext.size(), Ext) == 0) return true;
   }
   return false;
 }
