@@ -136,7 +136,14 @@ void TMainFormShell::AddMenus() {
                                [this](TKromelWindow&, bool) {
                                  Form.Session().SessionSettings().Main.WindowHistory = false;
                                }});
-  FPreferences = std::make_unique<TPreferencesCommand>(Form);
+  TPreferencesTargets Targets;
+  Targets.SwitchLanguage = [this] { SwitchLanguage(); };
+  Targets.ApplyBackground = [this] { Form.ApplyPreviewBackground(); };
+  Targets.BorderPlanesChanged = [this] {
+    if (auto* AB = dynamic_cast<TABGridView*>(Form.PageView(TABGridPage::Id))) AB->RequestDistribution();
+    if (auto* CL = dynamic_cast<TCLGridView*>(Form.PageView(TCLGridPage::Id))) CL->RequestDistribution();
+  };
+  FPreferences = std::make_unique<TPreferencesCommand>(Form.Root(), Windows, std::move(Targets));
   Windows.SetHooks("About", {[this](TKromelWindow& W) {
                                if (auto* About = dynamic_cast<TKromelAboutForm*>(&W)) About->SetText(AboutText());
                                // Each About box shows the average since the previous one.

@@ -26,6 +26,7 @@
 
 #include "windows/analyzer_window.h"
 #include "app/main_form.h"
+#include "app/main_form_shell.h"
 #include "app/pages/basic_corrections_view.h"
 #include "app/pages/page_view.h"
 #include "engine/kromel_preset.h"
@@ -79,7 +80,11 @@ void ArgbToBgra(uint8_t* Row, int32_t Count) {
 TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
     : QObject(&Form), Tools(Form.Root().Tools), Picker(Form.Root().Picker),
       Colour(*Form.Root().ViewColour), Reference(*Form.Root().Reference),
-      FForm(Form), FSession(Form.Session()), FPresets(Form.Presets()) {
+      FForm(Form), FSession(Form.Session()), FPresets(Form.Presets()), FSelection(Tools, *Form.Root().Pages),
+      FReferenceCommands(Form.Root()) {
+  FReferenceCommands.OnChanged = [this] { ReferenceChanged(); };
+  FReferenceCommands.OnCaption = [this] { FForm.UpdateCaption(); };
+  FReferenceCommands.OnShow = [this] { ShowReference(true); };
   TPageContext& Context = Pages().Context;
   Context.ImageColorSpace = [this] { return this->Colour.GetImageColorSpace(); };
   Context.OnBrushColor = [this](uint32_t C) { SetBrushColor(C); };
@@ -183,6 +188,7 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
   FToolBar->setMinimumHeight(FToolBar->sizeHint().height());
   BuildMenus();
   BuildAnalyzerMenus();
+  FForm.Shell().OnSelectTool = [this](int32_t Item, bool Next) { SelectToolKey(Item, Next); };
   FSession.Subscribe(this);
   SetTool(0);
   PageChanged(false);
@@ -190,16 +196,8 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
 
 void TMainFormWiring::StoreViewSettings() {
   TWindowViewState V;
-  V.Analyzer = FAnalyzer->SettingsOfControls();
-  const auto Ticked = [&](TAnalyzerView View) { return FAnalyzer->Switches[size_t(View)]->isChecked(); };
-  V.ColorCircle = Ticked(TAnalyzerView::ColorCircle);
-  V.LutCurves = Ticked(TAnalyzerView::LutCurves);
-  V.Gradient = Ticked(TAnalyzerView::GradientAnalyzer);
-  V.Swatches = Ticked(TAnalyzerView::Swatches);
-  V.ICCMode = Colour.ICCMode;
-  V.CustomICC = Colour.CustomICC;
-  V.DiscardImageProfiles = Colour.DiscardImageProfiles;
-  V.ProofingProfileFileName = Colour.ProofingProfileFileName;
+  FAnalyzer->StoreView(V);
+  StoreViewColour(Colour, V);
   StoreWindowView(V, FSession.SessionSettings().Main);
 }
 
@@ -207,20 +205,7 @@ void TMainFormWiring::ShowStoredView() {
   TWindowViewState V;
   V.Analyzer = FAnalyzer->SettingsOfControls();
   RestoreWindowView(FSession.SessionSettings().Main, V);
-  const std::pair<QAbstractButton*, bool> Panels[] = {
-      {FAnalyzer->HistogramCheck, V.Analyzer.Histogram},
-      {FAnalyzer->WaveformCheck, V.Analyzer.Waveform},
-      {FAnalyzer->VectorscopeCheck, V.Analyzer.Vectorscope},
-      {FAnalyzer->AveragesCheck, V.Analyzer.Averages},
-      {FAnalyzer->Switches[size_t(TAnalyzerView::ColorSort)], V.Analyzer.ColorSort},
-      {FAnalyzer->StatisticsCheck, V.Analyzer.LutStatistics},
-      {FAnalyzer->Switches[size_t(TAnalyzerView::ColorCircle)], V.ColorCircle},
-      {FAnalyzer->Switches[size_t(TAnalyzerView::LutCurves)], V.LutCurves},
-      {FAnalyzer->Switches[size_t(TAnalyzerView::GradientAnalyzer)], V.Gradient},
-      {FAnalyzer->Switches[size_t(TAnalyzerView::Swatches)], V.Swatches}};
-  for (const auto& [Check, On] : Panels) Check->setChecked(On);
-  FAnalyzer->SetParade(V.Analyzer.Parade);
-  FAnalyzer->SettingsChanged();
+  FAnalyzer->ShowView(V);
   // Shown once the main window is up, above it.
   if (V.Analyzer.WindowVisible)
     QTimer::singleShot(0, FAnalyzer, [this] {
@@ -358,70 +343,39 @@ void TMainFormWiring::SetBrushColor(uint32_t Color) {
   }
 }
 
-void TMainFormWiring::SyncToolPage() {
-  if (Pages().Current() != nullptr) Tools.Page = Pages().CurrentId();
-}
+void TMainFormWiring::SyncToolPage() { FSelection.FollowPage(); }
 
 void TMainFormWiring::SetTool(int32_t Code) {
-  SyncToolPage();
-  if (Code < 0) {
-    if (Tools.ToolItem >= 0) Tools.ToolItem = ParkedIndex(Tools.ToolItem);
-  } else {
-    Tools.ToolItem = Code % 32;
-    Tools.ToolSubTool = Code / 32;
-    Tools.ToolChanged();
-  }
+  FSelection.SelectTool(Code);
+  SyncToolControls();
+}
+
+void TMainFormWiring::SelectToolKey(int32_t Item, bool NextSubTool) {
+  FSelection.SelectToolKey(Item, NextSubTool);
   SyncToolControls();
 }
 
 void TMainFormWiring::SetMaskPicker(bool Down) {
-  SyncToolPage();
-  if (Down) {
-    Tools.DeactivateTools();
-    Tools.MaskPicker = true;
-  } else {
-    Tools.ResetPickers();
-  }
+  FSelection.SetMaskPicker(Down);
   SyncToolControls();
 }
 
 void TMainFormWiring::SetABReplaceType(int32_t Type) {
-  SyncToolPage();
-  if (Type >= 0) {
-    Tools.ABTatType = Type;
-    if (Tools.ToolItem >= 0) Tools.ToolItem = ParkedIndex(Tools.ToolItem);
-  } else {
-    if (Tools.ABTatType >= 0) Tools.ABTatType = ParkedIndex(Tools.ABTatType);
-    if (Tools.ToolItem < 0) return SetTool(ParkedIndex(Tools.ToolItem));
-  }
+  FSelection.SetABReplaceType(Type);
   SyncToolControls();
 }
 
 void TMainFormWiring::SetCurvesTatType(int32_t Type) {
-  SyncToolPage();
-  if (Type >= 0) {
-    Tools.CurvesTatType = Type;
-    Tools.ModelCurvesTatType = -1;
-    // The type adjusts the RGB curves: the selector leaves Master for them.
-    if (auto* Curves = dynamic_cast<TCurvesPage*>(Pages().Find(TCurvesPage::Id)))
-      if (Curves->MRGBItemIndex == 0) Curves->MRGBItemIndex = 1;
-    if (Tools.ToolItem >= 0) Tools.ToolItem = ParkedIndex(Tools.ToolItem);
-    if (Tools.ABTatType >= 0) Tools.ABTatType = ParkedIndex(Tools.ABTatType);
-  } else {
-    if (Tools.CurvesTatType >= 0) Tools.CurvesTatType = ParkedIndex(Tools.CurvesTatType);
-    if (Tools.ToolItem < 0) return SetTool(ParkedIndex(Tools.ToolItem));
-  }
+  FSelection.SetCurvesTatType(Type);
   SyncToolControls();
 }
 
 void TMainFormWiring::PageChanged(bool ByUser) {
-  SyncToolPage();
+  FSelection.PageChanged(ByUser);
   const bool Replace = Tools.Page == TABGridPage::Id, Curves = Tools.Page == TCurvesPage::Id;
   if (FReplaceItem) FReplaceItem->setVisible(Replace);
   if (FCurvesTatItem) FCurvesTatItem->setVisible(Curves);
   if (FBrushItem) FBrushItem->setVisible(Replace || Curves);
-  if (ByUser) Tools.ResetPickers();
-  Tools.ToolChanged();
   SyncToolControls();
 }
 
@@ -594,14 +548,7 @@ void TMainFormWiring::RefreshMainLut() {
 }
 
 std::string TMainFormWiring::PickerText() const {
-  // The BGRA values as 0xRRGGBB, in the chosen readout format.
-  auto Text = [this](uint32_t C) {
-    std::string T = ColorPickerText(int32_t(C & 0xFFFFFFu), PickerFormat, Colour.RGB8ToLabTransform(),
-                                    FSession.ImageGamma);
-    std::replace(T.begin(), T.end(), '\t', ' ');
-    return T;
-  };
-  return _("Before: ") + Text(Picker.PickerColor) + "    " + _("After: ") + Text(Picker.PickerColorAfter);
+  return PickerReadout(Picker, PickerFormat, Colour.RGB8ToLabTransform(), FSession.ImageGamma);
 }
 
 void TMainFormWiring::UpdatePicker() {
@@ -611,17 +558,7 @@ void TMainFormWiring::UpdatePicker() {
     if (!Picker.PlaneReadout) Picker.UpdateAfter(*FMainLut);
     SyncToolPage();
     Pages().PickerMoved();
-    for (auto& [Editor, Axes] : FPickerGrids) {
-      // Grid units are ten model units.
-      const float X = Axes == TPickerAxes::BL ? Picker.GridB : Picker.GridA;
-      const float Y = Axes == TPickerAxes::AB ? Picker.GridB : Picker.GridL;
-      Editor->PickerVisible = Picker.PointerOverPreview && std::isfinite(X) && std::isfinite(Y);
-      if (Editor->PickerVisible) {
-        Editor->PickerX = int32_t(std::nearbyint(std::clamp(X * 10.0f, -1e6f, 1e6f)));
-        Editor->PickerY = int32_t(std::nearbyint(std::clamp(Y * 10.0f, -1e6f, 1e6f)));
-      }
-      if (Editor->OnInvalidate) Editor->OnInvalidate();
-    }
+    FPickerGrids.Show(Picker);
     ShowPickerText(Picker.PointerOverPreview || Picker.PlaneReadout || Picker.GridReadout
                        ? QString::fromStdString(PickerText())
                        : QString());
@@ -658,17 +595,6 @@ void TMainFormWiring::ShowPickerText(const QString& Text) {
   const int32_t Need = Font.horizontalAdvance(FPickerShape + QStringLiteral("000")) + M.left() + M.right() +
                        2 * FPickerLabel->margin();
   if (Need > FPickerLabel->minimumWidth()) FPickerLabel->setFixedWidth(Need);
-}
-
-void TMainFormWiring::AddPickerGrid(TDotGridEditor& Editor, TPickerAxes Axes) {
-  RemovePickerGrid(Editor);
-  FPickerGrids.emplace_back(&Editor, Axes);
-}
-
-void TMainFormWiring::RemovePickerGrid(TDotGridEditor& Editor) {
-  FPickerGrids.erase(std::remove_if(FPickerGrids.begin(), FPickerGrids.end(),
-                                    [&](const auto& P) { return P.first == &Editor; }),
-                     FPickerGrids.end());
 }
 
 // ---- analyzer
@@ -799,11 +725,7 @@ bool TMainFormWiring::ExportImageProfile(const std::string& FileName) {
 // ---- reference
 
 void TMainFormWiring::ShowProofingCaption() {
-  if (FLoadProofingAction == nullptr) return;
-  if (Colour.ProofingProfileFileName.empty())
-    FLoadProofingAction->setText(TranslatedText("Load proofing profile..."));
-  else
-    FLoadProofingAction->setText(QString::fromStdString(Colour.LoadProofingCaption()));
+  if (FLoadProofingAction != nullptr) FLoadProofingAction->setText(QString::fromStdString(Colour.ProofingItemCaption()));
 }
 
 void TMainFormWiring::ReferenceChanged() {
@@ -817,40 +739,13 @@ void TMainFormWiring::ReferenceChanged() {
   P.update();
 }
 
-bool TMainFormWiring::LoadReference(const std::string& FileName) {
-  const bool Ok = Reference.Load(FileName);
-  if (Ok) {
-    // An untagged work image took the reference's profile.
-    Colour.LoadInputProfile(FSession.ImageProfileData, FSession.ImageProfileSourceFile);
-    ReferenceChanged();
-  }
-  return Ok;
-}
+bool TMainFormWiring::LoadReference(const std::string& FileName) { return FReferenceCommands.Load(FileName); }
 
-bool TMainFormWiring::PasteReference(const TImage32& Clipboard) {
-  const bool Ok = Reference.Paste(Clipboard);
-  if (Ok) {
-    ReferenceChanged();
-    FForm.UpdateCaption();
-    ShowReference(true);
-  }
-  return Ok;
-}
+bool TMainFormWiring::PasteReference(const TImage32& Clipboard) { return FReferenceCommands.Paste(Clipboard); }
 
-bool TMainFormWiring::SnapshotReference() {
-  const bool Ok = Reference.SnapshotProcessed();
-  if (Ok) ReferenceChanged();
-  return Ok;
-}
+bool TMainFormWiring::SnapshotReference() { return FReferenceCommands.Snapshot(); }
 
-bool TMainFormWiring::SwapReference() {
-  const bool Ok = Reference.Swap();
-  if (Ok) {
-    ReferenceChanged();
-    FSession.RefreshPreview();
-  }
-  return Ok;
-}
+bool TMainFormWiring::SwapReference() { return FReferenceCommands.Swap(); }
 
 void TMainFormWiring::ShowReference(bool Show) { FForm.SetShowReference(Show); }
 
@@ -908,10 +803,10 @@ void TMainFormWiring::BuildMenus() {
     if (LoadReference(F)) ShowReference(true);
   });
   Add(File, N_("Load next reference image in folder"), "Alt+Shift+Right", [this](bool) {
-    if (Reference.LoadAdjacent(false)) ReferenceChanged();
+    FReferenceCommands.LoadAdjacent(false);
   });
   Add(File, N_("Load previous reference image in folder"), "Alt+Shift+Left", [this](bool) {
-    if (Reference.LoadAdjacent(true)) ReferenceChanged();
+    FReferenceCommands.LoadAdjacent(true);
   });
 
   Add(Edit, N_("Paste image as reference"), "Ctrl+Shift+V", [this](bool) {

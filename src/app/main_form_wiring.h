@@ -13,10 +13,13 @@
 
 #include "session/pages/page_model.h"
 #include "session/session_core.h"
+#include "session/picker_readout.h"
 #include "session/session_picker.h"
+#include "session/reference_commands.h"
 #include "session/session_reference.h"
 #include "session/session_tools.h"
 #include "session/session_view_colour.h"
+#include "session/tool_selection.h"
 #include "controls/dot_grid_editor.h"
 #include "widgets/vel_widget.h"
 
@@ -47,6 +50,8 @@ public:
   // Selects a tool by its code (item + 32 * sub-tool); a negative code
   // parks the selector.
   void SetTool(int32_t Code);
+  // A tool key: item 0..7, moved on to its next sub-tool.
+  void SelectToolKey(int32_t Item, bool NextSubTool);
   // The mask page's colour picker switch.
   void SetMaskPicker(bool Down);
   // The A/B page's colour replace type (0 Exact .. 3 Luminance; -1 none):
@@ -101,9 +106,9 @@ public:
   // A grid editor that shows the picked colour: the A/B plane, or the
   // lightness against A or B of the C/L page. The editor must outlive
   // the window or be removed first.
-  enum class TPickerAxes { AB, AL, BL };
-  void AddPickerGrid(TDotGridEditor& Editor, TPickerAxes Axes);
-  void RemovePickerGrid(TDotGridEditor& Editor);
+  using TPickerAxes = kromel::TPickerAxes;
+  void AddPickerGrid(TDotGridEditor& Editor, TPickerAxes Axes) { FPickerGrids.Add(Editor, Axes); }
+  void RemovePickerGrid(TDotGridEditor& Editor) { FPickerGrids.Remove(Editor); }
 
   // ---- analyzer
   TAnalyzerWindow& Analyzer() { return *FAnalyzer; }
@@ -174,6 +179,8 @@ private:
   TKromelMainForm& FForm;
   TKromelSession& FSession;
   TSessionPresets& FPresets;
+  TToolSelection FSelection;
+  TReferenceCommands FReferenceCommands;
   TAnalyzerWindow* FAnalyzer = nullptr;
   QLabel* FPickerLabel = nullptr;
   QString FPickerShape;  // of the readout the label was last measured for
@@ -195,7 +202,7 @@ private:
   QAction* FReplaceItem = nullptr;
   QAction* FCurvesTatItem = nullptr;
   QAction* FBrushItem = nullptr;
-  std::vector<std::pair<TDotGridEditor*, TPickerAxes>> FPickerGrids;
+  TPickerGrids FPickerGrids;
   bool FPreviewMouseDown = false;
   int32_t FPreviewCursor = 0;
 };
