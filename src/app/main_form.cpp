@@ -54,6 +54,7 @@
 #include "app/pages/mixer_grid_box.h"
 #include "app/pages/page_view.h"
 #include "app/main_form_wiring.h"
+#include "app/view_colour_menu.h"
 #include "fileio/file_dialogs.h"
 #include "foundation/error_sink.h"
 #include "platform/main_thread.h"
@@ -456,10 +457,7 @@ void TKromelMainForm::changeEvent(QEvent* Event) {
   QMainWindow::changeEvent(Event);
   if (Event->type() == QEvent::LanguageChange && FShell != nullptr)
     Guarded("FormLanguageChange", [&] { FShell->RetranslateTexts(); });
-  if (Event->type() == QEvent::LanguageChange && FWiring != nullptr) FWiring->ShowProofingCaption();
-  if (Event->type() == QEvent::LanguageChange && FWiring != nullptr)
-    if (auto* Loaded = findChild<QAction*>("FileMonitorCurrentprofileloaded"))
-      Loaded->setText(QString::fromStdString(_("Current profile loaded: ") + FWiring->Colour.MonitorProfileName));
+  if (Event->type() == QEvent::LanguageChange && FWiring != nullptr) FWiring->ColourMenu().Retranslate();
 }
 
 void TKromelMainForm::OpenFiles(const std::vector<std::string>& Files) {

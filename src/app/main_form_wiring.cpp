@@ -4,7 +4,7 @@
 #include "widgets/guarded.h"
 #include "app/menu_bar.h"
 #include "app/window_opener.h"
-#include "app/x11_monitor_profile.h"
+#include "app/view_colour_menu.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -60,20 +60,7 @@ namespace {
 
 const char* const ReferenceFilter =
     "*.jpg;*.jpeg;*.tif;*.tiff;*.png;*.bmp;*.exr|*.jpg;*.jpeg;*.tif;*.tiff;*.png;*.bmp;*.exr|*.*|*.*";
-const char* const ProfileFilter = "*.icc;*.icm|*.icc;*.icm";
 
-
-// A, R, G, B bytes (the display transforms' output) into B, G, R, A pixels.
-void ArgbToBgra(uint8_t* Row, int32_t Count) {
-  for (int32_t I = 0; I < Count; ++I) {
-    uint8_t* P = Row + 4 * I;
-    const uint8_t A = P[0], R = P[1], G = P[2], B = P[3];
-    P[0] = B;
-    P[1] = G;
-    P[2] = R;
-    P[3] = A;
-  }
-}
 
 }  // namespace
 
@@ -104,47 +91,8 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
     Picker.PointerOverPreview = Picker.PlaneReadout = Picker.GridReadout = false;
     UpdatePicker();
   };
-  // The view's colour management: the image profile to the monitor's,
-  // through the proofing profile while proofing is on.
-  P.ToDisplay = [this](const TImage64& Source, TImage32& Target) {
-    cmsHTRANSFORM T = Colour.ViewTransform16();
-    if (T == nullptr) {
-      Source.CopyToImage32(Target);
-      return;
-    }
-    for (int32_t Y = 0; Y < Source.Height; ++Y) {
-      uint8_t* Row = reinterpret_cast<uint8_t*>(Target.Pixels + size_t(Y) * size_t(Target.Width));
-      cmsDoTransform(T, Source.Pixels + size_t(Y) * size_t(Source.Width), Row, cmsUInt32Number(Source.Width));
-      ArgbToBgra(Row, Source.Width);
-    }
-  };
-  P.ResultToDisplay = [this](TImage32& Image) {
-    // Null when the pixels are shown as they are: nothing to do per frame.
-    cmsHTRANSFORM T = Colour.ViewTransform();
-    if (T == nullptr || Image.Pixels == nullptr) return;
-    std::vector<uint8_t> Out(size_t(Image.Width) * 4);
-    for (int32_t Y = 0; Y < Image.Height; ++Y) {
-      TVPixel32* Row = Image.Pixels + size_t(Y) * size_t(Image.Width);
-      cmsDoTransform(T, Row, Out.data(), cmsUInt32Number(Image.Width));
-      ArgbToBgra(Out.data(), Image.Width);
-      std::copy(Out.begin(), Out.end(), reinterpret_cast<uint8_t*>(Row));
-    }
-  };
-  Guarded("ManageColorProfile", [&] {
-    Colour.ICCMode = std::clamp(FSession.SessionSettings().Main.ICCMode, 0, 3);
-    Colour.CustomICC = FSession.SessionSettings().Main.CustomICC;
-    Colour.DiscardImageProfiles = FSession.SessionSettings().Main.DiscardImageProfile;
-    Colour.Intent = FSession.Preferences().CMSIntent;
-    Colour.ProofingProfileFileName = FSession.SessionSettings().Main.ProofingProfileFileName;
-    // A stored proofing profile offers its items at once; it loads when one is ticked.
-    Colour.ProofingItemsEnabled =
-        !Colour.ProofingProfileFileName.empty() && Colour.ProofingProfileFileName != "<none>";
-    Colour.MakeLABTransforms();
-    // The display's own profile when X publishes one, else the built-in sRGB.
-    Colour.SetSystemMonitorProfile(X11MonitorProfileBytes());
-    Colour.ManageColorProfile(false, true);
-    Colour.LoadInputProfile(FSession.ImageProfileData, FSession.ImageProfileSourceFile);
-  });
+  FColourMenu = std::make_unique<TViewColourMenu>(FForm.Root(), P, FForm);
+  FColourMenu->OnCaption = [this] { FForm.UpdateCaption(); };
   FAnalyzer = dynamic_cast<TAnalyzerWindow*>(FForm.Windows().Form("Analyzer"));
   FAnalyzer->resize(300, 720);
   FAnalyzer->OnSwatchColorDown = [this](uint32_t C, bool Global, TMouseButton B, TShiftState S, int32_t X,
@@ -224,8 +172,6 @@ TMainFormWiring::~TMainFormWiring() {
   P.OnMouseUp = nullptr;
   P.OnSelection = nullptr;
   P.OnMouseLeave = nullptr;
-  P.ToDisplay = nullptr;
-  P.ResultToDisplay = nullptr;
   delete FAnalyzer;
   FAnalyzer = nullptr;
 }
@@ -694,39 +640,13 @@ void TMainFormWiring::BuildAnalyzerMenus() {
 
 // ---- colour management
 
-void TMainFormWiring::ColourChanged() {
-  if (FSoftProofingAction) {
-    const bool On = Colour.ProofingItemsEnabled;
-    for (QAction* A : {FSoftProofingAction, FGamutAction, FBlackPointAction}) {
-      const QSignalBlocker Block(A);
-      A->setEnabled(On);
-    }
-    const QSignalBlocker B1(FSoftProofingAction), B2(FGamutAction), B3(FBlackPointAction);
-    FSoftProofingAction->setChecked(Colour.SoftProofing);
-    FGamutAction->setChecked(Colour.GamutWarning);
-    FBlackPointAction->setChecked(Colour.BlackPointCompensation);
-  }
-  ShowProofingCaption();
-  if (auto* Loaded = FForm.findChild<QAction*>("FileMonitorCurrentprofileloaded"))
-    Loaded->setText(QString::fromStdString(_("Current profile loaded: ") + Colour.MonitorProfileName));
-  FSession.SessionSettings().Main.ICCMode = Colour.ICCMode;
-  FSession.SessionSettings().Main.CustomICC = Colour.CustomICC;
-  TImageWithZoom& P = FForm.Preview();
-  P.InvalidateBefore();
-  P.ReferenceChanged();
-  if (FSession.Ready.load()) FSession.RefreshPreview();
-  FForm.UpdateCaption();
-}
+void TMainFormWiring::ColourChanged() { FColourMenu->Changed(); }
 
 bool TMainFormWiring::ExportImageProfile(const std::string& FileName) {
-  return kromel::ExportImageProfile(FSession.ImageProfileData, FileName, &FForm);
+  return FColourMenu->ExportImageProfile(FileName);
 }
 
 // ---- reference
-
-void TMainFormWiring::ShowProofingCaption() {
-  if (FLoadProofingAction != nullptr) FLoadProofingAction->setText(QString::fromStdString(Colour.ProofingItemCaption()));
-}
 
 void TMainFormWiring::ReferenceChanged() {
   Reference.Remember();
@@ -818,87 +738,12 @@ void TMainFormWiring::BuildMenus() {
   View->addSeparator();
   FShowReferenceAction = Add(View, N_("Show Reference"), "=", [this](bool On) { ShowReference(On); });
   FShowReferenceAction->setCheckable(true);
-  // The catalogue's item; the analyzer shows without taking the focus.
-  QMenu* Cms = AddTranslatedMenu(View, "Color Management");
-  // The monitor profile in use, for reading only.
-  QAction* Loaded = Cms->addAction(QString::fromStdString(_("Current profile loaded: ") + Colour.MonitorProfileName));
-  Loaded->setObjectName("FileMonitorCurrentprofileloaded");
-  Loaded->setEnabled(false);
-  Cms->addSeparator();
-  auto* ModeGroup = new QActionGroup(this);
-  const struct {
-    const char* Text;
-    int32_t Mode;
-  } Modes[] = {{N_("Automatic monitor color profile"), ICCModeAutomatic},
-               {N_("Load monitor color profile..."), ICCModeLoaded},
-               {N_("Discard monitor color profile"), ICCModeDiscarded},
-               {N_("Disable color management"), ICCModeDisabled}};
-  for (const auto& M : Modes) {
-    const int32_t Mode = M.Mode;
-    QAction* A = Add(Cms, M.Text, "", [this, Mode](bool) {
-      Colour.ICCMode = Mode;
-      if (Mode == ICCModeLoaded) {
-        const std::string F = NewOpenFileDialog(ProfileFilter, {});
-        if (!F.empty()) Colour.CustomICC = F;
-      }
-      Colour.ManageColorProfile(false, true);
-      ColourChanged();
-    });
-    A->setCheckable(true);
-    A->setChecked(Mode == Colour.ICCMode);
-    ModeGroup->addAction(A);
-  }
-  QAction* Discard = Add(Cms, N_("Discard image profiles for displaying"), "", [this](bool On) {
-    Colour.DiscardImageProfiles = On;
-    Colour.MakeCMSTransforms();
-    ColourChanged();
-  });
-  Discard->setCheckable(true);
-  Cms->addSeparator();
-  FLoadProofingAction = Add(Cms, N_("Load proofing profile..."), "", [this](bool) {
-    std::string Folder;
-    if (!Colour.ProofingProfileFileName.empty() && Colour.ProofingProfileFileName != "<none>")
-      Folder = std::filesystem::path(Colour.ProofingProfileFileName).parent_path().string();
-    const std::string F = NewOpenFileDialog(ProfileFilter, Folder);
-    if (F.empty()) return;
-    Colour.LoadProofingProfile(F);
-    ColourChanged();
-  });
-  auto ProofToggle = [this](bool& Flag) {
-    return [this, &Flag](bool) {
-      if (!Colour.ProofingProfileFileName.empty() && !Colour.HasProofingProfile())
-        Colour.LoadProofingProfile(Colour.ProofingProfileFileName);
-      Flag = !Flag;
-      Colour.MakeCMSTransforms();
-      ColourChanged();
-    };
-  };
-  FSoftProofingAction = Add(View, N_("Soft proofing"), "Ctrl+Alt+Y", ProofToggle(Colour.SoftProofing));
-  FGamutAction = Add(View, N_("Gamut warning"), "Ctrl+Shift+Y", ProofToggle(Colour.GamutWarning));
-  FBlackPointAction = Add(View, N_("Black Point Compensation"), "", [this](bool On) {
-    Colour.BlackPointCompensation = On;
-    Colour.MakeCMSTransforms();
-    ColourChanged();
-  });
-  for (QAction* A : {FSoftProofingAction, FGamutAction, FBlackPointAction}) {
-    A->setCheckable(true);
-    A->setEnabled(Colour.ProofingItemsEnabled);
-  }
-  FBlackPointAction->setChecked(true);
-  ShowProofingCaption();
+  FColourMenu->AddViewItems(*View);
 
   Add(Image, N_("Snapshot processed image as reference"), "", [this](bool) { SnapshotReference(); });
   Add(Image, N_("Swap work and reference images"), "Alt+=", [this](bool) { SwapReference(); });
   Image->addSeparator();
-  Add(Image, N_("Export image profile..."), "", [this](bool) {
-    if (FSession.ImageProfileData.size == 0 || FSession.ImageProfileData.data == nullptr) {
-      FForm.ShowPopupNotification(_("No image profile loaded, can't export."));
-      return;
-    }
-    std::string FilterName;
-    const std::string F = NewSaveFileDialog("ICC Profile (*.icc)|*.icc|*.*|*.*", {}, "image.icc", -1, FilterName);
-    if (!F.empty()) ExportImageProfile(F);
-  });
+  FColourMenu->AddImageItems(*Image);
 }
 
 }  // namespace kromel

@@ -34,6 +34,7 @@ namespace kromel {
 
 class TAnalyzerWindow;
 class TVelColorWatch;
+class TViewColourMenu;
 class TKromelMainForm;
 class TKromelSession;
 class TSessionPresets;
@@ -127,10 +128,9 @@ public:
   TViewColourManagement& Colour;  // the root's
   // Rebuilds the view after a colour management change.
   void ColourChanged();
-  // The proofing item names the proofing profile, or asks for one when
-  // none was chosen (again after a language change).
-  void ShowProofingCaption();
   bool ExportImageProfile(const std::string& FileName);
+  // Its menu items and the preview's display transforms.
+  TViewColourMenu& ColourMenu() { return *FColourMenu; }
 
   // ---- reference image
   TSessionReference& Reference;  // the root's
@@ -191,10 +191,7 @@ private:
   QAction* FShowReferenceAction = nullptr;
   QAction* FSwatchesAction = nullptr;
   QAction* FStatisticsAction = nullptr;
-  QAction* FSoftProofingAction = nullptr;
-  QAction* FGamutAction = nullptr;
-  QAction* FBlackPointAction = nullptr;
-  QAction* FLoadProofingAction = nullptr;
+  std::unique_ptr<TViewColourMenu> FColourMenu;
   std::shared_ptr<const T3DLut> FMainLut;
   TVelColorWatch* FBrushPlate = nullptr;
   QComboBox* FReplaceCombo = nullptr;
