@@ -394,7 +394,7 @@ void TKromelMainForm::showEvent(QShowEvent* Event) {
   Guarded("LoadWindowPlacement", [&] {
     ApplyPlacement(*this, FSession->SessionSettings().Placements[0]);
     RestoreToolsWidth();
-    FWiring->ShowStoredView();
+    FWiring->AnalyzerMenu().ShowStoredView();
   });
   Guarded("FormShow", [&] {
     FSession->Show();
@@ -701,7 +701,7 @@ void TKromelMainForm::closeEvent(QCloseEvent* Event) {
   Guarded("FormClose", [&] {
     FSession->SessionSettings().Placements[0] = PlacementOf(*this);
     StoreToolsWidth();
-    FWiring->StoreViewSettings();
+    FWiring->AnalyzerMenu().StoreView();
     FOnline->SendUsageStatistics();
     FOnline->Shutdown();
     FRoot.Close();

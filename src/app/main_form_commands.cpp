@@ -98,7 +98,7 @@ TMainFormCommands::TMainFormCommands(TKromelMainForm& Form) : QObject(&Form), FF
   BuildEditMenu();
   BuildImageMenu();
   BuildViewMenu();
-  BuildWindowMenu();
+  MakeMatchCommand();
   SetUseAlpha(true);
   // The tools bar's glyphs take the colour of its text, in every palette.
   if (auto* Bar = FForm.findChild<QToolBar*>("ToolsPanel")) Bar->installEventFilter(this);
@@ -490,42 +490,9 @@ void TMainFormCommands::SyncViewItems() {
   }
 }
 
-// ---------------------------------------------------------------- Window
+// ---------------------------------------------------------------- matching
 
-void TMainFormCommands::BuildWindowMenu() {
-  QMenu* Window = FindOrAddMenu(FForm.menuBar(), "&Window");
-  TAnalyzerWindow& An = FForm.Wiring().Analyzer();
-  // The panel switches mirror the analyzer's check boxes; the first ones
-  // go before those the wiring added (swatches, statistics).
-  QAction* Swatches = FForm.findChild<QAction*>("MenuViewColorSwatches");
-  const struct {
-    const char* Name;
-    const char* Text;
-    const char* Key;
-    TAnalyzerView View;
-  } Panels[] = {{"MenuViewHistogram", N_("  Histogram"), "F8", TAnalyzerView::Histogram},
-                {"MenuViewWaveform", N_("  Waveform"), "F9", TAnalyzerView::Waveform},
-                {"MenuViewVectorscope", N_("  Vectorscope"), "F10", TAnalyzerView::Vectorscope},
-                {"MenuViewAverages", N_("  Averages"), "F11", TAnalyzerView::Averages},
-                {"MenuViewColorSort", N_("  Color sort"), "Alt+F11", TAnalyzerView::ColorSort},
-                {"MenuViewColorCircle", N_("  Color circle"), "Alt+F12", TAnalyzerView::ColorCircle},
-                {"MenuViewLutCurves", N_("  3DLUT Curves"), "", TAnalyzerView::LutCurves},
-                {"MenuViewGradientAnalyzer", N_("  Gradient Analyzer"), "", TAnalyzerView::GradientAnalyzer}};
-  for (const auto& P : Panels) {
-    QAbstractButton* Check = An.Switches[size_t(P.View)];
-    if (Check == nullptr) continue;
-    QAction* A = Add(Window, P.Name, P.Text, QKeySequence(QString::fromLatin1(P.Key)), true, [this, Check](bool On) {
-      // A panel switched either way shows the analyzer.
-      FForm.Wiring().ShowAnalyzer(true);
-      Check->setChecked(On);
-    });
-    A->setChecked(Check->isChecked());
-    QObject::connect(Check, &QAbstractButton::toggled, A, [A](bool On) {
-      const QSignalBlocker Block(A);
-      A->setChecked(On);
-    });
-    if (Swatches != nullptr) Window->insertAction(Swatches, A);
-  }
+void TMainFormCommands::MakeMatchCommand() {
   TMatchViewTarget View;
   View.Mode = [this] { return FForm.ViewMode(); };
   View.SetMode = [this](TViewMode M) { FForm.SetViewMode(M); };

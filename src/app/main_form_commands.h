@@ -101,7 +101,8 @@ private:
   void BuildEditMenu();
   void BuildImageMenu();
   void BuildViewMenu();
-  void BuildWindowMenu();
+  // The matching rows over the preview's view.
+  void MakeMatchCommand();
   // The reference's pixels or size changed.
   void ReferenceEdited();
   QAction* Add(QMenu* Menu, const char* Name, const char* Text, const QKeySequence& Key, bool Checkable,

@@ -4,6 +4,7 @@
 #include "widgets/guarded.h"
 #include "app/menu_bar.h"
 #include "app/window_opener.h"
+#include "app/analyzer_menu.h"
 #include "app/view_colour_menu.h"
 
 #include <QAction>
@@ -93,8 +94,9 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
   };
   FColourMenu = std::make_unique<TViewColourMenu>(FForm.Root(), P, FForm);
   FColourMenu->OnCaption = [this] { FForm.UpdateCaption(); };
-  FAnalyzer = dynamic_cast<TAnalyzerWindow*>(FForm.Windows().Form("Analyzer"));
-  FAnalyzer->resize(300, 720);
+  FAnalyzerMenu = std::make_unique<TAnalyzerMenu>(FForm.Root(), FForm.Windows());
+  FAnalyzerMenu->OnOpenFile = [this](const std::string& F) { FForm.LoadAnyFile(F); };
+  FAnalyzer = &FAnalyzerMenu->Analyzer();
   FAnalyzer->OnSwatchColorDown = [this](uint32_t C, bool Global, TMouseButton B, TShiftState S, int32_t X,
                                         int32_t Y) { SwatchColourDown(C, Global, B, S, X, Y); };
   FAnalyzer->OnSwatchColorMove = [this](uint32_t C, TShiftState S, int32_t X, int32_t Y) {
@@ -123,7 +125,6 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
     if (!FMainLut) RefreshMainLut();
     return FMainLut.get();
   };
-  FForm.Files().Loaders.Swatches = [this](const std::string& F) { return FAnalyzer->LoadColorSwatches(F); };
   FPickerLabel = new QLabel(&FForm);
   FPickerLabel->setObjectName("PickerLabel");
   // Fixed in size: a readout that only changed its numbers lays nothing out
@@ -135,36 +136,15 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
   // moves nothing below it.
   FToolBar->setMinimumHeight(FToolBar->sizeHint().height());
   BuildMenus();
-  BuildAnalyzerMenus();
+  FAnalyzerMenu->AddMenus(*FForm.menuBar());
   FForm.Shell().OnSelectTool = [this](int32_t Item, bool Next) { SelectToolKey(Item, Next); };
   FSession.Subscribe(this);
   SetTool(0);
   PageChanged(false);
 }
 
-void TMainFormWiring::StoreViewSettings() {
-  TWindowViewState V;
-  FAnalyzer->StoreView(V);
-  StoreViewColour(Colour, V);
-  StoreWindowView(V, FSession.SessionSettings().Main);
-}
-
-void TMainFormWiring::ShowStoredView() {
-  TWindowViewState V;
-  V.Analyzer = FAnalyzer->SettingsOfControls();
-  RestoreWindowView(FSession.SessionSettings().Main, V);
-  FAnalyzer->ShowView(V);
-  // Shown once the main window is up, above it.
-  if (V.Analyzer.WindowVisible)
-    QTimer::singleShot(0, FAnalyzer, [this] {
-      ShowAnalyzer(true);
-      FAnalyzer->raise();
-    });
-}
-
 TMainFormWiring::~TMainFormWiring() {
   FSession.Unsubscribe(this);
-  FForm.Files().Loaders.Swatches = nullptr;
   Pages().Context.OnToolsChanged = nullptr;
   TImageWithZoom& P = FForm.Preview();
   P.OnMouseDown = nullptr;
@@ -172,8 +152,8 @@ TMainFormWiring::~TMainFormWiring() {
   P.OnMouseUp = nullptr;
   P.OnSelection = nullptr;
   P.OnMouseLeave = nullptr;
-  delete FAnalyzer;
   FAnalyzer = nullptr;
+  FAnalyzerMenu.reset();
 }
 
 // ---- tools
@@ -545,22 +525,9 @@ void TMainFormWiring::ShowPickerText(const QString& Text) {
 
 // ---- analyzer
 
-void TMainFormWiring::ShowAnalyzer(bool Visible) {
-  // Showing computes the pictures (the window's show event); hiding stores
-  // the switches.
-  FForm.Windows().Show("Analyzer", Visible);
-}
-
 void TMainFormWiring::AddColorSwatch(uint32_t Color, bool Global) {
-  ShowAnalyzer(true);
-  FAnalyzer->AddColorSwatch(Color, Global);
+  FAnalyzerMenu->AddColorSwatch(Color, Global);
   UpdateToolCursor();
-}
-
-void TMainFormWiring::SetShowBefore(bool Before) {
-  if (FAnalyzer->ShowBefore == Before) return;
-  FAnalyzer->ShowBefore = Before;
-  FAnalyzer->SettingsChanged();
 }
 
 void TMainFormWiring::SwatchColourDown(uint32_t Color, bool Global, TMouseButton Button, TShiftState Shift,
@@ -583,60 +550,6 @@ void TMainFormWiring::SwatchColourMove(uint32_t Color, TShiftState Shift, int32_
 }
 
 void TMainFormWiring::SwatchColourUp() { ColorSourceMouseUp(); }
-
-void TMainFormWiring::BuildAnalyzerMenus() {
-  QMenuBar* Bar = FForm.menuBar();
-  auto Add = [this](QMenu* Menu, const char* Text, const char* Key, auto Fn) {
-    return AddMenuAction(Menu, Text, QKeySequence(QString::fromLatin1(Key)), this, Fn);
-  };
-  QMenu* Window = FindOrAddMenu(Bar, "&Window");
-  Window->addSeparator();
-  // The panel switches mirror the analyzer's check boxes.
-  auto Panel = [&](const char* Text, const char* Key, QAbstractButton* Check) {
-    QAction* A = Add(Window, Text, Key, [this, Check](bool On) {
-      ShowAnalyzer(true);  // either way
-      Check->setChecked(On);
-    });
-    A->setCheckable(true);
-    A->setChecked(Check->isChecked());
-    QObject::connect(Check, &QAbstractButton::toggled, A, [A](bool On) {
-      const QSignalBlocker Block(A);
-      A->setChecked(On);
-    });
-    return A;
-  };
-  FSwatchesAction = Panel(N_("  Color Swatches"), "F12", FAnalyzer->SwatchesCheck);
-  FSwatchesAction->setObjectName("MenuViewColorSwatches");
-  FStatisticsAction = Panel(N_("  3DLUT Statistics"), "", FAnalyzer->StatisticsCheck);
-  FStatisticsAction->setObjectName("MenuViewLutStatistics");
-
-  QMenu* View = FindOrAddMenu(Bar, "&View");
-  QAction* Points = Add(View, N_("Swatches points"), "", [this](bool On) {
-    FAnalyzer->SwatchesOnVectorscope = On;
-    FAnalyzer->UpdateAnalyzerWindow();
-  });
-  Points->setObjectName("MenuViewSwatchesOnVectorscope");
-  Points->setCheckable(true);
-
-  // The recent swatch files, rebuilt each time the list opens.
-  // In the File menu and in the analyzer's popup.
-  auto RecentSwatches = [this](QMenu* Parent) {
-    QMenu* Recent = AddTranslatedMenu(Parent, "Recent swatches files");
-    QObject::connect(Recent, &QMenu::aboutToShow, this, [this, Recent] {
-      Recent->clear();
-      TRecentFiles& List = FSession.RecentSwatches;
-      for (int32_t I = 0; I < List.Names.GetCount(); ++I) {
-        const std::string Name = List.Names.Get(I);
-        QObject::connect(Recent->addAction(QString::fromStdString(Name)), &QAction::triggered, this,
-                         [this, Name] { Guarded("RecentSwatchesClick", [&] { FForm.LoadAnyFile(Name); }); });
-      }
-    });
-    return Recent;
-  };
-  RecentSwatches(FindOrAddMenu(Bar, "&File"));
-  if (FAnalyzer->PopupMenu != nullptr)
-    RecentSwatches(FAnalyzer->PopupMenu)->menuAction()->setObjectName("MenuAnalyzerRecentSwatchesfiles");
-}
 
 // ---- colour management
 

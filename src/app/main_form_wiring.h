@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "session/pages/page_model.h"
+#include "app/analyzer_menu.h"
 #include "session/session_core.h"
 #include "session/picker_readout.h"
 #include "session/session_picker.h"
@@ -32,6 +33,7 @@ class QToolBar;
 
 namespace kromel {
 
+class TAnalyzerMenu;
 class TAnalyzerWindow;
 class TVelColorWatch;
 class TViewColourMenu;
@@ -112,17 +114,13 @@ public:
   void RemovePickerGrid(TDotGridEditor& Editor) { FPickerGrids.Remove(Editor); }
 
   // ---- analyzer
+  TAnalyzerMenu& AnalyzerMenu() { return *FAnalyzerMenu; }
   TAnalyzerWindow& Analyzer() { return *FAnalyzer; }
-  // The analyzer's panels and the view's colour management as the settings
-  // keep them: written into the session's settings at close, shown again
-  // once the window is shown.
-  void StoreViewSettings();
-  void ShowStoredView();
-  void ShowAnalyzer(bool Visible);
+  void ShowAnalyzer(bool Visible) { FAnalyzerMenu->Show(Visible); }
   // A colour swatch (TColor): shows the analyzer and its swatches.
   void AddColorSwatch(uint32_t Color, bool Global);
   // The view shows the unprocessed image: so does the analyzer.
-  void SetShowBefore(bool Before);
+  void SetShowBefore(bool Before) { FAnalyzerMenu->SetShowBefore(Before); }
 
   // ---- colour management of the view
   TViewColourManagement& Colour;  // the root's
@@ -172,7 +170,6 @@ private:
   // The release: the drag's one undo step.
   void ColorSourceMouseUp();
   void SwatchColourUp();
-  void BuildAnalyzerMenus();
   TPageSet& Pages();
   void RefreshMainLut();
 
@@ -181,7 +178,8 @@ private:
   TSessionPresets& FPresets;
   TToolSelection FSelection;
   TReferenceCommands FReferenceCommands;
-  TAnalyzerWindow* FAnalyzer = nullptr;
+  std::unique_ptr<TAnalyzerMenu> FAnalyzerMenu;
+  TAnalyzerWindow* FAnalyzer = nullptr;  // the menu's
   QLabel* FPickerLabel = nullptr;
   QString FPickerShape;  // of the readout the label was last measured for
   QToolBar* FToolBar = nullptr;
@@ -189,8 +187,6 @@ private:
   std::vector<std::pair<int32_t, QAction*>> FToolActions;
   QAction* FMaskPickerAction = nullptr;
   QAction* FShowReferenceAction = nullptr;
-  QAction* FSwatchesAction = nullptr;
-  QAction* FStatisticsAction = nullptr;
   std::unique_ptr<TViewColourMenu> FColourMenu;
   std::shared_ptr<const T3DLut> FMainLut;
   TVelColorWatch* FBrushPlate = nullptr;
