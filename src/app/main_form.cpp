@@ -519,25 +519,10 @@ bool TKromelMainForm::SavePresetAs(const std::string& FileName) {
 }
 
 bool TKromelMainForm::ExportLut(const std::string& FileName, const TLutExportOptions* Options) {
-  const TMessageWatch Watch;
-  if (const std::string Refusal = LutExportOntoInputRefusal(FRoot, FileName); !Refusal.empty()) {
-    PlatformShowMessage(Refusal);
-    return false;
-  }
-  const bool Saved = FSession->SaveLut(FileName, Options);
-  // Some writers say why they failed; for the others it is said here, once.
-  if (!Saved && !FSession->JobCancelled()) Watch.ShowUnlessShown(_("Failed to export LUT to ") + FileName);
-  return Saved;
+  return ExportLutFromWindow(FRoot, FileName, Options);
 }
 
-bool TKromelMainForm::SaveImageAs(const std::string& FileName) {
-  if (const std::string Refusal = ImageSaveOntoInputRefusal(FRoot, FileName); !Refusal.empty()) {
-    PlatformShowMessage(Refusal);
-    return false;
-  }
-  // The session raises the saving flag and the caption follows it.
-  return FSession->SaveImage(FileName);
-}
+bool TKromelMainForm::SaveImageAs(const std::string& FileName) { return SaveImageFromWindow(FRoot, FileName); }
 
 void TKromelMainForm::Undo() {
   FPresets->UndoStep();
