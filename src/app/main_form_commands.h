@@ -2,9 +2,9 @@
 // page and tool wiring: File (new preset, save image, copy, paste, file
 // information, the next or previous image of the folder), Edit (the three
 // versions), Image (turn, flip, halve, alpha, bake the LUT, split, crop,
-// assign and convert profiles), View (compare, swap, mask preview, the
-// reference zoom, histograms, picker format, colour plane) and Window (the
-// analyzer's panels and the windows still to come), and the tool keys.
+// assign and convert profiles, run by TImageCommands), View (compare, swap,
+// mask preview, the reference zoom, histograms, picker format, colour
+// plane) and the matching rows' view.
 #pragma once
 #include <QKeySequence>
 #include <QObject>

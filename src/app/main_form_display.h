@@ -1,8 +1,8 @@
 // The main window's display side: the preview's display modes (the View
 // menu's separate channels and clip warnings), the separate image window
 // that takes the preview out of the main window and back, the tools page's
-// signal path diagram with the external LUT thumbnail, and the hidden
-// harmony page's mask preview.
+// signal path panel (TSignalPathPanel), and the hidden harmony page's mask
+// preview.
 #pragma once
 #include <QList>
 #include <QObject>

@@ -574,8 +574,6 @@ void TMainFormWiring::ReferenceChanged() {
 
 bool TMainFormWiring::LoadReference(const std::string& FileName) { return FReferenceCommands.Load(FileName); }
 
-bool TMainFormWiring::PasteReference(const TImage32& Clipboard) { return FReferenceCommands.Paste(Clipboard); }
-
 bool TMainFormWiring::SnapshotReference() { return FReferenceCommands.Snapshot(); }
 
 bool TMainFormWiring::SwapReference() { return FReferenceCommands.Swap(); }
@@ -645,7 +643,7 @@ void TMainFormWiring::BuildMenus() {
   Add(Edit, N_("Paste image as reference"), "Ctrl+Shift+V", [this](bool) {
     TImage32 C;
     Image32FromQImage(QApplication::clipboard()->image(), C);
-    PasteReference(C);
+    FReferenceCommands.Paste(C);
   });
 
   View->addSeparator();

@@ -1,8 +1,9 @@
-// What the main window adds to its preview and menus: the tools on the
-// image (mouse routing, cursors, rectangles), the colour picker readouts,
-// the analyzer window, the colour management of the view and the
-// reference image commands. It lives beside TKromelMainForm and works
-// through the session's objects; main thread only.
+// What the main window adds to its preview and menus: the tools bar and
+// the presses on the image (mouse routing, cursors, rectangles), the colour
+// picker's readout and the reference image's items, with the analyzer
+// (TAnalyzerMenu) and the view's colour management (TViewColourMenu) as its
+// parts. The choices and commands themselves are the session's; this wires
+// them to widgets. Main thread only.
 #pragma once
 #include <QObject>
 #include <QString>
@@ -133,7 +134,6 @@ public:
   // ---- reference image
   TSessionReference& Reference;  // the root's
   bool LoadReference(const std::string& FileName);
-  bool PasteReference(const TImage32& Clipboard);
   bool SnapshotReference();
   bool SwapReference();
   void ShowReference(bool Show);
