@@ -434,28 +434,13 @@ void TMainFormWiring::PreviewSelection() {
       P.Layout.ZoomToRect({R.Left, R.Top}, {R.Right, R.Bottom});
     P.update();
   } else if (Code == ToolAlphaMarquee) {
-    // The rectangle's image pixels become opaque (Alt: transparent); a
-    // rectangle under 5 pixels takes the whole image. Shift adds to the
-    // selection, otherwise the rest becomes transparent. A rectangle
-    // begun on the reference's pane edits the reference.
-    int32_t Sx = -1, Sy = -1;
-    const bool OnReference = P.Layout.PaneAt(R.Left, R.Top, Sx, Sy) == IWZViewport::vpReference &&
-                             !FSession.ReferenceImage.IsEmpty();
-    TImage64& I = OnReference ? FSession.ReferenceImage : FSession.Image;
-    if (I.IsEmpty()) return;
-    int32_t X1 = 0, Y1 = 0, X2 = I.Width, Y2 = I.Height;
-    if (!AlphaRectIsWholeImage(W, H)) {
-      int32_t Ax = -1, Ay = -1, Bx = -1, By = -1;
-      P.Layout.PaneAt(std::min(R.Left, R.Right), std::min(R.Top, R.Bottom), Ax, Ay);
-      P.Layout.PaneAt(std::max(R.Left, R.Right), std::max(R.Top, R.Bottom), Bx, By);
-      if (Ax < 0 || Ay < 0 || Bx < 0 || By < 0) return;
-      X1 = std::clamp(Ax, 0, I.Width);
-      Y1 = std::clamp(Ay, 0, I.Height);
-      X2 = std::clamp(Bx + 1, 0, I.Width);
-      Y2 = std::clamp(By + 1, 0, I.Height);
-    }
-    if (!AlphaMarqueeEdit(FPresets, I, X1, Y1, X2, Y2, IsAltKeyDown(), IsShiftKeyDown())) return;
-    if (OnReference) ReferenceChanged();
+    // The rectangle's image pixels become opaque (Alt: transparent); Shift
+    // adds to the selection, otherwise the rest becomes transparent.
+    TAlphaMarquee M;
+    if (!AlphaMarqueeOf(P.Layout, R, FSession, M)) return;
+    TImage64& I = M.OnReference ? FSession.ReferenceImage : FSession.Image;
+    if (!AlphaMarqueeEdit(FPresets, I, M.X1, M.Y1, M.X2, M.Y2, IsAltKeyDown(), IsShiftKeyDown())) return;
+    if (M.OnReference) ReferenceChanged();
     auto* UseAlpha = FForm.findChild<QAction*>("MenuImageUseAlphaChannel");
     if (UseAlpha != nullptr && !UseAlpha->isChecked()) {
       PlatformShowMessage(
