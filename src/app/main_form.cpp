@@ -551,12 +551,7 @@ void TKromelMainForm::NextPage(bool Forward) {
   if (Next >= 0 && Next < PageCount()) SelectPage(FPageIds[size_t(Next)]);
 }
 
-bool TKromelMainForm::PageSwitch(TPageId Id) const {
-  TRadioGroupControl* Pages = FSession->Controls.FindGroup("PagesRadioGroup");
-  const TPageRow* Row = FindPage(Id);
-  return Pages != nullptr && Row != nullptr && Row->SwitchIndex >= 0 &&
-         Pages->GetButtonSwitchState(Row->SwitchIndex);
-}
+bool TKromelMainForm::PageSwitch(TPageId Id) const { return PageTurnedOn(*FPresets, Id); }
 
 void TKromelMainForm::SetPageSwitch(TPageId Id, bool On) {
   const TPageRow* Row = FindPage(Id);
