@@ -261,8 +261,10 @@ void TMainFormCommands::BuildImageMenu() {
   QMenu* Image = FindOrAddMenu(FForm.menuBar(), N_("&Image"));
   QAction* First = Image->actions().isEmpty() ? nullptr : Image->actions().first();
   QMenu* Own = new QMenu(Image);  // collects the items, then moves them to the top
-  Add(Own, "TurnCW1", N_("Turn CW"), QKeySequence("Ctrl+]"), false, [this](bool) { FImage.Turn(true, ReferenceMode()); });
-  Add(Own, "MenuImageTurnCCW", N_("Turn CCW"), QKeySequence("Ctrl+["), false, [this](bool) { FImage.Turn(false, ReferenceMode()); });
+  Add(Own, "TurnCW1", N_("Turn CW"), QKeySequence("Ctrl+]"), false,
+      [this](bool) { FImage.Turn(true, ReferenceMode()); });
+  Add(Own, "MenuImageTurnCCW", N_("Turn CCW"), QKeySequence("Ctrl+["), false,
+      [this](bool) { FImage.Turn(false, ReferenceMode()); });
   Add(Own, "FlipVertical1", N_("Flip Vertical"), QKeySequence(), false, [this](bool) { FImage.Flip(true); });
   Add(Own, "FlipHorizontal1", N_("Flip Horizontal"), QKeySequence(), false, [this](bool) { FImage.Flip(false); });
   Add(Own, "Resizeimageto501", N_("Resize image to 50%"), QKeySequence(), false, [this](bool) { ResizeTo50(); });
