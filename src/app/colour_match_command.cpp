@@ -1,7 +1,5 @@
 #include "app/colour_match_command.h"
 
-#include "app/main_form.h"
-#include "app/main_form_commands.h"
 #include "app/window_opener.h"
 #include "audio/wave_record.h"
 #include "session/colour_match.h"
@@ -10,7 +8,8 @@
 
 namespace kromel {
 
-TColourMatchCommand::TColourMatchCommand(TKromelMainForm& Form) : FForm(Form), FWindows(&Form.Windows()) {
+TColourMatchCommand::TColourMatchCommand(TSessionRoot& Root, TWindowOpener& Windows, TMatchViewTarget View)
+    : FRoot(Root), FWindows(&Windows), FView(std::move(View)) {
   FWindows->SetHooks("ColourMatch", {[this](TKromelWindow& W) {
                                        auto* D = dynamic_cast<TColourMatchDialog*>(&W);
                                        return D != nullptr && Opening(*D);
@@ -39,13 +38,13 @@ bool TColourMatchCommand::Opening(TColourMatchDialog& Dialog) {
     Open->activateWindow();
     return false;
   }
-  if (!CanMatchColours(FForm.Root())) return false;
+  if (!CanMatchColours(FRoot)) return false;
   // The preview shows the graded image, not the reference alone.
-  if (!FForm.Commands().Compare() && FForm.ShowReference()) FForm.SetShowReference(false);
+  if (!FView.Compare() && FView.ShowReference()) FView.SetShowReference(false);
   Dialog.SetView(TakeView());
   // A distribution plotted as a sound.
   Dialog.OnPlotWave = [this](TWave& Wave, const char* Caption) {
-    OpenWaveWindow(FForm.Windows(), Wave, Caption, nullptr);
+    if (FWindows != nullptr) OpenWaveWindow(*FWindows, Wave, Caption, nullptr);
   };
   if (Dialog.Begin()) return true;
   Closed();
@@ -61,27 +60,25 @@ bool TColourMatchCommand::OpeningGradient(TGradientMatchDialog& Dialog) {
 }
 
 TColourMatchView TColourMatchCommand::TakeView() {
-  const TViewMode Mode = FForm.ViewMode();
+  const TViewMode Mode = FView.Mode();
   FMode = Mode;
-  FReference = FForm.ShowReference();
+  FReference = FView.ShowReference();
   TColourMatchView View;
-  View.Compare = [this] { return FForm.Commands().Compare() && FForm.ShowReference(); };
+  View.Compare = [this] { return FView.Compare() && FView.ShowReference(); };
   View.SetCompare = [this, Mode](bool On) {
-    FForm.SetViewMode(On ? TViewMode::CompareSideBySide : (Mode == TViewMode::Before ? TViewMode::Result : Mode));
-    FForm.SetShowReference(On);
+    FView.SetMode(On ? TViewMode::CompareSideBySide : (Mode == TViewMode::Before ? TViewMode::Result : Mode));
+    FView.SetShowReference(On);
   };
   View.SetShowEffect = [this](bool On) {
-    if (!FForm.Commands().Compare()) FForm.SetViewMode(On ? TViewMode::Result : TViewMode::Before);
+    if (!FView.Compare()) FView.SetMode(On ? TViewMode::Result : TViewMode::Before);
   };
   return View;
 }
 
 void TColourMatchCommand::Closed() {
-  FForm.SetViewMode(FMode);
-  FForm.SetShowReference(FReference);
-  FForm.Commands().SyncViewItems();
-  FForm.UndoCaptionChanged();
-  FForm.UpdateCaption();
+  FView.SetMode(FMode);
+  FView.SetShowReference(FReference);
+  FView.Restored();
 }
 
 }  // namespace kromel

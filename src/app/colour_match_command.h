@@ -8,6 +8,7 @@
 // The gradient dialog opens only when its checks pass (one box otherwise).
 #pragma once
 #include <QPointer>
+#include <functional>
 
 #include "session/view_display_mode.h"
 
@@ -16,13 +17,25 @@ namespace kromel {
 class TColourMatchDialog;
 class TGradientMatchDialog;
 struct TColourMatchView;
-class TKromelMainForm;
+class TSessionRoot;
 class TWindowOpener;
+
+// What the matching rows read and set of the preview's view.
+struct TMatchViewTarget {
+  std::function<TViewMode()> Mode;
+  std::function<void(TViewMode)> SetMode;
+  std::function<bool()> ShowReference;
+  std::function<void(bool)> SetShowReference;
+  // A compare mode is shown.
+  std::function<bool()> Compare;
+  // The view is as before again: menus and caption follow.
+  std::function<void()> Restored;
+};
 
 class TColourMatchCommand {
  public:
   // Answers the row's opening and closing while it lives.
-  explicit TColourMatchCommand(TKromelMainForm& Form);
+  TColourMatchCommand(TSessionRoot& Root, TWindowOpener& Windows, TMatchViewTarget View);
   ~TColourMatchCommand();
   TColourMatchCommand(const TColourMatchCommand&) = delete;
   TColourMatchCommand& operator=(const TColourMatchCommand&) = delete;
@@ -34,8 +47,9 @@ class TColourMatchCommand {
   // The preview as it is now, kept for Closed, and how a dialog drives it.
   TColourMatchView TakeView();
   void Closed();
-  TKromelMainForm& FForm;
+  TSessionRoot& FRoot;
   QPointer<TWindowOpener> FWindows;
+  TMatchViewTarget FView;
   // The view when the dialog opened.
   TViewMode FMode = TViewMode::Result;
   bool FReference = false;

@@ -54,6 +54,7 @@
 #include "app/pages/mixer_grid_box.h"
 #include "app/pages/page_view.h"
 #include "app/main_form_wiring.h"
+#include "app/view_colour_menu.h"
 #include "fileio/file_dialogs.h"
 #include "foundation/error_sink.h"
 #include "platform/main_thread.h"
@@ -393,7 +394,7 @@ void TKromelMainForm::showEvent(QShowEvent* Event) {
   Guarded("LoadWindowPlacement", [&] {
     ApplyPlacement(*this, FSession->SessionSettings().Placements[0]);
     RestoreToolsWidth();
-    FWiring->ShowStoredView();
+    FWiring->AnalyzerMenu().ShowStoredView();
   });
   Guarded("FormShow", [&] {
     FSession->Show();
@@ -456,10 +457,7 @@ void TKromelMainForm::changeEvent(QEvent* Event) {
   QMainWindow::changeEvent(Event);
   if (Event->type() == QEvent::LanguageChange && FShell != nullptr)
     Guarded("FormLanguageChange", [&] { FShell->RetranslateTexts(); });
-  if (Event->type() == QEvent::LanguageChange && FWiring != nullptr) FWiring->ShowProofingCaption();
-  if (Event->type() == QEvent::LanguageChange && FWiring != nullptr)
-    if (auto* Loaded = findChild<QAction*>("FileMonitorCurrentprofileloaded"))
-      Loaded->setText(QString::fromStdString(_("Current profile loaded: ") + FWiring->Colour.MonitorProfileName));
+  if (Event->type() == QEvent::LanguageChange && FWiring != nullptr) FWiring->ColourMenu().Retranslate();
 }
 
 void TKromelMainForm::OpenFiles(const std::vector<std::string>& Files) {
@@ -521,25 +519,10 @@ bool TKromelMainForm::SavePresetAs(const std::string& FileName) {
 }
 
 bool TKromelMainForm::ExportLut(const std::string& FileName, const TLutExportOptions* Options) {
-  const TMessageWatch Watch;
-  if (const std::string Refusal = LutExportOntoInputRefusal(FRoot, FileName); !Refusal.empty()) {
-    PlatformShowMessage(Refusal);
-    return false;
-  }
-  const bool Saved = FSession->SaveLut(FileName, Options);
-  // Some writers say why they failed; for the others it is said here, once.
-  if (!Saved && !FSession->JobCancelled()) Watch.ShowUnlessShown(_("Failed to export LUT to ") + FileName);
-  return Saved;
+  return ExportLutFromWindow(FRoot, FileName, Options);
 }
 
-bool TKromelMainForm::SaveImageAs(const std::string& FileName) {
-  if (const std::string Refusal = ImageSaveOntoInputRefusal(FRoot, FileName); !Refusal.empty()) {
-    PlatformShowMessage(Refusal);
-    return false;
-  }
-  // The session raises the saving flag and the caption follows it.
-  return FSession->SaveImage(FileName);
-}
+bool TKromelMainForm::SaveImageAs(const std::string& FileName) { return SaveImageFromWindow(FRoot, FileName); }
 
 void TKromelMainForm::Undo() {
   FPresets->UndoStep();
@@ -568,12 +551,7 @@ void TKromelMainForm::NextPage(bool Forward) {
   if (Next >= 0 && Next < PageCount()) SelectPage(FPageIds[size_t(Next)]);
 }
 
-bool TKromelMainForm::PageSwitch(TPageId Id) const {
-  TRadioGroupControl* Pages = FSession->Controls.FindGroup("PagesRadioGroup");
-  const TPageRow* Row = FindPage(Id);
-  return Pages != nullptr && Row != nullptr && Row->SwitchIndex >= 0 &&
-         Pages->GetButtonSwitchState(Row->SwitchIndex);
-}
+bool TKromelMainForm::PageSwitch(TPageId Id) const { return PageTurnedOn(*FPresets, Id); }
 
 void TKromelMainForm::SetPageSwitch(TPageId Id, bool On) {
   const TPageRow* Row = FindPage(Id);
@@ -703,7 +681,7 @@ void TKromelMainForm::closeEvent(QCloseEvent* Event) {
   Guarded("FormClose", [&] {
     FSession->SessionSettings().Placements[0] = PlacementOf(*this);
     StoreToolsWidth();
-    FWiring->StoreViewSettings();
+    FWiring->AnalyzerMenu().StoreView();
     FOnline->SendUsageStatistics();
     FOnline->Shutdown();
     FRoot.Close();

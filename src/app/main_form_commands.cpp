@@ -30,6 +30,7 @@
 #include "session/session_presets.h"
 #include "session/session_profiles.h"
 #include "session/pages/switch_steps.h"
+#include "session/image_commands.h"
 #include "session/save_names.h"
 #include "session/window_commands.h"
 #include "widgets/guarded.h"
@@ -86,14 +87,18 @@ QImage QImageOf(const TImage64& I) {
 
 }  // namespace
 
-TMainFormCommands::TMainFormCommands(TKromelMainForm& Form) : QObject(&Form), FForm(Form) {
+TMainFormCommands::TMainFormCommands(TKromelMainForm& Form) : QObject(&Form), FForm(Form), FImage(Form.Root()) {
   setObjectName("MainFormCommands");
+  // The preview holds the image itself: it takes the new pixels and size.
+  FImage.OnImageEdited = [this] { FForm.SourceImageChanged(); };
+  FImage.OnReferenceEdited = [this] { ReferenceEdited(); };
+  FImage.OnUndoCaption = [this] { FForm.UndoCaptionChanged(); };
+  FImage.OnCaption = [this] { FForm.UpdateCaption(); };
   BuildFileMenu();
   BuildEditMenu();
   BuildImageMenu();
   BuildViewMenu();
-  BuildWindowMenu();
-  FForm.Shell().OnSelectTool = [this](int32_t Item, bool Next) { SelectToolKey(Item, Next); };
+  MakeMatchCommand();
   SetUseAlpha(true);
   // The tools bar's glyphs take the colour of its text, in every palette.
   if (auto* Bar = FForm.findChild<QToolBar*>("ToolsPanel")) Bar->installEventFilter(this);
@@ -256,29 +261,31 @@ void TMainFormCommands::BuildImageMenu() {
   QMenu* Image = FindOrAddMenu(FForm.menuBar(), N_("&Image"));
   QAction* First = Image->actions().isEmpty() ? nullptr : Image->actions().first();
   QMenu* Own = new QMenu(Image);  // collects the items, then moves them to the top
-  Add(Own, "TurnCW1", N_("Turn CW"), QKeySequence("Ctrl+]"), false, [this](bool) { Turn(true); });
-  Add(Own, "MenuImageTurnCCW", N_("Turn CCW"), QKeySequence("Ctrl+["), false, [this](bool) { Turn(false); });
-  Add(Own, "FlipVertical1", N_("Flip Vertical"), QKeySequence(), false, [this](bool) { Flip(true); });
-  Add(Own, "FlipHorizontal1", N_("Flip Horizontal"), QKeySequence(), false, [this](bool) { Flip(false); });
+  Add(Own, "TurnCW1", N_("Turn CW"), QKeySequence("Ctrl+]"), false,
+      [this](bool) { FImage.Turn(true, ReferenceMode()); });
+  Add(Own, "MenuImageTurnCCW", N_("Turn CCW"), QKeySequence("Ctrl+["), false,
+      [this](bool) { FImage.Turn(false, ReferenceMode()); });
+  Add(Own, "FlipVertical1", N_("Flip Vertical"), QKeySequence(), false, [this](bool) { FImage.Flip(true); });
+  Add(Own, "FlipHorizontal1", N_("Flip Horizontal"), QKeySequence(), false, [this](bool) { FImage.Flip(false); });
   Add(Own, "Resizeimageto501", N_("Resize image to 50%"), QKeySequence(), false, [this](bool) { ResizeTo50(); });
   Own->addSeparator();
   FUseAlpha = Add(Own, "MenuImageUseAlphaChannel", N_("Use Alpha Channel"), QKeySequence(), true,
                   [this](bool On) { SetUseAlpha(On); });
   Add(Own, "FillAlphaChannel1", N_("Fill Alpha Channel"), QKeySequence(), false,
-      [this](bool) { FillAlphaChannel(); });
+      [this](bool) { FImage.FillAlphaChannel(); });
   Add(Own, "Filltransparentareas1", N_("Fill transparent areas with white"), QKeySequence(), false,
-      [this](bool) { FillTransparentAreas(); });
+      [this](bool) { FImage.FillTransparentAreas(); });
   Add(Own, "Croptoalphachannelselection1", N_("Crop to alpha channel selection"), QKeySequence(), false,
-      [this](bool) { CropToAlphaSelection(); });
+      [this](bool) { FImage.CropToAlphaSelection(ReferenceMode()); });
   Own->addSeparator();
   Add(Own, "ProcessimagewithcurrentLUTandresetsettings1", N_("Process image with current LUT and reset settings"),
       QKeySequence(), false, [this](bool) { ProcessImageWithLut(); });
   Add(Own, "Splitimagetoimageandreference1", N_("Split image to image and reference vertically"), QKeySequence(),
-      false, [this](bool) { SplitImage(false); });
+      false, [this](bool) { FImage.SplitImage(false); });
   Add(Own, "SplitimagetoimageandreferenceHorizontally", N_("Split image to image and reference horizontally"),
-      QKeySequence(), false, [this](bool) { SplitImage(true); });
+      QKeySequence(), false, [this](bool) { FImage.SplitImage(true); });
   Add(Own, "Cropcenterpartonimageandreference1", N_("Crop center part on image and reference"), QKeySequence(),
-      false, [this](bool) { CropCenterPart(); });
+      false, [this](bool) { FImage.CropCenterPart(); });
   Own->addSeparator();
   QMenu* Convert = AddTranslatedMenu(Own, "Convert to profile");
   Convert->menuAction()->setObjectName("Converttoprofile1");
@@ -288,10 +295,10 @@ void TMainFormCommands::BuildImageMenu() {
     const TWorkingProfile Which = P.Which;
     QAction* C = Convert->addAction(QString::fromUtf8(P.Caption));
     QObject::connect(C, &QAction::triggered, this,
-                     [this, Which] { Guarded("ConvertToProfile", [&] { ConvertProfile(Which, false); }); });
+                     [this, Which] { Guarded("ConvertToProfile", [&] { FImage.ConvertProfile(Which, false); }); });
     QAction* A = Assign->addAction(QString::fromUtf8(P.AssignCaption));
     QObject::connect(A, &QAction::triggered, this,
-                     [this, Which] { Guarded("AssignProfile", [&] { ConvertProfile(Which, true); }); });
+                     [this, Which] { Guarded("AssignProfile", [&] { FImage.ConvertProfile(Which, true); }); });
   }
   for (QMenu* M : {Convert, Assign}) {
     M->addSeparator();
@@ -299,7 +306,7 @@ void TMainFormCommands::BuildImageMenu() {
     Add(M, AssignOnly ? "MenuEditAssignCustom2" : "EditConvertToProfileCustom1", N_("Custom..."), QKeySequence(),
         false, [this, AssignOnly](bool) {
           const std::string F = NewOpenFileDialog(ProfileFilter, {});
-          if (!F.empty()) ConvertProfileFromFile(F, AssignOnly);
+          if (!F.empty()) FImage.ConvertProfileFromFile(F, AssignOnly);
         });
   }
   // The edits first, then what the reference and profile wiring added.
@@ -309,16 +316,6 @@ void TMainFormCommands::BuildImageMenu() {
 
 bool TMainFormCommands::ReferenceMode() const { return FForm.ViewMode() == TViewMode::Reference; }
 
-bool TMainFormCommands::EditImage(const std::function<void(TKromelSession&)>& Edit) {
-  TKromelSession& S = FForm.Session();
-  if (S.Image.IsEmpty()) return false;
-  Edit(S);
-  // The preview holds the image itself: it takes the new pixels and size.
-  FForm.SourceImageChanged();
-  FForm.UndoCaptionChanged();
-  return true;
-}
-
 void TMainFormCommands::ReferenceEdited() {
   TImageWithZoom& P = FForm.Preview();
   P.ReferenceChanged();
@@ -326,26 +323,12 @@ void TMainFormCommands::ReferenceEdited() {
   P.update();
 }
 
-void TMainFormCommands::Turn(bool Clockwise) {
-  TKromelSession& S = FForm.Session();
-  if (ReferenceMode()) {
-    if (TurnReferenceImage(S, Clockwise)) ReferenceEdited();
-    return;
-  }
-  if (S.Image.IsEmpty()) return;
-  S.TurnImage(Clockwise);
-}
-
-void TMainFormCommands::Flip(bool Vertical) {
-  EditImage([Vertical](TKromelSession& S) { S.FlipImage(Vertical); });
-}
-
 bool TMainFormCommands::ResizeTo50() {
   if (FForm.Session().Image.IsEmpty() ||
       !PlatformAskOkCancel(_("Confirmation"),
                            _("Are you sure you want to reduce image size? This is not undoable!")))
     return false;
-  return EditImage([](TKromelSession& S) { S.HalveImage(); });
+  return FImage.Halve();
 }
 
 void TMainFormCommands::SetUseAlpha(bool On) {
@@ -365,64 +348,10 @@ void TMainFormCommands::SetUseAlpha(bool On) {
   UpdateHistograms();
 }
 
-void TMainFormCommands::FillAlphaChannel() {
-  EditImage([](TKromelSession& S) { S.FillAlphaChannel(); });
-}
-
-void TMainFormCommands::FillTransparentAreas() {
-  EditImage([](TKromelSession& S) { S.FillTransparentWithWhite(); });
-}
-
-bool TMainFormCommands::ProcessImageWithLut() {
-  if (FForm.Session().Image.IsEmpty()) return false;
-  const bool Ok = FForm.Presets().ProcessImageWithLutAndReset();
-  FForm.UndoCaptionChanged();
-  FForm.UpdateCaption();
-  return Ok;
-}
-
-void TMainFormCommands::SplitImage(bool Horizontally) {
-  EditImage([Horizontally](TKromelSession& S) { S.SplitImage(Horizontally); });
-}
-
-bool TMainFormCommands::CropToAlphaSelection() {
-  TKromelSession& S = FForm.Session();
-  TImage64& Target = ReferenceMode() && !S.ReferenceImage.IsEmpty() ? S.ReferenceImage : S.Image;
-  if (Target.IsEmpty()) return false;
-  if (&Target == &S.Image) {
-    const bool Ok = S.CropToAlphaSelection();
-    FForm.UndoCaptionChanged();
-    return Ok;
-  }
-  const TRect R = Target.GetContentRect();
-  if (R.Left < 0 || R.Top < 0) {
-    PlatformShowMessage(_("Please select rectangle with alpha selection tool first"));
-    return false;
-  }
-  {
-    TKromelSession::TRendererBlockGuard Block(S);
-    Target.CropTo(Target, {R.Left, R.Top}, {R.Right + 1, R.Bottom + 1});
-  }
-  ReferenceEdited();
-  return true;
-}
-
-void TMainFormCommands::CropCenterPart() {
-  EditImage([](TKromelSession& S) { S.CropCenterPart(); });
-}
-
-bool TMainFormCommands::ConvertProfile(TWorkingProfile Which, bool AssignOnly) {
-  if (FForm.Session().Image.IsEmpty()) return false;
-  const bool Ok = FForm.Session().SetWorkingProfile(Which, AssignOnly);
-  FForm.UpdateCaption();
-  return Ok;
-}
+bool TMainFormCommands::ProcessImageWithLut() { return FImage.ProcessImageWithLut(); }
 
 bool TMainFormCommands::ConvertProfileFromFile(const std::string& FileName, bool AssignOnly) {
-  if (FForm.Session().Image.IsEmpty()) return false;
-  const bool Ok = FForm.Session().AssignProfileFromFile(FileName, AssignOnly);
-  FForm.UpdateCaption();
-  return Ok;
+  return FImage.ConvertProfileFromFile(FileName, AssignOnly);
 }
 
 // ---------------------------------------------------------------- View
@@ -563,43 +492,21 @@ void TMainFormCommands::SyncViewItems() {
   }
 }
 
-// ---------------------------------------------------------------- Window
+// ---------------------------------------------------------------- matching
 
-void TMainFormCommands::BuildWindowMenu() {
-  QMenu* Window = FindOrAddMenu(FForm.menuBar(), "&Window");
-  TAnalyzerWindow& An = FForm.Wiring().Analyzer();
-  // The panel switches mirror the analyzer's check boxes; the first ones
-  // go before those the wiring added (swatches, statistics).
-  QAction* Swatches = FForm.findChild<QAction*>("MenuViewColorSwatches");
-  const struct {
-    const char* Name;
-    const char* Text;
-    const char* Key;
-    TAnalyzerView View;
-  } Panels[] = {{"MenuViewHistogram", N_("  Histogram"), "F8", TAnalyzerView::Histogram},
-                {"MenuViewWaveform", N_("  Waveform"), "F9", TAnalyzerView::Waveform},
-                {"MenuViewVectorscope", N_("  Vectorscope"), "F10", TAnalyzerView::Vectorscope},
-                {"MenuViewAverages", N_("  Averages"), "F11", TAnalyzerView::Averages},
-                {"MenuViewColorSort", N_("  Color sort"), "Alt+F11", TAnalyzerView::ColorSort},
-                {"MenuViewColorCircle", N_("  Color circle"), "Alt+F12", TAnalyzerView::ColorCircle},
-                {"MenuViewLutCurves", N_("  3DLUT Curves"), "", TAnalyzerView::LutCurves},
-                {"MenuViewGradientAnalyzer", N_("  Gradient Analyzer"), "", TAnalyzerView::GradientAnalyzer}};
-  for (const auto& P : Panels) {
-    QAbstractButton* Check = An.Switches[size_t(P.View)];
-    if (Check == nullptr) continue;
-    QAction* A = Add(Window, P.Name, P.Text, QKeySequence(QString::fromLatin1(P.Key)), true, [this, Check](bool On) {
-      // A panel switched either way shows the analyzer.
-      FForm.Wiring().ShowAnalyzer(true);
-      Check->setChecked(On);
-    });
-    A->setChecked(Check->isChecked());
-    QObject::connect(Check, &QAbstractButton::toggled, A, [A](bool On) {
-      const QSignalBlocker Block(A);
-      A->setChecked(On);
-    });
-    if (Swatches != nullptr) Window->insertAction(Swatches, A);
-  }
-  FColourMatch = std::make_unique<TColourMatchCommand>(FForm);
+void TMainFormCommands::MakeMatchCommand() {
+  TMatchViewTarget View;
+  View.Mode = [this] { return FForm.ViewMode(); };
+  View.SetMode = [this](TViewMode M) { FForm.SetViewMode(M); };
+  View.ShowReference = [this] { return FForm.ShowReference(); };
+  View.SetShowReference = [this](bool On) { FForm.SetShowReference(On); };
+  View.Compare = [this] { return Compare(); };
+  View.Restored = [this] {
+    SyncViewItems();
+    FForm.UndoCaptionChanged();
+    FForm.UpdateCaption();
+  };
+  FColourMatch = std::make_unique<TColourMatchCommand>(FForm.Root(), FForm.Windows(), std::move(View));
 }
 
 bool TMainFormCommands::ShowBatchWindow(const std::string& PresetFile) {
@@ -624,13 +531,6 @@ bool TMainFormCommands::eventFilter(QObject* Watched, QEvent* Event) {
         if (A->data().isValid()) A->setIcon(ToolGlyphIcon(A->data().toInt(), Ink));
     }
   return false;
-}
-
-// ---------------------------------------------------------------- keys
-
-void TMainFormCommands::SelectToolKey(int32_t Item, bool NextSubTool) {
-  const TToolState& Tools = FForm.Root().Tools;
-  FForm.Wiring().SetTool(ToolKeyCode(Tools.Code(), Item, NextSubTool));
 }
 
 }  // namespace kromel

@@ -2,9 +2,9 @@
 // page and tool wiring: File (new preset, save image, copy, paste, file
 // information, the next or previous image of the folder), Edit (the three
 // versions), Image (turn, flip, halve, alpha, bake the LUT, split, crop,
-// assign and convert profiles), View (compare, swap, mask preview, the
-// reference zoom, histograms, picker format, colour plane) and Window (the
-// analyzer's panels and the windows still to come), and the tool keys.
+// assign and convert profiles, run by TImageCommands), View (compare, swap,
+// mask preview, the reference zoom, histograms, picker format, colour
+// plane) and the matching rows' view.
 #pragma once
 #include <QKeySequence>
 #include <QObject>
@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "session/image_commands.h"
 
 class QAction;
 class QMenu;
@@ -24,7 +26,6 @@ class TBatchWindow;
 class TColourMatchCommand;
 class TSessionFiles;
 class TLutManagerWindow;
-enum class TWorkingProfile : int32_t;
 
 class TMainFormCommands : public QObject {
 public:
@@ -62,18 +63,10 @@ public:
   // ---- Image
   // The reference is shown without compare: turn and crop act on it.
   bool ReferenceMode() const;
-  void Turn(bool Clockwise);
-  void Flip(bool Vertical);
   // Halves the image after "Are you sure...?"; true when it did.
   bool ResizeTo50();
   void SetUseAlpha(bool On);
-  void FillAlphaChannel();
-  void FillTransparentAreas();
   bool ProcessImageWithLut();
-  void SplitImage(bool Horizontally);
-  bool CropToAlphaSelection();
-  void CropCenterPart();
-  bool ConvertProfile(TWorkingProfile Which, bool AssignOnly);
   bool ConvertProfileFromFile(const std::string& FileName, bool AssignOnly);
 
   // ---- View
@@ -96,9 +89,6 @@ public:
   // options. False when the preset cannot be read.
   bool ShowBatchWindow(const std::string& PresetFile);
 
-  // ---- keys: tool item 0..7, moved on to its next sub-tool.
-  void SelectToolKey(int32_t Item, bool NextSubTool);
-
   // The View items follow the view mode; "\" sits on the item it changes to.
   void SyncViewItems();
 
@@ -111,10 +101,8 @@ private:
   void BuildEditMenu();
   void BuildImageMenu();
   void BuildViewMenu();
-  void BuildWindowMenu();
-  // Runs Edit on the session when there is an image, then refreshes the
-  // preview; false without an image.
-  bool EditImage(const std::function<void(TKromelSession&)>& Edit);
+  // The matching rows over the preview's view.
+  void MakeMatchCommand();
   // The reference's pixels or size changed.
   void ReferenceEdited();
   QAction* Add(QMenu* Menu, const char* Name, const char* Text, const QKeySequence& Key, bool Checkable,
@@ -133,6 +121,7 @@ private:
   QAction* FZoomReference[3] = {};
   QAction* FVersions[3] = {};
   TSessionFiles* FFiles = nullptr;           // the root's
+  TImageCommands FImage;
   // The colour match row's opening and closing.
   std::unique_ptr<TColourMatchCommand> FColourMatch;
 };

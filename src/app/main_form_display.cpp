@@ -19,19 +19,14 @@
 #include "app/main_form.h"
 #include "app/window_opener.h"
 #include "app/main_form_shell.h"
-#include "app/external_lut_menu.h"
-#include "app/pages/external_lut_view.h"
-#include "colour/colour_discs.h"
+#include "app/signal_path_panel.h"
 #include "foundation/debug_log.h"
 #include "platform/translate.h"
-#include "session/signal_path_layout.h"
 #include "session/view_display_mode.h"
 #include "session/window_shell.h"
 #include "widgets/gui_skinner.h"
 #include "widgets/image_with_zoom.h"
 #include "widgets/style_gui.h"
-#include "widgets/signal_path_diagram.h"
-#include "widgets/vel_image.h"
 
 namespace kromel {
 
@@ -52,21 +47,13 @@ void CollectActions(QMenu* Menu, QList<QAction*>& Out) {
 }  // namespace
 
 TMainFormDisplay::TMainFormDisplay(TKromelMainForm& Form) : QObject(&Form), FForm(Form) {
-  FHueDisc.Init();
-  FThumbnail.Init();
   FMaskPreview.Init();
-  if (FHueDisc.Alloc(256, 256)) DrawHueDisc(FHueDisc);
   // The image window goes with the main window when it hides.
   Form.installEventFilter(this);
-  Form.Session().Subscribe(this);
 }
 
 TMainFormDisplay::~TMainFormDisplay() {
-  FForm.Session().Unsubscribe(this);
-  // The panel's bound widgets let go of their controls before the root
-  // frees them.
-  delete FLutPanel;
-  FLutPanel = nullptr;
+  FSignalPath.reset();
   Guarded("FormDestroy", [&] {
     // The preview belongs to the main window's tree again before the
     // image window goes.
@@ -76,8 +63,6 @@ TMainFormDisplay::~TMainFormDisplay() {
       delete FImageWindow.data();
     }
   });
-  FHueDisc.Dispose();
-  FThumbnail.Dispose();
   FMaskPreview.Dispose();
 }
 
@@ -128,10 +113,6 @@ void TMainFormDisplay::Retranslate() {
   // The menu items are translated with every other (their English is kept);
   // the diagram's captions are drawn.
   DrawSignalPath();
-}
-
-void TMainFormDisplay::LutCalculated(bool) {
-  if (FForm.Session().Dirty.SignalPathDirty) DrawSignalPath();
 }
 
 void TMainFormDisplay::FormShow() {
@@ -248,8 +229,6 @@ void TMainFormDisplay::StoreImageWindowPlacement() {
 }
 
 bool TMainFormDisplay::eventFilter(QObject* Watched, QEvent* Event) {
-  // The name is shortened to the label's width.
-  if (Watched == FLutName && Event->type() == QEvent::Resize) UpdateLutLabel();
   if (Watched == &FForm && FImageWindow != nullptr) {
     // Before the main window saves its settings on closing.
     if (Event->type() == QEvent::Close) StoreImageWindowPlacement();
@@ -261,92 +240,15 @@ bool TMainFormDisplay::eventFilter(QObject* Watched, QEvent* Event) {
 // ---------------------------------------------------------------- tools page
 
 void TMainFormDisplay::InstallToolsPage(QStackedWidget* Pages, int32_t Index) {
-  QWidget* Old = Pages->widget(Index);
-  auto* Page = new QWidget(Pages);
-  Page->setObjectName(Old != nullptr ? Old->objectName() : QString("Page%1").arg(Index));
-  auto* Layout = new QVBoxLayout(Page);
-  Layout->setContentsMargins(0, 0, 0, 0);
-  Layout->setSpacing(4);
-  if (Old != nullptr) {
-    Pages->removeWidget(Old);
-    Layout->addWidget(Old, 1);
-    Old->show();
-  } else {
-    Layout->addStretch(1);
-  }
-  // The external LUT panel: the thumbnail and the LUT's name.
-  auto* Lut = new QWidget(Page);
-  auto* LutLayout = new QHBoxLayout(Lut);
-  LutLayout->setContentsMargins(4, 0, 4, 0);
-  FLutImage = new TVelImage(Lut);
-  FLutImage->setObjectName("ExternalLutImage");
-  FLutImage->setFixedSize(75, 75);
-  FLutName = new QLabel(Lut);
-  FLutName->setObjectName("UtilityLutNameLabelBox");
-  FLutName->setMinimumWidth(60);
-  FLutName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  FLutName->installEventFilter(this);
-  LutLayout->addWidget(FLutImage);
-  LutLayout->addWidget(FLutName, 1);
-  FLutPanel = new TExternalLutView(*FForm.Root().ExternalLut, FForm.Session(), Page);
-  // The thumbnail and name are the panel's first row, in its colours.
-  if (auto* Rows = qobject_cast<QBoxLayout*>(FLutPanel->layout())) {
-    Lut->setParent(FLutPanel);
-    LutLayout->setContentsMargins(0, 2, 0, 0);
-    Rows->insertWidget(0, Lut);
-  } else {
-    Layout->addWidget(Lut);
-  }
-  FForm.Shell().StyleGui1->UpdateGui(FLutPanel, true, SkinnerBackground);
-  FLutPanel->AddMenus(FForm.menuBar());
-  FLutPanel->PopupMenu()->addSeparator();
-  AddExternalLutCommands(FLutPanel->PopupMenu(), FForm.Root(), &FForm, FForm.Windows());
-  // The Edit menu's copies of these items own their keys.
-  for (QAction* A : FLutPanel->PopupMenu()->actions()) A->setShortcut(QKeySequence());
-  Layout->addWidget(FLutPanel);
-  // The diagram scrolls sideways when the page is narrower than the chain.
-  auto* Scroll = new QScrollArea(Page);
-  Scroll->setFrameShape(QFrame::NoFrame);
-  Scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  Scroll->setWidgetResizable(true);
-  FDiagram = new TSignalPathDiagram(Scroll);
-  FDiagram->setObjectName("SignalPathImage");
-  Scroll->setWidget(FDiagram);
-  Scroll->setFixedHeight(FDiagram->height() + 14);
-  Layout->addWidget(Scroll);
-  Pages->insertWidget(Index, Page);
-  DrawSignalPath();
+  FSignalPath = std::make_unique<TSignalPathPanel>(FForm.Root(), *Pages, Index, *FForm.Shell().StyleGui1,
+                                                   *FForm.menuBar(), FForm, FForm.Windows());
 }
 
 void TMainFormDisplay::DrawSignalPath() {
-  TKromelSession& S = FForm.Session();
-  if (!S.Preset || FDiagram == nullptr) return;
-  try {
-    S.BackgroundDrawn(TBackground::SignalPath);
-    const T3DLut* Ext = S.Preset->ExternalLUT != nullptr ? S.Preset->ExternalLUT->ExternalLUT.get() : nullptr;
-    ExternalLutThumbnail(FHueDisc, Ext, FThumbnail);
-    FLutImage->SetBackground(FThumbnail);
-    FLutImage->update();
-    UpdateLutLabel();
-    FDiagram->SetLayout(LayoutSignalPath(SignalPathInputsOf(S.Controls)));
-  } catch (...) {
-    ErrorMessageProc("Exception in DrawSignalPath");
-  }
+  if (FSignalPath) FSignalPath->Draw();
 }
 
 // ---------------------------------------------------------------- harmony page
-
-void TMainFormDisplay::UpdateLutLabel() {
-  TKromelSession& S = FForm.Session();
-  if (!S.Preset || FLutName == nullptr) return;
-  const T3DLut* Ext = S.Preset->ExternalLUT != nullptr ? S.Preset->ExternalLUT->ExternalLUT.get() : nullptr;
-  const QFontMetrics Metrics = FLutName->fontMetrics();
-  const TExternalLutLabel Label = ExternalLutLabel(
-      Ext, [&](const std::string& T) { return int32_t(Metrics.horizontalAdvance(QString::fromStdString(T))); },
-      std::max(60, FLutName->width() - Metrics.horizontalAdvance(" [Preset 9999 kb]")));
-  FLutName->setText(QString::fromStdString(Label.Caption));
-  FLutName->setToolTip(QString::fromStdString(Label.Hint));
-}
 
 bool TMainFormDisplay::ShowHarmonyMask(int32_t Index) {
   bool Shown = false;

@@ -1,8 +1,8 @@
 // The main window's display side: the preview's display modes (the View
 // menu's separate channels and clip warnings), the separate image window
 // that takes the preview out of the main window and back, the tools page's
-// signal path diagram with the external LUT thumbnail, and the hidden
-// harmony page's mask preview.
+// signal path panel (TSignalPathPanel), and the hidden harmony page's mask
+// preview.
 #pragma once
 #include <QList>
 #include <QObject>
@@ -11,10 +11,12 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "images/image32.h"
 #include "session/harmony_page.h"
 #include "session/session_core.h"
+#include "app/signal_path_panel.h"
 #include "windows/image_window.h"
 
 class QAction;
@@ -30,7 +32,7 @@ class TSignalPathDiagram;
 class TVelImage;
 class TExternalLutView;
 
-class TMainFormDisplay : public QObject, public TSessionView {
+class TMainFormDisplay : public QObject {
 public:
   explicit TMainFormDisplay(TKromelMainForm& Form);
   ~TMainFormDisplay() override;
@@ -62,20 +64,18 @@ public:
 
   // ---- tools page
   void DrawSignalPath();
-  TSignalPathDiagram* Diagram() const { return FDiagram; }
-  const TImage32& ExternalLutThumbnailImage() const { return FThumbnail; }
-  QLabel* ExternalLutNameLabel() const { return FLutName; }
-  // The external LUT and master panel under the LUT's name.
-  TExternalLutView* ExternalLutPanel() const { return FLutPanel; }
+  // The thumbnail, name and panel of the external LUT and the diagram.
+  TSignalPathPanel& SignalPath() const { return *FSignalPath; }
+  TSignalPathDiagram* Diagram() const { return FSignalPath->Diagram(); }
+  const TImage32& ExternalLutThumbnailImage() const { return FSignalPath->Thumbnail(); }
+  QLabel* ExternalLutNameLabel() const { return FSignalPath->NameLabel(); }
+  TExternalLutView* ExternalLutPanel() const { return FSignalPath->LutPanel(); }
 
   // ---- hidden harmony page
   THarmonySettings Harmony;
   // Shows the harmony mask of pair Index in the preview; the main LUT and
   // the graded result stay as they are.
   bool ShowHarmonyMask(int32_t Index);
-
-  // ---- TSessionView: a finished calculation redraws a stale signal path.
-  void LutCalculated(bool Succeeded) override;
 
 protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
@@ -84,7 +84,6 @@ private:
   void ApplyDisplayMode();
   void MenuViewSeparateimageWindowClick();
   void StoreImageWindowPlacement();
-  void UpdateLutLabel();
 
   TKromelMainForm& FForm;
   QAction* FClipWarnings = nullptr;
@@ -94,12 +93,7 @@ private:
   QPointer<TKromelImageWindowForm> FImageWindow;
   QSplitter* FSplitter = nullptr;
   QList<int> FSplitterSizes;
-  TSignalPathDiagram* FDiagram = nullptr;
-  TVelImage* FLutImage = nullptr;
-  QLabel* FLutName = nullptr;
-  TExternalLutView* FLutPanel = nullptr;
-  TImage32 FHueDisc;
-  TImage32 FThumbnail;
+  std::unique_ptr<TSignalPathPanel> FSignalPath;
   TImage32 FMaskPreview;
 };
 

@@ -4,7 +4,6 @@
 #include "session/pages/cl_grid_page.h"
 #include "widgets/guarded.h"
 
-#include <FreeImage.h>
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -19,8 +18,6 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTimer>
-#include <lcms2.h>
-#include <libraw/libraw_version.h>
 
 #include "app/main_form.h"
 #include "app/main_form_display.h"
@@ -44,6 +41,7 @@
 #include "platform/language.h"
 #include "platform/message_sink.h"
 #include "platform/translate.h"
+#include "session/about_text.h"
 #include "session/session_plugin.h"
 #include "session/window_commands.h"
 #include "session/pages/switch_steps.h"
@@ -136,7 +134,14 @@ void TMainFormShell::AddMenus() {
                                [this](TKromelWindow&, bool) {
                                  Form.Session().SessionSettings().Main.WindowHistory = false;
                                }});
-  FPreferences = std::make_unique<TPreferencesCommand>(Form);
+  TPreferencesTargets Targets;
+  Targets.SwitchLanguage = [this] { SwitchLanguage(); };
+  Targets.ApplyBackground = [this] { Form.ApplyPreviewBackground(); };
+  Targets.BorderPlanesChanged = [this] {
+    if (auto* AB = dynamic_cast<TABGridView*>(Form.PageView(TABGridPage::Id))) AB->RequestDistribution();
+    if (auto* CL = dynamic_cast<TCLGridView*>(Form.PageView(TCLGridPage::Id))) CL->RequestDistribution();
+  };
+  FPreferences = std::make_unique<TPreferencesCommand>(Form.Root(), Windows, std::move(Targets));
   Windows.SetHooks("About", {[this](TKromelWindow& W) {
                                if (auto* About = dynamic_cast<TKromelAboutForm*>(&W)) About->SetText(AboutText());
                                // Each About box shows the average since the previous one.
@@ -382,35 +387,7 @@ void TMainFormShell::UpdateCheckReply(const std::string& Text) { Form.Online().U
 
 // ---------------------------------------------------------------- window commands
 
-std::string TMainFormShell::AboutText() const {
-  TSessionPresets& P = Form.Presets();
-  TUndoRedoList& List = P.CurrentUndoList();
-  std::string T = std::string(ProductName) + "\n" + _("Version: ") + ProgramVersion + "\n\n";
-  T += _("This software uses the FreeImage open source image library.") + "\n";
-  T += "FreeImage is used under the FIPL, version 1.0.\n";
-  T += std::string("FreeImage version ") + FreeImage_GetVersion() + "\n";
-  T += "This software uses LibRaw under LGPL license, version " LIBRAW_VERSION_STR "\n";
-  std::string Caps;
-  GetLibRawCapabilitiesText(Caps);
-  T += "LibRaw capabilities: " + Caps + "\n";
-  T += _("This software uses Little CMS under the MIT license, version ") +
-       std::to_string(cmsGetEncodedCMMversion()) + "\n\n";
-  TKromelSession& S = Form.Session();
-  TAboutStatistics Stats;
-  Stats.MemoryBytes = int64_t(GetMemoryUsed());
-  Stats.HistorySteps = List.Count();
-  Stats.HistoryBytes = List.GetTotalSize();
-  Stats.CalcTimeTotal = S.CalcTimeTotal.load();
-  Stats.CalcCount = S.CalcCount.load();
-  Stats.MatchTimeTotal = S.MatchTimeTotal.load();
-  Stats.MatchCount = S.MatchCount.load();
-  Stats.LastChartMatchTime = S.LastChartMatchTime.load();
-  Stats.Tetrahedral = S.Preferences().ChartTetrahedralization;
-  T += AboutStatisticsText(Stats) + "\n";
-  T += _("3DLUT calculations: ") + std::to_string(S.CalculationCount()) + "\n";
-  return T;
-}
-
+std::string TMainFormShell::AboutText() const { return AboutBoxText(Form.Session(), Form.Presets()); }
 
 // ---------------------------------------------------------------- language and style
 

@@ -4,7 +4,8 @@
 #include "widgets/guarded.h"
 #include "app/menu_bar.h"
 #include "app/window_opener.h"
-#include "app/x11_monitor_profile.h"
+#include "app/analyzer_menu.h"
+#include "app/view_colour_menu.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -26,6 +27,7 @@
 
 #include "windows/analyzer_window.h"
 #include "app/main_form.h"
+#include "app/main_form_shell.h"
 #include "app/pages/basic_corrections_view.h"
 #include "app/pages/page_view.h"
 #include "engine/kromel_preset.h"
@@ -59,27 +61,18 @@ namespace {
 
 const char* const ReferenceFilter =
     "*.jpg;*.jpeg;*.tif;*.tiff;*.png;*.bmp;*.exr|*.jpg;*.jpeg;*.tif;*.tiff;*.png;*.bmp;*.exr|*.*|*.*";
-const char* const ProfileFilter = "*.icc;*.icm|*.icc;*.icm";
 
-
-// A, R, G, B bytes (the display transforms' output) into B, G, R, A pixels.
-void ArgbToBgra(uint8_t* Row, int32_t Count) {
-  for (int32_t I = 0; I < Count; ++I) {
-    uint8_t* P = Row + 4 * I;
-    const uint8_t A = P[0], R = P[1], G = P[2], B = P[3];
-    P[0] = B;
-    P[1] = G;
-    P[2] = R;
-    P[3] = A;
-  }
-}
 
 }  // namespace
 
 TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
     : QObject(&Form), Tools(Form.Root().Tools), Picker(Form.Root().Picker),
       Colour(*Form.Root().ViewColour), Reference(*Form.Root().Reference),
-      FForm(Form), FSession(Form.Session()), FPresets(Form.Presets()) {
+      FForm(Form), FSession(Form.Session()), FPresets(Form.Presets()), FSelection(Tools, *Form.Root().Pages),
+      FReferenceCommands(Form.Root()) {
+  FReferenceCommands.OnChanged = [this] { ReferenceChanged(); };
+  FReferenceCommands.OnCaption = [this] { FForm.UpdateCaption(); };
+  FReferenceCommands.OnShow = [this] { ShowReference(true); };
   TPageContext& Context = Pages().Context;
   Context.ImageColorSpace = [this] { return this->Colour.GetImageColorSpace(); };
   Context.OnBrushColor = [this](uint32_t C) { SetBrushColor(C); };
@@ -99,49 +92,11 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
     Picker.PointerOverPreview = Picker.PlaneReadout = Picker.GridReadout = false;
     UpdatePicker();
   };
-  // The view's colour management: the image profile to the monitor's,
-  // through the proofing profile while proofing is on.
-  P.ToDisplay = [this](const TImage64& Source, TImage32& Target) {
-    cmsHTRANSFORM T = Colour.ViewTransform16();
-    if (T == nullptr) {
-      Source.CopyToImage32(Target);
-      return;
-    }
-    for (int32_t Y = 0; Y < Source.Height; ++Y) {
-      uint8_t* Row = reinterpret_cast<uint8_t*>(Target.Pixels + size_t(Y) * size_t(Target.Width));
-      cmsDoTransform(T, Source.Pixels + size_t(Y) * size_t(Source.Width), Row, cmsUInt32Number(Source.Width));
-      ArgbToBgra(Row, Source.Width);
-    }
-  };
-  P.ResultToDisplay = [this](TImage32& Image) {
-    // Null when the pixels are shown as they are: nothing to do per frame.
-    cmsHTRANSFORM T = Colour.ViewTransform();
-    if (T == nullptr || Image.Pixels == nullptr) return;
-    std::vector<uint8_t> Out(size_t(Image.Width) * 4);
-    for (int32_t Y = 0; Y < Image.Height; ++Y) {
-      TVPixel32* Row = Image.Pixels + size_t(Y) * size_t(Image.Width);
-      cmsDoTransform(T, Row, Out.data(), cmsUInt32Number(Image.Width));
-      ArgbToBgra(Out.data(), Image.Width);
-      std::copy(Out.begin(), Out.end(), reinterpret_cast<uint8_t*>(Row));
-    }
-  };
-  Guarded("ManageColorProfile", [&] {
-    Colour.ICCMode = std::clamp(FSession.SessionSettings().Main.ICCMode, 0, 3);
-    Colour.CustomICC = FSession.SessionSettings().Main.CustomICC;
-    Colour.DiscardImageProfiles = FSession.SessionSettings().Main.DiscardImageProfile;
-    Colour.Intent = FSession.Preferences().CMSIntent;
-    Colour.ProofingProfileFileName = FSession.SessionSettings().Main.ProofingProfileFileName;
-    // A stored proofing profile offers its items at once; it loads when one is ticked.
-    Colour.ProofingItemsEnabled =
-        !Colour.ProofingProfileFileName.empty() && Colour.ProofingProfileFileName != "<none>";
-    Colour.MakeLABTransforms();
-    // The display's own profile when X publishes one, else the built-in sRGB.
-    Colour.SetSystemMonitorProfile(X11MonitorProfileBytes());
-    Colour.ManageColorProfile(false, true);
-    Colour.LoadInputProfile(FSession.ImageProfileData, FSession.ImageProfileSourceFile);
-  });
-  FAnalyzer = dynamic_cast<TAnalyzerWindow*>(FForm.Windows().Form("Analyzer"));
-  FAnalyzer->resize(300, 720);
+  FColourMenu = std::make_unique<TViewColourMenu>(FForm.Root(), P, FForm);
+  FColourMenu->OnCaption = [this] { FForm.UpdateCaption(); };
+  FAnalyzerMenu = std::make_unique<TAnalyzerMenu>(FForm.Root(), FForm.Windows());
+  FAnalyzerMenu->OnOpenFile = [this](const std::string& F) { FForm.LoadAnyFile(F); };
+  FAnalyzer = &FAnalyzerMenu->Analyzer();
   FAnalyzer->OnSwatchColorDown = [this](uint32_t C, bool Global, TMouseButton B, TShiftState S, int32_t X,
                                         int32_t Y) { SwatchColourDown(C, Global, B, S, X, Y); };
   FAnalyzer->OnSwatchColorMove = [this](uint32_t C, TShiftState S, int32_t X, int32_t Y) {
@@ -170,7 +125,6 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
     if (!FMainLut) RefreshMainLut();
     return FMainLut.get();
   };
-  FForm.Files().Loaders.Swatches = [this](const std::string& F) { return FAnalyzer->LoadColorSwatches(F); };
   FPickerLabel = new QLabel(&FForm);
   FPickerLabel->setObjectName("PickerLabel");
   // Fixed in size: a readout that only changed its numbers lays nothing out
@@ -182,56 +136,15 @@ TMainFormWiring::TMainFormWiring(TKromelMainForm& Form)
   // moves nothing below it.
   FToolBar->setMinimumHeight(FToolBar->sizeHint().height());
   BuildMenus();
-  BuildAnalyzerMenus();
+  FAnalyzerMenu->AddMenus(*FForm.menuBar());
+  FForm.Shell().OnSelectTool = [this](int32_t Item, bool Next) { SelectToolKey(Item, Next); };
   FSession.Subscribe(this);
   SetTool(0);
   PageChanged(false);
 }
 
-void TMainFormWiring::StoreViewSettings() {
-  TWindowViewState V;
-  V.Analyzer = FAnalyzer->SettingsOfControls();
-  const auto Ticked = [&](TAnalyzerView View) { return FAnalyzer->Switches[size_t(View)]->isChecked(); };
-  V.ColorCircle = Ticked(TAnalyzerView::ColorCircle);
-  V.LutCurves = Ticked(TAnalyzerView::LutCurves);
-  V.Gradient = Ticked(TAnalyzerView::GradientAnalyzer);
-  V.Swatches = Ticked(TAnalyzerView::Swatches);
-  V.ICCMode = Colour.ICCMode;
-  V.CustomICC = Colour.CustomICC;
-  V.DiscardImageProfiles = Colour.DiscardImageProfiles;
-  V.ProofingProfileFileName = Colour.ProofingProfileFileName;
-  StoreWindowView(V, FSession.SessionSettings().Main);
-}
-
-void TMainFormWiring::ShowStoredView() {
-  TWindowViewState V;
-  V.Analyzer = FAnalyzer->SettingsOfControls();
-  RestoreWindowView(FSession.SessionSettings().Main, V);
-  const std::pair<QAbstractButton*, bool> Panels[] = {
-      {FAnalyzer->HistogramCheck, V.Analyzer.Histogram},
-      {FAnalyzer->WaveformCheck, V.Analyzer.Waveform},
-      {FAnalyzer->VectorscopeCheck, V.Analyzer.Vectorscope},
-      {FAnalyzer->AveragesCheck, V.Analyzer.Averages},
-      {FAnalyzer->Switches[size_t(TAnalyzerView::ColorSort)], V.Analyzer.ColorSort},
-      {FAnalyzer->StatisticsCheck, V.Analyzer.LutStatistics},
-      {FAnalyzer->Switches[size_t(TAnalyzerView::ColorCircle)], V.ColorCircle},
-      {FAnalyzer->Switches[size_t(TAnalyzerView::LutCurves)], V.LutCurves},
-      {FAnalyzer->Switches[size_t(TAnalyzerView::GradientAnalyzer)], V.Gradient},
-      {FAnalyzer->Switches[size_t(TAnalyzerView::Swatches)], V.Swatches}};
-  for (const auto& [Check, On] : Panels) Check->setChecked(On);
-  FAnalyzer->SetParade(V.Analyzer.Parade);
-  FAnalyzer->SettingsChanged();
-  // Shown once the main window is up, above it.
-  if (V.Analyzer.WindowVisible)
-    QTimer::singleShot(0, FAnalyzer, [this] {
-      ShowAnalyzer(true);
-      FAnalyzer->raise();
-    });
-}
-
 TMainFormWiring::~TMainFormWiring() {
   FSession.Unsubscribe(this);
-  FForm.Files().Loaders.Swatches = nullptr;
   Pages().Context.OnToolsChanged = nullptr;
   TImageWithZoom& P = FForm.Preview();
   P.OnMouseDown = nullptr;
@@ -239,10 +152,8 @@ TMainFormWiring::~TMainFormWiring() {
   P.OnMouseUp = nullptr;
   P.OnSelection = nullptr;
   P.OnMouseLeave = nullptr;
-  P.ToDisplay = nullptr;
-  P.ResultToDisplay = nullptr;
-  delete FAnalyzer;
   FAnalyzer = nullptr;
+  FAnalyzerMenu.reset();
 }
 
 // ---- tools
@@ -358,70 +269,39 @@ void TMainFormWiring::SetBrushColor(uint32_t Color) {
   }
 }
 
-void TMainFormWiring::SyncToolPage() {
-  if (Pages().Current() != nullptr) Tools.Page = Pages().CurrentId();
-}
+void TMainFormWiring::SyncToolPage() { FSelection.FollowPage(); }
 
 void TMainFormWiring::SetTool(int32_t Code) {
-  SyncToolPage();
-  if (Code < 0) {
-    if (Tools.ToolItem >= 0) Tools.ToolItem = ParkedIndex(Tools.ToolItem);
-  } else {
-    Tools.ToolItem = Code % 32;
-    Tools.ToolSubTool = Code / 32;
-    Tools.ToolChanged();
-  }
+  FSelection.SelectTool(Code);
+  SyncToolControls();
+}
+
+void TMainFormWiring::SelectToolKey(int32_t Item, bool NextSubTool) {
+  FSelection.SelectToolKey(Item, NextSubTool);
   SyncToolControls();
 }
 
 void TMainFormWiring::SetMaskPicker(bool Down) {
-  SyncToolPage();
-  if (Down) {
-    Tools.DeactivateTools();
-    Tools.MaskPicker = true;
-  } else {
-    Tools.ResetPickers();
-  }
+  FSelection.SetMaskPicker(Down);
   SyncToolControls();
 }
 
 void TMainFormWiring::SetABReplaceType(int32_t Type) {
-  SyncToolPage();
-  if (Type >= 0) {
-    Tools.ABTatType = Type;
-    if (Tools.ToolItem >= 0) Tools.ToolItem = ParkedIndex(Tools.ToolItem);
-  } else {
-    if (Tools.ABTatType >= 0) Tools.ABTatType = ParkedIndex(Tools.ABTatType);
-    if (Tools.ToolItem < 0) return SetTool(ParkedIndex(Tools.ToolItem));
-  }
+  FSelection.SetABReplaceType(Type);
   SyncToolControls();
 }
 
 void TMainFormWiring::SetCurvesTatType(int32_t Type) {
-  SyncToolPage();
-  if (Type >= 0) {
-    Tools.CurvesTatType = Type;
-    Tools.ModelCurvesTatType = -1;
-    // The type adjusts the RGB curves: the selector leaves Master for them.
-    if (auto* Curves = dynamic_cast<TCurvesPage*>(Pages().Find(TCurvesPage::Id)))
-      if (Curves->MRGBItemIndex == 0) Curves->MRGBItemIndex = 1;
-    if (Tools.ToolItem >= 0) Tools.ToolItem = ParkedIndex(Tools.ToolItem);
-    if (Tools.ABTatType >= 0) Tools.ABTatType = ParkedIndex(Tools.ABTatType);
-  } else {
-    if (Tools.CurvesTatType >= 0) Tools.CurvesTatType = ParkedIndex(Tools.CurvesTatType);
-    if (Tools.ToolItem < 0) return SetTool(ParkedIndex(Tools.ToolItem));
-  }
+  FSelection.SetCurvesTatType(Type);
   SyncToolControls();
 }
 
 void TMainFormWiring::PageChanged(bool ByUser) {
-  SyncToolPage();
+  FSelection.PageChanged(ByUser);
   const bool Replace = Tools.Page == TABGridPage::Id, Curves = Tools.Page == TCurvesPage::Id;
   if (FReplaceItem) FReplaceItem->setVisible(Replace);
   if (FCurvesTatItem) FCurvesTatItem->setVisible(Curves);
   if (FBrushItem) FBrushItem->setVisible(Replace || Curves);
-  if (ByUser) Tools.ResetPickers();
-  Tools.ToolChanged();
   SyncToolControls();
 }
 
@@ -554,28 +434,13 @@ void TMainFormWiring::PreviewSelection() {
       P.Layout.ZoomToRect({R.Left, R.Top}, {R.Right, R.Bottom});
     P.update();
   } else if (Code == ToolAlphaMarquee) {
-    // The rectangle's image pixels become opaque (Alt: transparent); a
-    // rectangle under 5 pixels takes the whole image. Shift adds to the
-    // selection, otherwise the rest becomes transparent. A rectangle
-    // begun on the reference's pane edits the reference.
-    int32_t Sx = -1, Sy = -1;
-    const bool OnReference = P.Layout.PaneAt(R.Left, R.Top, Sx, Sy) == IWZViewport::vpReference &&
-                             !FSession.ReferenceImage.IsEmpty();
-    TImage64& I = OnReference ? FSession.ReferenceImage : FSession.Image;
-    if (I.IsEmpty()) return;
-    int32_t X1 = 0, Y1 = 0, X2 = I.Width, Y2 = I.Height;
-    if (!AlphaRectIsWholeImage(W, H)) {
-      int32_t Ax = -1, Ay = -1, Bx = -1, By = -1;
-      P.Layout.PaneAt(std::min(R.Left, R.Right), std::min(R.Top, R.Bottom), Ax, Ay);
-      P.Layout.PaneAt(std::max(R.Left, R.Right), std::max(R.Top, R.Bottom), Bx, By);
-      if (Ax < 0 || Ay < 0 || Bx < 0 || By < 0) return;
-      X1 = std::clamp(Ax, 0, I.Width);
-      Y1 = std::clamp(Ay, 0, I.Height);
-      X2 = std::clamp(Bx + 1, 0, I.Width);
-      Y2 = std::clamp(By + 1, 0, I.Height);
-    }
-    if (!AlphaMarqueeEdit(FPresets, I, X1, Y1, X2, Y2, IsAltKeyDown(), IsShiftKeyDown())) return;
-    if (OnReference) ReferenceChanged();
+    // The rectangle's image pixels become opaque (Alt: transparent); Shift
+    // adds to the selection, otherwise the rest becomes transparent.
+    TAlphaMarquee M;
+    if (!AlphaMarqueeOf(P.Layout, R, FSession, M)) return;
+    TImage64& I = M.OnReference ? FSession.ReferenceImage : FSession.Image;
+    if (!AlphaMarqueeEdit(FPresets, I, M.X1, M.Y1, M.X2, M.Y2, IsAltKeyDown(), IsShiftKeyDown())) return;
+    if (M.OnReference) ReferenceChanged();
     auto* UseAlpha = FForm.findChild<QAction*>("MenuImageUseAlphaChannel");
     if (UseAlpha != nullptr && !UseAlpha->isChecked()) {
       PlatformShowMessage(
@@ -594,14 +459,7 @@ void TMainFormWiring::RefreshMainLut() {
 }
 
 std::string TMainFormWiring::PickerText() const {
-  // The BGRA values as 0xRRGGBB, in the chosen readout format.
-  auto Text = [this](uint32_t C) {
-    std::string T = ColorPickerText(int32_t(C & 0xFFFFFFu), PickerFormat, Colour.RGB8ToLabTransform(),
-                                    FSession.ImageGamma);
-    std::replace(T.begin(), T.end(), '\t', ' ');
-    return T;
-  };
-  return _("Before: ") + Text(Picker.PickerColor) + "    " + _("After: ") + Text(Picker.PickerColorAfter);
+  return PickerReadout(Picker, PickerFormat, Colour.RGB8ToLabTransform(), FSession.ImageGamma);
 }
 
 void TMainFormWiring::UpdatePicker() {
@@ -611,17 +469,7 @@ void TMainFormWiring::UpdatePicker() {
     if (!Picker.PlaneReadout) Picker.UpdateAfter(*FMainLut);
     SyncToolPage();
     Pages().PickerMoved();
-    for (auto& [Editor, Axes] : FPickerGrids) {
-      // Grid units are ten model units.
-      const float X = Axes == TPickerAxes::BL ? Picker.GridB : Picker.GridA;
-      const float Y = Axes == TPickerAxes::AB ? Picker.GridB : Picker.GridL;
-      Editor->PickerVisible = Picker.PointerOverPreview && std::isfinite(X) && std::isfinite(Y);
-      if (Editor->PickerVisible) {
-        Editor->PickerX = int32_t(std::nearbyint(std::clamp(X * 10.0f, -1e6f, 1e6f)));
-        Editor->PickerY = int32_t(std::nearbyint(std::clamp(Y * 10.0f, -1e6f, 1e6f)));
-      }
-      if (Editor->OnInvalidate) Editor->OnInvalidate();
-    }
+    FPickerGrids.Show(Picker);
     ShowPickerText(Picker.PointerOverPreview || Picker.PlaneReadout || Picker.GridReadout
                        ? QString::fromStdString(PickerText())
                        : QString());
@@ -660,35 +508,11 @@ void TMainFormWiring::ShowPickerText(const QString& Text) {
   if (Need > FPickerLabel->minimumWidth()) FPickerLabel->setFixedWidth(Need);
 }
 
-void TMainFormWiring::AddPickerGrid(TDotGridEditor& Editor, TPickerAxes Axes) {
-  RemovePickerGrid(Editor);
-  FPickerGrids.emplace_back(&Editor, Axes);
-}
-
-void TMainFormWiring::RemovePickerGrid(TDotGridEditor& Editor) {
-  FPickerGrids.erase(std::remove_if(FPickerGrids.begin(), FPickerGrids.end(),
-                                    [&](const auto& P) { return P.first == &Editor; }),
-                     FPickerGrids.end());
-}
-
 // ---- analyzer
 
-void TMainFormWiring::ShowAnalyzer(bool Visible) {
-  // Showing computes the pictures (the window's show event); hiding stores
-  // the switches.
-  FForm.Windows().Show("Analyzer", Visible);
-}
-
 void TMainFormWiring::AddColorSwatch(uint32_t Color, bool Global) {
-  ShowAnalyzer(true);
-  FAnalyzer->AddColorSwatch(Color, Global);
+  FAnalyzerMenu->AddColorSwatch(Color, Global);
   UpdateToolCursor();
-}
-
-void TMainFormWiring::SetShowBefore(bool Before) {
-  if (FAnalyzer->ShowBefore == Before) return;
-  FAnalyzer->ShowBefore = Before;
-  FAnalyzer->SettingsChanged();
 }
 
 void TMainFormWiring::SwatchColourDown(uint32_t Color, bool Global, TMouseButton Button, TShiftState Shift,
@@ -712,99 +536,15 @@ void TMainFormWiring::SwatchColourMove(uint32_t Color, TShiftState Shift, int32_
 
 void TMainFormWiring::SwatchColourUp() { ColorSourceMouseUp(); }
 
-void TMainFormWiring::BuildAnalyzerMenus() {
-  QMenuBar* Bar = FForm.menuBar();
-  auto Add = [this](QMenu* Menu, const char* Text, const char* Key, auto Fn) {
-    return AddMenuAction(Menu, Text, QKeySequence(QString::fromLatin1(Key)), this, Fn);
-  };
-  QMenu* Window = FindOrAddMenu(Bar, "&Window");
-  Window->addSeparator();
-  // The panel switches mirror the analyzer's check boxes.
-  auto Panel = [&](const char* Text, const char* Key, QAbstractButton* Check) {
-    QAction* A = Add(Window, Text, Key, [this, Check](bool On) {
-      ShowAnalyzer(true);  // either way
-      Check->setChecked(On);
-    });
-    A->setCheckable(true);
-    A->setChecked(Check->isChecked());
-    QObject::connect(Check, &QAbstractButton::toggled, A, [A](bool On) {
-      const QSignalBlocker Block(A);
-      A->setChecked(On);
-    });
-    return A;
-  };
-  FSwatchesAction = Panel(N_("  Color Swatches"), "F12", FAnalyzer->SwatchesCheck);
-  FSwatchesAction->setObjectName("MenuViewColorSwatches");
-  FStatisticsAction = Panel(N_("  3DLUT Statistics"), "", FAnalyzer->StatisticsCheck);
-  FStatisticsAction->setObjectName("MenuViewLutStatistics");
-
-  QMenu* View = FindOrAddMenu(Bar, "&View");
-  QAction* Points = Add(View, N_("Swatches points"), "", [this](bool On) {
-    FAnalyzer->SwatchesOnVectorscope = On;
-    FAnalyzer->UpdateAnalyzerWindow();
-  });
-  Points->setObjectName("MenuViewSwatchesOnVectorscope");
-  Points->setCheckable(true);
-
-  // The recent swatch files, rebuilt each time the list opens.
-  // In the File menu and in the analyzer's popup.
-  auto RecentSwatches = [this](QMenu* Parent) {
-    QMenu* Recent = AddTranslatedMenu(Parent, "Recent swatches files");
-    QObject::connect(Recent, &QMenu::aboutToShow, this, [this, Recent] {
-      Recent->clear();
-      TRecentFiles& List = FSession.RecentSwatches;
-      for (int32_t I = 0; I < List.Names.GetCount(); ++I) {
-        const std::string Name = List.Names.Get(I);
-        QObject::connect(Recent->addAction(QString::fromStdString(Name)), &QAction::triggered, this,
-                         [this, Name] { Guarded("RecentSwatchesClick", [&] { FForm.LoadAnyFile(Name); }); });
-      }
-    });
-    return Recent;
-  };
-  RecentSwatches(FindOrAddMenu(Bar, "&File"));
-  if (FAnalyzer->PopupMenu != nullptr)
-    RecentSwatches(FAnalyzer->PopupMenu)->menuAction()->setObjectName("MenuAnalyzerRecentSwatchesfiles");
-}
-
 // ---- colour management
 
-void TMainFormWiring::ColourChanged() {
-  if (FSoftProofingAction) {
-    const bool On = Colour.ProofingItemsEnabled;
-    for (QAction* A : {FSoftProofingAction, FGamutAction, FBlackPointAction}) {
-      const QSignalBlocker Block(A);
-      A->setEnabled(On);
-    }
-    const QSignalBlocker B1(FSoftProofingAction), B2(FGamutAction), B3(FBlackPointAction);
-    FSoftProofingAction->setChecked(Colour.SoftProofing);
-    FGamutAction->setChecked(Colour.GamutWarning);
-    FBlackPointAction->setChecked(Colour.BlackPointCompensation);
-  }
-  ShowProofingCaption();
-  if (auto* Loaded = FForm.findChild<QAction*>("FileMonitorCurrentprofileloaded"))
-    Loaded->setText(QString::fromStdString(_("Current profile loaded: ") + Colour.MonitorProfileName));
-  FSession.SessionSettings().Main.ICCMode = Colour.ICCMode;
-  FSession.SessionSettings().Main.CustomICC = Colour.CustomICC;
-  TImageWithZoom& P = FForm.Preview();
-  P.InvalidateBefore();
-  P.ReferenceChanged();
-  if (FSession.Ready.load()) FSession.RefreshPreview();
-  FForm.UpdateCaption();
-}
+void TMainFormWiring::ColourChanged() { FColourMenu->Changed(); }
 
 bool TMainFormWiring::ExportImageProfile(const std::string& FileName) {
-  return kromel::ExportImageProfile(FSession.ImageProfileData, FileName, &FForm);
+  return FColourMenu->ExportImageProfile(FileName);
 }
 
 // ---- reference
-
-void TMainFormWiring::ShowProofingCaption() {
-  if (FLoadProofingAction == nullptr) return;
-  if (Colour.ProofingProfileFileName.empty())
-    FLoadProofingAction->setText(TranslatedText("Load proofing profile..."));
-  else
-    FLoadProofingAction->setText(QString::fromStdString(Colour.LoadProofingCaption()));
-}
 
 void TMainFormWiring::ReferenceChanged() {
   Reference.Remember();
@@ -817,40 +557,11 @@ void TMainFormWiring::ReferenceChanged() {
   P.update();
 }
 
-bool TMainFormWiring::LoadReference(const std::string& FileName) {
-  const bool Ok = Reference.Load(FileName);
-  if (Ok) {
-    // An untagged work image took the reference's profile.
-    Colour.LoadInputProfile(FSession.ImageProfileData, FSession.ImageProfileSourceFile);
-    ReferenceChanged();
-  }
-  return Ok;
-}
+bool TMainFormWiring::LoadReference(const std::string& FileName) { return FReferenceCommands.Load(FileName); }
 
-bool TMainFormWiring::PasteReference(const TImage32& Clipboard) {
-  const bool Ok = Reference.Paste(Clipboard);
-  if (Ok) {
-    ReferenceChanged();
-    FForm.UpdateCaption();
-    ShowReference(true);
-  }
-  return Ok;
-}
+bool TMainFormWiring::SnapshotReference() { return FReferenceCommands.Snapshot(); }
 
-bool TMainFormWiring::SnapshotReference() {
-  const bool Ok = Reference.SnapshotProcessed();
-  if (Ok) ReferenceChanged();
-  return Ok;
-}
-
-bool TMainFormWiring::SwapReference() {
-  const bool Ok = Reference.Swap();
-  if (Ok) {
-    ReferenceChanged();
-    FSession.RefreshPreview();
-  }
-  return Ok;
-}
+bool TMainFormWiring::SwapReference() { return FReferenceCommands.Swap(); }
 
 void TMainFormWiring::ShowReference(bool Show) { FForm.SetShowReference(Show); }
 
@@ -908,102 +619,27 @@ void TMainFormWiring::BuildMenus() {
     if (LoadReference(F)) ShowReference(true);
   });
   Add(File, N_("Load next reference image in folder"), "Alt+Shift+Right", [this](bool) {
-    if (Reference.LoadAdjacent(false)) ReferenceChanged();
+    FReferenceCommands.LoadAdjacent(false);
   });
   Add(File, N_("Load previous reference image in folder"), "Alt+Shift+Left", [this](bool) {
-    if (Reference.LoadAdjacent(true)) ReferenceChanged();
+    FReferenceCommands.LoadAdjacent(true);
   });
 
   Add(Edit, N_("Paste image as reference"), "Ctrl+Shift+V", [this](bool) {
     TImage32 C;
     Image32FromQImage(QApplication::clipboard()->image(), C);
-    PasteReference(C);
+    FReferenceCommands.Paste(C);
   });
 
   View->addSeparator();
   FShowReferenceAction = Add(View, N_("Show Reference"), "=", [this](bool On) { ShowReference(On); });
   FShowReferenceAction->setCheckable(true);
-  // The catalogue's item; the analyzer shows without taking the focus.
-  QMenu* Cms = AddTranslatedMenu(View, "Color Management");
-  // The monitor profile in use, for reading only.
-  QAction* Loaded = Cms->addAction(QString::fromStdString(_("Current profile loaded: ") + Colour.MonitorProfileName));
-  Loaded->setObjectName("FileMonitorCurrentprofileloaded");
-  Loaded->setEnabled(false);
-  Cms->addSeparator();
-  auto* ModeGroup = new QActionGroup(this);
-  const struct {
-    const char* Text;
-    int32_t Mode;
-  } Modes[] = {{N_("Automatic monitor color profile"), ICCModeAutomatic},
-               {N_("Load monitor color profile..."), ICCModeLoaded},
-               {N_("Discard monitor color profile"), ICCModeDiscarded},
-               {N_("Disable color management"), ICCModeDisabled}};
-  for (const auto& M : Modes) {
-    const int32_t Mode = M.Mode;
-    QAction* A = Add(Cms, M.Text, "", [this, Mode](bool) {
-      Colour.ICCMode = Mode;
-      if (Mode == ICCModeLoaded) {
-        const std::string F = NewOpenFileDialog(ProfileFilter, {});
-        if (!F.empty()) Colour.CustomICC = F;
-      }
-      Colour.ManageColorProfile(false, true);
-      ColourChanged();
-    });
-    A->setCheckable(true);
-    A->setChecked(Mode == Colour.ICCMode);
-    ModeGroup->addAction(A);
-  }
-  QAction* Discard = Add(Cms, N_("Discard image profiles for displaying"), "", [this](bool On) {
-    Colour.DiscardImageProfiles = On;
-    Colour.MakeCMSTransforms();
-    ColourChanged();
-  });
-  Discard->setCheckable(true);
-  Cms->addSeparator();
-  FLoadProofingAction = Add(Cms, N_("Load proofing profile..."), "", [this](bool) {
-    std::string Folder;
-    if (!Colour.ProofingProfileFileName.empty() && Colour.ProofingProfileFileName != "<none>")
-      Folder = std::filesystem::path(Colour.ProofingProfileFileName).parent_path().string();
-    const std::string F = NewOpenFileDialog(ProfileFilter, Folder);
-    if (F.empty()) return;
-    Colour.LoadProofingProfile(F);
-    ColourChanged();
-  });
-  auto ProofToggle = [this](bool& Flag) {
-    return [this, &Flag](bool) {
-      if (!Colour.ProofingProfileFileName.empty() && !Colour.HasProofingProfile())
-        Colour.LoadProofingProfile(Colour.ProofingProfileFileName);
-      Flag = !Flag;
-      Colour.MakeCMSTransforms();
-      ColourChanged();
-    };
-  };
-  FSoftProofingAction = Add(View, N_("Soft proofing"), "Ctrl+Alt+Y", ProofToggle(Colour.SoftProofing));
-  FGamutAction = Add(View, N_("Gamut warning"), "Ctrl+Shift+Y", ProofToggle(Colour.GamutWarning));
-  FBlackPointAction = Add(View, N_("Black Point Compensation"), "", [this](bool On) {
-    Colour.BlackPointCompensation = On;
-    Colour.MakeCMSTransforms();
-    ColourChanged();
-  });
-  for (QAction* A : {FSoftProofingAction, FGamutAction, FBlackPointAction}) {
-    A->setCheckable(true);
-    A->setEnabled(Colour.ProofingItemsEnabled);
-  }
-  FBlackPointAction->setChecked(true);
-  ShowProofingCaption();
+  FColourMenu->AddViewItems(*View);
 
   Add(Image, N_("Snapshot processed image as reference"), "", [this](bool) { SnapshotReference(); });
   Add(Image, N_("Swap work and reference images"), "Alt+=", [this](bool) { SwapReference(); });
   Image->addSeparator();
-  Add(Image, N_("Export image profile..."), "", [this](bool) {
-    if (FSession.ImageProfileData.size == 0 || FSession.ImageProfileData.data == nullptr) {
-      FForm.ShowPopupNotification(_("No image profile loaded, can't export."));
-      return;
-    }
-    std::string FilterName;
-    const std::string F = NewSaveFileDialog("ICC Profile (*.icc)|*.icc|*.*|*.*", {}, "image.icc", -1, FilterName);
-    if (!F.empty()) ExportImageProfile(F);
-  });
+  FColourMenu->AddImageItems(*Image);
 }
 
 }  // namespace kromel

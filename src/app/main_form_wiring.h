@@ -1,8 +1,9 @@
-// What the main window adds to its preview and menus: the tools on the
-// image (mouse routing, cursors, rectangles), the colour picker readouts,
-// the analyzer window, the colour management of the view and the
-// reference image commands. It lives beside TKromelMainForm and works
-// through the session's objects; main thread only.
+// What the main window adds to its preview and menus: the tools bar and
+// the presses on the image (mouse routing, cursors, rectangles), the colour
+// picker's readout and the reference image's items, with the analyzer
+// (TAnalyzerMenu) and the view's colour management (TViewColourMenu) as its
+// parts. The choices and commands themselves are the session's; this wires
+// them to widgets. Main thread only.
 #pragma once
 #include <QObject>
 #include <QString>
@@ -12,11 +13,15 @@
 #include <vector>
 
 #include "session/pages/page_model.h"
+#include "app/analyzer_menu.h"
 #include "session/session_core.h"
+#include "session/picker_readout.h"
 #include "session/session_picker.h"
+#include "session/reference_commands.h"
 #include "session/session_reference.h"
 #include "session/session_tools.h"
 #include "session/session_view_colour.h"
+#include "session/tool_selection.h"
 #include "controls/dot_grid_editor.h"
 #include "widgets/vel_widget.h"
 
@@ -29,8 +34,10 @@ class QToolBar;
 
 namespace kromel {
 
+class TAnalyzerMenu;
 class TAnalyzerWindow;
 class TVelColorWatch;
+class TViewColourMenu;
 class TKromelMainForm;
 class TKromelSession;
 class TSessionPresets;
@@ -47,6 +54,8 @@ public:
   // Selects a tool by its code (item + 32 * sub-tool); a negative code
   // parks the selector.
   void SetTool(int32_t Code);
+  // A tool key: item 0..7, moved on to its next sub-tool.
+  void SelectToolKey(int32_t Item, bool NextSubTool);
   // The mask page's colour picker switch.
   void SetMaskPicker(bool Down);
   // The A/B page's colour replace type (0 Exact .. 3 Luminance; -1 none):
@@ -101,36 +110,30 @@ public:
   // A grid editor that shows the picked colour: the A/B plane, or the
   // lightness against A or B of the C/L page. The editor must outlive
   // the window or be removed first.
-  enum class TPickerAxes { AB, AL, BL };
-  void AddPickerGrid(TDotGridEditor& Editor, TPickerAxes Axes);
-  void RemovePickerGrid(TDotGridEditor& Editor);
+  using TPickerAxes = kromel::TPickerAxes;
+  void AddPickerGrid(TDotGridEditor& Editor, TPickerAxes Axes) { FPickerGrids.Add(Editor, Axes); }
+  void RemovePickerGrid(TDotGridEditor& Editor) { FPickerGrids.Remove(Editor); }
 
   // ---- analyzer
+  TAnalyzerMenu& AnalyzerMenu() { return *FAnalyzerMenu; }
   TAnalyzerWindow& Analyzer() { return *FAnalyzer; }
-  // The analyzer's panels and the view's colour management as the settings
-  // keep them: written into the session's settings at close, shown again
-  // once the window is shown.
-  void StoreViewSettings();
-  void ShowStoredView();
-  void ShowAnalyzer(bool Visible);
+  void ShowAnalyzer(bool Visible) { FAnalyzerMenu->Show(Visible); }
   // A colour swatch (TColor): shows the analyzer and its swatches.
   void AddColorSwatch(uint32_t Color, bool Global);
   // The view shows the unprocessed image: so does the analyzer.
-  void SetShowBefore(bool Before);
+  void SetShowBefore(bool Before) { FAnalyzerMenu->SetShowBefore(Before); }
 
   // ---- colour management of the view
   TViewColourManagement& Colour;  // the root's
   // Rebuilds the view after a colour management change.
   void ColourChanged();
-  // The proofing item names the proofing profile, or asks for one when
-  // none was chosen (again after a language change).
-  void ShowProofingCaption();
   bool ExportImageProfile(const std::string& FileName);
+  // Its menu items and the preview's display transforms.
+  TViewColourMenu& ColourMenu() { return *FColourMenu; }
 
   // ---- reference image
   TSessionReference& Reference;  // the root's
   bool LoadReference(const std::string& FileName);
-  bool PasteReference(const TImage32& Clipboard);
   bool SnapshotReference();
   bool SwapReference();
   void ShowReference(bool Show);
@@ -167,14 +170,16 @@ private:
   // The release: the drag's one undo step.
   void ColorSourceMouseUp();
   void SwatchColourUp();
-  void BuildAnalyzerMenus();
   TPageSet& Pages();
   void RefreshMainLut();
 
   TKromelMainForm& FForm;
   TKromelSession& FSession;
   TSessionPresets& FPresets;
-  TAnalyzerWindow* FAnalyzer = nullptr;
+  TToolSelection FSelection;
+  TReferenceCommands FReferenceCommands;
+  std::unique_ptr<TAnalyzerMenu> FAnalyzerMenu;
+  TAnalyzerWindow* FAnalyzer = nullptr;  // the menu's
   QLabel* FPickerLabel = nullptr;
   QString FPickerShape;  // of the readout the label was last measured for
   QToolBar* FToolBar = nullptr;
@@ -182,12 +187,7 @@ private:
   std::vector<std::pair<int32_t, QAction*>> FToolActions;
   QAction* FMaskPickerAction = nullptr;
   QAction* FShowReferenceAction = nullptr;
-  QAction* FSwatchesAction = nullptr;
-  QAction* FStatisticsAction = nullptr;
-  QAction* FSoftProofingAction = nullptr;
-  QAction* FGamutAction = nullptr;
-  QAction* FBlackPointAction = nullptr;
-  QAction* FLoadProofingAction = nullptr;
+  std::unique_ptr<TViewColourMenu> FColourMenu;
   std::shared_ptr<const T3DLut> FMainLut;
   TVelColorWatch* FBrushPlate = nullptr;
   QComboBox* FReplaceCombo = nullptr;
@@ -195,7 +195,7 @@ private:
   QAction* FReplaceItem = nullptr;
   QAction* FCurvesTatItem = nullptr;
   QAction* FBrushItem = nullptr;
-  std::vector<std::pair<TDotGridEditor*, TPickerAxes>> FPickerGrids;
+  TPickerGrids FPickerGrids;
   bool FPreviewMouseDown = false;
   int32_t FPreviewCursor = 0;
 };

@@ -1,19 +1,14 @@
 #include "app/preferences_command.h"
 
-#include "app/main_form.h"
-#include "app/main_form_shell.h"
-#include "app/pages/ab_grid_view.h"
-#include "app/pages/cl_grid_view.h"
 #include "app/window_opener.h"
 #include "fileio/raw_files.h"
-#include "session/pages/ab_grid_page.h"
-#include "session/pages/cl_grid_page.h"
 #include "session/session_root.h"
 #include "windows/preferences_form.h"
 
 namespace kromel {
 
-TPreferencesCommand::TPreferencesCommand(TKromelMainForm& Form) : FForm(Form), FWindows(&Form.Windows()) {
+TPreferencesCommand::TPreferencesCommand(TSessionRoot& Root, TWindowOpener& Windows, TPreferencesTargets Targets)
+    : FRoot(Root), FWindows(&Windows), FTargets(std::move(Targets)) {
   FWindows->SetHooks("Preferences", {[this](TKromelWindow& W) {
                                        auto* D = dynamic_cast<TKromelPreferencesForm*>(&W);
                                        return D != nullptr && Opening(*D);
@@ -28,25 +23,25 @@ TPreferencesCommand::~TPreferencesCommand() {
 }
 
 bool TPreferencesCommand::Opening(TKromelPreferencesForm& Dialog) {
-  TPreferences& P = FForm.Session().Preferences();
+  TPreferences& P = FRoot.Session->Preferences();
   Dialog.FromPreferences(P);
   // The language switches at once; Cancel puts the one before back.
   FLanguageBefore = P.Language;
   Dialog.OnLanguageChange = [this, &P](int32_t Item) {
     P.Language = Item;
-    FForm.Shell().SwitchLanguage();
+    Call(FTargets.SwitchLanguage);
   };
   return true;
 }
 
 void TPreferencesCommand::Closed(TKromelPreferencesForm& Dialog, bool Ok) {
-  TPreferences& P = FForm.Session().Preferences();
+  TPreferences& P = FRoot.Session->Preferences();
   const int32_t LanguageBefore = FLanguageBefore;
   Dialog.OnLanguageChange = nullptr;
   if (!Ok) {
     if (P.Language != LanguageBefore) {
       P.Language = LanguageBefore;
-      FForm.Shell().SwitchLanguage();
+      Call(FTargets.SwitchLanguage);
     }
     return;
   }
@@ -54,19 +49,16 @@ void TPreferencesCommand::Closed(TKromelPreferencesForm& Dialog, bool Ok) {
   Before.Language = LanguageBefore;
   Dialog.ToPreferences(P);
   // OK stores them at once, off this thread: a crash later keeps them.
-  FForm.Root().SaveSettingsAside();
-  const TPreferencesChange Change = FForm.Root().PreferencesChanged(Before);
-  if (Change.Background) FForm.ApplyPreviewBackground();
-  if (Change.Display) FForm.Session().RefreshPreview();
-  if (Change.Language) FForm.Shell().SwitchLanguage();
-  if (P.BorderColorPlanes != Before.BorderColorPlanes) {
-    if (auto* AB = dynamic_cast<TABGridView*>(FForm.PageView(TABGridPage::Id))) AB->RequestDistribution();
-    if (auto* CL = dynamic_cast<TCLGridView*>(FForm.PageView(TCLGridPage::Id))) CL->RequestDistribution();
-  }
+  FRoot.SaveSettingsAside();
+  const TPreferencesChange Change = FRoot.PreferencesChanged(Before);
+  if (Change.Background) Call(FTargets.ApplyBackground);
+  if (Change.Display) FRoot.Session->RefreshPreview();
+  if (Change.Language) Call(FTargets.SwitchLanguage);
+  if (P.BorderColorPlanes != Before.BorderColorPlanes) Call(FTargets.BorderPlanesChanged);
   // Changed LibRaw settings reload a RAW image when asked to.
   if (P.RawSettingsChanged) {
     P.RawSettingsChanged = false;
-    TKromelSession& S = FForm.Session();
+    TKromelSession& S = *FRoot.Session;
     if (P.LibrawReloadRaw && !S.ImageFileName.empty() && IsRawFileExtension(S.ImageFileName))
       S.LoadPicture(S.ImageFileName, false, false, false);
   }

@@ -5,17 +5,28 @@
 #pragma once
 #include <QPointer>
 #include <cstdint>
+#include <functional>
 
 namespace kromel {
 
-class TKromelMainForm;
 class TKromelPreferencesForm;
+class TSessionRoot;
 class TWindowOpener;
+
+// What the window does when the preferences change it.
+struct TPreferencesTargets {
+  // Every text again in the language the preferences name.
+  std::function<void()> SwitchLanguage;
+  // The preview's background from the preferences.
+  std::function<void()> ApplyBackground;
+  // The grids' border planes changed: their pictures are computed again.
+  std::function<void()> BorderPlanesChanged;
+};
 
 class TPreferencesCommand {
  public:
   // Answers the row's opening and closing while it lives.
-  explicit TPreferencesCommand(TKromelMainForm& Form);
+  TPreferencesCommand(TSessionRoot& Root, TWindowOpener& Windows, TPreferencesTargets Targets);
   ~TPreferencesCommand();
   TPreferencesCommand(const TPreferencesCommand&) = delete;
   TPreferencesCommand& operator=(const TPreferencesCommand&) = delete;
@@ -23,8 +34,12 @@ class TPreferencesCommand {
  private:
   bool Opening(TKromelPreferencesForm& Dialog);
   void Closed(TKromelPreferencesForm& Dialog, bool Ok);
-  TKromelMainForm& FForm;
+  void Call(const std::function<void()>& Fn) const {
+    if (Fn) Fn();
+  }
+  TSessionRoot& FRoot;
   QPointer<TWindowOpener> FWindows;
+  TPreferencesTargets FTargets;
   // The language when the dialog opened.
   int32_t FLanguageBefore = 0;
 };

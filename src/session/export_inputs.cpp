@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/message_sink.h"
 #include "platform/translate.h"
 #include "session/session_core.h"
 #include "session/session_presets.h"
@@ -49,6 +50,28 @@ std::string LutExportOntoInputRefusal(const TSessionRoot& Root, const std::strin
 std::string ImageSaveOntoInputRefusal(const TSessionRoot& Root, const std::string& FileName) {
   return WriteOntoInputRefusal(_("Saving the image"), FileName,
                                OpenInputs(*Root.Session, *Root.Presets, Root.Reference.get()));
+}
+
+bool ExportLutFromWindow(TSessionRoot& Root, const std::string& FileName, const TLutExportOptions* Options) {
+  const TMessageWatch Watch;
+  if (const std::string Refusal = LutExportOntoInputRefusal(Root, FileName); !Refusal.empty()) {
+    PlatformShowMessage(Refusal);
+    return false;
+  }
+  TKromelSession& S = *Root.Session;
+  const bool Saved = S.SaveLut(FileName, Options);
+  // Some writers say why they failed; for the others it is said here, once.
+  if (!Saved && !S.JobCancelled()) Watch.ShowUnlessShown(_("Failed to export LUT to ") + FileName);
+  return Saved;
+}
+
+bool SaveImageFromWindow(TSessionRoot& Root, const std::string& FileName) {
+  if (const std::string Refusal = ImageSaveOntoInputRefusal(Root, FileName); !Refusal.empty()) {
+    PlatformShowMessage(Refusal);
+    return false;
+  }
+  // The session raises the saving flag and the caption follows it.
+  return Root.Session->SaveImage(FileName);
 }
 
 }  // namespace kromel

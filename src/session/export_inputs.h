@@ -12,6 +12,7 @@ class TKromelSession;
 class TSessionPresets;
 class TSessionReference;
 class TSessionRoot;
+struct TLutExportOptions;
 
 struct TNamedInput {
   std::string FileName;
@@ -33,5 +34,12 @@ std::string WriteOntoInputRefusal(const std::string& What, const std::string& Fi
 std::string LutExportOntoInputRefusal(const TSessionRoot& Root, const std::string& FileName);
 // The same for Save image as.
 std::string ImageSaveOntoInputRefusal(const TSessionRoot& Root, const std::string& FileName);
+
+// The window's LUT export (Options: the export dialogs' choices; none: read
+// from the name): a refusal is one box; a failure its writer did not
+// explain gets one box naming the file; a cancelled run none.
+bool ExportLutFromWindow(TSessionRoot& Root, const std::string& FileName, const TLutExportOptions* Options);
+// The window's image save: a refusal is one box, else the session saves.
+bool SaveImageFromWindow(TSessionRoot& Root, const std::string& FileName);
 
 }  // namespace kromel

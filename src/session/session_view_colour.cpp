@@ -233,6 +233,10 @@ std::string TViewColourManagement::LoadProofingCaption() const {
   return _("Load proofing profile: ") + FilePart(ProofingProfileFileName);
 }
 
+std::string TViewColourManagement::ProofingItemCaption() const {
+  return ProofingProfileFileName.empty() ? _("Load proofing profile...") : LoadProofingCaption();
+}
+
 uint32_t TViewColourManagement::ProofingFlags() const {
   uint32_t Flags = 0;
   if (BlackPointCompensation) Flags |= cmsFLAGS_BLACKPOINTCOMPENSATION;

@@ -96,6 +96,8 @@ class TViewColourManagement {
   bool LoadProofingProfile(const std::string& FileName);
   bool HasProofingProfile() const { return FProofing != nullptr; }
   std::string LoadProofingCaption() const;
+  // The proofing item's text: it asks for a profile while none was chosen.
+  std::string ProofingItemCaption() const;
   // cmsFLAGS_BLACKPOINTCOMPENSATION, _GAMUTCHECK, _SOFTPROOFING by the ticks.
   uint32_t ProofingFlags() const;
 

@@ -1,7 +1,10 @@
 #include "session/window_commands.h"
+#include <algorithm>
+#include <cstdlib>
 
 #include <utility>
 
+#include "controls/preview_layout.h"
 #include "engine/variable_blur.h"
 #include "fileio/file_extension.h"
 #include "fileio/image_files.h"
@@ -69,6 +72,27 @@ bool TurnReferenceImage(TKromelSession& Session, bool Clockwise) {
       Session.ReferenceImage.RotateLeft();
   }
   Session.SourceImageChanged();
+  return true;
+}
+
+bool AlphaMarqueeOf(TPreviewLayout& Layout, const TRect& R, const TKromelSession& S, TAlphaMarquee& Out) {
+  const int32_t W = std::abs(R.Right - R.Left), H = std::abs(R.Bottom - R.Top);
+  int32_t Sx = -1, Sy = -1;
+  Out = {};
+  Out.OnReference = Layout.PaneAt(R.Left, R.Top, Sx, Sy) == IWZViewport::vpReference && !S.ReferenceImage.IsEmpty();
+  const TImage64& I = Out.OnReference ? S.ReferenceImage : S.Image;
+  if (I.IsEmpty()) return false;
+  Out.X2 = I.Width;
+  Out.Y2 = I.Height;
+  if (AlphaRectIsWholeImage(W, H)) return true;
+  int32_t Ax = -1, Ay = -1, Bx = -1, By = -1;
+  Layout.PaneAt(std::min(R.Left, R.Right), std::min(R.Top, R.Bottom), Ax, Ay);
+  Layout.PaneAt(std::max(R.Left, R.Right), std::max(R.Top, R.Bottom), Bx, By);
+  if (Ax < 0 || Ay < 0 || Bx < 0 || By < 0) return false;
+  Out.X1 = std::clamp(Ax, 0, I.Width);
+  Out.Y1 = std::clamp(Ay, 0, I.Height);
+  Out.X2 = std::clamp(Bx + 1, 0, I.Width);
+  Out.Y2 = std::clamp(By + 1, 0, I.Height);
   return true;
 }
 

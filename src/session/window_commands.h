@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "images/image_header.h"
 #include "session/session_tools.h"
 
 namespace kromel {
@@ -13,6 +14,7 @@ namespace kromel {
 class TImage32;
 class TImage64;
 class TKromelSession;
+class TPreviewLayout;
 class TSessionPresets;
 struct TDistributionDirtyFlags;
 
@@ -34,6 +36,18 @@ bool TurnReferenceImage(TKromelSession& Session, bool Clockwise);
 // without Add or Alt the rest becomes transparent first. One undo step.
 bool AlphaMarqueeEdit(TSessionPresets& Presets, TImage64& Target, int32_t X1, int32_t Y1, int32_t X2,
                       int32_t Y2, bool Alt, bool Add);
+
+// What a marquee Selection (preview pixels) of the alpha tool acts on: the
+// picture it was begun on (the reference when begun on the reference's
+// pane and there is one) and that picture's pixels X1..X2 - 1, Y1..Y2 - 1;
+// a rectangle under 5 pixels takes the whole picture. False when the
+// picture is empty or a corner lies outside the panes.
+struct TAlphaMarquee {
+  bool OnReference = false;
+  int32_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+};
+bool AlphaMarqueeOf(TPreviewLayout& Layout, const TRect& Selection, const TKromelSession& Session,
+                    TAlphaMarquee& Out);
 
 // The variable blur of the work image (5000, 2000, 300, 0) as one undo
 // step; false without an image.

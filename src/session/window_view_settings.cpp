@@ -2,7 +2,16 @@
 
 #include <algorithm>
 
+#include "session/session_view_colour.h"
+
 namespace kromel {
+
+void StoreViewColour(const TViewColourManagement& Colour, TWindowViewState& State) {
+  State.ICCMode = Colour.ICCMode;
+  State.CustomICC = Colour.CustomICC;
+  State.DiscardImageProfiles = Colour.DiscardImageProfiles;
+  State.ProofingProfileFileName = Colour.ProofingProfileFileName;
+}
 
 void StoreWindowView(const TWindowViewState& S, TMainSettings& M) {
   M.AnalyzerHistogram = S.Analyzer.Histogram;

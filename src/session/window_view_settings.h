@@ -21,6 +21,10 @@ struct TWindowViewState {
   std::string ProofingProfileFileName;
 };
 
+class TViewColourManagement;
+
+// The view's colour management as the settings keep it, into State.
+void StoreViewColour(const TViewColourManagement& Colour, TWindowViewState& State);
 // State into the stored values (the rest of M is kept).
 void StoreWindowView(const TWindowViewState& State, TMainSettings& M);
 // The stored values over State; the view values only when the store held

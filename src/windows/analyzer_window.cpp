@@ -438,6 +438,33 @@ TAnalyzerWindow::~TAnalyzerWindow() {
   FSession.Analyzer.SetSettings(S);
 }
 
+void TAnalyzerWindow::StoreView(TWindowViewState& State) const {
+  State.Analyzer = SettingsOfControls();
+  const auto Ticked = [&](TAnalyzerView View) { return Switches[size_t(View)]->isChecked(); };
+  State.ColorCircle = Ticked(TAnalyzerView::ColorCircle);
+  State.LutCurves = Ticked(TAnalyzerView::LutCurves);
+  State.Gradient = Ticked(TAnalyzerView::GradientAnalyzer);
+  State.Swatches = Ticked(TAnalyzerView::Swatches);
+}
+
+void TAnalyzerWindow::ShowView(const TWindowViewState& State) {
+  const TAnalyzerSettings& A = State.Analyzer;
+  const std::pair<QAbstractButton*, bool> Panels[] = {
+      {HistogramCheck, A.Histogram},
+      {WaveformCheck, A.Waveform},
+      {VectorscopeCheck, A.Vectorscope},
+      {AveragesCheck, A.Averages},
+      {Switches[size_t(TAnalyzerView::ColorSort)], A.ColorSort},
+      {StatisticsCheck, A.LutStatistics},
+      {Switches[size_t(TAnalyzerView::ColorCircle)], State.ColorCircle},
+      {Switches[size_t(TAnalyzerView::LutCurves)], State.LutCurves},
+      {Switches[size_t(TAnalyzerView::GradientAnalyzer)], State.Gradient},
+      {Switches[size_t(TAnalyzerView::Swatches)], State.Swatches}};
+  for (const auto& [Check, On] : Panels) Check->setChecked(On);
+  SetParade(A.Parade);
+  SettingsChanged();
+}
+
 TAnalyzerSettings TAnalyzerWindow::SettingsOfControls() const {
   TAnalyzerSettings S;
   S.WindowVisible = isVisible();

@@ -15,6 +15,7 @@
 #include "session/analyzer_layout.h"
 #include "session/session_core.h"
 #include "session/session_swatches.h"
+#include "session/window_view_settings.h"
 #include "widgets/vel_widget.h"
 #include "windows/kromel_window.h"
 
@@ -40,6 +41,10 @@ public:
 
   // The window's switches as the analyzer's settings (main thread).
   TAnalyzerSettings SettingsOfControls() const;
+  // The panels' ticks and the window's visibility as the settings keep
+  // them, and the ticks back from there (the window is not shown).
+  void StoreView(TWindowViewState& State) const;
+  void ShowView(const TWindowViewState& State);
   // Publishes the switches, computes on the main thread (the renderer
   // paused) and redraws.
   void SettingsChanged();

@@ -197,3 +197,24 @@ TEST_F(PageCatalogueTest, ARowAddedAtRunTimeIsAPageWithItsKeyAndSwitchStep) {
 
 }  // namespace
 }  // namespace kromel
+
+namespace kromel {
+namespace {
+
+// Each page's switch read back as it was turned; a page without a switch,
+// and an id no row has, read off.
+class PageSwitchState : public session_test::SessionWithPresets {};
+
+TEST_F(PageSwitchState, ReadsBackWhatEachRowWasTurnedTo) {
+  for (const TPageRow& Row : PageCatalogue()) {
+    SCOPED_TRACE(Row.Caption);
+    for (const bool On : {true, false, true}) {
+      TurnPage(P, Row.Id, On);
+      EXPECT_EQ(PageTurnedOn(P, Row.Id), On && Row.SwitchIndex >= 0);
+    }
+  }
+  EXPECT_FALSE(PageTurnedOn(P, TPageId(-7)));
+}
+
+}  // namespace
+}  // namespace kromel

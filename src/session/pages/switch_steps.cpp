@@ -31,6 +31,12 @@ bool TurnPage(TSessionPresets& Presets, TPageId Id, bool On) {
   });
 }
 
+bool PageTurnedOn(const TSessionPresets& Presets, TPageId Id) {
+  const TRadioGroupControl* Pages = Presets.Session.Controls.FindGroup("PagesRadioGroup");
+  const TPageRow* Row = FindPage(Id);
+  return Pages != nullptr && Row != nullptr && Row->SwitchIndex >= 0 && Pages->GetButtonSwitchState(Row->SwitchIndex);
+}
+
 bool TurnSwitch(TSessionPresets& Presets, const char* Name, bool On, const std::string& What) {
   TController* C = Presets.Session.Controls.Find(Name);
   if (C == nullptr || (C->GetControllerValue() > 0) == On) return false;

@@ -19,6 +19,8 @@ const TPageRow* PageOfSwitch(int32_t Button);
 // <page> tab"; nothing when it is so already or the page has none. True
 // when the switch changed.
 bool TurnPage(TSessionPresets& Presets, TPageId Id, bool On);
+// Page Id's switch is on (false for a page without one).
+bool PageTurnedOn(const TSessionPresets& Presets, TPageId Id);
 // The bound switch Name to On as the step SwitchStepName(On, What); true
 // when it changed.
 bool TurnSwitch(TSessionPresets& Presets, const char* Name, bool On, const std::string& What);
