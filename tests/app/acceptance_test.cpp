@@ -215,7 +215,10 @@ void WriteLookCube(const std::string& File, float Warmth) {
 // A Photoshop curves file: master, red, green and blue, (output, input).
 void WriteCurveFile(const std::string& File) {
   const std::vector<std::vector<std::pair<int, int>>> Curves = {
-      {{0, 0}, {140, 120}, {255, 255}}, {{0, 0}, {132, 128}, {255, 255}}, {{0, 0}, {255, 255}}, {{10, 0}, {120, 128}, {255, 255}}};
+      {{0, 0}, {140, 120}, {255, 255}},
+      {{0, 0}, {132, 128}, {255, 255}},
+      {{0, 0}, {255, 255}},
+      {{10, 0}, {120, 128}, {255, 255}}};
   std::vector<uint8_t> B;
   const auto Put = [&](int V) {
     B.push_back(uint8_t(V >> 8));
@@ -502,7 +505,6 @@ void Acceptance::MatchTheChart() {
       F->SetPageSwitch(Page.Id, false);
       Off.push_back(Page.Id);
     }
-  testing::PlaceChart(*F);
   TChartTool& Tool = testing::ChartToolOf(*F);
   TColourChartPanel& Panel = Tool.Panel;
   ASSERT_TRUE(Panel.LoadColorChart(Table)) << S << ": the chart file was refused";
@@ -635,7 +637,9 @@ void Acceptance::ExportEveryFormat() {
     const std::string Ext = fs::path(Name).extension().string();
     return Ext == ".cube" ? "CUBE" : Ext == ".3dl" ? "3DL" : "CSP";
   };
-  const auto Written = [&](const std::string& Name) { return fs::exists(Dir.File(Name)) && fs::file_size(Dir.File(Name)) > 20; };
+  const auto Written = [&](const std::string& Name) {
+    return fs::exists(Dir.File(Name)) && fs::file_size(Dir.File(Name)) > 20;
+  };
   for (const char* Name : {"look.cube", "look.3dl", "look.csp"}) {
     const bool Done = Export(Name);
     Row(S + " " + LutFormat(Name), std::string("written: ") + Name,
@@ -657,8 +661,9 @@ void Acceptance::ExportEveryFormat() {
   // sizes a Hald level holds): the grade sampled alike.
   const std::string Cube = ReadText(Dir.File("look.cube"));
   const bool Of25 = Cube.find("LUT_3D_SIZE 25\r\n") != std::string::npos;
-  Row(S + " Hald", "the LUTs' size has a Hald picture", Of25 ? "25" : Cube.find("LUT_3D_SIZE 64") != std::string::npos ? "64" : "other",
-      "25 or 64", Of25 || Cube.find("LUT_3D_SIZE 64\r\n") != std::string::npos);
+  const bool Of64 = Cube.find("LUT_3D_SIZE 64\r\n") != std::string::npos;
+  Row(S + " Hald", "the LUTs' size has a Hald picture", Of25 ? "25" : Of64 ? "64" : "other", "25 or 64",
+      Of25 || Of64);
   bool Done = Export("look_hald.png", [Of25](QDialog& D) {
     auto& P = dynamic_cast<TKromelPNGSaveDialogForm&>(D);
     P.Formats[3]->click();          // Hald
@@ -763,8 +768,9 @@ void Acceptance::CheckWithOtherPrograms() {
     }
     const int32_t Points3DL = int32_t(std::lround(std::cbrt(double(Lines3DL))));
     if (Points3DL != 17)
-      Skip(S + " 3DL", "ffmpeg lut3d look.3dl", "ffmpeg reads 17-point 3DL only, this one has " + std::to_string(Points3DL) +
-                                           " (OpenColorIO reads it below)");
+      Skip(S + " 3DL", "ffmpeg lut3d look.3dl",
+           "ffmpeg reads 17-point 3DL only, this one has " + std::to_string(Points3DL) +
+               " (OpenColorIO reads it below)");
     for (const char* Lut : {"look.cube", "look.3dl"}) {
       if (std::string(Lut) == "look.3dl" && Points3DL != 17) continue;
       const std::string Out = std::string("ffmpeg_") + Lut + ".png";
@@ -804,7 +810,16 @@ void Acceptance::CheckWithOtherPrograms() {
           Ran && Worst >= 0 && Worst <= 1);
     }
   }
-  Skip(S + " OCIO config", "ociocheckconfig", "not installed on this machine (ocioconvert reads the config above)");
+  if (!ProgramAvailable("ociocheckconfig")) {
+    Skip(S + " OCIO config", "ociocheckconfig", "ociocheckconfig not installed (ocioconvert reads the configs above)");
+  } else {
+    for (const char* Lut : {"look.cube", "look.3dl", "look.csp"}) {
+      const std::string Config = Dir.File(std::string("ocio_") + Lut + ".ocio");
+      const int Code = RunProgram({"ociocheckconfig", "--iconfig", Config}, Log);
+      Row(S + " " + LutFormat(Lut), "ociocheckconfig on its config",
+          Code == 0 ? "valid" : ReadText(Log).substr(0, 60), "valid", Code == 0);
+    }
+  }
   // The ICC profiles: Argyll reads them, Little CMS applies them.
   if (!ProgramAvailable("iccdump")) {
     Skip(S + " ICC", "iccdump", "iccdump not installed");
