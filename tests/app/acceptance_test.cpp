@@ -722,11 +722,12 @@ void Acceptance::RunABatch() {
     W.SetOptions(O);
     W.UpdateControls();
     QTest::mouseClick(W.RunButton, Qt::LeftButton);
-    Ran = !W.Run.Running();
+    Ran = !W.Run.Running() && W.FilesList->count() == 2;
+    for (int I = 0; I < W.FilesList->count(); ++I) Ran = Ran && W.FilesList->item(I)->text().endsWith(" processed.");
     W.CloseButton->click();
   });
   Batch->trigger();
-  Row(S, "a folder run to the end", Shown && Ran ? "ran" : "did not run", "ran", Shown && Ran);
+  Row(S, "a folder run to the end", Shown && Ran ? "2 processed" : "not run", "2 processed", Shown && Ran);
   const int32_t Worst = WorstCodeValues(Out + "/p0.png", Graded);
   Row(S, "batch_out/p0.png vs the saved graded image", Worst < 0 ? "missing" : std::to_string(Worst),
       "<= 1 code value", Worst >= 0 && Worst <= 1);
