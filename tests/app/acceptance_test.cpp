@@ -271,7 +271,7 @@ int32_t WorstCodeValues(const std::string& A, const std::string& B) {
 // The format a LUT file's extension names, as the table calls it.
 std::string LutFormat(const std::string& File) {
   const std::string Ext = fs::path(File).extension().string();
-  return Ext == ".cube" ? "CUBE" : Ext == ".3dl" ? "3DL" : Ext == ".csp" ? "CSP" : Ext;
+  return Ext == ".cube" ? "CUBE" : Ext == ".3dl" ? "3DL" : Ext == ".csp" ? "CSP" : "curves";
 }
 
 std::string Fixed(double V, int Digits = 2) {
@@ -640,12 +640,13 @@ void Acceptance::ExportEveryFormat() {
   const auto Written = [&](const std::string& Name) {
     return fs::exists(Dir.File(Name)) && fs::file_size(Dir.File(Name)) > 20;
   };
-  for (const char* Name : {"look.cube", "look.3dl", "look.csp"}) {
+  for (const char* Name : {"look.cube", "look.3dl", "look.csp", "look_curves.acv", "look_curves.lrtemplate"}) {
     const bool Done = Export(Name);
     Row(S + " " + LutFormat(Name), std::string("written: ") + Name,
         Done && Written(Name) ? "written" : "missing", "written", Done && Written(Name));
   }
-  // The curve files from the Curves page's "Save curves...".
+  // Every curve file from the Curves page's "Save curves..." (the two above
+  // came through "Export 3DLUT...").
   QAction* SaveCurves = nullptr;
   for (QAction* A : F->findChildren<QAction*>())
     if (A->text().remove('&') == "Save curves...") SaveCurves = A;
@@ -657,6 +658,9 @@ void Acceptance::ExportEveryFormat() {
     Row(S + " curves", std::string("written: ") + Name, Written(Name) ? "written" : "missing", "written",
         Written(Name));
   }
+  const bool SameAcv = testing::ReadBytes(Dir.File("look_curves.acv")) == testing::ReadBytes(Dir.File("curves.acv"));
+  Row(S + " curves", "Export 3DLUT's .acv is the Curves page's", SameAcv ? "same bytes" : "differ", "same bytes",
+      SameAcv && Written("curves.acv"));
   // The Hald picture at the size of the other files (25 or 64 points, the
   // sizes a Hald level holds): the grade sampled alike.
   const std::string Cube = ReadText(Dir.File("look.cube"));
