@@ -22,7 +22,8 @@ namespace kromel {
 const char* const LutExportFilter =
     "CUBE (*.cube)|*.cube|3DL (*.3dl)|*.3dl|Cinespace (*.csp)|*.csp|Nucoda CMS (*.cms)|*.cms|"
     "PNG 3DLUT (*.png)|*.png|Hald image TIFF (*.tif)|*.tif|ICC profile (*.icc;*.icm)|*.icc;*.icm|"
-    "DNG camera profile (*.dcp)|*.dcp";
+    "DNG camera profile (*.dcp)|*.dcp|Photoshop Curves (*.acv)|*.acv|Lightroom Curves (*.lrtemplate)|*.lrtemplate|"
+    "*.*|*.*";
 
 TLutExportCommand::TLutExportCommand(TKromelMainForm& Form) : FForm(Form) {}
 
