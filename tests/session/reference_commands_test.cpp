@@ -21,12 +21,8 @@ class ReferenceCommands : public RootWithPagesTest {
   }
   // A W x H opaque picture.
   std::string WritePicture(const std::string& Name, int32_t W, int32_t H) {
-    TImage32 Img;
-    Img.Alloc(W, H);
-    for (int32_t I = 0; I < W * H; ++I) Img.Pixels[I].Value = 0xFF000000u | uint32_t(I * 7919 % 0xFFFFFF);
     const std::string Path = File(Name);
-    EXPECT_TRUE(SaveImage32ToFile(Img, Path));
-    Img.Dispose();
+    WriteOpaquePicture(Path, W, H);
     return Path;
   }
   TReferenceCommands Commands{Root};

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fileio/image_save.h"
+#include "images/image32.h"
 #include "images/image64.h"
 #include "lut/lut.h"
 #include "session/session_core.h"
@@ -78,6 +80,15 @@ inline TImage64 PhotoLike(int32_t W, int32_t H) {
                                         uint16_t(Disc ? 12000 : 36000), 65535);
     }
   return I;
+}
+
+// Writes a W x H opaque picture of varied colours to Path.
+inline void WriteOpaquePicture(const std::string& Path, int32_t W, int32_t H) {
+  TImage32 Img;
+  Img.Alloc(W, H);
+  for (int32_t I = 0; I < W * H; ++I) Img.Pixels[I].Value = 0xFF000000u | uint32_t(I * 7919 % 0xFFFFFF);
+  EXPECT_TRUE(SaveImage32ToFile(Img, Path));
+  Img.Dispose();
 }
 
 // A composition root on the settings file SettingsFile, its LUT at
