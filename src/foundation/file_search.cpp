@@ -177,7 +177,7 @@ void FindFilesInFolderW(const std::string& Folder, const std::string& Masks, TWi
     const std::vector<std::string> Items = MaskItems(Masks);
     if (Items.empty()) return;
     std::string Base = Folder;
-    IncludeTrailingSlashW(Base);
+    IncludeFolderSlash(Base);
     if (Recursive || ListFolders) {
       for (const TEntry& E : Enumerate(Base + "*", true)) {
         if (!E.Folder) continue;

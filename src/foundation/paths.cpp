@@ -114,6 +114,10 @@ void IncludeTrailingSlash(std::string& S) {
 
 void IncludeTrailingSlashW(std::string& S) { IncludeTrailingSlash(S); }
 
+void IncludeFolderSlash(std::string& S) {
+  if (!S.empty() && S.back() != '/') S += '/';
+}
+
 void IncludeTrailingSlashShort(std::string& S) {
   const std::size_t Nul = S.find('\0');
   if (Nul != std::string::npos) S.resize(Nul);

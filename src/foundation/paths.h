@@ -10,6 +10,9 @@ namespace kromel {
 // Separators ("in place" forms change S).
 void IncludeTrailingSlash(std::string& S);      // "/" unless empty or ending in "/" or "\"
 void IncludeTrailingSlashW(std::string& S);
+// "/" unless empty or ending in "/": for the names of real folders, where
+// a backslash is a character of the name.
+void IncludeFolderSlash(std::string& S);
 // Cuts S at its first NUL; a text of 255 bytes has no room and stays.
 void IncludeTrailingSlashShort(std::string& S);
 void ExcludeTrailingSlash(std::string& S);      // one final "/" when S has 2+ characters

@@ -118,7 +118,9 @@ bool ReadBatchPreset(const std::string& Bytes, TBatchOptions& O, std::vector<std
     size_t End = Text.find('\n', Pos);
     if (End == std::string::npos) End = Text.size();
     std::string Line = Text.substr(Pos, End - Pos);
-    if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+    // Carriage returns end no value (a value ending in one would not write
+    // back: the file's lines end with a line feed).
+    while (!Line.empty() && Line.back() == '\r') Line.pop_back();
     Pos = End + 1;
     if (Line.empty()) break;  // the reader stops at the first empty line
     const std::string T = Trim(Line);

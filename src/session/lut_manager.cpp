@@ -51,7 +51,7 @@ std::vector<std::string> ScanLutFolder(const std::string& Folder) {
   std::vector<std::string> Items;
   if (Folder.empty() || !DirectoryExistsW(Folder)) return Items;
   std::string Base = Folder;
-  IncludeTrailingSlash(Base);
+  IncludeFolderSlash(Base);
   TWideStringList List;
   FindFilesInFolderW(Base, LutFolderMasks, List, true, false);
   for (const std::string& Item : List.ToStringList()) {
@@ -275,12 +275,12 @@ bool TLutManager::ScanLuts() {
       BundleWarningShown = true;
     }
   }
-  IncludeTrailingSlash(CurrentFolder);
+  IncludeFolderSlash(CurrentFolder);
   if (DirectoryExistsW(CurrentFolder)) {
     LutItems = ScanLutFolder(CurrentFolder);
     if (!ReturnFolder.empty()) {
       std::string Want = ReturnFolder;
-      IncludeTrailingSlash(Want);
+      IncludeFolderSlash(Want);
       const auto It = std::find(LutItems.begin(), LutItems.end(), Want);
       SelectedIndex = It == LutItems.end() ? -1 : int32_t(It - LutItems.begin());
     }
@@ -295,7 +295,7 @@ bool TLutManager::ScanLuts() {
 void TLutManager::FolderUp() {
   std::string F = CurrentFolder;
   if (F.empty() || F.back() == ':') return;
-  IncludeTrailingSlash(F);
+  IncludeFolderSlash(F);
   if (F == "/") return;
   SetFolder(F + "../");
 }

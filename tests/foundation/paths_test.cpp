@@ -51,6 +51,8 @@ TEST(Paths, Table) {
       {"IncludeTrailingSlash empty", Applied(IncludeTrailingSlash, ""), ""},
       {"IncludeTrailingSlash backslash", Applied(IncludeTrailingSlash, "a\\"), "a\\"},
       {"IncludeTrailingSlashW", Applied(IncludeTrailingSlashW, "/a/"), "/a/"},
+      {"IncludeFolderSlash backslash", Applied(IncludeFolderSlash, "/a\\"), "/a\\/"},
+      {"IncludeFolderSlash", Applied(IncludeFolderSlash, "/a/"), "/a/"},
       {"IncludeTrailingSlashShort nul", Applied(IncludeTrailingSlashShort, std::string("/a\0zz", 5)), "/a/"},
       {"IncludeTrailingSlashShort full", Applied(IncludeTrailingSlashShort, std::string(255, 'x')),
        std::string(255, 'x')},

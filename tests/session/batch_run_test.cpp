@@ -89,6 +89,10 @@ TEST(BatchPresetFile, ReadingTable) {
        [](TBatchOptions& O) { O.PrefixPostfix = "Pre", O.Folder = "/in", O.SaveTo = 1; }},
       {"[Main]\r\nFolder=/in\r\nDestinationSubfolder=out\r\n",
        [](TBatchOptions& O) { O.Folder = "/in", O.DestinationSubfolder = "out"; }},
+      // A value ends before its carriage returns (one ending in one would
+      // not write back).
+      {"[Main]\nFolder=/in\t\r\r\nPrefixPostfix=a\rb\r\n",
+       [](TBatchOptions& O) { O.Folder = "/in\t", O.PrefixPostfix = "a\rb"; }},
   };
   for (const TCase& C : Cases) {
     TBatchOptions Read;
