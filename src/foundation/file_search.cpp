@@ -191,8 +191,8 @@ void FindFilesInFolderW(const std::string& Folder, const std::string& Masks, TWi
       if (Mask.back() == '/') Mask += '*';
       const std::string Found = FolderPart(Mask, false);
       for (const TEntry& E : Enumerate(Mask, false)) {
-        std::string Name = Found + E.Name;
-        NormalizeSlashesW(Name);
+        // Backslashes in a name are its own characters: nothing is collapsed.
+        const std::string Name = Found + E.Name;
         if (List.IndexOf(Name) < 0) List.Add(Name);
       }
     }

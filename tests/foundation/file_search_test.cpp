@@ -140,7 +140,7 @@ TEST_F(FileSearch, StepsThroughTheImagesOfAFolder) {
 TEST_F(FileSearch, AFolderGivenApartIsTakenAsNamedWhateverItsNameHolds) {
   // Names that a joined mask string would split or match as wildcards; the
   // hidden folders (".hid", "..hid") are neither listed nor searched.
-  for (const char* Name : {"plain", "Film; Kodak", "star*", "what?", ";*?;", "back\\"}) {
+  for (const char* Name : {"plain", "Film; Kodak", "star*", "what?", ";*?;", "back\\", "a\\\\b"}) {
     SCOPED_TRACE(Name);
     const fs::path F = Temp.Path / Name;
     for (const char* Rel : {"a.cube", "b.3dl", "c.txt", "sub;x/d.cube", ".hid/e.cube", "..hid/f.cube"}) {
