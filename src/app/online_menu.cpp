@@ -148,27 +148,12 @@ bool TOnlineCommands::OpenTerms() {
   return OpenWebPage(SiteOfUrl(FRoot.Settings.Preferences.OnlineLibraryUrl) + "huevault-terms.html");
 }
 
-bool TOnlineCommands::Job(const std::string& Label, const std::function<void(const THttpTimer::TStop&)>& Work) {
-  TKromelSession* S = FRoot.Session.get();
-  std::function<bool(const std::function<void()>&)> Run;
-  if (S != nullptr) Run = [S](const std::function<void()>& W) { return S->RunJob(W); };
-  return RunLutStorageJob(Run, S != nullptr ? S->Progress : nullptr, Label, Work);
-}
-
 bool TOnlineCommands::EnsureLogin() {
   const TPreferences& P = FRoot.Settings.Preferences;
   if (P.PersonalAccountPassword.empty()) FRoot.LutStorage.ClearSession();
-  if (P.PersonalAccountEmail.empty() || P.PersonalAccountPassword.empty()) {
-    PlatformShowMessage(_("You need to enter your personal account password to use this function."));
-    return false;
-  }
-  if (!FRoot.LutStorage.Session().empty()) return true;
-  const std::string Email = P.PersonalAccountEmail, Password = P.PersonalAccountPassword;
-  bool Ok = false;
-  TLutStorageClient& C = *FClient;
-  const bool Ran = Job(_("Logging in to the online library"),
-                       [&](const THttpTimer::TStop& Stop) { Ok = C.LutStorageLogin(Email, Password, true, Stop); });
-  return Ran && Ok;
+  const bool Filled = !P.PersonalAccountEmail.empty() && !P.PersonalAccountPassword.empty();
+  if (Filled && !FRoot.LutStorage.Session().empty()) return true;
+  return LoginToLutStorage(FRoot, *FClient);
 }
 
 bool TOnlineCommands::UploadLut() {
@@ -220,7 +205,7 @@ bool TOnlineCommands::FinishUpload(const TLutSubmitModel& Model) {
   D.Folder = Model.Folder();
   int32_t Result = -999;
   TLutStorageClient& C = *FClient;
-  if (!Job(_("Uploading the LUT to the online library"),
+  if (!RunLutStorageJob(FRoot, _("Uploading the LUT to the online library"),
            [&](const THttpTimer::TStop& Stop) { Result = C.LutStorageSubmit(D, Stop); }))
     return false;
   if (Result > 0) {
@@ -332,7 +317,7 @@ bool TOnlineCommands::ImportMobileImage() {
   const std::string Email = FRoot.Settings.Preferences.PersonalAccountEmail;
   bool Ok = false;
   TLutStorageClient& C = *FClient;
-  if (!Job(_("Loading the image from Kromel mobile"), [&](const THttpTimer::TStop& Stop) {
+  if (!RunLutStorageJob(FRoot, _("Loading the image from Kromel mobile"), [&](const THttpTimer::TStop& Stop) {
         Ok = C.LutStorageDownloadMobileImage(Email, File, true, Stop);
       }))
     return false;

@@ -89,8 +89,6 @@ class TOnlineCommands {
   // Logs in unless a session exists; false (said) without e-mail and
   // password or when the login failed.
   bool EnsureLogin();
-  // Work as a job of the session with its progress and Cancel.
-  bool Job(const std::string& Label, const std::function<void(const THttpTimer::TStop&)>& Work);
   TSessionRoot& FRoot;
   std::unique_ptr<THttpRequests> FHttp;
   std::unique_ptr<TLutStorageClient> FClient;

@@ -21,6 +21,28 @@ TLutListing ReadLutListing(const std::string& Reply) {
   return L;
 }
 
+bool RunLutStorageJob(TSessionRoot& Root, const std::string& Label,
+                      const std::function<void(const THttpTimer::TStop&)>& Work) {
+  TKromelSession* S = Root.Session.get();
+  std::function<bool(const std::function<void()>&)> Run;
+  if (S != nullptr) Run = [S](const std::function<void()>& W) { return S->RunJob(W); };
+  return RunLutStorageJob(Run, S != nullptr ? S->Progress : nullptr, Label, Work);
+}
+
+bool LoginToLutStorage(TSessionRoot& Root, TLutStorageClient& Client) {
+  const TPreferences& P = Root.Settings.Preferences;
+  if (P.PersonalAccountEmail.empty() || P.PersonalAccountPassword.empty()) {
+    PlatformShowMessage(_("You need to enter your personal account password to use this function."));
+    return false;
+  }
+  const std::string Mail = P.PersonalAccountEmail, Password = P.PersonalAccountPassword;
+  bool Ok = false;
+  const bool Ran = RunLutStorageJob(Root, _("Logging in to the online library"), [&](const THttpTimer::TStop& Stop) {
+    Ok = Client.LutStorageLogin(Mail, Password, true, Stop);
+  });
+  return Ran && Ok;
+}
+
 TLutStorageLibrary::TLutStorageLibrary(TSessionRoot& Root, TLutStorageLink Link)
     : FRoot(Root), FLink(std::move(Link)) {}
 
@@ -31,13 +53,6 @@ TLutStorageClient* TLutStorageLibrary::Configured() const {
   return C != nullptr && C->Configured() ? C : nullptr;
 }
 
-bool TLutStorageLibrary::Job(const std::string& Label, const std::function<void(const THttpTimer::TStop&)>& Work) {
-  TKromelSession* S = FRoot.Session.get();
-  std::function<bool(const std::function<void()>&)> Run;
-  if (S != nullptr) Run = [S](const std::function<void()>& W) { return S->RunJob(W); };
-  return RunLutStorageJob(Run, S != nullptr ? S->Progress : nullptr, Label, Work);
-}
-
 bool TLutStorageLibrary::HasPassword() const { return !FRoot.Settings.Preferences.PersonalAccountPassword.empty(); }
 
 bool TLutStorageLibrary::LoggedIn() const { return !FRoot.LutStorage.Session().empty(); }
@@ -46,17 +61,7 @@ void TLutStorageLibrary::Logout() { FRoot.LutStorage.ClearSession(); }
 
 bool TLutStorageLibrary::Login() {
   TLutStorageClient* C = Configured();
-  if (C == nullptr) return false;
-  const TPreferences& P = FRoot.Settings.Preferences;
-  if (P.PersonalAccountEmail.empty() || P.PersonalAccountPassword.empty()) {
-    PlatformShowMessage(_("You need to enter your personal account password to use this function."));
-    return false;
-  }
-  const std::string Mail = P.PersonalAccountEmail, Password = P.PersonalAccountPassword;
-  bool Ok = false;
-  const bool Ran = Job(_("Logging in to the online library"),
-                       [&](const THttpTimer::TStop& Stop) { Ok = C->LutStorageLogin(Mail, Password, true, Stop); });
-  return Ran && Ok;
+  return C != nullptr && LoginToLutStorage(FRoot, *C);
 }
 
 bool TLutStorageLibrary::Browse(const std::string& Folder, std::function<void(const TLutListing&)> Done) {
@@ -93,7 +98,7 @@ bool TLutStorageLibrary::Download(int32_t Id, bool WithPreset, std::string& Lut,
   if (C == nullptr) return false;
   const std::string Mail = Email();
   std::string GotLut, GotPreset;
-  const bool Ran = Job(_("Downloading the LUT from the online library"), [&](const THttpTimer::TStop& Stop) {
+  const bool Ran = RunLutStorageJob(FRoot, _("Downloading the LUT from the online library"), [&](const THttpTimer::TStop& Stop) {
     if (std::unique_ptr<TMemoryStream> S = C->LutStorageDownloadLut(Id, Mail, Stop)) GotLut = S->Bytes();
     if (WithPreset && !Stop())
       if (std::unique_ptr<TMemoryStream> S = C->LutStorageDownloadPreset(Id, Mail, Stop)) GotPreset = S->Bytes();
@@ -109,7 +114,7 @@ bool TLutStorageLibrary::Delete(int32_t Id) {
   if (C == nullptr) return false;
   const std::string Mail = Email();
   bool Ok = false;
-  const bool Ran = Job(_("Deleting the LUT from the online library"),
+  const bool Ran = RunLutStorageJob(FRoot, _("Deleting the LUT from the online library"),
                        [&](const THttpTimer::TStop& Stop) { Ok = C->LutStorageDeleteLut(Id, Mail, Stop); });
   return Ran && Ok;
 }

@@ -26,6 +26,14 @@ struct TLutStorageLink {
 // A listing reply (the URL, 0xF8, the text) as the manager takes it.
 TLutListing ReadLutListing(const std::string& Reply);
 
+// Work as a job of Root's session, with its progress and Cancel; false when
+// cancelled or failed.
+bool RunLutStorageJob(TSessionRoot& Root, const std::string& Label,
+                      const std::function<void(const THttpTimer::TStop&)>& Work);
+// Logs in with the account of the preferences, as a job; an account without
+// e-mail or password is said once and nothing is sent.
+bool LoginToLutStorage(TSessionRoot& Root, TLutStorageClient& Client);
+
 class TLutStorageLibrary : public TLutLibrary {
  public:
   TLutStorageLibrary(TSessionRoot& Root, TLutStorageLink Link);
@@ -44,7 +52,6 @@ class TLutStorageLibrary : public TLutLibrary {
  private:
   // The client when a library is set (else said once, null).
   TLutStorageClient* Configured() const;
-  bool Job(const std::string& Label, const std::function<void(const THttpTimer::TStop&)>& Work);
   const std::string& Email() const;
   TSessionRoot& FRoot;
   TLutStorageLink FLink;
