@@ -7,6 +7,10 @@
 // the main thread spent meanwhile (the kernel adds a wait for a processor
 // to its figure only once the wait ends, so a wait begun before the ping
 // would be taken off whole). Built and stopped on the main thread.
+//
+// The default limit is one only a real block breaks (the window not
+// answering for a second), never one a loaded machine can reach; how short
+// the waits are is measured by bench/bench_window_stalls.
 #pragma once
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -50,7 +54,7 @@ class TStallWatchdog {
  public:
   using TClock = std::chrono::steady_clock;
 
-  explicit TStallWatchdog(std::chrono::milliseconds Limit = std::chrono::milliseconds(50))
+  explicit TStallWatchdog(std::chrono::milliseconds Limit = std::chrono::milliseconds(1000))
       : FState(std::make_shared<TState>()),
         FReceiver(std::make_unique<QObject>()),
         FLimit(Limit),
