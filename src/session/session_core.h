@@ -41,6 +41,7 @@
 #include "lut/lut_statistics.h"
 #include "session/control_listeners.h"
 #include "session/job_progress.h"
+#include "session/job_threads.h"
 #include "session/picture_load.h"
 #include "session/session_analyzer.h"
 #include "session/session_settings.h"
@@ -396,7 +397,7 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   // after it): its false is no failure to report.
   bool PictureLoadStopped() const { return FPictureLoadStopped; }
   void SourceImageChanged();
-  // Main thread: runs Work on a thread of its own while WaitForJob serves
+  // Main thread: runs Work on a kept job thread while WaitForJob serves
   // the window's events, or here without WaitForJob; false when Work threw.
   // Work touches only what it was given, never the session.
   bool RunJob(const std::function<void()>& Work);
@@ -530,6 +531,8 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   bool TakePicture(TDecodedPicture& Picture);
   uint64_t FPictureLoadTicket = 0;
   int32_t FJobsRunning = 0;
+  // The threads RunJob and RunShortJob hand their work to.
+  std::unique_ptr<TJobThreads> FJobThreads = std::make_unique<TJobThreads>();
   bool FPictureLoadStopped = false;
   // The pipeline's own ready flag, which the calculator reads under the lock.
   void SetPipelineReady(bool Value);

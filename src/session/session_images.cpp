@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -20,6 +21,7 @@
 #include "platform/folders.h"
 #include "platform/message_sink.h"
 #include "platform/translate.h"
+#include "session/job_threads.h"
 #include "session/session_core.h"
 #include "session/session_profiles.h"
 #include "session/session_raw.h"
@@ -106,9 +108,9 @@ bool TKromelSession::DecodeForLoad(const std::string& Name, const TPictureLoadOp
 
 namespace {
 
-// Work on a thread of its own while Wait serves the window's events, or
-// here without Wait; false when Work threw.
-bool RunJobWith(const std::function<void(const std::function<bool()>&)>& Wait,
+// Work on one of Threads while Wait serves the window's events, or here
+// without Wait; false when Work threw.
+bool RunJobWith(TJobThreads& Threads, const std::function<void(const std::function<bool()>&)>& Wait,
                 const std::function<void()>& Work) {
   bool Threw = false;
   auto Run = [&] {
@@ -122,25 +124,24 @@ bool RunJobWith(const std::function<void(const std::function<bool()>&)>& Wait,
     Run();
     return !Threw;
   }
-  // The job runs on a thread of its own while the window serves its events.
-  std::atomic<bool> Done{false};
-  std::thread Worker([&] {
-    Run();
-    Done = true;
+  // The job runs on a kept thread while the window serves its events. Done
+  // outlives this call: the thread sets it, then wakes this one.
+  const auto Done = std::make_shared<std::atomic<bool>>(false);
+  Threads.Start(Run, [Done] {
+    Done->store(true);
     PostToMainThread([] {});
     WakeMainThreadWaiter();
   });
   try {
     // The wait serves the calls the job's thread (or one it waits for) makes
     // onto this one; it may ask Done with the call queue locked.
-    Wait([&Done] { return Done.load(); });
+    Wait([&Done] { return Done->load(); });
   } catch (...) {
   }
-  while (!Done.load()) {
+  while (!Done->load()) {
     DrainMainThreadCalls();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  Worker.join();
   // What the job posted last through the main-thread queue (a message, say)
   // is served before the caller goes on.
   DrainMainThreadCalls();
@@ -155,10 +156,12 @@ bool TKromelSession::RunJob(const std::function<void()>& Work) {
     explicit TRunning(int32_t& C) : Count(C) { ++Count; }
     ~TRunning() { --Count; }
   } Running(FJobsRunning);
-  return RunJobWith(WaitForJob, Work);
+  return RunJobWith(*FJobThreads, WaitForJob, Work);
 }
 
-bool TKromelSession::RunShortJob(const std::function<void()>& Work) { return RunJobWith(WaitForShortJob, Work); }
+bool TKromelSession::RunShortJob(const std::function<void()>& Work) {
+  return RunJobWith(*FJobThreads, WaitForShortJob, Work);
+}
 
 bool TKromelSession::TakePicture(TDecodedPicture& Picture) {
   const std::string& Name = Picture.Name;
