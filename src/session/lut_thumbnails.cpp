@@ -93,9 +93,19 @@ TThumbResult RenderThumbnail(const TThumbJob& Job) {
 // ---- the pool
 
 TThumbnailWorkers::TThumbnailWorkers(int32_t Threads, std::function<void(const TThumbResult&)> OnDone)
-    : FOnDone(std::move(OnDone)) {
-  if (Threads <= 0) Threads = int32_t(std::max(1u, std::thread::hardware_concurrency()));
-  for (int32_t I = 0; I < Threads; ++I) FThreads.emplace_back([this] { Run(); });
+    : FOnDone(std::move(OnDone)),
+      FCount(Threads > 0 ? Threads : int32_t(std::max(1u, std::thread::hardware_concurrency()))) {
+  // The first worker makes the others: making a thread waits on the
+  // kernel's locks, which a loaded machine may hold long, and the caller is
+  // the window's thread.
+  FFirst = std::thread([this] {
+    for (int32_t I = 1; I < FCount; ++I) {
+      std::lock_guard<std::mutex> G(FLock);
+      if (FStop) break;
+      FThreads.emplace_back([this] { Run(); });
+    }
+    Run();
+  });
 }
 
 TThumbnailWorkers::~TThumbnailWorkers() {
@@ -106,6 +116,8 @@ TThumbnailWorkers::~TThumbnailWorkers() {
     FQueue.clear();
   }
   FWake.notify_all();
+  // Once the first has ended, no worker is made any more.
+  FFirst.join();
   for (std::thread& T : FThreads) T.join();
 }
 

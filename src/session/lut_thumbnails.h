@@ -88,7 +88,7 @@ class TThumbnailWorkers {
   TThumbnailWorkers(const TThumbnailWorkers&) = delete;
   TThumbnailWorkers& operator=(const TThumbnailWorkers&) = delete;
 
-  int32_t Threads() const { return int32_t(FThreads.size()); }
+  int32_t Threads() const { return FCount; }
   // Main thread.
   void Add(TThumbJob Job);
   // Jobs of other generations are abandoned; queued ones at once.
@@ -107,7 +107,9 @@ class TThumbnailWorkers {
   std::atomic<uint64_t> FGeneration{0};
   int32_t FInFlight = 0;  // main thread
   std::shared_ptr<std::atomic<bool>> FAlive = std::make_shared<std::atomic<bool>>(true);
-  std::vector<std::thread> FThreads;
+  const int32_t FCount;
+  std::thread FFirst;
+  std::vector<std::thread> FThreads;  // the others, made by the first (under FLock)
 };
 
 }  // namespace kromel
