@@ -141,6 +141,8 @@ TEST_F(CLGridView, TheDensityIsDrawnAgainOnlyForAnEditBeforeTheGrids) {
   testing::SendMouse(Box, QEvent::MouseButtonRelease, At + QPoint(30, 20), Qt::LeftButton, Qt::NoButton);
   ASSERT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
   View(*F);
+  // Asked on the page's next check, however late a loaded machine runs it.
+  EXPECT_TRUE(testing::WaitUntil([&] { return V.Distribution().Latest() > Drawn; }));
   EXPECT_GT(Settled(), Drawn);
 }
 
