@@ -99,9 +99,12 @@ TThumbnailWorkers::TThumbnailWorkers(int32_t Threads, std::function<void(const T
   // kernel's locks, which a loaded machine may hold long, and the caller is
   // the window's thread.
   FFirst = std::thread([this] {
+    // Made outside the lock, which the window's thread takes.
     for (int32_t I = 1; I < FCount; ++I) {
-      std::lock_guard<std::mutex> G(FLock);
-      if (FStop) break;
+      {
+        std::lock_guard<std::mutex> G(FLock);
+        if (FStop) break;
+      }
       FThreads.emplace_back([this] { Run(); });
     }
     Run();

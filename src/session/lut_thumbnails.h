@@ -109,7 +109,7 @@ class TThumbnailWorkers {
   std::shared_ptr<std::atomic<bool>> FAlive = std::make_shared<std::atomic<bool>>(true);
   const int32_t FCount;
   std::thread FFirst;
-  std::vector<std::thread> FThreads;  // the others, made by the first (under FLock)
+  std::vector<std::thread> FThreads;  // the others: the first's until it ends
 };
 
 }  // namespace kromel
