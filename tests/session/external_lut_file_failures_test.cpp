@@ -78,8 +78,9 @@ TEST_F(ExternalLutFileFailures, EachFailureIsOneLineAndChangesNothing) {
     }
 }
 
-// A CUBE that carries a preset whose block is damaged, opened as a
-// preset, as any file or as the external LUT: one message naming the file, and nothing of it loaded (the damaged
+// A CUBE that carries a preset whose block is damaged, or that is the
+// whole file repeated, opened as a preset, as any file or as the external
+// LUT: one message naming the file, and nothing of it loaded (the damaged
 // block was read in part and the LUT applied as a bare one before).
 TEST_F(ExternalLutFileFailures, ADamagedPresetBlockLoadsNothing) {
   ASSERT_TRUE(P.Apply("Saturation", 3, [&](TKromelPreset& Preset) {
@@ -119,6 +120,7 @@ TEST_F(ExternalLutFileFailures, ADamagedPresetBlockLoadsNothing) {
   };
   std::string Short = Sound;
   Short.erase(Short.rfind("\n#", Short.size() - 2) + 1);
+  const std::string Repeated = Sound + Sound + Sound;
   std::string Magic = Sound;
   Magic[Sound.find("#64BLOB") + 9] ^= 0x02;  // the block's first character, still Base64
   const struct {
@@ -129,6 +131,7 @@ TEST_F(ExternalLutFileFailures, ADamagedPresetBlockLoadsNothing) {
       {"a line without its mark", With(Middle - 9, "", 1)},
       {"a bit of the magic", Magic},
       {"the last line lost", Short},
+      {"the file repeated", Repeated},
       {"an empty block", Cube + "#64BLOB\n"},
   };
   using TOpen = TLoadOutcome (TSessionFiles::*)(const std::string&);
