@@ -35,6 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::vector<std::string> Encoded = EncodeStreamToLines(Source);
   std::unique_ptr<TMemoryStream> Back = DecodeLinesToStream(&Encoded);
   FUZZ_CHECK(Back != nullptr && Back->Bytes() == Text);
+  // Lines as written decode whole; any lines that do decode as the lenient
+  // reader reads them.
+  std::unique_ptr<TMemoryStream> Whole = DecodeLinesWhole(&Encoded);
+  FUZZ_CHECK(Whole != nullptr && Whole->Bytes() == Text);
+  if (std::unique_ptr<TMemoryStream> Strict = DecodeLinesWhole(&Lines))
+    FUZZ_CHECK(Strict->Bytes() == Decoded->Bytes());
   for (size_t I = 0; I < Text.size(); I += 45) {
     const std::string Part = Text.substr(I, 45);
     const std::string Line = EncodeBufferText(0, Part.data(), int32_t(Part.size()));

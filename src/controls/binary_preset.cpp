@@ -477,6 +477,27 @@ bool SavePresetAroundExternalLut(TKromelPreset& Preset, const TControllersArray&
   return SavePresetInParts(Preset, Controllers, Head, nullptr, Tail, true, "");
 }
 
+bool PresetStreamReadsWhole(TByteStream& Stream) {
+  const int64_t Start = Stream.Position();
+  bool Whole = false;
+  try {
+    char Magic[4];
+    int32_t Zero = 0, Found = 0, Reserved = 0;
+    if (ReadChunkTag(Stream, Magic) && std::memcmp(Magic, PresetStreamMagic, 4) == 0 &&
+        ReadChunkInt32(Stream, Zero) && ReadChunkInt32(Stream, Found) &&
+        (uint32_t(Found) < 40 || ReadChunkInt32(Stream, Reserved))) {
+      TKromelPreset Scratch;
+      TControllersArray NoControls;
+      TPresetStreamReader Dry(Scratch, NoControls, Stream, uint32_t(Found), false);
+      Whole = Dry.Run() && Stream.Remaining() == 0;
+    }
+  } catch (const std::exception&) {
+    Whole = false;
+  }
+  Stream.SetPosition(Start);
+  return Whole;
+}
+
 bool LoadPresetFromStream(TKromelPreset& Preset, TControllersArray& Controllers,
                           TByteStream& Stream, const std::string& SourceName, bool KeepMask,
                           int32_t& Version) {

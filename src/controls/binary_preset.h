@@ -45,4 +45,9 @@ bool LoadPresetFromStream(TKromelPreset& Preset, TControllersArray& Controllers,
                           TByteStream& Stream, const std::string& SourceName, bool KeepMask,
                           int32_t& Version);
 
+// True when the stream, from its position to its end, is one preset that
+// reads whole (its bytes all used); the position is left as it was. The
+// reader's reasons for a damaged chunk are shown as by LoadPresetFromStream.
+bool PresetStreamReadsWhole(TByteStream& Stream);
+
 }  // namespace kromel

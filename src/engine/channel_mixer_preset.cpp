@@ -9,6 +9,7 @@
 #include "foundation/messages.h"
 #include "params/dot_grid.h"
 #include "params/volume_mixer_mapping.h"
+#include "platform/system_error_text.h"
 
 namespace kromel {
 
@@ -93,7 +94,7 @@ bool SaveChannelMixerPreset(T2DEnvelopeDots* Grid, const std::string& FileName,
     GridBoxToChannelMixer(Grid, Matrix, true, MixerGridGeometry, CameraCalibration);
   const TChaRecord Record = ChannelMixerToChaRecord(Matrix);
   if (Grid == nullptr || !SaveBufferToFile(FileName, Record.data(), ChaFileSize)) {
-    AppendAndShowMessages("Failed to save preset: " + FileName);
+    AppendAndShowMessages("Failed to save preset: " + FileName + SystemErrorSuffix(LastWriteError()));
     return false;
   }
   return true;

@@ -30,7 +30,7 @@ void ChaRecordToChannelMixer(const TChaRecord& Record, TChannelMixerParams& Matr
 bool LoadChannelMixerPreset(T2DEnvelopeDots* Grid, const std::string& FileName,
                             bool CameraCalibration);
 // Writes the grid's matrix as a ".cha" file through the safe writer; a
-// failure is reported ("Failed to save preset: " + name) and gives false.
+// failure is reported ("Failed to save preset: " + name + ": " + reason) and gives false.
 bool SaveChannelMixerPreset(T2DEnvelopeDots* Grid, const std::string& FileName,
                             bool CameraCalibration);
 

@@ -6,6 +6,7 @@
 #include "fileio/curve_file_support.h"
 #include "foundation/error_sink.h"
 #include "foundation/files.h"
+#include "platform/system_error_text.h"
 
 namespace kromel {
 
@@ -135,7 +136,7 @@ bool SaveACVCurves(const std::string& FileName, const TEnvelopeDots* Master,
   for (const TEnvelopeDots* C : Curves)
     if (C != nullptr) WriteACVCurve(Bytes, *C);
   if (!SaveBufferToFile(FileName, Bytes.data(), int64_t(Bytes.size()))) {
-    ErrorMessageProc("Can not create " + FileName);
+    ErrorMessageProc("Can not create " + FileName + SystemErrorSuffix(LastWriteError()));
     return false;
   }
   return true;

@@ -110,9 +110,10 @@ bool SaveLRTemplateCurves(const std::string& FileName, const TEnvelopeDots* Mast
     TSafeFileWriter Writer(Name);
     if (!Writer.Opened() || !Writer.Write(Text.data(), Text.size()) || !Writer.Commit()) {
       const int Error = Writer.ErrorCode();
+      const std::string Reason = Writer.FailureSuffix();
       Writer.Discard();
       ErrorMessageProc(FormatCurveMessage(
-          TranslateCurveMessage("Error #%d saving LRTemplate curves: can't write to %s"), Error, Name));
+          TranslateCurveMessage("Error #%d saving LRTemplate curves: can't write to %s"), Error, Name) + Reason);
       return false;
     }
     return true;

@@ -1,11 +1,15 @@
 #include "fileio/freeimage_io.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include "fileio/image_file_checks.h"
@@ -30,6 +34,27 @@ FreeImageIO SourceIO() {
 void LogFreeImageMessage(FREE_IMAGE_FORMAT Fif, const char* Message) {
   if (!DebugLogEnabled() || Message == nullptr) return;
   DebugLogAdd("FreeImage (" + std::to_string(int(Fif)) + "): " + Message, 0);
+}
+
+// The TIFF library FreeImage runs on prints its warnings and errors on
+// standard error unless given handlers: they go to the debug log, and the
+// user sees the loader's own message.
+void LogTiffMessage(const char* Module, const char* Format, va_list Args) {
+  if (!DebugLogEnabled() || Format == nullptr) return;
+  char Text[1024];
+  std::vsnprintf(Text, sizeof Text, Format, Args);
+  DebugLogAdd(std::string("TIFF") + (Module != nullptr ? std::string(" (") + Module + ")" : std::string()) + ": " +
+                  Text,
+              0);
+}
+
+// Looked up in the process (FreeImage loads the library), so that no TIFF
+// headers are needed.
+void InstallTiffMessageLog() {
+  using THandler = void (*)(const char*, const char*, va_list);
+  using TSetHandler = THandler (*)(THandler);
+  for (const char* Name : {"TIFFSetWarningHandler", "TIFFSetErrorHandler"})
+    if (void* Set = dlsym(RTLD_DEFAULT, Name)) reinterpret_cast<TSetHandler>(Set)(&LogTiffMessage);
 }
 
 }  // namespace
@@ -206,7 +231,11 @@ TFreeBitmapPtr TFreeImageSource::Load(const std::string& NameForFormat) {
   return Bitmap;
 }
 
-void InstallFreeImageMessageLog() { FreeImage_SetOutputMessage(&LogFreeImageMessage); }
+void InstallFreeImageMessageLog() {
+  static std::once_flag Tiff;
+  std::call_once(Tiff, InstallTiffMessageLog);
+  FreeImage_SetOutputMessage(&LogFreeImageMessage);
+}
 
 bool FreeBitmapExportable(FREE_IMAGE_FORMAT Fif, FIBITMAP* Bitmap) {
   if (Bitmap == nullptr || Fif == FIF_UNKNOWN || !FreeImage_FIFSupportsWriting(Fif)) return false;

@@ -174,6 +174,50 @@ std::unique_ptr<TMemoryStream> DecodeLinesToStream(const std::vector<std::string
   return Stream;
 }
 
+namespace {
+
+// One line of Base64 as the encoder writes it; Last allows the padding.
+bool DecodeLineWhole(const std::string& Line, bool Last, std::string& Out) {
+  std::size_t B = 0;
+  std::size_t E = Line.size();
+  while (B < E && IsLineBlank(Line[B])) ++B;
+  while (E > B && IsLineBlank(Line[E - 1])) --E;
+  if (E == B || (E - B) % 4 != 0) return false;
+  std::size_t Pad = 0;
+  while (Pad < 2 && Line[E - 1 - Pad] == '=') ++Pad;
+  if (Pad > 0 && !Last) return false;
+  for (std::size_t G = B; G < E; G += 4) {
+    uint32_t Group = 0;
+    const std::size_t Have = G + 4 == E ? 4 - Pad : 4;
+    for (std::size_t K = 0; K < 4; ++K) {
+      int V = 0;
+      if (K < Have) {
+        V = Base64Value(static_cast<unsigned char>(Line[G + K]));
+        if (V < 0) return false;
+      }
+      Group = (Group << 6) | static_cast<uint32_t>(V);
+    }
+    // Padding leaves bits of the last character unused: they are zero.
+    if ((Have == 3 && (Group & 0xFF) != 0) || (Have == 2 && (Group & 0xFFFF) != 0)) return false;
+    Out += static_cast<char>(Group >> 16);
+    if (Have > 2) Out += static_cast<char>((Group >> 8) & 0xFF);
+    if (Have > 3) Out += static_cast<char>(Group & 0xFF);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<TMemoryStream> DecodeLinesWhole(const std::vector<std::string>* Lines) {
+  if (Lines == nullptr) return nullptr;
+  std::string Bytes;
+  for (std::size_t I = 0; I < Lines->size(); ++I)
+    if (!DecodeLineWhole((*Lines)[I], I + 1 == Lines->size(), Bytes)) return nullptr;
+  auto Stream = std::make_unique<TMemoryStream>();
+  Stream->WriteBuffer(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+  return Stream;
+}
+
 void CRC64Update(const void* Buffer, std::size_t Count, uint64_t& CRC) {
   if (Buffer == nullptr) {
     CRC = 0;

@@ -39,6 +39,11 @@ std::vector<std::string> EncodeStreamToLines(TByteStream& Stream);
 // Each line decoded on its own into a new stream left at its end; null for
 // a null list.
 std::unique_ptr<TMemoryStream> DecodeLinesToStream(const std::vector<std::string>* Lines);
+// The same, but only for lines that are Base64 as written, whole: blanks
+// at either end aside, groups of four alphabet characters, "=" padding only
+// in the last line's last group and no stray bits in it. Null for a null
+// list or any other line.
+std::unique_ptr<TMemoryStream> DecodeLinesWhole(const std::vector<std::string>* Lines);
 
 // CRC-64 over the reflected ECMA-182 polynomial (the CRC-64/XZ table),
 // without the final inversion.

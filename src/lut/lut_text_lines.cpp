@@ -142,7 +142,10 @@ void CollectPresetBlock(const std::vector<std::string_view>& Lines, std::size_t 
       if (UpperLutText(T) == "#64BLOB") Preset = std::make_unique<std::vector<std::string>>();
       continue;
     }
-    if (Line.size() > 1 && Line[0] == '#') Preset->emplace_back(Line.substr(1));
+    if (Line.size() > 1 && Line[0] == '#')
+      Preset->emplace_back(Line.substr(1));
+    else if (!TrimLutTextBlanks(Line).empty())
+      Preset->emplace_back("!");  // a line of no comment breaks the block
   }
 }
 

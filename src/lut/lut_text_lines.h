@@ -54,7 +54,8 @@ std::string LutLineText(std::size_t Index, std::string_view Line);
 
 // Lines from First on: a line "#64BLOB" (any case, trailing blanks ignored)
 // creates the list; after it every line longer than one character that
-// starts with "#" is added without the "#".
+// starts with "#" is added without the "#", and any other line not blank
+// as "!" (which no Base64 reader takes).
 void CollectPresetBlock(const std::vector<std::string_view>& Lines, std::size_t First,
                         TPresetLines& Preset);
 // "#64BLOB" and one "#"-prefixed line per preset line, each ended by LineEnd.

@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/error_sink.h"
@@ -119,6 +120,12 @@ bool TColorChartTable::LoadColorChartFromText(const std::string& Text,
     if (const size_t Nul = Text.find('\0'); Nul != std::string::npos)
       Fail("Parsing error #7 - NUL byte in line " +
            std::to_string(1 + std::count(Text.begin(), Text.begin() + std::ptrdiff_t(Nul), '\n')));
+    // A quote left open in the header would make a value of the rest of
+    // its line.
+    const int64_t HeaderEnd = FindLineCI(Lines, "BEGIN_DATA");
+    for (size_t K = 0; K < (HeaderEnd < 0 ? Lines.size() : size_t(HeaderEnd)); ++K)
+      if (std::count(Lines[K].begin(), Lines[K].end(), '"') % 2 != 0)
+        Fail("Parsing error #7 - unclosed quote in line " + std::to_string(K + 1) + ": " + Lines[K]);
     // Counts are whole numbers: "24abc" or "1e999" is not read as its
     // leading digits.
     int64_t Sets = 0;
@@ -144,6 +151,8 @@ bool TColorChartTable::LoadColorChartFromText(const std::string& Text,
     const int32_t ACol = WordPosition(Format, "LAB_A");
     const int32_t BCol = WordPosition(Format, "LAB_B");
     int32_t NameCol = WordPosition(Format, "SAMPLE_NAME");
+    int32_t IdCol = WordPosition(Format, "SAMPLEID");
+    if (IdCol < 0) IdCol = WordPosition(Format, "SAMPLE_ID");
     if (LCol < 1) Fail("Parsing error #2 - Can not find LAB_L column");
     if (ACol < 1) Fail("Parsing error #2 - Can not find LAB_A column");
     if (BCol < 1) Fail("Parsing error #2 - Can not find LAB_B column");
@@ -166,6 +175,19 @@ bool TColorChartTable::LoadColorChartFromText(const std::string& Text,
       if (std::count(Line.begin(), Line.end(), '"') % 2 != 0)
         Fail("Parsing error #7 - unclosed quote in line " + std::to_string(DataAt + 2 + K) + ": " + Line);
       Data[size_t(K)] = Words(Line);
+    }
+    // Two lines with one sample ID: one of them is not the sample it claims.
+    if (IdCol >= 0) {
+      std::vector<std::pair<std::string, int32_t>> Ids;
+      Ids.reserve(size_t(NumSets));
+      for (int32_t K = 0; K < NumSets; ++K) Ids.emplace_back(WordAt(Data[size_t(K)], IdCol), K);
+      std::sort(Ids.begin(), Ids.end());
+      for (size_t I = 1; I < Ids.size(); ++I)
+        if (Ids[I].first == Ids[I - 1].first) {
+          const int32_t Again = std::max(Ids[I].second, Ids[I - 1].second);
+          Fail("Parsing error #7 - sample ID " + Ids[I].first + " appears twice, again in line " +
+               std::to_string(DataAt + 2 + Again) + ": " + Lines[size_t(DataAt + 1 + Again)]);
+        }
     }
 
     int32_t CountA = 0, CountGS = 0, Base = 1;
@@ -191,6 +213,11 @@ bool TColorChartTable::LoadColorChartFromText(const std::string& Text,
     // Fewer sets than one row and no names to count rows by: nothing to
     // divide the sets by.
     if (NewRows < 1) Fail("Parsing error #0 - Number of sets <3");
+    // Rows counted by names: a row length beyond the whole chart is no
+    // layout the file can mean.
+    if (!RowLength.empty() && NewColumns64 > NumSets)
+      Fail("Parsing error #7 - LGOROWLENGTH " + RowLength + " is longer than the " + std::to_string(NumSets) +
+           " sets");
     const std::string ShortName = "Parsing error #3 - Using patch names as indexes failed";
     if (CountA == 0) {
       NewColumns = NumSets / NewRows;

@@ -25,6 +25,7 @@
 #include "foundation/wide_string_list.h"
 #include "platform/folders.h"
 #include "platform/message_sink.h"
+#include "platform/system_error_text.h"
 #include "platform/translate.h"
 #include "session/export_jobs.h"
 #include "session/session_core.h"
@@ -190,7 +191,7 @@ bool LoadBatchPreset(const std::string& FileName, TBatchOptions& O) {
 bool SaveBatchPreset(const TBatchOptions& O, const std::string& FileName) {
   const std::string Bytes = BatchPresetBytes(O);
   if (SaveBufferToFile(FileName, Bytes.data(), int64_t(Bytes.size()))) return true;
-  PlatformShowMessage(_("Failed to save batch preset: ") + FileName);
+  PlatformShowMessage(_("Failed to save batch preset: ") + FileName + SystemErrorSuffix(LastWriteError()));
   return false;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "colour/channel_mixer.h"
+#include "controls/binary_preset.h"
 #include "controls/controller.h"
 #include "engine/channel_mixer_unit.h"
 #include "engine/external_lut.h"
@@ -84,12 +85,29 @@ struct TImageSpace {
         Space(ImageColorSpaceFromDescription(S.ImageProfileDescription)) {}
 };
 
-// A CUBE or 3DL read keeps the preset it carries after "#64BLOB".
-bool WithEmbeddedPreset(T3DLut& Lut, bool Read, const TPresetLines& Lines) {
-  if (Read && Lines && !Lines->empty())
-    if (std::unique_ptr<TMemoryStream> Stream = DecodeLinesToStream(Lines.get()); Stream && Stream->Size() > 0)
-      Lut.Preset = std::move(Stream);
-  return Read;
+// A CUBE or 3DL read keeps the preset it carries after "#64BLOB"; a block
+// that does not decode whole refuses the file.
+bool WithEmbeddedPreset(T3DLut& Lut, bool Read, const TPresetLines& Lines, const std::string& Name) {
+  if (!Read || !Lines) return Read;
+  std::unique_ptr<TMemoryStream> Stream = DecodeLinesWhole(Lines.get());
+  std::vector<std::string> Said;
+  bool Whole = false;
+  if (Stream && Stream->Size() > 0) {
+    const TCapturedMessages Capture;
+    Stream->SetPosition(0);
+    Whole = PresetStreamReadsWhole(*Stream);
+    Said = Capture.Texts();
+  }
+  if (!Whole) {
+    std::string Text = _("The preset in %s is damaged; nothing was loaded.");
+    Text.replace(Text.find("%s"), 2, Name);
+    if (!Said.empty()) Text += "\n" + Said.front().substr(std::min(Said.front().size(), Said.front().find_first_not_of('\n')));
+    PlatformShowMessage(Text);
+    return false;
+  }
+  Stream->SetPosition(Stream->Size());
+  Lut.Preset = std::move(Stream);
+  return true;
 }
 
 }  // namespace
@@ -125,7 +143,7 @@ bool ReadExternalLutByName(TKromelSession& Session, const std::string& FileName,
       return true;
     case TExternalLutReader::ThreeDL: {
       TPresetLines Lines;
-      return WithEmbeddedPreset(Lut, LoadFrom3DL(&Lut, FileName, true, &Lines), Lines);
+      return WithEmbeddedPreset(Lut, LoadFrom3DL(&Lut, FileName, true, &Lines), Lines, FileName);
     }
     case TExternalLutReader::Dcp: {
       const TImageSpace Image(Session);
@@ -139,7 +157,7 @@ bool ReadExternalLutByName(TKromelSession& Session, const std::string& FileName,
     }
     case TExternalLutReader::Cube: {
       TPresetLines Lines;
-      return WithEmbeddedPreset(Lut, LoadFromCube(&Lut, FileName, true, &Lines), Lines);
+      return WithEmbeddedPreset(Lut, LoadFromCube(&Lut, FileName, true, &Lines), Lines, FileName);
     }
     case TExternalLutReader::Unsupported: return Unsupported(FileName);
   }
@@ -168,11 +186,11 @@ bool ReadExternalLutFromStream(TKromelSession& Session, TByteStream& Stream,
       return true;
     case TExternalLutReader::ThreeDL: {
       TPresetLines Lines;
-      return WithEmbeddedPreset(Lut, LoadFrom3DLText(&Lut, Text(), Name, true, &Lines), Lines);
+      return WithEmbeddedPreset(Lut, LoadFrom3DLText(&Lut, Text(), Name, true, &Lines), Lines, Name);
     }
     case TExternalLutReader::Cube: {
       TPresetLines Lines;
-      return WithEmbeddedPreset(Lut, LoadFromCubeText(&Lut, Text(), Name, true, &Lines), Lines);
+      return WithEmbeddedPreset(Lut, LoadFromCubeText(&Lut, Text(), Name, true, &Lines), Lines, Name);
     }
     case TExternalLutReader::Dcp:
     case TExternalLutReader::Unsupported: return Unsupported(Name);

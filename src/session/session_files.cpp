@@ -95,8 +95,13 @@ TLoadOutcome TSessionFiles::LoadAnyFile(const std::string& FileName, bool WarnEx
   switch (Action) {
     case TFileAction::Ignore:
       return TLoadOutcome::Ignored;
-    case TFileAction::LutWithPreset:
+    case TFileAction::LutWithPreset: {
+      // A LUT without a preset block loads as the external LUT; one whose
+      // block is damaged (said by the loader) loads nothing.
+      const TMessageWatch Watch;
       if (Presets.Load3DL(Name)) return TLoadOutcome::Loaded;
+      if (Watch.AnyShown()) return TLoadOutcome::Failed;
+    }
       [[fallthrough]];
     case TFileAction::ExternalLut:
       return Through(Loaders.ExternalLut, Name, N_("External LUTs can't be loaded here: "));
@@ -173,6 +178,11 @@ TLoadOutcome TSessionFiles::OpenFile(const std::string& FileName) {
 }
 
 TLoadOutcome TSessionFiles::LoadExternalLut(const std::string& FileName) {
+  // A pipe or a device would hold the reader for good.
+  if (!CanReadRegularFile(FileName, 0)) {
+    PlatformShowMessage(MissingFileText(FileName));
+    return TLoadOutcome::Failed;
+  }
   const TMessageWatch Watch;
   const TLoadOutcome Outcome =
       Through(Loaders.ExternalLut, FileName, N_("External LUTs can't be loaded here: "));

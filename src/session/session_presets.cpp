@@ -265,12 +265,32 @@ bool TSessionPresets::LoadPresetFromLutFile(const std::string& FileName) {
     LoadFromCube(nullptr, FileName, false, &Lines);
   else
     LoadFrom3DL(nullptr, FileName, false, &Lines);
-  if (!Lines || Lines->empty()) return false;
-  const std::unique_ptr<TMemoryStream> Stream = DecodeLinesToStream(Lines.get());
-  if (!Stream || Stream->Size() == 0) return false;
+  if (!Lines) return false;
+  // A block that is there reads whole or changes nothing: one message,
+  // naming the file, with the reader's reason.
+  const auto Damaged = [&](const std::vector<std::string>& Reasons) {
+    std::string Text = _("The preset in %s is damaged; nothing was loaded.");
+    Text.replace(Text.find("%s"), 2, FileName);
+    if (!Reasons.empty()) {
+      const std::string& Reason = Reasons.front();
+      Text += "\n" + Reason.substr(std::min(Reason.size(), Reason.find_first_not_of('\n')));
+    }
+    PlatformShowMessage(Text);
+    return false;
+  };
+  const std::unique_ptr<TMemoryStream> Stream = DecodeLinesWhole(Lines.get());
+  if (!Stream || Stream->Size() == 0) return Damaged({});
   Stream->SetPosition(0);
   // Only a preset the reader accepts renames the preset and records a step.
-  if (!LoadPresetFromStream(*Stream, FileName, false)) return false;
+  std::vector<std::string> Said;
+  bool Loaded = false;
+  {
+    const TCapturedMessages Capture;
+    Loaded = PresetStreamReadsWhole(*Stream) && LoadPresetFromStream(*Stream, FileName, false);
+    Said = Capture.Texts();
+  }
+  if (!Loaded) return Damaged(Said);
+  for (const std::string& Text : Said) PlatformShowMessage(Text);
   Session.RecentPresets.Add(FileName);
   PresetName = FileName;
   DefaultLutFileName = FileName;

@@ -8,6 +8,7 @@
 #include "engine/variable_blur.h"
 #include "fileio/file_extension.h"
 #include "fileio/image_files.h"
+#include "foundation/files.h"
 #include "images/image32.h"
 #include "images/owned_image.h"
 #include "platform/message_sink.h"
@@ -17,6 +18,7 @@
 #include "session/pages/curves2d_page.h"
 #include "session/pages/curves_page.h"
 #include "session/pages/mask_page.h"
+#include "session/headless_session.h"
 #include "session/session_core.h"
 #include "session/session_presets.h"
 #include "session/session_profiles.h"
@@ -24,13 +26,19 @@
 namespace kromel {
 
 bool OpenPresetFile(TSessionPresets& Presets, const std::string& FileName) {
+  // A pipe or a device would hold the reader for good.
+  if (!CanReadRegularFile(FileName, 0)) {
+    PlatformShowMessage(MissingFileText(FileName));
+    return false;
+  }
   const std::string Ext = UpperFileExtension(FileName);
   bool Ok = false;
+  const TMessageWatch Watch;
   if (Ext == ".LUX")
     Ok = Presets.LoadPresetXML(FileName);
   else if (Ext == ".LUC")
     Ok = Presets.LoadPreset(FileName);
-  else if (!(Ok = Presets.Load3DL(FileName)))
+  else if (!(Ok = Presets.Load3DL(FileName)) && !Watch.AnyShown())
     Presets.ShowPopupNotification(_("No preset found in ") + FileName);
   Presets.Session.RecentPresets.Add(FileName);
   return Ok;

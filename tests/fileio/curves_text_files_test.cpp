@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -130,6 +131,57 @@ TEST_F(CurveTextFilesTest, RawTherapeeLoadReplacesTheDotsWithTheFilesOwn) {
     EXPECT_FALSE(LoadRTCCurve(File("bad.rtc"), Red));
     EXPECT_EQ(DotsOf(Red), Before);
     EXPECT_EQ(Errors().size(), 1u);
+  }
+}
+
+TEST_F(CurveTextFilesTest, RawTherapeeRefusesPointLinesThatAreNoPair) {
+  const std::string Damaged = "The curve file " + File("bad.rtc") + " is damaged or incomplete; nothing was loaded.";
+  struct TCase {
+    std::string Text;
+    std::string Detail;  // after the damage line; empty: none
+  } Cases[] = {
+      {"Spline\n0 0\n1e20 0.5\n1 1\n", "Line 3 is not a point: 1e20 0.5"},
+      {"Spline\n0 0\n0.5 1.7e308\n1 1\n", "Line 3 is not a point: 0.5 1.7e308"},
+      {"Spline\n0 0\n99999999999999999999 0.5\n1 1\n", "Line 3 is not a point: 99999999999999999999 0.5"},
+      {"Spline\n0 0\n-2147483649 0.5\n1 1\n", "Line 3 is not a point: -2147483649 0.5"},
+      {"Spline\n0 0\ninf 0.5\n1 1\n", "Line 3 is not a point: inf 0.5"},
+      {"Spline\n0 0\r\nNaN 0.5\r\n1 1\r\n", "Line 3 is not a point: NaN 0.5"},
+      {"Spline\n0 0\nx0.5 0.5\n1 1\n", "Line 3 is not a point: x0.5 0.5"},
+      {"Spline\n0 0\n\n  0.5 -0x1\n1 1\n", "Line 4 is not a point: 0.5 -0x1"},
+      {"Spline\n0 0\nSpline\n1 1\n", "Line 3 is not a point: Spline"},
+      {"0 0\n0.5 0.5\n1 1 \n2.5 0\n", "Line 4 is not a point: 2.5 0"},
+      {std::string("Spline\n0 0\n1 1\0\n0.5 9\n", 22), ""},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    WriteText(File("bad.rtc"), C.Text);
+    ClearErrors();
+    EXPECT_FALSE(LoadRTCCurve(File("bad.rtc"), Red));
+    EXPECT_EQ(DotsOf(Red), Before);
+    EXPECT_EQ(Errors(), std::vector<std::string>{C.Detail.empty() ? Damaged : Damaged + "\n" + C.Detail});
+  }
+  // Within the span but outside 0..1, a point is skipped as before; a
+  // point line may lead with a sign.
+  WriteText(File("r.rtc"), "Spline\n-0.5 0.5\n+0 0\n1 -1\n1 1\n");
+  ClearErrors();
+  ASSERT_TRUE(LoadRTCCurve(File("r.rtc"), Red));
+  EXPECT_EQ(DotsOf(Red), (TDotList{{0, 0}, {16384, 32767}}));
+  EXPECT_TRUE(Silent());
+}
+
+TEST_F(CurveTextFilesTest, RawTherapeeReadFailureNamesItsOwnFormatAndTheReason) {
+  const std::string Fifo = File("fifo.rtc");
+  ASSERT_EQ(mkfifo(Fifo.c_str(), 0600), 0);
+  const struct {
+    std::string Name;
+    std::string Reason;
+  } Cases[] = {{File("missing.rtc"), "No such file or directory"}, {Fifo, "Not a regular file"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ClearErrors();
+    EXPECT_FALSE(LoadRTCCurve(C.Name, Red));
+    EXPECT_EQ(DotsOf(Red), Before);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"Failed to read RawTherapee curve from " + C.Name + ": " + C.Reason});
   }
 }
 

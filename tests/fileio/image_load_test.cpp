@@ -1,6 +1,8 @@
 #include "fileio/image_files.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -131,6 +133,67 @@ TEST_F(ImageLoadTest, EveryFormatAndDepthLoadsInto16BitsWithItsValuesAndAlpha) {
     EXPECT_EQ(Pixels64(Image), Expected64(F));
   }
   EXPECT_TRUE(Errors().empty());
+}
+
+// What the process writes on standard error while it lives.
+class TStderrCapture {
+public:
+  explicit TStderrCapture(const std::string& FileName) : FFile(FileName) {
+    std::fflush(stderr);
+    FSaved = dup(2);
+    const int Fd = open(FileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(Fd, 2);
+    close(Fd);
+  }
+  ~TStderrCapture() { Restore(); }
+  std::string Text() {
+    Restore();
+    return kromel::testing::ReadText(FFile);
+  }
+
+private:
+  void Restore() {
+    if (FSaved < 0) return;
+    std::fflush(stderr);
+    dup2(FSaved, 2);
+    close(FSaved);
+    FSaved = -1;
+  }
+  std::string FFile;
+  int FSaved = -1;
+};
+
+// The TIFF library's warnings and errors (about every EXIF tag, for any
+// TIFF FreeImage opens; a damaged file's strips) go to the debug log, not to
+// standard error: the user sees at most the loader's one message.
+TEST_F(ImageLoadTest, TiffLibraryMessagesStayOffStandardError) {
+  const std::vector<uint8_t> Sound = ReadBytes(Fixture("rgb16.tif"));
+  ASSERT_GT(Sound.size(), 200u);
+  std::vector<uint8_t> Cut(Sound.begin(), Sound.begin() + std::ptrdiff_t(Sound.size() / 2));
+  std::vector<uint8_t> Scrambled = Sound;
+  for (size_t I = 8; I < std::min<size_t>(Scrambled.size(), 200); I += 7) Scrambled[I] ^= 0x5A;
+  WriteBytes(File("cut.tif"), Cut);
+  WriteBytes(File("scrambled.tif"), Scrambled);
+  const struct {
+    std::string Name;
+    bool Loads;
+  } Cases[] = {{Fixture("rgb16.tif"), true}, {File("cut.tif"), false}, {File("scrambled.tif"), false}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ClearErrors();
+    Sink.Clear();
+    TImage64 Image;
+    bool Loaded = false;
+    std::string Printed;
+    {
+      TStderrCapture Capture(File("stderr.txt"));
+      Loaded = LoadImage64FromFile(Image, C.Name, false, 1.0f);
+      Printed = Capture.Text();
+    }
+    EXPECT_EQ(Printed, "");
+    EXPECT_TRUE(Loaded || !C.Loads);
+    EXPECT_LE(Errors().size() + Messages().size(), 1u) << ::testing::PrintToString(Errors());
+  }
 }
 
 TEST_F(ImageLoadTest, EveryFormatLoadsInto8BitsAsBGRA) {

@@ -114,6 +114,30 @@ TEST(ByteCodecs, StreamLinesRoundTripEveryLength) {
   EXPECT_EQ(DecodeLinesToStream(&Crlf)->Bytes(), "abcd");
 }
 
+TEST(ByteCodecs, WholeLinesDecodeOnlyWhatTheEncoderWrites) {
+  const std::vector<std::string> Good = {"YWJj", "ZGVm\r", " YQ== "};
+  ASSERT_TRUE(DecodeLinesWhole(&Good));
+  EXPECT_EQ(DecodeLinesWhole(&Good)->Bytes(), "abcdefa");
+  EXPECT_EQ(DecodeLinesWhole(&Good)->Position(), 7);
+  const std::vector<std::string> Empty;
+  EXPECT_EQ(DecodeLinesWhole(&Empty)->Size(), 0);
+  EXPECT_EQ(DecodeLinesWhole(nullptr), nullptr);
+  // Each is read by the lenient decoder as something, never as written.
+  const std::vector<std::vector<std::string>> Bad = {
+      {"YW!j"},          // a character of no alphabet
+      {"YWJ"},           // a group cut short
+      {""},              // an empty line
+      {"YQ==", "YWJj"},  // padding before the last line
+      {"Y===", "YWJj"},
+      {"YR=="},          // stray bits under the padding
+      {"YWJ="},
+      {"YW=j"},          // padding inside a group
+      {"64BLOB"},
+      {"!"},
+  };
+  for (const auto& Lines : Bad) EXPECT_EQ(DecodeLinesWhole(&Lines), nullptr) << ::testing::PrintToString(Lines);
+}
+
 TEST(ByteCodecs, HundredBytesGiveThreeLinesThatBase64Decodes) {
   std::mt19937 Rng(7);
   const std::string Bytes = RandomBytes(Rng, 100);

@@ -413,6 +413,49 @@ TEST(ColorChartFile, DamagedChartsAreRefusedAndNamed) {
   EXPECT_EQ(T.Patches[0].LabB, 2.0f);
 }
 
+// Mended: these loaded without a word. A row length beyond the chart when
+// names give the rows, two lines with one sample ID, a quote left open in
+// a header line.
+TEST(ColorChartFile, HeaderAndSampleIDDamageIsRefusedAndNamed) {
+  const std::string Named = "SAMPLE_ID SAMPLE_NAME LAB_L LAB_A LAB_B";
+  const std::vector<std::string> Grid = {"1 A1 50 1 1", "2 A2 50 1 1", "3 B1 50 1 1", "4 B2 50 1 1"};
+  const struct {
+    std::string Text;
+    std::string Message;  // empty: loads
+  } Cases[] = {
+      {"LGOROWLENGTH 2147483647\n" + ChartFile(Named, Grid, 4),
+       "Parsing error #7 - LGOROWLENGTH 2147483647 is longer than the 4 sets"},
+      {"LGOROWLENGTH 5\n" + ChartFile(Named, Grid, 4), "Parsing error #7 - LGOROWLENGTH 5 is longer than the 4 sets"},
+      {"LGOROWLENGTH 4\n" + ChartFile(Named, Grid, 4), ""},
+      {ChartFile("SAMPLE_ID LAB_L LAB_A LAB_B", {"1 50 1 1", "2 50 1 1", "2 60 1 1", "4 50 1 1"}, 4),
+       "Parsing error #7 - sample ID 2 appears twice, again in line 8: 2 60 1 1"},
+      {ChartFile("SampleID SAMPLE_NAME LAB_L LAB_A LAB_B", {"7 A1 50 1 1", "7 A2 50 1 1", "3 B1 50 1 1", "4 B2 50 1 1"}, 4),
+       "Parsing error #7 - sample ID 7 appears twice, again in line 7: 7 A2 50 1 1"},
+      {"INFO\t\"Kromel chart\n" + ChartFile(Named, Grid, 4),
+       "Parsing error #7 - unclosed quote in line 1: INFO \"Kromel chart"},
+      {"INFO\t\"Kromel chart\"\nORIGINATOR \"Kromel \"\"\n" + ChartFile(Named, Grid, 4),
+       "Parsing error #7 - unclosed quote in line 2: ORIGINATOR \"Kromel \"\""},
+      {"INFO\t\"Kromel chart\"\nORIGINATOR \"Kromel\"\n" + ChartFile(Named, Grid, 4), ""},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    TColorChartTable T;
+    T.Init();
+    SetStartupColorChart(T);
+    TErrorCapture Errors;
+    EXPECT_EQ(T.LoadColorChartFromText(C.Text, "chart.cie"), C.Message.empty());
+    if (C.Message.empty()) {
+      EXPECT_TRUE(CapturedErrors().empty());
+      EXPECT_EQ(T.Count, 4);
+      EXPECT_EQ(T.Patches[3].Name(), "B2");
+      continue;
+    }
+    EXPECT_EQ(CapturedErrors(), std::vector<std::string>{"Failed to load Color Chart from chart.cie\n" + C.Message});
+    EXPECT_EQ(T.Count, 24);
+    EXPECT_EQ(T.Patches[0].LabL, 37.987f);
+  }
+}
+
 TEST(ColorChartFile, MissingFile) {
   TColorChartTable T;
   T.Init();

@@ -5,6 +5,7 @@
 #include "session/pages/curves_page.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -532,6 +533,21 @@ TEST_F(CurvesPage, ImportingCurvesFromAFileIsOneStepOfItsOwn) {
   ASSERT_TRUE(P.UndoStep());
   EXPECT_EQ(DotsText(Curve(1)), Red);
   EXPECT_EQ(DotsText(Curve(0)), Master);
+}
+
+TEST_F(CurvesPage, ImportingCurvesFromWhatIsNoRegularFileSaysWhyOnce) {
+  ASSERT_EQ(mkfifo(File("fifo.acv").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", File("zero.png").c_str()), 0);
+  for (const std::string& Name : {File("fifo.acv"), File("zero.png")}) {
+    SCOPED_TRACE(Name);
+    const std::string Red = DotsText(Curve(1));
+    const int32_t Before = Steps();
+    ClearMessages();
+    EXPECT_FALSE(Page.ImportCurvesFromFile(Name, false));
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Can not read " + Name + ": Not a regular file"});
+    EXPECT_EQ(Steps(), Before);
+    EXPECT_EQ(DotsText(Curve(1)), Red);
+  }
 }
 
 TEST_F(CurvesPage, EverySaveWriterIsChosenByExtensionAndReadsBack) {

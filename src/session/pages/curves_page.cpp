@@ -20,6 +20,7 @@
 #include "fileio/curves_xmp.h"
 #include "fileio/dcp_export.h"
 #include "fileio/image_files.h"
+#include "foundation/files.h"
 #include "foundation/platform_helpers.h"
 #include "fileio/file_extension.h"
 #include "foundation/number_format.h"
@@ -39,6 +40,7 @@
 #include "session/job_progress.h"
 #include "session/pages/latest_job.h"
 #include "platform/translate.h"
+#include "session/headless_session.h"
 #include "session/session_actions.h"
 #include "session/session_files.h"
 #include "session/session_presets.h"
@@ -1045,9 +1047,15 @@ bool TCurvesPage::CurvesFromImage(TImage32& Image, const std::string& Step, bool
 }
 
 bool TCurvesPage::ImportCurvesFromFile(const std::string& FileName, bool Shift) {
+  // A pipe or a device would hold the reader for good.
+  if (!CanReadRegularFile(FileName, 0)) {
+    PlatformShowMessage(MissingFileText(FileName));
+    return false;
+  }
   TImage32 Image;
+  const TMessageWatch Watch;
   if (!LoadImage32FromFile(Image, FileName) || Image.Width <= 0) {
-    PlatformShowMessage("Kromel Pro: Exception in ExtractCurves from " + FileName);
+    Watch.ShowUnlessShown("Kromel Pro: Exception in ExtractCurves from " + FileName);
     return false;
   }
   ApplyMask(Image);
