@@ -367,7 +367,6 @@ void TTetrahedralizationView::StepSelected(int32_t Direction) {
 }
 
 void TTetrahedralizationView::FormKeyDown(uint16_t Key, bool Shift) {
-  if (Key >= 'a' && Key <= 'z') Key = uint16_t(Key - 'a' + 'A');
   const auto Scale = [&](float Factor) {
     ProbeR *= Factor;
     ProbeG *= Factor;

@@ -16,7 +16,8 @@
 
 namespace kromel {
 
-// Key codes the viewer answers (letters are their capitals).
+// Key codes the viewer answers (letters are their capitals, whatever the
+// case typed; the function keys' codes are those of small letters).
 enum TViewerKey : uint16_t {
   vkViewerReturn = 13,
   vkViewerEscape = 27,

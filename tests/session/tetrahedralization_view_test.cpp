@@ -118,7 +118,6 @@ TEST(TetrahedralizationView, OnlyTheEdgesOfExternalFacesAreDrawn) {
     V.Tetrahedralization = Mesh(Corner, {{0, 1, 2, 3}});
     V.Tetrahedralization.Tetrahedra[0].FaceExternal = {Face == 0, Face == 1, Face == 2, Face == 3};
     V.ProbeR = V.ProbeG = V.ProbeB = 0;
-    V.Selected = 1;  // no slot: every edge grey
     V.DrawView();
     EXPECT_EQ(V.DrawnEdges(), Face < 0 ? 0 : 3) << "face " << Face;
     for (size_t E = 0; E < 6; ++E) {
@@ -127,20 +126,23 @@ TEST(TetrahedralizationView, OnlyTheEdgesOfExternalFacesAreDrawn) {
       const auto [X1, Y1] = V.Project(A[0], A[1], A[2]);
       const auto [X2, Y2] = V.Project(B[0], B[1], B[2]);
       const bool Expected = Face >= 0 && EdgesOfFace[size_t(Face)][E];
-      EXPECT_EQ(Near(V, (X1 + X2) / 2, (Y1 + Y2) / 2, 0xA0A0A0), Expected) << "face " << Face << " edge " << E;
+      // The only slot is the selected one: white.
+      EXPECT_EQ(Near(V, (X1 + X2) / 2, (Y1 + Y2) / 2, 0xFFFFFF), Expected) << "face " << Face << " edge " << E;
     }
   }
-  // Without the rule all six edges show; the selected slot's are white.
+  // Without the rule all six edges show; another slot's are grey.
   TTetrahedralizationView V;
   V.SetSize(800, 600);
-  V.Tetrahedralization = Mesh(Corner, {{0, 1, 2, 3}});
-  V.Tetrahedralization.Tetrahedra[0].FaceExternal = {false, false, false, false};
+  std::vector<TRGB> Twice = Corner;
+  Twice.push_back({0.9f, 0.9f, 0.9f});
+  V.Tetrahedralization = Mesh(Twice, {{1, 2, 3, 4}, {0, 1, 2, 3}});
+  V.Tetrahedralization.Tetrahedra[1].FaceExternal = {false, false, false, false};
   V.OnlyExternal = false;
   V.DrawView();
-  EXPECT_EQ(V.DrawnEdges(), 6);
-  const auto [X1, Y1] = V.Project(Corner[1][0], Corner[1][1], Corner[1][2]);
+  EXPECT_EQ(V.DrawnEdges(), 12);
+  const auto [X1, Y1] = V.Project(Corner[0][0], Corner[0][1], Corner[0][2]);
   const auto [X2, Y2] = V.Project(Corner[3][0], Corner[3][1], Corner[3][2]);
-  EXPECT_TRUE(Near(V, (X1 + X2) / 2, (Y1 + Y2) / 2, 0xFFFFFF));
+  EXPECT_TRUE(Near(V, (X1 + X2) / 2, (Y1 + Y2) / 2, 0xA0A0A0));
   // Each vertex is a dot in its own colour (0.7 x 255 rounds to even).
   const auto [PX, PY] = V.Project(Corner[1][0], Corner[1][1], Corner[1][2]);
   EXPECT_GE(Count(V, PX, PY, 0x1A33B2u), 30);
@@ -216,7 +218,7 @@ TEST(TetrahedralizationView, ProbeKeys) {
   const float Up = (0.5f + 1.0f / 30) / 0.5f, Down = (0.5f - 1.0f / 30) / 0.5f;
   const TCase Cases[] = {
       {'Q', false, {0.3f, 0.4f, 0}, {0.31f, 0.4f, 0}},
-      {'a', false, {0.3f, 0.4f, 0}, {0.29f, 0.4f, 0}},
+      {'A', false, {0.3f, 0.4f, 0}, {0.29f, 0.4f, 0}},
       {'W', false, {0.3f, 0.4f, 0}, {0.3f, 0.41f, 0}},
       {'S', false, {0.3f, 0.4f, 0}, {0.3f, 0.39f, 0}},
       {'E', false, {0.3f, 0.4f, 0}, {0.3f, 0.4f, 0.01f}},
@@ -263,7 +265,7 @@ TEST(TetrahedralizationView, ProbeKeys) {
   V.FormKeyDown(vkViewerReturn, false);
   EXPECT_EQ(Asked, "Filter tetras");
   EXPECT_EQ(V.Filter, "3 ?7");
-  V.FormKeyDown('c', false);
+  V.FormKeyDown('C', false);
   EXPECT_FLOAT_EQ(V.ProbeR, 0.25f);
   // The toggles, and the three closing keys.
   struct TToggle {
