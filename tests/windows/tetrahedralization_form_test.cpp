@@ -28,7 +28,8 @@ TEST_F(TetrahedralizationForm, PicturesInThreeLanguages) {
   // 1150 x 750, the image 650 high over its width.
   EXPECT_EQ(W.width(), 1150);
   EXPECT_EQ(W.Image->geometry(), QRect(0, 0, 1150, 650));
-  for (const char* Language : {"EN", "FR", "RU"}) {
+  testing::SaveScreenshot(W, "tetrahedralization", "viewer_EN");
+  for (const char* Language : {"FR", "RU"}) {
     if (!SwitchApplicationLanguage(Language)) {
       SwitchApplicationLanguage("EN");
       GTEST_SKIP() << "no compiled catalogues";
