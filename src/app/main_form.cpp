@@ -12,6 +12,8 @@
 #include "app/host_menu.h"
 #include "app/external_lut_menu.h"
 #include "app/lut_export_command.h"
+#include "matching/tetrahedralization_viewer.h"
+#include "platform/main_thread.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -160,6 +162,10 @@ TKromelMainForm::TKromelMainForm(TSessionRoot& Root, QWidget* Parent) : QMainWin
   BuildMenus();
   FWindows = new TWindowOpener(FRoot, *this);
   FWindows->AddMenus(menuBar());
+  // The chart match's debug viewer, asked for from its worker too.
+  SetTetrahedralizationViewer([this](TTetrahedralization& Prepared, bool Mode, float R, float G, float B) {
+    RunOnMainThreadBlocking([&] { OpenTetrahedralizationViewer(*FWindows, Prepared, Mode, R, G, B); });
+  });
   FShell = new TMainFormShell(*this);
   // The pages' switches and selectors are drawn by the window's skinner.
   std::vector<QWidget*> Panels(FPageViews.begin(), FPageViews.end());
@@ -188,6 +194,7 @@ TKromelMainForm::TKromelMainForm(TSessionRoot& Root, QWidget* Parent) : QMainWin
 }
 
 TKromelMainForm::~TKromelMainForm() {
+  SetTetrahedralizationViewer({});
   delete FShell;
   FShell = nullptr;
   FOnline.reset();
@@ -475,6 +482,12 @@ int TKromelMainForm::RunCommandLine(const std::vector<std::string>& Args) {
   Guarded("ProcessCommandLine", [&] {
     THeadlessSession Run(FRoot);
     Run.MatchDialog = [this] { FCommands->MatchColorsToReference(); };
+    // The chart page's debug switches hold for the rest of the run.
+    Run.ChartDebugSwitches = [this](bool Viewer, bool Steps) {
+      if (!FShell) return;
+      if (Viewer) FShell->Keys.ExtendedCurvesMode = true;
+      if (Steps) FShell->Keys.ExperimentalSteps = true;
+    };
     Status = Run.RunOnShownRoot(Args);
   });
   // The chart options choose the chart tool.

@@ -19,6 +19,7 @@
 #include "windows/preferences_form.h"
 #include "windows/small_windows.h"
 #include "windows/gradient_match_dialog.h"
+#include "windows/tetrahedralization_form.h"
 #include "windows/wave_window.h"
 #include "platform/qt/qt_translate.h"
 #include "widgets/wave_form_viewer.h"
@@ -41,6 +42,7 @@ std::map<std::string, TWindowFormFactory>& WindowFormRegistry() {
       {"Batch", Made<TBatchWindow>()},              {"Preferences", Made<TKromelPreferencesForm>()},
       {"About", Made<TKromelAboutForm>()},          {"WhatsNew", Made<TKromelWhatsNewForm>()},
       {"Wave", Made<TWaveWindowForm>()},
+      {"Tetrahedralization", Made<TTetrahedralizationForm>()},
       {"Image", Made<TKromelImageWindowForm>()},
       {"ExportPng", Made<TKromelPNGSaveDialogForm>()},
       {"ExportIcc", Made<TKromelICCSaveDialogForm>()},
@@ -229,6 +231,16 @@ bool OpenWaveWindow(TWindowOpener& Windows, TWave& Wave, const char* Caption, TW
     Form->WaveFormViewer1->SetMarkerList(Markers);
     Form->WaveFormViewer1->View().ShowMarkers = Markers != nullptr;
     Form->WaveFormViewer1->SetWave(&Wave);
+    return true;
+  });
+}
+
+bool OpenTetrahedralizationViewer(TWindowOpener& Windows, TTetrahedralization& Prepared, bool Mode, float R,
+                                  float G, float B) {
+  return Windows.Open("Tetrahedralization", [&](TKromelWindow& W) {
+    auto* Form = dynamic_cast<TTetrahedralizationForm*>(&W);
+    if (Form == nullptr) return false;
+    Form->Load(std::move(Prepared), Mode, R, G, B);
     return true;
   });
 }

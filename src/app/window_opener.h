@@ -25,6 +25,7 @@ class TKromelWindow;
 class TSessionRoot;
 class TWaveMarkersList;
 struct TWave;
+struct TTetrahedralization;
 
 // A row's form over the root, a child of Parent.
 using TWindowFormFactory = std::function<TKromelWindow*(TSessionRoot& Root, QWidget* Parent)>;
@@ -115,5 +116,11 @@ std::function<bool(TKromelWindow&)> RunModalAs(TRun Run) {
 // (English, shown translated); Markers, when given, shown and edited.
 // True when it was closed with OK.
 bool OpenWaveWindow(TWindowOpener& Windows, TWave& Wave, const char* Caption, TWaveMarkersList* Markers = nullptr);
+
+// The tetrahedralization viewer (row "Tetrahedralization"), modal, over a
+// prepared mesh (taken by the window); Mode: only the external edges; the
+// probe (R, G, B).
+bool OpenTetrahedralizationViewer(TWindowOpener& Windows, TTetrahedralization& Prepared, bool Mode, float R,
+                                  float G, float B);
 
 }  // namespace kromel

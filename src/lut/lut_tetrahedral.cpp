@@ -170,7 +170,7 @@ void TPreparedLut::Lookup(float& Red, float& Green, float& Blue) const {
   const int64_t OffB[2] = {I[2] * FSB, (I[2] + 1) * FSB};
   const int64_t OffG[2] = {I[1] * FSG, (I[1] + 1) * FSG};
   const int64_t OffR[2] = {I[0], int64_t(I[0]) + 1};
-  const TTetrahedron T = SelectTetrahedron(F[2], F[1], F[0], OffB, OffG, OffR);
+  const TLutTetrahedron T = SelectTetrahedron(F[2], F[1], F[0], OffB, OffG, OffR);
   Red = BlendTetrahedron(T, FR, FStride);
   Green = BlendTetrahedron(T, FG, FStride);
   Blue = BlendTetrahedron(T, FB, FStride);

@@ -15,12 +15,12 @@ class T3DLut;
 
 // The four corners (node offsets) and weights of the tetrahedron that holds
 // a point with fractions (fb, fg, fr); a corner is OffB[b'] + OffG[g'] + OffR[r'].
-struct TTetrahedron {
+struct TLutTetrahedron {
   int64_t K[4];
   float W[4];
 };
 
-inline TTetrahedron SelectTetrahedron(float fb, float fg, float fr, const int64_t OffB[2],
+inline TLutTetrahedron SelectTetrahedron(float fb, float fg, float fr, const int64_t OffB[2],
                                       const int64_t OffG[2], const int64_t OffR[2]) {
   auto C = [&](int b, int g, int r) { return OffB[b] + OffG[g] + OffR[r]; };
   if (fb > fg) {
@@ -38,7 +38,7 @@ inline TTetrahedron SelectTetrahedron(float fb, float fg, float fr, const int64_
 }
 
 // The blend of the four corners of plane P, whose nodes lie Stride floats apart.
-inline float BlendTetrahedron(const TTetrahedron& T, const float* P, int64_t Stride = 1) {
+inline float BlendTetrahedron(const TLutTetrahedron& T, const float* P, int64_t Stride = 1) {
   return ((T.W[0] * P[Stride * T.K[0]] + T.W[1] * P[Stride * T.K[1]]) +
           T.W[2] * P[Stride * T.K[2]]) +
          T.W[3] * P[Stride * T.K[3]];

@@ -7,6 +7,7 @@
 #include "images/pixel128.h"
 #include "matching/tetrahedral_mesh.h"
 #include "matching/tetrahedralization.h"
+#include "matching/tetrahedralization_viewer.h"
 
 namespace kromel {
 
@@ -250,8 +251,8 @@ void BodyColor(TTetrahedralization& T, TBGRAPixel128& Result, const TBGRAPixel12
 
 }  // namespace
 
-bool CalcTetrahedralization(TTetrahedralization& T, bool ReportFailures, bool /*ShowResult*/,
-                            bool /*ShowSteps*/, const TProgressCallback& Progress,
+bool CalcTetrahedralization(TTetrahedralization& T, bool ReportFailures, bool ShowResult,
+                            bool ShowSteps, const TProgressCallback& Progress,
                             float Tolerance) {
   const int32_t N = T.PairCount();
   T.Body.reset();
@@ -343,11 +344,20 @@ bool CalcTetrahedralization(TTetrahedralization& T, bool ReportFailures, bool /*
       int32_t Same = -1;
       if (Body->Mesh.Insert(I, ToLattice(*Body, T.Src(I)), Same)) {
         T.UsedFlags[size_t(I)] = true;
+        if (ShowSteps) {
+          T.Body = Body;
+          TakeCells(T);
+          PrepareTetrahedralization(T);
+          MarkExternalTetrahedra(T, false);
+          CalcNormals(T);
+          ShowTetrahedralizationViewer(T, false, 0.5f, 0.1f, 0.1f);
+        }
         continue;
       }
       if (Same < 0) {
         ErrorMessageProc("Error in CalcTetrahedralization: failed to insert colour pair " +
                          std::to_string(I));
+        T.Body.reset();
         return false;
       }
       if (ReportFailures) {
@@ -371,9 +381,11 @@ bool CalcTetrahedralization(TTetrahedralization& T, bool ReportFailures, bool /*
   }
   if (CalcNormals(T)) {
     MarkExternalTetrahedra(T, true);
+    if (ShowResult) ShowTetrahedralizationViewer(T, true, 0.5f, 0.5f, 0.5f);
     return true;
   }
   ErrorMessageProc("Failed to calculate normals. Please check your source data.");
+  if (ReportFailures) ShowTetrahedralizationViewer(T, true, 0.5f, 0.5f, 0.5f);
   return false;
 }
 
@@ -614,7 +626,7 @@ int32_t FindExtrapolatedTetrahedron(TTetrahedralization& T, const TBGRAPixel128&
 }
 
 void TetrahedralizationCalcColor(TTetrahedralization& T, TBGRAPixel128& Result,
-                                 const TBGRAPixel128& C, bool Report, bool /*ShowViewer*/,
+                                 const TBGRAPixel128& C, bool Report, bool ShowViewer,
                                  bool NoExtrapolation) {
   try {
     Result = TBGRAPixel128{};
@@ -661,6 +673,7 @@ void TetrahedralizationCalcColor(TTetrahedralization& T, TBGRAPixel128& Result,
         std::string S;
         Pixel128ToText(S, C);
         ErrorMessageProc("Failed to find tetrahedron for color " + S);
+        if (ShowViewer) ShowTetrahedralizationViewer(T, true, C.R, C.G, C.B);
         Result.A = -1;
       }
       return;

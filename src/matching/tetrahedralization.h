@@ -141,8 +141,10 @@ bool AddVertex(TTetrahedralization& T, int32_t V, bool Report);
 // The largest pair count a build accepts.
 constexpr int32_t MaxTetrahedralizationPairs = 200000;
 
-// Building, hull and evaluation. The viewer switches are accepted and
-// ignored here (no window at this level). The build inserts the pairs into
+// Building, hull and evaluation. The viewer switches open the installed
+// viewer (tetrahedralization_viewer.h): ShowSteps after every insertion,
+// ShowResult on the finished mesh, ReportFailures when the normals fail,
+// ShowViewer on a reported failed colour. The build inserts the pairs into
 // a Delaunay mesh (expected O(N log N) with exact predicates); coinciding
 // sources keep the first pair. False, with a message, for fewer than 4
 // usable pairs, flat data, more than MaxTetrahedralizationPairs or any

@@ -99,6 +99,19 @@ void THeadlessSession::ShowHelp(const std::string& Text) {
   std::fflush(stdout);
 }
 
+void THeadlessSession::SetChartDebug(bool Viewer, bool Steps) {
+  if (!ChartDebugSwitches) {
+    if (!FChartDebugRefused)
+      ShowMessage(_("The tetrahedralization viewer opens only in the window: /EXPERIMENTALG and "
+                    "/EXPERIMENTALSTEP are ignored in a run without it."));
+    FChartDebugRefused = true;
+    return;
+  }
+  FExtendedCurves = FExtendedCurves || Viewer;
+  FExperimentalSteps = FExperimentalSteps || Steps;
+  ChartDebugSwitches(Viewer, Steps);
+}
+
 void THeadlessSession::SetExportLutSize(int32_t Size) { Settings.Preferences.SetExportLutSize(Size); }
 
 void THeadlessSession::SetSaveTo(const std::string& FileName) { FSaveTo = FileName; }

@@ -65,6 +65,11 @@ public:
   // In the window: the action MATCHDIALOG opens the colour match dialog
   // through this (unset: the run says it needs the window and fails).
   std::function<void()> MatchDialog;
+  // In the window: the chart page's debug switches (Viewer: the mesh viewer
+  // and the per-colour reports; Steps: the viewer at every building step)
+  // are handed on through this. Unset (a run without a window) the
+  // switches are refused with one message: nobody could close the viewer.
+  std::function<void(bool Viewer, bool Steps)> ChartDebugSwitches;
 
   // TCommandLineHost
   void ShowHelp(const std::string& Text) override;
@@ -107,8 +112,8 @@ public:
   void SetChartCorners(const std::array<int32_t, 8>& XY) override;
   bool MatchChart() override;
   void SetMatchingSortOrder(int32_t Order) override { FMatchingSortOrder = Order; }
-  void SetExperimentalSteps() override { FExperimentalSteps = true; }
-  void SetExtendedCurves() override { FExtendedCurves = true; }
+  void SetExperimentalSteps() override { SetChartDebug(false, true); }
+  void SetExtendedCurves() override { SetChartDebug(true, false); }
   void SetChartExposureShift() override;
   void SkippedAfterFailedMatch(const std::string& Argument) override;
 
@@ -122,6 +127,8 @@ private:
   int32_t FInputLog = -1;
   int32_t FMatchingSortOrder = 0;
   bool FExperimentalSteps = false, FExtendedCurves = false;
+  bool FChartDebugRefused = false;
+  void SetChartDebug(bool Viewer, bool Steps);
   // A file given to load failed: exports and saves are skipped.
   bool FLoadFailed = false;
   // The files this run read, with what each was ({file, role}).

@@ -62,6 +62,8 @@ struct TKeyboardState {
   bool ExperimentalMode = false;
   bool ExtendedCurvesMode = false;
   bool ExtendedHighlightsMode = false;
+  // The chart match's stepped viewer; set from the command line only.
+  bool ExperimentalSteps = false;
 };
 
 struct TKeyDown {

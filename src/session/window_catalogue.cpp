@@ -25,6 +25,7 @@ std::vector<TWindowRow>& WindowCatalogue() {
       {"About", N_("About Kromel Pro"), "&Help", "About1", "", "", true},
       {"WhatsNew", N_("What's New..."), "&Help", "WhatsNew1", "", "", true},
       {"Wave", N_("Wave"), nullptr, "", "", "", true},
+      {"Tetrahedralization", N_("Tetrahedralization"), nullptr, "", "", "", true},
       {"LutSubmit", N_("Upload 3DLUT to Online Huevault..."), "&File", "SubmitLUTtoOnlineLUTStorage1", "Ctrl+Shift+E",
        "", true},
   };

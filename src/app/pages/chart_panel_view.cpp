@@ -557,6 +557,7 @@ bool TChartTool::Match(bool Shift, bool Alt, bool Command) {
     M.EstimateMatrix = !(Shift && Alt && Command);
     M.ExperimentalMode = FContext.Keys().ExperimentalMode;
     M.ExtendedCurvesMode = FContext.Keys().ExtendedCurvesMode;
+    M.ExperimentalSteps = FContext.Keys().ExperimentalSteps;
     M.Progress = FRoot.Session->Progress;
     M.Confirm = ConfirmMatch;
     // The Delta E label says how far the fit is.
