@@ -149,8 +149,8 @@ float SolveThroughFrom(const TPreparedLut& Between, const float Z[3], float Y[3]
   return Best;
 }
 
-// The largest difference, over the nodes of Before and the centres of its
-// cells, between what the curves gave (Old, none: the identity) after the
+// The largest difference, over the nodes of Before, between what the
+// curves gave (Old, none: the identity) after the
 // stages Look at Before and what R, G, B give after them at After.
 float PictureMiss(const TPreparedLut& Look, const T3DLut& Before, const TEnvelopeDots* Old,
                   const T3DLut& After, const TEnvelopeDots& R, const TEnvelopeDots& G,
@@ -168,20 +168,18 @@ float PictureMiss(const TPreparedLut& Look, const T3DLut& Before, const TEnvelop
   const int32_t N = Before.Size;
   const float Step = 1.0f / float(N - 1);
   float Worst = 0;
-  for (const float Offset : {0.0f})
-    for (int32_t b = 0; b < N; ++b)
-      for (int32_t g = 0; g < N; ++g)
-        for (int32_t r = 0; r < N; ++r) {
-          const float In[3] = {std::min(1.0f, (float(r) + Offset) * Step), std::min(1.0f, (float(g) + Offset) * Step),
-                               std::min(1.0f, (float(b) + Offset) * Step)};
-          float Was[3], Now[3];
-          Seen(Before, Old != nullptr ? OldCurves : nullptr, In, Was);
-          Seen(After, New, In, Now);
-          for (int32_t C = 0; C < 3; ++C) {
-            const float D = std::fabs(std::clamp(Was[C], 0.0f, 1.0f) - std::clamp(Now[C], 0.0f, 1.0f));
-            if (!(D <= Worst)) Worst = D;
-          }
+  for (int32_t b = 0; b < N; ++b)
+    for (int32_t g = 0; g < N; ++g)
+      for (int32_t r = 0; r < N; ++r) {
+        const float In[3] = {float(r) * Step, float(g) * Step, float(b) * Step};
+        float Was[3], Now[3];
+        Seen(Before, Old != nullptr ? OldCurves : nullptr, In, Was);
+        Seen(After, New, In, Now);
+        for (int32_t C = 0; C < 3; ++C) {
+          const float D = std::fabs(std::clamp(Was[C], 0.0f, 1.0f) - std::clamp(Now[C], 0.0f, 1.0f));
+          if (!(D <= Worst)) Worst = D;
         }
+      }
   return Worst;
 }
 
