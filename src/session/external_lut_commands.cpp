@@ -374,7 +374,7 @@ bool TExternalLutCommands::ExtractCurves() {
     Curves[0].CopyFrom(&Own.Red->Curve);
     Curves[1].CopyFrom(&Own.Green->Curve);
     Curves[2].CopyFrom(&Own.Blue->Curve);
-    bool Extracted = false;
+    bool Extracted = false, Inexact = false;
     std::shared_ptr<const std::string> Chunk;
     const std::string Step = _("Extract RGB curves from Ext. LUT");
     if (!LutJob(Step, [&](TJobScope& Job) {
@@ -382,7 +382,7 @@ bool TExternalLutCommands::ExtractCurves() {
           if (HasBetween) Between = CompileBetweenInputAndCurves(In, Job, 0, 0.5);
           if (Job.Cancelled()) return false;
           Extracted = ExtractCurvesFromLutCopy(Lut, Position, CurvesInUse, Curves[0], Curves[1], Curves[2],
-                                               Between.get());
+                                               Between.get(), &Inexact);
           if (Extracted) {
             MarkLutNameChanged(Lut);
             Chunk = TSessionPresets::LutChunkOf(Lut);
@@ -390,6 +390,11 @@ bool TExternalLutCommands::ExtractCurves() {
           return true;
         }))
       return false;
+    if (Inexact)
+      return Refuse(
+          _("Can't extract RGB curves from this 3DLUT at Input without changing the picture: the white "
+            "balance or other corrections before the curves are too strong for its colours. Set 3DLUT "
+            "position to Output, or weaken them, and try again."));
     if (!Extracted) return false;
     FPresets.OfferLutChunk(std::move(Chunk));
     const bool Done = FPresets.Apply(Step, 0, [&](TKromelPreset& Q) {
@@ -525,9 +530,11 @@ bool FitABGrids(TSessionPresets& Presets, T3DLut& Target, bool Optimize,
 }  // namespace
 
 bool TExternalLutCommands::ExtractABGrid(bool Optimize) {
+  const T3DLUTWithStatistics& Ext = ExtLut(*FSession.Preset);
+  if (Ext.IsEmpty()) return Refuse(_("Can't extract A/B grid from 3DLUT because it's empty."));
   // The nodes only: the fit has no use for the preset the LUT carries.
   T3DLut Target;
-  if (!Target.CopyFrom(ExtLut(*FSession.Preset), false)) return Refuse(NotEnoughMemoryText());
+  if (!Target.CopyFrom(Ext, false)) return Refuse(NotEnoughMemoryText());
   return FitABGrids(FPresets, Target, Optimize, _("Extract A/B grid from Ext. LUT"),
                     [](TKromelPreset& P) { P.ExternalLUT->ExtLUTSwitch->SetValue(0); });
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 
 #include "analysis/master_curve.h"
@@ -71,8 +72,9 @@ bool FoldCurvesInto(T3DLut& Lut, const TEnvelopeDots* const Curves[3], bool OnIn
 
 // Overwrites Y, which holds the starting guess, with the colour that
 // Between maps to Z, found by Newton steps (colours limited to 0..1; the
-// closest found when none is exact).
-void SolveThrough(const TPreparedLut& Between, const float Z[3], float Y[3]) {
+// closest found when none is exact). The result: how far Between then
+// misses Z in its worst channel.
+float SolveThrough(const TPreparedLut& Between, const float Z[3], float Y[3]) {
   // Between clamps what it looks up to 0..1.
   const auto At = [&](const float In[3], float Out[3]) {
     std::copy(In, In + 3, Out);
@@ -127,6 +129,58 @@ void SolveThrough(const TPreparedLut& Between, const float Z[3], float Y[3]) {
     }
     if (!Closer) break;
   }
+  return Worst;
+}
+
+// SolveThrough from each of the guesses in turn while the one before
+// misses; Y takes the closest.
+float SolveThroughFrom(const TPreparedLut& Between, const float Z[3], float Y[3],
+                       std::initializer_list<const float*> Guesses) {
+  float Best = -1;
+  for (const float* Guess : Guesses) {
+    if (Best >= 0 && Best <= 1e-5f) break;
+    float Try[3] = {Guess[0], Guess[1], Guess[2]};
+    const float Miss = SolveThrough(Between, Z, Try);
+    if (Best < 0 || Miss < Best) {
+      Best = Miss;
+      std::copy(Try, Try + 3, Y);
+    }
+  }
+  return Best;
+}
+
+// The largest difference, over the nodes of Before, between what the
+// curves gave (Old, none: the identity) after the
+// stages Look at Before and what R, G, B give after them at After.
+float PictureMiss(const TPreparedLut& Look, const T3DLut& Before, const TEnvelopeDots* Old,
+                  const T3DLut& After, const TEnvelopeDots& R, const TEnvelopeDots& G,
+                  const TEnvelopeDots& B) {
+  const TEnvelopeDots* const New[3] = {&R, &G, &B};
+  const auto Seen = [&](const T3DLut& Lut, const TEnvelopeDots* const* Curves, const float (&In)[3],
+                        float (&Out)[3]) {
+    for (int32_t C = 0; C < 3; ++C) Out[C] = In[C];
+    ProcessColorTetrahedralSingle(Lut, Out[0], Out[1], Out[2]);
+    Look.Lookup(Out[0], Out[1], Out[2]);
+    if (Curves != nullptr)
+      for (int32_t C = 0; C < 3; ++C) Out[C] = ApplyCurveValue(*Curves[C], Out[C]);
+  };
+  const TEnvelopeDots* const OldCurves[3] = {Old, Old + 1, Old + 2};
+  const int32_t N = Before.Size;
+  const float Step = 1.0f / float(N - 1);
+  float Worst = 0;
+  for (int32_t b = 0; b < N; ++b)
+    for (int32_t g = 0; g < N; ++g)
+      for (int32_t r = 0; r < N; ++r) {
+        const float In[3] = {float(r) * Step, float(g) * Step, float(b) * Step};
+        float Was[3], Now[3];
+        Seen(Before, Old != nullptr ? OldCurves : nullptr, In, Was);
+        Seen(After, New, In, Now);
+        for (int32_t C = 0; C < 3; ++C) {
+          const float D = std::fabs(std::clamp(Was[C], 0.0f, 1.0f) - std::clamp(Now[C], 0.0f, 1.0f));
+          if (!(D <= Worst)) Worst = D;
+        }
+      }
+  return Worst;
 }
 
 // After the curves were taken out on the LUT's input, the nodes of each
@@ -246,9 +300,19 @@ bool RGBCurvesInUse(const TKromelPreset& P) {
 }
 
 bool ExtractCurvesFromLutCopy(T3DLut& Ext, int32_t Position, bool CurvesInUse, TEnvelopeDots& R,
-                              TEnvelopeDots& G, TEnvelopeDots& B, const T3DLut* Between) {
+                              TEnvelopeDots& G, TEnvelopeDots& B, const T3DLut* Between, bool* Inexact) {
+  if (Inexact != nullptr) *Inexact = false;
   TPreparedLut Look;
   if (Between != nullptr) Look.Prepare(*Between, false);
+  // What the curves gave before, kept to check the result against.
+  T3DLut Original;
+  TEnvelopeDots Old[3];
+  if (Between != nullptr) {
+    if (!Original.CopyFrom(Ext, false)) return false;
+    Old[0].CopyFrom(&R);
+    Old[1].CopyFrom(&G);
+    Old[2].CopyFrom(&B);
+  }
   // Curves already in use stay part of the look: a second extraction
   // combines with them instead of replacing them.
   const TEnvelopeDots* const Curves[3] = {&R, &G, &B};
@@ -270,11 +334,15 @@ bool ExtractCurvesFromLutCopy(T3DLut& Ext, int32_t Position, bool CurvesInUse, T
   if (Between != nullptr) {
     if (!Seen.CopyFrom(Ext)) return false;
     const int32_t N = Seen.Size;
+    // Each grey is also sought from the colour found for the grey below,
+    // which keeps to one branch where a channel folds back.
+    float Below[3] = {0, 0, 0};
     for (int32_t T = 0; T < N; ++T) {
       const float Grey = float(T) / float(N - 1);
       const float Z[3] = {Grey, Grey, Grey};
-      float Y[3] = {Grey, Grey, Grey};
-      SolveThrough(Look, Z, Y);
+      float Y[3];
+      SolveThroughFrom(Look, Z, Y, {Z, Below});
+      std::copy(Y, Y + 3, Below);
       ProcessColorTetrahedralSingle(Target, Y[0], Y[1], Y[2]);
       const size_t I = size_t(T) * (1 + size_t(N) + size_t(N) * size_t(N));
       Seen.R[I] = Y[0];
@@ -293,11 +361,21 @@ bool ExtractCurvesFromLutCopy(T3DLut& Ext, int32_t Position, bool CurvesInUse, T
     Removed = ProcessLUTRemoveCurveOnOutput(Target, Target, R, G, B);
     for (int32_t I = 0; Removed && I < Ext.Count; ++I) {
       const float Z[3] = {Target.R[I], Target.G[I], Target.B[I]};
-      float Y[3] = {Ext.R[I], Ext.G[I], Ext.B[I]};
-      SolveThrough(Look, Z, Y);
+      const float Now[3] = {Ext.R[I], Ext.G[I], Ext.B[I]};
+      const float Was[3] = {Original.R[I], Original.G[I], Original.B[I]};
+      float Y[3];
+      SolveThroughFrom(Look, Z, Y, {Now, Was});
       Ext.R[I] = Y[0];
       Ext.G[I] = Y[1];
       Ext.B[I] = Y[2];
+    }
+    // Where the stages between can't give what the new curves need (a
+    // strong white balance clips or folds a channel), the picture would
+    // change: nothing is extracted then.
+    if (Removed && !(PictureMiss(Look, Original, CurvesInUse ? Old : nullptr, Ext, R, G, B) <=
+                     MaxExtractionMiss)) {
+      if (Inexact != nullptr) *Inexact = true;
+      return false;
     }
   }
   return Removed;

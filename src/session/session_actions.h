@@ -52,9 +52,14 @@ std::unique_ptr<T3DLUTWithStatistics> CompileBetweenInputAndCurves(TLutCompileIn
 bool RGBCurvesInUse(const TKromelPreset& P);
 // On copies (any thread): the curves R, G, B read off Ext, the external LUT
 // at Position, and removed from it; with CurvesInUse the curves given are
-// folded in first. Between as compiled above.
+// folded in first. Between as compiled above. False with Inexact set when
+// the stages between can't pass what the new curves need, so the picture
+// would change by more than MaxExtractionMiss.
 bool ExtractCurvesFromLutCopy(T3DLut& Ext, int32_t Position, bool CurvesInUse, TEnvelopeDots& R,
-                              TEnvelopeDots& G, TEnvelopeDots& B, const T3DLut* Between);
+                              TEnvelopeDots& G, TEnvelopeDots& B, const T3DLut* Between,
+                              bool* Inexact = nullptr);
+// How far (0..1) what the curves give may move in such an extraction.
+inline constexpr float MaxExtractionMiss = 1.0f / 256;
 // The RGB curves shown, as after an extraction.
 void ShowCurvesPage(TKromelSession& S);
 // A master curve that is not the identity is folded into the R, G and B

@@ -178,8 +178,9 @@ void CastOf(float R, float G, float B, double (&C)[2]) {
 
 // A pick on a grey under a coloured light makes it grey, or, where the
 // gains fade too near white to do so, says so and changes nothing. Either
-// way no other grey under that light gains cast, and none ends more than
-// 25 % (a channel's ratio to green) past neutral.
+// way no other grey under that light gains cast or ends further past
+// neutral than it started, and none more than 25 % (a channel's ratio to
+// green) past neutral.
 TEST_F(MixerVolumePages, WhiteBalancePicksNeutraliseGreysWithoutOvershootingTheOthers) {
   const double Past = std::log(1.25), Slack = 0.02;
   struct TLight {
@@ -189,7 +190,19 @@ TEST_F(MixerVolumePages, WhiteBalancePicksNeutraliseGreysWithoutOvershootingTheO
   std::vector<TLight> Lights = {{"warm", {1.2, 1, 0.8}},
                                 {"cool", {0.85, 1, 1.2}},
                                 {"slightly warm", {1.05, 1, 0.95}},
-                                {"green", {0.9, 1, 0.9}}};
+                                {"green", {0.9, 1, 0.9}},
+                                {"slightly cool", {0.96, 1, 1.05}},
+                                {"slightly green", {0.96, 1, 0.95}},
+                                {"strongly green", {0.75, 1, 0.8}},
+                                {"magenta", {1.1, 1, 1.15}}};
+  // The light of a mildly warm photo's mid grey (140, 135, 126).
+  const int32_t MidGrey[3] = {140, 135, 126};
+  {
+    const double LG = GammaSRGBToLinear(float(MidGrey[1]) / 255);
+    Lights.push_back({"mildly warm", {GammaSRGBToLinear(float(MidGrey[0]) / 255) / LG, 1,
+                                      GammaSRGBToLinear(float(MidGrey[2]) / 255) / LG}});
+  }
+  const size_t Swept = Lights.size();
   std::vector<std::pair<const char*, std::vector<int32_t>>> Picks;
   // The colours: a warm white, a cup rim, a warm light grey.
   const int32_t Seen[3][3] = {{245, 228, 208}, {247, 234, 219}, {200, 190, 178}};
@@ -207,8 +220,8 @@ TEST_F(MixerVolumePages, WhiteBalancePicksNeutraliseGreysWithoutOvershootingTheO
     const TLight& Light = Lights[L];
     // The seen colours are picked as they are; each light's greys at every level.
     std::vector<uint32_t> Colours;
-    if (L >= 4) {
-      const auto& C = Seen[L - 4];
+    if (L >= Swept) {
+      const auto& C = Seen[L - Swept];
       Colours.push_back(Pixel(C[0], C[1], C[2]));
     } else {
       for (const int32_t V : Levels) {
@@ -258,6 +271,7 @@ TEST_F(MixerVolumePages, WhiteBalancePicksNeutraliseGreysWithoutOvershootingTheO
           const double Side = Was[K] >= 0 ? 1 : -1;
           EXPECT_LE(Side * Now[K], Side * Was[K] + Slack) << "grey " << V << " channel " << K;
           EXPECT_GE(Side * Now[K], -Past - Slack) << "grey " << V << " channel " << K;
+          EXPECT_LE(std::fabs(Now[K]), std::fabs(Was[K]) + Slack) << "grey " << V << " channel " << K;
         }
       }
     }

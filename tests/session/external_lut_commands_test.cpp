@@ -259,6 +259,73 @@ TEST_F(ExternalLutCommands, ExtractingCurvesOfLiftedBlacksKeepsThePicture) {
     }
 }
 
+// At the input the white balance stands between the LUT and the curves.
+// Over the whole range of both knobs, for a LUT with lifted blacks and one
+// without, the extraction keeps the picture within a code value, or says
+// why it can't and changes nothing; the moderate balances are extracted.
+TEST_F(ExternalLutCommands, ExtractingCurvesAtInputKeepsThePictureOverTheWhiteBalanceRange) {
+  const TImage64 Ramps = ShadowRamps();
+  using TLook = void (*)(float, float, float, float&, float&, float&);
+  const struct {
+    const char* Name;
+    TLook Look;
+  } Looks[] = {{"lifted blacks",
+                [](float R, float G, float B, float& OR, float& OG, float& OB) {
+                  OR = 0.05f + 0.95f * R;
+                  OG = G * (0.9f + 0.1f * G);
+                  OB = 0.2f + 0.8f * B;
+                }},
+               {"tone curves", [](float R, float G, float B, float& OR, float& OG, float& OB) {
+                  OR = R * (1.3f - 0.3f * R) + 0.04f * (G - R);
+                  OG = 0.7f * G + 0.3f * G * G;
+                  OB = 0.5f * (B + B * B) + 0.03f * (R - B);
+                }}};
+  // Knob positions (Temp. 2000 * (position - 0.5)); Must: never refused.
+  const struct {
+    float Temperature, Tint;
+    bool Must;
+  } Balances[] = {{0.5f, 0.5f, true},   {0.7025f, 0.5f, true}, {0.3f, 0.5f, true},  {0.5f, 0.7f, true},
+                  {0.5f, 0.3f, true},   {0.725f, 0.5f, false}, {0.74f, 0.5f, false}, {0.75f, 0.5f, false},
+                  {0.8f, 0.5f, false},  {1.0f, 0.5f, false},   {0.0f, 0.5f, false}, {0.5f, 1.0f, false},
+                  {0.5f, 0.0f, false},  {1.0f, 1.0f, false},   {0.0f, 0.0f, false}, {1.0f, 0.0f, false},
+                  {0.0f, 1.0f, false}};
+  const std::string Refusal =
+      "Can't extract RGB curves from this 3DLUT at Input without changing the picture: the white balance or "
+      "other corrections before the curves are too strong for its colours. Set 3DLUT position to Output, or "
+      "weaken them, and try again.";
+  int32_t Extracted = 0;
+  for (const auto& Look : Looks)
+    for (const auto& Balance : Balances) {
+      SCOPED_TRACE(Look.Name);
+      SCOPED_TRACE("Temp. " + std::to_string(Balance.Temperature) + " tint " + std::to_string(Balance.Tint));
+      P.ResetToDefaultPreset(false);
+      S.Preset->Basic->Temperature->SetValue(Balance.Temperature);
+      S.Preset->Basic->Tint->SetValue(Balance.Tint);
+      SetExternal(33, 0, Look.Look);
+      P.AddUndoStep("Start");
+      const std::string Before = PresetBytes();
+      const auto Picture = Grade();
+      ASSERT_TRUE(Picture);
+      ClearMessages();
+      if (C.ExtractCurves()) {
+        ++Extracted;
+        EXPECT_TRUE(Sink.Messages().empty());
+        EXPECT_EQ(Caption(), "Extract RGB curves from Ext. LUT");
+        const auto After = Grade();
+        ASSERT_TRUE(After);
+        EXPECT_LE(MaxImageDifference(*Picture, *After, Ramps), 1);
+        EXPECT_LE(MaxImageDifference(*Picture, *After, Photo), 1);
+      } else {
+        EXPECT_FALSE(Balance.Must);
+        EXPECT_EQ(Sink.Messages(), std::vector<std::string>{Refusal});
+        EXPECT_EQ(PresetBytes(), Before);
+        EXPECT_EQ(Caption(), "Start");
+        EXPECT_EQ(MaxLutDifference(*Picture, *Grade()), 0.0f);
+      }
+    }
+  EXPECT_GE(Extracted, 20);
+}
+
 TEST_F(ExternalLutCommands, CurvesAreExtractedOnlyAtInputMiddleAndOutput) {
   for (int32_t Pos = 0; Pos < 6; ++Pos) {
     SCOPED_TRACE(Pos);
@@ -569,6 +636,56 @@ TEST_F(ExternalLutCommands, ABGridExtractionIsOneStepWithTheLutOff) {
   EXPECT_EQ(Caption(), "Extract A/B grid from Ext. LUT");
   EXPECT_FALSE(ExternalOn());
   EXPECT_GT(S.Preset->ABGrid->Enabled->Value, 0);
+}
+
+// Every command that works on the external LUT, the hidden ones included,
+// refuses an empty LUT: at most one box, no step, the preset and the
+// picture as they were.
+TEST_F(ExternalLutCommands, EveryCommandRefusesAnEmptyLutChangingNothing) {
+  const std::string Empty = "";
+  const struct {
+    const char* Name;
+    std::function<bool(TExternalLutCommands&)> Run;
+    std::string Message;  // empty: none
+  } Cases[] = {
+      {"curves", [](TExternalLutCommands& X) { return X.ExtractCurves(); },
+       "Can't extract RGB curves from 3DLUT because it's empty."},
+      {"channel mixer", [](TExternalLutCommands& X) { return X.ExtractChannelMixer(); },
+       "Can not extract channel mixer matrix: External LUT is empty."},
+      {"A/B grid", [](TExternalLutCommands& X) { return X.ExtractABGrid(false); },
+       "Can't extract A/B grid from 3DLUT because it's empty."},
+      {"A/B grid optimized", [](TExternalLutCommands& X) { return X.ExtractABGrid(true); },
+       "Can't extract A/B grid from 3DLUT because it's empty."},
+      {"curves and A/B grid", [](TExternalLutCommands& X) { return X.ExtractCurvesAndABGrid(); },
+       "Can't decompose 3DLUT because it's empty."},
+      {"double effect", [](TExternalLutCommands& X) { return X.DoubleEffect(); }, Empty},
+      {"profile", [](TExternalLutCommands& X) { return X.ConvertProfile(TExtLutProfileTarget::AdobeRGB); },
+       Empty},
+      {"load preset", [](TExternalLutCommands& X) { return X.LoadEmbeddedPreset(); }, Empty},
+      {"delete preset", [](TExternalLutCommands& X) { return X.DeleteEmbeddedPreset(); }, Empty},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    P.ResetToDefaultPreset(false);
+    MakeNonTrivial(S);
+    ASSERT_TRUE(External().IsEmpty());
+    P.AddUndoStep("Start");
+    const std::string Before = PresetBytes();
+    const int32_t Steps = P.CurrentUndoList().Count();
+    const auto Picture = Grade();
+    ASSERT_TRUE(Picture);
+    ClearMessages();
+    EXPECT_FALSE(Case.Run(C));
+    if (Case.Message.empty())
+      EXPECT_TRUE(Sink.Messages().empty());
+    else
+      EXPECT_EQ(Sink.Messages(), std::vector<std::string>{Case.Message});
+    EXPECT_EQ(PresetBytes(), Before);
+    EXPECT_EQ(P.CurrentUndoList().Count(), Steps);
+    EXPECT_EQ(Caption(), "Start");
+    EXPECT_EQ(MaxLutDifference(*Picture, *Grade()), 0.0f);
+    EXPECT_EQ(S.UpdateLockCount, 0);
+  }
 }
 
 TEST_F(ExternalLutCommands, CurvesAndABGridExtractionKeepsTheGradingAndIsOneStep) {

@@ -176,10 +176,14 @@ bool TBasicCorrections::NeutraliseThroughFade(uint32_t Color, float& AR, float& 
     Tint.SetValueSilent(K.Tint);
     return true;
   };
-  // The knobs may go this far past those of the colour's own cast: the
+  // The knobs may go past those of the colour's own cast by that cast: the
   // darkest greys of that cast, where the gains act in full, turn that far
   // to the other side.
   const double X0[2] = {std::log(double(AR) / AG), std::log(double(AB) / AG)};
+  const double Lo[2] = {std::min(0.0, 2 * X0[0]) - WhiteBalanceOvershootSlack,
+                        std::min(0.0, 2 * X0[1]) - WhiteBalanceOvershootSlack};
+  const double Hi[2] = {std::max(0.0, 2 * X0[0]) + WhiteBalanceOvershootSlack,
+                        std::max(0.0, 2 * X0[1]) + WhiteBalanceOvershootSlack};
   double X[2] = {X0[0], X0[1]};
   double F[2];
   // A cast beyond the knobs' reach takes the plain pick, whose knobs stop
@@ -203,8 +207,7 @@ bool TBasicCorrections::NeutraliseThroughFade(uint32_t Color, float& AR, float& 
           const double Measured = (LastF[C] - F[C]) / (X[C] - LastX[C]);
           if (Measured > 0.005) Slope = Measured;
         }
-        Next[C] = std::clamp(X[C] + std::clamp(F[C] / Slope, -0.7, 0.7),
-                             X0[C] - MaxWhiteBalanceOvershoot, X0[C] + MaxWhiteBalanceOvershoot);
+        Next[C] = std::clamp(X[C] + std::clamp(F[C] / Slope, -0.7, 0.7), Lo[C], Hi[C]);
       }
       if (Next[0] == X[0] && Next[1] == X[1]) break;  // held at the bound
       for (int32_t C = 0; C < 2; ++C) {

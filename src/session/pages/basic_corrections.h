@@ -14,11 +14,12 @@ namespace kromel {
 
 class TSwatchList;
 
-// How far (natural log of a channel's ratio to green) a pick's knobs may go
-// past those that neutralise the colour's own cast, where the gains fade
-// toward white: the darkest greys of that cast, where the gains act in
-// full, end at most 25 % past neutral.
-constexpr double MaxWhiteBalanceOvershoot = 0.22314355131420976;  // ln 1.25
+// Where the gains fade toward white, a pick's knobs may go past those that
+// neutralise the colour's own cast (natural log of a channel's ratio to
+// green) by at most that cast and this much: the darkest greys of that
+// cast, where the gains act in full, end no further past neutral than
+// they started.
+constexpr double WhiteBalanceOvershootSlack = 0.015;
 
 // The basic unit's gains of a knob position (0..1, 0.5 neutral).
 float TemperatureGainOf(float Position);
@@ -47,8 +48,8 @@ class TBasicCorrections : public TControlListener {
   // Makes Color neutral with temperature and tint, one step "White
   // balance pick"; false, with one message and nothing changed, when the
   // colour is too dark or too saturated to measure, or (ThroughInput) so
-  // light that the fading gains would have to go past
-  // MaxWhiteBalanceOvershoot to make it grey.
+  // light that the fading gains would have to go past twice its own cast
+  // to make it grey.
   bool SetWhiteBalanceFromColor(uint32_t Color, bool ThroughInput);
   // The same from a measured linear colour, the knobs set from it alone.
   bool SetWhiteBalanceFromSource(float R, float G, float B);
@@ -90,8 +91,8 @@ class TBasicCorrections : public TControlListener {
  private:
   // AR, AG, AB (measured without the white balance) become the apparent
   // colour whose knobs make Color, run through the input stages with the
-  // white balance, grey; false when none within MaxWhiteBalanceOvershoot
-  // does. A colour whose own cast is beyond the knobs is left as it was
+  // white balance, grey; false when none within twice the colour's own
+  // cast does. A colour whose own cast is beyond the knobs is left as it was
   // (true). The knobs are tried on the basic unit and put back.
   bool NeutraliseThroughFade(uint32_t Color, float& AR, float& AG, float& AB);
   void SetMaximum(const std::string& Step, int32_t Color);
