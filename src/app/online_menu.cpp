@@ -27,6 +27,7 @@
 #include "platform/translate.h"
 #include "session/export_jobs.h"
 #include "session/job_progress.h"
+#include "session/pages/page_catalogue.h"
 #include "session/session_plugin.h"
 #include "session/session_presets.h"
 #include "session/session_root.h"
@@ -39,9 +40,6 @@
 namespace kromel {
 
 namespace {
-
-// Page names of the statistics by switch button.
-const char* const ToolNames[] = {"Channels", "Volume", "A/B", "C/L", "Curves", "2D", "Mask"};
 
 std::string Lower(std::string S) {
   for (char& C : S) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
@@ -249,8 +247,9 @@ std::vector<std::string> TOnlineCommands::UsageStatisticsFields() const {
   std::string InputLog = "Off";
   if (S != nullptr) {
     if (TRadioGroupControl* Pages = S->Controls.FindGroup("PagesRadioGroup"))
-      for (int32_t I = 0; I < 7; ++I)
-        if (Pages->GetButtonSwitchState(I)) Tools += std::string(ToolNames[I]) + " ";
+      for (const TPageRow& Row : PageCatalogue())
+        if (Row.ToolName != nullptr && Row.SwitchIndex >= 0 && Pages->GetButtonSwitchState(Row.SwitchIndex))
+          Tools += std::string(Row.ToolName) + " ";
     if (TController* C = S->Controls.Find("ExternalLUTGlyphSwitch"); C != nullptr && C->GetControllerValue() > 0)
       Tools += "ExtLUT ";
     if (TController* C = S->Controls.Find("MasterGlyphSwitch"); C != nullptr && C->GetControllerValue() > 0)

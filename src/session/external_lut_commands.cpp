@@ -692,9 +692,11 @@ bool TExternalLutCommands::LoadEmbeddedPreset() {
     return false;
   }
   TMemoryStream Stream(Ext.Preset->Bytes());
-  if (!FPresets.LoadPresetFromStream(Stream, _("Embedded preset"), false)) return false;
-  FPresets.AddUndoStep(_("Load Ext.LUT Preset"));
-  return true;
+  // The preset keeps its name.
+  TSessionPresets::TPresetLoad Load{FPresets.PresetName, _("Load Ext.LUT Preset"), {}};
+  Load.Recent = false;
+  return FPresets.LoadPresetAsStep([&] { return FPresets.LoadPresetFromStream(Stream, _("Embedded preset"), false); },
+                                   Load);
 }
 
 bool TExternalLutCommands::DeleteEmbeddedPreset() {

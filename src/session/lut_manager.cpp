@@ -611,8 +611,6 @@ bool TLutManager::LoadLUT(int32_t Index, bool AsExternal, bool KeepSettings) {
   if (S.Preferences().LoadLUTPresets && !AsExternal &&
       (Ext == ".3DL" || Ext == ".CUBE" || Ext == ".CMS")) {
     if (Presets.LoadPresetFromLutFile(Item)) {
-      S.UpdateImage(true, false);
-      if (Presets.View != nullptr) Presets.View->PagesChanged();
       LastApplied = TLutApplied::Preset;
       return true;
     }
@@ -835,18 +833,16 @@ bool TLutManager::LoadOnlineLUT(const TOnlineLutRecord& Record, bool AsExternal,
   const std::string Step = _("Load preset from ") + Name;
   if (!AsExternal && !Preset.empty()) {
     TMemoryStream Stream(Preset);
-    bool Loaded = false;
-    {
-      // A preset that does not load is no failure: the LUT comes instead.
-      const TCapturedMessages Quiet;
-      Loaded = Presets.LoadPresetFromStream(Stream, Name, false);
-    }
+    TSessionPresets::TPresetLoad Load{Name, Step, Name};
+    Load.Recent = false;
+    const bool Loaded = Presets.LoadPresetAsStep(
+        [&] {
+          // A preset that does not load is no failure: the LUT comes instead.
+          const TCapturedMessages Quiet;
+          return Presets.LoadPresetFromStream(Stream, Name, false);
+        },
+        Load);
     if (Loaded) {
-      Presets.PresetName = Name;
-      Presets.DefaultLutFileName = Name;
-      Presets.AddUndoStep(Step);
-      S.UpdateImage(true, false);
-      if (Presets.View != nullptr) Presets.View->PagesChanged();
       LastApplied = TLutApplied::Preset;
       return true;
     }

@@ -202,6 +202,22 @@ bool TSessionPresets::SavePresetAs(const std::string& FileName) {
   return Ok;
 }
 
+bool TSessionPresets::LoadPresetAsStep(TByteStream& Stream, const TPresetLoad& Load) {
+  return LoadPresetAsStep([&] { return LoadPresetFromStream(Stream, Load.Name, false); }, Load);
+}
+
+bool TSessionPresets::LoadPresetAsStep(const std::function<bool()>& Read, const TPresetLoad& Load) {
+  if (!Read()) return false;
+  PresetName = Load.Name;
+  if (!Load.DefaultLutName.empty()) DefaultLutFileName = Load.DefaultLutName;
+  if (Load.Recent) Session.RecentPresets.Add(Load.Name);
+  AddUndoStep(Load.Step);
+  if (Load.Clean) MarkClean();
+  Session.UpdateImage(true, false);
+  if (View != nullptr) View->PagesChanged();
+  return true;
+}
+
 bool TSessionPresets::LoadPreset(const std::string& FileName) {
   if (!FileExists(FileName)) {
     PlatformShowMessage(_("File not found: ") + FileName);
@@ -217,15 +233,9 @@ bool TSessionPresets::LoadPreset(const std::string& FileName) {
       return false;
     }
     TMemoryStream Stream(Bytes);
-    if (LoadPresetFromStream(Stream, FileName, false)) {
-      AddUndoStep(_("Load preset: ") + FileName);
-      Session.RecentPresets.Add(FileName);
-      PresetName = FileName;
-      DefaultLutFileName = RemoveFileExt(FileName);
-      MarkClean();
-      Result = true;
-    }
-    Session.UpdateImage(true, false);
+    TPresetLoad Load{FileName, _("Load preset: ") + FileName, RemoveFileExt(FileName)};
+    Load.Clean = true;
+    Result = LoadPresetAsStep(Stream, Load);
   } catch (...) {
     PlatformShowMessage(_("Failed to load preset: ") + FileName);
     Result = false;
@@ -240,17 +250,15 @@ bool TSessionPresets::LoadPresetXML(const std::string& FileName) {
   }
   bool Result = false;
   try {
-    {
-      TKromelSession::TUpdateLock Lock(Session);
-      Result = kromel::LoadPresetFromFile(*Session.Preset, FileName);
-    }
-    if (Result) {
+    const auto Read = [&] {
+      {
+        TKromelSession::TUpdateLock Lock(Session);
+        if (!kromel::LoadPresetFromFile(*Session.Preset, FileName)) return false;
+      }
       Session.InvalidateLutStages(0);
-      AddUndoStep(_("Load preset: ") + FileName);
-      Session.RecentPresets.Add(FileName);
-      PresetName = FileName;
-    }
-    Session.UpdateImage(true, false);
+      return true;
+    };
+    Result = LoadPresetAsStep(Read, {FileName, _("Load preset: ") + FileName, {}});
   } catch (...) {
     PlatformShowMessage(_("Failed to load preset: ") + FileName);
     Result = false;
@@ -283,27 +291,24 @@ bool TSessionPresets::LoadPresetFromLutFile(const std::string& FileName) {
   Stream->SetPosition(0);
   // Only a preset the reader accepts renames the preset and records a step.
   std::vector<std::string> Said;
-  bool Loaded = false;
-  {
-    const TCapturedMessages Capture;
-    Loaded = PresetStreamReadsWhole(*Stream) && LoadPresetFromStream(*Stream, FileName, false);
-    Said = Capture.Texts();
-  }
-  if (!Loaded) return Damaged(Said);
-  for (const std::string& Text : Said) PlatformShowMessage(Text);
-  Session.RecentPresets.Add(FileName);
-  PresetName = FileName;
-  DefaultLutFileName = FileName;
-  AddUndoStep(_("Load preset ") + FileName);
-  return true;
+  bool Refused = false;
+  const auto Read = [&] {
+    {
+      const TCapturedMessages Capture;
+      Refused = !(PresetStreamReadsWhole(*Stream) && LoadPresetFromStream(*Stream, FileName, false));
+      Said = Capture.Texts();
+    }
+    if (Refused) return false;
+    for (const std::string& Text : Said) PlatformShowMessage(Text);
+    return true;
+  };
+  if (LoadPresetAsStep(Read, {FileName, _("Load preset ") + FileName, FileName})) return true;
+  return Refused ? Damaged(Said) : false;
 }
 
 bool TSessionPresets::Load3DL(const std::string& FileName) {
   try {
-    const bool Result = LoadPresetFromLutFile(FileName);
-    if (Result) DefaultLutFileName = FileName;
-    Session.UpdateImage(true, false);
-    return Result;
+    return LoadPresetFromLutFile(FileName);
   } catch (...) {
     PlatformShowMessage("Exception in Load3DL");
     return false;

@@ -114,6 +114,21 @@ class TSessionPresets {
   // in the binary form that keeps the window's controls too; the preset is
   // then unmodified.
   bool SavePresetAs(const std::string& FileName);
+  // A preset load: the preset's name afterwards and the undo step it makes.
+  struct TPresetLoad {
+    std::string Name;
+    std::string Step;
+    // The LUT name the next save proposes; empty: as it was.
+    std::string DefaultLutName;
+    bool Recent = true;  // the name joins the recent presets
+    bool Clean = false;  // the loaded preset counts as saved
+  };
+  // Every preset load: Stream's preset (or what Read puts in; False when it
+  // refuses, the preset as it was) as one undo step named Load.Step, then
+  // the name, the image and the pages. A refused load changes nothing and
+  // records no step.
+  bool LoadPresetAsStep(TByteStream& Stream, const TPresetLoad& Load);
+  bool LoadPresetAsStep(const std::function<bool()>& Read, const TPresetLoad& Load);
   // ".luc": records "Load preset: " + name.
   bool LoadPreset(const std::string& FileName);
   // ".lux", whole or page preset: records "Load preset: " + name.

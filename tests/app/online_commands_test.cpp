@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -32,6 +33,8 @@
 #include "platform/folders.h"
 #include "platform/main_thread.h"
 #include "platform/message_sink.h"
+#include "session/pages/curves2d_page.h"
+#include "session/pages/page_catalogue.h"
 #include "session/session_presets.h"
 #include "support/qt_test_support.h"
 #include "support/temp_dir.h"
@@ -367,6 +370,41 @@ TEST_F(OnlineCommands, StatisticsGoOnlyWhenAllowedWithTheRealSystem) {
   EXPECT_EQ(Fields[4].second, "Off");
   EXPECT_EQ(Fields[7].second, "1.52");
   EXPECT_EQ(Fields[8].second, "user@example.com");
+  testing::CloseWithoutPrompt(*F);
+}
+
+// The statistics name the pages whose switches are on by the catalogue's
+// rows, in selector order: a renamed row is named so at once.
+TEST_F(OnlineCommands, StatisticsToolsFollowThePageCatalogue) {
+  auto F = Open();
+  TOnlineCommands& O = F->Online();
+  TRadioGroupControl* Pages = F->Session().Controls.FindGroup("PagesRadioGroup");
+  ASSERT_NE(Pages, nullptr);
+  const struct {
+    std::vector<int32_t> On;
+    int32_t ExtLut, Master;
+    const char* Tools;
+  } Cases[] = {
+      {{}, 0, 0, ""},
+      {{0, 1, 2, 3, 4, 5, 6}, 1, 1, "Channels Volume A/B C/L Curves 2D Mask ExtLUT Master"},
+      {{5}, 0, 0, "2D"},
+      {{6, 0}, 0, 1, "Channels Mask Master"},
+  };
+  for (const auto& C : Cases) {
+    for (int32_t I = 0; I < 7; ++I)
+      Pages->SetButtonSwitchState(I, std::find(C.On.begin(), C.On.end(), I) != C.On.end());
+    F->Session().Controls.Find("ExternalLUTGlyphSwitch")->SetControllerValue(C.ExtLut);
+    F->Session().Controls.Find("MasterGlyphSwitch")->SetControllerValue(C.Master);
+    EXPECT_EQ(O.UsageStatisticsFields()[3], std::string("tools=") + C.Tools) << C.Tools;
+  }
+
+  TPageRow& Row = PageCatalogue()[size_t(FindPage(TCurves2DPage::Id) - PageCatalogue().data())];
+  const char* const Was = Row.ToolName;
+  Row.ToolName = "Curves2D";
+  Pages->SetButtonSwitchState(Row.SwitchIndex, true);
+  const std::string Tools = O.UsageStatisticsFields()[3];
+  Row.ToolName = Was;
+  EXPECT_EQ(Tools, "tools=Channels Curves2D Mask Master");
   testing::CloseWithoutPrompt(*F);
 }
 

@@ -64,7 +64,7 @@ class CataloguePage : public testing::TPhotoWindowTest {
     TPhotoWindowTest::SetUp();
     // The page shares the C/L page's switch: "PagesRadioGroup" has a button
     // per shipped page only.
-    PageCatalogue().push_back({TestPageId, "Test page", 3, '0',
+    PageCatalogue().push_back({TestPageId, "Test page", 3, '0', nullptr,
                                [](TPageContext& C) { return std::make_unique<TTestPageModel>(C); }});
     PageViewRegistry()[TestPageId] = [](TPageModel& M, const TPageRow& Row, TViewContext&,
                                         QWidget* Parent) -> TPageView* {

@@ -143,7 +143,7 @@ TEST_F(PageCatalogueTest, ARowAddedAtRunTimeIsAPageWithItsKeyAndSwitchStep) {
   // the C/L page's.
   const int32_t Switch = FindPage(TCLGridPage::Id)->SwitchIndex;
   PageCatalogue().push_back(
-      {Id, "Run-time page", Switch, Key, [](TPageContext& C) { return std::make_unique<TRunTimePage>(C); }});
+      {Id, "Run-time page", Switch, Key, nullptr, [](TPageContext& C) { return std::make_unique<TRunTimePage>(C); }});
   struct TRemove {
     ~TRemove() { PageCatalogue().pop_back(); }
   } Remove;

@@ -1,6 +1,7 @@
 #include "session/session_presets.h"
 
 #include "foundation/byte_codecs.h"
+#include "foundation/files.h"
 #include "lut/lut_file_cube.h"
 #include "session_test_support.h"
 
@@ -73,6 +74,66 @@ TEST_F(SessionPresets, PagePresetChangesItsOwnSection) {
   ASSERT_TRUE(P.LoadPresetXML(File("volume.lux")));
   EXPECT_EQ(S.Preset->Volume->Enabled->Value, 1);
   EXPECT_EQ(Temperature(), -50);
+}
+
+// Every load, from a file, a LUT's preset or a stream, is one step with its
+// name: undo gives the bytes before it back exactly, redo those after it.
+// A source cut short changes nothing and records no step.
+TEST_F(SessionPresets, EveryLoadIsOneNamedStepAndACutOneChangesNothing) {
+  SetTemperature(125, "warm");
+  ASSERT_TRUE(P.SavePresetToFile(File("look.luc"), true));
+  ASSERT_TRUE(P.SavePresetAs(File("look.lux")));
+  ASSERT_TRUE(S.SaveLut(File("look.cube")));
+  std::string Luc, Lux;
+  ASSERT_TRUE(LoadFileToString(File("look.luc"), Luc));
+  ASSERT_TRUE(LoadFileToString(File("look.lux"), Lux));
+  ASSERT_TRUE(SaveStringToFile(File("cut.luc"), Luc.substr(0, Luc.size() / 2)));
+  ASSERT_TRUE(SaveStringToFile(File("cut.lux"), Lux.substr(0, Lux.size() / 2)));
+  const auto FromStream = [&](const std::string& Bytes) {
+    TMemoryStream Stream(Bytes);
+    return P.LoadPresetAsStep(Stream, {"online look", "Load preset from online look", "online look"});
+  };
+  const struct {
+    const char* Case;
+    std::function<bool()> Load;
+    bool Loads;
+    std::string Step, Name;
+  } Cases[] = {
+      {"luc", [&] { return P.LoadPreset(File("look.luc")); }, true, "Load preset: " + File("look.luc"),
+       File("look.luc")},
+      {"lux", [&] { return P.LoadPresetXML(File("look.lux")); }, true, "Load preset: " + File("look.lux"),
+       File("look.lux")},
+      {"cube", [&] { return P.LoadPresetFromLutFile(File("look.cube")); }, true, "Load preset " + File("look.cube"),
+       File("look.cube")},
+      {"stream", [&] { return FromStream(Luc); }, true, "Load preset from online look", "online look"},
+      {"cut luc", [&] { return P.LoadPreset(File("cut.luc")); }, false, "", ""},
+      {"cut lux", [&] { return P.LoadPresetXML(File("cut.lux")); }, false, "", ""},
+      {"cut stream", [&] { return FromStream(Luc.substr(0, Luc.size() - 9)); }, false, "", ""},
+  };
+  for (const auto& C : Cases) {
+    P.NewPreset();
+    SetTemperature(-40, "cool");
+    const std::string Before = P.PresetBytes(), Name = P.PresetName, Caption = P.CurrentUndoList().GetUndoCaption();
+    const int32_t Steps = P.CurrentUndoList().Count();
+    ASSERT_FALSE(Before.empty()) << C.Case;
+    EXPECT_EQ(C.Load(), C.Loads) << C.Case;
+    if (!C.Loads) {
+      EXPECT_EQ(P.PresetBytes(), Before) << C.Case;
+      EXPECT_EQ(P.CurrentUndoList().Count(), Steps) << C.Case;
+      EXPECT_EQ(P.CurrentUndoList().GetUndoCaption(), Caption) << C.Case;
+      EXPECT_EQ(P.PresetName, Name) << C.Case;
+      continue;
+    }
+    EXPECT_EQ(Temperature(), 125) << C.Case;
+    EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 1) << C.Case;
+    EXPECT_EQ(P.CurrentUndoList().GetUndoCaption(), C.Step) << C.Case;
+    EXPECT_EQ(P.PresetName, C.Name) << C.Case;
+    const std::string After = P.PresetBytes();
+    ASSERT_TRUE(P.UndoStep()) << C.Case;
+    EXPECT_EQ(P.PresetBytes(), Before) << C.Case;
+    ASSERT_TRUE(P.RedoStep()) << C.Case;
+    EXPECT_EQ(P.PresetBytes(), After) << C.Case;
+  }
 }
 
 TEST_F(SessionPresets, GridDefaultsFromPreferences) {

@@ -13,13 +13,13 @@ namespace kromel {
 
 std::vector<TPageRow>& PageCatalogue() {
   static std::vector<TPageRow> Rows = {
-      {TChannelMixerPage::Id, N_("Channels"), 0, '1', MakeChannelMixerPage},
-      {TVolumePage::Id, N_("Volume"), 1, '2', MakeVolumePage},
-      {TABGridPage::Id, N_("A/B"), 2, '3', MakeABGridPage},
-      {TCLGridPage::Id, N_("C/L"), 3, '4', MakeCLGridPage},
-      {TCurvesPage::Id, N_("Curves"), 4, '5', MakeCurvesPage},
-      {TCurves2DPage::Id, N_("2DCurves"), 5, '6', MakeCurves2DPage},
-      {TMaskPage::Id, N_("Mask"), 6, '7', MakeMaskPage, true},
+      {TChannelMixerPage::Id, N_("Channels"), 0, '1', "Channels", MakeChannelMixerPage},
+      {TVolumePage::Id, N_("Volume"), 1, '2', "Volume", MakeVolumePage},
+      {TABGridPage::Id, N_("A/B"), 2, '3', "A/B", MakeABGridPage},
+      {TCLGridPage::Id, N_("C/L"), 3, '4', "C/L", MakeCLGridPage},
+      {TCurvesPage::Id, N_("Curves"), 4, '5', "Curves", MakeCurvesPage},
+      {TCurves2DPage::Id, N_("2DCurves"), 5, '6', "2D", MakeCurves2DPage},
+      {TMaskPage::Id, N_("Mask"), 6, '7', "Mask", MakeMaskPage, true},
   };
   return Rows;
 }

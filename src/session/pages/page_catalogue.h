@@ -1,7 +1,7 @@
 // The page catalogue: one row per page of the main window's selector, in
 // its order. The selector, the page switches, the keys, the tools panel's
-// page and the headless page set all derive from these rows; pages are
-// addressed by id. Adding a page is its model, its view and one row here.
+// page, the statistics' tool names and the headless page set all derive
+// from these rows; pages are addressed by id. Adding a page is its model, its view and one row here.
 #pragma once
 #include <functional>
 #include <memory>
@@ -21,6 +21,9 @@ struct TPageRow {
   // The digit key that shows the page (Shift with it flips its switch); 0
   // for none.
   char Key;
+  // The page's name in the usage statistics' "tools=" list while its
+  // switch is on; nullptr for none.
+  const char* ToolName;
   std::function<std::unique_ptr<TPageModel>(TPageContext&)> Model;
   // The external LUT panel and the signal path sit under this page's own
   // controls.
