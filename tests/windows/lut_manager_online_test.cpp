@@ -290,7 +290,7 @@ TEST_F(LutManagerOnline, AtMostTenPictureRequestsAreAliveAtATime) {
   EXPECT_EQ(Http->HTTPThreadCount(), 10);
   EXPECT_EQ(To(L->WaitForRequests(11), "lutload.php").size(), 10u);
   W.reset();
-  Http->Shutdown(std::chrono::milliseconds(100));
+  Http->Shutdown();
 }
 
 TEST_F(LutManagerOnline, AStalledLibraryNeverStallsTheWindowAndCancelLeavesTheGradeAlone) {
@@ -330,7 +330,7 @@ TEST_F(LutManagerOnline, AStalledLibraryNeverStallsTheWindowAndCancelLeavesTheGr
   EXPECT_EQ(To(L->Requests(), "lutload.php", "id=11&email").size(), 2u);
   Root.Session->Progress = nullptr;
   W.reset();
-  Http->Shutdown(std::chrono::milliseconds(200));
+  Http->Shutdown();
 }
 
 TEST_F(LutManagerOnline, PicturesInThreeLanguages) {
