@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QImage>
+#include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTextDocument>
@@ -20,6 +21,7 @@
 #include "lut_manager_online_fixture.h"
 #include "platform/language.h"
 #include "platform/prompt.h"
+#include "platform/qt/qt_translate.h"
 #include "session/external_lut_reader.h"
 #include "session/lut_thumbnails.h"
 #include "session/job_progress.h"
