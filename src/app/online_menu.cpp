@@ -117,8 +117,8 @@ TOnlineCommands::~TOnlineCommands() {
 }
 
 void TOnlineCommands::ResetHttp(THttpOptions Options) {
-  FClient.reset();
   if (FHttp) FHttp->Shutdown();
+  FClient.reset();
   FHttp = std::make_unique<THttpRequests>(std::move(Options));
   FClient = std::make_unique<TLutStorageClient>(*FHttp, FRoot.LutStorage, FRoot.Settings.Preferences);
 }
@@ -203,15 +203,19 @@ bool TOnlineCommands::FinishUpload(const TLutSubmitModel& Model) {
   D.Folder = Model.Folder();
   int32_t Result = -999;
   TLutStorageClient& C = *FClient;
+  TLutStorageFailure Failure;
   if (!RunLutStorageJob(FRoot, _("Uploading the LUT to the online library"),
-           [&](const THttpTimer::TStop& Stop) { Result = C.LutStorageSubmit(D, Stop); }))
+           [&](const THttpTimer::TStop& Stop) { Result = C.LutStorageSubmit(D, Stop, &Failure); }))
     return false;
   if (Result > 0) {
     PlatformShowMessage(_("The LUT was uploaded to the online library."));
     return true;
   }
-  PlatformShowMessage(Result == -999 ? _("The online library did not answer.")
-                                     : _("The online library refused the LUT, code ") + std::to_string(Result));
+  if (!Failure.Detail.empty())
+    PlatformShowMessage(_("The LUT could not be uploaded to the online library.") + "\n" + Failure.Detail);
+  else
+    PlatformShowMessage(Result == -999 ? _("The online library did not answer.")
+                                       : _("The online library refused the LUT, code ") + std::to_string(Result));
   return false;
 }
 
@@ -284,20 +288,10 @@ bool TOnlineCommands::SendUsageStatistics(std::chrono::milliseconds Wait) {
   const TPreferences& P = FRoot.Settings.Preferences;
   // Off: nothing at all goes out.
   if (!P.AllowStatistics || !IsHttpsUrl(P.OnlineLibraryUrl)) return false;
-  struct TDone {
-    std::mutex Lock;
-    std::condition_variable Signal;
-    bool Done = false;
-  };
-  auto Done = std::make_shared<TDone>();
-  if (!FHttp->PostInThread(FClient->EndpointUrl("stat.php"), UsageStatisticsFields(), [Done](const std::string&) {
-        std::lock_guard<std::mutex> G(Done->Lock);
-        Done->Done = true;
-        Done->Signal.notify_all();
-      }))
-    return false;
-  std::unique_lock<std::mutex> G(Done->Lock);
-  Done->Signal.wait_for(G, Wait, [&] { return Done->Done; });
+  if (!FHttp->PostInThread(FClient->EndpointUrl("stat.php"), UsageStatisticsFields(), nullptr)) return false;
+  // The online LUT loaded last (the client sends only a positive id).
+  if (FRoot.Presets) FClient->LutStorageReportUse(FRoot.Presets->CurrentPresetOnlineId, P.PersonalAccountEmail);
+  FHttp->WaitIdle(Wait);
   return true;
 }
 
@@ -316,10 +310,15 @@ bool TOnlineCommands::ImportMobileImage() {
   const std::string Email = FRoot.Settings.Preferences.PersonalAccountEmail;
   bool Ok = false;
   TLutStorageClient& C = *FClient;
+  TLutStorageFailure Failure;
   if (!RunLutStorageJob(FRoot, _("Loading the image from Kromel mobile"), [&](const THttpTimer::TStop& Stop) {
-        Ok = C.LutStorageDownloadMobileImage(Email, File, true, Stop);
+        Ok = C.LutStorageDownloadMobileImage(Email, File, true, Stop, &Failure);
       }))
     return false;
+  if (!Ok && !Failure.Detail.empty()) {
+    PlatformShowMessage(_("Failed to load image from Kromel mobile") + "\n" + Failure.Detail);
+    return false;
+  }
   if (!Ok) {
     if (FRoot.Presets) FRoot.Presets->ShowPopupNotification(_("Failed to load image from Kromel mobile"));
     return false;

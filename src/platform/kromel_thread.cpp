@@ -45,6 +45,12 @@ void TKromelThread::WaitFor() {
   FJoined = true;
 }
 
+void TKromelThread::Join() {
+  if (!FStarted || FJoined) return;
+  pthread_join(FHandle, nullptr);
+  FJoined = true;
+}
+
 void TKromelThread::TerminateAndWait() {
   Terminate();
   WaitFor();

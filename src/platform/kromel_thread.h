@@ -28,6 +28,9 @@ public:
   // Waits until Execute has returned; returns at once when never started.
   // On the main thread it runs the calls the thread queues meanwhile.
   void WaitFor();
+  // Waits until Execute has returned without running the main thread's
+  // calls: for a thread that never waits on the main thread.
+  void Join();
   void TerminateAndWait();
 
 protected:

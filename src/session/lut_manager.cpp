@@ -829,6 +829,7 @@ bool TLutManager::LoadOnlineLUT(const TOnlineLutRecord& Record, bool AsExternal,
   if (Library == nullptr || Record.Id <= 0 || S.JobRunning()) return false;
   std::string Lut, Preset;
   if (!Library->Download(Record.Id, !AsExternal, Lut, Preset)) return false;
+  Presets.CurrentPresetOnlineId = Record.Id;
   const std::string& Name = Record.LutName;
   const std::string Step = _("Load preset from ") + Name;
   if (!AsExternal && !Preset.empty()) {

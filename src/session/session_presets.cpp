@@ -397,6 +397,7 @@ void TSessionPresets::NewPreset() {
   ResetToDefaultPreset(false);
   PresetName = EmptyPresetName;
   DefaultLutFileName = EmptyPresetName;
+  CurrentPresetOnlineId = -1;
   AddUndoStep(_("Start new preset"));
 }
 

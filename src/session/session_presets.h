@@ -66,6 +66,10 @@ class TSessionPresets {
   TMemoryStream EmptyPresetStream;
   std::string PresetName = "Empty preset";
   std::string DefaultLutFileName = "Empty preset";
+  // The online library's id of the LUT loaded last (reported with the
+  // usage statistics); 1 after a preset file was opened, -1 after a new
+  // preset was started.
+  int32_t CurrentPresetOnlineId = 0;
   bool SaveToGiven = false;
   // The external LUT's file: set by every read and, after every preset
   // load, the name of the LUT the preset holds.

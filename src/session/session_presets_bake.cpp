@@ -6,6 +6,7 @@ namespace kromel {
 bool TSessionPresets::ProcessImageWithLutAndReset() {
   if (Session.Image.Width <= 0 || !Session.ProcessImageWithCurrentLut()) return false;
   ResetToDefaultPreset(false);
+  CurrentPresetOnlineId = -1;
   AddUndoStep(_("Start new preset"));
   return true;
 }

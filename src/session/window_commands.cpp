@@ -40,6 +40,7 @@ bool OpenPresetFile(TSessionPresets& Presets, const std::string& FileName) {
     Ok = Presets.LoadPreset(FileName);
   else if (!(Ok = Presets.Load3DL(FileName)) && !Watch.AnyShown())
     Presets.ShowPopupNotification(_("No preset found in ") + FileName);
+  if (Ok) Presets.CurrentPresetOnlineId = 1;
   Presets.Session.RecentPresets.Add(FileName);
   return Ok;
 }

@@ -33,12 +33,15 @@
 #include "platform/folders.h"
 #include "platform/main_thread.h"
 #include "platform/message_sink.h"
+#include "session/lut_manager.h"
 #include "session/pages/curves2d_page.h"
 #include "session/pages/page_catalogue.h"
 #include "session/session_presets.h"
+#include "session/session_root.h"
 #include "support/qt_test_support.h"
 #include "support/temp_dir.h"
 #include "windows/lut_submit_dialog.h"
+#include "windows/online/lut_library.h"
 #include "windows/online/online_test_support.h"
 #include "windows/progress_dialog.h"
 
@@ -405,6 +408,65 @@ TEST_F(OnlineCommands, StatisticsToolsFollowThePageCatalogue) {
   const std::string Tools = O.UsageStatisticsFields()[3];
   Row.ToolName = Was;
   EXPECT_EQ(Tools, "tools=Channels Curves2D Mask Master");
+  testing::CloseWithoutPrompt(*F);
+}
+
+TEST_F(OnlineCommands, TheOnlineLutLoadedLastIsReportedWithTheStatisticsOnly) {
+  KROMEL_NEED_LIBRARY(L);
+  auto F = Open();
+  UseLibrary(*F, *L);
+  TOnlineCommands& O = F->Online();
+  // A look of the library loaded through the LUT manager's model.
+  T3DLut Look;
+  ASSERT_TRUE(Look.SetLevels(5, 5, 5));
+  Look.SetDefault();
+  TMemoryStream Krs;
+  ASSERT_TRUE(WriteKrsStream(Krs, Look, "Look", false));
+  L->SetBehaviour({{"lutload.php", {{"body_hex", test::HexEncode(Krs.Bytes())}}}});
+  TLutStorageLink Link;
+  Link.Client = [&O] { return &O.Client(); };
+  Link.Http = [&O] { return &O.Http(); };
+  TLutStorageLibrary Library(F->Root(), std::move(Link));
+  TLutManager M(F->Presets(), 1);
+  M.Library = &Library;
+  M.OnlineMode = true;
+  TOnlineLutRecord Record;
+  Record.Id = 27;
+  Record.LutName = "Look";
+  M.OnlineItems = {Record};
+  M.LutItems = {"Look"};
+  M.LoadLUT(0, true, false);
+  ASSERT_EQ(F->Presets().CurrentPresetOnlineId, 27);
+  F->Root().LutStorage.LoggedIn("S3ss10n-of-the-loopback", 0, {});
+
+  // Off: nothing at all.
+  L->ClearRequests();
+  const int64_t Made = O.Http().RequestCount();
+  F->Session().Preferences().AllowStatistics = false;
+  EXPECT_FALSE(O.SendUsageStatistics());
+  EXPECT_EQ(O.Http().RequestCount(), Made);
+  // On: the statistics and the use of look 27 with the account's e-mail.
+  F->Session().Preferences().AllowStatistics = true;
+  EXPECT_TRUE(O.SendUsageStatistics());
+  auto R = L->WaitForRequests(2);
+  ASSERT_EQ(R.size(), 2u);
+  std::sort(R.begin(), R.end(), [](const TRecordedRequest& A, const TRecordedRequest& B) { return A.Path < B.Path; });
+  EXPECT_EQ(R[0].Path, "/lutuse.php");
+  EXPECT_EQ(R[1].Path, "/stat.php");
+  EXPECT_EQ(R[0].Method, "POST");
+  const auto Fields = FormFields(R[0].Body);
+  ASSERT_EQ(Fields.size(), 3u) << R[0].Body;
+  EXPECT_EQ(Fields[0], std::make_pair(std::string("id"), std::string("27")));
+  EXPECT_EQ(Fields[1], std::make_pair(std::string("email"), std::string("user@example.com")));
+  EXPECT_EQ(Fields[2].first, "session");
+  EXPECT_EQ(Fields[2].second, LutStorageHmac(test::LoopbackKey, "S3ss10n-of-the-loopback27"));
+  // A new preset: no online LUT is in use, only the statistics go.
+  F->Presets().NewPreset();
+  L->ClearRequests();
+  EXPECT_TRUE(O.SendUsageStatistics());
+  R = L->WaitForRequests(1);
+  ASSERT_EQ(R.size(), 1u);
+  EXPECT_EQ(R[0].Path, "/stat.php");
   testing::CloseWithoutPrompt(*F);
 }
 

@@ -3,6 +3,8 @@
 #include "foundation/byte_codecs.h"
 #include "foundation/files.h"
 #include "lut/lut_file_cube.h"
+#include "platform/message_sink.h"
+#include "session/window_commands.h"
 #include "session_test_support.h"
 
 namespace kromel::session_test {
@@ -31,6 +33,29 @@ TEST_F(SessionPresets, BinaryPresetRoundTripRestoresBoundControls) {
   EXPECT_EQ(P.DefaultLutFileName, File("look"));
   EXPECT_TRUE(S.PresetUnmodified);
   EXPECT_EQ(S.RecentPresets.Names.Get(0), File("look.luc"));
+}
+
+TEST_F(SessionPresets, OpeningAPresetFileOrStartingANewOneSetsTheOnlineId) {
+  ASSERT_TRUE(P.SavePresetToFile(File("look.luc"), true));
+  ASSERT_TRUE(P.SavePresetAs(File("look.lux")));
+  struct TCase {
+    std::string Name;
+    std::function<void()> Act;
+    int32_t Id;
+  };
+  const std::vector<TCase> Cases = {
+      {"binary preset file", [&] { OpenPresetFile(P, File("look.luc")); }, 1},
+      {"text preset file", [&] { OpenPresetFile(P, File("look.lux")); }, 1},
+      {"a file that does not open", [&] { OpenPresetFile(P, File("missing.luc")); }, 27},
+      {"start new preset", [&] { P.NewPreset(); }, -1},
+  };
+  const TCapturedMessages Quiet;
+  for (const TCase& C : Cases) {
+    // As after a LUT of the online library.
+    P.CurrentPresetOnlineId = 27;
+    C.Act();
+    EXPECT_EQ(P.CurrentPresetOnlineId, C.Id) << C.Name;
+  }
 }
 
 TEST_F(SessionPresets, LutFileWithPresetLoadsAndRecordsTheStep) {

@@ -70,6 +70,7 @@ class TOnlineLutManagerTest : public WindowTest {
     P.PersonalAccountPassword = WithAccount ? "secret" : "";
     THttpOptions O;
     if (L != nullptr) O.CaFile = L->CaFile;
+    O.Timer = Timer;
     Http = std::make_unique<THttpRequests>(O);
     Client = std::make_unique<TLutStorageClient>(*Http, Root.LutStorage, P);
     auto W = std::make_unique<TLutManagerWindow>(Root);
@@ -125,6 +126,8 @@ class TOnlineLutManagerTest : public WindowTest {
   }
 
   std::string Krs[2], LookFile[2];
+  // The requests' clock (null: the real one).
+  std::shared_ptr<THttpTimer> Timer;
   std::unique_ptr<THttpRequests> Http;
   std::unique_ptr<TLutStorageClient> Client;
   std::vector<std::string> Opened;

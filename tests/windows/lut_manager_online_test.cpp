@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QImage>
+#include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTextDocument>
@@ -20,6 +21,7 @@
 #include "lut_manager_online_fixture.h"
 #include "platform/language.h"
 #include "platform/prompt.h"
+#include "platform/qt/qt_translate.h"
 #include "session/external_lut_reader.h"
 #include "session/lut_thumbnails.h"
 #include "session/job_progress.h"
@@ -290,7 +292,7 @@ TEST_F(LutManagerOnline, AtMostTenPictureRequestsAreAliveAtATime) {
   EXPECT_EQ(Http->HTTPThreadCount(), 10);
   EXPECT_EQ(To(L->WaitForRequests(11), "lutload.php").size(), 10u);
   W.reset();
-  Http->Shutdown(std::chrono::milliseconds(100));
+  Http->Shutdown();
 }
 
 TEST_F(LutManagerOnline, AStalledLibraryNeverStallsTheWindowAndCancelLeavesTheGradeAlone) {
@@ -330,7 +332,7 @@ TEST_F(LutManagerOnline, AStalledLibraryNeverStallsTheWindowAndCancelLeavesTheGr
   EXPECT_EQ(To(L->Requests(), "lutload.php", "id=11&email").size(), 2u);
   Root.Session->Progress = nullptr;
   W.reset();
-  Http->Shutdown(std::chrono::milliseconds(200));
+  Http->Shutdown();
 }
 
 TEST_F(LutManagerOnline, PicturesInThreeLanguages) {

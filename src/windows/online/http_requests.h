@@ -14,7 +14,12 @@
 // objects). Shutdown cancels every request under way and joins the threads.
 //
 // Time (timeouts and the sleeps between tries) comes from a THttpTimer, so
-// tests run the retry schedule on a clock of their own.
+// tests run the retry schedule on a clock of their own. A try's timeout
+// counts from the last bytes that moved, so a slow but steady transfer goes
+// on to its end.
+//
+// Each background request runs on a TKromelThread that the requests object
+// owns; shutdown cancels them all and joins every one.
 #pragma once
 #include <nlohmann/json.hpp>
 
@@ -90,9 +95,14 @@ class THttpTimer {
 struct THttpOptions {
   // A CA bundle to trust in place of the system's (tests only).
   std::string CaFile;
-  // Null: the steady clock with real sleeps. Not owned.
-  THttpTimer* Timer = nullptr;
+  // Null: the steady clock with real sleeps. Shared with the requests
+  // under way, so it lives as long as the last of them.
+  std::shared_ptr<THttpTimer> Timer;
 };
+
+// Bytes received so far and the whole size (0 while unknown); called on
+// the thread that makes the request.
+using THttpProgress = std::function<void(int64_t Done, int64_t Total)>;
 
 struct THttpRequest {
   bool Post = false;
@@ -102,6 +112,25 @@ struct THttpRequest {
   std::string Body;
   std::string ContentType;
   bool KeepAlive = true;
+  // A longer body is refused (the transfer stops there).
+  int64_t MaxBytes = MaxHttpReplyBytes;
+  THttpProgress Progress;
+};
+
+// Why a request gave no usable reply.
+enum class THttpFailure {
+  None,
+  NotHttps,     // refused before sending
+  Cancelled,    // the stop check or the shutdown
+  TimedOut,     // nothing moved for the try's timeout
+  Connect,      // no connection (refused, unreachable)
+  Certificate,  // the server's certificate is not trusted
+  HostName,     // the certificate is for another host
+  Redirect,     // a 3xx answer: redirects are not followed
+  Status,       // any other status than 200
+  Truncated,    // the connection ended inside the body
+  TooLarge,     // the body went over the request's MaxBytes
+  Other
 };
 
 struct THttpReply {
@@ -111,10 +140,22 @@ struct THttpReply {
   std::string Body;
   // Why it is not complete.
   std::string Error;
-  // The body went over MaxHttpReplyBytes.
+  // The body went over the request's MaxBytes.
   bool TooLarge = false;
+  // Set whenever the reply is not a complete status-200 one.
+  THttpFailure Failure = THttpFailure::None;
   bool Ok200() const { return Complete && Status == 200; }
 };
+
+// The cause of a failed reply for a message box (translated); empty for a
+// good reply and for a cancelled one.
+std::string HttpFailureText(const THttpReply& Reply);
+// The cause and the address (its query left out), on two lines.
+std::string HttpFailureDetail(const THttpReply& Reply, const std::string& Url);
+// What, then the cause and the address: one box's text.
+std::string HttpFailureMessage(const std::string& What, const THttpReply& Reply, const std::string& Url);
+// The address without its query (which holds the e-mail and session value).
+std::string UrlWithoutQuery(const std::string& Url);
 
 // Callbacks; each runs on the main thread. A null one is not called.
 using THTTPTextCallback = std::function<bool(const std::string& Text)>;
@@ -143,7 +184,10 @@ class THttpRequests {
   THttpReply GetWithRetries(const THttpRequest& Request, const THttpTimer::TStop& Stop = {}) const;
 
   // ---- background requests (main thread)
-  bool HTTPGetInThread(const std::string& Url, THTTPTextCallback Callback, const TLifeWatch& Owner);
+  // Failed, when given, runs on the main thread just before the callback
+  // with the reply of a request that failed.
+  bool HTTPGetInThread(const std::string& Url, THTTPTextCallback Callback, const TLifeWatch& Owner,
+                       std::function<void(const THttpReply&)> Failed = {});
   bool HTTPGetBytesInThread(const std::string& Url, THTTPStreamCallback Callback,
                             const TLifeWatch& Owner);
   bool HTTPGetJSONInThread(const std::string& Url, THTTPJSONCallback Callback, const TLifeWatch& Owner);
@@ -162,18 +206,40 @@ class THttpRequests {
                     std::function<void(const std::string&)> Callback);
 
   // ---- synchronous helpers (any thread; Stop ends them early)
-  // The body of a complete status-200 reply; null otherwise.
+  // The body of a complete status-200 reply; null otherwise (Failed, when
+  // given, then gets the last try's reply).
   std::unique_ptr<TMemoryStream> HTTPGetToStream(const std::string& Url,
                                                  const THttpTimer::TStop& Stop = {}) const;
+  std::unique_ptr<TMemoryStream> HTTPGetToStream(const THttpRequest& Request, const THttpTimer::TStop& Stop,
+                                                 THttpReply* Failed) const;
   // The reply text alone, or the failure's description; whether it worked.
   bool HTTPGetTextToCallback(const std::string& Url, const THTTPTextCallback& Callback,
                              const THttpTimer::TStop& Stop = {}) const;
   bool HTTPGetJSONToCallback(const std::string& Url, const THTTPJSONCallback& Callback,
                              const THttpTimer::TStop& Stop = {}) const;
+  // GET without keep-alive; a complete status-200 body goes to the callback
+  // with the decoded URL; whether it did.
+  bool HTTPGetToCallback(const std::string& Url, const THTTPStreamCallback& Callback,
+                         const THttpTimer::TStop& Stop = {}) const;
+  // GET with one extra header line. Status 200: the callback's result for
+  // URL + 0xF8 + reply text; else the callback gets URL + 0xF8 alone and
+  // the answer is false.
+  bool HTTPGetTextWithHeaderToCallback(const std::string& Url, const std::string& HeaderLine,
+                                       const THTTPTextCallback& Callback, const THttpTimer::TStop& Stop = {}) const;
+  // GET with the LF-separated header lines; Reply := the reply text (empty
+  // when none came). Whether a complete reply came.
+  bool HTTPGetTextWithHeaders(std::string& Reply, const std::string& Url, const std::string& HeaderText,
+                              const THttpTimer::TStop& Stop = {}) const;
+  // GET with one extra header line. Status 200: the callback's result for
+  // (Url, the parsed object or null); else (Url, null) and false.
+  bool HTTPGetJSONWithHeaderToCallback(const std::string& Url, const std::string& HeaderLine,
+                                       const THTTPJSONCallback& Callback, const THttpTimer::TStop& Stop = {}) const;
   // Form POST: up to 3 tries of 3000 ms with sleeps of 500 and 1000 ms;
-  // the whole body goes to Stream only on success.
+  // the whole body goes to Stream only when a reply came (whatever its
+  // status). Failed, when given, gets the failure (a status other than 200
+  // included), without the body.
   bool HTTPPostForm(const std::string& Url, const std::string& Fields, TMemoryStream& Stream,
-                    const THttpTimer::TStop& Stop = {}) const;
+                    const THttpTimer::TStop& Stop = {}, THttpReply* Failed = nullptr) const;
   // The body, or empty on any failure.
   std::string HTTPGetString(const std::string& Url, const THttpTimer::TStop& Stop = {}) const;
 
@@ -181,9 +247,14 @@ class THttpRequests {
   int32_t HTTPThreadCount() const;
   // Requests made so far (threads and synchronous ones).
   int64_t RequestCount() const;
-  // Cancels every request under way (those started later too) and waits up
-  // to Limit for the threads to end; true when all ended and were joined.
-  bool Shutdown(std::chrono::milliseconds Limit = std::chrono::milliseconds(1000));
+  // Threads of background requests not yet joined.
+  int32_t ThreadsAlive() const;
+  // Waits up to Limit until no background request is under way; true when
+  // none is.
+  bool WaitIdle(std::chrono::milliseconds Limit) const;
+  // Cancels every request under way (those started later too) and joins
+  // every thread.
+  void Shutdown();
 
   const THttpOptions& Options() const { return FOptions; }
   THttpTimer& Timer() const;

@@ -23,6 +23,11 @@ TLutListing ReadLutListing(const std::string& Reply) {
 
 bool RunLutStorageJob(TSessionRoot& Root, const std::string& Label,
                       const std::function<void(const THttpTimer::TStop&)>& Work) {
+  return RunLutStorageJob(Root, Label, [&Work](const THttpTimer::TStop& Stop, const THttpProgress&) { Work(Stop); });
+}
+
+bool RunLutStorageJob(TSessionRoot& Root, const std::string& Label,
+                      const std::function<void(const THttpTimer::TStop&, const THttpProgress&)>& Work) {
   TKromelSession* S = Root.Session.get();
   std::function<bool(const std::function<void()>&)> Run;
   if (S != nullptr) Run = [S](const std::function<void()>& W) { return S->RunJob(W); };
@@ -73,7 +78,10 @@ bool TLutStorageLibrary::Browse(const std::string& Folder, std::function<void(co
         if (Done) Done(ReadLutListing(Reply));
         return true;
       },
-      FLife);
+      FLife,
+      [](const std::string& Detail) {
+        PlatformShowMessage(_("The online library could not be listed.") + "\n" + Detail);
+      });
 }
 
 bool TLutStorageLibrary::RequestPreview(const TOnlineLutRecord& Record,
@@ -98,11 +106,24 @@ bool TLutStorageLibrary::Download(int32_t Id, bool WithPreset, std::string& Lut,
   if (C == nullptr) return false;
   const std::string Mail = Email();
   std::string GotLut, GotPreset;
-  const bool Ran = RunLutStorageJob(FRoot, _("Downloading the LUT from the online library"), [&](const THttpTimer::TStop& Stop) {
-    if (std::unique_ptr<TMemoryStream> S = C->LutStorageDownloadLut(Id, Mail, Stop)) GotLut = S->Bytes();
-    if (WithPreset && !Stop())
-      if (std::unique_ptr<TMemoryStream> S = C->LutStorageDownloadPreset(Id, Mail, Stop)) GotPreset = S->Bytes();
-  });
+  TLutStorageFailure Failure;
+  const bool Ran = RunLutStorageJob(
+      FRoot, _("Downloading the LUT from the online library"),
+      [&](const THttpTimer::TStop& Stop, const THttpProgress& Moved) {
+        if (std::unique_ptr<TMemoryStream> S = C->LutStorageDownloadLut(Id, Mail, Stop, &Failure, Moved))
+          GotLut = S->Bytes();
+        // Only a server that answered is asked for the preset too.
+        const bool Answered = !GotLut.empty() || Failure.Kind == THttpFailure::Status;
+        if (WithPreset && !Stop() && Answered) {
+          TLutStorageFailure PresetFailure;
+          if (std::unique_ptr<TMemoryStream> S = C->LutStorageDownloadPreset(Id, Mail, Stop, &PresetFailure, Moved))
+            GotPreset = S->Bytes();
+          else if (Failure.Kind == THttpFailure::None)
+            Failure = PresetFailure;
+        }
+      });
+  if (Ran && GotLut.empty() && GotPreset.empty() && !Failure.Detail.empty())
+    PlatformShowMessage(_("The LUT could not be downloaded from the online library.") + "\n" + Failure.Detail);
   if (!Ran || (GotLut.empty() && GotPreset.empty())) return false;
   Lut = std::move(GotLut);
   Preset = std::move(GotPreset);

@@ -30,6 +30,8 @@ TLutListing ReadLutListing(const std::string& Reply);
 // cancelled or failed.
 bool RunLutStorageJob(TSessionRoot& Root, const std::string& Label,
                       const std::function<void(const THttpTimer::TStop&)>& Work);
+bool RunLutStorageJob(TSessionRoot& Root, const std::string& Label,
+                      const std::function<void(const THttpTimer::TStop&, const THttpProgress&)>& Work);
 // Logs in with the account of the preferences, as a job; an account without
 // e-mail or password is said once and nothing is sent.
 bool LoginToLutStorage(TSessionRoot& Root, TLutStorageClient& Client);

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -64,6 +65,13 @@ std::vector<std::string> SplitLines(const std::string& Text) {
 
 std::string StringField(const std::string& Line, const char* Key) {
   return GetJSONStringAfter(Line, std::string(",\"") + Key + "\":\"");
+}
+
+TLutStorageFailure FailureOf(const THttpReply& Reply, const std::string& Url) {
+  TLutStorageFailure F;
+  F.Kind = Reply.Failure;
+  if (Reply.Failure != THttpFailure::Cancelled) F.Detail = HttpFailureDetail(Reply, Url);
+  return F;
 }
 
 TOnlineLutRecord ErrorEntry(int32_t Id) {
@@ -223,8 +231,9 @@ bool TLutStorageClient::LutStorageLogin(const std::string& Email, const std::str
   }
   TMemoryStream Stream;
   std::string Reply;
+  THttpReply Failed;
   if (FHttp.HTTPPostForm(EndpointUrl("lutlogin.php"),
-                         "desktop=1&email=" + E + "&password=" + P + "&version=1&json=1", Stream, Stop))
+                         "desktop=1&email=" + E + "&password=" + P + "&version=1&json=1", Stream, Stop, &Failed))
     Reply = Stream.Bytes();
   if (Stop && Stop()) return false;
   const TLutStorageLoginReply R = ReadLutStorageLoginReply(Reply);
@@ -236,19 +245,30 @@ bool TLutStorageClient::LutStorageLogin(const std::string& Email, const std::str
   }
   if (ShowErrors) {
     const std::string Message = LutStorageLoginMessage(R.Code);
-    if (!Message.empty()) PlatformShowMessage(Message);
+    // A request that failed says why and where.
+    if (Failed.Failure != THttpFailure::None && Failed.Failure != THttpFailure::Cancelled)
+      PlatformShowMessage(HttpFailureMessage(Message.empty() ? LutStorageLoginMessage(-999) : Message, Failed,
+                                             EndpointUrl("lutlogin.php")));
+    else if (!Message.empty())
+      PlatformShowMessage(Message);
   }
   return false;
 }
 
 bool TLutStorageClient::LutStorageBrowse(const std::string& Folder, const std::string& Email,
-                                         THTTPTextCallback Callback, const TLifeWatch& Owner) {
+                                         THTTPTextCallback Callback, const TLifeWatch& Owner,
+                                         std::function<void(const std::string& Detail)> Failed) {
   if (!Configured()) return false;
   bool EmptyEmail = false;
   const std::string Value = LutStorageSessionValue(Folder, EmptyEmail);
   const std::string Url = EndpointUrl("lutbrowse.php") + "?folder=" + PercentEncode(Folder) +
                           "&email=" + (EmptyEmail ? "" : PercentEncode(Email)) + "&desktop=1&session=" + Value;
-  return FHttp.HTTPGetInThread(Url, std::move(Callback), Owner);
+  std::function<void(const THttpReply&)> OnFailure;
+  if (Failed)
+    OnFailure = [Failed = std::move(Failed), Url](const THttpReply& Reply) {
+      if (Reply.Failure != THttpFailure::Cancelled) Failed(HttpFailureDetail(Reply, Url));
+    };
+  return FHttp.HTTPGetInThread(Url, std::move(Callback), Owner, std::move(OnFailure));
 }
 
 bool TLutStorageClient::LutStorageGetLutList(TOnlineLutRecordArray& List, const std::string& Login,
@@ -269,30 +289,40 @@ bool TLutStorageClient::LutStorageRequestPreview(int32_t Id, const std::string& 
   return FHttp.HTTPGetBytesInThread(LutLoadUrl("", Id, "", Email), std::move(LutCallback), Owner);
 }
 
-std::unique_ptr<TMemoryStream> TLutStorageClient::Download(const std::string& Url, const TStop& Stop) {
-  std::unique_ptr<TMemoryStream> S = FHttp.HTTPGetToStream(Url, Stop);
-  if (S != nullptr && S->Size() > MaxLutStorageDownloadBytes) return nullptr;
+std::unique_ptr<TMemoryStream> TLutStorageClient::Download(const std::string& Url, const TStop& Stop,
+                                                           TLutStorageFailure* Failure,
+                                                           const THttpProgress& Progress) {
+  THttpRequest R;
+  R.Url = Url;
+  R.MaxBytes = MaxLutStorageDownloadBytes;
+  R.Progress = Progress;
+  THttpReply Failed;
+  std::unique_ptr<TMemoryStream> S = FHttp.HTTPGetToStream(R, Stop, &Failed);
+  if (S == nullptr && Failure != nullptr) *Failure = FailureOf(Failed, Url);
   return S;
 }
 
 std::unique_ptr<TMemoryStream> TLutStorageClient::LutStorageDownloadLut(int32_t Id, const std::string& Email,
-                                                                        const TStop& Stop) {
+                                                                        const TStop& Stop, TLutStorageFailure* Failure,
+                                                                        const THttpProgress& Progress) {
   if (!Configured()) return nullptr;
-  return Download(LutLoadUrl("", Id, "", Email), Stop);
+  return Download(LutLoadUrl("", Id, "", Email), Stop, Failure, Progress);
 }
 
 std::unique_ptr<TMemoryStream> TLutStorageClient::LutStorageDownloadPreset(int32_t Id, const std::string& Email,
-                                                                           const TStop& Stop) {
+                                                                           const TStop& Stop, TLutStorageFailure* Failure,
+                                                                           const THttpProgress& Progress) {
   if (!Configured()) return nullptr;
-  return Download(LutLoadUrl("", Id, "&preset=1", Email), Stop);
+  return Download(LutLoadUrl("", Id, "&preset=1", Email), Stop, Failure, Progress);
 }
 
 bool TLutStorageClient::LutStorageLoadLut(int32_t Id, const std::string& Email, T3DLut& Lut, const TStop& Stop) {
   if (!Configured()) return false;
-  std::unique_ptr<TMemoryStream> S = LutStorageDownloadLut(Id, Email, Stop);
+  TLutStorageFailure Failure;
+  std::unique_ptr<TMemoryStream> S = LutStorageDownloadLut(Id, Email, Stop, &Failure);
   if (Stop && Stop()) return false;
   if (S == nullptr) {
-    PlatformShowMessage(_("The LUT could not be downloaded from the online library."));
+    PlatformShowMessage(_("The LUT could not be downloaded from the online library.") + "\n" + Failure.Detail);
     return false;
   }
   if (!ReadKrsStream(*S, Lut)) {
@@ -311,18 +341,25 @@ bool TLutStorageClient::LutStorageDeleteLut(int32_t Id, const std::string& Email
   std::string Text = Reply.Complete ? HttpReplyText(Reply.Body) : std::string();
   if (!Text.empty() && Text.back() == '\n') Text.pop_back();
   if (Reply.Ok200() && Text == "1") return true;
-  PlatformShowMessage(Reply.Complete ? PlainServerText(Text) : _("The online library did not answer."));
+  PlatformShowMessage(Reply.Ok200() ? PlainServerText(Text)
+                                    : HttpFailureMessage(_("The LUT could not be deleted from the online library."),
+                                                         Reply, R.Url));
   return false;
 }
 
 bool TLutStorageClient::LutStorageDownloadMobileImage(const std::string& Email, const std::string& FileName,
-                                                      bool ShowErrors, const TStop& Stop) {
+                                                      bool ShowErrors, const TStop& Stop, TLutStorageFailure* Failure) {
   if (Email.empty()) return false;
   if (!Configured()) return false;
   const std::string Value = LutStorageHmac(FPrefs.LutStorageKey, FState.Session());
-  std::unique_ptr<TMemoryStream> S = FHttp.HTTPGetToStream(
-      EndpointUrl("mobileimage.php") + "?email=" + PercentEncode(Email) + "&session=" + Value, Stop);
-  if (S == nullptr) return false;
+  THttpRequest R;
+  R.Url = EndpointUrl("mobileimage.php") + "?email=" + PercentEncode(Email) + "&session=" + Value;
+  THttpReply Failed;
+  std::unique_ptr<TMemoryStream> S = FHttp.HTTPGetToStream(R, Stop, &Failed);
+  if (S == nullptr) {
+    if (Failure != nullptr) *Failure = FailureOf(Failed, R.Url);
+    return false;
+  }
   const std::string Bytes = S->Bytes();
   if (Bytes.size() >= 1000) return SaveBufferToFile(FileName, Bytes.data(), int64_t(Bytes.size()));
   if (ShowErrors) {
@@ -374,7 +411,8 @@ std::string TLutStorageClient::LutStorageSubmitBody(const TLutStorageSubmission&
   return Body;
 }
 
-int32_t TLutStorageClient::LutStorageSubmit(const TLutStorageSubmission& D, const TStop& Stop) {
+int32_t TLutStorageClient::LutStorageSubmit(const TLutStorageSubmission& D, const TStop& Stop,
+                                            TLutStorageFailure* Failure) {
   int32_t Result = -999;
   if (!Configured()) return Result;
   for (const std::string* F : {&D.LutFile, &D.PresetFile})
@@ -395,18 +433,31 @@ int32_t TLutStorageClient::LutStorageSubmit(const TLutStorageSubmission& D, cons
   R.ContentType = "multipart/form-data; boundary=" + Boundary;
   R.Body = LutStorageSubmitBody(D, LutBytes, PresetBytes, Boundary);
   const THttpReply Reply = FHttp.Perform(R, std::chrono::milliseconds(90000), Stop);
-  if (Reply.Ok200()) Result = StrToIntLeading(HttpReplyText(Reply.Body));
+  if (Reply.Ok200())
+    Result = StrToIntLeading(HttpReplyText(Reply.Body));
+  else if (Failure != nullptr)
+    *Failure = FailureOf(Reply, R.Url);
   return Result;
 }
 
 bool RunLutStorageJob(const std::function<bool(const std::function<void()>&)>& RunJob, TJobProgress* Progress,
                       const std::string& Label, const std::function<void(const THttpTimer::TStop& Stop)>& Work) {
+  return RunLutStorageJob(RunJob, Progress, Label,
+                          [&Work](const THttpTimer::TStop& Stop, const THttpProgress&) { Work(Stop); });
+}
+
+bool RunLutStorageJob(const std::function<bool(const std::function<void()>&)>& RunJob, TJobProgress* Progress,
+                      const std::string& Label,
+                      const std::function<void(const THttpTimer::TStop& Stop, const THttpProgress& Moved)>& Work) {
   bool Cancelled = false;
   bool Threw = false;
   const auto Job = [&] {
     TJobScope Scope(Progress, Label);
     try {
-      Work([&Scope] { return Scope.Cancelled(); });
+      Work([&Scope] { return Scope.Cancelled(); },
+           [&Scope](int64_t Done, int64_t Total) {
+             if (Total > 0) Scope.Step(std::min(1.0, double(Done) / double(Total)));
+           });
     } catch (...) {
       Threw = true;
     }

@@ -54,6 +54,13 @@ std::string LutStorageHmac(const std::string& Key, const std::string& Message);
 
 std::string NoOnlineLibraryText();
 
+// Why a request of the client failed: its kind, and the cause and the
+// address as a box shows them (empty when cancelled).
+struct TLutStorageFailure {
+  THttpFailure Kind = THttpFailure::None;
+  std::string Detail;
+};
+
 struct TLutStorageSubmission {
   std::string LutFile, PresetFile;
   std::string LutName, ShortName, AuthorName, Email, AutoTags, ManualTags, Comment;
@@ -84,26 +91,34 @@ class TLutStorageClient {
 
   bool LutStorageLogin(const std::string& Email, const std::string& Password, bool ShowErrors,
                        const TStop& Stop = {});
-  // The callback receives URL + 0xF8 + reply text.
+  // The callback receives URL + 0xF8 + reply text; Failed, when given,
+  // first gets the cause and address of a request that failed.
   bool LutStorageBrowse(const std::string& Folder, const std::string& Email, THTTPTextCallback Callback,
-                        const TLifeWatch& Owner);
+                        const TLifeWatch& Owner, std::function<void(const std::string& Detail)> Failed = {});
   bool LutStorageGetLutList(TOnlineLutRecordArray& List, const std::string& Login, const TStop& Stop = {});
   bool LutStorageRequestPreview(int32_t Id, const std::string& Folder, const std::string& Email,
                                 THTTPStreamCallback LutCallback, THTTPStreamCallback IconCallback,
                                 const TLifeWatch& Owner);
-  // Complete status-200 bodies of at most MaxLutStorageDownloadBytes; null otherwise.
+  // Complete status-200 bodies of at most MaxLutStorageDownloadBytes; null
+  // otherwise, and Failure (when given) gets the cause and the address
+  // (empty when cancelled).
   std::unique_ptr<TMemoryStream> LutStorageDownloadLut(int32_t Id, const std::string& Email,
-                                                       const TStop& Stop = {});
+                                                       const TStop& Stop = {}, TLutStorageFailure* Failure = nullptr,
+                                                       const THttpProgress& Progress = {});
   std::unique_ptr<TMemoryStream> LutStorageDownloadPreset(int32_t Id, const std::string& Email,
-                                                          const TStop& Stop = {});
+                                                          const TStop& Stop = {}, TLutStorageFailure* Failure = nullptr,
+                                                          const THttpProgress& Progress = {});
   // Downloads the LUT and reads it with the ".krs" stream reader into Lut;
   // false with a message, Lut unchanged, when either fails.
   bool LutStorageLoadLut(int32_t Id, const std::string& Email, T3DLut& Lut, const TStop& Stop = {});
   bool LutStorageDeleteLut(int32_t Id, const std::string& Email, const TStop& Stop = {});
+  // Failure, when given, gets the cause and address of a failed request.
   bool LutStorageDownloadMobileImage(const std::string& Email, const std::string& FileName, bool ShowErrors,
-                                     const TStop& Stop = {});
+                                     const TStop& Stop = {}, TLutStorageFailure* Failure = nullptr);
   void LutStorageReportUse(int32_t Id, const std::string& Email);
-  int32_t LutStorageSubmit(const TLutStorageSubmission& Data, const TStop& Stop = {});
+  // Failure, when given, gets the cause and address of a failed request.
+  int32_t LutStorageSubmit(const TLutStorageSubmission& Data, const TStop& Stop = {},
+                           TLutStorageFailure* Failure = nullptr);
   // The multipart body of an upload (the boundary given).
   std::string LutStorageSubmitBody(const TLutStorageSubmission& Data, const std::string& LutBytes,
                                    const std::string& PresetBytes, const std::string& Boundary) const;
@@ -111,7 +126,8 @@ class TLutStorageClient {
   TLutStorageState& State() const { return FState; }
 
  private:
-  std::unique_ptr<TMemoryStream> Download(const std::string& Url, const TStop& Stop);
+  std::unique_ptr<TMemoryStream> Download(const std::string& Url, const TStop& Stop, TLutStorageFailure* Failure,
+                                          const THttpProgress& Progress);
   THttpRequests& FHttp;
   TLutStorageState& FState;
   const TPreferences& FPrefs;
@@ -127,5 +143,9 @@ void LutStorageAddFormField(std::string& Body, const std::string& Boundary, cons
 bool RunLutStorageJob(const std::function<bool(const std::function<void()>&)>& RunJob,
                       TJobProgress* Progress, const std::string& Label,
                       const std::function<void(const THttpTimer::TStop& Stop)>& Work);
+// The same, Work also given the job's progress for a transfer.
+bool RunLutStorageJob(const std::function<bool(const std::function<void()>&)>& RunJob,
+                      TJobProgress* Progress, const std::string& Label,
+                      const std::function<void(const THttpTimer::TStop& Stop, const THttpProgress& Moved)>& Work);
 
 }  // namespace kromel

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "windows/online/online_test_support.h"
 
@@ -18,7 +21,7 @@ std::function<bool(int)> RecordedTries(TLoopbackLibrary* L) {
   return [L](int Try) { return L->Requests().size() >= std::size_t(Try); };
 }
 
-THttpOptions LoopbackOptions(TLoopbackLibrary* L, THttpTimer* Timer = nullptr) {
+THttpOptions LoopbackOptions(TLoopbackLibrary* L, std::shared_ptr<THttpTimer> Timer = nullptr) {
   THttpOptions O;
   O.CaFile = L->CaFile;
   O.Timer = Timer;
@@ -57,12 +60,12 @@ TEST(HttpRequests, PlainHttpIsRefusedAndNothingIsSent) {
   EXPECT_FALSE(Reply.Complete);
   EXPECT_NE(Reply.Error.find("https://"), std::string::npos);
   // No retries for a refused address.
-  TStepTimer Timer;
+  auto Timer = std::make_shared<TStepTimer>();
   THttpOptions O;
-  O.Timer = &Timer;
+  O.Timer = Timer;
   THttpRequests Timed(O);
   EXPECT_FALSE(Timed.GetWithRetries(R).Complete);
-  EXPECT_TRUE(Timer.Sleeps().empty());
+  EXPECT_TRUE(Timer->Sleeps().empty());
 }
 
 TEST(HttpRequests, CertificateOfAnotherAuthorityIsRefused) {
@@ -79,33 +82,34 @@ TEST(HttpRequests, CertificateOfAnotherAuthorityIsRefused) {
 TEST(HttpRequests, DeadServerGetsThreeTriesWithGrowingTimeouts) {
   KROMEL_NEED_LIBRARY(L);
   L->SetBehaviour({{"lutbrowse.php", {{"action", "stall"}}}});
-  TStepTimer Timer(RecordedTries(L));
-  THttpRequests Http(LoopbackOptions(L, &Timer));
+  auto Timer = std::make_shared<TStepTimer>(RecordedTries(L));
+  THttpRequests Http(LoopbackOptions(L, Timer));
   std::vector<std::string> Texts;
   TLifeToken Owner;
   const std::string Url = L->BaseUrl() + "lutbrowse.php?folder=x";
   ASSERT_TRUE(Http.HTTPGetInThread(Url, [&](const std::string& T) { return Texts.push_back(T), true; }, Owner));
   ASSERT_TRUE(ServeUntil([&] { return !Texts.empty(); }));
   EXPECT_EQ(Texts[0], Url + HTTPResultSeparator);
-  EXPECT_EQ(Timer.Sleeps(), (std::vector<int64_t>{500, 1000}));
-  EXPECT_EQ(Timer.Spans(), (std::vector<int64_t>{3000, 6000, 12000}));
+  EXPECT_EQ(Timer->Sleeps(), (std::vector<int64_t>{500, 1000}));
+  EXPECT_EQ(Timer->Spans(), (std::vector<int64_t>{3000, 6000, 12000}));
   EXPECT_EQ(L->Requests().size(), 3u);
   EXPECT_EQ(Http.HTTPThreadCount(), 0);
-  EXPECT_TRUE(Http.Shutdown());
+  Http.Shutdown();
+  EXPECT_EQ(Http.ThreadsAlive(), 0);
 }
 
 TEST(HttpRequests, PostFormTriesThreeTimesWithTheSameTimeoutAndLeavesTheStream) {
   KROMEL_NEED_LIBRARY(L);
   L->SetBehaviour({{"lutlogin.php", {{"action", "stall"}}}});
-  TStepTimer Timer(RecordedTries(L));
-  THttpRequests Http(LoopbackOptions(L, &Timer));
+  auto Timer = std::make_shared<TStepTimer>(RecordedTries(L));
+  THttpRequests Http(LoopbackOptions(L, Timer));
   TMemoryStream Stream("before");
   Stream.SetPosition(2);
   EXPECT_FALSE(Http.HTTPPostForm(L->BaseUrl() + "lutlogin.php", "a=1", Stream));
   EXPECT_EQ(Stream.Bytes(), "before");
   EXPECT_EQ(Stream.Position(), 2);
-  EXPECT_EQ(Timer.Sleeps(), (std::vector<int64_t>{500, 1000}));
-  EXPECT_EQ(Timer.Spans(), (std::vector<int64_t>{3000, 3000, 3000}));
+  EXPECT_EQ(Timer->Sleeps(), (std::vector<int64_t>{500, 1000}));
+  EXPECT_EQ(Timer->Spans(), (std::vector<int64_t>{3000, 3000, 3000}));
   const auto Requests = L->WaitForRequests(3);
   ASSERT_EQ(Requests.size(), 3u);
   for (const auto& R : Requests) EXPECT_EQ(R.Body, "a=1");
@@ -114,10 +118,10 @@ TEST(HttpRequests, PostFormTriesThreeTimesWithTheSameTimeoutAndLeavesTheStream) 
 TEST(HttpRequests, RefusedConnectionsAreRetriedThenFail) {
   KROMEL_NEED_LIBRARY(L);
   L->SetBehaviour({{"*", {{"action", "refuse"}}}});
-  TStepTimer Timer(RecordedTries(L));
-  THttpRequests Http(LoopbackOptions(L, &Timer));
+  auto Timer = std::make_shared<TStepTimer>(RecordedTries(L));
+  THttpRequests Http(LoopbackOptions(L, Timer));
   EXPECT_EQ(Http.HTTPGetToStream(L->BaseUrl() + "lutload.php?id=1"), nullptr);
-  EXPECT_EQ(Timer.Sleeps(), (std::vector<int64_t>{500, 1000}));
+  EXPECT_EQ(Timer->Sleeps(), (std::vector<int64_t>{500, 1000}));
   EXPECT_EQ(L->WaitForRequests(3).size(), 3u);
 }
 
@@ -158,28 +162,35 @@ TEST(HttpRequests, ACallbackThatThrowsIsReportedWithoutTheQuery) {
 
 TEST(HttpRequests, JsonThreads) {
   KROMEL_NEED_LIBRARY(L);
-  TMessageLog Messages;
   THttpRequests Http(LoopbackOptions(L));
   TLifeToken Owner;
+  const std::string Url = L->BaseUrl() + "lutuse.php";
   struct TCase {
     nlohmann::json Behaviour;
     bool HasJson;
     std::string Member;
+    // The one box said (its beginning), or none.
+    std::string Box;
   };
   const std::vector<TCase> Cases = {
-      {{{"body", "[{\"id\":\"1\"}]"}}, true, "array"},
-      {{{"body", "{\"result\":\"1\"}"}}, true, "result"},
-      {{{"status", 404}, {"body", "{\"result\":\"1\"}"}}, false, ""},
-      {{{"status", 500}, {"body", "you are banned"}}, false, ""},
-      {{{"body", "{garbage"}}, false, ""},
+      {{{"body", "[{\"id\":\"1\"}]"}}, true, "array", ""},
+      {{{"body", "{\"result\":\"1\"}"}}, true, "result", ""},
+      // A refused status shows nothing, not even a "banned" text.
+      {{{"status", 404}, {"body", "{\"result\":\"1\"}"}}, false, "", ""},
+      {{{"status", 500}, {"body", "you are banned"}}, false, "", ""},
+      {{{"body", "you are banned"}}, false, "", Url + "Banned!\nyou are banned\n"},
+      // A reply that is not JSON is said once, with the server's text made plain.
+      {{{"body", "{garbage<b>!</b>"}}, false, "", "Exception in parsing js: {garbage!\n"},
+      {{{"body", "\"text\""}}, false, "", "Exception in parsing js: \"text\"\n"},
   };
   for (const TCase& C : Cases) {
     L->SetBehaviour({{"lutuse.php", C.Behaviour}});
+    TMessageLog Messages;
+    std::filesystem::remove("Exceptions.log");
     bool Called = false;
     std::string Text;
     bool HadJson = false;
     bool HadMember = false;
-    const std::string Url = L->BaseUrl() + "lutuse.php";
     Http.HTTPGetJSONInThread(
         Url,
         [&](const std::string& T, const nlohmann::json* J) {
@@ -194,9 +205,22 @@ TEST(HttpRequests, JsonThreads) {
     EXPECT_EQ(Text, Url);
     EXPECT_EQ(HadJson, C.HasJson) << C.Behaviour.dump();
     EXPECT_EQ(HadMember, C.HasJson) << C.Behaviour.dump();
+    const std::vector<std::string> Boxes = Messages.Texts();
+    std::ifstream In("Exceptions.log");
+    const std::string Log((std::istreambuf_iterator<char>(In)), {});
+    if (C.Box.empty()) {
+      EXPECT_TRUE(Boxes.empty()) << C.Behaviour.dump();
+      continue;
+    }
+    ASSERT_EQ(Boxes.size(), 1u) << C.Behaviour.dump();
+    EXPECT_EQ(Boxes[0].rfind(C.Box, 0), 0u) << Boxes[0];
+    if (C.Box.rfind("Exception in parsing js: ", 0) == 0) {
+      // The parser's reason follows the text; the log has the address and the reply.
+      EXPECT_GT(Boxes[0].size(), C.Box.size()) << Boxes[0];
+      EXPECT_NE(Log.find(Url + "\nHTTPGetJSONThread exception in parsing JS: "), std::string::npos) << Log;
+    }
   }
-  // A refused status shows nothing, not even a "banned" text.
-  EXPECT_TRUE(Messages.Texts().empty());
+  std::filesystem::remove("Exceptions.log");
   // A posted body follows the URL after "?".
   L->SetBehaviour({{"lutuse.php", {{"body", "{}"}}}});
   std::string Text;
@@ -235,8 +259,8 @@ TEST(HttpRequests, TheTwoSendRoutinesMakeIdenticalRequests) {
 
 TEST(HttpRequests, BytesHandOverGetsOnlyAWholeOkBody) {
   KROMEL_NEED_LIBRARY(L);
-  TNoSleepTimer Timer;
-  THttpRequests Http(LoopbackOptions(L, &Timer));
+  auto Timer = std::make_shared<TNoSleepTimer>();
+  THttpRequests Http(LoopbackOptions(L, Timer));
   TLifeToken Owner;
   const std::string Body(5000, 'x');
   struct TCase {
@@ -302,8 +326,9 @@ TEST(HttpRequests, ShutdownCancelsStalledRequestsAndJoinsTheirThreads) {
                           [&](const std::string&) { return ++Calls, true; }, Owner);
   EXPECT_EQ(Http->HTTPThreadCount(), 10);
   ASSERT_EQ(L->WaitForRequests(10).size(), 10u);
-  // All ten threads end and are joined within the second the exit allows.
-  EXPECT_TRUE(Http->Shutdown(1000ms));
+  // All ten threads end and are joined.
+  Http->Shutdown();
+  EXPECT_EQ(Http->ThreadsAlive(), 0);
   EXPECT_EQ(Http->HTTPThreadCount(), 0);
   // Nothing starts after the exit began, and nothing calls back.
   EXPECT_FALSE(Http->HTTPGetInThread(L->BaseUrl() + "lutbrowse.php", nullptr, Owner));
@@ -312,18 +337,218 @@ TEST(HttpRequests, ShutdownCancelsStalledRequestsAndJoinsTheirThreads) {
   EXPECT_EQ(Calls, 0);
 }
 
-TEST(HttpRequests, StopCheckEndsASynchronousRequest) {
+TEST(HttpRequests, StopCheckEndsEverySynchronousHelper) {
   KROMEL_NEED_LIBRARY(L);
   L->SetBehaviour({{"*", {{"action", "stall"}}}});
   THttpRequests Http(LoopbackOptions(L));
-  std::atomic<bool> Stop{false};
-  std::thread Canceller([&] {
-    L->WaitForRequests(1);
-    Stop = true;
-  });
-  EXPECT_EQ(Http.HTTPGetToStream(L->BaseUrl() + "lutload.php?id=1", [&] { return Stop.load(); }), nullptr);
-  Canceller.join();
+  const std::string Url = L->BaseUrl() + "lutload.php?id=1";
+  using THelper = std::function<bool(const THttpTimer::TStop&)>;
+  const std::vector<std::pair<std::string, THelper>> Helpers = {
+      {"HTTPGetToStream", [&](const THttpTimer::TStop& S) { return Http.HTTPGetToStream(Url, S) != nullptr; }},
+      {"HTTPGetToCallback", [&](const THttpTimer::TStop& S) { return Http.HTTPGetToCallback(Url, nullptr, S); }},
+      {"HTTPGetTextWithHeaderToCallback",
+       [&](const THttpTimer::TStop& S) { return Http.HTTPGetTextWithHeaderToCallback(Url, "X-A: 1", nullptr, S); }},
+      {"HTTPGetTextWithHeaders",
+       [&](const THttpTimer::TStop& S) {
+         std::string Reply = "before";
+         const bool Ok = Http.HTTPGetTextWithHeaders(Reply, Url, "X-A: 1", S);
+         return Ok || !Reply.empty();
+       }},
+      {"HTTPGetJSONWithHeaderToCallback",
+       [&](const THttpTimer::TStop& S) { return Http.HTTPGetJSONWithHeaderToCallback(Url, "X-A: 1", nullptr, S); }},
+  };
+  for (const auto& [Name, Helper] : Helpers) {
+    L->ClearRequests();
+    std::atomic<bool> Stop{false};
+    // Cancel once the server holds the request.
+    std::thread Canceller([&] {
+      L->WaitForRequests(1);
+      Stop = true;
+    });
+    EXPECT_FALSE(Helper([&] { return Stop.load(); })) << Name;
+    Canceller.join();
+    EXPECT_EQ(L->Requests().size(), 1u) << Name;
+  }
+}
+
+TEST(HttpRequests, SynchronousHelpersSendTheirHeadersAndHandOverTheReply) {
+  KROMEL_NEED_LIBRARY(L);
+  auto Timer = std::make_shared<TNoSleepTimer>();
+  THttpRequests Http(LoopbackOptions(L, Timer));
+  const std::string Url = L->BaseUrl() + "lutload.php?id=4&name=a%20b";
+  struct TCase {
+    nlohmann::json Behaviour;
+    bool Ok;
+  };
+  for (const TCase& C : std::vector<TCase>{{{{"body", "{\"a\":\"1\"}\r\n"}}, true},
+                                           {{{"status", 404}, {"body", "{\"a\":\"1\"}"}}, false}}) {
+    L->SetBehaviour({{"lutload.php", C.Behaviour}});
+    const std::string Dump = C.Behaviour.dump();
+    // The stream: the decoded URL and the whole body, only for a good reply.
+    L->ClearRequests();
+    std::string StreamUrl, StreamBody;
+    EXPECT_EQ(Http.HTTPGetToCallback(Url,
+                                     [&](const std::string& U, TMemoryStream& S) {
+                                       StreamUrl = U;
+                                       StreamBody = S.Bytes();
+                                     }),
+              C.Ok)
+        << Dump;
+    EXPECT_EQ(StreamUrl, C.Ok ? L->BaseUrl() + "lutload.php?id=4&name=a b" : "") << Dump;
+    EXPECT_EQ(StreamBody, C.Ok ? "{\"a\":\"1\"}\r\n" : "") << Dump;
+    ASSERT_FALSE(L->Requests().empty());
+    EXPECT_EQ(L->Requests().back().Headers["Connection"], "close");
+
+    // The text with one header line: URL, 0xF8, the reply's lines; a refused
+    // status gives the URL and 0xF8 alone.
+    L->ClearRequests();
+    std::string Text;
+    EXPECT_EQ(Http.HTTPGetTextWithHeaderToCallback(Url, "X-Api-Key: k1",
+                                                   [&](const std::string& T) { return Text = T, true; }),
+              C.Ok)
+        << Dump;
+    EXPECT_EQ(Text, Url + HTTPResultSeparator + (C.Ok ? "{\"a\":\"1\"}\n" : "")) << Dump;
+    ASSERT_FALSE(L->Requests().empty());
+    EXPECT_EQ(L->Requests().back().Headers["X-Api-Key"], "k1");
+
+    // The text with several header lines.
+    L->ClearRequests();
+    std::string Reply = "before";
+    EXPECT_TRUE(Http.HTTPGetTextWithHeaders(Reply, Url, "X-One: 1\n\nX-Two: 2\n"));
+    EXPECT_EQ(Reply, "{\"a\":\"1\"}\n") << Dump;
+    ASSERT_FALSE(L->Requests().empty());
+    EXPECT_EQ(L->Requests().back().Headers["X-One"], "1");
+    EXPECT_EQ(L->Requests().back().Headers["X-Two"], "2");
+
+    // JSON with one header line: the object, or null for a refused status.
+    L->ClearRequests();
+    std::string JsonUrl;
+    std::string Member = "none";
+    EXPECT_EQ(Http.HTTPGetJSONWithHeaderToCallback(Url, "X-Api-Key: k2",
+                                                   [&](const std::string& U, const nlohmann::json* J) {
+                                                     JsonUrl = U;
+                                                     Member = J != nullptr ? J->value("a", "") : "null";
+                                                     return true;
+                                                   }),
+              C.Ok)
+        << Dump;
+    EXPECT_EQ(JsonUrl, Url);
+    EXPECT_EQ(Member, C.Ok ? "1" : "null") << Dump;
+    ASSERT_FALSE(L->Requests().empty());
+    EXPECT_EQ(L->Requests().back().Headers["X-Api-Key"], "k2");
+  }
+  // Only https addresses are asked for.
+  L->ClearRequests();
+  std::string Text;
+  EXPECT_FALSE(Http.HTTPGetTextWithHeaderToCallback("http://127.0.0.1:" + std::to_string(L->Port) + "/lutload.php",
+                                                    "X-A: 1", [&](const std::string& T) { return Text = T, true; }));
+  EXPECT_TRUE(L->Requests().empty());
+}
+
+TEST(HttpRequests, FailuresNameTheirCause) {
+  KROMEL_NEED_LIBRARY(L);
+  struct TCase {
+    std::string Name;
+    std::string Base;
+    nlohmann::json Behaviour;
+    THttpFailure Failure;
+    std::string Cause;
+  };
+  const std::vector<TCase> Cases = {
+      {"untrusted certificate", L->UntrustedUrl(), {}, THttpFailure::Certificate,
+       "The server's certificate is not trusted."},
+      {"other host name", L->OtherHostUrl(), {}, THttpFailure::HostName,
+       "The server's certificate is for another host name."},
+      {"redirect", L->BaseUrl(), {{"status", 302}, {"headers", {{"Location", L->BaseUrl() + "luticon.php"}}}},
+       THttpFailure::Redirect, "The server redirected the request; redirects are refused."},
+      {"status 500", L->BaseUrl(), {{"status", 500}}, THttpFailure::Status, "The server answered with status 500."},
+      {"status 404", L->BaseUrl(), {{"status", 404}}, THttpFailure::Status, "The server answered with status 404."},
+      {"truncated", L->BaseUrl(), {{"action", "truncate"}, {"body_size", 4000}}, THttpFailure::Truncated,
+       "The reply was cut short."},
+      {"over the cap", L->BaseUrl(), {{"body_size", 5000}}, THttpFailure::TooLarge,
+       "The reply was larger than allowed."},
+      {"stalled", L->BaseUrl(), {{"action", "stall"}}, THttpFailure::TimedOut, "The server did not answer in time."},
+      {"dead port", "https://127.0.0.1:1/", {}, THttpFailure::Connect, "No connection could be made to the server."},
+  };
+  for (const TCase& C : Cases) {
+    L->SetBehaviour({{"lutload.php", C.Behaviour}});
+    L->ClearRequests();
+    auto Timer = std::make_shared<TStepTimer>(RecordedTries(L));
+    THttpRequests Http(LoopbackOptions(L, Timer));
+    THttpRequest R;
+    R.Url = C.Base + "lutload.php?id=3&session=5ec4e7";
+    R.MaxBytes = 4096;
+    const THttpReply Reply = Http.Perform(R, 3000ms);
+    EXPECT_FALSE(Reply.Ok200()) << C.Name;
+    EXPECT_EQ(Reply.Failure, C.Failure) << C.Name << ": " << Reply.Error;
+    // The box: what failed, the cause, the address without its query.
+    EXPECT_EQ(HttpFailureMessage("Failed.", Reply, R.Url),
+              "Failed.\n" + C.Cause + "\nAddress: " + C.Base + "lutload.php")
+        << C.Name;
+  }
+  // A refused certificate is not tried again.
+  auto Timer = std::make_shared<TStepTimer>();
+  THttpRequests Http(LoopbackOptions(L, Timer));
+  EXPECT_EQ(Http.HTTPGetToStream(L->UntrustedUrl() + "lutload.php"), nullptr);
+  EXPECT_TRUE(Timer->Sleeps().empty());
+}
+
+TEST(HttpRequests, ASlowButSteadyReplyArrivesWithItsProgress) {
+  KROMEL_NEED_LIBRARY(L);
+  // 200 KB in 400 pieces: far longer than every try's timeout on the test
+  // clock (each look moves it 100 ms), but never 3 s without bytes.
+  constexpr int Size = 400 * 512;
+  L->SetBehaviour({{"lutload.php", {{"action", "slow"}, {"chunk", 512}, {"interval", 0.005}, {"body_size", Size}}}});
+  auto Timer = std::make_shared<TStepTimer>(RecordedTries(L), 100ms, 50ms);
+  THttpRequests Http(LoopbackOptions(L, Timer));
+  THttpRequest R;
+  R.Url = L->BaseUrl() + "lutload.php?id=9";
+  std::vector<int64_t> Done;
+  int64_t Total = 0;
+  R.Progress = [&](int64_t D, int64_t T) {
+    Done.push_back(D);
+    Total = T;
+  };
+  THttpReply Failed;
+  const auto Stream = Http.HTTPGetToStream(R, {}, &Failed);
+  ASSERT_NE(Stream, nullptr) << Failed.Error;
+  EXPECT_EQ(Stream->Size(), Size);
+  EXPECT_TRUE(Timer->Sleeps().empty());
   EXPECT_EQ(L->Requests().size(), 1u);
+  // More than one step, rising to the whole body.
+  EXPECT_GT(Done.size(), 2u);
+  EXPECT_TRUE(std::is_sorted(Done.begin(), Done.end()));
+  EXPECT_EQ(Done.back(), Size);
+  EXPECT_EQ(Total, Size);
+}
+
+TEST(HttpRequests, ThePoolKeepsItsThreadsAndTheShutdownLeavesNone) {
+  KROMEL_NEED_LIBRARY(L);
+  const int Before = ProcessThreads();
+  {
+    THttpRequests Http(LoopbackOptions(L));
+    TLifeToken Owner;
+    // One request after the other: one kept thread serves them all.
+    for (int I = 0; I < 5; ++I) {
+      bool Called = false;
+      ASSERT_TRUE(Http.HTTPGetInThread(L->BaseUrl() + "lutuse.php", [&](const std::string&) { return Called = true; },
+                                       Owner));
+      ASSERT_TRUE(ServeUntil([&] { return Called; }));
+      ASSERT_TRUE(ServeUntil([&] { return Http.HTTPThreadCount() == 0; }));
+    }
+    EXPECT_EQ(Http.ThreadsAlive(), 1);
+    // Stalled requests at the exit: each is cancelled and its thread joined.
+    L->SetBehaviour({{"lutbrowse.php", {{"action", "stall"}}}});
+    L->ClearRequests();
+    for (int I = 0; I < 4; ++I) Http.HTTPGetJSONInThread(L->BaseUrl() + "lutbrowse.php", nullptr, Owner);
+    ASSERT_EQ(L->WaitForRequests(4).size(), 4u);
+    EXPECT_GE(Http.ThreadsAlive(), 4);
+    Http.Shutdown();
+    EXPECT_EQ(Http.ThreadsAlive(), 0);
+    EXPECT_EQ(Http.HTTPThreadCount(), 0);
+  }
+  DrainMainThreadCalls();
+  EXPECT_EQ(ProcessThreads(), Before);
 }
 
 }  // namespace

@@ -12,9 +12,12 @@ FOLDER/behaviour.json is read (when present): an object whose keys are
 endpoint names ("lutlogin.php", ...) or "*" for all, each value an object:
   "action": "answer" (default), "stall" (never answer), "refuse" (close the
             connection without a word), "truncate" (announce the whole body,
-            send half of it, close)
+            send half of it, close), "slow" (send the body "chunk" bytes at a
+            time, "interval" seconds apart)
   "status": the status code (default 200)
+  "headers": more reply header lines {name: value} (a "Location", say)
   "body" or "body_hex": the reply body in place of the default one
+  "body_size": a body of that many "x" bytes
   "cases": a list of such objects, each with "query": {name: value}; the
            first whose names all have those values in the request's query
            is merged over the rest
@@ -45,24 +48,38 @@ GUEST = "AzklHrwukrt"
 SESSION = "S3ss10n-of-the-loopback"
 
 
-def make_certificates(folder):
-    ca_key = os.path.join(folder, "ca.key")
-    ca = os.path.join(folder, "ca.pem")
-    key = os.path.join(folder, "server.key")
-    csr = os.path.join(folder, "server.csr")
-    cert = os.path.join(folder, "server.pem")
-    ext = os.path.join(folder, "server.ext")
-    quiet = dict(check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1"]
-    subprocess.run(["openssl", "req", "-x509"] + ec + ["-nodes", "-days", "2",
-                    "-keyout", ca_key, "-out", ca, "-subj", "/CN=Loopback test CA"], **quiet)
-    subprocess.run(["openssl", "req"] + ec + ["-nodes", "-keyout", key,
-                    "-out", csr, "-subj", "/CN=127.0.0.1"], **quiet)
+QUIET = dict(check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+EC = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1"]
+
+
+def make_ca(folder, name):
+    key = os.path.join(folder, name + ".key")
+    cert = os.path.join(folder, name + ".pem")
+    subprocess.run(["openssl", "req", "-x509"] + EC + ["-nodes", "-days", "2",
+                    "-keyout", key, "-out", cert, "-subj", "/CN=Loopback test CA " + name], **QUIET)
+    return cert, key
+
+
+def make_server_cert(folder, name, ca, ca_key, alt):
+    key = os.path.join(folder, name + ".key")
+    csr = os.path.join(folder, name + ".csr")
+    cert = os.path.join(folder, name + ".pem")
+    ext = os.path.join(folder, name + ".ext")
+    subprocess.run(["openssl", "req"] + EC + ["-nodes", "-keyout", key,
+                    "-out", csr, "-subj", "/CN=" + alt.split(":", 1)[1]], **QUIET)
     with open(ext, "w") as f:
-        f.write("subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n")
+        f.write("subjectAltName=" + alt + "\nbasicConstraints=CA:FALSE\n")
     subprocess.run(["openssl", "x509", "-req", "-in", csr, "-CA", ca, "-CAkey", ca_key,
-                    "-CAcreateserial", "-days", "2", "-out", cert, "-extfile", ext], **quiet)
-    return ca, cert, key
+                    "-CAcreateserial", "-days", "2", "-out", cert, "-extfile", ext], **QUIET)
+    return cert, key
+
+
+def make_certificates(folder):
+    ca, ca_key = make_ca(folder, "ca")
+    other_ca, other_key = make_ca(folder, "other-ca")
+    return (ca, make_server_cert(folder, "server", ca, ca_key, "IP:127.0.0.1"),
+            make_server_cert(folder, "untrusted", other_ca, other_key, "IP:127.0.0.1"),
+            make_server_cert(folder, "otherhost", ca, ca_key, "DNS:library.example"))
 
 
 class Library:
@@ -172,11 +189,22 @@ def handler_for(library):
                 reply = bytes.fromhex(b["body_hex"])
             elif "body" in b:
                 reply = b["body"].encode("utf-8")
+            elif "body_size" in b:
+                reply = b"x" * int(b["body_size"])
             self.send_response(status)
             self.send_header("Content-Type", "application/octet-stream")
             self.send_header("Content-Length", str(len(reply)))
             self.send_header("Connection", "close")
+            for name, value in b.get("headers", {}).items():
+                self.send_header(name, value)
             self.end_headers()
+            if action == "slow":
+                chunk = int(b.get("chunk", 1024))
+                for i in range(0, len(reply), chunk):
+                    self.wfile.write(reply[i:i + chunk])
+                    self.wfile.flush()
+                    time.sleep(float(b.get("interval", 0.01)))
+                return
             if action == "truncate":
                 self.wfile.write(reply[: len(reply) // 2])
                 self.wfile.flush()
@@ -216,13 +244,21 @@ def main():
     parser.add_argument("--key", default="")
     args = parser.parse_args()
     os.makedirs(args.folder, exist_ok=True)
-    ca, cert, key = make_certificates(args.folder)
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert, key)
-    server = Server(("127.0.0.1", 0), handler_for(Library(args.folder, args.key)), context)
-    print("PORT %d" % server.server_address[1])
+    ca, good, untrusted, otherhost = make_certificates(args.folder)
+    library = Library(args.folder, args.key)
+    servers = []
+    for cert, key in (good, untrusted, otherhost):
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        servers.append(Server(("127.0.0.1", 0), handler_for(library), context))
+    server = servers[0]
+    print("PORT %d" % servers[0].server_address[1])
+    print("UNTRUSTED %d" % servers[1].server_address[1])
+    print("OTHERHOST %d" % servers[2].server_address[1])
     print("CA %s" % ca)
     sys.stdout.flush()
+    for other in servers[1:]:
+        threading.Thread(target=other.serve_forever, daemon=True).start()
     parent = os.getppid()
 
     def watch_parent():

@@ -91,6 +91,8 @@ class TLoopbackLibrary {
       std::string Line;
       while (std::getline(F, Line)) {
         if (Line.rfind("PORT ", 0) == 0) Port = std::stoi(Line.substr(5));
+        if (Line.rfind("UNTRUSTED ", 0) == 0) UntrustedPort = std::stoi(Line.substr(10));
+        if (Line.rfind("OTHERHOST ", 0) == 0) OtherHostPort = std::stoi(Line.substr(10));
         if (Line.rfind("CA ", 0) == 0) CaFile = Line.substr(3);
       }
       if (Port > 0 && !CaFile.empty()) return {};
@@ -119,6 +121,10 @@ class TLoopbackLibrary {
   }
 
   std::string BaseUrl() const { return "https://127.0.0.1:" + std::to_string(Port) + "/"; }
+  // The same library behind a certificate the CA did not sign, and behind
+  // one of the CA for another host name.
+  std::string UntrustedUrl() const { return "https://127.0.0.1:" + std::to_string(UntrustedPort) + "/"; }
+  std::string OtherHostUrl() const { return "https://127.0.0.1:" + std::to_string(OtherHostPort) + "/"; }
 
   // Behaviour of the endpoints: {"lutload.php": {"status": 404}, ...}.
   void SetBehaviour(const nlohmann::json& B) {
@@ -150,6 +156,8 @@ class TLoopbackLibrary {
   void ClearRequests() { std::filesystem::remove(FFolder + "/data/requests.jsonl"); }
 
   int Port = 0;
+  int UntrustedPort = 0;
+  int OtherHostPort = 0;
   std::string CaFile;
 
  private:

@@ -66,7 +66,7 @@ std::map<std::string, std::string> QueryValues(const std::string& Query) {
 struct TClientFixture {
   TPreferences Prefs;
   TLutStorageState State;
-  TNoSleepTimer Timer;
+  std::shared_ptr<TNoSleepTimer> Timer = std::make_shared<TNoSleepTimer>();
   std::unique_ptr<THttpRequests> Http;
   std::unique_ptr<TLutStorageClient> Client;
   explicit TClientFixture(TLoopbackLibrary* L, const std::string& Url = "#") {
@@ -74,7 +74,7 @@ struct TClientFixture {
     Prefs.LutStorageKey = LoopbackKey;
     THttpOptions O;
     if (L != nullptr) O.CaFile = L->CaFile;
-    O.Timer = &Timer;
+    O.Timer = Timer;
     Http = std::make_unique<THttpRequests>(O);
     Client = std::make_unique<TLutStorageClient>(*Http, State, Prefs);
   }
@@ -327,7 +327,10 @@ TEST(LutStorageClient, DeleteIsDoneOnlyWhenTheReplyIsOne) {
       {{{"body", "1\r\n"}}, true, ""},
       {{{"body", "0\n"}}, false, "0"},
       {{{"body", "<b>no</b>" + std::string(400, 'x')}}, false, "no" + std::string(298, 'x')},
-      {{{"body", "1\n"}, {"status", 500}}, false, "1"},
+      {{{"body", "1\n"}, {"status", 500}},
+       false,
+       "The LUT could not be deleted from the online library.\nThe server answered with status 500.\nAddress: " +
+           L->BaseUrl() + "lutload.php"},
   };
   for (const TCase& C : Cases) {
     L->ClearRequests();
@@ -384,6 +387,71 @@ TEST(LutStorageClient, MobileImage) {
   std::filesystem::remove_all(Folder);
 }
 
+TEST(LutStorageClient, RefusalsNameTheirCauseAndTheAddress) {
+  KROMEL_NEED_LIBRARY(L);
+  char Folder[] = "/tmp/kromel-refusal-XXXXXX";
+  ASSERT_NE(mkdtemp(Folder), nullptr);
+  const std::string Dir = Folder;
+  std::ofstream(Dir + "/l.krs") << "KRBl";
+  std::ofstream(Dir + "/p.luc") << "KRMP";
+  struct TLibrary {
+    std::string Name, Base;
+    nlohmann::json Behaviour;
+    std::string Cause;
+  };
+  const std::vector<TLibrary> Libraries = {
+      {"untrusted", L->UntrustedUrl(), {}, "The server's certificate is not trusted."},
+      {"other host", L->OtherHostUrl(), {}, "The server's certificate is for another host name."},
+      {"redirect", L->BaseUrl(), {{"*", {{"status", 301}, {"body", ""}, {"headers", {{"Location", "https://example.org/"}}}}}},
+       "The server redirected the request; redirects are refused."},
+      {"status 500", L->BaseUrl(), {{"*", {{"status", 500}, {"body", ""}}}}, "The server answered with status 500."},
+  };
+  for (const TLibrary& Lib : Libraries) {
+    L->SetBehaviour(Lib.Behaviour);
+    TClientFixture F(L, Lib.Base);
+    TLutStorageClient& C = *F.Client;
+    const auto Box = [&](const std::string& What, const std::string& Endpoint) {
+      return std::vector<std::string>{What + "\n" + Lib.Cause + "\nAddress: " + Lib.Base + Endpoint};
+    };
+    {
+      TMessageLog Messages;
+      EXPECT_FALSE(C.LutStorageLogin("user@example.com", "secret", true));
+      EXPECT_EQ(Messages.Texts(),
+                Box("Can't connect, please check your internet connection and firewall settings.", "lutlogin.php"))
+          << Lib.Name;
+    }
+    {
+      TMessageLog Messages;
+      EXPECT_FALSE(C.LutStorageDeleteLut(3, "a@b.c"));
+      EXPECT_EQ(Messages.Texts(), Box("The LUT could not be deleted from the online library.", "lutload.php"))
+          << Lib.Name;
+    }
+    {
+      TMessageLog Messages;
+      T3DLut Lut;
+      EXPECT_FALSE(C.LutStorageLoadLut(3, "a@b.c", Lut));
+      EXPECT_EQ(Messages.Texts(), Box("The LUT could not be downloaded from the online library.", "lutload.php"))
+          << Lib.Name;
+    }
+    {
+      TMessageLog Messages;
+      TLutStorageFailure Failure;
+      EXPECT_FALSE(C.LutStorageDownloadMobileImage("a@b.c", Dir + "/m.jpg", true, {}, &Failure));
+      EXPECT_EQ(Failure.Detail, Lib.Cause + "\nAddress: " + Lib.Base + "mobileimage.php") << Lib.Name;
+      EXPECT_TRUE(Messages.Texts().empty());
+    }
+    {
+      TLutStorageSubmission D;
+      D.LutFile = Dir + "/l.krs";
+      D.PresetFile = Dir + "/p.luc";
+      TLutStorageFailure Failure;
+      EXPECT_EQ(C.LutStorageSubmit(D, {}, &Failure), -999);
+      EXPECT_EQ(Failure.Detail, Lib.Cause + "\nAddress: " + Lib.Base + "lutsubmit.php") << Lib.Name;
+    }
+  }
+  std::filesystem::remove_all(Folder);
+}
+
 TEST(LutStorageClient, DownloadsReachTheReaderOnlyWhole) {
   KROMEL_NEED_LIBRARY(L);
   char Folder[] = "/tmp/kromel-krs-XXXXXX";
@@ -404,8 +472,18 @@ TEST(LutStorageClient, DownloadsReachTheReaderOnlyWhole) {
   };
   const std::vector<TCase> Cases = {
       {{{"body_hex", HexEncode(Krs)}}, true, ""},
-      {{{"body_hex", HexEncode(Krs)}, {"action", "truncate"}}, false, "The LUT could not be downloaded from the online library."},
-      {{{"body_hex", HexEncode(Krs)}, {"status", 404}}, false, "The LUT could not be downloaded from the online library."},
+      {{{"body_hex", HexEncode(Krs)}, {"action", "truncate"}},
+       false,
+       "The LUT could not be downloaded from the online library.\nThe reply was cut short.\nAddress: " + L->BaseUrl() +
+           "lutload.php"},
+      {{{"body_hex", HexEncode(Krs)}, {"status", 404}},
+       false,
+       "The LUT could not be downloaded from the online library.\nThe server answered with status 404.\nAddress: " +
+           L->BaseUrl() + "lutload.php"},
+      {{{"body_size", MaxLutStorageDownloadBytes + 1}},
+       false,
+       "The LUT could not be downloaded from the online library.\nThe reply was larger than allowed.\nAddress: " +
+           L->BaseUrl() + "lutload.php"},
       {{{"body", "{garbage"}}, false, "The LUT downloaded from the online library could not be read."},
   };
   for (const TCase& C : Cases) {
@@ -454,7 +532,7 @@ TEST(LutStorageClient, ReportUsePostsOnlyForAPositiveId) {
   F.Client->LutStorageReportUse(0, "e@x");
   F.Client->LutStorageReportUse(5, "e@x");
   const auto R = L->WaitForRequests(1);
-  ASSERT_TRUE(F.Http->Shutdown());
+  F.Http->Shutdown();
   ASSERT_EQ(R.size(), 1u);
   EXPECT_EQ(R[0].Method, "POST");
   EXPECT_EQ(R[0].Path, "/lutuse.php");

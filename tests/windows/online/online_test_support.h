@@ -37,8 +37,9 @@ inline const std::string& SharedLibraryError() { return Shared().Error; }
 // its length. Records the looks and the sleeps.
 class TStepTimer : public THttpTimer {
  public:
-  explicit TStepTimer(std::function<bool(int)> Gate = {}, std::chrono::milliseconds Step = std::chrono::milliseconds(100))
-      : FGate(std::move(Gate)), FStep(Step) {}
+  explicit TStepTimer(std::function<bool(int)> Gate = {}, std::chrono::milliseconds Step = std::chrono::milliseconds(100),
+                      std::chrono::milliseconds Poll = std::chrono::milliseconds(1))
+      : FGate(std::move(Gate)), FStep(Step), FPoll(Poll) {}
   TTimePoint Now() const override {
     std::lock_guard<std::mutex> G(FLock);
     const TTimePoint T = FNow;
@@ -53,7 +54,7 @@ class TStepTimer : public THttpTimer {
     FNow += D;
     return !(Stop && Stop());
   }
-  std::chrono::milliseconds PollInterval() const override { return std::chrono::milliseconds(1); }
+  std::chrono::milliseconds PollInterval() const override { return FPoll; }
   std::vector<int64_t> Sleeps() const {
     std::lock_guard<std::mutex> G(FLock);
     return FSleeps;
@@ -78,6 +79,7 @@ class TStepTimer : public THttpTimer {
   }
   std::function<bool(int)> FGate;
   std::chrono::milliseconds FStep;
+  std::chrono::milliseconds FPoll;
   mutable std::mutex FLock;
   mutable TTimePoint FNow{};
   mutable std::vector<int64_t> FLooks;
@@ -131,6 +133,17 @@ inline bool ServeUntil(const std::function<bool()>& Done) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return false;
+}
+
+// Threads of this process.
+inline int ProcessThreads() {
+  int Count = 0;
+  std::error_code E;
+  for (const auto& Entry : std::filesystem::directory_iterator("/proc/self/task", E)) {
+    (void)Entry;
+    ++Count;
+  }
+  return Count;
 }
 
 #define KROMEL_NEED_LIBRARY(L)                                               \
