@@ -392,6 +392,12 @@ void TMainFormCommands::BuildViewMenu() {
   Add(Own, "Switchpickerformat1", N_("Switch picker format"), QKeySequence("M"), false,
       [this](bool) { NextPickerFormat(); });
   for (QAction* A : Own->actions()) View->insertAction(Before, A);
+  // No item of its own: the before/after key while comparing.
+  FGradedHalf = new QAction(&FForm);
+  FGradedHalf->setObjectName("ViewGradedHalfBefore");
+  FGradedHalf->setShortcutContext(Qt::WindowShortcut);
+  FForm.addAction(FGradedHalf);
+  QObject::connect(FGradedHalf, &QAction::triggered, this, [this] { FForm.SetGradedBefore(!FForm.GradedBefore()); });
 }
 
 bool TMainFormCommands::Compare() const {
@@ -482,13 +488,16 @@ void TMainFormCommands::SyncViewItems() {
   Set(FUseAlpha, FForm.Preview().UseAlphaChannel);
   for (QAction* Z : FZoomReference)
     if (Z != nullptr) Z->setEnabled(FForm.ShowReference());
-  // "\" always changes between the result and the before image.
+  // "\" always changes between the result and the before image; while
+  // comparing, in the graded pane.
   QAction* Result = FForm.ViewAction(TViewMode::Result);
   QAction* Before = FForm.ViewAction(TViewMode::Before);
   if (Result != nullptr && Before != nullptr) {
+    const bool Comparing = Compare();
     const bool ShowsBefore = M == TViewMode::Before;
-    Result->setShortcut(ShowsBefore ? QKeySequence("\\") : QKeySequence());
-    Before->setShortcut(ShowsBefore ? QKeySequence() : QKeySequence("\\"));
+    Result->setShortcut(!Comparing && ShowsBefore ? QKeySequence("\\") : QKeySequence());
+    Before->setShortcut(!Comparing && !ShowsBefore ? QKeySequence("\\") : QKeySequence());
+    if (FGradedHalf != nullptr) FGradedHalf->setShortcut(Comparing ? QKeySequence("\\") : QKeySequence());
   }
 }
 
@@ -501,6 +510,7 @@ void TMainFormCommands::MakeMatchCommand() {
   View.ShowReference = [this] { return FForm.ShowReference(); };
   View.SetShowReference = [this](bool On) { FForm.SetShowReference(On); };
   View.Compare = [this] { return Compare(); };
+  View.SetGradedBefore = [this](bool Before) { FForm.SetGradedBefore(Before); };
   View.Restored = [this] {
     SyncViewItems();
     FForm.UndoCaptionChanged();
