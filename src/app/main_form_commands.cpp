@@ -392,12 +392,6 @@ void TMainFormCommands::BuildViewMenu() {
   Add(Own, "Switchpickerformat1", N_("Switch picker format"), QKeySequence("M"), false,
       [this](bool) { NextPickerFormat(); });
   for (QAction* A : Own->actions()) View->insertAction(Before, A);
-  // No item of its own: the before/after key while comparing.
-  FGradedHalf = new QAction(&FForm);
-  FGradedHalf->setObjectName("ViewGradedHalfBefore");
-  FGradedHalf->setShortcutContext(Qt::WindowShortcut);
-  FForm.addAction(FGradedHalf);
-  QObject::connect(FGradedHalf, &QAction::triggered, this, [this] { FForm.SetGradedBefore(!FForm.GradedBefore()); });
 }
 
 bool TMainFormCommands::Compare() const {
@@ -488,16 +482,13 @@ void TMainFormCommands::SyncViewItems() {
   Set(FUseAlpha, FForm.Preview().UseAlphaChannel);
   for (QAction* Z : FZoomReference)
     if (Z != nullptr) Z->setEnabled(FForm.ShowReference());
-  // "\" always changes between the result and the before image; while
-  // comparing, in the graded pane.
+  // "\" always changes between the result and the before image.
   QAction* Result = FForm.ViewAction(TViewMode::Result);
   QAction* Before = FForm.ViewAction(TViewMode::Before);
   if (Result != nullptr && Before != nullptr) {
-    const bool Comparing = Compare();
     const bool ShowsBefore = M == TViewMode::Before;
-    Result->setShortcut(!Comparing && ShowsBefore ? QKeySequence("\\") : QKeySequence());
-    Before->setShortcut(!Comparing && !ShowsBefore ? QKeySequence("\\") : QKeySequence());
-    if (FGradedHalf != nullptr) FGradedHalf->setShortcut(Comparing ? QKeySequence("\\") : QKeySequence());
+    Result->setShortcut(ShowsBefore ? QKeySequence("\\") : QKeySequence());
+    Before->setShortcut(ShowsBefore ? QKeySequence() : QKeySequence("\\"));
   }
 }
 

@@ -116,7 +116,6 @@ private:
   QAction* FVerticalItem = nullptr;
   QAction* FSplitItem = nullptr;
   QAction* FSwap = nullptr;
-  QAction* FGradedHalf = nullptr;
   QAction* FMaskPreview = nullptr;
   QAction* FUseAlpha = nullptr;
   QAction* FZoomReference[3] = {};

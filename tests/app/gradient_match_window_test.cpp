@@ -103,8 +103,7 @@ TEST_F(GradientMatchWindow, ChecksFirstThenOkIsOneStepAndCancelTheOldGrade) {
 }
 
 // While the view compares, "Show effect" switches the graded pane between
-// the graded picture and the one before it, as the before/after key does
-// in the main window; the comparison stays, and closing puts it back.
+// the graded picture and the one before it, and the comparison stays, and closing puts it back.
 TEST_F(GradientMatchWindow, ShowEffectSwitchesTheGradedPaneWhileComparing) {
   auto F = Open();
   AddSwatches(F->Root());
@@ -122,12 +121,6 @@ TEST_F(GradientMatchWindow, ShowEffectSwitchesTheGradedPaneWhileComparing) {
       EXPECT_EQ(F->ViewMode(), TViewMode::CompareSideBySide);
       EXPECT_EQ(F->ShowReference(), C.Reference);
     };
-    QTest::keyClick(F.get(), Qt::Key_Backslash);
-    Comparing();
-    EXPECT_TRUE(F->Preview().Layout.ShowBefore);
-    QTest::keyClick(F.get(), Qt::Key_Backslash);
-    Comparing();
-    EXPECT_FALSE(F->Preview().Layout.ShowBefore);
     bool Shown = false;
     testing::WhenShown<TGradientMatchDialog>([&](TGradientMatchDialog& D) {
       Shown = true;
