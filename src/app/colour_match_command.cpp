@@ -68,14 +68,26 @@ TColourMatchView TColourMatchCommand::TakeView() {
   View.SetCompare = [this, Mode](bool On) {
     FView.SetMode(On ? TViewMode::CompareSideBySide : (Mode == TViewMode::Before ? TViewMode::Result : Mode));
     FView.SetShowReference(On);
+    // The picture that "Show effect" chose stays.
+    if (FEffectHidden) ShowEffect(false);
   };
-  View.SetShowEffect = [this](bool On) {
-    if (!FView.Compare()) FView.SetMode(On ? TViewMode::Result : TViewMode::Before);
-  };
+  View.SetShowEffect = [this](bool On) { ShowEffect(On); };
+  FEffectHidden = false;
   return View;
 }
 
+void TColourMatchCommand::ShowEffect(bool On) {
+  FEffectHidden = !On;
+  if (FView.Compare()) {
+    if (FView.SetGradedBefore) FView.SetGradedBefore(!On);
+  } else {
+    FView.SetMode(On ? TViewMode::Result : TViewMode::Before);
+  }
+}
+
 void TColourMatchCommand::Closed() {
+  FEffectHidden = false;
+  if (FView.SetGradedBefore) FView.SetGradedBefore(false);
   FView.SetMode(FMode);
   FView.SetShowReference(FReference);
   FView.Restored();

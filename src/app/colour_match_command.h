@@ -28,6 +28,8 @@ struct TMatchViewTarget {
   std::function<void(bool)> SetShowReference;
   // A compare mode is shown.
   std::function<bool()> Compare;
+  // While comparing: the graded pane shows the image before the grade.
+  std::function<void(bool)> SetGradedBefore;
   // The view is as before again: menus and caption follow.
   std::function<void()> Restored;
 };
@@ -53,6 +55,11 @@ class TColourMatchCommand {
   // The view when the dialog opened.
   TViewMode FMode = TViewMode::Result;
   bool FReference = false;
+  // "Show effect" is off.
+  bool FEffectHidden = false;
+  // Shows the graded picture or the one before it, as the before/after key
+  // does: in the graded pane while comparing.
+  void ShowEffect(bool On);
 };
 
 }  // namespace kromel

@@ -583,14 +583,22 @@ void TKromelMainForm::SetShowReference(bool Show) {
   ApplyViewMode();
 }
 
+void TKromelMainForm::SetGradedBefore(bool Before) {
+  FView.SetGradedBefore(Before);
+  ApplyViewMode();
+}
+
 void TKromelMainForm::ApplyViewMode() {
   const TViewMode Mode = FView.Mode();
-  FPreview->SetShowBefore(FView.ShowBefore());
-  if (FWiring) FWiring->SetShowBefore(FView.ShowBefore());
+  const bool Before = FView.ShowBefore() || FView.GradedBefore();
+  FPreview->SetShowBefore(Before);
+  if (FWiring) FWiring->SetShowBefore(Before);
   FPreview->Layout.ShowReference = FView.ShowReference();
   FPreview->SetCompare(FView.Compare(), Mode == TViewMode::CompareSplit, Mode == TViewMode::CompareStacked);
   for (size_t I = 0; I < FViewActions.size(); ++I) FViewActions[I]->setChecked(int(I) == int(Mode));
   if (FWiring) FWiring->ReferenceShownChanged(FView.ShowReference());
+  // The before/after key follows the mode, whoever changed it.
+  if (FCommands != nullptr) FCommands->SyncViewItems();
 }
 
 void TKromelMainForm::ShowProcessedImage(const TImage32& WorkImage) {

@@ -73,6 +73,9 @@ public:
   // The "Show Reference" tick (one state with the mode items).
   void SetShowReference(bool Show);
   bool ShowReference() const { return FView.ShowReference(); }
+  // While comparing: the graded pane shows the image before the grade.
+  void SetGradedBefore(bool Before);
+  bool GradedBefore() const { return FView.GradedBefore(); }
   // The preview's background from the preferences.
   void ApplyPreviewBackground();
   TViewMode ViewMode() const { return FView.Mode(); }

@@ -501,6 +501,7 @@ void TMainFormCommands::MakeMatchCommand() {
   View.ShowReference = [this] { return FForm.ShowReference(); };
   View.SetShowReference = [this](bool On) { FForm.SetShowReference(On); };
   View.Compare = [this] { return Compare(); };
+  View.SetGradedBefore = [this](bool Before) { FForm.SetGradedBefore(Before); };
   View.Restored = [this] {
     SyncViewItems();
     FForm.UndoCaptionChanged();

@@ -60,9 +60,10 @@ namespace kromel {
 
 namespace {
 
-// The mask channels of the extended highlights mode.
+// The mask channels of the extended highlights mode: item for item the
+// stored channels of the usual list, "3D Cube" last.
 const char* const ExtendedMaskChannels =
-    N_("Red;Green;Blue;CMYK Cyan;CMYK Magenta;CMYK Yellow;CMYK K;Luminance;Hue;Saturation;Warmth;"
+    N_("Red;Green;Blue;CMYK Cyan;CMYK Magenta;CMYK Yellow;CMYK K;RGBW White;Luminance;Hue;Saturation;Warmth;"
        "LAB AB distance;LAB LAB distance;HSPe AB distance;A HSP sat;A HSP phase;RGB distance;Difference;"
        "Color difference;HSP;3D Cube");
 

@@ -219,7 +219,7 @@ const std::vector<TControlDef>& MainControlTable() {
       Selector("OutputLogComboBox", 73, 1, LogCurves, 29, 0, "LogEncoder", "OutputLog"),
       Selector("FilmCurveComboBoxController", 105, 1, N_("Off;ACR2012;Exp+1;Exp+2"), 4, 0, "FilmCurve",
                "FilmCurve"),
-      Captioned("TransformWhiteBalanceKnob", 1, 1, -1000, 1000, 0, 1, "Basic", "Temperature"),
+      Captioned("TransformWhiteBalanceKnob", 1, 1, -1000, 1000, 0, 0.1f, "Basic", "Temperature"),
       Captioned("TransformTintKnob", 2, 1, -1000, 1000, 0, 1, "Basic", "Tint"),
       Captioned("TransformExposureKnob", 106, 1, -100, 100, 0, 0.05f, "Basic", "Exposure"),
       Captioned("TransformHueTwistKnob", 70, 3, 0, 100, 0, 1, "Basic", "HueTwist"),

@@ -334,6 +334,13 @@ std::string TCaptionedScrollBarControl::FormatScaledValue() const {
   return FloatToStrD4(X);
 }
 
+double ShownValuePosition(double Shown, float Scale) {
+  const double S = Scale;
+  const double Inverse = std::nearbyint(1.0 / S);
+  if (Inverse >= 1 && std::fabs(Inverse * S - 1.0) < 1e-6) return std::nearbyint(Shown * Inverse);
+  return std::nearbyint(Shown / S);
+}
+
 void TCaptionedScrollBarControl::SetValueScale(float S) {
   ValueScale = S;
   ++LockCount;
@@ -363,7 +370,7 @@ void TCaptionedScrollBarControl::EditChange(const std::string& Text) {
   const bool Valid = TPopupEditModel::ParseNumber(TPopupEditModel::NormalizeText(Text), T);
   ++LockCount;
   if (Valid) {
-    const double P = std::nearbyint(T / static_cast<double>(ValueScale));
+    const double P = ShownValuePosition(T, ValueScale);
     if (std::isfinite(P))
       ScrollBar.SetDisplayPosition(static_cast<int32_t>(std::clamp(P, -2147483648.0, 2147483647.0)));
   }

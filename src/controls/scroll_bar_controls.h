@@ -123,6 +123,12 @@ struct TCaptionedLayout {
 TCaptionedLayout CaptionedBarLayout(int32_t W, int32_t H, int32_t LabelBoxWidth, int32_t EditWidth,
                                     int32_t Max, bool FromSetBounds = false);
 
+// The position a shown value Shown stands for under the scale Scale, rounded
+// halves to even. A scale that is the reciprocal of a whole number (0.1,
+// 0.05, 0.01) is taken as the decimal it was written as, so 12.35 at 0.1
+// gives 124, as 12.35 x 10 does, not 123 from the Single 0.1's excess.
+double ShownValuePosition(double Shown, float Scale);
+
 class TCaptionedScrollBarControl : public TController {
 public:
   explicit TCaptionedScrollBarControl(std::string Name = {}, std::string Caption = {});

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "controls/main_controls.h"
 #include "foundation/ascii_case.h"
 #include "fileio/image_files.h"
 #include "fileio/raw_files.h"
@@ -18,6 +19,13 @@
 namespace kromel {
 
 namespace {
+
+// The temperature is given as the window shows it.
+float TemperatureScale() {
+  for (const TControlDef& D : MainControlTable())
+    if (std::strcmp(D.Name, "TransformWhiteBalanceKnob") == 0) return D.ValueScale;
+  return 1.0f;
+}
 
 bool StartsWith(const std::string& S, const char* Prefix) {
   return S.rfind(Prefix, 0) == 0;
@@ -313,7 +321,7 @@ void TCommandLinePasses::DoAction(TCommandLineHost& Host, const std::string& Act
   } else if (A == "SETTEMPERATURE") {
     double V = 0;
     if (CommandLineNumber(Param, V) && std::fabs(V) < 1e8)
-      Host.SetTemperature(static_cast<int32_t>(std::nearbyint(V * 10)));
+      Host.SetTemperature(static_cast<int32_t>(ShownValuePosition(V, TemperatureScale())));
     else
       Host.ReportError(_("Invalid value in argument: ") + Action + ":" + Param);
   } else if (A == "MATCHDIALOG") {

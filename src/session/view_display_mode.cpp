@@ -35,12 +35,16 @@ bool IsCompareMode(TViewMode Mode) {
 
 void TViewModeState::Select(TViewMode Mode) {
   FMode = Mode;
-  if (!IsCompareMode(Mode)) FShowReference = Mode == TViewMode::Reference;
+  if (!IsCompareMode(Mode)) {
+    FShowReference = Mode == TViewMode::Reference;
+    FGradedBefore = false;
+  }
 }
 
 void TViewModeState::SetShowReference(bool Show) {
   FShowReference = Show;
   if (Compare()) return;
+  FGradedBefore = false;
   if (Show)
     FMode = TViewMode::Reference;
   else if (FMode == TViewMode::Reference)

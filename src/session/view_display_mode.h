@@ -27,8 +27,11 @@ class TViewModeState {
   bool ShowReference() const { return FShowReference; }
   bool ShowBefore() const { return FMode == TViewMode::Before; }
   bool Compare() const { return IsCompareMode(FMode); }
+  // While comparing, the graded pane shows the image before the grade.
+  bool GradedBefore() const { return Compare() && FGradedBefore; }
+  void SetGradedBefore(bool Before) { FGradedBefore = Before && Compare(); }
   // A mode item chosen: Result and Before clear the tick, Reference sets
-  // it, a comparison keeps it.
+  // it, a comparison keeps it. One picture puts the graded pane back.
   void Select(TViewMode Mode);
   // The tick set or cleared: in one picture Reference or Result follows.
   void SetShowReference(bool Show);
@@ -36,6 +39,7 @@ class TViewModeState {
  private:
   TViewMode FMode = TViewMode::Result;
   bool FShowReference = false;
+  bool FGradedBefore = false;
 };
 
 // In menu order: RGB Composite, Red, Green, Blue, Alpha channel,

@@ -9,10 +9,6 @@ namespace kromel {
 
 TScrollWheelLatch::TScrollWheelLatch(QScrollArea* Area) : QObject(Area), FArea(Area) {
   setObjectName("ScrollWheelLatch");
-  QObject::connect(Area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-    FScrolled = Clock->Now();
-    FEverScrolled = true;
-  });
   qApp->installEventFilter(this);
 }
 
@@ -20,16 +16,34 @@ TScrollWheelLatch::~TScrollWheelLatch() {
   if (qApp != nullptr) qApp->removeEventFilter(this);
 }
 
+void TScrollWheelLatch::Notch() {
+  const TClock::TTimePoint Now = Clock->Now();
+  if (!FInBurst || Now - FLastNotch >= BurstGap) FScrolling = false;
+  FInBurst = true;
+  FLastNotch = Now;
+}
+
 bool TScrollWheelLatch::eventFilter(QObject* Watched, QEvent* Event) {
-  if (Event->type() != QEvent::Wheel || !FEverScrolled || FArea == nullptr) return false;
+  if (Event->type() != QEvent::Wheel || FArea == nullptr) return false;
   auto* W = qobject_cast<QWidget*>(Watched);
-  QWidget* Column = FArea->widget();
-  if (W == nullptr || Column == nullptr || (W != Column && !Column->isAncestorOf(W))) return false;
-  if (Clock->Now() - FScrolled >= HoldOff) return false;
-  // The column is still moving: the notch goes on scrolling it.
+  if (W == nullptr) return false;
   QScrollBar* Bar = FArea->verticalScrollBar();
-  if (Bar == nullptr || !Bar->isVisible()) return false;
+  QWidget* Column = FArea->widget();
+  const bool Frame = W == FArea || W == FArea->viewport() || W == Bar;
+  if (!Frame && (Column == nullptr || (W != Column && !Column->isAncestorOf(W)))) return false;
+  // Qt hands a notch a control leaves on to its parents: each step comes
+  // here at the same moment, within the same burst.
+  Notch();
+  // A notch that reaches the column's frame scrolls it.
+  if (Frame) {
+    FScrolling = true;
+    return false;
+  }
+  if (!FScrolling || Bar == nullptr || !Bar->isVisible()) return false;
+  // The burst scrolls the column: every notch of it goes on scrolling it,
+  // even once it has reached its end.
   QApplication::sendEvent(Bar, Event);
+  Event->accept();
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +16,7 @@
 #include "platform/message_sink.h"
 #include "session/session_root.h"
 #include "support/qt_test_support.h"
+#include "widgets/image_with_zoom.h"
 #include "windows/gradient_match_dialog.h"
 
 namespace kromel {
@@ -97,6 +99,47 @@ TEST_F(GradientMatchWindow, ChecksFirstThenOkIsOneStepAndCancelTheOldGrade) {
   ASSERT_EQ(Again.Height, Preview.Height);
   EXPECT_EQ(std::memcmp(Again.Pixels, Preview.Pixels, size_t(Preview.Width) * Preview.Height * 4), 0);
   EXPECT_EQ(Sink.Messages().size(), 1u);
+  F->Session().PresetUnmodified = true;
+}
+
+// While the view compares, "Show effect" switches the graded pane between
+// the graded picture and the one before it, and the comparison stays, and closing puts it back.
+TEST_F(GradientMatchWindow, ShowEffectSwitchesTheGradedPaneWhileComparing) {
+  auto F = Open();
+  AddSwatches(F->Root());
+  QAction* Match = Item(*F);
+  ASSERT_NE(Match, nullptr);
+  const struct {
+    const char* What;
+    bool Reference;
+  } Cases[] = {{"Reference | After", true}, {"Before | After", false}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.What);
+    F->SetViewMode(TViewMode::CompareSideBySide);
+    F->SetShowReference(C.Reference);
+    const auto Comparing = [&] {
+      EXPECT_EQ(F->ViewMode(), TViewMode::CompareSideBySide);
+      EXPECT_EQ(F->ShowReference(), C.Reference);
+    };
+    bool Shown = false;
+    testing::WhenShown<TGradientMatchDialog>([&](TGradientMatchDialog& D) {
+      Shown = true;
+      D.ShowEffectCheck->click();
+      Comparing();
+      EXPECT_TRUE(F->Preview().Layout.ShowBefore);
+      D.ShowEffectCheck->click();
+      Comparing();
+      EXPECT_FALSE(F->Preview().Layout.ShowBefore);
+      D.ShowEffectCheck->click();
+      EXPECT_TRUE(F->Preview().Layout.ShowBefore);
+      D.CancelButton->click();
+    });
+    Match->trigger();
+    ASSERT_TRUE(Shown);
+    Comparing();
+    EXPECT_FALSE(F->Preview().Layout.ShowBefore);
+  }
+  F->SetViewMode(TViewMode::Result);
   F->Session().PresetUnmodified = true;
 }
 

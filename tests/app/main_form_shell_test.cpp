@@ -151,9 +151,15 @@ TEST_F(MainFormShell, DeveloperDumpsAndTheExtendedChannelList) {
   ASSERT_NE(Channel, nullptr);
   const auto Last = [&] { return Channel->GetItem(Channel->ItemsCount() - 1); };
   EXPECT_EQ(Last(), "3D HSL");
+  std::vector<std::string> Stored;
+  for (int32_t I = 0; I < Channel->ItemsCount(); ++I) Stored.push_back(Channel->GetItem(I));
   Chord(Qt::Key_H);
   Chord(Qt::Key_H);
-  EXPECT_EQ(Channel->ItemsCount(), 21);
+  // The extended list names the stored channels item for item; its last
+  // item takes the place of the one after "HSP".
+  ASSERT_EQ(Channel->ItemsCount(), 22);
+  for (int32_t I = 0; I + 1 < Channel->ItemsCount(); ++I) EXPECT_EQ(Channel->GetItem(I), Stored[size_t(I)]) << I;
+  EXPECT_EQ(Stored[20], "HSP");
   EXPECT_EQ(Last(), "3D Cube");
   Chord(Qt::Key_H);
   Chord(Qt::Key_H);
@@ -210,6 +216,64 @@ TEST_F(MainFormShell, TheWheelScrollsTheToolsColumnUntilItStandsStill) {
                    Qt::NoModifier, Qt::NoScrollPhase, false);
   EXPECT_FALSE(Latch->eventFilter(Bar, &Late));
   EXPECT_EQ(Column->value(), Still);
+  testing::CloseWithoutPrompt(*F);
+}
+
+// A burst that scrolls the column to its end and goes on: the notches after
+// the end, however long the burst lasts, never reach the bar under the
+// pointer; a burst of the bar's own, after a pause, does.
+TEST_F(MainFormShell, ABurstThatScrollsTheToolsColumnNeverChangesAControl) {
+  auto F = Open();
+  F->resize(900, 420);
+  auto* Scroll = F->findChild<QScrollArea*>("ToolsScroll");
+  ASSERT_NE(Scroll, nullptr);
+  auto* Latch = dynamic_cast<TScrollWheelLatch*>(Scroll->findChild<QObject*>("ScrollWheelLatch"));
+  ASSERT_NE(Latch, nullptr);
+  TManualClock Clock;
+  Latch->Clock = &Clock;
+  QCoreApplication::processEvents();
+  QScrollBar* Column = Scroll->verticalScrollBar();
+  ASSERT_GT(Column->maximum(), 0);
+  const auto Wheel = [](QWidget* W) {
+    const QPointF At(W->width() / 2.0, W->height() / 2.0);
+    QWheelEvent E(At, W->mapToGlobal(At), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(W, &E);
+    QCoreApplication::processEvents();
+  };
+  TUndoRedoList& Steps = F->Presets().CurrentUndoList();
+  const int32_t Count = Steps.Count();
+  const std::string Before = F->Presets().PresetBytes();
+  Clock.Advance(std::chrono::seconds(10));
+  int32_t Notches = 0;
+  while (Column->value() < Column->maximum() && Notches < 200) {
+    Wheel(Scroll->viewport());
+    Clock.Advance(std::chrono::milliseconds(50));
+    ++Notches;
+  }
+  ASSERT_EQ(Column->value(), Column->maximum());
+  TGlyphScrollBar* Bar = nullptr;
+  // A bar that can move either way, so a notch the bar takes shows.
+  for (QWidget* W : Scroll->widget()->findChildren<QWidget*>())
+    if (auto* B = dynamic_cast<TGlyphScrollBar*>(W); B != nullptr && B->isVisible() &&
+                                                     B->ScrollBar().Position > B->ScrollBar().Min &&
+                                                     B->ScrollBar().Position < B->ScrollBar().Max)
+      Bar = B;
+  ASSERT_NE(Bar, nullptr);
+  // The burst goes on well past the pause that would end it, one notch at a
+  // time over the bar now under the pointer.
+  for (int I = 0; I < 30; ++I) {
+    Wheel(Bar);
+    Clock.Advance(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(Column->value(), Column->maximum());
+  EXPECT_EQ(Steps.Count(), Count);
+  EXPECT_TRUE(F->Presets().PresetBytes() == Before);
+  // After a pause, a burst begun over the bar is the bar's.
+  Clock.Advance(Latch->BurstGap);
+  Wheel(Bar);
+  EXPECT_EQ(Steps.Count(), Count + 1);
+  EXPECT_FALSE(F->Presets().PresetBytes() == Before);
   testing::CloseWithoutPrompt(*F);
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "controls/main_controls.h"
+
 namespace kromel {
 namespace {
 
@@ -138,6 +140,33 @@ TEST(CommandLinePasses, OutputsOfAFailedMatchAreEachSkippedWithAWord) {
   Passes.ProcessOperations(Host);
   EXPECT_EQ(Host.Calls, (TLines{"Corners 1 2 3 4 5 6 7 8", "Quit", "MatchChart",
                                 "Skipped -ACTION:EXPORTLUT:a.cube", "Skipped /Save:b.tif"}));
+}
+
+// A temperature typed into the window's knob and the same number given on
+// the command line set the knob to the same position, and the window shows
+// it back as typed.
+TEST(CommandLinePasses, TheTemperatureHasOneScaleInTheWindowAndOnTheCommandLine) {
+  const struct {
+    const char* Text;
+    int32_t Position;
+    const char* Shown;
+  } Cases[] = {{"12.5", 125, "12.5"},   {"40.5", 405, "40.5"},   {"-100", -1000, "-100.0"},
+               {"100", 1000, "100.0"},  {"0", 0, "0.0"},         {"-0.25", -2, "-0.2"},
+               {"0.15", 2, "0.2"},      {"12.35", 124, "12.4"},  {"-37.25", -372, "-37.2"},
+               {"99.95", 1000, "100.0"}, {"0.05", 0, "0.0"},     {"-61.3", -613, "-61.3"}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    TMainWindowControls Window;
+    auto* Knob = Window.Get<TCaptionedScrollBarControl>("TransformWhiteBalanceKnob");
+    ASSERT_NE(Knob, nullptr);
+    Knob->ValueLabelClick();
+    Knob->EditChange(C.Text);
+    Knob->EditDone();
+    EXPECT_EQ(Knob->GetValue(), C.Position);
+    EXPECT_EQ(Knob->ValueLabelText, C.Shown);
+    EXPECT_EQ(RunPasses({std::string("-ACTION:SETTEMPERATURE:") + C.Text}),
+              TLines{"Temperature " + std::to_string(C.Position)});
+  }
 }
 
 TEST(CommandLinePasses, BadNumbersAreReportedAndQuitStillQuits) {

@@ -48,5 +48,43 @@ TEST(ViewModeState, ModeItemsAndShowReferenceAreOneState) {
   }
 }
 
+// The graded pane shows the before image only while comparing: it holds
+// from one comparison to another and ends with one picture.
+TEST(ViewModeState, TheGradedPaneShowsBeforeOnlyWhileComparing) {
+  using M = TViewMode;
+  struct TStep {
+    int Action;  // -1: select Item; 0/1: graded before off/on; 2/3: untick/tick
+    M Item;
+    bool GradedBefore;
+  };
+  const TStep Steps[] = {
+      {1, M::Result, false},           // one picture: nothing to switch
+      {-1, M::CompareSideBySide, false},
+      {1, M::Result, true},
+      {3, M::Result, true},            // the reference in the other pane
+      {-1, M::CompareSplit, true},     // another comparison keeps it
+      {2, M::Result, true},
+      {0, M::Result, false},
+      {1, M::Result, true},
+      {-1, M::Before, false},          // one picture ends it
+      {-1, M::CompareStacked, false},
+      {1, M::Result, true},
+      {-1, M::Result, false},
+  };
+  TViewModeState S;
+  int Row = 0;
+  for (const TStep& Step : Steps) {
+    SCOPED_TRACE(Row++);
+    if (Step.Action < 0)
+      S.Select(Step.Item);
+    else if (Step.Action < 2)
+      S.SetGradedBefore(Step.Action == 1);
+    else
+      S.SetShowReference(Step.Action == 3);
+    EXPECT_EQ(S.GradedBefore(), Step.GradedBefore);
+    EXPECT_EQ(S.ShowBefore(), S.Mode() == M::Before);
+  }
+}
+
 }  // namespace
 }  // namespace kromel
