@@ -235,7 +235,9 @@ bool TLutStorageClient::LutStorageLogin(const std::string& Email, const std::str
     return true;
   }
   if (ShowErrors) {
-    const std::string Message = LutStorageLoginMessage(R.Code);
+    std::string Message = LutStorageLoginMessage(R.Code);
+    // Refused: the box also says where the password is entered.
+    if (R.Code == -1 || R.Code == -2) Message += "\n\n" + LutStoragePasswordHint();
     if (!Message.empty()) PlatformShowMessage(Message);
   }
   return false;

@@ -12,7 +12,9 @@ FOLDER/behaviour.json is read (when present): an object whose keys are
 endpoint names ("lutlogin.php", ...) or "*" for all, each value an object:
   "action": "answer" (default), "stall" (never answer), "refuse" (close the
             connection without a word), "truncate" (announce the whole body,
-            send half of it, close)
+            send half of it, close), "slow" (slow but steady: the headers
+            at once, then the body in ten pieces spread over "seconds",
+            default 1)
   "status": the status code (default 200)
   "body" or "body_hex": the reply body in place of the default one
   "cases": a list of such objects, each with "query": {name: value}; the
@@ -177,6 +179,14 @@ def handler_for(library):
             self.send_header("Content-Length", str(len(reply)))
             self.send_header("Connection", "close")
             self.end_headers()
+            if action == "slow":
+                pause = float(b.get("seconds", 1)) / 10
+                step = max(1, (len(reply) + 9) // 10)
+                for start in range(0, max(len(reply), 1), step):
+                    time.sleep(pause)
+                    self.wfile.write(reply[start:start + step])
+                    self.wfile.flush()
+                return
             if action == "truncate":
                 self.wfile.write(reply[: len(reply) // 2])
                 self.wfile.flush()
