@@ -585,6 +585,13 @@ bool TLutManager::ProcessImageClick(int32_t Index, bool Shift, bool Alt) {
 
 void TLutManager::DoubleClick(int32_t Index, bool Shift, bool Alt) {
   if (Index < 0 || size_t(Index) >= LutItems.size()) return;
+  // The first click's download still runs: the double click is taken up
+  // when it ends.
+  if (FDownloadingId != 0) {
+    const bool Online = OnlineMode && size_t(Index) < OnlineItems.size();
+    FPendingDouble = {Index, Online ? OnlineItems[size_t(Index)].Id : 0, LutItems[size_t(Index)], Shift, Alt};
+    return;
+  }
   SelectedIndex = Index;
   const bool Online = OnlineMode && size_t(Index) < OnlineItems.size();
   const int32_t Id = Online ? OnlineItems[size_t(Index)].Id : 0;
@@ -604,7 +611,12 @@ bool TLutManager::LoadLUT(int32_t Index, bool AsExternal, bool KeepSettings) {
     if (size_t(Index) >= OnlineItems.size()) return false;
     // A copy: the listing may change while the download runs.
     const TOnlineLutRecord Record = OnlineItems[size_t(Index)];
-    return LoadOnlineLUT(Record, AsExternal, KeepSettings);
+    const int32_t Outer = FDownloadingId;
+    FDownloadingId = Record.Id;
+    const bool Result = LoadOnlineLUT(Record, AsExternal, KeepSettings);
+    FDownloadingId = Outer;
+    if (Outer == 0) TakeUpPendingDouble(Record.Id);
+    return Result;
   }
   TKromelSession& S = Presets.Session;
   const std::string Ext = UpperLutFileExt(Item);
@@ -651,6 +663,22 @@ bool TLutManager::LoadLUT(int32_t Index, bool AsExternal, bool KeepSettings) {
   if (Presets.View != nullptr) Presets.View->PagesChanged();
   LastApplied = TLutApplied::External;
   return false;
+}
+
+void TLutManager::TakeUpPendingDouble(int32_t LoadedId) {
+  if (!FPendingDouble) return;
+  const TPendingDouble P = *FPendingDouble;
+  FPendingDouble.reset();
+  if (P.Id == LoadedId && P.Id > 0) {
+    // The double click was on the LUT just loaded: it closes once applied.
+    if (LastApplied != TLutApplied::Nothing && View != nullptr) View->Close();
+    return;
+  }
+  // Another item: the double click as it came, when the item is still there.
+  if (P.Index < 0 || size_t(P.Index) >= LutItems.size() || LutItems[size_t(P.Index)] != P.Item) return;
+  const bool Online = OnlineMode && size_t(P.Index) < OnlineItems.size();
+  if ((Online ? OnlineItems[size_t(P.Index)].Id : 0) != P.Id) return;
+  DoubleClick(P.Index, P.Shift, P.Alt);
 }
 
 bool TLutManager::MenuTarget(int32_t Tag) const {
@@ -721,6 +749,8 @@ void TLutManager::OpenOnline() {
   if (Library == nullptr) return;
   if (!Library->HasPassword()) Library->Logout();
   if (!Library->LoggedIn() && Library->HasPassword() && !Library->Login()) return;
+  // Every click lists the library again, whatever the last listing was.
+  RequestedFolder.clear();
   SetFolder("online:");
 }
 
@@ -743,7 +773,8 @@ void TLutManager::LutStorageBrowseDone(const TLutListing& Listing, uint64_t Tick
   if (Library == nullptr) return;
   Library->Logout();
   if (LoginRetryCount != 0) {
-    PlatformShowMessage(_("Error connecting to Huevault: Access denied. Please check your password in preferences."));
+    PlatformShowMessage(_("Error connecting to Huevault: Access denied. Please check your password in preferences.") +
+                        "\n\n" + LutStoragePasswordHint());
     return;
   }
   // One new login, then the same listing again.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,17 @@ class TLutManager {
   void RequestOnlinePreview(int32_t Index);
   bool LoadOnlineLUT(const TOnlineLutRecord& Record, bool AsExternal, bool KeepSettings);
   bool DeleteOnline(int32_t Index, bool Notify);
+  // A double click that came while a download ran, done when it ends.
+  void TakeUpPendingDouble(int32_t LoadedId);
+  struct TPendingDouble {
+    int32_t Index = -1;
+    int32_t Id = 0;
+    std::string Item;
+    bool Shift = false, Alt = false;
+  };
+  std::optional<TPendingDouble> FPendingDouble;
+  // The id of the online LUT being downloaded, 0 for none.
+  int32_t FDownloadingId = 0;
   void RemoveItem(int32_t Index);
   void NewGeneration();
   bool Visible() const { return View == nullptr || View->Visible(); }

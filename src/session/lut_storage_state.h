@@ -26,6 +26,10 @@ struct TOnlineLutRecord {
 };
 using TOnlineLutRecordArray = std::vector<TOnlineLutRecord>;
 
+// Where the account's password is entered and how long it is kept, added
+// to the boxes of a refused login.
+std::string LutStoragePasswordHint();
+
 class TLutStorageState {
  public:
   // Empty when logged out.

@@ -386,6 +386,9 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   // it; false, with nothing changed, when the load was cancelled or another
   // began meanwhile.
   bool LoadPicture(const std::string& FileName, bool Silent, bool WarnExisting, bool FitToWindow);
+  // LoadPicture of a temporary file: the image is named Shown (the caption
+  // says it) and the file never enters the recent images.
+  bool LoadPictureAs(const std::string& FileName, const std::string& Shown);
   // Main thread: runs events until Done() while a job runs on another
   // thread (the window's event loop); without it jobs run inline.
   std::function<void(const std::function<bool()>& Done)> WaitForJob;
@@ -528,7 +531,10 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   void Publish(uint64_t Snapshots);
   bool DecodeForLoad(const std::string& Name, const TPictureLoadOptions& Options,
                      TDecodedPicture& Picture);
-  bool TakePicture(TDecodedPicture& Picture);
+  // Shown: the name the image takes, kept out of the recent images; null:
+  // the file's own.
+  bool TakePicture(TDecodedPicture& Picture, const std::string* Shown = nullptr);
+  bool LoadPictureNamed(const std::string& FileName, bool Silent, bool WarnExisting, const std::string* Shown);
   uint64_t FPictureLoadTicket = 0;
   int32_t FJobsRunning = 0;
   // The threads RunJob and RunShortJob hand their work to.

@@ -69,6 +69,15 @@ std::string LogCSidecarName(const std::string& FileName) {
 bool TKromelSession::LoadPicture(const std::string& FileName, bool Silent, bool WarnExisting,
                                  bool FitToWindow) {
   (void)FitToWindow;  // the view zooms to fit on SourceImageChanged
+  return LoadPictureNamed(FileName, Silent, WarnExisting, nullptr);
+}
+
+bool TKromelSession::LoadPictureAs(const std::string& FileName, const std::string& Shown) {
+  return LoadPictureNamed(FileName, true, true, &Shown);
+}
+
+bool TKromelSession::LoadPictureNamed(const std::string& FileName, bool Silent, bool WarnExisting,
+                                      const std::string* Shown) {
   std::string Name = FileName;
   if (UpperAscii(RemoveFileExt(ExtractFileNameW(Name))) == "*LAST*" &&
       RecentImages.Names.GetCount() > 0)
@@ -88,7 +97,7 @@ bool TKromelSession::LoadPicture(const std::string& FileName, bool Silent, bool 
     FPictureLoadStopped = true;
     return false;
   }
-  return TakePicture(Picture);
+  return TakePicture(Picture, Shown);
 }
 
 bool TKromelSession::DecodeForLoad(const std::string& Name, const TPictureLoadOptions& Options,
@@ -163,7 +172,7 @@ bool TKromelSession::RunShortJob(const std::function<void()>& Work) {
   return RunJobWith(*FJobThreads, WaitForShortJob, Work);
 }
 
-bool TKromelSession::TakePicture(TDecodedPicture& Picture) {
+bool TKromelSession::TakePicture(TDecodedPicture& Picture, const std::string* Shown) {
   const std::string& Name = Picture.Name;
   bool Result = false;
   if (Picture.Decoded) {
@@ -174,7 +183,7 @@ bool TKromelSession::TakePicture(TDecodedPicture& Picture) {
         std::swap(ImageProfileData, Picture.Profile);
       }
       ImageBitmap = std::move(Picture.Metadata);
-      ImageFileName = Picture.NewName;
+      ImageFileName = Shown != nullptr ? *Shown : Picture.NewName;
       OriginalImageFileName = Picture.Original;
       ImageProfileSourceFile = Name;
       AssignedProfileFileName.clear();
@@ -194,7 +203,7 @@ bool TKromelSession::TakePicture(TDecodedPicture& Picture) {
   // and a failed load leaves everything as it was.
   if (!Result) return false;
   Notify([](TSessionView& V) { V.UpdateCaption(); });
-  RecentImages.Add(Name);
+  if (Shown == nullptr) RecentImages.Add(Name);
   SourceImageChanged();
   Dirty.SetAll();
   RendererCreate();

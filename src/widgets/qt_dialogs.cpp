@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <algorithm>
 
+#include "platform/qt/qt_platform.h"
 #include "platform/ui_state.h"
 #include "widgets/vel_widget.h"
 
@@ -20,7 +21,7 @@ public:
 
   bool Execute() override {
     TModalScope Modal;
-    QFileDialog D(QApplication::activeWindow());
+    QFileDialog D(DialogParent());
     D.setOption(QFileDialog::DontConfirmOverwrite);
     D.setAcceptMode(Kind == TFileDialogKind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     D.setFileMode(Kind == TFileDialogKind::OpenMulti ? QFileDialog::ExistingFiles
@@ -72,7 +73,7 @@ std::unique_ptr<TFileDialog> NewQtFileDialog(TFileDialogKind Kind) {
 
 bool ExecuteColorDialog(TColor& Color) {
   TModalScope Modal;
-  const QColor C = QColorDialog::getColor(QColorOf(Color), QApplication::activeWindow());
+  const QColor C = QColorDialog::getColor(QColorOf(Color), DialogParent());
   if (!C.isValid()) return false;
   Color = ColorOfQColor(C);
   return true;
@@ -81,7 +82,7 @@ bool ExecuteColorDialog(TColor& Color) {
 bool SelectDirectory(const std::string& Caption, std::string& Directory) {
   TModalScope Modal;
   const QString D =
-      QFileDialog::getExistingDirectory(QApplication::activeWindow(), Q(Caption), Q(Directory));
+      QFileDialog::getExistingDirectory(DialogParent(), Q(Caption), Q(Directory));
   if (D.isEmpty()) return false;
   Directory = D.toStdString();
   return true;

@@ -637,7 +637,9 @@ bool TLutManagerWindow::HandleKey(int Key, Qt::KeyboardModifiers Mods, bool InEd
 
 void TLutManagerWindow::keyPressEvent(QKeyEvent* Event) {
   bool Done = false;
-  Guard("FormKeyDown", [&] { Done = HandleKey(Event->key(), Event->modifiers(), false); });
+  // A key an edit let through (its Return) acts as one typed in an edit.
+  const bool InEdit = qobject_cast<QLineEdit*>(focusWidget()) != nullptr;
+  Guard("FormKeyDown", [&] { Done = HandleKey(Event->key(), Event->modifiers(), InEdit); });
   if (Done) {
     Event->accept();
     return;
@@ -652,6 +654,13 @@ bool TLutManagerWindow::eventFilter(QObject* Watched, QEvent* Event) {
     // Return in the search moves to the grid; the arrows walk the grid from the edits too.
     if (Watched == QuickSearchEdit && (Key->key() == Qt::Key_Return || Key->key() == Qt::Key_Enter)) {
       PreviewsScrollBox->setFocus();
+      return true;
+    }
+    // Return in the folder box opens the folder typed there, nothing else.
+    if (Watched == LutManagerVelSettingsDirectorySelector && (Key->key() == Qt::Key_Return || Key->key() == Qt::Key_Enter)) {
+      Guard("LutManagerVelSettingsDirectorySelectorChange", [&] {
+        if (Model.ArrangeLock == 0) Model.SetFolder(LutManagerVelSettingsDirectorySelector->text().toStdString());
+      });
       return true;
     }
     const int K = Key->key();

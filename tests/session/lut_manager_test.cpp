@@ -12,14 +12,17 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "engine/external_lut.h"
 #include "fileio/image_save.h"
 #include "images/image64.h"
+#include "lut/lut_chunks.h"
 #include "lut/lut_file_cube.h"
 #include "foundation/messages.h"
 #include "platform/main_thread.h"
 #include "platform/prompt.h"
+#include "session/session_presets.h"
 #include "session_test_support.h"
 
 namespace kromel::session_test {
@@ -752,6 +755,79 @@ TEST_F(LutManager, OnlineFoldersTakeOnlyTheListingTheyAskedFor) {
   Lib.Listings.back()({false, {Record(5, "Late")}});
   EXPECT_EQ(M->LutItems, Local);
   EXPECT_TRUE(M->OnlineItems.empty());
+}
+
+// A library whose download brings Lut (nothing when empty) and runs
+// DuringDownload meanwhile, as the window serves its events while the
+// request runs.
+class TDownloadingLibrary : public TWaitingLibrary {
+ public:
+  std::string Lut;
+  std::function<void()> DuringDownload;
+  std::vector<int32_t> Downloads;
+  bool Download(int32_t Id, bool, std::string& L, std::string&) override {
+    Downloads.push_back(Id);
+    if (std::function<void()> F = std::exchange(DuringDownload, nullptr)) F();
+    if (Lut.empty()) return false;
+    L = Lut;
+    return true;
+  }
+};
+
+class TClosingView : public TLutManagerView {
+ public:
+  int32_t Closes = 0;
+  void Close() override { ++Closes; }
+};
+
+TEST_F(LutManager, ADoubleClickDuringTheFirstClicksDownloadAppliesAndCloses) {
+  WriteTestCube(Root + "k.cube");
+  T3DLUTWithStatistics Cube;
+  std::string Failure;
+  ASSERT_TRUE(LoadLutForThumbnail(Cube, Root + "k.cube", {}, Failure)) << Failure;
+  TMemoryStream Krs;
+  ASSERT_TRUE(WriteKrsStream(Krs, Cube, "k", false));
+  // The first click is on item 1; the double click's item comes while the
+  // download runs.
+  const struct {
+    const char* Name;
+    int32_t Double;
+    bool Arrives;
+    std::vector<int32_t> Downloads;
+    int32_t Closes;
+    std::string Step;
+  } Cases[] = {
+      {"the same look", 1, true, {21}, 1, "Load preset from Look A"},
+      {"another look", 2, true, {21, 22}, 1, "Load preset from Look B"},
+      {"a download that brings nothing", 1, false, {21}, 0, ""},
+  };
+  for (const auto& C : Cases) {
+    TDownloadingLibrary Lib;
+    TClosingView View;
+    auto M = std::make_unique<TLutManager>(P, 2);
+    M->View = &View;
+    M->BoxWidth = 1000;
+    M->BoxHeight = 700;
+    M->SetImage(nullptr);
+    M->Library = &Lib;
+    M->OpenOnline();
+    EXPECT_FALSE(M->ScanLuts());
+    ASSERT_EQ(Lib.Listings.size(), 1u);
+    Lib.Listings[0]({false, {Record(-3, "Alpha/", "Alpha"), Record(21, "Look A"), Record(22, "Look B")}});
+    if (C.Arrives) Lib.Lut = Krs.Bytes();
+    const std::string Before = P.PresetBytes();
+    Lib.DuringDownload = [&] { M->DoubleClick(C.Double, false, false); };
+    M->ProcessImageClick(1, false, false);
+    EXPECT_EQ(Lib.Downloads, C.Downloads) << C.Name;
+    EXPECT_EQ(View.Closes, C.Closes) << C.Name;
+    if (C.Step.empty()) {
+      EXPECT_EQ(P.PresetBytes(), Before) << C.Name;
+    } else {
+      EXPECT_EQ(P.CurrentUndoList().GetUndoCaption(), C.Step) << C.Name;
+      EXPECT_EQ(M->LastApplied, TLutApplied::External) << C.Name;
+    }
+    P.ResetToDefaultPreset(false);
+  }
 }
 
 }  // namespace

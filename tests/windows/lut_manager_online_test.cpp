@@ -4,6 +4,7 @@
 // double click that closes, a delete that asks first, a refused session
 // that logs in once, and nothing sent without a library address.
 #include <QAction>
+#include <filesystem>
 #include <QBuffer>
 #include <QImage>
 #include <QLineEdit>
@@ -247,7 +248,8 @@ TEST_F(LutManagerOnline, ARefusedSessionLogsInOnceAndASecondRefusalIsSaidOnce) {
   } Cases[] = {
       {"then listed", false, 1, {}},
       {"twice", true, 0,
-       {"Error connecting to Huevault: Access denied. Please check your password in preferences."}},
+       {"Error connecting to Huevault: Access denied. Please check your password in preferences.\n\n" +
+        LutStoragePasswordHint()}},
   };
   for (const auto& C : Cases) {
     L->SetBehaviour(C.AlwaysDenied ? nlohmann::json{{"lutbrowse.php", {{"body", "ACCESS DENIED"}}}}
@@ -267,6 +269,75 @@ TEST_F(LutManagerOnline, ARefusedSessionLogsInOnceAndASecondRefusalIsSaidOnce) {
     EXPECT_EQ(To(L->Requests(), "lutlogin.php").size(), 1u) << C.Name;
     EXPECT_EQ(Log.Texts(), C.Messages) << C.Name;
     EXPECT_EQ(W->Model.LoginRetryCount, 1) << C.Name;
+  }
+}
+
+TEST_F(LutManagerOnline, EveryClickOnTheOnlineSwitchListsAgainAfterARefusal) {
+  KROMEL_NEED_LIBRARY(L);
+  L->SetBehaviour({{"lutbrowse.php", {{"body", "ACCESS DENIED"}}}});
+  test::TMessageLog Log;
+  auto W = Open(L);
+  W->show();
+  W->LUTStorageGlyphSwitch->click();
+  ASSERT_TRUE(testing::WaitUntil([&] {
+    DrainMainThreadCalls();
+    return To(L->Requests(), "lutbrowse.php").size() == 2 && !Log.Texts().empty();
+  }));
+  EXPECT_TRUE(W->Model.LutItems.empty());
+  // The library takes the session again: the next click logs in and lists,
+  // and so does every click after it.
+  L->SetBehaviour(Library(""));
+  const struct {
+    const char* Name;
+    size_t Listings;
+    size_t Logins;
+  } Clicks[] = {{"after the refusal", 3, 3}, {"once listed", 4, 3}};
+  for (const auto& C : Clicks) {
+    W->LUTStorageGlyphSwitch->click();
+    EXPECT_TRUE(testing::WaitUntil([&] {
+      DrainMainThreadCalls();
+      return To(L->Requests(), "lutbrowse.php").size() == C.Listings && !W->Model.RescanPending &&
+             W->Model.LutItems.size() == 4;
+    })) << C.Name << ": " << To(L->Requests(), "lutbrowse.php").size() << " listings";
+    EXPECT_EQ(To(L->Requests(), "lutlogin.php").size(), C.Logins) << C.Name;
+  }
+  EXPECT_EQ(Log.Texts().size(), 1u);
+}
+
+TEST_F(LutManagerOnline, ADoubleClickAppliesAndClosesWhateverTheDownloadsTiming) {
+  KROMEL_NEED_LIBRARY(L);
+  TSessionPresets& P = *Root.Presets;
+  const struct {
+    const char* Name;
+    bool Slow;
+  } Cases[] = {{"answered at once", false}, {"slow but steady", true}};
+  for (const auto& C : Cases) {
+    L->SetBehaviour(Library(""));
+    test::TMessageLog Log;
+    auto W = Open(L);
+    ASSERT_TRUE(OpenOnline(*W)) << C.Name;
+    if (C.Slow) {
+      nlohmann::json B = Library("");
+      B["lutload.php"]["action"] = "slow";
+      B["lutload.php"]["seconds"] = 2;
+      L->SetBehaviour(B);
+    }
+    L->ClearRequests();
+    // The second click 100 ms after the first: with the slow library it
+    // comes while the first click's download runs.
+    const QPoint At = ThumbCentre(*W, 2);
+    bool Second = false;
+    QTimer::singleShot(100, W.get(), [&] {
+      Second = true;
+      testing::SendMouse(*W->PreviewsScrollBox, QEvent::MouseButtonDblClick, At, Qt::LeftButton, Qt::LeftButton);
+      testing::SendMouse(*W->PreviewsScrollBox, QEvent::MouseButtonRelease, At, Qt::LeftButton, Qt::NoButton);
+    });
+    testing::Click(*W->PreviewsScrollBox, At);
+    EXPECT_TRUE(testing::WaitUntil([&] { return Second && !W->isVisible(); })) << C.Name;
+    EXPECT_EQ(W->Model.LastApplied, TLutApplied::External) << C.Name;
+    EXPECT_EQ(P.CurrentUndoList().GetUndoCaption(), "Load preset from Cool Morning") << C.Name;
+    EXPECT_GE(To(L->Requests(), "lutload.php", "id=12&email").size(), 1u) << C.Name;
+    EXPECT_EQ(Log.Texts(), std::vector<std::string>()) << C.Name;
   }
 }
 

@@ -9,6 +9,8 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
+#include <QWidget>
+#include <QWindow>
 #include <atomic>
 
 #include "platform/main_thread.h"
@@ -82,6 +84,27 @@ QPointer<TModifierWatch>& ModifierWatch() {
   return W;
 }
 
+// A modal window shown while a window of the program stays on top goes
+// above it as well; one without a parent belongs to the active window.
+class TModalAbove : public QObject {
+public:
+  using QObject::QObject;
+
+protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    if (Event->type() == QEvent::Show && Watched->isWidgetType()) {
+      auto* W = static_cast<QWidget*>(Watched);
+      if (W->isWindow() && W->isModal()) LiftModalWindow(*W);
+    }
+    return QObject::eventFilter(Watched, Event);
+  }
+};
+
+QPointer<TModalAbove>& ModalAbove() {
+  static QPointer<TModalAbove> W;
+  return W;
+}
+
 QMessageBox::Icon IconOf(TMsgDlgType Type) {
   switch (Type) {
     case TMsgDlgType::Warning: return QMessageBox::Warning;
@@ -114,6 +137,10 @@ void InstallQtPlatform(const TQtPlatformOptions& Options) {
     ModifierWatch() = new TModifierWatch(QCoreApplication::instance());
     QCoreApplication::instance()->installEventFilter(ModifierWatch());
   }
+  if (ModalAbove().isNull()) {
+    ModalAbove() = new TModalAbove(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(ModalAbove());
+  }
   if (Options.ModalDialogs) {
     SetMessageSink(&QtSink());
     SetPrompt(&QtPrompt());
@@ -126,8 +153,30 @@ void UninstallQtPlatform() {
   SetMainThreadWakeup({});
   SetKeyStateQuery({});
   delete ModifierWatch().data();
+  delete ModalAbove().data();
   if (&MessageSink() == &QtSink()) SetMessageSink(nullptr);
   if (&Prompt() == &QtPrompt()) SetPrompt(nullptr);
+}
+
+QWidget* DialogParent() {
+  if (QWidget* Modal = QApplication::activeModalWidget()) return Modal;
+  return QApplication::activeWindow();
+}
+
+void LiftModalWindow(QWidget& Window) {
+  QWindow* Handle = Window.windowHandle();
+  if (Handle == nullptr) return;
+  if (Handle->transientParent() == nullptr) {
+    QWidget* Owner = DialogParent();
+    if (Owner != nullptr && Owner != &Window && Owner->windowHandle() != nullptr)
+      Handle->setTransientParent(Owner->windowHandle());
+  }
+  if (Handle->flags() & Qt::WindowStaysOnTopHint) return;
+  for (QWidget* Top : QApplication::topLevelWidgets())
+    if (Top != &Window && Top->isVisible() && (Top->windowFlags() & Qt::WindowStaysOnTopHint)) {
+      Handle->setFlags(Handle->flags() | Qt::WindowStaysOnTopHint);
+      return;
+    }
 }
 
 int16_t QtKeyState(int32_t VirtualKey) {
@@ -148,7 +197,7 @@ void TQtMessageSink::ShowMessage(const std::string& Text) {
   RunOnMainThreadBlocking([&] {
     TModalScope Modal;
     QMessageBox Box(QMessageBox::NoIcon, QApplication::applicationName(), Q(Text),
-                    QMessageBox::Ok, QApplication::activeWindow());
+                    QMessageBox::Ok, DialogParent());
     Box.exec();
   });
 }
@@ -156,7 +205,7 @@ void TQtMessageSink::ShowMessage(const std::string& Text) {
 TPromptAnswer TQtPrompt::AskOkCancel(const std::string& Title, const std::string& Text) {
   return OnMain<TPromptAnswer>([&] {
     QMessageBox Box(QMessageBox::Question, Q(Title), Q(Text),
-                    QMessageBox::Ok | QMessageBox::Cancel, QApplication::activeWindow());
+                    QMessageBox::Ok | QMessageBox::Cancel, DialogParent());
     const int R = Box.exec();
     if (R == QMessageBox::Ok) return TPromptAnswer::OK;
     if (R == QMessageBox::Cancel) return TPromptAnswer::Cancel;
@@ -167,7 +216,7 @@ TPromptAnswer TQtPrompt::AskOkCancel(const std::string& Title, const std::string
 TCheckBoxAnswer TQtPrompt::AskYesNoCheckBox(const TCheckBoxQuestion& Question) {
   return OnMain<TCheckBoxAnswer>([&] {
     QMessageBox Box(IconOf(Question.DlgType), Q(Question.Title), Q(Question.Text),
-                    QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+                    QMessageBox::Yes | QMessageBox::No, DialogParent());
     auto* Check = new QCheckBox(Q(Question.CheckBoxCaption));
     Box.setCheckBox(Check);
     TCheckBoxAnswer A;
@@ -184,7 +233,7 @@ TPromptAnswer TQtPrompt::AskYesCancel(const std::string& Title, const std::strin
                                       TMsgDlgType DlgType) {
   return OnMain<TPromptAnswer>([&] {
     QMessageBox Box(IconOf(DlgType), Q(Title), Q(Text), QMessageBox::Yes | QMessageBox::Cancel,
-                    QApplication::activeWindow());
+                    DialogParent());
     const int R = Box.exec();
     if (R == QMessageBox::Yes) return TPromptAnswer::Yes;
     if (R == QMessageBox::Cancel) return TPromptAnswer::Cancel;
@@ -196,7 +245,7 @@ TPromptAnswer TQtPrompt::AskYesNoCancel(const std::string& Title, const std::str
                                         TMsgDlgType DlgType) {
   return OnMain<TPromptAnswer>([&] {
     QMessageBox Box(IconOf(DlgType), Q(Title), Q(Text),
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QApplication::activeWindow());
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, DialogParent());
     const int R = Box.exec();
     if (R == QMessageBox::Yes) return TPromptAnswer::Yes;
     if (R == QMessageBox::No) return TPromptAnswer::No;
@@ -208,7 +257,7 @@ TPromptAnswer TQtPrompt::AskYesNoCancel(const std::string& Title, const std::str
 bool TQtPrompt::ChooseFileToOpen(std::string& FileName) {
   std::string Picked;
   const bool OK = OnMain<bool>([&] {
-    const QString F = QFileDialog::getOpenFileName(QApplication::activeWindow(), QString(), Q(FileName));
+    const QString F = QFileDialog::getOpenFileName(DialogParent(), QString(), Q(FileName));
     if (F.isEmpty()) return false;
     Picked = F.toStdString();
     return true;

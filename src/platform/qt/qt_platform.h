@@ -10,6 +10,8 @@
 #include "platform/message_sink.h"
 #include "platform/prompt.h"
 
+class QWidget;
+
 namespace kromel {
 
 struct TQtPlatformOptions {
@@ -25,6 +27,14 @@ TQtPlatformOptions DefaultQtPlatformOptions();
 // exists. UninstallQtPlatform restores the headless services.
 void InstallQtPlatform(const TQtPlatformOptions& Options = DefaultQtPlatformOptions());
 void UninstallQtPlatform();
+
+// The window a dialog or box opened now belongs to: the modal window in
+// front, else the active window (null when none).
+QWidget* DialogParent();
+// A modal window about to show: above a window that stays on top while one
+// is shown, and transient for DialogParent when it has no parent. Every
+// modal window shown after InstallQtPlatform passes through it.
+void LiftModalWindow(QWidget& Window);
 
 // The key state of a widget-set virtual key from the modifiers of the last
 // input event the application delivered: bit 15 while down, plus bit 7 for

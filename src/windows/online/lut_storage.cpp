@@ -244,7 +244,9 @@ bool TLutStorageClient::LutStorageLogin(const std::string& Email, const std::str
     return true;
   }
   if (ShowErrors) {
-    const std::string Message = LutStorageLoginMessage(R.Code);
+    std::string Message = LutStorageLoginMessage(R.Code);
+    // Refused: the box also says where the password is entered.
+    if (R.Code == -1 || R.Code == -2) Message += "\n\n" + LutStoragePasswordHint();
     // A request that failed says why and where.
     if (Failed.Failure != THttpFailure::None && Failed.Failure != THttpFailure::Cancelled)
       PlatformShowMessage(HttpFailureMessage(Message.empty() ? LutStorageLoginMessage(-999) : Message, Failed,

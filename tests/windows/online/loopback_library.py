@@ -12,8 +12,10 @@ FOLDER/behaviour.json is read (when present): an object whose keys are
 endpoint names ("lutlogin.php", ...) or "*" for all, each value an object:
   "action": "answer" (default), "stall" (never answer), "refuse" (close the
             connection without a word), "truncate" (announce the whole body,
-            send half of it, close), "slow" (send the body "chunk" bytes at a
-            time, "interval" seconds apart)
+            send half of it, close), "slow" (slow but steady: with "seconds",
+            the headers at once, then the body in ten pieces spread over
+            that time; else the body "chunk" bytes at a time, "interval"
+            seconds apart)
   "status": the status code (default 200)
   "headers": more reply header lines {name: value} (a "Location", say)
   "body" or "body_hex": the reply body in place of the default one
@@ -199,6 +201,14 @@ def handler_for(library):
                 self.send_header(name, value)
             self.end_headers()
             if action == "slow":
+                if "seconds" in b:
+                    pause = float(b["seconds"]) / 10
+                    step = max(1, (len(reply) + 9) // 10)
+                    for start in range(0, max(len(reply), 1), step):
+                        time.sleep(pause)
+                        self.wfile.write(reply[start:start + step])
+                        self.wfile.flush()
+                    return
                 chunk = int(b.get("chunk", 1024))
                 for i in range(0, len(reply), chunk):
                     self.wfile.write(reply[i:i + chunk])

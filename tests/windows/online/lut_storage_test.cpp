@@ -179,8 +179,10 @@ TEST(LutStorageClient, LoginRepliesGiveCodesLevelsAndFolders) {
       {"{\"result\":\"abc\"}", false, "Error logging in, please check your internet connection and firewall settings.", 0, {}},
       {"{\"result\":\"-4\"}", false, "Your client software version is outdated, please update.", 0, {}},
       {"{\"result\":\"-3\"}", false, "Too many login attempts, please try later", 0, {}},
-      {"{\"result\":\"-2\"}", false, "Login incorrect", 0, {}},
-      {"{\"result\":\"-1\"}", false, "Password incorrect. Please enter your password in preferences", 0, {}},
+      // A refused login also says where the password is entered.
+      {"{\"result\":\"-2\"}", false, "Login incorrect\n\n" + LutStoragePasswordHint(), 0, {}},
+      {"{\"result\":\"-1\"}", false,
+       "Password incorrect. Please enter your password in preferences\n\n" + LutStoragePasswordHint(), 0, {}},
       {"{\"result\":\"-7\"}", false, "", 0, {}},
       {"{\"result\":\"5\",\"session\":\"s5\"}", true, "", 4, {}},
       {"{\"result\":\"2\",\"session\":\"s2\",\"folder1\":\"A\",\"folder2\":\"B\",\"folder4\":\"D\"}", true, "", 1, {"A", "B"}},
