@@ -323,9 +323,8 @@ bool TOnlineCommands::ImportMobileImage() {
     if (FRoot.Presets) FRoot.Presets->ShowPopupNotification(_("Failed to load image from Kromel mobile"));
     return false;
   }
-  if (!S->LoadPicture(File, true, true, true)) return false;
-  S->ImageFileName = "*** Kromel mobile Image ***";
-  return true;
+  // The file goes when this returns: the image keeps the library's name.
+  return S->LoadPictureAs(File, "*** Kromel mobile Image ***");
 }
 
 void AddOnlineMenus(TKromelMainForm& Form, TOnlineCommands& Online) {

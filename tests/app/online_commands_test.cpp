@@ -504,6 +504,14 @@ TEST_F(OnlineCommands, MobileImageLoadsFromAPrivateFileThatGoes) {
   }
   EXPECT_EQ(F->Session().ImageFileName, "*** Kromel mobile Image ***");
   EXPECT_EQ(F->Session().Image.Width, 64);
+  // The title names the picture as the library did; the temporary file,
+  // gone now, is neither there nor among the recent images.
+  const std::string Title = F->windowTitle().toStdString();
+  EXPECT_NE(Title.find("*** Kromel mobile Image ***"), std::string::npos) << Title;
+  EXPECT_EQ(Title.find("kromel-mobile-"), std::string::npos) << Title;
+  for (int32_t I = 0; I < F->Session().RecentImages.Names.GetCount(); ++I)
+    EXPECT_EQ(F->Session().RecentImages.Names.Get(I).find("kromel-mobile-"), std::string::npos)
+        << F->Session().RecentImages.Names.Get(I);
   // Without a password nothing is asked.
   L->ClearRequests();
   F->Session().Preferences().PersonalAccountPassword.clear();
