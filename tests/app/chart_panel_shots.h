@@ -17,6 +17,7 @@
 #include "app/main_form_wiring.h"
 #include "app/pages/chart_panel_view.h"
 #include "colour/log_gamma.h"
+#include "fileio/image_files.h"
 #include "fileio/image_save.h"
 #include "images/image64.h"
 #include "platform/qt/qt_translate.h"
