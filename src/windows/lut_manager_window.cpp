@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <utility>
 
 #include "colour/colour_managed.h"
 #include "platform/qt/qt_bitmap.h"
@@ -545,8 +546,9 @@ QImage PaintReady(QImage Image) {
 }  // namespace
 
 QImage TLutManagerWindow::Through(const TImage32& Image, int32_t Width) {
-  const QImage Q = ScreenImage(Image);
-  return PaintReady(Width < Q.width() ? Q.copy(0, 0, std::max(1, Width), Q.height()) : Q);
+  QImage Q = ScreenImage(Image);
+  if (Width < Q.width()) Q = Q.copy(0, 0, std::max(1, Width), Q.height());
+  return PaintReady(std::move(Q));
 }
 
 QImage TLutManagerWindow::ThumbnailImage(int32_t Index) {
