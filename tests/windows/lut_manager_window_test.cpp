@@ -147,6 +147,48 @@ TEST_F(LutManagerWindow, AFolderOfLooksOnThePhotographByMouseAndKeys) {
   EXPECT_EQ(W.Model.RequestedFolder, Folder);
 }
 
+// Each picture in the grid is the model's picture through the view's
+// transform, pixel for pixel, and kept in a format the painter blits as it
+// is (a picture it must convert or premultiply first makes the window wait
+// on Qt's thread pool at every paint).
+TEST_F(LutManagerWindow, TheGridShowsEachPictureAsItIs) {
+  TLutManagerWindow W(Root);
+  W.resize(1000, 700);
+  W.OpenFolder(Folder);
+  ASSERT_TRUE(WaitRendered(W));
+  const auto Blitted = [](const QImage& Q) {
+    return Q.format() == QImage::Format_RGB32 || Q.format() == QImage::Format_ARGB32_Premultiplied;
+  };
+  // The part of Shown at (Left, Top) inside the frame against Picture.
+  const auto SameInside = [](const QImage& Shown, int Left, int Top, const QImage& Picture, int Width, int Height) {
+    for (int Y = 1; Y < Height - 1; ++Y)
+      for (int X = 1; X < Width - 1; ++X)
+        if (Shown.pixel(Left + X, Top + Y) != (Picture.pixel(X, Y) | 0xFF000000u)) return false;
+    return true;
+  };
+  const int32_t TW = W.Model.ThumbWidth, TH = W.Model.ThumbHeight;
+  const int32_t Warm = IndexOf(W, "Warm Sunset.cube");
+  const QImage Grid = testing::GrabWidget(*W.PreviewsScrollBox).convertToFormat(QImage::Format_RGB32);
+  int32_t Checked = 0;
+  for (size_t I = 0; I < W.Model.Thumbs.size(); ++I) {
+    const TLutThumb& T = W.Model.Thumbs[I];
+    const int32_t Top = T.Top - W.Model.ScrollPosition;
+    if (!T.Visible || !T.Rendered || T.Picture == nullptr || Top < 0 || Top + TH > Grid.height()) continue;
+    EXPECT_TRUE(Blitted(W.ThumbnailImage(int32_t(I)))) << I;
+    EXPECT_TRUE(SameInside(Grid, T.Left, Top, W.ScreenImage(*T.Picture), TW, TH)) << I;
+    ++Checked;
+  }
+  EXPECT_GE(Checked, 3);
+  // The hover view: the photograph without the look, inside the frame.
+  testing::SendMouse(*W.PreviewsScrollBox, QEvent::MouseMove, ThumbCentre(W, Warm), Qt::NoButton, Qt::NoButton);
+  ASSERT_EQ(W.HoverTag, Warm);
+  EXPECT_TRUE(Blitted(W.HoverImage()));
+  const TLutThumb& T = W.Model.Thumbs[size_t(Warm)];
+  const QImage Hovered = testing::GrabWidget(*W.PreviewsScrollBox).convertToFormat(QImage::Format_RGB32);
+  EXPECT_TRUE(SameInside(Hovered, T.Left + 1, T.Top - W.Model.ScrollPosition + 1,
+                         W.ScreenImage(*W.Model.PreviewImage), TW - 1, TH - 1));
+}
+
 TEST_F(LutManagerWindow, ANewPhotographRendersWhatIsInViewFirst) {
   for (int32_t I = 0; I < 40; ++I)
     WriteLook(Folder + "Extra " + std::to_string(100 + I) + ".cube", Looks[size_t(I) % std::size(Looks)], 9);
