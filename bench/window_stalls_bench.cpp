@@ -418,7 +418,7 @@ class TOnlineStall : public windows_test::TOnlineLutManagerTest {
     Figures.Add(Watch);
     Root.Session->Progress = nullptr;
     W.reset();
-    Http->Shutdown(std::chrono::milliseconds(200));
+    Http->Shutdown();
     TearDown();
   }
 };
