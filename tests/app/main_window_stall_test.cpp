@@ -140,6 +140,8 @@ struct TCommand {
   const char* Command;  // an action's object name or text, or a button's text
   bool IsButton;
   const char* Step;
+  // The start of the one box a command refuses with, its job run: no step.
+  const char* Refusal = nullptr;
 };
 
 // Runs each command on F under the watchdog: one step with its caption,
@@ -167,6 +169,12 @@ void RunQuietly(TKromelMainForm& F, THeadlessMessageSink& Sink, std::initializer
     EXPECT_TRUE(Watch.Stalls().empty()) << Watch.Report();
     EXPECT_GT(Watch.Pings(), 0);
     std::printf("%s: %s\n", C.Step, Watch.Report().c_str());
+    if (C.Refusal != nullptr) {
+      ASSERT_EQ(Sink.Messages().size(), 1u);
+      EXPECT_EQ(Sink.Messages().front().rfind(C.Refusal, 0), 0u) << Sink.Messages().front();
+      EXPECT_EQ(F.Presets().CurrentUndoList().Count(), Steps0);
+      continue;
+    }
     EXPECT_TRUE(Sink.Messages().empty()) << Sink.Messages().front();
     EXPECT_EQ(F.Presets().CurrentUndoList().Count(), Steps0 + 1);
     EXPECT_EQ(F.Presets().CurrentUndoList().GetUndoCaption(), C.Step);
@@ -209,7 +217,11 @@ TEST_F(MainWindowStalls, TheExternalLutCommandsLeaveTheWindowAnswering) {
               {"ConvertLUTsRGBAdobeRGB", false, "Convert Ext. LUT color profile"},
               {"ExtractchannelmixerfromExtLUT1", false, "Extract channel mixer matrix from External LUT"},
               {"CompileLUTloaditasexternalLUT1", false, "Compile 3DLUT to external LUT"},
-              {"ExtractcurvefromExtLUT2", false, "Extract RGB curves from Ext. LUT"},
+              // The LUT holds the clipped red curve and the curves still
+              // clip it: no curves at Input give that picture, so the
+              // command refuses once its job has run.
+              {"ExtractcurvefromExtLUT2", false, "Extract RGB curves from Ext. LUT",
+               "Can't extract RGB curves from this 3DLUT at Input"},
               {"CompileLUTandloaditasexternalLUT1andReset", false, "Compile 3DLUT to external LUT"},
               {"MenuEditSwitchcurrentandExtLut", false, "Swap current and external LUT"}});
   testing::CloseWithoutPrompt(*F);

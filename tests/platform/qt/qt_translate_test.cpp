@@ -57,7 +57,7 @@ TEST_F(QtTranslate, RetranslateWindowSetsEveryKeptTextAgainOutsideOtherWindows) 
   QWidget Top;
   SetTranslatedTitle(&Top, "Analyzer");
   auto* Label = new QLabel(&Top);
-  SetTranslatedText(Label, "Histogram");
+  SetTranslatedText(Label, "Close");
   SetTranslatedToolTip(Label, "Color replace tool");
   auto* Button = new QPushButton(&Top);
   SetTranslatedText(Button, "Quit");
@@ -75,7 +75,7 @@ TEST_F(QtTranslate, RetranslateWindowSetsEveryKeptTextAgainOutsideOtherWindows) 
   // A dialog of the window retranslates itself.
   auto* Dialog = new QDialog(&Top);
   auto* Inner = new QLabel(Dialog);
-  SetTranslatedText(Inner, "Waveform");
+  SetTranslatedText(Inner, "Curves");
 
   // Every text shown, one a line.
   auto Shown = [&] {
@@ -88,17 +88,17 @@ TEST_F(QtTranslate, RetranslateWindowSetsEveryKeptTextAgainOutsideOtherWindows) 
   };
   const std::string English = Shown();
   EXPECT_EQ(English,
-            "Analyzer\nHistogram\nColor replace tool\nQuit\nGrey\nHue\nHue curve target adjustment "
-            "tool\nGeneral\nHistory\n&File\nMask picker\nWaveform");
+            "Analyzer\nClose\nColor replace tool\nQuit\nGrey\nHue\nHue curve target adjustment "
+            "tool\nGeneral\nHistory\n&File\nMask picker\nCurves");
 
   ASSERT_TRUE(SelectLanguage("FR"));
   RetranslateWindow(&Top);
   EXPECT_EQ(Shown(),
-            "Analyseur\nHistogramme\nOutil de remplacement de couleur\nQuitter\nGris\nTeinte\n"
+            "Analyseur\nFermer\nOutil de remplacement de couleur\nQuitter\nGris\nTeinte\n"
             "Réglage ciblé des courbes : teinte\nGénéral\nHistorique\n&Fichier\nPipette du masque\n"
-            "Waveform");
+            "Curves");
   RetranslateWindow(Dialog);
-  EXPECT_EQ(Inner->text(), "Forme d'onde");
+  EXPECT_EQ(Inner->text(), "Courbes");
 
   // The English was kept, not read back from the French on the screen.
   SelectLanguage("EN");
