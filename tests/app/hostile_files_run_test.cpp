@@ -389,6 +389,13 @@ TEST_F(HostileFilesRun, EachKindOfHostileFileGivesOneMessageAndChangesNothing) {
   const std::string Copreset = "<?xml version=\"1.0\"?>\n<SL Engine=\"1200\">\n"
                                "\t<E K=\"GradationCurve\" V=\"0,0;1,1\" />\n"
                                "\t<E K=\"GradationCurveRed\" V=\"0,0.1;0.5,0.6;1,1\" />\n</SL>\n";
+  const std::string Chart =
+      "NUMBER_OF_SETS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID SAMPLE_NAME LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nBEGIN_DATA\n"
+      "1 A1 50 1 1\n2 A2 50 1 1\n3 B1 50 1 1\n4 B2 50 1 1\nEND_DATA\n";
+  const std::string OwnPreset = ReadText((fs::path(KROMEL_FUZZ_CORPUS) / "lut_cube" / "own_2_preset").string());
+  ASSERT_NE(OwnPreset.find("#64BLOB"), std::string::npos);
+  std::string RepeatedPreset;
+  while (RepeatedPreset.size() < (4u << 20)) RepeatedPreset += OwnPreset;
   const struct {
     const char* Name;
     const char* File;
@@ -417,6 +424,14 @@ TEST_F(HostileFilesRun, EachKindOfHostileFileGivesOneMessageAndChangesNothing) {
       {".copreset of no curves", "none.copreset", "<SL Engine=\"1200\">\n</SL>\n", 1, 1, ""},
       {"empty .lrtemplate", "empty.lrtemplate", "", 1, 1, ""},
       {"RawTherapee point that is no number", "nan.rtc", "Spline\n0 0\n0.5 nan\n1 1\n", 1, 1, ""},
+      {"RawTherapee point far out of range", "huge.rtc", "Spline\n0 0\n1e20 0.5\n1 1\n", 1, 1, ""},
+      {"RawTherapee point below any integer", "low.rtc", "Spline\n0 0\n0.5 -2147483649\n1 1\n", 1, 1, ""},
+      {"RawTherapee point line of a word", "word.rtc", "Spline\n0 0\ninf 0.5\n1 1\n", 1, 1, ""},
+      {"chart rows longer than the chart", "long.cie", "LGOROWLENGTH 2147483647\n" + Chart, 1, 1, ""},
+      {"chart sample ID twice", "twice.cie", Replaced(Chart, "\n2 A2 ", "\n1 A2 "), 1, 1, ""},
+      {"chart header quote left open", "quote.cie", "INFO \"look\n" + Chart, 1, 1, ""},
+      {"CUBE whose preset block is no preset", "block.cube", OwnPreset, 1, 1, ""},
+      {"CUBE with a preset repeated to 4 MB", "repeated.cube", RepeatedPreset, 1, 1, ""},
       {".acv of no curves", "none.acv", std::string("\0\4\0\0", 4), 1, 1, ""},
       // Exports onto what the run opened: refused on the error line, the
       // file as it was.

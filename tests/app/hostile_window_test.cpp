@@ -34,6 +34,7 @@
 #include "platform/message_sink.h"
 #include "session/session_reference.h"
 #include "session/session_root.h"
+#include "support/file_size_limit.h"
 #include "support/test_support.h"
 #include "widgets/guarded.h"
 
@@ -308,26 +309,7 @@ TEST_F(HostileWindow, ExportsOntoOpenInputsAreRefusedNamingTheInput) {
   testing::CloseWithoutPrompt(*F);
 }
 
-// Holds the size a file may grow to at Bytes, so that a write past it fails
-// (as on a full disk), for its lifetime.
-class TFileSizeLimit {
- public:
-  explicit TFileSizeLimit(rlim_t Bytes) {
-    FSignal = signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &FSaved);
-    rlimit L = FSaved;
-    L.rlim_cur = Bytes;
-    setrlimit(RLIMIT_FSIZE, &L);
-  }
-  ~TFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &FSaved);
-    signal(SIGXFSZ, FSignal);
-  }
-
- private:
-  rlimit FSaved{};
-  sighandler_t FSignal;
-};
+using kromel::testing::TFileSizeLimit;
 
 // An export that fails while writing (the disk full) says so in one box
 // naming the user's file and the system's reason, never the hidden

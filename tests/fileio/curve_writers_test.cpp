@@ -17,6 +17,7 @@
 #include "fileio/curves_xmp.h"
 #include "fileio/swatches_aco.h"
 #include "fileio_test_support.h"
+#include "support/file_size_limit.h"
 
 namespace kromel {
 namespace {
@@ -26,28 +27,7 @@ using fileio_test::SetDots;
 using kromel::testing::ReadText;
 using kromel::testing::WriteText;
 
-// Every write beyond Bytes in a file fails (EFBIG) while it lives: a full
-// disk as a writer meets it, in the middle of its bytes.
-class TFileSizeLimit {
-public:
-  explicit TFileSizeLimit(rlim_t Bytes) {
-    getrlimit(RLIMIT_FSIZE, &FOld);
-    FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit L = FOld;
-    L.rlim_cur = Bytes;
-    setrlimit(RLIMIT_FSIZE, &L);
-  }
-  ~TFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &FOld);
-    std::signal(SIGXFSZ, FOldHandler);
-  }
-  TFileSizeLimit(const TFileSizeLimit&) = delete;
-  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
-
-private:
-  rlimit FOld{};
-  void (*FOldHandler)(int) = nullptr;
-};
+using kromel::testing::TFileSizeLimit;
 
 class CurveWritersTest : public FileIOTest {
 protected:

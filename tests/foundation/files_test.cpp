@@ -13,6 +13,7 @@
 
 #include "foundation/date_time.h"
 #include "foundation/files.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "support/test_support.h"
 
@@ -30,26 +31,7 @@ std::vector<std::string>& Reports() {
 }
 void Report(const std::string& Text) { Reports().push_back(Text); }
 
-// Makes every write beyond Bytes in a file fail (EFBIG) while it lives; this
-// holds for root too, unlike permissions.
-class TFileSizeLimit {
-public:
-  explicit TFileSizeLimit(rlim_t Bytes) {
-    getrlimit(RLIMIT_FSIZE, &FOld);
-    FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit L = FOld;
-    L.rlim_cur = Bytes;
-    setrlimit(RLIMIT_FSIZE, &L);
-  }
-  ~TFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &FOld);
-    std::signal(SIGXFSZ, FOldHandler);
-  }
-
-private:
-  rlimit FOld{};
-  void (*FOldHandler)(int) = nullptr;
-};
+using kromel::testing::TFileSizeLimit;
 
 class FilesTest : public ::testing::Test {
 protected:

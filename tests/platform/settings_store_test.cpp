@@ -12,6 +12,7 @@
 
 #include "platform/message_sink.h"
 #include "platform/settings_store.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 #include "support/test_support.h"
 
@@ -290,25 +291,7 @@ TEST_F(SettingsStore, FailedSaveKeepsTheChangesPending) {
   EXPECT_FALSE(F->Modified());
 }
 
-// Every write beyond Bytes in a file fails (EFBIG) while it lives.
-class TFileSizeLimit {
- public:
-  explicit TFileSizeLimit(rlim_t Bytes) {
-    getrlimit(RLIMIT_FSIZE, &FOld);
-    FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit L = FOld;
-    L.rlim_cur = Bytes;
-    setrlimit(RLIMIT_FSIZE, &L);
-  }
-  ~TFileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &FOld);
-    std::signal(SIGXFSZ, FOldHandler);
-  }
-
- private:
-  rlimit FOld{};
-  void (*FOldHandler)(int) = nullptr;
-};
+using kromel::testing::TFileSizeLimit;
 
 // A full disk (here a file size limit) through a session up to its end:
 // the settings file keeps what it held, and the user is told once, with
