@@ -226,7 +226,7 @@ class THttpRequests {
   // the answer is false.
   bool HTTPGetTextWithHeaderToCallback(const std::string& Url, const std::string& HeaderLine,
                                        const THTTPTextCallback& Callback, const THttpTimer::TStop& Stop = {}) const;
-  // GET with the LF-separated header lines; Reply := the reply text (empty
+  // GET with the LF-separated header lines; Reply is set to the reply text (empty
   // when none came). Whether a complete reply came.
   bool HTTPGetTextWithHeaders(std::string& Reply, const std::string& Url, const std::string& HeaderText,
                               const THttpTimer::TStop& Stop = {}) const;
