@@ -524,6 +524,9 @@ TEST(HttpRequests, ASlowButSteadyReplyArrivesWithItsProgress) {
 
 TEST(HttpRequests, ThePoolKeepsItsThreadsAndTheShutdownLeavesNone) {
   KROMEL_NEED_LIBRARY(L);
+  // A sanitizer's runtime starts a thread of its own with the process's first
+  // thread: start one before counting.
+  std::thread([] {}).join();
   const int Before = ProcessThreads();
   {
     THttpRequests Http(LoopbackOptions(L));
@@ -547,8 +550,9 @@ TEST(HttpRequests, ThePoolKeepsItsThreadsAndTheShutdownLeavesNone) {
     EXPECT_EQ(Http.ThreadsAlive(), 0);
     EXPECT_EQ(Http.HTTPThreadCount(), 0);
   }
-  DrainMainThreadCalls();
-  EXPECT_EQ(ProcessThreads(), Before);
+  // A joined thread leaves the process's list a moment after its join returns.
+  EXPECT_TRUE(ServeUntil([&] { return ProcessThreads() == Before; })) << ProcessThreads() << " threads, " << Before
+                                                                       << " before";
 }
 
 }  // namespace
