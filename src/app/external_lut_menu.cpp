@@ -99,7 +99,7 @@ void AddExternalLutCommands(QMenu* Menu, TSessionRoot& Root, QWidget* Parent, TW
   Add(N_("Show LUT Statistics..."), "LUTStatistics1", QKeySequence(), [C] { C->Statistics(); });
   // The delete item shows only while the LUT carries a preset.
   QObject::connect(Menu, &QMenu::aboutToShow, Delete, [R, Delete] {
-    Delete->setVisible(R->Session->Preset->ExternalLUT->ExternalLUT->Preset != nullptr);
+    Delete->setVisible(R->Session->Preset().ExternalLUT->ExternalLUT->Preset != nullptr);
   });
 }
 

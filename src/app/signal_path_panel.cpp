@@ -109,10 +109,10 @@ bool TSignalPathPanel::eventFilter(QObject* Watched, QEvent* Event) {
 
 void TSignalPathPanel::Draw() {
   TKromelSession& S = FSession;
-  if (!S.Preset || FDiagram == nullptr) return;
+  if (FDiagram == nullptr) return;
   try {
     S.BackgroundDrawn(TBackground::SignalPath);
-    const T3DLut* Ext = S.Preset->ExternalLUT != nullptr ? S.Preset->ExternalLUT->ExternalLUT.get() : nullptr;
+    const T3DLut* Ext = S.Preset().ExternalLUT != nullptr ? S.Preset().ExternalLUT->ExternalLUT.get() : nullptr;
     ExternalLutThumbnail(FHueDisc, Ext, FThumbnail);
     FLutImage->SetBackground(FThumbnail);
     FLutImage->update();
@@ -125,8 +125,8 @@ void TSignalPathPanel::Draw() {
 
 void TSignalPathPanel::UpdateLutLabel() {
   TKromelSession& S = FSession;
-  if (!S.Preset || FLutName == nullptr) return;
-  const T3DLut* Ext = S.Preset->ExternalLUT != nullptr ? S.Preset->ExternalLUT->ExternalLUT.get() : nullptr;
+  if (FLutName == nullptr) return;
+  const T3DLut* Ext = S.Preset().ExternalLUT != nullptr ? S.Preset().ExternalLUT->ExternalLUT.get() : nullptr;
   const QFontMetrics Metrics = FLutName->fontMetrics();
   const TExternalLutLabel Label = ExternalLutLabel(
       Ext, [&](const std::string& T) { return int32_t(Metrics.horizontalAdvance(QString::fromStdString(T))); },

@@ -55,7 +55,7 @@ void ResetSingle(TControlledParameterSingle* P) { SetSingle(P, P->DefaultValue);
 
 // X and Y of dot (Col, Row) and of its default position times Factor.
 void ScaleDotXY(T2DEnvelopeDots& Grid, int32_t Col, int32_t Row, int64_t Factor) {
-  for (TDotColumns* Array : {&Grid.Dots, &Grid.DefaultDots}) {
+  for (TDotColumns* Array : std::initializer_list<TDotColumns*>{&Grid.Dots, &Grid.DefaultDots}) {
     if (size_t(Col) >= Array->size() || size_t(Row) >= (*Array)[size_t(Col)].size()) continue;
     TDotPoint& D = (*Array)[size_t(Col)][size_t(Row)];
     D.X = SatInt32(int64_t{D.X} * Factor);
@@ -171,13 +171,13 @@ bool TPresetStreamReader::Run() {
         MC->LumaSat->Curve.ResetHorizontal(0x4000, 2);
       }
       TRGBCurvesAdjustments* RC = P.RGBCurves;
-      for (TControlledParameterCurve* Cv : {RC->Master, RC->Red, RC->Green, RC->Blue})
+      for (TControlledParameterCurve* Cv : std::initializer_list<TControlledParameterCurve*>{RC->Master, RC->Red, RC->Green, RC->Blue})
         if (!Curve(Cv)) return false;
     }
   }
 
   if (V >= 4)
-    for (TControlledParameterGrid* G : {P.Curves2D->RG, P.Curves2D->RB, P.Curves2D->GB})
+    for (TControlledParameterGrid* G : std::initializer_list<TControlledParameterGrid*>{P.Curves2D->RG, P.Curves2D->RB, P.Curves2D->GB})
       if (!Grid(G, true)) return false;
   if (V >= 5 && !Grid(P.Volume->VolumeGrid, true)) return false;
   if (V >= 5 && Commit) MigrateVolumeGrid();
@@ -252,7 +252,7 @@ void TPresetStreamReader::MigrateA() {
   if (V < 14) SetInt(Mask->Preview, 0);
   if (V < 15) {
     SetInt(Master->MasterSwitch, 0);
-    for (TControlledParameterSingle* S1 : {Master->Blend, Master->Luminance, Master->Hue,
+    for (TControlledParameterSingle* S1 : std::initializer_list<TControlledParameterSingle*>{Master->Blend, Master->Luminance, Master->Hue,
                                            Master->Saturation})
       ResetSingle(S1);
     SetInt(P.ChannelMixer->CameraCalibration, 0);
@@ -277,7 +277,7 @@ void TPresetStreamReader::MigrateA() {
   if (V < 25) BumpAbove(P.ColorModel, 10, 2);
   if (V < 21) BumpAbove(Mask->MaskType, 17, 1);
   if (V < 23) {
-    for (TControlledParameterInteger* E : {Mask->Curve1Enable, Mask->Curve2Enable,
+    for (TControlledParameterInteger* E : std::initializer_list<TControlledParameterInteger*>{Mask->Curve1Enable, Mask->Curve2Enable,
                                            Mask->Curve3Enable})
       SetInt(E, 1);
     ResetSingle(P.ChannelMixer->SaturationLimit);
@@ -285,7 +285,7 @@ void TPresetStreamReader::MigrateA() {
   if (V < 25) P.TabSwitches->SetSwitch(2, 1);
   if (V < 26) {
     TChannelMixerAdjustments* CM = P.ChannelMixer;
-    for (TControlledParameterSingle* O : {CM->OffsetR, CM->OffsetG, CM->OffsetB}) ResetSingle(O);
+    for (TControlledParameterSingle* O : std::initializer_list<TControlledParameterSingle*>{CM->OffsetR, CM->OffsetG, CM->OffsetB}) ResetSingle(O);
     ResetSingle(P.RGBCurves->RGBGamutExtension);
   }
 }
@@ -331,7 +331,7 @@ void TPresetStreamReader::MigrateC() {
     BumpAbove(Position, 0, -1);
   }
   if (V < 36) {
-    for (TControlledParameterInteger* E : {P.Curves2D->RGEnabled, P.Curves2D->RBEnabled,
+    for (TControlledParameterInteger* E : std::initializer_list<TControlledParameterInteger*>{P.Curves2D->RGEnabled, P.Curves2D->RBEnabled,
                                            P.Curves2D->GBEnabled})
       SetInt(E, 1);
     BumpAbove(P.MaskUnit()->MaskType, 7, 1);
@@ -438,17 +438,17 @@ bool SavePresetInParts(TKromelPreset& Preset, const TControllersArray& Controlle
               Preset.ABGrid->Shadows->Grid.SaveToStream(Stream, GridText);
     TModelCurvesAdjustments* MC = Preset.ModelCurves;
     TRGBCurvesAdjustments* RC = Preset.RGBCurves;
-    for (TControlledParameterCurve* C : {MC->Luminance, MC->SatLuma, MC->Saturation,
+    for (TControlledParameterCurve* C : std::initializer_list<TControlledParameterCurve*>{MC->Luminance, MC->SatLuma, MC->Saturation,
                                          MC->LumaSat, RC->Master, RC->Red, RC->Green, RC->Blue})
       Ok = Ok && C->Curve.SaveToStream(Stream);
     for (TControlledParameterGrid* G :
-         {Preset.Curves2D->RG, Preset.Curves2D->RB, Preset.Curves2D->GB,
+         std::initializer_list<TControlledParameterGrid*>{Preset.Curves2D->RG, Preset.Curves2D->RB, Preset.Curves2D->GB,
           Preset.Volume->VolumeGrid, Preset.ChannelMixer->ChannelMixerGrid})
       Ok = Ok && G->Grid.SaveToStream(Stream, "");
     Ok = Ok && Preset.CLGrid->AL->Grid.SaveToStream(Stream, GridText) &&
          Preset.CLGrid->BL->Grid.SaveToStream(Stream, GridText);
     TMaskAdjustments* Mask = Preset.MaskUnit();
-    for (TControlledParameterCurve* C : {Mask->Curve1, Mask->Curve2, Mask->Curve3})
+    for (TControlledParameterCurve* C : std::initializer_list<TControlledParameterCurve*>{Mask->Curve1, Mask->Curve2, Mask->Curve3})
       Ok = Ok && C->Curve.SaveToStream(Stream);
     if (!Ok) throw EStreamError("Stream write error");
     WriteChunkInt32(Stream, Mask->ReferenceColor->Value);

@@ -14,15 +14,15 @@ class TABGridAdjustments : public TLUTProcessingUnit {
  public:
   explicit TABGridAdjustments(TParameterList* List);
 
-  TControlledParameterInteger* Enabled;
-  TControlledParameterGrid* Highlights;  // the only grid in single mode
-  TControlledParameterGrid* Shadows;
-  TControlledParameterSingle* HSThreshold;
-  TControlledParameterInteger* AffectShadows;
-  TControlledParameterInteger* AffectHighlights;
-  TControlledParameterInteger* Double;
-  TControlledParameterInteger* LumaMode;
-  TControlledParameterSingle* Brightness;
+  TChildPtr<TControlledParameterInteger> Enabled;
+  TChildPtr<TControlledParameterGrid> Highlights;  // the only grid in single mode
+  TChildPtr<TControlledParameterGrid> Shadows;
+  TChildPtr<TControlledParameterSingle> HSThreshold;
+  TChildPtr<TControlledParameterInteger> AffectShadows;
+  TChildPtr<TControlledParameterInteger> AffectHighlights;
+  TChildPtr<TControlledParameterInteger> Double;
+  TChildPtr<TControlledParameterInteger> LumaMode;
+  TChildPtr<TControlledParameterSingle> Brightness;
 
   // Run-time fields set before every run, never stored.
   bool ApplyBrightness = false;

@@ -11,12 +11,12 @@ class TBasicAdjustments : public TLUTProcessingUnit {
 public:
   explicit TBasicAdjustments(TParameterList* List);
 
-  TControlledParameterSingle* Exposure;
-  TControlledParameterSingle* Temperature;
-  TControlledParameterSingle* Tint;
-  TControlledParameterSingle* HueTwist;  // read by the calculator, not here
-  TControlledParameterSingle* Blacks;
-  TControlledParameterSingle* DynamicRange;
+  TChildPtr<TControlledParameterSingle> Exposure;
+  TChildPtr<TControlledParameterSingle> Temperature;
+  TChildPtr<TControlledParameterSingle> Tint;
+  TChildPtr<TControlledParameterSingle> HueTwist;  // read by the calculator, not here
+  TChildPtr<TControlledParameterSingle> Blacks;
+  TChildPtr<TControlledParameterSingle> DynamicRange;
 
   // Run-time fields set by the calculator before each run (never saved).
   float OffsetR = 0;

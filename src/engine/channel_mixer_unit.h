@@ -13,22 +13,22 @@ class TChannelMixerAdjustments : public TLUTProcessingUnit {
 public:
   explicit TChannelMixerAdjustments(TParameterList* List);
 
-  TControlledParameterInteger* Enabled;
-  TControlledParameterSingle* Darken;
-  TControlledParameterSingle* Lighten;
-  TControlledParameterSingle* ChannelMixerGamma;
+  TChildPtr<TControlledParameterInteger> Enabled;
+  TChildPtr<TControlledParameterSingle> Darken;
+  TChildPtr<TControlledParameterSingle> Lighten;
+  TChildPtr<TControlledParameterSingle> ChannelMixerGamma;
   // The three mixer dots: columns 0..2 of row 0, X -2000..2000,
   // Y -1732..2000, Z the brightness.
-  TControlledParameterGrid* ChannelMixerGrid;  // the three mixer dots
-  TControlledParameterSingle* OffsetR;  // applied by the Basic unit
-  TControlledParameterSingle* OffsetG;
-  TControlledParameterSingle* OffsetB;
-  TControlledParameterSingle* SaturationLimit;
-  TControlledParameterInteger* AutoGamma;
-  TControlledParameterInteger* LumaMode;
-  TControlledParameterInteger* CameraCalibration;
-  TControlledParameterInteger* ClipProtect;
-  TControlledParameterInteger* NegativeMasking;
+  TChildPtr<TControlledParameterGrid> ChannelMixerGrid;  // the three mixer dots
+  TChildPtr<TControlledParameterSingle> OffsetR;  // applied by the Basic unit
+  TChildPtr<TControlledParameterSingle> OffsetG;
+  TChildPtr<TControlledParameterSingle> OffsetB;
+  TChildPtr<TControlledParameterSingle> SaturationLimit;
+  TChildPtr<TControlledParameterInteger> AutoGamma;
+  TChildPtr<TControlledParameterInteger> LumaMode;
+  TChildPtr<TControlledParameterInteger> CameraCalibration;
+  TChildPtr<TControlledParameterInteger> ClipProtect;
+  TChildPtr<TControlledParameterInteger> NegativeMasking;
 
   // Run-time switches (never saved).
   bool LogInput = false;    // the log decoder's InputLog is not 0

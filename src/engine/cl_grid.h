@@ -22,10 +22,10 @@ class TCLGridAdjustments : public TLUTProcessingUnit {
  public:
   explicit TCLGridAdjustments(TParameterList* List);
 
-  TControlledParameterInteger* Enabled;
-  TControlledParameterGrid* AL;
-  TControlledParameterGrid* BL;
-  TControlledParameterSingle* GridRotation;
+  TChildPtr<TControlledParameterInteger> Enabled;
+  TChildPtr<TControlledParameterGrid> AL;
+  TChildPtr<TControlledParameterGrid> BL;
+  TChildPtr<TControlledParameterSingle> GridRotation;
 
   // Run-time fields set before every run, never stored.
   float AxisScale = 1;

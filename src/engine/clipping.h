@@ -9,8 +9,8 @@ class TClippingAdjustments : public TLUTProcessingUnit {
 public:
   explicit TClippingAdjustments(TParameterList* List);
 
-  TControlledParameterSingle* HighlightRecovery;
-  TControlledParameterSingle* ColorRecovery;
+  TChildPtr<TControlledParameterSingle> HighlightRecovery;
+  TChildPtr<TControlledParameterSingle> ColorRecovery;
 
   void Process(T3DLut* Src, T3DLut* Dst, const TColorModelPreferences& Settings) override;
 };

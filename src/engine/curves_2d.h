@@ -39,15 +39,15 @@ class T2DCurvesAdjustments : public TLUTProcessingUnit {
  public:
   explicit T2DCurvesAdjustments(TParameterList* List);
 
-  TControlledParameterInteger* Enabled;
-  TControlledParameterSingle* Blend;  // result 2 Blend, input 1 - 2 Blend
-  TControlledParameterInteger* RBEnabled;
-  TControlledParameterInteger* RGEnabled;
-  TControlledParameterInteger* GBEnabled;
-  TControlledParameterInteger* Proportional;
-  TControlledParameterGrid* RB;  // X blue, Y red; bends green
-  TControlledParameterGrid* RG;  // X red, Y green; bends blue
-  TControlledParameterGrid* GB;  // X blue, Y green; bends red
+  TChildPtr<TControlledParameterInteger> Enabled;
+  TChildPtr<TControlledParameterSingle> Blend;  // result 2 Blend, input 1 - 2 Blend
+  TChildPtr<TControlledParameterInteger> RBEnabled;
+  TChildPtr<TControlledParameterInteger> RGEnabled;
+  TChildPtr<TControlledParameterInteger> GBEnabled;
+  TChildPtr<TControlledParameterInteger> Proportional;
+  TChildPtr<TControlledParameterGrid> RB;  // X blue, Y red; bends green
+  TChildPtr<TControlledParameterGrid> RG;  // X red, Y green; bends blue
+  TChildPtr<TControlledParameterGrid> GB;  // X blue, Y green; bends red
 
   // Run-time fields set before every run, never stored.
   uint8_t PreviewMode = smNone;

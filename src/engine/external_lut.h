@@ -12,8 +12,8 @@ class TExternalLUT : public TLUTProcessingUnit {
 public:
   explicit TExternalLUT(TParameterList* List);
 
-  TControlledParameterSingle* Blend;          // 0.75: the whole LUT, 0.5: none
-  TControlledParameterInteger* ExtLUTSwitch;  // read by the calculator
+  TChildPtr<TControlledParameterSingle> Blend;          // 0.75: the whole LUT, 0.5: none
+  TChildPtr<TControlledParameterInteger> ExtLUTSwitch;  // read by the calculator
   std::unique_ptr<T3DLUTWithStatistics> ExternalLUT;
   bool CubicInterpolation = false;  // set by the calculator
 

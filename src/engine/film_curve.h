@@ -20,7 +20,7 @@ class TFilmCurveAdjustments : public TLUTProcessingUnit {
   explicit TFilmCurveAdjustments(TParameterList* List);
 
   // 0 Off, 1 the ACR table, 2 formula A, any other formula B.
-  TControlledParameterInteger* FilmCurve;
+  TChildPtr<TControlledParameterInteger> FilmCurve;
 
   // Lent by whoever runs the unit again and again (not owned); null: every
   // node is worked out.

@@ -69,9 +69,9 @@ TKromelPreset::TKromelPreset() : TSectionPreset(nullptr, "KromelPreset") {
 TKromelPreset::~TKromelPreset() {
   // These three go first; each leaves Children as it goes, and the section
   // destroys the rest from the last to the first.
-  delete Basic;
-  delete RGBCurves;
-  delete Curves2D;
+  delete Basic.get();
+  delete RGBCurves.get();
+  delete Curves2D.get();
 }
 
 bool TKromelPreset::LoadFromXML(const std::string& Text) {

@@ -54,36 +54,37 @@ public:
   int32_t Reserved = 0;
 
   // Children (owned through Children; never null after construction).
-  TLUTEffectChain* EffectChain = nullptr;
-  TLogDecoderAdjustments* LogDecoder = nullptr;  // the unit inside EffectChain
-  TLogEncoderAdjustments* LogEncoder = nullptr;
-  TFilmCurveAdjustments* FilmCurve = nullptr;
-  TBasicAdjustments* Basic = nullptr;
-  TClippingAdjustments* Clipping = nullptr;
-  TChannelMixerAdjustments* ChannelMixer = nullptr;
-  TVolumeAdjustments* Volume = nullptr;
-  TABGridAdjustments* ABGrid = nullptr;
-  TCLGridAdjustments* CLGrid = nullptr;
-  TRGBContrastAdjustments* RGBContrast = nullptr;
-  TLUTProcessingUnit* Mask = nullptr;  // section "Mask", see engine/mask_slot.h
+  TChildPtr<TLUTEffectChain> EffectChain;
+  TChildPtr<TLogDecoderAdjustments> LogDecoder;  // the unit inside EffectChain
+  TChildPtr<TLogEncoderAdjustments> LogEncoder;
+  TChildPtr<TFilmCurveAdjustments> FilmCurve;
+  TChildPtr<TBasicAdjustments> Basic;
+  TChildPtr<TClippingAdjustments> Clipping;
+  TChildPtr<TChannelMixerAdjustments> ChannelMixer;
+  TChildPtr<TVolumeAdjustments> Volume;
+  TChildPtr<TABGridAdjustments> ABGrid;
+  TChildPtr<TCLGridAdjustments> CLGrid;
+  TChildPtr<TRGBContrastAdjustments> RGBContrast;
+  TChildPtr<TLUTProcessingUnit> Mask;  // section "Mask", see engine/mask_slot.h
   // The Mask section as the mask unit.
-  TMaskAdjustments* MaskUnit() const { return dynamic_cast<TMaskAdjustments*>(Mask); }
-  TModelCurvesAdjustments* ModelCurves = nullptr;
-  TRGBCurvesAdjustments* RGBCurves = nullptr;  // section "Curves"
-  T2DCurvesAdjustments* Curves2D = nullptr;    // section "2DCurves"
-  TModelSaturationAdjustments* ModelSaturation = nullptr;
-  TExternalLUT* ExternalLUT = nullptr;
-  TMasterAdjustments* Master = nullptr;
+  TMaskAdjustments* MaskUnit() { return dynamic_cast<TMaskAdjustments*>(Mask.get()); }
+  const TMaskAdjustments* MaskUnit() const { return dynamic_cast<const TMaskAdjustments*>(Mask.get()); }
+  TChildPtr<TModelCurvesAdjustments> ModelCurves;
+  TChildPtr<TRGBCurvesAdjustments> RGBCurves;  // section "Curves"
+  TChildPtr<T2DCurvesAdjustments> Curves2D;    // section "2DCurves"
+  TChildPtr<TModelSaturationAdjustments> ModelSaturation;
+  TChildPtr<TExternalLUT> ExternalLUT;
+  TChildPtr<TMasterAdjustments> Master;
   // Where the external LUT enters the pipeline, 0..5.
-  TControlledParameterInteger* ExternalLUTPosition = nullptr;
+  TChildPtr<TControlledParameterInteger> ExternalLUTPosition;
   // Seven switches the binary loader may set; no text form.
-  TControlledParameterSwitchesArray* TabSwitches = nullptr;
+  TChildPtr<TControlledParameterSwitchesArray> TabSwitches;
   // The working colour model's index (default 10).
-  TControlledParameterInteger* ColorModel = nullptr;
+  TChildPtr<TControlledParameterInteger> ColorModel;
   // The stage the mask restricts, 0..8.
-  TControlledParameterInteger* MaskDestination = nullptr;
+  TChildPtr<TControlledParameterInteger> MaskDestination;
   // > 0: the RGB curves stage runs (copied into ModelCurves->Enabled).
-  TControlledParameterInteger* CurvesEnabled = nullptr;
+  TChildPtr<TControlledParameterInteger> CurvesEnabled;
 
   // Reads a whole preset or a page preset. A section or global missing from
   // the text keeps its values; the globals are looked up outside the nested

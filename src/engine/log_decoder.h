@@ -17,10 +17,10 @@ class TLogDecoderAdjustments : public TLUTProcessingUnit {
 public:
   explicit TLogDecoderAdjustments(TParameterList* List);
 
-  TControlledParameterInteger* InputLog;  // a TLogProfile value
+  TChildPtr<TControlledParameterInteger> InputLog;  // a TLogProfile value
   // Red in bits 0..7, green 8..15, blue 16..23. The unit default 0 (kept for
   // stored presets) gives maxima 0; the default preset sets white.
-  TControlledParameterInteger* MaxColor;
+  TChildPtr<TControlledParameterInteger> MaxColor;
   // The curve of LogIndexCustom ("Custom Log").
   std::unique_ptr<T1DLut> CustomLog;
 

@@ -9,7 +9,7 @@ class TLogEncoderAdjustments : public TLUTProcessingUnit {
 public:
   explicit TLogEncoderAdjustments(TParameterList* List);
 
-  TControlledParameterInteger* OutputLog;  // a TLogProfile value
+  TChildPtr<TControlledParameterInteger> OutputLog;  // a TLogProfile value
   // The output channel maxima before decoding; (1, 1, 1) means unlimited.
   float OutputMaxR = 1;
   float OutputMaxG = 1;

@@ -225,7 +225,7 @@ bool TLutPipeline::Calculate(int32_t Size, TColorModelPreferences& S, TShowMaskT
   if (Result.NonCubic || Result.Size != Size || !Result.HasPlanes()) Result.FreeData();
   if (Result.HasPlanes())
     ParallelForNodes(Result.Count, [&Result](int32_t Begin, int32_t End) {
-      for (float* Plane : {Result.R, Result.G, Result.B, Result.A})
+      for (float* Plane : std::initializer_list<float*>{Result.R, Result.G, Result.B, Result.A})
         std::fill(Plane + Begin, Plane + End, 0.0f);
     });
   Result.MaxR = Result.MaxG = Result.MaxB = 0;

@@ -56,18 +56,18 @@ class TMaskAdjustments : public TLUTProcessingUnit {
  public:
   explicit TMaskAdjustments(TParameterList* List);
 
-  TControlledParameterInteger* Enabled;
-  TControlledParameterCurve* Curve1;
-  TControlledParameterCurve* Curve2;
-  TControlledParameterCurve* Curve3;
-  TControlledParameterInteger* Curve1Enable;
-  TControlledParameterInteger* Curve2Enable;
-  TControlledParameterInteger* Curve3Enable;
-  TControlledParameterInteger* MaskType;
-  TControlledParameterInteger* MaskMethod;  // Fade, Limit, Fit (lut/lut_mask.h)
-  TControlledParameterInteger* Preview;
-  TControlledParameterInteger* Invert;
-  TControlledParameterInteger* ReferenceColor;  // red in bits 0..7
+  TChildPtr<TControlledParameterInteger> Enabled;
+  TChildPtr<TControlledParameterCurve> Curve1;
+  TChildPtr<TControlledParameterCurve> Curve2;
+  TChildPtr<TControlledParameterCurve> Curve3;
+  TChildPtr<TControlledParameterInteger> Curve1Enable;
+  TChildPtr<TControlledParameterInteger> Curve2Enable;
+  TChildPtr<TControlledParameterInteger> Curve3Enable;
+  TChildPtr<TControlledParameterInteger> MaskType;
+  TChildPtr<TControlledParameterInteger> MaskMethod;  // Fade, Limit, Fit (lut/lut_mask.h)
+  TChildPtr<TControlledParameterInteger> Preview;
+  TChildPtr<TControlledParameterInteger> Invert;
+  TChildPtr<TControlledParameterInteger> ReferenceColor;  // red in bits 0..7
 
   // The HSL mask of "3D HSL": 144 hues x 10 saturations x 16 lightnesses.
   std::unique_ptr<T3DLut> MaskLUT;

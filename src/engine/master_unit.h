@@ -45,14 +45,14 @@ class TMasterAdjustments : public TLUTProcessingUnit {
  public:
   explicit TMasterAdjustments(TParameterList* List);
 
-  TControlledParameterInteger* MasterSwitch;
-  TControlledParameterInteger* BlendingMode;
-  TControlledParameterInteger* ColorModel;
-  TControlledParameterSingle* Blend;
-  TControlledParameterSingle* Luminance;
-  TControlledParameterSingle* Hue;
-  TControlledParameterSingle* Saturation;
-  TControlledParameterInteger* Smooth;
+  TChildPtr<TControlledParameterInteger> MasterSwitch;
+  TChildPtr<TControlledParameterInteger> BlendingMode;
+  TChildPtr<TControlledParameterInteger> ColorModel;
+  TChildPtr<TControlledParameterSingle> Blend;
+  TChildPtr<TControlledParameterSingle> Luminance;
+  TChildPtr<TControlledParameterSingle> Hue;
+  TChildPtr<TControlledParameterSingle> Saturation;
+  TChildPtr<TControlledParameterInteger> Smooth;
 
   // Dst = Wet combined with Dry (null: each node's identity colour). All in
   // gamma RGB; Wet and Dst (and Dry when given) must share one size.

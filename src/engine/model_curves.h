@@ -12,15 +12,15 @@ class TModelCurvesAdjustments : public TLUTProcessingUnit {
  public:
   explicit TModelCurvesAdjustments(TParameterList* List);
 
-  TControlledParameterCurve* Luminance;   // lightness curve
-  TControlledParameterCurve* SatLuma;     // chroma factor by lightness
-  TControlledParameterCurve* LumaSat;     // lightness change by chroma
-  TControlledParameterCurve* Saturation;  // chroma curve
-  TControlledParameterInteger* Enabled;
-  TControlledParameterInteger* LuminanceCurveEnabled;
-  TControlledParameterInteger* LumaSatCurveEnabled;
-  TControlledParameterInteger* SatLumaCurveEnabled;
-  TControlledParameterInteger* SaturationCurveEnabled;
+  TChildPtr<TControlledParameterCurve> Luminance;   // lightness curve
+  TChildPtr<TControlledParameterCurve> SatLuma;     // chroma factor by lightness
+  TChildPtr<TControlledParameterCurve> LumaSat;     // lightness change by chroma
+  TChildPtr<TControlledParameterCurve> Saturation;  // chroma curve
+  TChildPtr<TControlledParameterInteger> Enabled;
+  TChildPtr<TControlledParameterInteger> LuminanceCurveEnabled;
+  TChildPtr<TControlledParameterInteger> LumaSatCurveEnabled;
+  TChildPtr<TControlledParameterInteger> SatLumaCurveEnabled;
+  TChildPtr<TControlledParameterInteger> SaturationCurveEnabled;
 
   // Run-time fields set before each calculation, never stored.
   bool LightnessPreview = false;

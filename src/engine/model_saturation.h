@@ -9,7 +9,7 @@ class TModelSaturationAdjustments : public TLUTProcessingUnit {
 public:
   explicit TModelSaturationAdjustments(TParameterList* List);
 
-  TControlledParameterSingle* Saturation;  // 0.5: unchanged
+  TChildPtr<TControlledParameterSingle> Saturation;  // 0.5: unchanged
 
   // Dst in the working model (state 3), its second and third components
   // times 2 * Saturation wherever the model's result at 2.5 times the

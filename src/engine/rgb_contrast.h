@@ -8,8 +8,8 @@ class TRGBContrastAdjustments : public TLUTProcessingUnit {
 public:
   explicit TRGBContrastAdjustments(TParameterList* List);
 
-  TControlledParameterSingle* Contrast;  // 0.5: none
-  TControlledParameterSingle* Pivot;
+  TChildPtr<TControlledParameterSingle> Contrast;  // 0.5: none
+  TChildPtr<TControlledParameterSingle> Pivot;
 
   // The contrast's strength from its control; 0 leaves gamma RGB as it is.
   float Strength() const;

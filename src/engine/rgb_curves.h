@@ -30,21 +30,21 @@ class TRGBCurvesAdjustments : public TLUTProcessingUnit {
  public:
   explicit TRGBCurvesAdjustments(TParameterList* List);
 
-  TControlledParameterCurve* Master;
-  TControlledParameterCurve* Red;
-  TControlledParameterCurve* Green;
-  TControlledParameterCurve* Blue;
-  TControlledParameterInteger* CurveMode;
-  TControlledParameterInteger* MasterBefore;  // 0: master curve first
-  TControlledParameterInteger* MasterEnabled;
-  TControlledParameterInteger* RGBEnabled;
-  TControlledParameterSingle* RGBDepth;           // 2 * depth: blend weight
-  TControlledParameterSingle* HueRotation;        // 360 * value - 180 degrees
-  TControlledParameterSingle* RGBGamutExtension;  // factor 8^(2 value - 1)
-  TControlledParameterColorWheel* Offset;
-  TControlledParameterColorWheel* Gamma;
-  TControlledParameterColorWheel* Gain;
-  TControlledParameterIntegerArray* Ranges;  // thousandths
+  TChildPtr<TControlledParameterCurve> Master;
+  TChildPtr<TControlledParameterCurve> Red;
+  TChildPtr<TControlledParameterCurve> Green;
+  TChildPtr<TControlledParameterCurve> Blue;
+  TChildPtr<TControlledParameterInteger> CurveMode;
+  TChildPtr<TControlledParameterInteger> MasterBefore;  // 0: master curve first
+  TChildPtr<TControlledParameterInteger> MasterEnabled;
+  TChildPtr<TControlledParameterInteger> RGBEnabled;
+  TChildPtr<TControlledParameterSingle> RGBDepth;           // 2 * depth: blend weight
+  TChildPtr<TControlledParameterSingle> HueRotation;        // 360 * value - 180 degrees
+  TChildPtr<TControlledParameterSingle> RGBGamutExtension;  // factor 8^(2 value - 1)
+  TChildPtr<TControlledParameterColorWheel> Offset;
+  TChildPtr<TControlledParameterColorWheel> Gamma;
+  TChildPtr<TControlledParameterColorWheel> Gain;
+  TChildPtr<TControlledParameterIntegerArray> Ranges;  // thousandths
 
   // Dst = Src in gamma RGB through the switched-on curves or wheels.
   void Process(T3DLut* Src, T3DLut* Dst, const TColorModelPreferences& Settings) override;

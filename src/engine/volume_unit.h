@@ -11,15 +11,15 @@ class TVolumeAdjustments : public TLUTProcessingUnit {
 public:
   explicit TVolumeAdjustments(TParameterList* List);
 
-  TControlledParameterInteger* Enabled;
-  TControlledParameterSingle* Darken;
-  TControlledParameterSingle* Lighten;
-  TControlledParameterSingle* Gamma;
-  TControlledParameterSingle* Limit;
-  TControlledParameterInteger* LumaMode;  // 0 shift, 1 scale, 2 scale keeping chroma
-  TControlledParameterInteger* Mode;      // 0 one dot, 1 blend by luma, 2 min, 3 max
+  TChildPtr<TControlledParameterInteger> Enabled;
+  TChildPtr<TControlledParameterSingle> Darken;
+  TChildPtr<TControlledParameterSingle> Lighten;
+  TChildPtr<TControlledParameterSingle> Gamma;
+  TChildPtr<TControlledParameterSingle> Limit;
+  TChildPtr<TControlledParameterInteger> LumaMode;  // 0 shift, 1 scale, 2 scale keeping chroma
+  TChildPtr<TControlledParameterInteger> Mode;      // 0 one dot, 1 blend by luma, 2 min, 3 max
   // The volume dot(s): X -2000..2000, Y -1732..2000, Z the brightness.
-  TControlledParameterGrid* VolumeGrid;  // the volume dot
+  TChildPtr<TControlledParameterGrid> VolumeGrid;  // the volume dot
 
   // Run-time switches (never saved).
   bool Overflow = false;       // spread values above 1 over the channels

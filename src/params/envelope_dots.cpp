@@ -217,7 +217,7 @@ TEnvelopeDots::TEnvelopeDots() {
 
 int32_t TEnvelopeDots::Count() const { return std::clamp(NumDots, 0, EnvelopeMaxDots); }
 
-void TEnvelopeDots::Repaint() {
+void TEnvelopeDots::Repaint() const {
   if (GraphControl != nullptr) GraphControl->Invalidate();
 }
 
@@ -282,7 +282,7 @@ void TEnvelopeDots::SetCircular(bool Value) {
   CalcSpline();
 }
 
-void TEnvelopeDots::SetPickerPosition(int32_t Value) {
+void TEnvelopeDots::SetPickerPosition(int32_t Value) const {
   if (Value == PickerPosition) return;
   PickerPosition = Value;
   Repaint();

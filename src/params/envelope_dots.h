@@ -80,7 +80,7 @@ public:
   int32_t SelectedDot = 0;
   TNotifyEvent OnChange;
   TEnvelopeGraphControl* GraphControl = nullptr;  // not owned
-  int32_t PickerPosition = 0;
+  mutable int32_t PickerPosition = 0;  // a mark drawn on the curve, never stored
   bool Circular = false;  // periodic with period 16384 on X
   int32_t UpdateCount = 0;
   TSplineType SplineType = stAkima;
@@ -101,7 +101,7 @@ public:
   // this curve's name, settings, selection and links.
   bool CopyFrom(const TEnvelopeDots* Source);
   void SetCircular(bool Value);
-  void SetPickerPosition(int32_t Value);
+  void SetPickerPosition(int32_t Value) const;
   int32_t GetSelectedDotX() const;
 
   // ---- evaluation (read-only)
@@ -165,7 +165,7 @@ private:
   mutable std::mutex FSplineLock;
   // NumDots limited to 0..131, for indexing.
   int32_t Count() const;
-  void Repaint();
+  void Repaint() const;
   // The dot edits without the closing spline calculation.
   int32_t AddDotRaw(int32_t X, int32_t Y, int32_t MinDistance);
   void DeleteDotRaw(int32_t Index);

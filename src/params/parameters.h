@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "params/child_ptr.h"
 #include "params/notify_event.h"
 
 namespace kromel {

@@ -615,7 +615,7 @@ void TColorMatchModel::DoMatching() {
     TSessionPresets& Presets = *FRoot.Presets;
     SourceProfile.SetCount(MatchHueBins + 1);
     ReferenceProfile.SetCount(MatchHueBins + 1);
-    for (TColorMatchingProfile* P : {&SourceProfile.Highlights, &SourceProfile.Shadows,
+    for (TColorMatchingProfile* P : std::initializer_list<TColorMatchingProfile*>{&SourceProfile.Highlights, &SourceProfile.Shadows,
                                      &ReferenceProfile.Highlights, &ReferenceProfile.Shadows})
       P->HueAmount[MatchHueBins] = P->HueAmount[0];
 
@@ -711,7 +711,7 @@ void TColorMatchModel::DoMatching() {
       TABGridAdjustments& AB = *P.ABGrid;
       AB.Double->SetValue(Two ? 1 : 0);
       const TABGridShape Shape = ABGridShapeOf(MatchSectors, true, ColorModelScale.load());
-      for (T2DEnvelopeDots* G : {&AB.Highlights->Grid, &AB.Shadows->Grid}) {
+      for (T2DEnvelopeDots* G : std::initializer_list<T2DEnvelopeDots*>{&AB.Highlights->Grid, &AB.Shadows->Grid}) {
         // The grid starts again from its defaults: the old dots are not
         // carried over into the new shape (Resize would, at a high cost).
         if (G->Cols() != Shape.Cols || G->Rows() != Shape.Rows) {
@@ -829,7 +829,7 @@ bool TColorMatchModel::Open() {
   FOpen = true;
   {
     TRaise Lock(Reentry);
-    ColorModel.SetSelectorPositionSilent(FRoot.Session->Preset->ColorModel->Value);
+    ColorModel.SetSelectorPositionSilent(FRoot.Session->Preset().ColorModel->Value);
   }
   // The first state is the one the dialog opens with, the main window's
   // model included (the list was made before the model was known).
@@ -963,7 +963,7 @@ bool TColorMatchModel::StepThroughUndo(bool Back) {
   }
   if (!Loaded || !FOpen) return Loaded;
   // The model a state holds is the grade's too, as when it was chosen.
-  if (ColorModel.SelectorPosition != FRoot.Session->Preset->ColorModel->Value) ApplyColorModel();
+  if (ColorModel.SelectorPosition != FRoot.Session->Preset().ColorModel->Value) ApplyColorModel();
   RunAll();
   return Loaded;
 }

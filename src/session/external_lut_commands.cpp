@@ -39,6 +39,7 @@ constexpr int32_t PosInput = 0, PosAfterWB = 1, PosOutput = 3, PosMaskedAlt = 5;
 constexpr int32_t MaskToAll = 0, MaskToAllExceptExtLut = 6;
 
 T3DLUTWithStatistics& ExtLut(TKromelPreset& P) { return *P.ExternalLUT->ExternalLUT; }
+const T3DLUTWithStatistics& ExtLut(const TKromelPreset& P) { return *P.ExternalLUT->ExternalLUT; }
 
 
 // Dst takes Src's planes, shape, colour space and preset (Src is left
@@ -215,7 +216,7 @@ bool TExternalLutCommands::CompileToExternalLut(bool Reset) {
 
 bool TExternalLutCommands::Swap() {
   TKromelSession& S = FSession;
-  TKromelPreset& P = *S.Preset;
+  TKromelPreset& P = S.UncheckedPreset();
   {
     const T3DLUTWithStatistics& Ext = ExtLut(P);
     if (Ext.Preset == nullptr && Ext.Size >= 3)
@@ -337,7 +338,7 @@ bool TExternalLutCommands::OfferCarriedLutChunk(const TMemoryStream& Carried) {
   // chunk only cost that write. The user's input waits for the job, so no
   // edit comes between the load and the step.
   TKromelSession& S = FSession;
-  const int64_t Length = Lut3DChunkSize(ExtLut(*S.Preset), true);
+  const int64_t Length = Lut3DChunkSize(ExtLut(S.Preset()), true);
   const std::string_view Bytes(reinterpret_cast<const char*>(Carried.Memory()), size_t(Carried.Size()));
   std::shared_ptr<const std::string> Chunk;
   if (!S.RunShortJob([&] {
@@ -352,7 +353,7 @@ bool TExternalLutCommands::OfferCarriedLutChunk(const TMemoryStream& Carried) {
 
 bool TExternalLutCommands::ExtractCurves() {
   TKromelSession& S = FSession;
-  TKromelPreset& P = *S.Preset;
+  TKromelPreset& P = S.UncheckedPreset();
   try {
     const T3DLUTWithStatistics& Ext = ExtLut(P);
     if (Ext.IsEmpty()) return Refuse(_("Can't extract RGB curves from 3DLUT because it's empty."));
@@ -418,7 +419,7 @@ bool TExternalLutCommands::ExtractCurves() {
 
 bool TExternalLutCommands::ExtractChannelMixer() {
   TKromelSession& S = FSession;
-  TKromelPreset& P = *S.Preset;
+  TKromelPreset& P = S.UncheckedPreset();
   const T3DLUTWithStatistics& Ext = ExtLut(P);
   if (Ext.IsEmpty())
     return Refuse(_("Can not extract channel mixer matrix: External LUT is empty."));
@@ -530,7 +531,7 @@ bool FitABGrids(TSessionPresets& Presets, T3DLut& Target, bool Optimize,
 }  // namespace
 
 bool TExternalLutCommands::ExtractABGrid(bool Optimize) {
-  const T3DLUTWithStatistics& Ext = ExtLut(*FSession.Preset);
+  const T3DLUTWithStatistics& Ext = ExtLut(FSession.Preset());
   if (Ext.IsEmpty()) return Refuse(_("Can't extract A/B grid from 3DLUT because it's empty."));
   // The nodes only: the fit has no use for the preset the LUT carries.
   T3DLut Target;
@@ -541,7 +542,7 @@ bool TExternalLutCommands::ExtractABGrid(bool Optimize) {
 
 bool TExternalLutCommands::ExtractCurvesAndABGrid() {
   TKromelSession& S = FSession;
-  TKromelPreset& P = *S.Preset;
+  TKromelPreset& P = S.UncheckedPreset();
   if (ExtLut(P).IsEmpty()) return Refuse(_("Can't decompose 3DLUT because it's empty."));
   // The LUT's nodes without the preset it carries.
   T3DLut A;
@@ -610,9 +611,9 @@ bool TExternalLutCommands::ExtractCurvesAndABGrid() {
 bool TExternalLutCommands::DoubleEffect() {
   TKromelSession& S = FSession;
   T3DLut Temp, Out;
-  if (!Temp.CopyFrom(ExtLut(*S.Preset))) return Refuse(NotEnoughMemoryText());
+  if (!Temp.CopyFrom(ExtLut(S.Preset()))) return Refuse(NotEnoughMemoryText());
   if (Temp.IsEmpty()) return false;
-  const std::string Name = ExtLut(*S.Preset).Name;
+  const std::string Name = ExtLut(S.Preset()).Name;
   std::shared_ptr<const std::string> Chunk;
   // The LUT through itself, computed on copies as a job.
   const std::string Step = _("Process Ext. LUT by itself (Double effect)");
@@ -635,7 +636,7 @@ bool TExternalLutCommands::DoubleEffect() {
 }
 
 std::string TExternalLutCommands::Statistics() {
-  const T3DLUTWithStatistics& Ext = ExtLut(*FSession.Preset);
+  const T3DLUTWithStatistics& Ext = ExtLut(FSession.Preset());
   T3DLUTWithStatistics Copy;
   if (!Copy.CopyFrom(Ext)) {
     Refuse(NotEnoughMemoryText());
@@ -663,9 +664,9 @@ bool TExternalLutCommands::ConvertProfile(TExtLutProfileTarget Target) {
       return Refuse(_("Incorrect ConvertLUT call. Please contact support about this problem"));
   }
   T3DLut Temp;
-  if (!Temp.CopyFrom(ExtLut(*S.Preset))) return Refuse(NotEnoughMemoryText());
+  if (!Temp.CopyFrom(ExtLut(S.Preset()))) return Refuse(NotEnoughMemoryText());
   if (Temp.IsEmpty()) return false;
-  const std::string Name = ExtLut(*S.Preset).Name;
+  const std::string Name = ExtLut(S.Preset()).Name;
   std::shared_ptr<const std::string> Chunk;
   const std::string Step = _("Convert Ext. LUT color profile");
   if (!LutJob(Step, [&](TJobScope&) {
@@ -685,7 +686,7 @@ bool TExternalLutCommands::ConvertProfile(TExtLutProfileTarget Target) {
 }
 
 bool TExternalLutCommands::LoadEmbeddedPreset() {
-  const T3DLUTWithStatistics& Ext = ExtLut(*FSession.Preset);
+  const T3DLUTWithStatistics& Ext = ExtLut(FSession.Preset());
   if (Ext.Preset == nullptr) {
     if (Ext.Size > 2)
       return Refuse(_("Can not load preset from Ext. LUT: external LUT doesn't contain preset"));
@@ -701,7 +702,7 @@ bool TExternalLutCommands::LoadEmbeddedPreset() {
 
 bool TExternalLutCommands::DeleteEmbeddedPreset() {
   TKromelSession& S = FSession;
-  if (ExtLut(*S.Preset).Preset == nullptr) return false;
+  if (ExtLut(S.Preset()).Preset == nullptr) return false;
   return FPresets.Apply(_("Delete External LUT Preset"), TSessionPresets::NoInvalidation,
                             [&](TKromelPreset& P) {
                               ExtLut(P).Preset.reset();

@@ -217,7 +217,7 @@ TChannelMixerParams CameraMatrixToMixer(const double (&Matrix)[9], TImageProfile
 
 bool PutExternalLut(TSessionPresets& Presets, TExternalLutRead& Read, const std::string& Name) {
   TKromelSession& S = Presets.Session;
-  TKromelPreset& P = *S.Preset;
+  TKromelPreset& P = S.UncheckedPreset();
   T3DLUTWithStatistics& Ext = *P.ExternalLUT->ExternalLUT;
   if (!Ext.CopyFrom(Read.Lut)) return false;
   Ext.Name = Name;

@@ -184,7 +184,7 @@ void TGradientMatchModel::ApplyGradientMatching() {
             SetButtonSwitch(S, "SatLumRadioGroup", 0);
           }
           TRGBCurvesAdjustments& RGB = *P.RGBCurves;
-          for (TControlledParameterCurve* C : {RGB.Red, RGB.Green, RGB.Blue}) C->Curve.ResetDiagonal(2);
+          for (TControlledParameterCurve* C : std::initializer_list<TControlledParameterCurve*>{RGB.Red, RGB.Green, RGB.Blue}) C->Curve.ResetDiagonal(2);
 
           const TGradientSaturation Sat =
               GradientSaturation(Source.SatMax, float(Variability) / VariabilityMax, float(Saturation) / SaturationMax);

@@ -179,7 +179,7 @@ bool THeadlessSession::MayWrite(const std::string& FileName, const std::string& 
 }
 
 bool THeadlessSession::LutNotBlack(const std::string& What, const std::string& FileName) {
-  if ((Session->Preset->LogDecoder->MaxColor->Value & 0xFFFFFF) != 0) return true;
+  if ((Session->Preset().LogDecoder->MaxColor->Value & 0xFFFFFF) != 0) return true;
   // A small LUT tells: a black maximum colour after a LOG decoding is not
   // black everywhere.
   const std::unique_ptr<T3DLUTWithStatistics> Lut = Session->CompileLut(9, false);

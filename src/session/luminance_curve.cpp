@@ -125,7 +125,7 @@ void MakeCurve(const double* X, const double* Y, const int64_t* Count, TEnvelope
 
 bool MakeLuminanceCurveFromGrade(TSessionPresets& Presets) {
   TKromelSession& S = Presets.Session;
-  TKromelPreset& P = *S.Preset;
+  TKromelPreset& P = S.UncheckedPreset();
   if (!P.ModelCurves || !P.ModelCurves->Luminance) return false;
   TEnvelopeDots& Luminance = P.ModelCurves->Luminance->Curve;
   return Presets.Apply(_("Make Luminance curve"), 0, [&](TKromelPreset&) {

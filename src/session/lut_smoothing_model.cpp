@@ -62,7 +62,7 @@ bool TLutSmoothingModel::Begin() {
 }
 
 bool TLutSmoothingModel::Prepare() {
-  TKromelPreset& P = *FPresets.Session.Preset;
+  const TKromelPreset& P = FPresets.Session.Preset();
   const T3DLut* Ext = P.ExternalLUT != nullptr ? P.ExternalLUT->ExternalLUT.get() : nullptr;
   if (T3DLut::IsEmpty(Ext)) {
     PlatformShowMessage(

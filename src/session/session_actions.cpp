@@ -255,7 +255,7 @@ bool PrepareBetweenInputAndCurves(TKromelSession& S, TLutCompileInput& In) {
   {
     // The copy leaves the external LUT out: the switch is off only while
     // it is taken, before any event is served.
-    TControlledParameterInteger& Switch = *S.Preset->ExternalLUT->ExtLUTSwitch;
+    TControlledParameterInteger& Switch = *S.UncheckedPreset().ExternalLUT->ExtLUTSwitch;
     const int32_t On = Switch.Value;
     TKromelSession::TUpdateLock Lock(S);
     Switch.SetValue(0);

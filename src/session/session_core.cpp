@@ -102,9 +102,9 @@ TKromelSession::TKromelSession(TSessionView* View, TSessionSettings* SettingsRec
     PlatformShowMessage("Exception in FormCreate 1.11");
   }
   TUpdateLock Lock(*this);
-  Preset = std::make_unique<TKromelPreset>();
-  Controls.LinkControlsToPreset(*Preset);
-  FPipeline = std::make_unique<TLutPipeline>(*Preset);
+  FPreset = std::make_unique<TKromelPreset>();
+  Controls.LinkControlsToPreset(*FPreset);
+  FPipeline = std::make_unique<TLutPipeline>(*FPreset);
   FPipeline->Ready = false;
   int32_t Size = std::max(3, LutSize > 0 ? LutSize : Prefs.WorkingLutSize());
   if (!ValidLutLevels(Size)) Size = 33;
@@ -263,7 +263,7 @@ void TKromelSession::PostSnapshot() {
   FPipeline->VolumeOverflow = Prefs.ClipToWhite;
   // The run takes the preset's model into its own context; the readers
   // outside a run (plots, histograms, the grid extent) follow it here.
-  SetColorModel(Preset->ColorModel->Value);
+  SetColorModel(FPreset->ColorModel->Value);
   FPipeline->PostSnapshot();
   ++FPostedSnapshots;
 }
@@ -353,7 +353,7 @@ void TKromelSession::MaskChanged(bool Show) {
 bool TKromelSession::UpdateMaskKeyLut(T3DLut& Lut) {
   // A calculator of its own over the preset: no run is waited for.
   TKromelPresetCalculator Calc;
-  Calc.Preset = Preset.get();
+  Calc.Preset = FPreset.get();
   FPipeline->ApplyRunOptions();
   return Lut.EnsureSize(FPipeline->LutSize) && Calc.CalcLutMaskKey(Lut, FPipeline->Settings);
 }
@@ -392,7 +392,7 @@ bool TKromelSession::PrepareLutCompile(int32_t Size, bool Flag, TLutCompileInput
     FPipeline->VolumeOverflow = Prefs.ClipToWhite;
     FPipeline->ApplyRunOptions();
     In.Preset = std::make_unique<TKromelPreset>();
-    if (!CopyPresetState(*Preset, *In.Preset, nullptr, nullptr, false)) throw std::runtime_error("copy");
+    if (!CopyPresetState(*FPreset, *In.Preset, nullptr, nullptr, false)) throw std::runtime_error("copy");
     FPipeline->ApplyRunOptionsTo(*In.Preset);
     In.Settings = FPipeline->Settings;
     In.PresetStream.reset();
@@ -400,9 +400,9 @@ bool TKromelSession::PrepareLutCompile(int32_t Size, bool Flag, TLutCompileInput
       // The external LUT's chunk is written by the compile, from a copy.
       In.PresetHead = std::make_unique<TMemoryStream>();
       In.PresetTail = std::make_unique<TMemoryStream>();
-      if (!SavePresetAroundExternalLut(*Preset, Controls.Controllers, *In.PresetHead, *In.PresetTail))
+      if (!SavePresetAroundExternalLut(*FPreset, Controls.Controllers, *In.PresetHead, *In.PresetTail))
         throw std::runtime_error("preset");
-      const T3DLut& Ext = *Preset->ExternalLUT->ExternalLUT;
+      const T3DLut& Ext = *FPreset->ExternalLUT->ExternalLUT;
       In.PresetLut = std::make_unique<T3DLut>();
       if (!In.PresetLut->CopyFrom(Ext)) throw std::runtime_error("preset");
       In.PresetLut->Name = Ext.Name;

@@ -50,6 +50,7 @@
 namespace kromel {
 
 class TSessionPlugin;
+struct TRawDecodeResult;
 struct TLutCompileInput;
 struct TLutExportOptions;
 
@@ -218,7 +219,19 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   void SetSaving(bool On);
   // ----
 
-  std::unique_ptr<TKromelPreset> Preset;
+  // The grade, read-only: it changes only through the edit path of
+  // TSessionPresets (Apply, a drag's Step, its loads and resets).
+  const TKromelPreset& Preset() const { return *FPreset; }
+  // The writers not yet moved onto the edit path; no new uses.
+  TKromelPreset& UncheckedPreset() { return *FPreset; }
+
+ private:
+  friend class TSessionPresets;
+  // A picture load sets the RAW decoding it asks for, as it always did.
+  friend void ApplyRawSettings(TKromelSession& S, const TRawDecodeResult* Raw, int32_t LogMaximumColor);
+  std::unique_ptr<TKromelPreset> FPreset;
+
+ public:
   TMainWindowControls Controls;  // Controls.Controllers: the registry
   // The pages and panels hearing the bound controls around the edit path.
   TControlListeners ControlListeners;
@@ -290,7 +303,7 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   // through the edit path of TSessionPresets.
   template <class TFn>
   auto ReadPreset(TFn Fn) const {
-    return Fn(static_cast<const TKromelPreset&>(*Preset));
+    return Fn(Preset());
   }
 
   // ---- pipeline

@@ -42,7 +42,7 @@ bool TKromelSession::SaveLut(const std::string& FileName, const TLutExportOption
   SetSaving(true);
   bool Saved = false;
   if (Ext == ".ACV") {
-    const TRGBCurvesAdjustments& C = *Preset->RGBCurves;
+    const TRGBCurvesAdjustments& C = *Preset().RGBCurves;
     Saved = SaveACVCurves(FileName, &C.Master->Curve, &C.Red->Curve, &C.Green->Curve,
                           &C.Blue->Curve);
   } else if (SaveCurvesInOtherFormat(FileName, Ext, Saved)) {

@@ -52,10 +52,10 @@ bool TKromelSession::SaveCurvesInOtherFormat(const std::string& FileName, const 
                                              bool& Saved) {
   if (Ext == ".COPRESET" || Ext == ".XMP" || Ext == ".LRTEMPLATE" || Ext == ".RTC") {
     const TImageProfile Space = ImageColorSpaceFromDescription(ImageProfileDescription);
-    const TRGBCurvesAdjustments& C = *Preset->RGBCurves;
+    const TRGBCurvesAdjustments& C = *Preset().RGBCurves;
     if (Ext == ".COPRESET") {
       Saved = SaveCaptureOneCurves(FileName, &C.Master->Curve, &C.Red->Curve, &C.Green->Curve,
-                                   &C.Blue->Curve, &Preset->ModelCurves->Luminance->Curve);
+                                   &C.Blue->Curve, &Preset().ModelCurves->Luminance->Curve);
     } else if (Ext == ".RTC") {
       Saved = SaveRTCCurve(FileName, C.Master->Curve);
     } else {

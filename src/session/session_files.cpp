@@ -132,7 +132,7 @@ TLoadOutcome TSessionFiles::LoadAnyFile(const std::string& FileName, bool WarnEx
         if (!LoadLRTemplateCurves(Name, &C.Master->Curve, &C.Red->Curve, &C.Green->Curve,
                                   &C.Blue->Curve))
           return false;
-        for (TControlledParameterCurve* Curve : {C.Master, C.Red, C.Green, C.Blue})
+        for (TControlledParameterCurve* Curve : std::initializer_list<TControlledParameterCurve*>{C.Master, C.Red, C.Green, C.Blue})
           ProcessCurveGammaChangeGammaProfile(Curve->Curve, ipMelissaRGB, Space);
         return true;
       });

@@ -213,7 +213,7 @@ bool TKromelSession::TakePicture(TDecodedPicture& Picture, const std::string* Sh
 
 void TKromelSession::AskToTurnOffLogDecoding() {
   if (!Prefs.WarnAboutLogLoading) return;
-  const bool LogOn = Preset->LogDecoder->InputLog->Value != 0;
+  const bool LogOn = Preset().LogDecoder->InputLog->Value != 0;
   if (!LogOn) return;
   int32_t Answer = mrNo;
   const bool DontShow = MessageDlgDontShowAgain(
@@ -222,7 +222,7 @@ void TKromelSession::AskToTurnOffLogDecoding() {
       TMsgDlgType::Confirmation, Answer);
   Prefs.WarnAboutLogLoading = !DontShow;
   if (Answer == mrYes)
-    Preset->LogDecoder->InputLog->SetValue(static_cast<int32_t>(LogIndexOff));
+    FPreset->LogDecoder->InputLog->SetValue(static_cast<int32_t>(LogIndexOff));
 }
 
 void TKromelSession::SourceImageChanged() {

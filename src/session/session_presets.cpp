@@ -83,7 +83,7 @@ bool TSessionPresets::LoadPresetFromStream(TByteStream& Stream, const std::strin
     bool Loaded = false;
     {
       TKromelSession::TUpdateLock Lock(Session);
-      Loaded = kromel::LoadPresetFromStream(*Session.Preset, Session.Controls.Controllers, Stream,
+      Loaded = kromel::LoadPresetFromStream(*Session.FPreset, Session.Controls.Controllers, Stream,
                                             Name, KeepMask, Version);
     }
     if (!Loaded) return false;
@@ -110,7 +110,7 @@ bool TSessionPresets::LoadPresetFromStream(TByteStream& Stream, const std::strin
 }
 
 void TSessionPresets::RefreshGridSelectors() {
-  const T2DEnvelopeDots& Grid = Session.Preset->ABGrid->Highlights->Grid;
+  const T2DEnvelopeDots& Grid = Session.FPreset->ABGrid->Highlights->Grid;
   ABGridShapeItem = Grid.Circular ? 1 : 0;
   GridSizeItem = GridSizeItemOf(Grid.Circular ? Grid.ColCount : Grid.ColCount - 1);
 }
@@ -162,8 +162,8 @@ std::shared_ptr<const std::string> TSessionPresets::LutChunkOf(const T3DLut& Lut
 TUndoBytes TSessionPresets::PresetState() {
   TMemoryStream Head, Tail;
   const TDotGradeOnly GradeOnly;
-  if (!SavePresetAroundExternalLut(*Session.Preset, Session.Controls.Controllers, Head, Tail)) return {};
-  const T3DLut& Lut = *Session.Preset->ExternalLUT->ExternalLUT;
+  if (!SavePresetAroundExternalLut(*Session.FPreset, Session.Controls.Controllers, Head, Tail)) return {};
+  const T3DLut& Lut = *Session.FPreset->ExternalLUT->ExternalLUT;
   if (FLutChunk == nullptr || !Lut3DChunkMatches(*FLutChunk, Lut, true)) {
     if (FOfferedChunk != nullptr && Lut3DChunkMatches(*FOfferedChunk, Lut, true)) {
       FLutChunk = std::move(FOfferedChunk);
@@ -185,18 +185,18 @@ TUndoBytes TSessionPresets::PresetState() {
 }
 
 bool TSessionPresets::SavePresetToStream(TByteStream& Stream, bool WithEmbeddedPreset) {
-  return kromel::SavePresetToStream(*Session.Preset, Session.Controls.Controllers, Stream,
+  return kromel::SavePresetToStream(*Session.FPreset, Session.Controls.Controllers, Stream,
                                     WithEmbeddedPreset, "");
 }
 
 bool TSessionPresets::SavePresetToFile(const std::string& FileName, bool WithEmbeddedPreset) {
-  return SavePresetToBinaryFile(*Session.Preset, Session.Controls.Controllers, FileName,
+  return SavePresetToBinaryFile(*Session.FPreset, Session.Controls.Controllers, FileName,
                                 WithEmbeddedPreset);
 }
 
 bool TSessionPresets::SavePresetAs(const std::string& FileName) {
   const bool Text = UpperFileExtension(FileName) == ".LUX";
-  const bool Ok = Text ? kromel::SavePresetToFile(*Session.Preset, FileName)
+  const bool Ok = Text ? kromel::SavePresetToFile(*Session.FPreset, FileName)
                        : SavePresetToFile(FileName, true);
   if (Ok) MarkClean();
   return Ok;
@@ -253,7 +253,7 @@ bool TSessionPresets::LoadPresetXML(const std::string& FileName) {
     const auto Read = [&] {
       {
         TKromelSession::TUpdateLock Lock(Session);
-        if (!kromel::LoadPresetFromFile(*Session.Preset, FileName)) return false;
+        if (!kromel::LoadPresetFromFile(*Session.FPreset, FileName)) return false;
       }
       Session.InvalidateLutStages(0);
       return true;
@@ -316,7 +316,7 @@ bool TSessionPresets::Load3DL(const std::string& FileName) {
 }
 
 bool TSessionPresets::SavePagePresetToFile(const std::string& FileName, const std::string& Section) {
-  TKromelPreset& P = *Session.Preset;
+  TKromelPreset& P = *Session.FPreset;
   TControlledParameter* Part = P.Volume;
   if (Section == "2DCurves")
     Part = P.Curves2D;
@@ -326,7 +326,7 @@ bool TSessionPresets::SavePagePresetToFile(const std::string& FileName, const st
     Part = P.CLGrid;
   else if (Section == "Mask")
     Part = P.Mask;
-  const bool Saved = SaveSectionPresetToFile(*Session.Preset, FileName, Part);
+  const bool Saved = SaveSectionPresetToFile(*Session.FPreset, FileName, Part);
   if (Saved)
     ShowPopupNotification(_("Tab preset is saved."));
   else
@@ -339,10 +339,10 @@ void TSessionPresets::ApplyGridDefaults(const TPreferences& Prefs, float Scale) 
   bool Circular = false;
   Prefs.DefaultGrid(Size, Circular);
   {
-    TKromelPreset& P = *Session.Preset;
+    TKromelPreset& P = *Session.FPreset;
     if (Prefs.DefaultColorModel >= 0) P.ColorModel->SetValue(Prefs.DefaultColorModel);
     const int32_t R = Circular ? CircularGridRange(Scale) : 1000;
-    for (TControlledParameterGrid* G : {P.ABGrid->Highlights, P.ABGrid->Shadows}) {
+    for (TControlledParameterGrid* G : std::initializer_list<TControlledParameterGrid*>{P.ABGrid->Highlights, P.ABGrid->Shadows}) {
       G->Grid.SetRanges(-R, -R, R, R);
       const int32_t N = Circular ? Size : Size + 1;
       G->Grid.SetSize(N, N);
@@ -353,7 +353,7 @@ void TSessionPresets::ApplyGridDefaults(const TPreferences& Prefs, float Scale) 
         G->Grid.InitializeRectangular(true);
       G->Grid.StoreAsDefault();
     }
-    for (TControlledParameterGrid* G : {P.CLGrid->AL, P.CLGrid->BL}) {
+    for (TControlledParameterGrid* G : std::initializer_list<TControlledParameterGrid*>{P.CLGrid->AL, P.CLGrid->BL}) {
       G->Grid.SetSize(Size + 1, Size + 1);
       G->Grid.InitializeRectangular(true);
       G->Grid.StoreAsDefault();
@@ -408,7 +408,7 @@ bool TSessionPresets::Apply(const std::string& StepName, int32_t Level,
   if (StepName.empty()) return DragStep(Level, Change);
   {
     TKromelSession::TUpdateLock Lock(Session);
-    if (!Change(*Session.Preset)) return false;
+    if (!Change(*Session.FPreset)) return false;
     if (Level < NoInvalidation) Session.InvalidateLutStages(Level);
   }
   AddUndoStep(StepName, Notify);
@@ -419,7 +419,7 @@ bool TSessionPresets::Apply(const std::string& StepName, int32_t Level,
 bool TSessionPresets::DragStep(int32_t Level, const std::function<bool(TKromelPreset&)>& Change) {
   {
     TKromelSession::TUpdateLock Lock(Session);
-    if (!Change(*Session.Preset)) return false;
+    if (!Change(*Session.FPreset)) return false;
     if (Level < NoInvalidation) Session.InvalidateLutStages(Level);
   }
   Session.UpdateImage(true, false);

@@ -113,12 +113,12 @@ void ApplyRawSettings(TKromelSession& S, const TRawDecodeResult* Raw, int32_t Lo
       M = MatrixProduct(M, RawProPhotoMatrix);
     TChannelMixerParams Params;
     std::copy(M.begin(), M.end(), Params.Matrix);
-    S.Preset->ChannelMixer->SetMatrix(Params);
+    S.FPreset->ChannelMixer->SetMatrix(Params);
     if (TRadioGroupControl* Pages = S.Controls.FindGroup("PagesRadioGroup"))
       Pages->SetButtonSwitchState(0, true);
   }
-  S.Preset->LogDecoder->InputLog->SetValue(LogIndexLogC);
-  S.Preset->LogDecoder->MaxColor->SetValue(LogMaximumColor);
+  S.FPreset->LogDecoder->InputLog->SetValue(LogIndexLogC);
+  S.FPreset->LogDecoder->MaxColor->SetValue(LogMaximumColor);
 }
 
 }  // namespace kromel

@@ -237,8 +237,8 @@ std::array<TColorMatrixSide, 2>& LastColorMatrixSides() {
 void BeginColorMatrix(TSessionRoot& Root, TColorMatrixDialog& Dialog, bool FromMixer) {
   Dialog.Model.Sides = LastColorMatrixSides();
   ChannelMixerClear(Dialog.Model.StoredMatrix);
-  if (FromMixer && Root.Session != nullptr && Root.Session->Preset->ChannelMixer != nullptr)
-    Root.Session->Preset->ChannelMixer->GetMatrix(Dialog.Model.StoredMatrix);
+  if (FromMixer && Root.Session != nullptr && Root.Session->Preset().ChannelMixer != nullptr)
+    Root.Session->Preset().ChannelMixer->GetMatrix(Dialog.Model.StoredMatrix);
 }
 
 bool EndColorMatrix(TSessionRoot& Root, TColorMatrixDialog& Dialog, bool Ok, TChannelMixerParams* Accepted) {

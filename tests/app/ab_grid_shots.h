@@ -148,10 +148,10 @@ inline void ShootGridOverlays(TKromelMainForm& F, const std::string& Suite) {
   SendMouse(F.Preview(), QEvent::MouseMove, At, Qt::NoButton, Qt::NoButton);
   TPickerState& Pk = F.Root().PageContext->Picker;
   int32_t Col = -1, Row = -1;
-  T2DEnvelopeDots& G = V.Page().Grid(0);
-  G.GetDotAt(int32_t(Pk.GridA * 10), int32_t(Pk.GridB * 10), Col, Row);
+  V.Page().Grid(0).GetDotAt(int32_t(Pk.GridA * 10), int32_t(Pk.GridB * 10), Col, Row);
   if (Col >= 0) {
-    F.Presets().Apply("Move", TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
+    F.Presets().Apply("Move", TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+      T2DEnvelopeDots& G = TABGridPage::Grid(P, 0);
       G.Dots[size_t(Col)][size_t(Row)].X -= 160;
       G.Dots[size_t(Col)][size_t(Row)].Y += 220;
       G.Dots[size_t(Col)][size_t(Row)].Pinned = true;

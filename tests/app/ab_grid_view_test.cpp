@@ -117,7 +117,7 @@ TEST_F(ABGridView, HueBoxFollowsTheCurrentDotAndTheBackgroundsShowThePhotograph)
   auto F = Open();
   TABGridView& V = testing::ABGridViewOf(*F);
   TABGridPage& Page = V.Page();
-  T2DEnvelopeDots& G = Page.Grid(0);
+  T2DEnvelopeDots& G = Page.Grid(F->Session().UncheckedPreset(), 0);
   G.Dots[1][1].Selected = true;
   G.CurCol = G.CurRow = 1;
   Page.UpdateHueSat();
@@ -211,7 +211,7 @@ TEST_F(ABGridView, GridMenuItemsReachTheOperations) {
 
   // Selections act on the boxes' grids and record nothing.
   GridMenuItem(*F, "Reset all")->trigger();
-  T2DEnvelopeDots& Grid = V.Page().Grid(0);
+  T2DEnvelopeDots& Grid = V.Page().Grid(F->Session().UncheckedPreset(), 0);
   const int32_t Steps = P.CurrentUndoList().Count();
   Grid.DeselectAll();
   int32_t Near = 0;
@@ -272,7 +272,7 @@ TEST_F(ABGridView, MatchToAWarmerReferenceWarmsThePreviewAsOneStepWithoutWindows
   EXPECT_EQ(QApplication::topLevelWidgets().size(), Windows);
   EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 1);
   EXPECT_NE(P.UndoCaption.find("A/B equalize"), std::string::npos) << P.UndoCaption;
-  EXPECT_EQ(F->Session().Preset->ABGrid->Enabled->Value, 1);
+  EXPECT_EQ(F->Session().Preset().ABGrid->Enabled->Value, 1);
   const TImage32 After = Shown(*F);
   EXPECT_GT(Warmth(After), Warmth(Before) + 3) << Warmth(Before) << " -> " << Warmth(After);
   F->Undo();
@@ -300,7 +300,7 @@ TEST_F(ABGridView, ColourModelPullPushAndSelectionKeysWorkFromTheWindow) {
   emit Model->activated(0);
   EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 1);
   EXPECT_EQ(P.UndoCaption.find("Set Color model to LAB") != std::string::npos, true) << P.UndoCaption;
-  EXPECT_EQ(F->Session().Preset->ColorModel->Value, 0);
+  EXPECT_EQ(F->Session().Preset().ColorModel->Value, 0);
   F->Undo();
   EXPECT_EQ(Model->currentIndex(), 10);
   EXPECT_EQ(MaxDifference(Before, Shown(*F), All), 0);
@@ -342,14 +342,14 @@ TEST_F(ABGridView, ColourModelPullPushAndSelectionKeysWorkFromTheWindow) {
   EXPECT_TRUE(QTest::qWaitForWindowActive(F.get()));
   auto* CL = dynamic_cast<TCLGridView*>(F->PageView(TCLGridPage::Id));
   ASSERT_NE(CL, nullptr);
-  T2DEnvelopeDots& CLGrid = *CL->Page().Grid(CL->Page().ActiveGrid);
+  T2DEnvelopeDots& CLGrid = *CL->Page().Grid(F->Session().UncheckedPreset(), CL->Page().ActiveGrid);
   CLGrid.DeselectAll();
   QTest::keyClick(F.get(), Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(Selected(CLGrid), CLGrid.Cols() * CLGrid.Rows());
   CLGrid.Dots[0][0].Selected = false;
   QTest::keyClick(F.get(), Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(Selected(CLGrid), 1);
-  V.Page().Grid(0).SelectAll();
+  V.Page().Grid(F->Session().UncheckedPreset(), 0).SelectAll();
   QTest::keyClick(F.get(), Qt::Key_D, Qt::ControlModifier);
   EXPECT_EQ(Selected(CLGrid), 0);
   EXPECT_EQ(Selected(V.Page().Grid(0)), 0);
@@ -400,7 +400,7 @@ TEST_F(ABGridView, AltOnADotOrTheBalanceBarVisualisesUntilTheRelease) {
   TABGridView& V = testing::ABGridViewOf(*F);
   const TImage32 Before = Shown(*F);
   TDotGridEditorWidget& Box = V.Box(0);
-  T2DEnvelopeDots& G = V.Page().Grid(0);
+  T2DEnvelopeDots& G = V.Page().Grid(F->Session().UncheckedPreset(), 0);
   int32_t Col = -1, Row = -1;
   const TPoint At = WarmDot(V, Col, Row);
   ASSERT_GE(Col, 0);

@@ -487,7 +487,7 @@ void Acceptance::GradeOnEveryPage() {
   const int32_t BeforeCurves = Steps();
   F->OpenFiles({Curves});
   Settle(*F);
-  const int32_t Dots = F->Session().Preset->RGBCurves->Red->Curve.NumDots;
+  const int32_t Dots = F->Session().Preset().RGBCurves->Red->Curve.NumDots;
   Row(S, "curve file loaded (look.acv)", "red dots " + std::to_string(Dots), "3, one step",
       Steps() == BeforeCurves + 1 && Dots == 3);
 }
@@ -599,7 +599,7 @@ void Acceptance::ApplyALutFromTheManager() {
   const int32_t Was = Steps();
   auto& Volume = dynamic_cast<TVolumeView&>(*F->PageView(TVolumePage::Id));
   QTest::mouseClick(W->PreviewsScrollBox, Qt::LeftButton, Qt::AltModifier, At);
-  const auto& Ext = *F->Session().Preset->ExternalLUT;
+  const auto& Ext = *F->Session().Preset().ExternalLUT;
   const std::string Name = Ext.ExternalLUT ? Ext.ExternalLUT->Name : "";
   Row(S, "an Alt-click applies " + fs::path(W->Model.LutItems[1]).filename().string(), Caption(),
       "one step, that LUT", Steps() == Was + 1 && Name == W->Model.LutItems[1] && Ext.ExtLUTSwitch->Value == 1);

@@ -182,7 +182,7 @@ TEST_F(AnalyzerSwatches, PreviewPressesAddSwatchesThatActAsColourSources) {
   float L = 0, Ac = 0, Bc = 0;
   CurrentColorModel().Forward(R, G, B, L, Ac, Bc);
   auto Moved = [&] {
-    return testing::MovedDots(F->Session().Preset->ABGrid->Highlights->Grid);
+    return testing::MovedDots(F->Session().Preset().ABGrid->Highlights->Grid);
   };
   EXPECT_EQ(Moved(), 0);
   TVelColorWatch& Local = *A.SwatchWatches()[0];
@@ -207,7 +207,7 @@ TEST_F(AnalyzerSwatches, PreviewPressesAddSwatchesThatActAsColourSources) {
   // the release records one step.
   F->SelectPage(TCurvesPage::Id);
   W.SetCurvesTatType(1);
-  const TEnvelopeDots& Red = F->Session().Preset->RGBCurves->Red->Curve;
+  const TEnvelopeDots& Red = F->Session().Preset().RGBCurves->Red->Curve;
   const int32_t CurvesSteps = Pr.CurrentUndoList().Count();
   SendMouse(Local, QEvent::MouseButtonPress, Centre(Local.Watch.ArrangeControls().Plate1), Qt::LeftButton,
             Qt::LeftButton);

@@ -80,7 +80,7 @@ TEST_F(ChartMatchView, ProgressCancelAndAMatchOfOneStep) {
   EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
   EXPECT_EQ(F->Presets().UndoCaption.find("Match Color Chart with method 3DLUT") != std::string::npos, true)
       << F->Presets().UndoCaption;
-  EXPECT_EQ(F->Session().Preset->ExternalLUT->ExtLUTSwitch->Value, 1);
+  EXPECT_EQ(F->Session().Preset().ExternalLUT->ExtLUTSwitch->Value, 1);
   Tool.Panel.CalculateDeltaE();
   const auto Number = [](const std::string& T) { return std::stof(T.substr(T.find(": ") + 2)); };
   EXPECT_LT(Number(Tool.Panel.Readouts.DeltaE), Number(Before)) << Before << " " << Tool.Panel.Readouts.DeltaE;

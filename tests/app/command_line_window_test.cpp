@@ -68,10 +68,10 @@ TEST(WindowCommandLine, ASaturationActionGradesThePreview) {
   const TImage32& Shown = F->Preview().AfterPane();
   const std::vector<uint32_t> Plain(reinterpret_cast<const uint32_t*>(Shown.Pixels),
                                     reinterpret_cast<const uint32_t*>(Shown.Pixels) + Shown.Size);
-  const float Before = F->Session().Preset->ModelSaturation->Saturation->Value;
+  const float Before = F->Session().Preset().ModelSaturation->Saturation->Value;
   const int32_t Steps = F->Presets().CurrentUndoList().Count();
   EXPECT_EQ(F->RunCommandLine({"kromel", "-ACTION:SETSATURATION:130"}), 0);
-  EXPECT_NE(F->Session().Preset->ModelSaturation->Saturation->Value, Before);
+  EXPECT_NE(F->Session().Preset().ModelSaturation->Saturation->Value, Before);
   EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
   EXPECT_TRUE(testing::WaitUntil([&] {
     const TImage32& Now = F->Preview().AfterPane();

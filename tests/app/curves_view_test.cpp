@@ -96,7 +96,7 @@ TEST_F(CurvesView, DraggingTheMasterMidpointLightensMidGreysAsOneStepThatUndoTak
   Settle(*F);
   EXPECT_TRUE(testing::WaitUntil(
       [&] { return std::abs(MidGreyMean(F->Preview().AfterPane(), Greys) - Before) < 1; }));
-  EXPECT_EQ(F->Session().Preset->RGBCurves->Master->Curve.NumDots, 2);
+  EXPECT_EQ(F->Session().Preset().RGBCurves->Master->Curve.NumDots, 2);
   testing::CloseWithoutPrompt(*F);
 }
 
@@ -155,8 +155,8 @@ TEST_F(CurvesView, APickWithShiftAndCommandPutsTheColourOnEachRGBCurve) {
   const int32_t Steps = F->Presets().CurrentUndoList().Count();
   testing::Click(Preview, At, Qt::ShiftModifier | Qt::ControlModifier);
   EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
-  const TRGBCurvesAdjustments& C = *F->Session().Preset->RGBCurves;
-  for (const TControlledParameterCurve* Curve : {C.Red, C.Green, C.Blue}) EXPECT_EQ(Curve->Curve.NumDots, 3);
+  const TRGBCurvesAdjustments& C = *F->Session().Preset().RGBCurves;
+  for (const TControlledParameterCurve* Curve : std::initializer_list<const TControlledParameterCurve*>{C.Red, C.Green, C.Blue}) EXPECT_EQ(Curve->Curve.NumDots, 3);
   testing::CloseWithoutPrompt(*F);
 }
 
@@ -359,7 +359,7 @@ TEST_F(CurvesView, EveryModeShowsItsCaptionsAndTheWheelsInTheirModes) {
     V.ModeSelector().setCurrentIndex(Mode);
     emit V.ModeSelector().activated(Mode);
     EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Switch curves mode");
-    EXPECT_EQ(F->Session().Preset->RGBCurves->CurveMode->Value, Mode);
+    EXPECT_EQ(F->Session().Preset().RGBCurves->CurveMode->Value, Mode);
     const bool Wheels = Mode >= 7;
     if (Wheels) V.EditCurve(TCurvesBox::MasterRGB, 1);
     EXPECT_EQ(V.Box(TCurvesBox::MasterRGB).isVisible(), !Wheels);
@@ -382,13 +382,13 @@ TEST_F(CurvesView, AModeUndoneWhileThePageIsHiddenShowsWhenItIsShownAgain) {
   const auto First = [&] { return V.Selector(TCurvesBox::MasterRGB).Button(0)->text(); };
   V.ModeSelector().setCurrentIndex(3);
   emit V.ModeSelector().activated(3);
-  ASSERT_EQ(F->Session().Preset->RGBCurves->CurveMode->Value, 3);
+  ASSERT_EQ(F->Session().Preset().RGBCurves->CurveMode->Value, 3);
   ASSERT_EQ(First(), "Black");
 
   F->SelectPage(TCLGridPage::Id);
   ASSERT_FALSE(V.isVisible());
   F->Undo();
-  ASSERT_EQ(F->Session().Preset->RGBCurves->CurveMode->Value, 0);
+  ASSERT_EQ(F->Session().Preset().RGBCurves->CurveMode->Value, 0);
   View(*F);
   EXPECT_EQ(V.ModeSelector().currentIndex(), 0);
   EXPECT_EQ(First(), "Master");
@@ -455,12 +455,12 @@ TEST_F(CurvesView, APlainPickOnThePreviewDragsTheShownCurvesDotAsOneStep) {
   EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
   EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Green curve point 2 change");
   // The dot went up with the pointer: green is lifted there.
-  const TEnvelopeDots& Green = F->Session().Preset->RGBCurves->Green->Curve;
+  const TEnvelopeDots& Green = F->Session().Preset().RGBCurves->Green->Curve;
   ASSERT_EQ(Green.NumDots, 3);
   EXPECT_GT(Green.Dot(1).Y, Green.Dot(1).X * 2 + 1000);
-  EXPECT_EQ(F->Session().Preset->RGBCurves->Red->Curve.NumDots, 2);
+  EXPECT_EQ(F->Session().Preset().RGBCurves->Red->Curve.NumDots, 2);
   F->Undo();
-  EXPECT_EQ(F->Session().Preset->RGBCurves->Green->Curve.NumDots, 2);
+  EXPECT_EQ(F->Session().Preset().RGBCurves->Green->Curve.NumDots, 2);
   testing::CloseWithoutPrompt(*F);
 }
 

@@ -175,7 +175,7 @@ TEST_F(ExportJobWindow, AnEditDuringAnExportLeavesTheExport) {
     SetExposure(*F, 0.8f);
   });
   EXPECT_TRUE(Result);
-  EXPECT_FLOAT_EQ(F->Session().Preset->Basic->Exposure->Value, 0.8f);
+  EXPECT_FLOAT_EQ(F->Session().Preset().Basic->Exposure->Value, 0.8f);
   EXPECT_EQ(testing::ReadText(Held), testing::ReadText(First));
   ASSERT_TRUE(F->ExportLut(After));
   EXPECT_NE(testing::ReadText(After), testing::ReadText(First));
@@ -195,7 +195,7 @@ TEST_F(ExportJobWindow, BakingGivesWayToAnImageEditMeanwhile) {
   });
   EXPECT_FALSE(Result);
   EXPECT_EQ(F->Session().ImageGeneration(), Flipped);
-  EXPECT_FLOAT_EQ(F->Session().Preset->Basic->Exposure->Value, 0.4f);
+  EXPECT_FLOAT_EQ(F->Session().Preset().Basic->Exposure->Value, 0.4f);
   testing::CloseWithoutPrompt(*F);
 }
 
@@ -220,7 +220,7 @@ TEST_F(ExportJobWindow, CompilesToTheExternalLutLeaveTheWindowAnswering) {
     SCOPED_TRACE(A->objectName().toStdString());
     CancelChangesNothing(*F, A, "Compiling LUT");
   }
-  const std::string NoLut = F->Session().Preset->ExternalLUT->ExternalLUT->Name;
+  const std::string NoLut = F->Session().Preset().ExternalLUT->ExternalLUT->Name;
   DefaultHeadlessSink().Clear();
   RunHeld(*F, [&] { CompileAndReset->trigger(); }, [&](THeldProgress& D) {
     testing::SaveScreenshot(*F, "external_lut_job", "window");
@@ -229,15 +229,15 @@ TEST_F(ExportJobWindow, CompilesToTheExternalLutLeaveTheWindowAnswering) {
   });
   EXPECT_EQ(DefaultHeadlessSink().Messages(),
             std::vector<std::string>{TExternalLutCommands::EditedMeanwhileText()});
-  EXPECT_FLOAT_EQ(F->Session().Preset->Basic->Exposure->Value, 0.8f);
+  EXPECT_FLOAT_EQ(F->Session().Preset().Basic->Exposure->Value, 0.8f);
   EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Exposure");
-  EXPECT_EQ(F->Session().Preset->ExternalLUT->ExternalLUT->Name, NoLut);
+  EXPECT_EQ(F->Session().Preset().ExternalLUT->ExternalLUT->Name, NoLut);
   DefaultHeadlessSink().Clear();
   CompileAndReset->trigger();
   EXPECT_TRUE(DefaultHeadlessSink().Messages().empty());
   EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Compile 3DLUT to external LUT");
-  EXPECT_EQ(F->Session().Preset->ExternalLUT->ExternalLUT->Name, CompiledExtLutName);
-  EXPECT_NE(F->Session().Preset->Basic->Exposure->Value, 0.8f);
+  EXPECT_EQ(F->Session().Preset().ExternalLUT->ExternalLUT->Name, CompiledExtLutName);
+  EXPECT_NE(F->Session().Preset().Basic->Exposure->Value, 0.8f);
   testing::CloseWithoutPrompt(*F);
 }
 
@@ -255,8 +255,8 @@ TEST_F(ExportJobWindow, TheABGridFitLeavesTheWindowAnswering) {
   Extract->trigger();
   EXPECT_TRUE(DefaultHeadlessSink().Messages().empty());
   EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Extract A/B grid from Ext. LUT");
-  EXPECT_EQ(F->Session().Preset->ABGrid->Enabled->Value, 1);
-  EXPECT_EQ(F->Session().Preset->ExternalLUT->ExtLUTSwitch->Value, 0);
+  EXPECT_EQ(F->Session().Preset().ABGrid->Enabled->Value, 1);
+  EXPECT_EQ(F->Session().Preset().ExternalLUT->ExtLUTSwitch->Value, 0);
   testing::CloseWithoutPrompt(*F);
 }
 

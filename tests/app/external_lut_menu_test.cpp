@@ -70,7 +70,7 @@ TEST_F(ExternalLutMenu, CompileAndSwapFromTheMenusKeepThePreview) {
   QAction* Compile = F->findChild<QAction*>("CompileLUTandloaditasexternalLUT1andReset");
   ASSERT_NE(Compile, nullptr);
   Compile->trigger();
-  const TKromelPreset& P = *S.Preset;
+  const TKromelPreset& P = S.Preset();
   EXPECT_EQ(LastStep(*F), "Compile 3DLUT to external LUT");
   EXPECT_EQ(P.ExternalLUT->ExternalLUT->Name, "Compiled 3DLUT from Kromel");
   EXPECT_EQ(P.ExternalLUTPosition->Value, 0);
@@ -185,9 +185,9 @@ void ExternalLutMenu::KeepsTheSavedImage(const std::vector<TLutCase>& Cases) {
     S.Preferences().AlwaysSave64 = true;
     if (Case.CubeAt >= 0) {
       testing::ExternalLutViewOf(*F).Model().LoadLutFile(Cube);
-      ASSERT_EQ(S.Preset->ExternalLUT->ExternalLUT->Name, Cube);
+      ASSERT_EQ(S.Preset().ExternalLUT->ExternalLUT->Name, Cube);
       S.Controls.Get<TSwitchControl>("UtilityLUTModeComboBox")->SetSelectorPosition(Case.CubeAt);
-      ASSERT_EQ(S.Preset->ExternalLUTPosition->Value, Case.CubeAt);
+      ASSERT_EQ(S.Preset().ExternalLUTPosition->Value, Case.CubeAt);
     }
     F->Presets().Apply("Grade", 0, [](TKromelPreset& P) {
       P.Basic->Temperature->SetValue(0.405f);

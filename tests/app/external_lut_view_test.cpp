@@ -56,7 +56,7 @@ TEST_F(ExternalLutViewTest, ACubeLoadedThroughThePanelGradesThePreviewLikeFfmpeg
   Load->click();
   EXPECT_EQ(Folder, "");  // no LUT read before
   EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Load External LUT from warm.cube");
-  EXPECT_EQ(F->Session().Preset->ExternalLUT->ExtLUTSwitch->Value, 1);
+  EXPECT_EQ(F->Session().Preset().ExternalLUT->ExtLUTSwitch->Value, 1);
   Render(*F);
 
   const TImage64& Source = F->Session().SourceImage().Image64;
@@ -124,7 +124,7 @@ TEST_F(ExternalLutViewTest, PanelMenusCarryTheLutCommands) {
   testing::WriteWarmCube(B);
   ASSERT_TRUE(V.Model().LoadExternalLut(A));
   Next->trigger();
-  EXPECT_EQ(F->Session().Preset->ExternalLUT->ExternalLUT->Name, B);
+  EXPECT_EQ(F->Session().Preset().ExternalLUT->ExternalLUT->Name, B);
   Next->trigger();
   EXPECT_EQ(F->Presets().PopupText, "No LUT found after the current Ext. LUT");
 }
@@ -197,7 +197,7 @@ TEST_F(ExternalLutViewTest, AnInputProfileIsSampledInTheSpaceOfAnAdobeRGBPhotogr
   ASSERT_TRUE(ICCTo3DLUT(Icc, InImage, Image.get(), false, ipAdobeRGB, true));
   const TProfilePtr SRGB(cmsCreate_sRGBProfile());
   ASSERT_TRUE(ICCTo3DLUT(Icc, InSRGB, SRGB.get(), false, ipSRGB, true));
-  const T3DLut& Loaded = *S.Preset->ExternalLUT->ExternalLUT;
+  const T3DLut& Loaded = *S.Preset().ExternalLUT->ExternalLUT;
   EXPECT_EQ(MaxLutDifference(Loaded, InImage), 0.0f);
   EXPECT_GT(MaxLutDifference(Loaded, InSRGB), 0.01f);
   EXPECT_TRUE(F->windowTitle().contains("(AdobeRGB (1998)")) << F->windowTitle().toStdString();

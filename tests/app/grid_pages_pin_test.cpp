@@ -101,7 +101,7 @@ TEST_F(GridPagesPin, PinAllIsOneStepAndItsButtonAndItemsFollowUndoAndRedo) {
          return Items;
        },
        [&] {
-         const TKromelPreset& Pr = *F->Session().Preset;
+         const TKromelPreset& Pr = F->Session().Preset();
          return Pr.CLGrid->AL->Grid.AllPinned && Pr.CLGrid->BL->Grid.AllPinned;
        }},
       {TCurves2DPage::Id, "2D curves Pin All", [&] { return ButtonOn<QCheckBox>(TwoD, "Pin all"); },

@@ -32,7 +32,7 @@ std::function<bool(TKromelPreset&)> RotatedCL(int32_t Model, float Degrees) {
     P.ColorModel->Value = Model;
     P.CLGrid->Enabled->SetValue(1);
     P.CLGrid->GridRotation->SetValue((Degrees + 90) / 180);
-    for (T2DEnvelopeDots* G : {&P.CLGrid->AL->Grid, &P.CLGrid->BL->Grid}) {
+    for (T2DEnvelopeDots* G : std::initializer_list<T2DEnvelopeDots*>{&P.CLGrid->AL->Grid, &P.CLGrid->BL->Grid}) {
       TDotPoint& D = G->Dots[size_t(G->Cols() / 2)][size_t(G->Rows() / 2)];
       D.X += 600;
       D.Y -= 400;
@@ -75,7 +75,7 @@ TEST(HeadlessEqualsWindow, EveryPresetGivesTheSameLutWithAndWithoutTheWindow) {
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);
-    for (TSessionRoot* Root : {&Form->Root(), &Headless}) {
+    for (TSessionRoot* Root : std::initializer_list<TSessionRoot*>{&Form->Root(), &Headless}) {
       Root->Presets->NewPreset();
       Root->Presets->Apply(Case.Name, 0, Case.Change);
       EXPECT_NEAR(Root->Session->Pipeline().CLAxisScale, Case.Scale, 1e-4);
@@ -85,7 +85,7 @@ TEST(HeadlessEqualsWindow, EveryPresetGivesTheSameLutWithAndWithoutTheWindow) {
     ASSERT_TRUE(InWindow && Alone);
     EXPECT_TRUE(SameBytes(*InWindow, *Alone));
     // Undone, both are back at the default preset's scale and grade.
-    for (TSessionRoot* Root : {&Form->Root(), &Headless}) {
+    for (TSessionRoot* Root : std::initializer_list<TSessionRoot*>{&Form->Root(), &Headless}) {
       ASSERT_TRUE(Root->Presets->UndoStep());
       EXPECT_EQ(Root->Session->Pipeline().CLAxisScale, 1.0f);
     }

@@ -111,7 +111,7 @@ TEST_F(MainFormLutManager, ADroppedFolderOpensInTheManagerAndAClickGradesThePhot
   const int32_t Steps = F->Presets().CurrentUndoList().Count();
   W->ImageClick(W->Model.Thumbs[1].Tag, Qt::NoModifier);
   EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps + 1);
-  EXPECT_EQ(F->Session().Preset->ExternalLUT->ExternalLUT->Name, W->Model.LutItems[1]);
+  EXPECT_EQ(F->Session().Preset().ExternalLUT->ExternalLUT->Name, W->Model.LutItems[1]);
   // The blue look makes the preview bluer than red.
   const TImage32 After = Shown(*F);
   int64_t Blue = 0, Red = 0;

@@ -40,7 +40,7 @@ protected:
     WaitUntil([] { return DrainMainThreadCalls() == 0; });
   }
   static bool ExternalOn(TKromelMainForm& F) {
-    return F.Session().Preset->ExternalLUT->ExtLUTSwitch->Value > 0;
+    return F.Session().Preset().ExternalLUT->ExtLUTSwitch->Value > 0;
   }
   static std::string LastStep(TKromelMainForm& F) {
     return F.Presets().CurrentUndoList().GetUndoCaption();

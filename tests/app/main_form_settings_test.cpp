@@ -62,7 +62,7 @@ void PrintTo(const TShown& S, std::ostream* Out) {
 TShown ShownBy(TKromelMainForm& F) {
   TAnalyzerWindow& A = F.Wiring().Analyzer();
   TShown S;
-  for (QAbstractButton* C : {A.HistogramCheck, A.WaveformCheck, A.VectorscopeCheck, A.AveragesCheck,
+  for (QAbstractButton* C : std::initializer_list<QAbstractButton*>{A.HistogramCheck, A.WaveformCheck, A.VectorscopeCheck, A.AveragesCheck,
                              A.Switches[size_t(TAnalyzerView::ColorSort)], A.StatisticsCheck,
                              A.Switches[size_t(TAnalyzerView::ColorCircle)],
                              A.Switches[size_t(TAnalyzerView::LutCurves)],

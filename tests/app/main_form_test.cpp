@@ -150,7 +150,7 @@ TEST_F(MainForm, CommandClickOnAPageSwitchResetsThePage) {
 
 TEST_F(MainForm, UndoAndRedoRestoreThePresetAndClosingAsks) {
   auto F = Open();
-  auto Exposure = [&] { return F->Session().Preset->Basic->Exposure->Value; };
+  auto Exposure = [&] { return F->Session().Preset().Basic->Exposure->Value; };
   const float Was = Exposure();
   ASSERT_TRUE(F->Presets().Apply("Exposure", 1, [](TKromelPreset& P) {
     P.Basic->Exposure->SetValue(0.8f);

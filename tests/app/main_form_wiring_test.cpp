@@ -54,6 +54,7 @@
 #include "widgets/image_with_zoom.h"
 #include "widgets/vel_color_controls.h"
 #include "engine/curves_2d.h"
+#include "support/preset_edit.h"
 
 namespace kromel {
 namespace {
@@ -129,25 +130,25 @@ TEST_F(MainFormWiring, PullInAndMaskPickWithTheMouseChangeThePresetInOneUndoStep
   CurrentColorModel().Forward(R, G, B, L, A, Bm);
   const double X = A * 10.0, Y = Bm * 10.0;
   double Before = 0, After = 0;
-  ([&](TKromelPreset& K) { return Before = NearestDotDistance(K.ABGrid->Highlights->Grid, X, Y), true; })(*S.Preset);
+  ([&](TKromelPreset& K) { return Before = NearestDotDistance(K.ABGrid->Highlights->Grid, X, Y), true; })(S.UncheckedPreset());
   int32_t Steps = Pr.CurrentUndoList().Count();
   Click(P, At);
   EXPECT_FALSE(W.PreviewMouseDown());
   EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps + 1);
   EXPECT_NE(Pr.UndoCaption.find("Pull In tool"), std::string::npos) << Pr.UndoCaption;
-  ([&](TKromelPreset& K) { return After = NearestDotDistance(K.ABGrid->Highlights->Grid, X, Y), true; })(*S.Preset);
+  ([&](TKromelPreset& K) { return After = NearestDotDistance(K.ABGrid->Highlights->Grid, X, Y), true; })(S.UncheckedPreset());
   EXPECT_LT(After, Before);
   // Push-out moves it away again, one more step.
   W.SetTool(ToolPushOut);
   Click(P, At);
   EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps + 2);
   double Pushed = 0;
-  ([&](TKromelPreset& K) { return Pushed = NearestDotDistance(K.ABGrid->Highlights->Grid, X, Y), true; })(*S.Preset);
+  ([&](TKromelPreset& K) { return Pushed = NearestDotDistance(K.ABGrid->Highlights->Grid, X, Y), true; })(S.UncheckedPreset());
   EXPECT_GT(Pushed, After);
 
   // Mask page with the HSP selector: a click sets the mask ranges around the colour.
   F->SelectPage(TMaskPage::Id);
-  ([&](TKromelPreset& K) { return K.MaskUnit()->MaskType->SetValue(20), true; })(*S.Preset);
+  ([&](TKromelPreset& K) { return K.MaskUnit()->MaskType->SetValue(20), true; })(S.UncheckedPreset());
   Steps = Pr.CurrentUndoList().Count();
   Click(P, At);
   EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps + 1);
@@ -162,7 +163,7 @@ TEST_F(MainFormWiring, PullInAndMaskPickWithTheMouseChangeThePresetInOneUndoStep
     EXPECT_GE(M->SatMax, Sat - 0.01f);
     EXPECT_LT(M->HueMax - M->HueMin, 0.5f);
     return true;
-  })(*S.Preset);
+  })(S.UncheckedPreset());
   // The mask picker button parks the tools and takes the click as well.
   W.SetMaskPicker(true);
   EXPECT_LT(W.Tools.Code(), 0);
@@ -170,7 +171,7 @@ TEST_F(MainFormWiring, PullInAndMaskPickWithTheMouseChangeThePresetInOneUndoStep
   Click(P, At);
   EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps + 2);
   EXPECT_NE(Pr.UndoCaption.find("Pick mask color"), std::string::npos) << Pr.UndoCaption;
-  EXPECT_NE(S.Preset->MaskUnit()->ReferenceColor->Value, 9879270);
+  EXPECT_NE(S.Preset().MaskUnit()->ReferenceColor->Value, 9879270);
   W.SetMaskPicker(false);
   EXPECT_EQ(W.Tools.Code(), ToolPullIn + 32);  // the selector comes back
 }
@@ -179,7 +180,7 @@ TEST_F(MainFormWiring, GridMixerAndCurvesDragsAndColourReplaceWithTheMouse) {
   auto Window = OpenOnDisc();
   auto& [F, W, P, S, Pr, At] = Window;
   ASSERT_GE(At.x(), 0);
-  auto Moved = [&] { return testing::MovedDots(S.Preset->ABGrid->Highlights->Grid); };
+  auto Moved = [&] { return testing::MovedDots(S.Preset().ABGrid->Highlights->Grid); };
   // A/B page, one-dot tool: a drag moves the dot of the colour, one step.
   F->SelectPage(TABGridPage::Id);
   W.SetTool(ToolMovePoint);
@@ -188,7 +189,7 @@ TEST_F(MainFormWiring, GridMixerAndCurvesDragsAndColourReplaceWithTheMouse) {
   EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps + 1);
   EXPECT_NE(Pr.UndoCaption.find("Move A/B grid point"), std::string::npos) << Pr.UndoCaption;
   // One dot placed; the untouched ones around it follow.
-  EXPECT_EQ(testing::MovedPinnedDots(S.Preset->ABGrid->Highlights->Grid), 1);
+  EXPECT_EQ(testing::MovedPinnedDots(S.Preset().ABGrid->Highlights->Grid), 1);
   // An Alt click with a tool that moves no dots (nor adds a swatch) names
   // the target colour; the exact replace then takes the cell of the
   // clicked colour there.
@@ -225,12 +226,12 @@ TEST_F(MainFormWiring, GridMixerAndCurvesDragsAndColourReplaceWithTheMouse) {
   T3DLut LutBefore, LutAfter;
   ASSERT_TRUE(S.CopyMainLut(LutBefore));
   TChannelMixerParams Before;
-  S.Preset->ChannelMixer->GetMatrix(Before);
+  S.Preset().ChannelMixer->GetMatrix(Before);
   Drag(P, At, At - QPoint(120, 0));
   EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps + 3);
   EXPECT_NE(Pr.UndoCaption.find("Channel Mixer"), std::string::npos) << Pr.UndoCaption;
   TChannelMixerParams After;
-  S.Preset->ChannelMixer->GetMatrix(After);
+  S.Preset().ChannelMixer->GetMatrix(After);
   EXPECT_NE(After.Matrix[1], Before.Matrix[1]);
   // The LUT turns the disc's colour now.
   S.UpdateImage(true, true);
@@ -310,14 +311,14 @@ TEST_F(MainFormWiring, CLPageToolsWithTheMouse) {
   auto Window = OpenOnDisc();
   auto& [F, W, P, S, Pr, At] = Window;
   ASSERT_GE(At.x(), 0);
-  auto Moved = [&] { return testing::MovedDots(S.Preset->CLGrid->AL->Grid); };
+  auto Moved = [&] { return testing::MovedDots(S.Preset().CLGrid->AL->Grid); };
   F->SelectPage(TCLGridPage::Id);
   W.SetTool(ToolMovePoint);
   const int32_t Steps = Pr.CurrentUndoList().Count();
   Drag(P, At, At + QPoint(30, -20));
   EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps + 1);
   EXPECT_NE(Pr.UndoCaption.find("Transform AL Grid Move"), std::string::npos) << Pr.UndoCaption;
-  EXPECT_EQ(testing::MovedPinnedDots(S.Preset->CLGrid->AL->Grid), 1);
+  EXPECT_EQ(testing::MovedPinnedDots(S.Preset().CLGrid->AL->Grid), 1);
   EXPECT_TRUE(F->PageSwitch(TCLGridPage::Id));
   W.SetTool(ToolPullIn);
   EXPECT_EQ(W.PreviewCursor(), 10);
@@ -389,7 +390,7 @@ TEST_F(MainFormWiring, PickerReadoutShowsBothColoursAndEditorMarkers) {
   testing::SaveScreenshot(*F, "main_window_wiring", "picker_readout");
   // The mask page (HSP): hue, saturation and lightness markers.
   F->SelectPage(TMaskPage::Id);
-  F->Session().Preset->MaskUnit()->MaskType->SetValue(20);
+  testing::EditPreset(F->Session(), [&](TKromelPreset& P) { P.MaskUnit()->MaskType->SetValue(20); });
   SendMouse(P, QEvent::MouseMove, At, Qt::NoButton, Qt::NoButton);
   float H = 0, Sat = 0, Pv = 0;
   const uint32_t C = W.Picker.PickerColor;
@@ -413,7 +414,7 @@ TEST_F(MainFormWiring, PickerMarkersShowOnTheCurveAndGridEditors) {
   // The editor shows a copy of the red curve; the picker's marker reaches
   // it through its link.
   TCurveLink Link(*F->Root().PageContext, Curve.Model,
-                  [&S](int32_t) -> const TEnvelopeDots* { return &S.Preset->RGBCurves->Red->Curve; }, 1);
+                  [&S](int32_t) -> const TEnvelopeDots* { return &S.Preset().RGBCurves->Red->Curve; }, 1);
   Curve.Model.SetLineColor(0x4040FF);
   Curve.SetColor(0x303030);
   Curve.resize(300, 300);
@@ -423,14 +424,14 @@ TEST_F(MainFormWiring, PickerMarkersShowOnTheCurveAndGridEditors) {
   Grid.Model.SetMaxX(1000);
   Grid.Model.SetMinY(-1000);
   Grid.Model.SetMaxY(1000);
-  Grid.Model.ShowGrid(S.Preset->ABGrid->Highlights->Grid);
+  Grid.Model.ShowGrid(S.Preset().ABGrid->Highlights->Grid);
   Grid.resize(260, 260);
   Grid.show();
   W.AddPickerGrid(Grid.Model, TMainFormWiring::TPickerAxes::AB);
 
   F->SelectPage(TCurvesPage::Id);
   SendMouse(P, QEvent::MouseMove, At, Qt::NoButton, Qt::NoButton);
-  const int32_t Red = S.Preset->RGBCurves->Red->Curve.PickerPosition;
+  const int32_t Red = S.Preset().RGBCurves->Red->Curve.PickerPosition;
   EXPECT_EQ(Red, W.CurvesMarkers().MRGB[1]);
   EXPECT_GT(Red, 16384 * 3 / 4);  // the disc is bright red
   EXPECT_EQ(Curve.Model.GetEnvelope(0)->PickerPosition, Red);
@@ -453,7 +454,7 @@ TEST_F(MainFormWiring, PickerMarkersShowOnTheCurveAndGridEditors) {
   SendMouse(P, QEvent::Leave, At, Qt::NoButton, Qt::NoButton);
   F->SelectPage(TABGridPage::Id);
   W.UpdatePicker();
-  EXPECT_EQ(S.Preset->RGBCurves->Red->Curve.PickerPosition, -1);
+  EXPECT_EQ(S.Preset().RGBCurves->Red->Curve.PickerPosition, -1);
   EXPECT_EQ(Curve.Model.GetEnvelope(0)->PickerPosition, -1);
   W.RemovePickerGrid(Grid.Model);
 }
@@ -726,7 +727,7 @@ TEST_F(MainFormWiring, PageToolsWithTheMouseAndTheReferenceColourPlate) {
   F->SelectPage(TCurvesPage::Id);
   W.SetCurvesTatType(1);
   EXPECT_EQ(W.PreviewCursor(), 19);
-  TRGBCurvesAdjustments& C = *S.Preset->RGBCurves;
+  TRGBCurvesAdjustments& C = *S.UncheckedPreset().RGBCurves;
   const int32_t RedDots = C.Red->Curve.NumDots;
   SendMouse(P, QEvent::MouseButtonPress, At, Qt::LeftButton, Qt::LeftButton);
   EXPECT_EQ(W.PreviewCursor(), 19);  // towards the reference colour: not the same-colour cursor
@@ -751,17 +752,17 @@ TEST_F(MainFormWiring, PageToolsWithTheMouseAndTheReferenceColourPlate) {
   // the picked colour keeps its place.
   F->SelectPage(TChannelMixerPage::Id);
   TChannelMixerParams M0, M1, M2;
-  S.Preset->ChannelMixer->GetMatrix(M0);
+  S.Preset().ChannelMixer->GetMatrix(M0);
   W.SetTool(ToolMoveFour);
   Click(P, At);
   ExpectStep("Channel mixer hue rotate");
-  S.Preset->ChannelMixer->GetMatrix(M1);
+  S.Preset().ChannelMixer->GetMatrix(M1);
   EXPECT_NE(M1.Matrix[1], M0.Matrix[1]);
   W.Tools.MixerRules[1] = 3;  // green row: green up
   W.SetTool(ToolPullIn);
   Click(P, At);
   ExpectStep("Channel mixer hue rotate");
-  S.Preset->ChannelMixer->GetMatrix(M2);
+  S.Preset().ChannelMixer->GetMatrix(M2);
   EXPECT_NEAR(M2.Matrix[4] - M1.Matrix[4], -0.01, 2e-3);
   EXPECT_TRUE(F->PageSwitch(TChannelMixerPage::Id));
   W.Tools.MixerRules[1] = 0;
@@ -771,30 +772,30 @@ TEST_F(MainFormWiring, PageToolsWithTheMouseAndTheReferenceColourPlate) {
   F->SelectPage(TCurves2DPage::Id);
   EXPECT_EQ(W.PreviewCursor(), 12);  // the page change refreshed the cursor
   std::vector<TDotPoint> Before;
-  for (const auto& Col : S.Preset->Curves2D->RB->Grid.Dots) Before.insert(Before.end(), Col.begin(), Col.end());
+  for (const auto& Col : S.Preset().Curves2D->RB->Grid.Dots) Before.insert(Before.end(), Col.begin(), Col.end());
   Click(P, At);
   ExpectStep("Pull in 2D curves");
   int32_t MovedX = 0, MovedY = 0;
   size_t K = 0;
-  for (const auto& Col : S.Preset->Curves2D->RB->Grid.Dots)
+  for (const auto& Col : S.Preset().Curves2D->RB->Grid.Dots)
     for (const TDotPoint& D : Col) {
-      const bool Turned = S.Preset->Curves2D->RB->Grid.Rotated;
+      const bool Turned = S.Preset().Curves2D->RB->Grid.Rotated;
       MovedX += Turned ? std::abs((D.X - D.Y) - (Before[K].X - Before[K].Y)) > 2 : D.X != Before[K].X;
       MovedY += Turned ? std::abs((D.X + D.Y) - (Before[K].X + Before[K].Y)) > 2 : D.Y != Before[K].Y;
       ++K;
     }
   EXPECT_GT(MovedX, 0);
   EXPECT_EQ(MovedY, 0);
-  EXPECT_EQ(S.Preset->Curves2D->Enabled->Value, 1);
+  EXPECT_EQ(S.Preset().Curves2D->Enabled->Value, 1);
   W.SetTool(ToolPushOut);
   Click(P, At);
   ExpectStep("Push out 2D curves");
 
   // Mask page, 3D HSL: a drag paints the mask LUT, one step at the release.
   F->SelectPage(TMaskPage::Id);
-  ([&](TKromelPreset& Kp) { return Kp.MaskUnit()->MaskType->SetValue(22), true; })(*S.Preset);
+  ([&](TKromelPreset& Kp) { return Kp.MaskUnit()->MaskType->SetValue(22), true; })(S.UncheckedPreset());
   W.SetTool(ToolMovePoint);
-  const T3DLut& Mask = *S.Preset->MaskUnit()->MaskLUT;
+  const T3DLut& Mask = *S.Preset().MaskUnit()->MaskLUT;
   auto Painted = [&] {
     int64_t N = 0;
     for (int32_t I = 0; I < Mask.Count; ++I) N += Mask.R[I] == 1.0f;

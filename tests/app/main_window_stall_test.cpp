@@ -236,7 +236,7 @@ TEST_F(MainWindowStalls, CompilingTheLargestLutIntoTheExternalLutLeavesTheWindow
   ASSERT_TRUE(F->Session().SetLUTSize(96));
   Idle(*F);
   RunQuietly(*F, Sink, {{"CompileLUTloaditasexternalLUT1", false, "Compile 3DLUT to external LUT"}});
-  EXPECT_EQ(F->Session().Preset->ExternalLUT->ExternalLUT->Size, 96);
+  EXPECT_EQ(F->Session().Preset().ExternalLUT->ExternalLUT->Size, 96);
   testing::CloseWithoutPrompt(*F);
 }
 

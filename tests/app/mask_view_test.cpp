@@ -38,7 +38,7 @@ class MaskView : public testing::TPhotoWindowTest {
     return *static_cast<TMaskView*>(F.PageView(TMaskPage::Id));
   }
   static std::vector<float> MaskValues(TKromelMainForm& F) {
-    const T3DLut& L = *F.Session().Preset->MaskUnit()->MaskLUT;
+    const T3DLut& L = *F.Session().Preset().MaskUnit()->MaskLUT;
     return std::vector<float>(L.R, L.R + L.Count);
   }
   static std::vector<uint32_t> Pixels(const TImage32& I) {
@@ -102,11 +102,11 @@ TEST_F(MaskView, TheChannelDecidesWhatThePageShows) {
   ASSERT_NE(Picker, nullptr);
   Picker->click();
   EXPECT_TRUE(F->Root().Tools.MaskPicker);
-  const int32_t Before = F->Session().Preset->MaskUnit()->ReferenceColor->Value;
+  const int32_t Before = F->Session().Preset().MaskUnit()->ReferenceColor->Value;
   QWidget& Preview = F->Preview();
   testing::Click(Preview, QPoint(Preview.width() / 3, Preview.height() / 2));
   EXPECT_EQ(F->Presets().CurrentUndoList().GetUndoCaption(), "Pick mask color");
-  EXPECT_NE(F->Session().Preset->MaskUnit()->ReferenceColor->Value, Before);
+  EXPECT_NE(F->Session().Preset().MaskUnit()->ReferenceColor->Value, Before);
   Picker->click();
   EXPECT_FALSE(F->Root().Tools.MaskPicker);
   Choose("MaskDestinationComboBox", 7);

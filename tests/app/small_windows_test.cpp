@@ -94,7 +94,7 @@ TEST_F(SmallWindows, HistoryListsTheStepsAndGoesToOne) {
   // A click on a row goes to that step.
   const QRect Row = List->visualItemRect(List->item(Rows - 2));
   testing::Click(*List->viewport(), Row.center());
-  EXPECT_FLOAT_EQ(F->Session().Preset->Basic->Exposure->Value, 0.6f);
+  EXPECT_FLOAT_EQ(F->Session().Preset().Basic->Exposure->Value, 0.6f);
   EXPECT_EQ(List->currentRow(), Rows - 2);
   EXPECT_EQ(List->count(), Rows);
   // A new edit shows at once; closing the window unticks the item.

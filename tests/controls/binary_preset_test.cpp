@@ -62,14 +62,14 @@ void ChangeEverything(TBoundPreset& B) {
   }
   int32_t K = 0;
   for (TControlledParameterGrid* G :
-       {P.ABGrid->Highlights, P.ABGrid->Shadows, P.Curves2D->RG, P.Curves2D->RB, P.Curves2D->GB,
+       std::initializer_list<TControlledParameterGrid*>{P.ABGrid->Highlights, P.ABGrid->Shadows, P.Curves2D->RG, P.Curves2D->RB, P.Curves2D->GB,
         P.Volume->VolumeGrid, P.ChannelMixer->ChannelMixerGrid, P.CLGrid->AL, P.CLGrid->BL}) {
     ++K;
     MoveDot(G->Grid, 0, 0, 11 * K, -5 * K);
   }
   TMaskAdjustments* Mask = P.MaskUnit();
   for (TControlledParameterCurve* C :
-       {P.ModelCurves->Luminance, P.ModelCurves->SatLuma, P.ModelCurves->Saturation,
+       std::initializer_list<TControlledParameterCurve*>{P.ModelCurves->Luminance, P.ModelCurves->SatLuma, P.ModelCurves->Saturation,
         P.ModelCurves->LumaSat, P.RGBCurves->Master, P.RGBCurves->Red, P.RGBCurves->Green,
         P.RGBCurves->Blue, Mask->Curve1, Mask->Curve2, Mask->Curve3}) {
     ++K;
@@ -147,10 +147,10 @@ std::string OldStream(TBoundPreset& B, uint32_t Version, size_t Limit = 0) {
   Curve(P.ModelCurves->SatLuma);
   if (Version >= 24) Curve(P.ModelCurves->Saturation);
   if (Version >= 31) Curve(P.ModelCurves->LumaSat);
-  for (auto* C : {P.RGBCurves->Master, P.RGBCurves->Red, P.RGBCurves->Green, P.RGBCurves->Blue})
+  for (TControlledParameterCurve* C : std::initializer_list<TControlledParameterCurve*>{P.RGBCurves->Master, P.RGBCurves->Red, P.RGBCurves->Green, P.RGBCurves->Blue})
     Curve(C);
   if (Version >= 4)
-    for (auto* G : {P.Curves2D->RG, P.Curves2D->RB, P.Curves2D->GB}) Grid(G);
+    for (TControlledParameterGrid* G : std::initializer_list<TControlledParameterGrid*>{P.Curves2D->RG, P.Curves2D->RB, P.Curves2D->GB}) Grid(G);
   if (Version >= 5) Grid(P.Volume->VolumeGrid);
   if (Version >= 7) Grid(P.ChannelMixer->ChannelMixerGrid);
   if (Version >= 9) {

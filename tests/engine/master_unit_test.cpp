@@ -33,7 +33,7 @@ class MasterUnitTest : public LutTest {
       Wet.B[k] = 0.6f * Wet.B[k] + 0.5f * Hash01(3 * k + 2) - 0.05f;
     }
     MakeIdentity(Dry, 17);
-    for (float* P : {Dry.R, Dry.G, Dry.B})
+    for (float* P : std::initializer_list<float*>{Dry.R, Dry.G, Dry.B})
       for (int32_t k = 0; k < Dry.Count; ++k) P[k] = 1.2f * P[k] - 0.1f;
     MakeIdentity(Dst, 17);
   }

@@ -105,7 +105,7 @@ const std::vector<TModelStage>& ModelStages() {
       {"C/L chroma x1.5",
        [](TKromelPreset& P) {
          P.CLGrid->Enabled->SetValue(1);
-         for (auto* G : {P.CLGrid->AL, P.CLGrid->BL})
+         for (TControlledParameterGrid* G : std::initializer_list<TControlledParameterGrid*>{P.CLGrid->AL, P.CLGrid->BL})
            for (auto& Column : G->Grid.Dots)
              for (TDotPoint& D : Column) D.X = int32_t(std::nearbyint(D.X * 1.5f));
        },

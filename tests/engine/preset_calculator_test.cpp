@@ -100,7 +100,7 @@ TEST_F(PresetCalculatorTest, StagesZeroAndOneAreCachedUntilInvalidated) {
 TEST_F(PresetCalculatorTest, ExternalLutAtFiveMovesTheMaskToTheEnd) {
   TExternalLUT& Ext = *Preset.ExternalLUT;
   MakeIdentity(*Ext.ExternalLUT, 17);
-  for (float* P : {Ext.ExternalLUT->R, Ext.ExternalLUT->G, Ext.ExternalLUT->B})
+  for (float* P : std::initializer_list<float*>{Ext.ExternalLUT->R, Ext.ExternalLUT->G, Ext.ExternalLUT->B})
     for (int32_t k = 0; k < Ext.ExternalLUT->Count; ++k) P[k] = 1 - P[k];
   Ext.ExtLUTSwitch->SetValue(1);
   Preset.ExternalLUTPosition->SetValue(5);
@@ -115,7 +115,7 @@ TEST_F(PresetCalculatorTest, ExternalLutAtFiveMovesTheMaskToTheEnd) {
   ASSERT_TRUE(Pipeline.CalcLut());
   T3DLut Want;
   MakeIdentity(Want, 17);
-  for (float* P : {Want.R, Want.G, Want.B})
+  for (float* P : std::initializer_list<float*>{Want.R, Want.G, Want.B})
     for (int32_t k = 0; k < Want.Count; ++k) P[k] = 1 - P[k];
   EXPECT_LT(MaxDifference(Pipeline.MainLut, Want), 1e-4f);
 }

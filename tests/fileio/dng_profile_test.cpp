@@ -360,7 +360,7 @@ TEST_F(DNGProfile, HostileFilesFailCleanly) {
   auto Load = [&](const std::string& Bytes, TDNGCameraProfile& P) {
     testing::WriteBytes(File, std::vector<uint8_t>(Bytes.begin(), Bytes.end()));
     const bool Ok = P.LoadFromFile(File);
-    for (TDNGHSVTable* T : {P.HueSatMap1.get(), P.HueSatMap2.get(), P.LookTable.get()})
+    for (TDNGHSVTable* T : std::initializer_list<TDNGHSVTable*>{P.HueSatMap1.get(), P.HueSatMap2.get(), P.LookTable.get()})
       if (Ok && T != nullptr) EXPECT_TRUE(T->IsFull());
     return Ok;
   };

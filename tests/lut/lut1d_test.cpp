@@ -26,7 +26,7 @@ class Lut1DTest : public LutTest {
   }
   static std::string Snapshot(const T1DLut& Lut) {
     std::string S = Lut.Name + "|" + std::to_string(Lut.Size);
-    for (const float* P : {Lut.R, Lut.G, Lut.B})
+    for (const float* P : std::initializer_list<const float*>{Lut.R, Lut.G, Lut.B})
       if (P != nullptr) S.append(reinterpret_cast<const char*>(P), sizeof(float) * Lut.Size);
     return S;
   }
@@ -84,7 +84,7 @@ class Lut1DImageTest : public Lut1DTest {
     Src.CopyMarginsFrom(1, 2, 3, 4);
     // Curve: every channel maps v to 1 - v.
     ASSERT_TRUE(Lut.SetSize(2));
-    for (float* P : {Lut.R, Lut.G, Lut.B}) P[0] = 1, P[1] = 0;
+    for (float* P : std::initializer_list<float*>{Lut.R, Lut.G, Lut.B}) P[0] = 1, P[1] = 0;
   }
   void TearDown() override {
     Src.Dispose();
@@ -122,7 +122,7 @@ TEST_F(Lut1DImageTest, AlphaWeighsTheCurve) {
 
 TEST_F(Lut1DImageTest, DitherSkipsFullChannelsAndInPlaceWorks) {
   for (int i = 0; i < 4; ++i) Src.Pixels[i] = Px(255, 255, 255, 255);
-  for (float* P : {Lut.R, Lut.G, Lut.B}) P[0] = 0, P[1] = 1;
+  for (float* P : std::initializer_list<float*>{Lut.R, Lut.G, Lut.B}) P[0] = 0, P[1] = 1;
   for (int Round = 0; Round < 20; ++Round) {
     Lut.ProcessImage(Src, Src, true);
     for (int i = 0; i < 4; ++i) ASSERT_EQ(Src.Pixels[i].Value, Px(255, 255, 255, 255).Value);

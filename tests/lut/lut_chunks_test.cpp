@@ -30,7 +30,7 @@ std::string Snapshot(const T3DLut& Lut) {
   std::string S = Lut.Name + "|" + std::to_string(Lut.Size) + "|" + std::to_string(Lut.NLRH) +
                   "|" + std::to_string(Lut.NLGS) + "|" + std::to_string(Lut.NLBL) + "|" +
                   std::to_string(Lut.NonCubic) + "|" + (Lut.Preset ? Lut.Preset->Bytes() : "-");
-  for (const float* P : {Lut.R, Lut.G, Lut.B, Lut.A})
+  for (const float* P : std::initializer_list<const float*>{Lut.R, Lut.G, Lut.B, Lut.A})
     if (P != nullptr) S.append(reinterpret_cast<const char*>(P), sizeof(float) * Lut.Count);
   return S;
 }

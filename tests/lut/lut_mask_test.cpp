@@ -193,7 +193,7 @@ TEST_F(LutMaskTest, BlendByMaskLimitAndFitInBetween) {
   // (RMS change 0.5), the other 0.1 (RMS 0.1).
   T3DLut Wet, Mask, Out;
   MakeIdentity(Wet, 2);
-  for (float* P : {Wet.R, Wet.G, Wet.B}) {
+  for (float* P : std::initializer_list<float*>{Wet.R, Wet.G, Wet.B}) {
     P[0] = 0.5f;
     P[7] = 0.9f;
   }
@@ -205,7 +205,7 @@ TEST_F(LutMaskTest, BlendByMaskLimitAndFitInBetween) {
   // Fit with m = 0.25: a change of 0.1 (< 2m) becomes 0.1^2 / (4m) = 0.01.
   T3DLut Wet2;
   MakeIdentity(Wet2, 2);
-  for (float* P : {Wet2.R, Wet2.G, Wet2.B}) P[0] = 0.1f;
+  for (float* P : std::initializer_list<float*>{Wet2.R, Wet2.G, Wet2.B}) P[0] = 0.1f;
   BlendByMask(Out, Wet2, Mask, nullptr, MaskMethodFit);
   EXPECT_NEAR(Out.R[0], 0.01f, 1e-6f);
   // A change of 0.5 (>= 2m) becomes 0.5 - m = 0.25.

@@ -79,7 +79,7 @@ TEST_F(LutMeasureTest, HSLVariabilityOfAnIdentity) {
   T3DLut Steep;
   MakeIdentity(Steep, 17);
   for (int32_t i = 0; i < Steep.Count; ++i)
-    for (float* P : {Steep.R, Steep.G, Steep.B}) P[i] = 2 * P[i] - 0.5f;
+    for (float* P : std::initializer_list<float*>{Steep.R, Steep.G, Steep.B}) P[i] = 2 * P[i] - 0.5f;
   float dH, dS, dL;
   GetHSLVariability(Steep, 0.5f, 0.45f, 0.45f, dH, dS, dL);
   EXPECT_NEAR(dL, 2.0f, 0.02f);

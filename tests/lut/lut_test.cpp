@@ -136,13 +136,13 @@ TEST_F(LutObjectTest, PlanesKeptFromAFreedLutComeBackZeroed) {
     {
       T3DLut Old;
       ASSERT_TRUE(Old.SetSize(Size));
-      for (float* Plane : {Old.R, Old.G, Old.B, Old.A}) std::fill_n(Plane, Old.Count, 0.75f);
+      for (float* Plane : std::initializer_list<float*>{Old.R, Old.G, Old.B, Old.A}) std::fill_n(Plane, Old.Count, 0.75f);
       Held[0] = Old.R, Held[1] = Old.G, Held[2] = Old.B, Held[3] = Old.A;
     }
     T3DLut New;
     ASSERT_TRUE(New.SetSize(Size));
     bool Reused = false;
-    for (const float* Plane : {New.R, New.G, New.B, New.A}) {
+    for (const float* Plane : std::initializer_list<const float*>{New.R, New.G, New.B, New.A}) {
       EXPECT_EQ(std::count(Plane, Plane + New.Count, 0.0f), New.Count);
       Reused = Reused || std::find(std::begin(Held), std::end(Held), Plane) != std::end(Held);
     }

@@ -95,7 +95,7 @@ inline float IdentityError(const T3DLut& Lut) {
 // All four planes, one after the other.
 inline std::vector<float> Planes(const T3DLut& Lut) {
   std::vector<float> V;
-  for (const float* P : {Lut.R, Lut.G, Lut.B, Lut.A}) V.insert(V.end(), P, P + Lut.Count);
+  for (const float* P : std::initializer_list<const float*>{Lut.R, Lut.G, Lut.B, Lut.A}) V.insert(V.end(), P, P + Lut.Count);
   return V;
 }
 

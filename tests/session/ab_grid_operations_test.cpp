@@ -20,6 +20,7 @@
 #include "session/pages/ab_grid_operations.h"
 #include "session/session_test_support.h"
 #include "support/grid_test_support.h"
+#include "support/preset_edit.h"
 
 namespace kromel::session_test {
 namespace {
@@ -108,7 +109,7 @@ uint32_t BGRA(int32_t R, int32_t G, int32_t B) {
 
 class ABGridOperations : public SessionWithPresets {
  protected:
-  T2DEnvelopeDots& Highlights() { return S.Preset->ABGrid->Highlights->Grid; }
+  T2DEnvelopeDots& Highlights() { return S.UncheckedPreset().ABGrid->Highlights->Grid; }
   int32_t Steps() { return P.CurrentUndoList().Count(); }
   std::string LastStep() { return P.UndoCaption; }
 };
@@ -124,7 +125,7 @@ TEST_F(ABGridOperations, EqualizeHueOnAGreyImageSaysSoAndChangesNothing) {
   EXPECT_EQ(Highlights().Circular, Before.Circular);
   EXPECT_EQ(Highlights().ColCount, Before.ColCount);
   EXPECT_EQ(testing::MovedDots(Highlights()), 0);
-  EXPECT_EQ(S.Preset->ABGrid->Enabled->Value, 0);
+  EXPECT_EQ(S.Preset().ABGrid->Enabled->Value, 0);
 }
 
 TEST_F(ABGridOperations, EqualizeHueOnAPhotographTurnsTheRimsAndRecordsItsStep) {
@@ -148,7 +149,7 @@ TEST_F(ABGridOperations, EqualizeHueOnAPhotographTurnsTheRimsAndRecordsItsStep) 
     Turned += std::abs(D.X - E.X) + std::abs(D.Y - E.Y) > 20;
   }
   EXPECT_GT(Turned, 4);
-  EXPECT_EQ(S.Preset->ABGrid->Enabled->Value, 1);
+  EXPECT_EQ(S.Preset().ABGrid->Enabled->Value, 1);
   EXPECT_EQ(P.ABGridShapeItem, 1);
 }
 
@@ -171,7 +172,7 @@ TEST_F(ABGridOperations, EqualizeABAndMatchToReferenceLayTheLargestSquareGridAsO
   EXPECT_NE(LastStep().find("A/B equalize"), std::string::npos);
   EXPECT_FALSE(Highlights().Circular);
   EXPECT_EQ(Highlights().ColCount, 33);
-  EXPECT_EQ(S.Preset->ABGrid->Enabled->Value, 1);
+  EXPECT_EQ(S.Preset().ABGrid->Enabled->Value, 1);
 
   // Matching to a warmer reference moves the grid's middle toward warm
   // (more a, more b); nothing modal, no message.
@@ -220,7 +221,7 @@ TEST_F(ABGridOperations, WholeGridEditsRecordOneStepEachAndUndo) {
 
 TEST_F(ABGridOperations, ResetsAndPinsActOnTheirTargetOnly) {
   P.Apply("Move", TSessionPresets::NoInvalidation, [](TKromelPreset& Preset) {
-    for (T2DEnvelopeDots* G : {&Preset.ABGrid->Highlights->Grid, &Preset.ABGrid->Shadows->Grid}) {
+    for (T2DEnvelopeDots* G : std::initializer_list<T2DEnvelopeDots*>{&Preset.ABGrid->Highlights->Grid, &Preset.ABGrid->Shadows->Grid}) {
       G->Dots[3][2].X += 200;
       G->Dots[3][2].Z = 50;
       G->Dots[3][2].Pinned = false;
@@ -230,20 +231,20 @@ TEST_F(ABGridOperations, ResetsAndPinsActOnTheirTargetOnly) {
   });
   PinSelectedABDots(P, 1);
   EXPECT_NE(LastStep().find("Pin all selected dots"), std::string::npos);
-  EXPECT_TRUE(S.Preset->ABGrid->Shadows->Grid.Dots[3][2].Pinned);
+  EXPECT_TRUE(S.Preset().ABGrid->Shadows->Grid.Dots[3][2].Pinned);
   EXPECT_FALSE(Highlights().Dots[3][2].Pinned);
 
   ResetABLuma(P);
   EXPECT_NE(LastStep().find("Reset Luma changes on AB grid"), std::string::npos);
   EXPECT_EQ(Highlights().Dots[3][2].Z, 0);
-  EXPECT_EQ(S.Preset->ABGrid->Shadows->Grid.Dots[3][2].Z, 0);
+  EXPECT_EQ(S.Preset().ABGrid->Shadows->Grid.Dots[3][2].Z, 0);
   EXPECT_EQ(testing::MovedDots(Highlights()), 1);
 
   const int32_t Columns = Highlights().ColCount;
   const bool Circular = Highlights().Circular;
   ResetABGrids(P, true);
   EXPECT_NE(LastStep().find("Reset grid"), std::string::npos);
-  EXPECT_EQ(testing::MovedDots(Highlights()) + testing::MovedDots(S.Preset->ABGrid->Shadows->Grid), 0);
+  EXPECT_EQ(testing::MovedDots(Highlights()) + testing::MovedDots(S.Preset().ABGrid->Shadows->Grid), 0);
   EXPECT_EQ(Highlights().ColCount, Columns);
   EXPECT_EQ(Highlights().Circular, Circular);
   EXPECT_TRUE(Highlights().Dots[3][2].Pinned);
@@ -314,14 +315,14 @@ TEST_F(ABApproximation, OptimizeKeepsTheCandidateWithTheLowestMeanDeltaE) {
   EXPECT_LT(A.BestDeltaE, *std::max_element(A.Deltas.begin(), A.Deltas.end()));
   EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 1);
   EXPECT_NE(P.UndoCaption.find("Optimize A/B approximation, AVG Delta: "), std::string::npos);
-  EXPECT_EQ(S.Preset->ABGrid->Enabled->Value, 1);
+  EXPECT_EQ(S.Preset().ABGrid->Enabled->Value, 1);
   // The preset's own LUT now imitates the target as well as the winner did.
   EXPECT_NEAR(AverageDeltaE94(MainLut(), Target), A.BestDeltaE, 0.05f);
 }
 
 TEST_F(ABApproximation, CancelAndFailuresLeaveThePresetSwitchesAndLutsAsTheyWere) {
-  S.Preset->CurvesEnabled->SetValue(1);
-  S.Preset->ExternalLUT->ExtLUTSwitch->SetValue(1);
+  testing::EditPreset(S, [&](TKromelPreset& P) { P.CurvesEnabled->SetValue(1); });
+  testing::EditPreset(S, [&](TKromelPreset& P) { P.ExternalLUT->ExtLUTSwitch->SetValue(1); });
   MainLut();
   const std::string Before = PresetBytes();
   T3DLut Main, Stage;
@@ -345,8 +346,8 @@ TEST_F(ABApproximation, CancelAndFailuresLeaveThePresetSwitchesAndLutsAsTheyWere
     A.BeforeCandidate = Case.Inject;
     EXPECT_FALSE(A.Run()) << Case.Name;
     EXPECT_EQ(PresetBytes(), Before) << Case.Name;
-    EXPECT_EQ(S.Preset->CurvesEnabled->Value, 1);
-    EXPECT_EQ(S.Preset->ExternalLUT->ExtLUTSwitch->Value, 1);
+    EXPECT_EQ(S.Preset().CurvesEnabled->Value, 1);
+    EXPECT_EQ(S.Preset().ExternalLUT->ExtLUTSwitch->Value, 1);
     EXPECT_EQ(P.CurrentUndoList().Count(), Steps) << Case.Name;
     EXPECT_EQ(MaxLutDifference(S.Pipeline().MainLut, Main), 0.0f) << Case.Name;
     EXPECT_EQ(MaxLutDifference(*S.Pipeline().Calculator.LutStep[1], Stage), 0.0f) << Case.Name;
@@ -392,19 +393,19 @@ TEST_F(ABApproximation, FitsRunAsAJobAndAnEditMadeMeanwhileIsKept) {
     };
     ClearMessages();
     const int32_t Steps = P.CurrentUndoList().Count();
-    const float Exposure = S.Preset->Basic->Exposure->Value;
+    const float Exposure = S.Preset().Basic->Exposure->Value;
     EXPECT_EQ(A.Run(), !C.EditMeanwhile);
     S.WaitForJob = nullptr;
     EXPECT_NE(FittedOn, std::this_thread::get_id());
     EXPECT_TRUE(LoopSeen);
     if (C.EditMeanwhile) {
-      EXPECT_FLOAT_EQ(S.Preset->Basic->Exposure->Value, 0.8f);
+      EXPECT_FLOAT_EQ(S.Preset().Basic->Exposure->Value, 0.8f);
       EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 1);
       EXPECT_EQ(P.CurrentUndoList().GetUndoCaption(), "Change Exposure");
       ASSERT_EQ(Messages().size(), 1u);
       EXPECT_NE(Messages()[0].find("changed while the A/B grids were being fitted"), std::string::npos);
     } else {
-      EXPECT_FLOAT_EQ(S.Preset->Basic->Exposure->Value, Exposure);
+      EXPECT_FLOAT_EQ(S.Preset().Basic->Exposure->Value, Exposure);
       EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 1);
       EXPECT_NE(P.UndoCaption.find("Optimize A/B approximation, AVG Delta: "), std::string::npos);
       EXPECT_TRUE(Messages().empty());

@@ -50,7 +50,7 @@ class ABGridPageTest : public SessionTest {
   TKromelSession& S() { return *Root.Session; }
   int32_t Steps() { return P().CurrentUndoList().Count(); }
   std::string LastStep() { return P().CurrentUndoList().GetUndoCaption(); }
-  T2DEnvelopeDots& G(int32_t Box = 0) { return Page->Grid(Box); }
+  T2DEnvelopeDots& G(int32_t Box = 0) { return Page->Grid(S().UncheckedPreset(), Box); }
   // Selects the dots of Cells in the highlights grid, the first current.
   void Select(std::initializer_list<std::pair<int32_t, int32_t>> Cells) {
     G().DeselectAll();
@@ -289,7 +289,7 @@ TEST_F(ABGridPageTest, UndoKeepsTheSelectionOrTurnsTheBoxesOff) {
 
 TEST_F(ABGridPageTest, SelectAllInverseAndDeselectCoverAllFourGrids) {
   TCLGridPage CL(*Root.PageContext);
-  T2DEnvelopeDots* Grids[4] = {&G(0), &G(1), CL.Grid(0), CL.Grid(1)};
+  T2DEnvelopeDots* Grids[4] = {&G(0), &G(1), CL.Grid(S().UncheckedPreset(), 0), CL.Grid(S().UncheckedPreset(), 1)};
   auto Count = [](T2DEnvelopeDots* Gr) { return SelectedCount(*Gr); };
   for (int32_t K = 0; K < 4; ++K) {
     SCOPED_TRACE(K);
@@ -345,7 +345,7 @@ TEST_F(ABGridPageTest, PullAndPushOnAGridBoxAreOneStepEach) {
       Pr.CLGrid->Enabled->SetValue(0);
       return true;
     });
-    T2DEnvelopeDots& Gr = C.CLPage ? *CL.Grid(C.Box) : G(C.Box);
+    T2DEnvelopeDots& Gr = C.CLPage ? *CL.Grid(S().UncheckedPreset(), C.Box) : G(C.Box);
     Gr.DeselectAll();
     const int32_t Moved = testing::MovedDots(Gr);
     T.ToolItem = C.Code % 32;
@@ -356,7 +356,7 @@ TEST_F(ABGridPageTest, PullAndPushOnAGridBoxAreOneStepEach) {
     EXPECT_EQ(this->Steps(), Steps + 1);
     EXPECT_EQ(LastStep(), C.Step);
     EXPECT_GT(testing::MovedDots(Gr), Moved);
-    EXPECT_EQ(C.CLPage ? S().Preset->CLGrid->Enabled->Value : S().Preset->ABGrid->Enabled->Value, 1);
+    EXPECT_EQ(C.CLPage ? S().Preset().CLGrid->Enabled->Value : S().Preset().ABGrid->Enabled->Value, 1);
   }
   // Another tool: the press is the box's own.
   T.ToolItem = ToolMovePoint;
@@ -399,7 +399,7 @@ TEST_F(ABGridPageTest, TypedHuePointsEverySelectedDotAtItsOwnDistance) {
     EXPECT_TRUE(D.Pinned);
   }
   EXPECT_EQ(Page->HueSat.Hue / 10, 90);
-  EXPECT_NE(S().Preset->ABGrid->Enabled->Value, 0);
+  EXPECT_NE(S().Preset().ABGrid->Enabled->Value, 0);
 }
 
 TEST_F(ABGridPageTest, LabelDragsEndInOneNamedStepAndUndoRestores) {
@@ -489,7 +489,7 @@ TEST_F(ABGridPageTest, GridMovesAndStructureCommandsRecordTheirNames) {
   EXPECT_EQ(LastStep(), "Reset A/B grid");
   EXPECT_TRUE(G().IsDefault());
   EXPECT_TRUE(G(1).IsDefault());
-  EXPECT_EQ(S().Preset->ABGrid->Enabled->Value, 0);
+  EXPECT_EQ(S().Preset().ABGrid->Enabled->Value, 0);
 }
 
 TEST_F(ABGridPageTest, BoundSwitchesRecordThePageNames) {

@@ -13,7 +13,7 @@ class AlphaMarquee : public SessionTest {
   void SetUp() override {
     SessionTest::SetUp();
     S.Image.Alloc(600, 400);
-    for (TViewZoom* Z : {&L.MainZoom, &L.ReferenceZoom}) {
+    for (TViewZoom* Z : std::initializer_list<TViewZoom*>{&L.MainZoom, &L.ReferenceZoom}) {
       Z->ImageWidth = 600;
       Z->ImageHeight = 400;
     }

@@ -100,7 +100,7 @@ TEST_F(LogLists, EveryItemRunsTheCurveItNamesOnAGreyRamp) {
     EXPECT_EQ(In[size_t(I)], LogProfileNames[I]) << I;
     if (I <= LogIndexPQ) EXPECT_EQ(Out[size_t(I)], LogProfileNames[I]) << I;
   }
-  TKromelPreset& P = *S().Preset;
+  const TKromelPreset& P = S().Preset();
   for (int32_t I = 1; I <= LogIndexPQ; ++I) {
     SCOPED_TRACE(In[size_t(I)]);
     const auto Named = NamedCurves().find(In[size_t(I)]);
@@ -122,7 +122,7 @@ TEST_F(LogLists, EveryItemRunsTheCurveItNamesOnAGreyRamp) {
 }
 
 TEST_F(LogLists, StoredValuesLoadToTheirOwnItem) {
-  TKromelPreset& P = *S().Preset;
+  TKromelPreset& P = S().UncheckedPreset();
   for (int32_t I : {int32_t(LogIndexLogC), int32_t(LogIndexFujiFLog), int32_t(LogIndexInsta360ILog),
                     int32_t(LogIndexLinear), int32_t(LogIndexRec709), int32_t(LogIndexPQ),
                     int32_t(LogIndexCustom)}) {
@@ -152,7 +152,7 @@ TEST_F(LogLists, AnInvertingCustomCubeLoadedFromTheListInverts) {
   Root.Basic->AskCustomInputLut = [&] { return Cube; };
   Combo("InputLogComboBox").SetSelectorPosition(LogProfileCount);  // "Load Custom 1DLUT"
   Root.Basic->AskCustomInputLut = nullptr;
-  TKromelPreset& P = *S().Preset;
+  const TKromelPreset& P = S().Preset();
   EXPECT_EQ(P.LogDecoder->InputLog->Value, LogIndexCustom);
   EXPECT_EQ(Combo("InputLogComboBox").SelectorPosition, LogIndexCustom);
   for (float V = 0; V <= 1; V += 0.125f) {

@@ -37,6 +37,7 @@
 #include "session/pages/volume_page.h"
 #include "session/session_root.h"
 #include "session_test_support.h"
+#include "support/preset_edit.h"
 
 namespace kromel {
 namespace {
@@ -59,7 +60,7 @@ class MixerVolumePages : public session_test::RootWithPagesTest {
   void SetMatrix(const double (&M)[9]) {
     TChannelMixerParams Params;
     std::copy(M, M + 9, Params.Matrix);
-    S().Preset->ChannelMixer->SetMatrix(Params);
+    testing::EditPreset(S(), [&](TKromelPreset& P) { P.ChannelMixer->SetMatrix(Params); });
   }
   void ExpectMatrix(const double (&M)[9], double Tolerance) {
     const TChannelMixerParams Now = Mixer().Matrix();
@@ -85,7 +86,7 @@ TEST_F(MixerVolumePages, KnobPositionsGiveTheBasicUnitsGains) {
 
 TEST_F(MixerVolumePages, WhiteBalanceFromAColourSetsTheKnobsThatMakeItNeutral) {
   // R = G = B: both knobs neutral (from a warm grade, so the pick changes it).
-  S().Preset->Basic->Temperature->SetValue(0.7f);
+  testing::EditPreset(S(), [&](TKromelPreset& P) { P.Basic->Temperature->SetValue(0.7f); });
   P().AddUndoStep("Warm");
   ASSERT_TRUE(Basic().SetWhiteBalanceFromSource(0.4f, 0.4f, 0.4f));
   EXPECT_FLOAT_EQ(Knob("TransformWhiteBalanceKnob"), 0.5f);
@@ -245,7 +246,7 @@ TEST_F(MixerVolumePages, WhiteBalancePicksNeutraliseGreysWithoutOvershootingTheO
         EXPECT_EQ(Steps(), Before);
         EXPECT_FLOAT_EQ(Knob("TransformWhiteBalanceKnob"), 0.5f);
         EXPECT_FLOAT_EQ(Knob("TransformTintKnob"), 0.5f);
-        EXPECT_FLOAT_EQ(S().Preset->Basic->Temperature->Value, 0.5f);
+        EXPECT_FLOAT_EQ(S().Preset().Basic->Temperature->Value, 0.5f);
         continue;
       }
       ++Accepted;
@@ -366,7 +367,7 @@ TEST_F(MixerVolumePages, MixerInvertsARegularMatrixAndLeavesASingularOne) {
   std::copy(Inverse.Matrix, Inverse.Matrix + 9, I);
   ExpectMatrix(I, 0.02);
   // Three equal rows.
-  T2DEnvelopeDots& Grid = S().Preset->ChannelMixer->ChannelMixerGrid->Grid;
+  T2DEnvelopeDots& Grid = S().UncheckedPreset().ChannelMixer->ChannelMixerGrid->Grid;
   for (int32_t C = 0; C < 3; ++C) {
     Grid.Dots[size_t(C)][0].X = 100;
     Grid.Dots[size_t(C)][0].Y = 200;
@@ -441,7 +442,7 @@ TEST_F(MixerVolumePages, AutoOffsetAveragesTwentyDarkestPixelsUpToTwoMillion) {
   // Without an image the darkest colour is black: the offsets stay at 0.
   Mixer().AutoOffset();
   EXPECT_EQ(LastStep(), "Channel Mixer Auto Offset");
-  EXPECT_FLOAT_EQ(S().Preset->ChannelMixer->OffsetR->Value, 0.5f);
+  EXPECT_FLOAT_EQ(S().Preset().ChannelMixer->OffsetR->Value, 0.5f);
 }
 
 TEST_F(MixerVolumePages, TypedFractionsArePercentagesAndTheRowShowsThem) {
@@ -509,7 +510,7 @@ TEST_F(MixerVolumePages, ChaFilesSaveAndLoadBackAndAFailedLoadChangesNothing) {
 
 TEST_F(MixerVolumePages, ResetPartialMovesATenthBackAndKeepsTheSwitch) {
   SetMatrix(WarmMatrix);
-  T2DEnvelopeDots& Grid = S().Preset->ChannelMixer->ChannelMixerGrid->Grid;
+  T2DEnvelopeDots& Grid = S().UncheckedPreset().ChannelMixer->ChannelMixerGrid->Grid;
   T2DEnvelopeDots Proposal;
   Proposal.AssignEdits(Grid);
   Mixer().GridChanged(Proposal);
@@ -530,7 +531,7 @@ TEST_F(MixerVolumePages, ResetPartialMovesATenthBackAndKeepsTheSwitch) {
 TEST_F(MixerVolumePages, DisplayModeMovesTheDotsAndKeepsTheMatrix) {
   SetMatrix(WarmMatrix);
   const std::string Row = Mixer().RowText(1);
-  T2DEnvelopeDots& Grid = S().Preset->ChannelMixer->ChannelMixerGrid->Grid;
+  T2DEnvelopeDots& Grid = S().UncheckedPreset().ChannelMixer->ChannelMixerGrid->Grid;
   const int32_t X = Grid.Dots[0][0].X;
   Mixer().SetMode(1);
   EXPECT_EQ(LastStep(), "Switch Channel Mixer mode");
@@ -615,7 +616,7 @@ TEST_F(MixerVolumePages, MakeLuminanceCurveBringsTheMeanLightnessBack) {
          {"R: 45 G: 40 B: 30", "R: 70 G: 60 B: 60", "R: 90 G: 80 B: 70", "R: 20 G: 20 B: 20"}) {
       SCOPED_TRACE(std::string(Volumes) + " in model " + std::to_string(Model));
       P().ResetToDefaultPreset(false);
-      S().Preset->ColorModel->SetValue(Model);
+      testing::EditPreset(S(), [&](TKromelPreset& P) { P.ColorModel->SetValue(Model); });
       ASSERT_TRUE(Volume().SetFromText(Volumes));
       const float Graded = MeanLightnessOf(S());
       ASSERT_GT(std::fabs(Graded - Plain), 0.03f * Plain);
@@ -695,7 +696,7 @@ TEST_F(MixerVolumePages, AutoMaximumFindsTheBrightestAreaAndIgnoresLoneBrightPix
   EXPECT_EQ(LastStep(), "Calculate maximum RAW brightness point");
   // TColor: red lowest.
   EXPECT_EQ(Basic().LogMaximumColor(), 240 | 220 << 8 | 200 << 16);
-  EXPECT_EQ(S().Preset->LogDecoder->MaxColor->Value, Basic().LogMaximumColor());
+  EXPECT_EQ(S().Preset().LogDecoder->MaxColor->Value, Basic().LogMaximumColor());
   ASSERT_TRUE(P().UndoStep());
   EXPECT_EQ(Basic().LogMaximumColor(), 0xFFFFFF);
 }
@@ -735,7 +736,7 @@ TEST_F(MixerVolumePages, OffsetsMoveTogetherWhileShiftIsHeld) {
     EXPECT_EQ(Red->GetValue(), 1500);
     EXPECT_EQ(Green->GetValue(), Shift ? 1500 : 0);
     EXPECT_EQ(Blue->GetValue(), Shift ? 1500 : 0);
-    const TChannelMixerAdjustments& U = *S().Preset->ChannelMixer;
+    const TChannelMixerAdjustments& U = *S().Preset().ChannelMixer;
     EXPECT_FLOAT_EQ(U.OffsetB->Value, Shift ? U.OffsetR->Value : 0.5f);
     EXPECT_TRUE(Switch(0));
   }
@@ -746,7 +747,7 @@ TEST_F(MixerVolumePages, OffsetsMoveTogetherWhileShiftIsHeld) {
 TEST_F(MixerVolumePages, TheShadowsHighlightsModeShowsASecondDotThatKeepsItsPlace) {
   auto* Mode = S().Controls.Get<TSwitchControl>("VolumeModeComboBox");
   ASSERT_NE(Mode, nullptr);
-  T2DEnvelopeDots& Grid = S().Preset->Volume->VolumeGrid->Grid;
+  T2DEnvelopeDots& Grid = S().UncheckedPreset().Volume->VolumeGrid->Grid;
   Mode->SetSelectorPosition(1);
   EXPECT_EQ(LastStep(), "Change Volume mode");
   ASSERT_EQ(Grid.Cols(), 2);
@@ -812,7 +813,7 @@ TEST_F(MixerVolumePages, LoadCustom1DLutAsksForAFileAndLeavesCustomChosenInOneSt
   for (const std::string& Answer : {std::string(), Cube}) {
     SCOPED_TRACE(Answer);
     Combo->SetSelectorPosition(0);
-    const T1DLut* Old = S().Preset->LogDecoder->CustomLog.get();
+    const T1DLut* Old = S().Preset().LogDecoder->CustomLog.get();
     int32_t Asked = 0;
     Basic().AskCustomInputLut = [&] {
       ++Asked;
@@ -824,9 +825,9 @@ TEST_F(MixerVolumePages, LoadCustom1DLutAsksForAFileAndLeavesCustomChosenInOneSt
     EXPECT_EQ(Steps(), Before + 1);
     EXPECT_EQ(LastStep(), "Switch Log decoding");
     EXPECT_EQ(Combo->GetControllerValue(), 29);  // "Custom", also after a cancel
-    EXPECT_EQ(S().Preset->LogDecoder->InputLog->Value, 29);
+    EXPECT_EQ(S().Preset().LogDecoder->InputLog->Value, 29);
     // A file read becomes the custom curve.
-    EXPECT_EQ(S().Preset->LogDecoder->CustomLog.get() != Old, !Answer.empty());
+    EXPECT_EQ(S().Preset().LogDecoder->CustomLog.get() != Old, !Answer.empty());
   }
   Basic().AskCustomInputLut = nullptr;
 }

@@ -46,7 +46,7 @@ class ChartMatch : public SessionTest {
     BuildTestRoot(Root, File("settings.xml"));
   }
   TKromelSession& S() { return *Root.Session; }
-  TKromelPreset& P() { return *Root.Session->Preset; }
+  TKromelPreset& P() { return Root.Session->UncheckedPreset(); }
   TColourChartPanel& C() { return *Root.Chart; }
   int32_t Steps() { return Root.Presets->CurrentUndoList().Count(); }
   std::string LastStep() { return Root.Presets->CurrentUndoList().GetUndoCaption(); }

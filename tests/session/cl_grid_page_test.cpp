@@ -17,6 +17,7 @@
 #include "session/session_swatches.h"
 #include "session/session_test_support.h"
 #include "support/grid_test_support.h"
+#include "support/preset_edit.h"
 
 namespace kromel::session_test {
 namespace {
@@ -28,13 +29,13 @@ class CLGridPage : public SessionWithPresets {
   TPageContext Context{S, P, Tools, Picker};
   TCLGridPage Page{Context};
 
-  T2DEnvelopeDots& G(int32_t I) { return *Page.Grid(I); }
+  T2DEnvelopeDots& G(int32_t I) { return *Page.Grid(S.UncheckedPreset(), I); }
   int32_t Steps() { return P.CurrentUndoList().Count(); }
   std::string LastStep() { return P.UndoCaption; }
   // Moves every dot of both grids off its default in X, Y and Z, as one step.
   void Displace() {
     P.Apply("Displace", TSessionPresets::NoInvalidation, [](TKromelPreset& Preset) {
-      for (T2DEnvelopeDots* Grid : {&Preset.CLGrid->AL->Grid, &Preset.CLGrid->BL->Grid})
+      for (T2DEnvelopeDots* Grid : std::initializer_list<T2DEnvelopeDots*>{&Preset.CLGrid->AL->Grid, &Preset.CLGrid->BL->Grid})
         for (auto& Column : Grid->Dots)
           for (TDotPoint& D : Column) {
             D.X += 100;
@@ -59,8 +60,8 @@ TEST_F(CLGridPage, AxisScaleFollowsTheRotationAndTheModel) {
   } Cases[] = {{0, 90, 1}, {0, -90, 1}, {0, 45, 0.70711f}, {4, -45, 0.70711f}, {0, 0, 1},
                {cmHSPn, 45, 1}, {cmHSPItten, -45, 1}, {cmHSP, 90, 1}};
   for (const auto& Case : Cases) {
-    S.Preset->ColorModel->Value = Case.Model;
-    S.Preset->CLGrid->GridRotation->SetValue((Case.Degrees + 90) / 180);
+    testing::EditPreset(S, [&](TKromelPreset& P) { P.ColorModel->Value = Case.Model; });
+    testing::EditPreset(S, [&](TKromelPreset& P) { P.CLGrid->GridRotation->SetValue((Case.Degrees + 90) / 180); });
     EXPECT_NEAR(Page.AxisScale(), Case.Scale, 1e-4) << Case.Model << " " << Case.Degrees;
     EXPECT_NEAR(Page.AxisAngle(), Case.Degrees / 180 * 3.14159265f, 1e-5);
     // The edit path keeps the pipeline's scale, with or without the page.
@@ -212,7 +213,7 @@ TEST_F(CLGridPage, TensionsAndOverlappingsActOnTheCLGrids) {
   Page.RemoveOverlappings();
   EXPECT_NE(LastStep().find("Remove overlappings on A/B grid"), std::string::npos);
   EXPECT_LE(G(1).Dots[2][3].X, G(1).Dots[3][3].X);
-  EXPECT_EQ(testing::MovedDots(S.Preset->ABGrid->Highlights->Grid), 0);
+  EXPECT_EQ(testing::MovedDots(S.Preset().ABGrid->Highlights->Grid), 0);
   const int32_t Count = Steps();
   Page.SmoothTensions();
   EXPECT_EQ(Steps(), Count + 1);
@@ -230,7 +231,7 @@ TEST_F(CLGridPage, SavePagePresetWritesTheCLSection) {
 // ---- hover, overlay, Alt preview and backgrounds
 
 TEST_F(CLGridPage, HoverOnAGridReadsTheColourThatProjectsBackToThePointer) {
-  S.Preset->CLGrid->GridRotation->SetValue((30.0f + 90) / 180);
+  testing::EditPreset(S, [&](TKromelPreset& P) { P.CLGrid->GridRotation->SetValue((30.0f + 90) / 180); });
   for (int32_t I = 0; I < 2; ++I) {
     SCOPED_TRACE(I);
     Page.GridHover(I, 240, 620);
@@ -333,7 +334,7 @@ TEST(CLDistribution, GreyStaysOnTheNeutralColumnColoursSpreadAcross) {
   });
   TCLDistributionResult Grey;
   ASSERT_TRUE(ComputeCLDistribution(In, Grey));
-  for (const TImage32* I : {&Grey.LA, &Grey.LB}) {
+  for (const TImage32* I : std::initializer_list<const TImage32*>{&Grey.LA, &Grey.LB}) {
     const std::vector<int32_t> Columns = HitColumns(*I);
     ASSERT_FALSE(Columns.empty());
     // Each hit also lights its right neighbour.
@@ -345,7 +346,7 @@ TEST(CLDistribution, GreyStaysOnTheNeutralColumnColoursSpreadAcross) {
   });
   TCLDistributionResult Colour;
   ASSERT_TRUE(ComputeCLDistribution(In, Colour));
-  for (const TImage32* I : {&Colour.LA, &Colour.LB}) {
+  for (const TImage32* I : std::initializer_list<const TImage32*>{&Colour.LA, &Colour.LB}) {
     const std::vector<int32_t> Columns = HitColumns(*I);
     ASSERT_FALSE(Columns.empty());
     EXPECT_GT(Columns.back() - Columns.front(), 20);

@@ -311,7 +311,7 @@ TEST_F(ColorMatrixModel, AcceptedMatrixIsOneStepOnTheMixer) {
   session_test::BuildTestRoot(Root, File("settings.xml"));
   TSessionPresets& P = *Root.Presets;
   const int32_t Steps = P.CurrentUndoList().Count();
-  const auto ChannelsOn = [&] { return Root.Session->Preset->ChannelMixer->Enabled->Value > 0; };
+  const auto ChannelsOn = [&] { return Root.Session->Preset().ChannelMixer->Enabled->Value > 0; };
   ASSERT_FALSE(ChannelsOn());
   M.SelectPrimaries(In, SRGBRow);
   M.SelectPrimaries(Out, AdobeRow);
@@ -325,7 +325,7 @@ TEST_F(ColorMatrixModel, AcceptedMatrixIsOneStepOnTheMixer) {
   EXPECT_FALSE(ChannelsOn());
   ASSERT_TRUE(P.RedoStep());
   TChannelMixerParams OnMixer;
-  Root.Session->Preset->ChannelMixer->GetMatrix(OnMixer);
+  Root.Session->Preset().ChannelMixer->GetMatrix(OnMixer);
   ExpectMatrixNear(OnMixer, Accepted, 2e-3);
   EXPECT_FALSE(ChannelMixerIsIdentity(Accepted));
   // A refused transform changes nothing.

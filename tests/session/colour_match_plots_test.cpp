@@ -72,8 +72,8 @@ TEST_F(ColourMatchPlots, TheTableOfControlsAndCommand) {
     EXPECT_FALSE(Plot.Wave.IsStereo);
     EXPECT_EQ(Plot.Wave.GetSampleRate(), 44100);
     EXPECT_EQ(Of(Plot.Wave.Mono), C.Expect);
-    for (const TColorMatchingProfile* P : {&M.SourceProfile.Highlights, &M.ReferenceProfile.Highlights})
-      for (const TMatchSample* S : {&P->HueAmount, &P->Saturation}) EXPECT_NE(Plot.Wave.Mono.Data, S->S.Data);
+    for (const TColorMatchingProfile* P : std::initializer_list<const TColorMatchingProfile*>{&M.SourceProfile.Highlights, &M.ReferenceProfile.Highlights})
+      for (const TMatchSample* S : std::initializer_list<const TMatchSample*>{&P->HueAmount, &P->Saturation}) EXPECT_NE(Plot.Wave.Mono.Data, S->S.Data);
     if (C.Command) {
       float Peak = 0;
       for (float X : Of(Plot.Wave.Mono)) Peak = std::max(Peak, std::fabs(X));

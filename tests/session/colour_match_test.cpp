@@ -224,7 +224,7 @@ class ColourMatchModel : public SessionTest {
   }
   void SetReference(TImage64 Reference) { Root.Session->ReferenceImage = std::move(Reference); }
   TUndoRedoList& Steps() { return Root.Presets->CurrentUndoList(); }
-  TKromelPreset& Preset() { return *Root.Session->Preset; }
+  TKromelPreset& Preset() { return Root.Session->UncheckedPreset(); }
 
   TSessionRoot Root;
 };
@@ -428,7 +428,7 @@ TEST_F(ColourMatchModel, IdenticalImagesLeaveTheGradeNearlyAlone) {
   EXPECT_LT(WorstTurn, 3 * std::numbers::pi_v<float> / 180) << WorstTurn;
   EXPECT_LT(WorstScale, 0.15f) << WorstScale;
   for (const TControlledParameterCurve* C :
-       {Preset().RGBCurves->Red, Preset().RGBCurves->Green, Preset().RGBCurves->Blue})
+       std::initializer_list<const TControlledParameterCurve*>{Preset().RGBCurves->Red, Preset().RGBCurves->Green, Preset().RGBCurves->Blue})
     // Over the levels the picture holds (about a quarter to three
     // quarters); outside them the extracted curves run flat.
     for (int32_t X = 5120; X <= 11264; X += 1024)
@@ -442,7 +442,7 @@ TEST_F(ColourMatchModel, HueZeroLeavesTheRimAndSingleModeTheSecondGrid) {
   ASSERT_TRUE(M.Open());
   M.Change(mcHue, 0);
   const TKromelPreset& P = Preset();
-  for (const T2DEnvelopeDots* G : {&P.ABGrid->Highlights->Grid, &P.ABGrid->Shadows->Grid}) {
+  for (const T2DEnvelopeDots* G : std::initializer_list<const T2DEnvelopeDots*>{&P.ABGrid->Highlights->Grid, &P.ABGrid->Shadows->Grid}) {
     const int32_t Rim = G->Rows() - 1;
     for (int32_t C = 0; C < G->Cols(); ++C) {
       const TDotPoint& D = G->Dots[size_t(C)][size_t(Rim)];

@@ -19,7 +19,7 @@ class Curves2DPage : public SessionWithPresets {
   TPickerState Picker;
   TPageContext Context{S, P, Tools, Picker};
   TCurves2DPage Page{Context};
-  T2DCurvesAdjustments& Unit() { return *S.Preset->Curves2D; }
+  T2DCurvesAdjustments& Unit() { return *S.UncheckedPreset().Curves2D; }
   std::string LastStep() { return P.CurrentUndoList().GetUndoCaption(); }
   int32_t Steps() { return P.CurrentUndoList().Count(); }
   static int32_t Moved(const T2DEnvelopeDots& G) {
@@ -33,8 +33,8 @@ class Curves2DPage : public SessionWithPresets {
     return N;
   }
   void Bend(int32_t Box) {
-    P.Apply("Bend", 0, [&](TKromelPreset&) {
-      T2DEnvelopeDots& G = Page.Grid(Box);
+    P.Apply("Bend", 0, [&](TKromelPreset& K) {
+      T2DEnvelopeDots& G = Page.Grid(K, Box);
       for (int32_t C = 1; C < G.ColCount - 1; ++C) G.Dots[size_t(C)][2].X += 100;
       return true;
     });
@@ -90,10 +90,10 @@ TEST_F(Curves2DPage, AltOnAGridHighlightsItsCellUntilTheButtonComesUp) {
 }
 
 TEST_F(Curves2DPage, ResetSwitchesThePageOffAndShiftResetsOnlyTheBrightness) {
-  P.Apply("Bend", 0, [&](TKromelPreset&) {
+  P.Apply("Bend", 0, [&](TKromelPreset& K) {
     S.Controls.FindGroup("PagesRadioGroup")->SetButtonSwitchState(5, true);
-    Page.Grid(0).Dots[3][3].Z = 40;
-    Page.Grid(0).Dots[3][2].X += 150;
+    Page.Grid(K, 0).Dots[3][3].Z = 40;
+    Page.Grid(K, 0).Dots[3][2].X += 150;
     return true;
   });
   Page.Reset(true);

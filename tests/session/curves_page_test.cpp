@@ -35,6 +35,7 @@
 #include "params/dot_grid.h"
 #include "session/session_test_support.h"
 #include "support/test_support.h"
+#include "support/preset_edit.h"
 
 namespace kromel::session_test {
 namespace {
@@ -46,13 +47,13 @@ class CurvesPage : public SessionWithPresets {
   TPageContext Context{S, P, Tools, Picker};
   TCurvesPage Page{Context};
 
-  TRGBCurvesAdjustments& Curves() { return *S.Preset->RGBCurves; }
+  TRGBCurvesAdjustments& Curves() { return *S.UncheckedPreset().RGBCurves; }
   TEnvelopeDots& Curve(int32_t I) {
     TControlledParameterCurve* C[4] = {Curves().Master, Curves().Red, Curves().Green, Curves().Blue};
     return C[I]->Curve;
   }
   TEnvelopeDots& ModelCurve(int32_t I) {
-    TModelCurvesAdjustments& M = *S.Preset->ModelCurves;
+    TModelCurvesAdjustments& M = *S.UncheckedPreset().ModelCurves;
     TControlledParameterCurve* C[4] = {M.Luminance, M.SatLuma, M.LumaSat, M.Saturation};
     return C[I]->Curve;
   }
@@ -359,9 +360,9 @@ TEST_F(CurvesPage, MasterToRGBAndBackKeepsTheLut) {
       SetDots(Curve(1), {{0, 0}, {8192, 17000}, {16384, 32767}});
       Curves().MasterEnabled->SetValue(1);
       Curves().RGBEnabled->SetValue(1);
-      S.Preset->CurvesEnabled->SetValue(1);
+      testing::EditPreset(S, [&](TKromelPreset& P) { P.CurvesEnabled->SetValue(1); });
       int32_t K = 0;
-      for (TControlledParameterColorWheel* W : {Curves().Offset, Curves().Gamma, Curves().Gain}) {
+      for (TControlledParameterColorWheel* W : std::initializer_list<TControlledParameterColorWheel*>{Curves().Offset, Curves().Gamma, Curves().Gain}) {
         W->Point.X = C.Wheel * (K == 1 ? -1 : 1);
         W->Point.Y = C.Wheel / (K + 1);
         ++K;
@@ -676,7 +677,7 @@ TEST_F(CurvesPage, SaturationCurveAndABGridExchangeKeepsTheLook) {
     Pr.ModelCurves->Enabled->SetValue(1);
     S.Controls.FindGroup("SatLumRadioGroup")->SetButtonSwitchState(3, true);
     S.Controls.FindGroup("PagesRadioGroup")->SetButtonSwitchState(4, true);
-    S.Preset->CurvesEnabled->SetValue(1);
+    testing::EditPreset(S, [&](TKromelPreset& P) { P.CurvesEnabled->SetValue(1); });
   });
   auto Start = S.CompileLut(33, false);
   ASSERT_TRUE(Start);
@@ -716,7 +717,7 @@ TEST_F(CurvesPage, SaturationCurveAndABGridExchangeKeepsTheLook) {
 }
 
 TEST_F(CurvesPage, AFailedExchangeLeavesGridsAndCurveAndRecordsNothing) {
-  T2DEnvelopeDots* Grids[2] = {&S.Preset->ABGrid->Highlights->Grid, &S.Preset->ABGrid->Shadows->Grid};
+  T2DEnvelopeDots* Grids[2] = {&S.UncheckedPreset().ABGrid->Highlights->Grid, &S.UncheckedPreset().ABGrid->Shadows->Grid};
   const auto GridsText = [&] {
     std::string T;
     for (T2DEnvelopeDots* G : Grids)

@@ -29,6 +29,7 @@
 #include "session/pages/volume_page.h"
 #include "session/session_root.h"
 #include "session_test_support.h"
+#include "support/preset_edit.h"
 
 namespace kromel {
 namespace {
@@ -122,7 +123,7 @@ TEST_F(EditPath, ABoundBarDragIsOneStepNamedAfterTheBarAndItsShownValue) {
   const int32_t Before = Steps();
   for (const int32_t Position : {10, 20, 40}) Bar->ScrollBar.SetDisplayPosition(Position);
   EXPECT_EQ(Steps(), Before);
-  EXPECT_NEAR(S().Preset->Basic->Exposure->Value, Bar->GetSPosition(), 1e-6f);
+  EXPECT_NEAR(S().Preset().Basic->Exposure->Value, Bar->GetSPosition(), 1e-6f);
   Bar->ScrollBar.MouseUp();
   EXPECT_EQ(Steps(), Before + 1);
   EXPECT_EQ(LastStep(), "Change Exposure to " + Bar->ValueLabelText);
@@ -137,7 +138,7 @@ TEST_F(EditPath, AClickedSwitchIsOneStepAndAFollowingParameterRecordsNone) {
   EXPECT_EQ(Steps(), Before + 1);
   EXPECT_EQ(LastStep(), "Switch Mask");
   // A load or command sets the parameter: the switch follows, no step.
-  S().Preset->Master->MasterSwitch->SetValue(Master->State ? 0 : 1);
+  testing::EditPreset(S(), [&](TKromelPreset& P) { P.Master->MasterSwitch->SetValue(Master->State ? 0 : 1); });
   EXPECT_EQ(Steps(), Before + 1);
   // Undo puts the switch back through the preset, recording nothing.
   ASSERT_TRUE(P().UndoStep());

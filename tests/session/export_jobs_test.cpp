@@ -143,7 +143,7 @@ TEST_F(SessionTest, CancelledExportJobsWriteAndChangeNothing) {
       {"baked", [&](const std::string&) { return S.ProcessImageWithCurrentLut(); }},
   };
   const uint16_t Red = S.Image.Pixels[0].R;
-  const float Exposure = S.Preset->Basic->Exposure->Value;
+  const float Exposure = S.Preset().Basic->Exposure->Value;
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
     ClearMessages();
@@ -156,7 +156,7 @@ TEST_F(SessionTest, CancelledExportJobsWriteAndChangeNothing) {
     EXPECT_TRUE(NamesIn(Folder).empty());
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(S.Image.Pixels[0].R, Red);
-    EXPECT_EQ(S.Preset->Basic->Exposure->Value, Exposure);
+    EXPECT_EQ(S.Preset().Basic->Exposure->Value, Exposure);
     EXPECT_FALSE(S.SavingInProgress);
   }
   // Uncancelled, the jobs write and bake.

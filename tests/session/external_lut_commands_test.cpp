@@ -15,6 +15,7 @@
 #include "platform/message_sink.h"
 #include "session/session_actions.h"
 #include "session_test_support.h"
+#include "support/preset_edit.h"
 
 namespace kromel::session_test {
 namespace {
@@ -41,9 +42,9 @@ class ExternalLutCommands : public SessionWithPresets {
   const TImage64 Photo = PhotoLike(240, 160);
 
   std::unique_ptr<T3DLUTWithStatistics> Grade() { return S.CompileLut(S.LutSize(), false); }
-  T3DLUTWithStatistics& External() { return *S.Preset->ExternalLUT->ExternalLUT; }
-  bool ExternalOn() { return S.Preset->ExternalLUT->ExtLUTSwitch->Value > 0; }
-  int32_t Position() { return S.Preset->ExternalLUTPosition->Value; }
+  T3DLUTWithStatistics& External() { return *S.UncheckedPreset().ExternalLUT->ExternalLUT; }
+  bool ExternalOn() { return S.Preset().ExternalLUT->ExtLUTSwitch->Value > 0; }
+  int32_t Position() { return S.Preset().ExternalLUTPosition->Value; }
   std::string Caption() { return P.CurrentUndoList().GetUndoCaption(); }
   std::string PresetBytes() {
     TMemoryStream Stream;
@@ -62,8 +63,8 @@ class ExternalLutCommands : public SessionWithPresets {
           Fn(R / float(Size - 1), G / float(Size - 1), B / float(Size - 1), E.R[I], E.G[I], E.B[I]);
         }
     E.Name = "look";
-    S.Preset->ExternalLUTPosition->SetValue(Pos);
-    S.Preset->ExternalLUT->ExtLUTSwitch->SetValue(1);
+    testing::EditPreset(S, [&](TKromelPreset& P) { P.ExternalLUTPosition->SetValue(Pos); });
+    testing::EditPreset(S, [&](TKromelPreset& P) { P.ExternalLUT->ExtLUTSwitch->SetValue(1); });
     S.InvalidateLutStages(0);
   }
 };
@@ -90,7 +91,7 @@ TEST_F(ExternalLutCommands, CompileKeepsTheGradeInTheExternalLutAtInput) {
     EXPECT_EQ(Caption(), "Compile 3DLUT to external LUT");
     EXPECT_EQ(S.UpdateLockCount, 0);
     // Reset: the grading lives in the LUT alone.
-    EXPECT_EQ(S.Preset->Basic->Exposure->Value == 0.55f, !Reset);
+    EXPECT_EQ(S.Preset().Basic->Exposure->Value == 0.55f, !Reset);
     if (Reset) {
       const auto After = Grade();
       ASSERT_TRUE(After);
@@ -107,20 +108,20 @@ TEST_F(ExternalLutCommands, SwapTwiceRestoresTheGradeAndMovesTheLutAndTheMask) {
   MakeNonTrivial(S);
   const auto Before = Grade();
   ASSERT_EQ(Position(), 0);
-  ASSERT_EQ(S.Preset->MaskDestination->Value, 0);
+  ASSERT_EQ(S.Preset().MaskDestination->Value, 0);
   ASSERT_TRUE(C.Swap());
   EXPECT_EQ(Caption(), "Swap current and external LUT");
   // The grading moved into the LUT at "Output"; the mask leaves it alone.
   EXPECT_EQ(Position(), 3);
-  EXPECT_EQ(S.Preset->MaskDestination->Value, 6);
+  EXPECT_EQ(S.Preset().MaskDestination->Value, 6);
   EXPECT_TRUE(ExternalOn());
   EXPECT_EQ(External().Name, "Compiled 3DLUT from Kromel");
-  EXPECT_NE(S.Preset->Basic->Exposure->Value, 0.55f);
+  EXPECT_NE(S.Preset().Basic->Exposure->Value, 0.55f);
   EXPECT_LE(MaxImageDifference(*Before, *Grade(), Photo), 1);
 
   ASSERT_TRUE(C.Swap());
   EXPECT_EQ(Position(), 0);
-  EXPECT_EQ(S.Preset->Basic->Exposure->Value, 0.55f);
+  EXPECT_EQ(S.Preset().Basic->Exposure->Value, 0.55f);
   EXPECT_LE(MaxImageDifference(*Before, *Grade(), Photo), 1);
   EXPECT_EQ(S.UpdateLockCount, 0);
 }
@@ -149,8 +150,8 @@ TEST_F(ExternalLutCommands, CompileThenSwapsKeepTheGradeWithoutGrowing) {
     SCOPED_TRACE(Case.Name);
     P.ResetToDefaultPreset(false);
     if (Case.CubeAtInput) SetExternal(17, 0, Tones);
-    S.Preset->Basic->Temperature->SetValue(0.405f);
-    S.Preset->Basic->Exposure->SetValue(0.55f);
+    testing::EditPreset(S, [&](TKromelPreset& P) { P.Basic->Temperature->SetValue(0.405f); });
+    testing::EditPreset(S, [&](TKromelPreset& P) { P.Basic->Exposure->SetValue(0.55f); });
     P.AddUndoStep("Graded");
     const auto Before = Grade();
     ASSERT_TRUE(Before);
@@ -176,7 +177,7 @@ TEST_F(ExternalLutCommands, CompileThenSwapsKeepTheGradeWithoutGrowing) {
     // The LUT the grade began with is still there.
     if (Case.CubeAtInput) {
       EXPECT_EQ(External().Name, "look");
-      EXPECT_NEAR(S.Preset->Basic->Temperature->Value, 0.405f, 1e-6f);
+      EXPECT_NEAR(S.Preset().Basic->Temperature->Value, 0.405f, 1e-6f);
     }
     // Every second swap comes back to the same state, the same size.
     for (size_t K = 2; K < Sizes.size(); ++K) EXPECT_LE(Sizes[K], Sizes[K - 2] + Sizes[K - 2] / 50) << K;
@@ -192,8 +193,8 @@ TEST_F(ExternalLutCommands, ExtractingCurvesTwiceCombinesWithTheFirst) {
     SCOPED_TRACE(Graded);
     P.ResetToDefaultPreset(false);
     if (Graded) {
-      S.Preset->Basic->Temperature->SetValue(0.405f);
-      S.Preset->Basic->Exposure->SetValue(0.55f);
+      testing::EditPreset(S, [&](TKromelPreset& P) { P.Basic->Temperature->SetValue(0.405f); });
+      testing::EditPreset(S, [&](TKromelPreset& P) { P.Basic->Exposure->SetValue(0.55f); });
     }
     // A look of smooth tone curves and a little cross-talk.
     SetExternal(33, Pos, [](float R, float G, float B, float& OR, float& OG, float& OB) {
@@ -245,7 +246,7 @@ TEST_F(ExternalLutCommands, ExtractingCurvesOfLiftedBlacksKeepsThePicture) {
       SCOPED_TRACE(Balanced ? "white balance" : "no white balance");
       P.ResetToDefaultPreset(false);
       // Temp. 405 on the knob.
-      if (Balanced) S.Preset->Basic->Temperature->SetValue(0.7025f);
+      if (Balanced) testing::EditPreset(S, [&](TKromelPreset& P) { P.Basic->Temperature->SetValue(0.7025f); });
       SetExternal(33, Pos, [](float R, float G, float B, float& OR, float& OG, float& OB) {
         OR = 0.05f + 0.95f * R;
         OG = G * (0.9f + 0.1f * G);
@@ -299,8 +300,8 @@ TEST_F(ExternalLutCommands, ExtractingCurvesAtInputKeepsThePictureOverTheWhiteBa
       SCOPED_TRACE(Look.Name);
       SCOPED_TRACE("Temp. " + std::to_string(Balance.Temperature) + " tint " + std::to_string(Balance.Tint));
       P.ResetToDefaultPreset(false);
-      S.Preset->Basic->Temperature->SetValue(Balance.Temperature);
-      S.Preset->Basic->Tint->SetValue(Balance.Tint);
+      testing::EditPreset(S, [&](TKromelPreset& P) { P.Basic->Temperature->SetValue(Balance.Temperature); });
+      testing::EditPreset(S, [&](TKromelPreset& P) { P.Basic->Tint->SetValue(Balance.Tint); });
       SetExternal(33, 0, Look.Look);
       P.AddUndoStep("Start");
       const std::string Before = PresetBytes();
@@ -378,7 +379,7 @@ TEST_F(ExternalLutCommands, FailedCompileLeavesThePresetAsBefore) {
     EXPECT_EQ(Calls, 1);
     EXPECT_EQ(Sink.Messages(), std::vector<std::string>{TExternalLutCommands::NotEnoughMemoryText()});
     EXPECT_EQ(PresetBytes(), Before);
-    EXPECT_EQ(S.Preset->Basic->Exposure->Value, 0.55f);
+    EXPECT_EQ(S.Preset().Basic->Exposure->Value, 0.55f);
     EXPECT_EQ(P.CurrentUndoList().Count(), Steps);
     EXPECT_EQ(Caption(), "Start");
     EXPECT_EQ(S.UpdateLockCount, 0);
@@ -390,14 +391,14 @@ TEST_F(ExternalLutCommands, FailedCompileLeavesThePresetAsBefore) {
 TEST_F(ExternalLutCommands, SwapWithAnUnreadablePresetLeavesTheGrading) {
   MakeNonTrivial(S);
   SetExternal(9, 3, Tones);
-  S.Preset->Master->MasterSwitch->SetValue(1);
+  testing::EditPreset(S, [&](TKromelPreset& P) { P.Master->MasterSwitch->SetValue(1); });
   External().Preset = std::make_unique<TMemoryStream>(std::string("not a preset"));
   P.AddUndoStep("Start");
   const std::string Before = PresetBytes();
   EXPECT_FALSE(C.Swap());
   EXPECT_EQ(PresetBytes(), Before);
   EXPECT_TRUE(ExternalOn());
-  EXPECT_EQ(S.Preset->Master->MasterSwitch->Value, 1);
+  EXPECT_EQ(S.Preset().Master->MasterSwitch->Value, 1);
   EXPECT_EQ(Caption(), "Start");
   EXPECT_EQ(S.UpdateLockCount, 0);
 }
@@ -405,11 +406,11 @@ TEST_F(ExternalLutCommands, SwapWithAnUnreadablePresetLeavesTheGrading) {
 // With the LUT as the mask's alternative, a swap keeps it there and turns
 // the mask round.
 TEST_F(ExternalLutCommands, SwapAtMaskedAlternativeInvertsTheMask) {
-  TMaskAdjustments& Mask = *S.Preset->MaskUnit();
+  TMaskAdjustments& Mask = *S.UncheckedPreset().MaskUnit();
   Mask.Enabled->SetValue(1);
   SetExternal(9, 5, Tones);
   ASSERT_TRUE(C.CompileToExternalLut(false));  // the LUT now carries a preset
-  S.Preset->ExternalLUTPosition->SetValue(5);
+  testing::EditPreset(S, [&](TKromelPreset& P) { P.ExternalLUTPosition->SetValue(5); });
   const int32_t Invert = Mask.Invert->Value;
   ASSERT_TRUE(C.Swap());
   EXPECT_EQ(Position(), 5);
@@ -463,8 +464,8 @@ TEST_F(ExternalLutCommands, EveryCancelledJobLeavesThePresetSwitchesAndUndoListA
     SCOPED_TRACE(Case.Name);
     const std::string Before = PresetBytes();
     const int32_t Steps = P.CurrentUndoList().Count();
-    const int32_t Pos = Position(), Master = S.Preset->Master->MasterSwitch->Value;
-    const int32_t Curves = S.Preset->CurvesEnabled->Value, AB = S.Preset->ABGrid->Enabled->Value;
+    const int32_t Pos = Position(), Master = S.Preset().Master->MasterSwitch->Value;
+    const int32_t Curves = S.Preset().CurvesEnabled->Value, AB = S.Preset().ABGrid->Enabled->Value;
     ClearMessages();
     Progress.Cancel();
     EXPECT_FALSE(Case.Run(C));
@@ -474,9 +475,9 @@ TEST_F(ExternalLutCommands, EveryCancelledJobLeavesThePresetSwitchesAndUndoListA
     EXPECT_EQ(Caption(), "Grade");
     EXPECT_TRUE(ExternalOn());
     EXPECT_EQ(Position(), Pos);
-    EXPECT_EQ(S.Preset->Master->MasterSwitch->Value, Master);
-    EXPECT_EQ(S.Preset->CurvesEnabled->Value, Curves);
-    EXPECT_EQ(S.Preset->ABGrid->Enabled->Value, AB);
+    EXPECT_EQ(S.Preset().Master->MasterSwitch->Value, Master);
+    EXPECT_EQ(S.Preset().CurvesEnabled->Value, Curves);
+    EXPECT_EQ(S.Preset().ABGrid->Enabled->Value, AB);
   }
   S.Progress = nullptr;
 }
@@ -523,7 +524,7 @@ TEST_F(ExternalLutCommands, ChannelMixerIsTakenOutOfTheLutOnlyWhenItCanBeInverte
   EXPECT_EQ(Sink.Messages(), std::vector<std::string>{});
   EXPECT_EQ(Caption(), "Extract channel mixer matrix from External LUT");
   EXPECT_EQ(External().Name, "look*");
-  EXPECT_GT(S.Preset->ChannelMixer->Enabled->Value, 0);
+  EXPECT_GT(S.Preset().ChannelMixer->Enabled->Value, 0);
   // Colours the inverse keeps inside the cube grade as before (the inverse
   // is clamped, so the most saturated ones may not).
   const auto After = Grade();
@@ -597,10 +598,10 @@ TEST_F(ExternalLutCommands, EmbeddedPresetLoadsAndDeletes) {
   EXPECT_TRUE(Sink.Messages().empty());
   MakeNonTrivial(S);
   ASSERT_TRUE(C.CompileToExternalLut(true));
-  ASSERT_NE(S.Preset->Basic->Exposure->Value, 0.55f);
+  ASSERT_NE(S.Preset().Basic->Exposure->Value, 0.55f);
   ASSERT_TRUE(C.LoadEmbeddedPreset());
   EXPECT_EQ(Caption(), "Load Ext.LUT Preset");
-  EXPECT_EQ(S.Preset->Basic->Exposure->Value, 0.55f);
+  EXPECT_EQ(S.Preset().Basic->Exposure->Value, 0.55f);
 
   ASSERT_TRUE(C.CompileToExternalLut(false));
   ASSERT_TRUE(C.DeleteEmbeddedPreset());
@@ -635,7 +636,7 @@ TEST_F(ExternalLutCommands, ABGridExtractionIsOneStepWithTheLutOff) {
   EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 1);
   EXPECT_EQ(Caption(), "Extract A/B grid from Ext. LUT");
   EXPECT_FALSE(ExternalOn());
-  EXPECT_GT(S.Preset->ABGrid->Enabled->Value, 0);
+  EXPECT_GT(S.Preset().ABGrid->Enabled->Value, 0);
 }
 
 // Every command that works on the external LUT, the hidden ones included,
@@ -702,9 +703,9 @@ TEST_F(ExternalLutCommands, CurvesAndABGridExtractionKeepsTheGradingAndIsOneStep
   EXPECT_EQ(P.ExtLutFileName, "Curves from Ext. LUT");
   EXPECT_EQ(Position(), 0);
   EXPECT_TRUE(ExternalOn());
-  EXPECT_EQ(S.Preset->Basic->Exposure->Value, 0.55f);
-  EXPECT_EQ(S.Preset->CurvesEnabled->Value, 0);
-  EXPECT_GT(S.Preset->ABGrid->Enabled->Value, 0);
+  EXPECT_EQ(S.Preset().Basic->Exposure->Value, 0.55f);
+  EXPECT_EQ(S.Preset().CurvesEnabled->Value, 0);
+  EXPECT_GT(S.Preset().ABGrid->Enabled->Value, 0);
   // The input LUT holds the curves: the red one is the square root.
   const int32_t Mid = External().Size / 2;
   EXPECT_NEAR(External().R[Mid], std::sqrt(float(Mid) / float(External().Size - 1)), 0.02f);
@@ -828,7 +829,7 @@ TEST_F(ExternalLutCommands, CompilesRunAsJobsAndKeepAnEditMadeMeanwhile) {
     for (const TMode Mode : {Serve, Cancel, Edit}) {
       SCOPED_TRACE(std::string(Command.Name) + " mode " + std::to_string(Mode));
       P.ResetToDefaultPreset(false);
-      S.Preset->MaskUnit()->Enabled->SetValue(1);
+      testing::EditPreset(S, [&](TKromelPreset& P) { P.MaskUnit()->Enabled->SetValue(1); });
       MakeNonTrivial(S);
       SetExternal(9, Command.Position, Tones);
       External().Preset = std::make_unique<TMemoryStream>(PresetBytes());
@@ -874,7 +875,7 @@ TEST_F(ExternalLutCommands, CompilesRunAsJobsAndKeepAnEditMadeMeanwhile) {
         case Edit:
           EXPECT_EQ(Sink.Messages(), std::vector<std::string>{TExternalLutCommands::EditedMeanwhileText()});
           EXPECT_TRUE(PresetBytes() == Edited);
-          EXPECT_EQ(S.Preset->Basic->Exposure->Value, 0.7f);
+          EXPECT_EQ(S.Preset().Basic->Exposure->Value, 0.7f);
           EXPECT_EQ(Caption(), "Meanwhile");
           EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 1);
           break;

@@ -74,7 +74,7 @@ TEST_F(ExternalLutFileFailures, EachFailureIsOneLineAndChangesNothing) {
       EXPECT_NE(M.find(File(C.File)), std::string::npos) << M;
       EXPECT_EQ(PresetBytes(), Before);
       EXPECT_EQ(P.CurrentUndoList().GetUndoCaption(), Caption);
-      EXPECT_TRUE(S.Preset->ExternalLUT->ExternalLUT->IsEmpty());
+      EXPECT_TRUE(S.Preset().ExternalLUT->ExternalLUT->IsEmpty());
     }
 }
 
@@ -107,7 +107,7 @@ TEST_F(ExternalLutFileFailures, ADamagedPresetBlockLoadsNothing) {
   ClearMessages();
   ASSERT_EQ(Files.OpenFile(File("sound.cube")), TLoadOutcome::Loaded);
   EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
-  EXPECT_EQ(S.Preset->ModelSaturation->Saturation->Value, 0.7f);
+  EXPECT_EQ(S.Preset().ModelSaturation->Saturation->Value, 0.7f);
   ASSERT_TRUE(P.Apply("Back", 3, [&](TKromelPreset& Preset) {
     Preset.ModelSaturation->Saturation->SetValue(0.2f);
     return true;
@@ -152,7 +152,7 @@ TEST_F(ExternalLutFileFailures, ADamagedPresetBlockLoadsNothing) {
       }
       EXPECT_EQ(PresetBytes(), Before);
       EXPECT_EQ(P.CurrentUndoList().GetUndoCaption(), Caption);
-      EXPECT_TRUE(S.Preset->ExternalLUT->ExternalLUT->IsEmpty());
+      EXPECT_TRUE(S.Preset().ExternalLUT->ExternalLUT->IsEmpty());
     };
     for (const auto& [Way, Open] : Ways)
       Check(Way, [&, Open = Open] { return (Files.*Open)(File("look.cube")) == TLoadOutcome::Loaded; });

@@ -65,7 +65,7 @@ class ExternalLutPanel : public SessionTest {
   TKromelSession& S() { return *Root.Session; }
   TSessionPresets& P() { return *Root.Presets; }
   TExternalLutPanel& Panel() { return *Root.ExternalLut; }
-  T3DLUTWithStatistics& External() { return *S().Preset->ExternalLUT->ExternalLUT; }
+  T3DLUTWithStatistics& External() { return *S().UncheckedPreset().ExternalLUT->ExternalLUT; }
   TCaptionedScrollBarControl& Bar(const char* Name) {
     return *S().Controls.Get<TCaptionedScrollBarControl>(Name);
   }
@@ -88,8 +88,8 @@ TEST_F(ExternalLutPanel, BarsBindTheirNormalisedPositionAndUnitsMakeStrengthOfIt
     int32_t Value;
     float Single, Strength;
   } Cases[] = {{100, 0.75f, 1}, {0, 0.5f, 0}, {-200, 0, -2}, {200, 1, 2}, {-100, 0.25f, -1}};
-  TKromelPreset& Preset = *S().Preset;
-  const std::pair<const char*, TControlledParameterSingle*> Bars[] = {
+  const TKromelPreset& Preset = S().Preset();
+  const std::pair<const char*, const TControlledParameterSingle*> Bars[] = {
       {"ExtLutBlendScrollBar", Preset.ExternalLUT->Blend},
       {"GrandMasterOpacityScrollBar", Preset.Master->Blend},
       {"MasterLuminanceScrollBar", Preset.Master->Luminance},
@@ -324,17 +324,17 @@ TEST_F(ExternalLutPanel, ACameraProfilesMatrixGoesOnTheMixer) {
   ASSERT_TRUE(Profile.SaveToFile(Dcp));
   ASSERT_TRUE(Panel().LoadLutFile(Dcp));
   EXPECT_FALSE(External().IsEmpty());
-  EXPECT_EQ(S().Preset->ExternalLUTPosition->Value, 3);
+  EXPECT_EQ(S().Preset().ExternalLUTPosition->Value, 3);
   EXPECT_TRUE(S().Controls.FindGroup("PagesRadioGroup")->GetButtonSwitchState(0));
   TChannelMixerParams Mixer;
   ChannelMixerSetDefault(Mixer);
-  S().Preset->ChannelMixer->GetMatrix(Mixer);
+  S().Preset().ChannelMixer->GetMatrix(Mixer);
   const TChannelMixerParams Want = CameraMatrixToMixer(Forward, ipSRGB);
   for (int32_t I = 0; I < 9; ++I) EXPECT_NEAR(Mixer.Matrix[I], Want.Matrix[I], 0.01) << I;
   EXPECT_EQ(UndoCaption(), "Load External LUT from look.dcp");
   // One step: undo takes the mixer and the position back too.
   ASSERT_TRUE(P().UndoStep());
-  EXPECT_EQ(S().Preset->ExternalLUTPosition->Value, 0);
+  EXPECT_EQ(S().Preset().ExternalLUTPosition->Value, 0);
   EXPECT_FALSE(S().Controls.FindGroup("PagesRadioGroup")->GetButtonSwitchState(0));
 }
 
@@ -378,7 +378,7 @@ TEST_F(ExternalLutPanel, CameraProfilesFormTheirMatrixOrAreRefused) {
     EXPECT_TRUE(Messages().empty());
     TChannelMixerParams Mixer;
     ChannelMixerSetDefault(Mixer);
-    S().Preset->ChannelMixer->GetMatrix(Mixer);
+    S().Preset().ChannelMixer->GetMatrix(Mixer);
     for (int32_t I = 0; I < 9; ++I) EXPECT_NEAR(Mixer.Matrix[I], I % 4 == 0 ? 1 : 0, 0.005) << I;
   }
 }
@@ -438,7 +438,7 @@ TEST_F(ExternalLutPanel, SwitchPositionAndResetAreStepsOfTheirOwn) {
   Switch("ExternalLUTGlyphSwitch").SetState(true);
   EXPECT_EQ(UndoCaption(), "Switch Ext. LUT On");
   Switch("UtilityLUTModeComboBox").SetSelectorPosition(3);
-  EXPECT_EQ(S().Preset->ExternalLUTPosition->Value, 3);
+  EXPECT_EQ(S().Preset().ExternalLUTPosition->Value, 3);
   EXPECT_EQ(UndoCaption(), "Switch External LUT Mode");
   Bar("ExtLutBlendScrollBar").Caption = "LUT Blend";
   Bar("ExtLutBlendScrollBar").SetValue(50);
@@ -454,7 +454,7 @@ TEST_F(ExternalLutPanel, SwitchPositionAndResetAreStepsOfTheirOwn) {
 }
 
 TEST_F(ExternalLutPanel, MasterControlsSwitchTheMasterOn) {
-  TMasterAdjustments& M = *S().Preset->Master;
+  TMasterAdjustments& M = *S().UncheckedPreset().Master;
   ASSERT_EQ(M.MasterSwitch->Value, 0);
   // A bar moved by the user.
   Bar("MasterHueScrollBar").SetValue(40);

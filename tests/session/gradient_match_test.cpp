@@ -53,7 +53,7 @@ std::vector<TRgb> WarmGradient(int32_t Count, float From, float To, float Chroma
 TRgb Regraded(const TRgb& C, float Gain, float Gamma) {
   const float M = (C.R + C.G + C.B) / 3;
   TRgb Out{M + Gain * (C.R - M), M + Gain * (C.G - M), M + Gain * (C.B - M)};
-  for (float* V : {&Out.R, &Out.G, &Out.B}) *V = std::pow(std::clamp(*V, 0.0f, 1.0f), Gamma);
+  for (float* V : std::initializer_list<float*>{&Out.R, &Out.G, &Out.B}) *V = std::pow(std::clamp(*V, 0.0f, 1.0f), Gamma);
   return Out;
 }
 
@@ -85,7 +85,7 @@ class GradientMatchModel : public SessionTest {
     for (int32_t L : Levels) Root.Swatches.Add(uint32_t(L) * 0x010101u, Global, nullptr);
   }
   TUndoRedoList& Steps() { return Root.Presets->CurrentUndoList(); }
-  TKromelPreset& Preset() { return *Root.Session->Preset; }
+  TKromelPreset& Preset() { return Root.Session->UncheckedPreset(); }
   bool SwitchOn(const char* Group, int32_t Index) {
     TRadioGroupControl* G = Root.Session->Controls.FindGroup(Group);
     return G != nullptr && G->GetButtonSwitchState(Index);
@@ -257,7 +257,7 @@ TEST_F(GradientMatchModel, CurvesModelAndSwitches) {
   EXPECT_TRUE(SwitchOn("CurvesMRGBRadioGroup", 1));
   EXPECT_GT(Preset().ModelCurves->SatLuma->Curve.NumDots, 2);
   // The RGB curves' dots rise in X and in Y.
-  for (const TControlledParameterCurve* C : {Preset().RGBCurves->Red, Preset().RGBCurves->Green,
+  for (const TControlledParameterCurve* C : std::initializer_list<const TControlledParameterCurve*>{Preset().RGBCurves->Red, Preset().RGBCurves->Green,
                                               Preset().RGBCurves->Blue}) {
     EXPECT_GT(C->Curve.NumDots, 2);
     for (int32_t I = 1; I < C->Curve.NumDots; ++I) EXPECT_GT(C->Curve.Dot(I).X, C->Curve.Dot(I - 1).X);
@@ -292,7 +292,7 @@ TEST_F(GradientMatchModel, RgbCurvesTakeOnlyRisingSamples) {
   Add(Source, true);
   TGradientMatchModel M(Root);
   ASSERT_TRUE(M.Open());
-  for (const TControlledParameterCurve* C : {Preset().RGBCurves->Red, Preset().RGBCurves->Green,
+  for (const TControlledParameterCurve* C : std::initializer_list<const TControlledParameterCurve*>{Preset().RGBCurves->Red, Preset().RGBCurves->Green,
                                               Preset().RGBCurves->Blue}) {
     EXPECT_EQ(C->Curve.NumDots, 2);
     EXPECT_EQ(C->Curve.Dot(0), (TCurveDotPoint{0, 0, 0}));

@@ -57,7 +57,7 @@ TEST_F(HistoryList, ListsTheStepsByCaptionAndGoesToOne) {
 
   // The middle step: the preset recorded there, the list selects it.
   ASSERT_TRUE(List.Click(Base + 1));
-  EXPECT_FLOAT_EQ(Root.Session->Preset->Basic->Exposure->Value, 0.2f);
+  EXPECT_FLOAT_EQ(Root.Session->Preset().Basic->Exposure->Value, 0.2f);
   EXPECT_EQ(PresetBytes(), Recorded[1]);
   EXPECT_EQ(List.Lines().ItemIndex, Base + 1);
   // The current step again, or a row outside the list: nothing.

@@ -90,7 +90,7 @@ class LutManager : public SessionWithPresets {
 };
 
 TEST_F(LutManager, ScanListsFoldersFirstThenEachMaskWithoutDotEntries) {
-  for (const char* F : {"z.cube", "a.cube", "m.3dl", "p.png", "t.tif", "u.tiff", "i.icc", "j.icm",
+  for (const char* F : std::initializer_list<const char*>{"z.cube", "a.cube", "m.3dl", "p.png", "t.tif", "u.tiff", "i.icc", "j.icm",
                         "d.dcp", "note.txt", "UPPER.CUBE"})
     WriteTextFile(Root + F);
   const std::vector<std::string> Items = ScanLutFolder(Root);
@@ -467,8 +467,8 @@ class LutManagerClicks : public LutManager, public ::testing::WithParamInterface
  protected:
   TController& Knob(const char* Name) { return *S.Controls.Find(Name); }
   int32_t Temperature() { return Knob("TransformWhiteBalanceKnob").GetControllerValue(); }
-  bool ExtOn() { return S.Preset->ExternalLUT->ExtLUTSwitch->Value != 0; }
-  std::string ExtName() { return S.Preset->ExternalLUT->ExternalLUT->Name; }
+  bool ExtOn() { return S.Preset().ExternalLUT->ExtLUTSwitch->Value != 0; }
+  std::string ExtName() { return S.Preset().ExternalLUT->ExternalLUT->Name; }
 };
 
 TEST_P(LutManagerClicks, ClicksApplyAsOneStepAndABrokenFileChangesNothing) {

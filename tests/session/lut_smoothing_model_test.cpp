@@ -27,7 +27,7 @@ class LutSmoothingModel : public SessionTest {
     Root.Close();
     SessionTest::TearDown();
   }
-  T3DLut& Ext() { return *Root.Session->Preset->ExternalLUT->ExternalLUT; }
+  T3DLut& Ext() { return *Root.Session->UncheckedPreset().ExternalLUT->ExternalLUT; }
   // A 9-node noisy LUT, as a loaded external LUT.
   void LoadNoisyLut() {
     test::MakeNoisyIdentity(Ext(), 9, 0.04f);

@@ -54,7 +54,7 @@ class MaskPage : public SessionTest {
     Page.reset();
     SessionTest::TearDown();
   }
-  TMaskAdjustments& Mask() { return *S.Preset->MaskUnit(); }
+  TMaskAdjustments& Mask() { return *S.UncheckedPreset().MaskUnit(); }
   int32_t Steps() { return P.CurrentUndoList().Count(); }
   std::string LastStep() { return P.CurrentUndoList().GetUndoCaption(); }
   bool MaskSwitch() { return S.Controls.FindGroup("PagesRadioGroup")->GetButtonSwitchState(6); }
@@ -259,7 +259,7 @@ TEST_F(MaskPage, EachDestinationMasksItsStages) {
   // of 0 everywhere takes away what its destination covers (within
   // colour-space round trips).
   auto Setup = [&](const std::set<TUnit>& Off, bool MaskOn, int32_t Destination) {
-    TKromelPreset& Pr = *S.Preset;
+    TKromelPreset& Pr = S.UncheckedPreset();
     Pr.ExternalLUTPosition->SetValue(0);
     Pr.ExternalLUT->ExtLUTSwitch->SetValue(Off.count(ExtLut) ? 0 : 1);
     T3DLut& E = *Pr.ExternalLUT->ExternalLUT;
@@ -293,7 +293,7 @@ TEST_F(MaskPage, EachDestinationMasksItsStages) {
     K.MaskMethod->SetValue(0);
     Pr.MaskDestination->SetValue(Destination);
   };
-  S.Preset->Curves2D->RB->Grid.PullInPushOut(300, 700, 0.5f, true, true, true, false, false);
+  S.UncheckedPreset().Curves2D->RB->Grid.PullInPushOut(300, 700, 0.5f, true, true, true, false, false);
   const std::set<TUnit> All = {ExtLut, Mixer, Volume, Luminance, RedCurve, Curves2D};
   // Every unit changes the LUT on its own.
   T3DLut Full, Result, Expected;

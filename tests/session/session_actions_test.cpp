@@ -44,8 +44,8 @@ void Curves(float R, float G, float B, float& OR, float& OG, float& OB) {
 class SessionActions : public SessionWithPresets {
  protected:
   std::unique_ptr<T3DLUTWithStatistics> Compiled() { return S.CompileLut(17, false); }
-  const T3DLut& External() { return *S.Preset->ExternalLUT->ExternalLUT; }
-  bool ExternalOn() { return S.Preset->ExternalLUT->ExtLUTSwitch->Value > 0; }
+  const T3DLut& External() { return *S.UncheckedPreset().ExternalLUT->ExternalLUT; }
+  bool ExternalOn() { return S.Preset().ExternalLUT->ExtLUTSwitch->Value > 0; }
 };
 
 TEST_F(SessionActions, LoadedExternalLutGradesAndItsNameFollowsThePreset) {
@@ -94,9 +94,9 @@ TEST_F(SessionActions, UnreadableExternalLutKeepsTheLoadedOne) {
 
 TEST_F(SessionActions, PositionIsCheckedAndRecorded) {
   for (int32_t Index : {-1, 6, 100}) EXPECT_FALSE(SetExternalLutPosition(P, Index)) << Index;
-  EXPECT_EQ(S.Preset->ExternalLUTPosition->Value, 0);
+  EXPECT_EQ(S.Preset().ExternalLUTPosition->Value, 0);
   ASSERT_TRUE(SetExternalLutPosition(P, 3));
-  EXPECT_EQ(S.Preset->ExternalLUTPosition->Value, 3);
+  EXPECT_EQ(S.Preset().ExternalLUTPosition->Value, 3);
   EXPECT_EQ(P.CurrentUndoList().GetUndoCaption(), "Switch External LUT Mode");
 }
 
@@ -151,15 +151,15 @@ TEST_F(SessionActions, MasterCurveFoldsIntoRGBAndBack) {
       Doc.RGBCurves->RGBEnabled->SetValue(1);
       Doc.CurvesEnabled->SetValue(1);
       return true;
-    })(*S.Preset);
+    })(S.UncheckedPreset());
     S.InvalidateLutStages(0);
     auto Graded = Compiled();
     ASSERT_GT(MaxIdentityError(*Graded), 0.05f);
     MasterCurveToRGB(P);  // master into the channels
-    EXPECT_TRUE(CurveIsIdentity(S.Preset->RGBCurves->Master->Curve));
+    EXPECT_TRUE(CurveIsIdentity(S.Preset().RGBCurves->Master->Curve));
     EXPECT_LT(MaxLutDifference(*Compiled(), *Graded), 0.01f);
     MasterCurveToRGB(P);  // and derived from them again
-    EXPECT_FALSE(CurveIsIdentity(S.Preset->RGBCurves->Master->Curve));
+    EXPECT_FALSE(CurveIsIdentity(S.Preset().RGBCurves->Master->Curve));
     EXPECT_LT(MaxLutDifference(*Compiled(), *Graded), 0.01f);
     EXPECT_EQ(P.CurrentUndoList().GetUndoCaption(), "Extract Master curve from RGB curves");
   }

@@ -179,7 +179,7 @@ TEST(Analyzer, VariabilityLineOfTheIdentityAndOfAStretch) {
   // Doubling the distance from grey doubles the saturation's rate.
   for (int32_t I = 0; I < Lut.Count; ++I) {
     const float M = (Lut.R[I] + Lut.G[I] + Lut.B[I]) / 3.0f;
-    for (float* P : {&Lut.R[I], &Lut.G[I], &Lut.B[I]}) *P = std::clamp(M + 2.0f * (*P - M), 0.0f, 1.0f);
+    for (float* P : std::initializer_list<float*>{&Lut.R[I], &Lut.G[I], &Lut.B[I]}) *P = std::clamp(M + 2.0f * (*P - M), 0.0f, 1.0f);
   }
   const std::string T = LutVariabilityText(Lut, 0xFF807070u);
   EXPECT_EQ(T.substr(0, 21), "Variability Hue:  100");

@@ -24,7 +24,7 @@ void SetModelAndSaturation(TKromelSession& S, int32_t Model) {
     P.ColorModel->SetValue(Model);
     P.ModelSaturation->Saturation->SetValue(Saturation);
     return true;
-  })(*S.Preset);
+  })(S.UncheckedPreset());
   S.InvalidateLutStages(0);
 }
 
@@ -67,7 +67,7 @@ TEST_F(SessionTest, PresetColourModelDecidesTheLut) {
   ASSERT_TRUE(([&](TKromelPreset& P) {
     return LoadPresetFromStream(P, Loaded.Controls.Controllers, *LabLut->Preset, "", false,
                                 Version);
-  })(*Loaded.Preset));
+  })(Loaded.UncheckedPreset()));
   Loaded.InvalidateLutStages(0);
   auto Again = Loaded.CompileLut(Levels, false);
   ASSERT_TRUE(Again);

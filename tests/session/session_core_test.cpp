@@ -49,7 +49,7 @@ TEST_F(SessionTest, CompileLutEqualsCalcLutAndCarriesThePreset) {
   ASSERT_TRUE(([&](TKromelPreset& P) {
     return LoadPresetFromStream(P, Other.Controls.Controllers, *Compiled->Preset, "", false,
                                 Version);
-  })(*Other.Preset));
+  })(Other.UncheckedPreset()));
   Other.InvalidateLutStages(0);
   auto Again = Other.CompileLut(33, false);
   ASSERT_TRUE(Again);
@@ -87,14 +87,14 @@ TEST_F(SessionTest, InvalidationMarksExactlyTheTableStagesAndFlags) {
     ([&](TKromelPreset&) {
       Calc.LutMaskSource->Valid = true;
       for (auto& Stage : Calc.LutStep) Stage->Valid = true;
-    })(*S.Preset);
+    })(S.UncheckedPreset());
     S.Dirty = TDistributionDirtyFlags();
     S.InvalidateLutStages(C.Level);
     ([&](TKromelPreset&) {
       EXPECT_EQ(!Calc.LutMaskSource->Valid, C.MaskSource);
       for (int32_t I = 0; I <= 5; ++I)
         EXPECT_EQ(!Calc.LutStep[I]->Valid, I >= C.FirstInvalid) << I;
-    })(*S.Preset);
+    })(S.UncheckedPreset());
     if (S.LutCalculator) S.LutCalculator->Unpause();
     EXPECT_EQ(S.Dirty.ABDistributionDirty, C.AB);
     EXPECT_EQ(S.Dirty.CLDistributionDirty, C.AB);

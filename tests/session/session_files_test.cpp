@@ -153,7 +153,7 @@ TEST_F(SessionFilesTest, DispatcherRunsEachLoaderOrSaysItCannot) {
   ([&](TKromelPreset& P) {
     P.ChannelMixer->GetMatrix(Got);
     return true;
-  })(*S.Preset);
+  })(S.UncheckedPreset());
   EXPECT_NEAR(Got.Matrix[1], 1.0, 0.02);
   EXPECT_NEAR(Got.Matrix[0], 0.0, 0.02);
   EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
@@ -235,7 +235,7 @@ TEST_F(SessionFilesTest, RawLoadSetsLogDecodingMixerAndProfile) {
     EXPECT_EQ(P.LogDecoder->InputLog->Value, 1);
     EXPECT_NE(P.LogDecoder->MaxColor->Value, 0);
     return true;
-  })(*S.Preset);
+  })(S.UncheckedPreset());
   TRadioGroupControl* Pages = S.Controls.FindGroup("PagesRadioGroup");
   ASSERT_NE(Pages, nullptr);
   EXPECT_TRUE(Pages->GetButtonSwitchState(0));
@@ -300,10 +300,10 @@ TEST_F(SessionFilesTest, NonRawImageWithLogDecodingAsksToTurnItOff) {
     ([&](TKromelPreset& P) {
       P.LogDecoder->InputLog->SetValue(Value);
       return true;
-    })(*S.Preset);
+    })(S.UncheckedPreset());
   };
   auto Log = [&] {
-    return ([](TKromelPreset& P) { return P.LogDecoder->InputLog->Value; })(*S.Preset);
+    return ([](TKromelPreset& P) { return P.LogDecoder->InputLog->Value; })(S.UncheckedPreset());
   };
   // Off: no question. On: "No" keeps it; "Yes" with the box ticked turns it
   // off and the question is not asked again.
@@ -375,12 +375,12 @@ TEST_F(SessionFilesTest, ExportedCurvesLoadBackUnchanged) {
   TSessionPresets Presets(S);
   Presets.InitDefaultPreset();
   TSessionFiles Files(S, Presets);
-  auto Master = [&]() -> TEnvelopeDots& { return S.Preset->RGBCurves->Master->Curve; };
+  auto Master = [&]() -> TEnvelopeDots& { return S.UncheckedPreset().RGBCurves->Master->Curve; };
   ([&](TKromelPreset&) {
     Master().AddDot(4000, 9000, 100);
     Master().CalcSpline();
     return true;
-  })(*S.Preset);
+  })(S.UncheckedPreset());
   const float Before = Master().GetValueS(4000);
   ASSERT_GT(std::fabs(Before - 4000), 1000.0f);
   for (const char* Name : {"c.lrtemplate", "c.acv", "c.rtc", "c.copreset"}) {
@@ -390,7 +390,7 @@ TEST_F(SessionFilesTest, ExportedCurvesLoadBackUnchanged) {
       Master().ResetDiagonal(2);
       Master().CalcSpline();
       return true;
-    })(*S.Preset);
+    })(S.UncheckedPreset());
     ASSERT_EQ(Files.LoadAnyFile(File(Name), false, false), TLoadOutcome::Loaded);
     EXPECT_NEAR(Master().GetValueS(4000), Before, 120.0f);
   }
@@ -413,15 +413,15 @@ TEST_F(SessionFilesTest, CurveFilesTurnTheirCurvesOn) {
     TSessionPresets Presets(S);
     Presets.InitDefaultPreset();
     TSessionFiles Files(S, Presets);
-    TRGBCurvesAdjustments& Curves = *S.Preset->RGBCurves;
+    TRGBCurvesAdjustments& Curves = *S.UncheckedPreset().RGBCurves;
     Curves.Master->Curve.AddDot(4000, 9000, 100);
     Curves.Red->Curve.AddDot(8000, 3000, 100);
     ASSERT_TRUE(S.SaveLut(File(C.Name)));
-    ASSERT_EQ(Curves.MasterEnabled->Value + Curves.RGBEnabled->Value + S.Preset->CurvesEnabled->Value, 0);
+    ASSERT_EQ(Curves.MasterEnabled->Value + Curves.RGBEnabled->Value + S.Preset().CurvesEnabled->Value, 0);
     ASSERT_EQ(Files.LoadAnyFile(File(C.Name), false, false), TLoadOutcome::Loaded);
     EXPECT_EQ(Curves.MasterEnabled->Value, C.Master);
     EXPECT_EQ(Curves.RGBEnabled->Value, C.RGB);
-    EXPECT_EQ(S.Preset->CurvesEnabled->Value, C.Page);
+    EXPECT_EQ(S.Preset().CurvesEnabled->Value, C.Page);
   }
 }
 

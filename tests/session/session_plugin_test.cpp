@@ -57,7 +57,7 @@ protected:
     session_test::MakeNonTrivial(S);
     EXPECT_TRUE(([&](TKromelPreset& P) {
       return SavePresetToBinaryFile(P, S.Controls.Controllers, Name, true);
-    })(*S.Preset));
+    })(S.UncheckedPreset()));
     return Name;
   }
   std::string Picture() {
@@ -118,7 +118,7 @@ TEST_F(SessionPluginThreadTest, HeadlessRunGradesTheFrameAndHandsBackLutAndPrese
     TKromelSession Check{nullptr, nullptr, 33};
     ASSERT_TRUE(([&](TKromelPreset& P) {
       return LoadPresetFromBinaryFile(P, Check.Controls.Controllers, File("LutPreset7.luc"));
-    })(*Check.Preset));
+    })(Check.UncheckedPreset()));
     auto Expected = H.Session->CompileLut(9, false);
     auto Loaded = Check.CompileLut(9, false);
     ASSERT_TRUE(Expected && Loaded);

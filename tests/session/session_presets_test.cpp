@@ -6,6 +6,7 @@
 #include "platform/message_sink.h"
 #include "session/window_commands.h"
 #include "session_test_support.h"
+#include "support/preset_edit.h"
 
 namespace kromel::session_test {
 namespace {
@@ -91,13 +92,13 @@ TEST_F(SessionPresets, RejectedOrMissingEmbeddedPresetChangesNothing) {
 
 TEST_F(SessionPresets, PagePresetChangesItsOwnSection) {
   SetTemperature(150, "t");
-  S.Preset->Volume->Enabled->SetValue(1);
+  testing::EditPreset(S, [&](TKromelPreset& P) { P.Volume->Enabled->SetValue(1); });
   ASSERT_TRUE(P.SavePagePresetToFile(File("volume.lux"), "Volume"));
   EXPECT_EQ(P.PopupText, "Tab preset is saved.");
-  S.Preset->Volume->Enabled->SetValue(0);
+  testing::EditPreset(S, [&](TKromelPreset& P) { P.Volume->Enabled->SetValue(0); });
   SetTemperature(-50, "t2");
   ASSERT_TRUE(P.LoadPresetXML(File("volume.lux")));
-  EXPECT_EQ(S.Preset->Volume->Enabled->Value, 1);
+  EXPECT_EQ(S.Preset().Volume->Enabled->Value, 1);
   EXPECT_EQ(Temperature(), -50);
 }
 
@@ -164,13 +165,13 @@ TEST_F(SessionPresets, EveryLoadIsOneNamedStepAndACutOneChangesNothing) {
 TEST_F(SessionPresets, GridDefaultsFromPreferences) {
   Prefs.DefaultGridSize = 11;  // "20C";
   P.ApplyGridDefaults(Prefs, 1.24f);
-  const T2DEnvelopeDots& AB = S.Preset->ABGrid->Highlights->Grid;
+  const T2DEnvelopeDots& AB = S.Preset().ABGrid->Highlights->Grid;
   EXPECT_TRUE(AB.Circular);
   EXPECT_EQ(AB.ColCount, 20);
   EXPECT_EQ(AB.RowCount, 20);
   EXPECT_EQ(AB.MinX, -1451);
   EXPECT_EQ(AB.MaxY, 1451);
-  EXPECT_EQ(S.Preset->CLGrid->AL->Grid.ColCount, 21);
+  EXPECT_EQ(S.Preset().CLGrid->AL->Grid.ColCount, 21);
   EXPECT_EQ(P.ABGridShapeItem, 1);
   EXPECT_EQ(P.GridSizeItem, 5);
 }
@@ -253,7 +254,7 @@ TEST(HeadlessActions, ActionsChangeTheSessionAndQuit) {
   EXPECT_TRUE(H.CloseRequested);
   EXPECT_EQ(H.Session->Controls.Find("TransformWhiteBalanceKnob")->GetControllerValue(), 125);
   EXPECT_EQ(H.Session->Controls.Find("TransformSaturationKnob")->GetControllerValue(), 150);
-  EXPECT_EQ(H.Session->Preset->ABGrid->Enabled->Value, 0);
+  EXPECT_EQ(H.Session->Preset().ABGrid->Enabled->Value, 0);
   // Turning off a tab that is already off records nothing.
   EXPECT_EQ(H.Presets->CurrentUndoList().Count(), 3);
 }

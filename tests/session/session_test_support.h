@@ -53,7 +53,7 @@ inline float MaxIdentityError(const T3DLut& Lut) {
 // Moves the grade a little, as the gesture under test would have: an edit's
 // end records a step only when the preset changed.
 inline void Touch(TKromelSession& S) {
-  TControlledParameterSingle& E = *S.Preset->Basic->Exposure;
+  TControlledParameterSingle& E = *S.UncheckedPreset().Basic->Exposure;
   E.SetValue(E.Value < 0.9f ? E.Value + 0.01f : 0.1f);
 }
 
@@ -62,7 +62,7 @@ inline void MakeNonTrivial(TKromelSession& S, float Exposure = 0.55f, float Temp
     P.Basic->Exposure->SetValue(Exposure);
     P.Basic->Temperature->SetValue(Temperature);
     return true;
-  })(*S.Preset);
+  })(S.UncheckedPreset());
   S.InvalidateLutStages(0);
 }
 

@@ -42,7 +42,7 @@ TGridMoves Compare(const T2DEnvelopeDots& G) {
 
 class DragTools : public SessionWithPresets {
  protected:
-  T2DEnvelopeDots& Grid() { return S.Preset->ABGrid->Highlights->Grid; }
+  T2DEnvelopeDots& Grid() { return S.UncheckedPreset().ABGrid->Highlights->Grid; }
   // Where the grid sends the colour's point.
   void Displaced(double X, double Y, float& DX, float& DY) {
     DX = float(X);
@@ -65,7 +65,7 @@ TEST_F(DragTools, ColourReplaceMovesTheCellTowardsTheTargetInOneStep) {
   ASSERT_TRUE(ABColourReplaceClick(P, Orange, TargetColor, 0));
   EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 1);
   EXPECT_NE(P.UndoCaption.find("Color Replace in Exact mode"), std::string::npos) << P.UndoCaption;
-  EXPECT_EQ(S.Preset->ABGrid->Enabled->Value, 1);
+  EXPECT_EQ(S.Preset().ABGrid->Enabled->Value, 1);
   const TGridMoves M = Compare(Grid());
   EXPECT_GE(M.Pinned, 4);
   EXPECT_GT(M.Moved, 0);
@@ -138,9 +138,9 @@ TEST_F(DragTools, MixerHueDragTurnsThePickedColourAndKeepsGrey) {
   EXPECT_TRUE(Drag.End());
   EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 1);
   EXPECT_NE(P.UndoCaption.find("Change color hue/saturation with Channel Mixer"), std::string::npos);
-  EXPECT_EQ(S.Preset->ChannelMixer->Enabled->Value, 1);
+  EXPECT_EQ(S.Preset().ChannelMixer->Enabled->Value, 1);
   TChannelMixerParams M;
-  S.Preset->ChannelMixer->GetMatrix(M);
+  S.Preset().ChannelMixer->GetMatrix(M);
   TBGRAPixel128 C{}, Want{};
   C.Init(R, G, B, 1);
   RotateHue128To(C, Want, 0.5f);
@@ -158,14 +158,14 @@ TEST_F(DragTools, MixerHueDragTurnsThePickedColourAndKeepsGrey) {
   Drag.Move(0, 150);
   EXPECT_TRUE(Drag.End());
   TChannelMixerParams M2;
-  S.Preset->ChannelMixer->GetMatrix(M2);
+  S.Preset().ChannelMixer->GetMatrix(M2);
   float R3 = R, G3 = G, B3 = B;
   ChannelMixerApplyToColor(M2, R3, G3, B3);
   EXPECT_NEAR(R3, Want.R * 1.5f, 1e-3);
 }
 
 TEST_F(DragTools, CurvesTargetedDragEditsThePickedColourInOneStep) {
-  TRGBCurvesAdjustments* C = S.Preset->RGBCurves;
+  TRGBCurvesAdjustments* C = S.UncheckedPreset().RGBCurves;
   C->CurveMode->SetValue(0);
   const float R = 0xE0 / 255.0f, G = 0x80 / 255.0f, B = 0x20 / 255.0f;
   auto Out = [&](const TControlledParameterCurve* Curve, float V) {

@@ -15,13 +15,14 @@
 #include "session/session_test_support.h"
 #include "session/session_tools.h"
 #include "session/session_tools_drag.h"
+#include "support/preset_edit.h"
 
 namespace kromel::session_test {
 namespace {
 
 class PageTools : public SessionWithPresets {
  protected:
-  TRGBCurvesAdjustments& Curves() { return *S.Preset->RGBCurves; }
+  TRGBCurvesAdjustments& Curves() { return *S.UncheckedPreset().RGBCurves; }
   TEnvelopeDots& Curve(int32_t I) {
     TControlledParameterCurve* C[4] = {Curves().Master, Curves().Red, Curves().Green, Curves().Blue};
     return C[I]->Curve;
@@ -244,7 +245,7 @@ TEST_F(PageTools, MixerClicksKeepThePickedColourInOneStepEach) {
   const float R = 0.6f, G = 0.3f, B = 0.15f;
   const int32_t NoRules[3] = {0, 0, 0};
   TChannelMixerParams Before;
-  S.Preset->ChannelMixer->GetMatrix(Before);
+  S.Preset().ChannelMixer->GetMatrix(Before);
   const int32_t Steps0 = Steps();
   // Neither the one-dot tool nor the others act by a click.
   for (int32_t Code : {ToolMovePoint, ToolMarquee, ToolChartGrid})
@@ -254,12 +255,12 @@ TEST_F(PageTools, MixerClicksKeepThePickedColourInOneStepEach) {
   int32_t N = 0;
   const auto Click = [&](int32_t Code, bool Alt, const int32_t (&Rules)[3], TChannelMixerParams& M0,
                          TChannelMixerParams& M1) {
-    S.Preset->ChannelMixer->GetMatrix(M0);
+    S.Preset().ChannelMixer->GetMatrix(M0);
     ASSERT_TRUE(ChannelMixerToolClick(P, Code, R, G, B, Alt, Rules));
     EXPECT_EQ(Steps(), Steps0 + ++N);
     EXPECT_NE(P.UndoCaption.find("Channel mixer hue rotate"), std::string::npos);
-    EXPECT_EQ(S.Preset->ChannelMixer->Enabled->Value, 1);
-    S.Preset->ChannelMixer->GetMatrix(M1);
+    EXPECT_EQ(S.Preset().ChannelMixer->Enabled->Value, 1);
+    S.Preset().ChannelMixer->GetMatrix(M1);
     float R0 = R, G0 = G, B0 = B, R1 = R, G1 = G, B1 = B;
     ChannelMixerApplyToColor(M0, R0, G0, B0);
     ChannelMixerApplyToColor(M1, R1, G1, B1);
@@ -279,7 +280,7 @@ TEST_F(PageTools, MixerClicksKeepThePickedColourInOneStepEach) {
     SCOPED_TRACE("shuffle");
     Click(ToolMoveFour, false, NoRules, M0, M1);
   }
-  S.Preset->ChannelMixer->SetMatrix(Before);
+  testing::EditPreset(S, [&](TKromelPreset& P) { P.ChannelMixer->SetMatrix(Before); });
   // (code, Alt, rules, change of row 0's red coefficient; NaN: not looked at)
   const struct {
     int32_t Code;
@@ -303,8 +304,8 @@ TEST_F(PageTools, MixerClicksKeepThePickedColourInOneStepEach) {
   float Lr, Lg, Lb;
   MixerLinearColour(P, 0, 0xFF808080u, Lr, Lg, Lb);
   EXPECT_NEAR(Lr, 0.2158f, 0.002f);  // sRGB 128
-  S.Preset->ChannelMixer->AutoGamma->SetValue(0);
-  S.Preset->ChannelMixer->ChannelMixerGamma->SetValue(0.2f);  // gamma 1.2
+  testing::EditPreset(S, [&](TKromelPreset& P) { P.ChannelMixer->AutoGamma->SetValue(0); });
+  testing::EditPreset(S, [&](TKromelPreset& P) { P.ChannelMixer->ChannelMixerGamma->SetValue(0.2f); });  // gamma 1.2
   MixerLinearColour(P, 0, 0xFF808080u, Lr, Lg, Lb);
   EXPECT_NEAR(Lr, std::pow(128.0f / 255.0f, 1.2f), 1e-4f);
 }
@@ -322,8 +323,8 @@ TEST_F(PageTools, Curves2DPullAndPushMoveTheDotsAlongXOnly) {
     EXPECT_EQ(X, Pt.X) << Pt.Box;
     EXPECT_EQ(Y, Pt.Y) << Pt.Box;
   }
-  T2DEnvelopeDots& Grid = S.Preset->Curves2D->RB->Grid;
-  S.Preset->Curves2D->Enabled->SetValue(0);
+  T2DEnvelopeDots& Grid = S.UncheckedPreset().Curves2D->RB->Grid;
+  testing::EditPreset(S, [&](TKromelPreset& P) { P.Curves2D->Enabled->SetValue(0); });
   auto Snapshot = [&] {
     std::vector<TDotPoint> D;
     for (const auto& Column : Grid.Dots) D.insert(D.end(), Column.begin(), Column.end());
@@ -343,7 +344,7 @@ TEST_F(PageTools, Curves2DPullAndPushMoveTheDotsAlongXOnly) {
   ASSERT_TRUE(Curves2DPullPushClick(P, 0, Colour, false));
   EXPECT_EQ(Steps(), Before + 1);
   EXPECT_NE(P.UndoCaption.find("Pull in 2D curves"), std::string::npos);
-  EXPECT_EQ(S.Preset->Curves2D->Enabled->Value, 1);
+  EXPECT_EQ(S.Preset().Curves2D->Enabled->Value, 1);
   const std::vector<TDotPoint> Pulled = Snapshot();
   int32_t Moved = 0, Differs = 0;
   for (size_t K = 0; K < Pulled.size(); ++K) {
@@ -363,7 +364,7 @@ TEST_F(PageTools, Curves2DPullAndPushMoveTheDotsAlongXOnly) {
 }
 
 TEST_F(PageTools, MaskBoxPaintPaintsTheHSLLutAndRecordsOnRelease) {
-  T3DLut& Lut = *S.Preset->MaskUnit()->MaskLUT;
+  T3DLut& Lut = *S.UncheckedPreset().MaskUnit()->MaskLUT;
   ASSERT_NE(Lut.R, nullptr);
   auto Painted = [&] {
     int64_t N = 0;
@@ -372,13 +373,13 @@ TEST_F(PageTools, MaskBoxPaintPaintsTheHSLLutAndRecordsOnRelease) {
   };
   const int64_t Start = Painted();
   const int32_t Before = Steps();
-  S.Preset->MaskUnit()->Enabled->SetValue(0);
+  testing::EditPreset(S, [&](TKromelPreset& P) { P.MaskUnit()->Enabled->SetValue(0); });
   TMaskBoxPaint Paint;
   ASSERT_TRUE(Paint.Start(P, 0xFFC06020u, false, false));
   const int64_t Narrow = Painted() - Start;
   EXPECT_GT(Narrow, 0);
   EXPECT_EQ(Steps(), Before);  // the step comes with the release
-  EXPECT_EQ(S.Preset->MaskUnit()->Enabled->Value, 1);
+  EXPECT_EQ(S.Preset().MaskUnit()->Enabled->Value, 1);
   // A drag step paints another colour; the four-dot tool paints wider.
   Paint.Move(0xFF2060C0u, false);
   EXPECT_GT(Painted() - Start, Narrow);
@@ -400,7 +401,7 @@ TEST_F(PageTools, MaskBoxPaintPaintsTheHSLLutAndRecordsOnRelease) {
 }
 
 TEST_F(PageTools, MaskPicksSetTheReferenceColourOrACurveDot) {
-  TMaskAdjustments& Mask = *S.Preset->MaskUnit();
+  TMaskAdjustments& Mask = *S.UncheckedPreset().MaskUnit();
   int32_t Before = Steps();
   // The mask colour picker: the colour becomes the reference (TColor).
   ASSERT_TRUE(MaskReferencePickClick(P, 0xFFC06020u));

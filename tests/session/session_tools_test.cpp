@@ -251,7 +251,7 @@ TEST_F(ToolClickTest, PullInMovesTheGridTowardsThePickedColourInOneUndoStep) {
   ([&](TKromelPreset& Pr) {
     Before = testing::NearestDotDistance(Pr.ABGrid->Highlights->Grid, X, Y, &DefaultDist);
     return true;
-  })(*S.Preset);
+  })(S.UncheckedPreset());
   ASSERT_GT(DefaultDist, 1.0);  // the colour lies between dots
   const int32_t Steps = P.CurrentUndoList().Count();
   ASSERT_TRUE(ABGridPullPushClick(P, Orange, false, false));
@@ -261,7 +261,7 @@ TEST_F(ToolClickTest, PullInMovesTheGridTowardsThePickedColourInOneUndoStep) {
     After = testing::NearestDotDistance(Pr.ABGrid->Highlights->Grid, X, Y, &DefaultDist);
     EXPECT_EQ(Pr.ABGrid->Enabled->Value, 1);
     return true;
-  })(*S.Preset);
+  })(S.UncheckedPreset());
   EXPECT_LT(After, Before);
   // Push out moves it away again, one more step.
   ASSERT_TRUE(ABGridPullPushClick(P, Orange, true, false));
@@ -270,7 +270,7 @@ TEST_F(ToolClickTest, PullInMovesTheGridTowardsThePickedColourInOneUndoStep) {
   ([&](TKromelPreset& Pr) {
     Pushed = testing::NearestDotDistance(Pr.ABGrid->Highlights->Grid, X, Y, &DefaultDist);
     return true;
-  })(*S.Preset);
+  })(S.UncheckedPreset());
   EXPECT_GT(Pushed, After);
   // Ctrl or Alt held: nothing moves.
   ([&](TKromelPreset& Pr) {
@@ -279,7 +279,7 @@ TEST_F(ToolClickTest, PullInMovesTheGridTowardsThePickedColourInOneUndoStep) {
     EXPECT_FALSE(PullInPushOutGrid(Grid, int32_t(X), int32_t(Y), false, false, true, false, false));
     EXPECT_EQ(Grid.Dots[1][1].X, X0);
     return true;
-  })(*S.Preset);
+  })(S.UncheckedPreset());
 }
 
 // With two A/B grids the tools edit the shadows grid for colours up to the
@@ -303,14 +303,14 @@ TEST_F(ToolClickTest, TwoGridsTakeTheEditOfTheirLightness) {
       Pr.ABGrid->Shadows->Grid.ResetToDefault();
       Pr.ABGrid->Double->SetValue(C.Double ? 1 : 0);
       return true;
-    })(*S.Preset);
+    })(S.UncheckedPreset());
     Balance->SetDisplayPositionSilent(C.Balance);
     ASSERT_TRUE(ABGridPullPushClick(P, C.Colour, false, false));
     ([&](TKromelPreset& Pr) {
       EXPECT_EQ(Changed(Pr.ABGrid->Shadows->Grid) > 0, C.Shadows);
       EXPECT_EQ(Changed(Pr.ABGrid->Highlights->Grid) > 0, !C.Shadows);
       return true;
-    })(*S.Preset);
+    })(S.UncheckedPreset());
   }
 }
 
@@ -323,7 +323,7 @@ TEST_F(ToolClickTest, CLPullAndPushMoveTheLAGridAroundTheColour) {
     Pr.CLGrid->GridRotation->SetValue(0.5f);  // no turn: the chroma is the model's A
     CLGridPointOf(Pr, 1.0f, Orange, A, B, L);
     return true;
-  })(*S.Preset);
+  })(S.UncheckedPreset());
   float Lm, Am, Bm;
   CurrentColorModel().Forward(0xE0 / 255.0f, 0x80 / 255.0f, 0x20 / 255.0f, Lm, Am, Bm);
   EXPECT_EQ(A, int32_t(std::nearbyint(Am * 10)));
@@ -335,14 +335,14 @@ TEST_F(ToolClickTest, CLPullAndPushMoveTheLAGridAroundTheColour) {
       Xs = testing::MovedDots(Pr.CLGrid->AL->Grid, true, false);
       Ys = testing::MovedDots(Pr.CLGrid->AL->Grid, false, true);
       return true;
-    })(*S.Preset);
+    })(S.UncheckedPreset());
   };
   const int32_t Steps = P.CurrentUndoList().Count();
   double Before = 0, After = 0, DefaultDist = 0;
   ([&](TKromelPreset& Pr) {
     Before = testing::NearestDotDistance(Pr.CLGrid->AL->Grid, A, L, &DefaultDist);
     return true;
-  })(*S.Preset);
+  })(S.UncheckedPreset());
   ASSERT_TRUE(CLGridPullPushClick(P, Orange, false, true));  // Shift: chroma only
   int32_t Xs = 0, Ys = 0;
   Moves(Xs, Ys);
@@ -356,7 +356,7 @@ TEST_F(ToolClickTest, CLPullAndPushMoveTheLAGridAroundTheColour) {
     EXPECT_EQ(Pr.CLGrid->Enabled->Value, 1);
     EXPECT_EQ(Pr.ABGrid->Enabled->Value, 0);
     return true;
-  })(*S.Preset);
+  })(S.UncheckedPreset());
   EXPECT_LT(After, Before);
   ASSERT_TRUE(CLGridPullPushClick(P, Orange, true, false));
   EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 3);
@@ -377,7 +377,7 @@ TEST_F(ToolClickTest, MaskPickSetsTheMaskRangeInOneUndoStep) {
     HueMin = M->HueMin, HueMax = M->HueMax, SatMin = M->SatMin, SatMax = M->SatMax;
     LumMin = M->LumMin, LumMax = M->LumMax;
     return true;
-  })(*S.Preset);
+  })(S.UncheckedPreset());
   EXPECT_LE(HueMin, H);
   EXPECT_GE(HueMax, H);
   EXPECT_LE(SatMin, Sat);

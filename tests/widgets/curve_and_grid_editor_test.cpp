@@ -39,12 +39,12 @@ TEST_F(Editors, DraggingACurveDotChangesTheSessionLutAndAddsOneUndoStep) {
     Preset.CurvesEnabled->SetValue(1);
     Preset.RGBCurves->MasterEnabled->SetValue(1);
     return true;
-  })(*S.Preset);
+  })(S.UncheckedPreset());
   S.InvalidateLutStages(0);
   S.UpdateImage(true, true);
   T3DLut Before;
   ASSERT_TRUE(S.CopyMainLut(Before));
-  TControlledParameterCurve* Master = S.Preset->RGBCurves->Master;
+  TControlledParameterCurve* Master = S.Preset().RGBCurves->Master;
 
   // The master curve box as the curves page has it.
   TCurveEditorWidget W;

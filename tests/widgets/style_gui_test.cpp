@@ -111,7 +111,7 @@ TEST_F(Skinner, AStyleSwitchRepaintsTheSwitches) {
   testing::TSampleForm White(stWhite);
   White.Style();
   const QImage Expected = testing::GrabWidget(White.Form);
-  for (TGlyphSwitch* S : {Switched.Tumbler, Switched.Button, Switched.Selector, Switched.Combo}) {
+  for (TGlyphSwitch* S : std::initializer_list<TGlyphSwitch*>{Switched.Tumbler, Switched.Button, Switched.Selector, Switched.Combo}) {
     const QRect R(S->mapTo(&Switched.Form, QPoint(0, 0)), S->size());
     EXPECT_EQ(Shot.copy(R), Expected.copy(R)) << S->Caption();
   }
@@ -137,7 +137,7 @@ TEST_F(Skinner, AGrowingScrollBarGetsARailOfItsNewSize) {
   auto* Reference = new TGlyphScrollBar(&Form, sbHorizontal);
   Reference->setGeometry(10, 75, 160, 20);
   Skin->StyleControl(Reference, true, SkinnerBackground);
-  for (TGlyphScrollBar* B : {Bar, Captioned->ScrollBar}) {
+  for (TGlyphScrollBar* B : std::initializer_list<TGlyphScrollBar*>{Bar, Captioned->ScrollBar}) {
     SCOPED_TRACE(B == Bar ? "bar" : "captioned bar");
     EXPECT_EQ(B->PicRail.Image.Width, B->width());
     B->PaintToBuffer();

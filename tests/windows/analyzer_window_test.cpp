@@ -268,7 +268,7 @@ QPoint FreePoint(TVelColorWatch& W) {
   for (int Y = 2; Y < W.height() - 2; ++Y)
     for (int X = 2; X < W.width() - 2; ++X) {
       bool Busy = false;
-      for (const TBounds* B : {&L.Plate1, &L.Plate2, &L.Plate1Label, &L.Plate2Label, &L.CloseBox, &L.StatusBox,
+      for (const TBounds* B : std::initializer_list<const TBounds*>{&L.Plate1, &L.Plate2, &L.Plate1Label, &L.Plate2Label, &L.CloseBox, &L.StatusBox,
                                &L.NumbersBox, &L.TitleBox})
         Busy = Busy || In(*B, X, Y);
       if (!Busy) return {X, Y};

@@ -106,7 +106,7 @@ TEST_F(ColorMatrixDialog, ADegenerateMixerShowsTheListsChoice) {
 // stays the identity; a mixer comes back from the primaries it stands for.
 TEST_F(ColorMatrixDialog, MixersRoundTripThroughTheDialog) {
   BuildRoot();
-  TChannelMixerAdjustments& Mixer = *Root.Session->Preset->ChannelMixer;
+  TChannelMixerAdjustments& Mixer = *Root.Session->UncheckedPreset().ChannelMixer;
   const auto& Undo = Root.Presets->CurrentUndoList();
   const int32_t Steps = Undo.Count();
   TChannelMixerParams Identity, Accepted;

@@ -57,7 +57,7 @@ class ColourMatchDialog : public WindowTest {
     ASSERT_TRUE(Root.Reference->Load(Dir.File("ref_a.png")));
   }
   int32_t Steps() { return Root.Presets->CurrentUndoList().Count(); }
-  const T2DEnvelopeDots& Grid() { return Root.Session->Preset->ABGrid->Highlights->Grid; }
+  const T2DEnvelopeDots& Grid() { return Root.Session->Preset().ABGrid->Highlights->Grid; }
   // The rim dots' angles turned from rest, in degrees, summed.
   float RimTurn() {
     const T2DEnvelopeDots& G = Grid();
@@ -124,7 +124,7 @@ TEST_F(ColourMatchDialog, SlidersMatchLiveAndOkLeavesOneStep) {
   EXPECT_EQ(Steps(), Before) << "nothing in the main history while the dialog is open";
   // "Double" builds the second grid.
   D.DoubleCheck->click();
-  EXPECT_EQ(Root.Session->Preset->ABGrid->Double->Value, 1);
+  EXPECT_EQ(Root.Session->Preset().ABGrid->Double->Value, 1);
   testing::SaveScreenshot(D, "colour_match", "dialog_double");
   D.DoubleCheck->click();
   testing::SaveScreenshot(D, "colour_match", "dialog_single");

@@ -130,7 +130,7 @@ TEST_F(GradientMatchDialog, GreySwatchesSaySoAndKeepTheColours) {
   ASSERT_TRUE(D.Begin());
   D.show();
   EXPECT_EQ(D.NoteLabel->text(), "The swatches hold no color to match.");
-  EXPECT_EQ(Root.Session->Preset->ModelCurves->SatLuma->Curve.NumDots, 2);
+  EXPECT_EQ(Root.Session->Preset().ModelCurves->SatLuma->Curve.NumDots, 2);
   testing::SaveScreenshot(D, "gradient_match", "dialog_grey");
   D.reject();
 }

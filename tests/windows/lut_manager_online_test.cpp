@@ -147,7 +147,7 @@ TEST_F(LutManagerOnline, AClickLoadsTheLookAndItsPresetAsOneStepAndADoubleClickC
   // The preset the library keeps with the warm look: the look as the
   // external LUT of a grade made here.
   ASSERT_TRUE(LoadExternalLutFile(P, LookFile[0], "Load External LUT"));
-  const T3DLUTWithStatistics& FromFile = *Root.Session->Preset->ExternalLUT->ExternalLUT;
+  const T3DLUTWithStatistics& FromFile = *Root.Session->Preset().ExternalLUT->ExternalLUT;
   const std::vector<float> FileNodes[3] = {{FromFile.R, FromFile.R + FromFile.Count},
                                            {FromFile.G, FromFile.G + FromFile.Count},
                                            {FromFile.B, FromFile.B + FromFile.Count}};
@@ -170,7 +170,7 @@ TEST_F(LutManagerOnline, AClickLoadsTheLookAndItsPresetAsOneStepAndADoubleClickC
   EXPECT_EQ(P.CurrentUndoList().GetUndoCaption(), "Load preset from Warm Sunset");
   EXPECT_EQ(P.PresetName, "Warm Sunset");
   // The grade shows the look as loaded from its file, node for node.
-  const T3DLUTWithStatistics* Ext = Root.Session->Preset->ExternalLUT->ExternalLUT.get();
+  const T3DLUTWithStatistics* Ext = Root.Session->Preset().ExternalLUT->ExternalLUT.get();
   ASSERT_NE(Ext, nullptr);
   ASSERT_EQ(size_t(Ext->Count), FileNodes[0].size());
   EXPECT_TRUE(std::equal(FileNodes[0].begin(), FileNodes[0].end(), Ext->R));
@@ -192,7 +192,7 @@ TEST_F(LutManagerOnline, AClickLoadsTheLookAndItsPresetAsOneStepAndADoubleClickC
   EXPECT_FALSE(W->isVisible());
   EXPECT_EQ(W->Model.LastApplied, TLutApplied::External);
   EXPECT_EQ(P.CurrentUndoList().GetUndoCaption(), "Load preset from Cool Morning");
-  Ext = Root.Session->Preset->ExternalLUT->ExternalLUT.get();
+  Ext = Root.Session->Preset().ExternalLUT->ExternalLUT.get();
   ASSERT_NE(Ext, nullptr);
   T3DLut Sent;
   TMemoryStream S(Krs[1]);

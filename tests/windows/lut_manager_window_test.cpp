@@ -100,7 +100,7 @@ TEST_F(LutManagerWindow, AFolderOfLooksOnThePhotographByMouseAndKeys) {
   EXPECT_EQ(W.Model.SelectedIndex, Faded);
   EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 1);
   EXPECT_EQ(P.CurrentUndoList().GetUndoCaption(), "Load External LUT from " + Folder + "Faded Film.cube");
-  EXPECT_EQ(Root.Session->Preset->ExternalLUT->ExternalLUT->Name, Folder + "Faded Film.cube");
+  EXPECT_EQ(Root.Session->Preset().ExternalLUT->ExternalLUT->Name, Folder + "Faded Film.cube");
   // The arrow keys walk the grid, applying each look.
   QTest::keyClick(W.PreviewsScrollBox, Qt::Key_Right);
   EXPECT_EQ(W.Model.SelectedIndex, Faded + 1);

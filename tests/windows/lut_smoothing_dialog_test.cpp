@@ -33,7 +33,7 @@ class LutSmoothingDialog : public WindowTest {
     WindowTest::SetUp();
     BuildRoot();
   }
-  T3DLut& Ext() { return *Root.Session->Preset->ExternalLUT->ExternalLUT; }
+  T3DLut& Ext() { return *Root.Session->UncheckedPreset().ExternalLUT->ExternalLUT; }
   void LoadNoisyLut() {
     test::MakeNoisyIdentity(Ext(), 9, 0.04f);
     ASSERT_TRUE(Original.CopyFrom(Ext()));

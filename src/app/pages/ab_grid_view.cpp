@@ -542,7 +542,7 @@ void TABGridView::LayOut() {
   const int32_t Down = 26 * Row;
   const bool Square = FPage.PageContext().Session.Preferences().SquareAB;
   TABGridLayout L = ABGridLayout(width(), height() - Down, FPage.Double(), Square, 20);
-  for (TABGridRect* R : {&L.Box1, &L.Box2, &L.Strip, &L.Bar, &L.AffectHighlights, &L.AffectShadows}) R->Top += Down;
+  for (TABGridRect* R : std::initializer_list<TABGridRect*>{&L.Box1, &L.Box2, &L.Strip, &L.Bar, &L.AffectHighlights, &L.AffectShadows}) R->Top += Down;
   L.SwitchTop += Down;
   auto Place = [](QWidget* W, const TABGridRect& R) {
     if (W != nullptr) W->setGeometry(R.Left, R.Top, std::max(R.Width, 0), std::max(R.Height, 0));
@@ -572,7 +572,7 @@ void TABGridView::LayOut() {
 void TABGridView::StructureChanged() {
   FSize->setCurrentIndex(std::max(FPage.GridSizeItem(), 0));
   FShape->setCurrentIndex(FPage.Circular() ? 1 : 0);
-  FModel->setCurrentIndex(std::clamp(FPage.PageContext().Session.Preset->ColorModel->Value, 0, ColorModelCount - 1));
+  FModel->setCurrentIndex(std::clamp(FPage.PageContext().Session.Preset().ColorModel->Value, 0, ColorModelCount - 1));
   FPin->setChecked(FPage.PinAllState);
   ShowTatType();
   for (QAction* A : {FPinAction, FGridPinAction})

@@ -161,7 +161,7 @@ void TCurves2DView::Retranslate() {
 
 void TCurves2DView::Sync(bool AllBoxes) {
   TKromelSession& S = FPage.Session();
-  const T2DCurvesAdjustments& C = *S.Preset->Curves2D;
+  const T2DCurvesAdjustments& C = *S.Preset().Curves2D;
   const TControlledParameterInteger* On[3] = {C.RBEnabled, C.RGEnabled, C.GBEnabled};
   for (const auto& Link : FLinks)
     if (Link) Link->Show();

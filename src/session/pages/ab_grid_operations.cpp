@@ -134,7 +134,7 @@ void SelectSaturationRange(T2DEnvelopeDots& Grid, T2DEnvelopeDots* Second, TABSa
 void ResetABGrids(TSessionPresets& Presets, bool PinAll) {
   Presets.Apply(_("Reset grid"), TSessionPresets::NoInvalidation, [PinAll](TKromelPreset& P) {
     if (P.ABGrid == nullptr) return false;
-    for (T2DEnvelopeDots* G : {&P.ABGrid->Highlights->Grid, &P.ABGrid->Shadows->Grid}) {
+    for (T2DEnvelopeDots* G : std::initializer_list<T2DEnvelopeDots*>{&P.ABGrid->Highlights->Grid, &P.ABGrid->Shadows->Grid}) {
       LayOutAfresh(*G);
       if (PinAll) G->PinAll();
     }
@@ -180,7 +180,7 @@ void RandomizeABGrid(TSessionPresets& Presets) {
         if (P.ABGrid == nullptr) return false;
         T2DEnvelopeDots& H = P.ABGrid->Highlights->Grid;
         const int32_t Variant = H.Circular ? -1 : RandomInteger(3);
-        for (T2DEnvelopeDots* G : {&H, &P.ABGrid->Shadows->Grid}) {
+        for (T2DEnvelopeDots* G : std::initializer_list<T2DEnvelopeDots*>{&H, &P.ABGrid->Shadows->Grid}) {
           G->ResetToDefault();
           if (G->Circular)
             G->RandomizeRimAngles();
@@ -407,7 +407,7 @@ struct TCandidate {
 // the brightness only reset), then fitted to Target.
 void FitCandidate(TKromelPreset& W, const T3DLut& Target, bool KeepGrids, bool Shape, bool SetShape) {
   TABGridAdjustments& AB = *W.ABGrid;
-  for (T2DEnvelopeDots* G : {&AB.Highlights->Grid, &AB.Shadows->Grid}) {
+  for (T2DEnvelopeDots* G : std::initializer_list<T2DEnvelopeDots*>{&AB.Highlights->Grid, &AB.Shadows->Grid}) {
     if (SetShape && G->Circular != Shape) {
       const int32_t Size = G->Circular ? G->ColCount : G->ColCount - 1;
       const int32_t Range = Shape ? CircularGridRange(ColorModelScale.load()) : 1000;
@@ -436,9 +436,9 @@ bool TABApproximation::Run() {
   {
     // The copy leaves out the external LUT (megabytes, and off in it):
     // the switch is off only while the copy is taken.
-    int32_t& Switch = S.Preset->ExternalLUT->ExtLUTSwitch->Value;
+    int32_t& Switch = S.UncheckedPreset().ExternalLUT->ExtLUTSwitch->Value;
     const int32_t On = std::exchange(Switch, 0);
-    const bool Copied = CopyPresetState(*S.Preset, W);
+    const bool Copied = CopyPresetState(S.Preset(), W);
     Switch = On;
     if (!Copied) return false;
   }

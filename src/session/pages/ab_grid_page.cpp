@@ -242,7 +242,7 @@ void TABGridPage::KeepSelection() {
 
 void TABGridPage::RestoreSelection() {
   for (int32_t B = 0; B < 2; ++B) {
-    T2DEnvelopeDots& G = Grid(B);
+    T2DEnvelopeDots& G = Grid(Context.Session.UncheckedPreset(), B);
     const TKeptSelection& K = FKept[B];
     const bool Fits = K.Cols == G.Cols() && K.Rows == G.Rows() && K.Circular == G.Circular;
     for (int32_t C = 0; C < G.Cols(); ++C)
@@ -254,12 +254,16 @@ void TABGridPage::RestoreSelection() {
   }
 }
 
-T2DEnvelopeDots& TABGridPage::Grid(int32_t Box) const {
-  TKromelPreset& P = *Context.Session.Preset;
+const T2DEnvelopeDots& TABGridPage::Grid(int32_t Box) const {
+  const TKromelPreset& P = Context.Session.Preset();
   return Box == 1 ? P.ABGrid->Shadows->Grid : P.ABGrid->Highlights->Grid;
 }
 
-bool TABGridPage::Double() const { return Context.Session.Preset->ABGrid->Double->Value != 0; }
+T2DEnvelopeDots& TABGridPage::Grid(TKromelPreset& P, int32_t Box) {
+  return Box == 1 ? P.ABGrid->Shadows->Grid : P.ABGrid->Highlights->Grid;
+}
+
+bool TABGridPage::Double() const { return Context.Session.Preset().ABGrid->Double->Value != 0; }
 
 int32_t TABGridPage::Balance() const {
   const auto* Bar = Context.Session.Controls.Get<TScrollBarControl>("ShadowsHighlightsBalanceScrollBar");
@@ -284,7 +288,7 @@ void TABGridPage::TakeSnapshot() { FSnapshot.Assign(Grid(ActiveBox)); }
 
 void TABGridPage::EditSelected(const std::string& Step, bool Spread, const TDotEdit& Fn) {
   Edit(Step, [&](TKromelPreset&) {
-    T2DEnvelopeDots& G = Grid(ActiveBox);
+    T2DEnvelopeDots& G = Grid(Context.Session.UncheckedPreset(), ActiveBox);
     EachSelected(G, FSnapshot, Fn);
     CopySelectedCentre(G);
     if (Spread) G.InterpolateUntouchedDots();
@@ -298,7 +302,7 @@ void TABGridPage::ResetDots(const std::string& Step, int32_t Target,
   Edit(Step, [&](TKromelPreset&) {
     const bool Own = Target >= 0 && Grid(Target).GetSelectedCount() > 0;
     for (int32_t B = 0; B < 2; ++B)
-      if (!Own || B == Target) Fn(Grid(B), Own);
+      if (!Own || B == Target) Fn(Grid(Context.Session.UncheckedPreset(), B), Own);
     ApplyPinAll();
     return true;
   });
@@ -316,7 +320,7 @@ bool TABGridPage::GridPullPush(int32_t Box, int32_t X, int32_t Y, bool Shift) {
   ActiveBox = Box == 1 ? 1 : 0;
   Context.Presets.Apply(Push ? _("AB Grid Push Out") : _("AB Grid Pull In"), TSessionPresets::NoInvalidation,
                             [&](TKromelPreset& P) {
-                              T2DEnvelopeDots& G = Grid(ActiveBox);
+                              T2DEnvelopeDots& G = Grid(Context.Session.UncheckedPreset(), ActiveBox);
                               G.PullInPushOut(float(X), float(Y), Push ? -0.2f : 0.2f, true,
                                               G.GetSelectedCount() < 3, true, true, Shift);
                               P.ABGrid->Enabled->SetValue(1);
@@ -335,13 +339,13 @@ void TABGridPage::GridChanged(int32_t Box, const T2DEnvelopeDots& Proposal) {
   S.Dirty.CLDistributionDirty = S.Dirty.CurvesHistogramsDirty = S.Dirty.Curves2DDistributionDirty = true;
   if (S.UpdateLockCount > 0) return;
   ActiveBox = Box == 1 ? 1 : 0;
-  ProposeGrid(TSessionPresets::NoInvalidation, [this, Box] { return &Grid(Box); }, Proposal,
+  ProposeGrid(TSessionPresets::NoInvalidation, [Box](TKromelPreset& P) { return &Grid(P, Box); }, Proposal,
               [](TKromelPreset& P) { P.ABGrid->Enabled->SetValue(1); });
   UpdateHueSat();
 }
 
 void TABGridPage::GridSelected(int32_t Box, const T2DEnvelopeDots& Proposal) {
-  TakeSelection(&Grid(Box), Proposal);
+  TakeSelection(&Grid(Context.Session.UncheckedPreset(), Box), Proposal);
 }
 
 std::string TABGridPage::GridMoveStepName(const T2DEnvelopeDots& G, bool BrightnessDrag) {
@@ -406,7 +410,7 @@ void TABGridPage::DrawGradient(TImage32& Strip) const {
 
 void TABGridPage::UpdateHueSat() {
   THueSat S;
-  T2DEnvelopeDots& G = Grid(ActiveBox);
+  T2DEnvelopeDots& G = Grid(Context.Session.UncheckedPreset(), ActiveBox);
   if (!HasCurrent(G) && G.GetSelectedCount() > 0) G.FindFarthestSelected(G.CurCol, G.CurRow);
   KeepSelection();
   // A current dot without a selection moves nothing: the boxes are off.
@@ -468,7 +472,7 @@ void TABGridPage::LumChange(int32_t Start, int32_t Value, bool Dragging) {
 void TABGridPage::HueChangeEnd() {
   {
     TKromelSession::TUpdateLock Lock(Context.Session);
-    Grid(ActiveBox).FixGridSavingAngle();
+    Grid(Context.Session.UncheckedPreset(), ActiveBox).FixGridSavingAngle();
   }
   DragEnd(_("A/B Hue Rotate"));
   UpdateHueSat();
@@ -477,7 +481,7 @@ void TABGridPage::HueChangeEnd() {
 void TABGridPage::SatChangeEnd() {
   {
     TKromelSession::TUpdateLock Lock(Context.Session);
-    Grid(ActiveBox).FixGridSavingAngle();
+    Grid(Context.Session.UncheckedPreset(), ActiveBox).FixGridSavingAngle();
   }
   DragEnd(_("A/B Saturation scale"));
   UpdateHueSat();
@@ -486,7 +490,7 @@ void TABGridPage::SatChangeEnd() {
 void TABGridPage::LumChangeEnd() {
   {
     TKromelSession::TUpdateLock Lock(Context.Session);
-    Grid(ActiveBox).ClampZ();
+    Grid(Context.Session.UncheckedPreset(), ActiveBox).ClampZ();
   }
   DragEnd(_("A/B Luminance change"));
   UpdateHueSat();
@@ -580,7 +584,7 @@ void TABGridPage::SwitchGridSize(int32_t Item, bool NewCircular) {
   Context.Session.Dirty.ABDistributionDirty = true;
   Edit(_("Switch grid size"), [&](TKromelPreset&) {
     for (int32_t B = 0; B < 2; ++B) {
-      T2DEnvelopeDots& G = Grid(B);
+      T2DEnvelopeDots& G = Grid(Context.Session.UncheckedPreset(), B);
       if (G.IsDefault()) {
         G.SetRanges(-S.Range, -S.Range, S.Range, S.Range);
         G.SetSize(S.Cols, S.Rows);
@@ -615,7 +619,7 @@ void TABGridPage::SetColorModel(int32_t Index) {
     P.ColorModel->SetValue(Index);
     if (Changed)
       for (int32_t B = 0; B < 2; ++B) {
-        T2DEnvelopeDots& G = Grid(B);
+        T2DEnvelopeDots& G = Grid(Context.Session.UncheckedPreset(), B);
         const int32_t R = G.Circular ? CircularGridRange(ColorModelScale.load()) : G.MaxX;
         if (G.IsDefault()) {
           G.SetRanges(-R, -R, R, R);
@@ -635,7 +639,7 @@ void TABGridPage::SetColorModel(int32_t Index) {
 void TABGridPage::CopyGrid(int32_t From, int32_t To, bool Shift, const char* Step,
                            const char* BlendStep) {
   Edit(_(Shift ? BlendStep : Step), [&](TKromelPreset&) {
-    T2DEnvelopeDots& Target = Grid(To);
+    T2DEnvelopeDots& Target = Grid(Context.Session.UncheckedPreset(), To);
     if (Shift)
       Target.BlendWith(Grid(From), 0.05f);
     else
@@ -658,10 +662,10 @@ void TABGridPage::Swap() {
   Edit(_("Swap transform grids"), [&](TKromelPreset&) {
     T2DEnvelopeDots Temp;
     Temp.Assign(Grid(0));
-    Grid(0).Assign(Grid(1));
-    Grid(1).Assign(Temp);
-    Grid(0).DoChange();
-    Grid(1).DoChange();
+    Grid(Context.Session.UncheckedPreset(), 0).Assign(Grid(Context.Session.UncheckedPreset(), 1));
+    Grid(Context.Session.UncheckedPreset(), 1).Assign(Temp);
+    Grid(Context.Session.UncheckedPreset(), 0).DoChange();
+    Grid(Context.Session.UncheckedPreset(), 1).DoChange();
     return true;
   });
   if (OnStructureChanged) OnStructureChanged();
@@ -670,7 +674,7 @@ void TABGridPage::Swap() {
 void TABGridPage::ApplyPinAll() {
   if (Grid(0).AllPinned == PinAllState) return;
   for (int32_t B = 0; B < 2; ++B) {
-    T2DEnvelopeDots& G = Grid(B);
+    T2DEnvelopeDots& G = Grid(Context.Session.UncheckedPreset(), B);
     if (PinAllState)
       G.PinAll();
     else
@@ -701,8 +705,8 @@ void TABGridPage::Smooth() {
   Edit(Step, [&](TKromelPreset&) {
     for (int32_t B = 0; B < 2; ++B) {
       if (Several && B != ActiveBox) continue;
-      Grid(B).Smooth(!BrightnessOnly, !BrightnessOnly, true, false, false, Several);
-      Grid(B).DoChange();
+      Grid(Context.Session.UncheckedPreset(), B).Smooth(!BrightnessOnly, !BrightnessOnly, true, false, false, Several);
+      Grid(Context.Session.UncheckedPreset(), B).DoChange();
     }
     return true;
   });
@@ -716,13 +720,13 @@ void TABGridPage::Reset() {
     const bool Own = Grid(ActiveBox).GetSelectedCount() >= 2;
     Edit(_("Restore transform grid"), [&](TKromelPreset&) {
       for (int32_t B = 0; B < 2; ++B)
-        if (!Own || B == ActiveBox) Grid(B).BlendToDefault(!Own, Shift, 0.1f);
+        if (!Own || B == ActiveBox) Grid(Context.Session.UncheckedPreset(), B).BlendToDefault(!Own, Shift, 0.1f);
       ApplyPinAll();
       return true;
     });
   } else if (Shift) {
     Edit(_("Reset transform grid brightness"), [&](TKromelPreset&) {
-      for (int32_t B = 0; B < 2; ++B) Grid(B).ResetZ(false);
+      for (int32_t B = 0; B < 2; ++B) Grid(Context.Session.UncheckedPreset(), B).ResetZ(false);
       ApplyPinAll();
       return true;
     });
@@ -730,16 +734,16 @@ void TABGridPage::Reset() {
     const int32_t Focus = FocusedBox ? FocusedBox() : -1;
     if (Focus >= 0 && Grid(Focus).GetSelectedCount() > 1) {
       Edit(_("Reset grid points"), [&](TKromelPreset&) {
-        Grid(Focus).ResetSelected(false, PinAllState);
+        Grid(Context.Session.UncheckedPreset(), Focus).ResetSelected(false, PinAllState);
         ApplyPinAll();
-        Grid(Focus).DoChange();
+        Grid(Context.Session.UncheckedPreset(), Focus).DoChange();
         return true;
       });
     } else {
       Edit(_("Reset A/B grid"), [&](TKromelPreset& P) {
         for (int32_t B = 0; B < 2; ++B) {
-          Rebuild(Grid(B));
-          Grid(B).DoChange();
+          Rebuild(Grid(Context.Session.UncheckedPreset(), B));
+          Grid(Context.Session.UncheckedPreset(), B).DoChange();
         }
         ApplyPinAll();
         P.ABGrid->Enabled->SetValue(0);
@@ -856,27 +860,27 @@ void TABGridPage::SetTatType(int32_t Type) {
 }
 
 void TABGridPage::SelectAll() {
-  Grid(ActiveBox).CurCol = Grid(ActiveBox).CurRow = -1;
-  Grid(ActiveBox).SelectAll();
-  Grid(ActiveBox).DoChange();
+  Grid(Context.Session.UncheckedPreset(), ActiveBox).CurCol = Grid(Context.Session.UncheckedPreset(), ActiveBox).CurRow = -1;
+  Grid(Context.Session.UncheckedPreset(), ActiveBox).SelectAll();
+  Grid(Context.Session.UncheckedPreset(), ActiveBox).DoChange();
   UpdateHueSat();
 }
 
 void TABGridPage::InvertSelection() {
-  Grid(ActiveBox).InvertSelection();
-  Grid(ActiveBox).DoChange();
+  Grid(Context.Session.UncheckedPreset(), ActiveBox).InvertSelection();
+  Grid(Context.Session.UncheckedPreset(), ActiveBox).DoChange();
   UpdateHueSat();
 }
 
-void TABGridPage::SelectHue(TABHueRange Range) { SelectHueRange(Grid(0), Range); }
+void TABGridPage::SelectHue(TABHueRange Range) { SelectHueRange(Grid(Context.Session.UncheckedPreset(), 0), Range); }
 
 void TABGridPage::SelectSaturation(TABSaturationRange Range) {
-  SelectSaturationRange(Grid(0), Double() ? &Grid(1) : nullptr, Range);
+  SelectSaturationRange(Grid(Context.Session.UncheckedPreset(), 0), Double() ? &Grid(Context.Session.UncheckedPreset(), 1) : nullptr, Range);
 }
 
 void TABGridPage::Deselect() {
-  TKromelPreset& P = *Context.Session.Preset;
-  std::vector<T2DEnvelopeDots*> Grids{&Grid(0), &Grid(1)};
+  TKromelPreset& P = Context.Session.UncheckedPreset();
+  std::vector<T2DEnvelopeDots*> Grids{&Grid(P, 0), &Grid(P, 1)};
   if (P.CLGrid != nullptr) Grids.insert(Grids.end(), {&P.CLGrid->AL->Grid, &P.CLGrid->BL->Grid});
   for (T2DEnvelopeDots* G : Grids) {
     G->DeselectAll();
@@ -927,7 +931,7 @@ void TABGridPage::AffectGrid(bool Shadows, bool Smooth) {
        [&](TKromelPreset&) {
          // The switch stays as it was.
          Switch->SetState(!Switch->State);
-         T2DEnvelopeDots& G = Grid(Shadows ? 1 : 0);
+         T2DEnvelopeDots& G = Grid(Context.Session.UncheckedPreset(), Shadows ? 1 : 0);
          if (Smooth)
            G.Smooth(true, true, true, false, false, false);
          else

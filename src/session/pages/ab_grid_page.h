@@ -91,7 +91,9 @@ class TABGridPage : public TDraggingPage<TABGridDrag> {
 
   // ---- grids: box 0 is the highlights grid (upper, or the only one), 1
   // the shadows grid
-  T2DEnvelopeDots& Grid(int32_t Box) const;
+  const T2DEnvelopeDots& Grid(int32_t Box) const;
+  // The same in the preset an edit hands over.
+  static T2DEnvelopeDots& Grid(TKromelPreset& P, int32_t Box);
   bool Double() const;
   // The box last pressed or dragged over.
   int32_t ActiveBox = 0;

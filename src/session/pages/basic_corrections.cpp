@@ -88,7 +88,7 @@ bool TBasicCorrections::ControlChanging(TController& Control, TControlEvent Even
 
 void ThroughInputStages(TKromelSession& Session, float& R, float& G, float& B, int32_t Levels,
                         bool Neutral) {
-  TKromelPreset& P = *Session.Preset;
+  TKromelPreset& P = Session.UncheckedPreset();
   T3DLut Lut;
   if (!P.LogDecoder || !P.Basic || !Lut.SetSize(Levels)) return;
   Lut.SetDefault();
@@ -151,7 +151,7 @@ bool TBasicCorrections::NeutraliseThroughFade(uint32_t Color, float& AR, float& 
   // log space (secant steps) against the colour run through the stages,
   // on the basic unit's own values, which are put back afterwards.
   TKromelSession& S = Context.Session;
-  TBasicAdjustments* Basic = S.Preset->Basic;
+  TBasicAdjustments* Basic = S.UncheckedPreset().Basic;
   if (Basic == nullptr) return false;
   TControlledParameterSingle& Temperature = *Basic->Temperature;
   TControlledParameterSingle& Tint = *Basic->Tint;
@@ -264,7 +264,7 @@ void TBasicCorrections::SetPicker(bool On) {
 }
 
 bool TBasicCorrections::LogInput() const {
-  const TKromelPreset& P = *Context.Session.Preset;
+  const TKromelPreset& P = Context.Session.Preset();
   return P.LogDecoder && P.LogDecoder->InputLog->Value != 0;
 }
 
@@ -272,7 +272,7 @@ void TBasicCorrections::LoadCustomInputLut(const std::string& FileName) {
   TKromelSession& S = Context.Session;
   TController* Combo = S.Controls.Find("InputLogComboBox");
   if (Combo == nullptr) return;
-  TKromelPreset& P = *S.Preset;
+  TKromelPreset& P = S.UncheckedPreset();
   bool Loaded = false;
   if (!FileName.empty() && P.LogDecoder) {
     auto Lut = std::make_unique<T1DLut>();
@@ -289,7 +289,7 @@ void TBasicCorrections::LoadCustomInputLut(const std::string& FileName) {
 }
 
 int32_t TBasicCorrections::LogMaximumColor() const {
-  const TKromelPreset& P = *Context.Session.Preset;
+  const TKromelPreset& P = Context.Session.Preset();
   return P.LogDecoder ? P.LogDecoder->MaxColor->Value : MaxColorWhite;
 }
 

@@ -89,9 +89,11 @@ void TChannelMixerPage::ColourPress(const TColourPress& Press) {
                           Context.Tools.MixerRules);
 }
 
-TChannelMixerAdjustments& TChannelMixerPage::Unit() const {
-  return *Context.Session.Preset->ChannelMixer;
+const TChannelMixerAdjustments& TChannelMixerPage::Unit() const {
+  return *Context.Session.Preset().ChannelMixer;
 }
+
+TChannelMixerAdjustments& TChannelMixerPage::Unit(TKromelPreset& P) { return *P.ChannelMixer; }
 
 TChannelMixerParams TChannelMixerPage::Matrix() const {
   TChannelMixerParams M;
@@ -120,20 +122,20 @@ std::unique_ptr<TEditorLink> TChannelMixerPage::LinkEditor(TDotGridEditor& Edito
   return LinkGrid(Editor, [this] { return MixerGrid(); });
 }
 
-T2DEnvelopeDots* TChannelMixerPage::MixerGrid() const {
-  TKromelPreset& P = *Context.Session.Preset;
+const T2DEnvelopeDots* TChannelMixerPage::MixerGrid() const {
+  const TKromelPreset& P = Context.Session.Preset();
   return P.ChannelMixer != nullptr && P.ChannelMixer->ChannelMixerGrid != nullptr
              ? &P.ChannelMixer->ChannelMixerGrid->Grid
              : nullptr;
 }
 
 void TChannelMixerPage::GridChanged(const T2DEnvelopeDots& Proposal) {
-  ProposeGrid(1, [this] { return MixerGrid(); }, Proposal,
+  ProposeGrid(1, [](TKromelPreset& P) { return &Unit(P).ChannelMixerGrid->Grid; }, Proposal,
               [&](TKromelPreset&) { SetPageSwitch(Context.Session, ChannelsSwitch, true); });
 }
 
 void TChannelMixerPage::GridSelected(const T2DEnvelopeDots& Proposal) {
-  TakeSelection(MixerGrid(), Proposal);
+  TakeSelection(&Unit(Context.Session.UncheckedPreset()).ChannelMixerGrid->Grid, Proposal);
 }
 
 void TChannelMixerPage::GridChangeEnd() { DragEnd(_("Channel mixer move")); }
@@ -142,8 +144,8 @@ void TChannelMixerPage::Reset(bool Partial) {
   Context.Presets.Apply(
       Partial ? _("Channel mixer partial reset") : _("Channel mixer reset"), 1,
       [&](TKromelPreset&) {
-        TChannelMixerAdjustments& U = Unit();
-        for (TControlledParameterSingle* O : {U.OffsetR, U.OffsetG, U.OffsetB}) O->SetValue(0.5f);
+        TChannelMixerAdjustments& U = Unit(Context.Session.UncheckedPreset());
+        for (TControlledParameterSingle* O : std::initializer_list<TControlledParameterSingle*>{U.OffsetR, U.OffsetG, U.OffsetB}) O->SetValue(0.5f);
         T2DEnvelopeDots& Grid = U.ChannelMixerGrid->Grid;
         if (Partial)
           Grid.BlendToDefault(true, false, 0.1f);
@@ -161,7 +163,7 @@ void TChannelMixerPage::Reset(bool Partial) {
 void TChannelMixerPage::ResetAll(bool Partial) {
   {
     TKromelSession::TUpdateLock Lock(Context.Session);
-    TChannelMixerAdjustments& U = Unit();
+    TChannelMixerAdjustments& U = Unit(Context.Session.UncheckedPreset());
     U.LumaMode->SetValue(1);
     U.ClipProtect->SetValue(0);
     U.AutoGamma->SetValue(1);
@@ -174,7 +176,7 @@ bool TChannelMixerPage::EditMatrix(const std::string& Step,
   return Context.Presets.Apply(Step, 1, [&](TKromelPreset&) {
     TChannelMixerParams M = Matrix();
     if (!Change(M)) return false;
-    Unit().SetMatrix(M);
+    Unit(Context.Session.UncheckedPreset()).SetMatrix(M);
     SetPageSwitch(Context.Session, ChannelsSwitch, true);
     return true;
   });
@@ -252,8 +254,8 @@ void TChannelMixerPage::Invert() {
     return;
   }
   Context.Presets.Apply(_("Invert channel mixer matrix"), 1, [&](TKromelPreset&) {
-    Unit().SetMatrix(M);
-    Unit().ChannelMixerGrid->Grid.FixGridSavingAngle();
+    Unit(Context.Session.UncheckedPreset()).SetMatrix(M);
+    Unit(Context.Session.UncheckedPreset()).ChannelMixerGrid->Grid.FixGridSavingAngle();
     return true;
   });
 }
@@ -265,7 +267,7 @@ void TChannelMixerPage::AutoOffset() {
   Image.GetDarkestAverage(
       Dark, AutoOffsetPixelCount(int64_t(Image.GetWidth()) * int64_t(Image.GetHeight())));
   float C[3] = {Dark.R / 65535.0f, Dark.G / 65535.0f, Dark.B / 65535.0f};
-  const TKromelPreset& P = *S.Preset;
+  const TKromelPreset& P = S.Preset();
   if (P.LogDecoder && P.LogDecoder->InputLog->Value != 0) {
     ThroughInputStages(S, C[0], C[1], C[2], 33, false);
   } else {
@@ -273,7 +275,7 @@ void TChannelMixerPage::AutoOffset() {
     for (float& V : C) V = GammaToLinearByProfile(Space, V);
   }
   Context.Presets.Apply(_("Channel Mixer Auto Offset"), 1, [&](TKromelPreset&) {
-    TChannelMixerAdjustments& U = Unit();
+    TChannelMixerAdjustments& U = Unit(Context.Session.UncheckedPreset());
     TControlledParameterSingle* O[3] = {U.OffsetR, U.OffsetG, U.OffsetB};
     for (int I = 0; I < 3; ++I) O[I]->SetValue(0.5f - 0.5f * C[I]);
     SetPageSwitch(S, ChannelsSwitch, true);
@@ -288,7 +290,7 @@ void TChannelMixerPage::Randomize(bool Shift) {
   const int32_t S = Shift ? 1 : 0;
   const int32_t Offset[3][2] = {{0, 500 * S}, {-300 * S, 200 * S}, {-300 * S, -200 * S}};
   Context.Presets.Apply(_("Randomize Channel Mixer"), 0, [&](TKromelPreset&) {
-    TChannelMixerAdjustments& U = Unit();
+    TChannelMixerAdjustments& U = Unit(Context.Session.UncheckedPreset());
     SetPageSwitch(Context.Session, ChannelsSwitch, true);
     T2DEnvelopeDots& Grid = U.ChannelMixerGrid->Grid;
     for (int32_t Col = 0; Col < 3 && Col < Grid.Cols(); ++Col) {
@@ -310,7 +312,7 @@ void TChannelMixerPage::SetMode(int32_t Mode) {
   if (Mode == Unit().CameraCalibration->Value || Mode < 0 || Mode > 1) return;
   Context.Presets.Apply(_("Switch Channel Mixer mode"), 1, [&](TKromelPreset&) {
     const TChannelMixerParams M = Matrix();
-    TChannelMixerAdjustments& U = Unit();
+    TChannelMixerAdjustments& U = Unit(Context.Session.UncheckedPreset());
     if (TController* Combo = Context.Session.Controls.Find("ChannelMixerModeComboBox"))
       Combo->SetControllerValue(Mode);
     U.CameraCalibration->SetValue(Mode);
@@ -323,7 +325,7 @@ bool TChannelMixerPage::LoadPreset(const std::string& FileName) {
   // The reader's reason and this page's line make one box, without the
   // failures of earlier commands.
   const TMessageCommand Command;
-  TChannelMixerAdjustments& U = Unit();
+  TChannelMixerAdjustments& U = Unit(Context.Session.UncheckedPreset());
   T2DEnvelopeDots Read;
   Read.Assign(U.ChannelMixerGrid->Grid);
   if (!LoadChannelMixerPreset(&Read, FileName, U.CameraCalibration->Value == 1)) {
@@ -332,7 +334,7 @@ bool TChannelMixerPage::LoadPreset(const std::string& FileName) {
   }
   Context.Presets.Apply(_("Load channel mixer preset from ") + FileName, 1,
                             [&](TKromelPreset&) {
-                              T2DEnvelopeDots& Grid = Unit().ChannelMixerGrid->Grid;
+                              T2DEnvelopeDots& Grid = Unit(Context.Session.UncheckedPreset()).ChannelMixerGrid->Grid;
                               for (int32_t Col = 0; Col < 3 && Col < Grid.Cols(); ++Col)
                                 Grid.Dots[size_t(Col)][0] = Read.Dots[size_t(Col)][0];
                               SetPageSwitch(Context.Session, ChannelsSwitch, true);
@@ -344,7 +346,7 @@ bool TChannelMixerPage::LoadPreset(const std::string& FileName) {
 
 bool TChannelMixerPage::SavePreset(const std::string& FileName) {
   const TMessageCommand Command;
-  TChannelMixerAdjustments& U = Unit();
+  TChannelMixerAdjustments& U = Unit(Context.Session.UncheckedPreset());
   if (!SaveChannelMixerPreset(&U.ChannelMixerGrid->Grid, FileName, U.CameraCalibration->Value == 1)) {
     PlatformShowMessage(_("Failed to save channel mixer preset to ") + FileName);
     return false;

@@ -30,7 +30,9 @@ class TChannelMixerPage : public TDraggingPage<TMixerHueDrag> {
   // A user's bar move switches the page on (Shift links the offsets).
   bool ControlChanging(TController& Control, TControlEvent Event, bool User) override;
 
-  TChannelMixerAdjustments& Unit() const;
+  const TChannelMixerAdjustments& Unit() const;
+  // The same in the preset an edit hands over.
+  static TChannelMixerAdjustments& Unit(TKromelPreset& P);
   // The grid's matrix (luma mode and display mode applied).
   TChannelMixerParams Matrix() const;
   // The row label ("Red:  \t  R: 100.0%  \t\tG: ...") and the total label
@@ -82,7 +84,7 @@ class TChannelMixerPage : public TDraggingPage<TMixerHueDrag> {
   void OffsetMoved(int32_t Channel);
 
  private:
-  T2DEnvelopeDots* MixerGrid() const;
+  const T2DEnvelopeDots* MixerGrid() const;
   std::array<TController*, 7> FBars{};
   // One command on the matrix: Change edits it, the dots follow, the page
   // goes on and Step is recorded.

@@ -133,29 +133,29 @@ void SetMixerOffsets(TKromelPreset& P, const TChannelMixerParams& M) {
 // path): the setters tell the bound controls.
 void CopyTargets(const TKromelPreset& W, TKromelPreset& P, bool WithLut) {
   P.LogDecoder->InputLog->SetValue(W.LogDecoder->InputLog->Value);
-  for (auto [From, To] : {std::pair{W.Basic->Temperature, P.Basic->Temperature},
-                          std::pair{W.Basic->Tint, P.Basic->Tint},
-                          std::pair{W.Basic->Exposure, P.Basic->Exposure},
-                          std::pair{W.ChannelMixer->OffsetR, P.ChannelMixer->OffsetR},
-                          std::pair{W.ChannelMixer->OffsetG, P.ChannelMixer->OffsetG},
-                          std::pair{W.ChannelMixer->OffsetB, P.ChannelMixer->OffsetB},
-                          std::pair{W.RGBCurves->RGBDepth, P.RGBCurves->RGBDepth}})
+  for (auto [From, To] : {std::pair{W.Basic->Temperature.get(), P.Basic->Temperature.get()},
+                          std::pair{W.Basic->Tint.get(), P.Basic->Tint.get()},
+                          std::pair{W.Basic->Exposure.get(), P.Basic->Exposure.get()},
+                          std::pair{W.ChannelMixer->OffsetR.get(), P.ChannelMixer->OffsetR.get()},
+                          std::pair{W.ChannelMixer->OffsetG.get(), P.ChannelMixer->OffsetG.get()},
+                          std::pair{W.ChannelMixer->OffsetB.get(), P.ChannelMixer->OffsetB.get()},
+                          std::pair{W.RGBCurves->RGBDepth.get(), P.RGBCurves->RGBDepth.get()}})
     To->SetValue(From->Value);
-  for (auto [From, To] : {std::pair{W.ChannelMixer->Enabled, P.ChannelMixer->Enabled},
-                          std::pair{W.RGBCurves->RGBEnabled, P.RGBCurves->RGBEnabled},
-                          std::pair{W.CurvesEnabled, P.CurvesEnabled},
-                          std::pair{W.ABGrid->Enabled, P.ABGrid->Enabled},
-                          std::pair{W.ExternalLUTPosition, P.ExternalLUTPosition},
-                          std::pair{W.ExternalLUT->ExtLUTSwitch, P.ExternalLUT->ExtLUTSwitch}})
+  for (auto [From, To] : {std::pair{W.ChannelMixer->Enabled.get(), P.ChannelMixer->Enabled.get()},
+                          std::pair{W.RGBCurves->RGBEnabled.get(), P.RGBCurves->RGBEnabled.get()},
+                          std::pair{W.CurvesEnabled.get(), P.CurvesEnabled.get()},
+                          std::pair{W.ABGrid->Enabled.get(), P.ABGrid->Enabled.get()},
+                          std::pair{W.ExternalLUTPosition.get(), P.ExternalLUTPosition.get()},
+                          std::pair{W.ExternalLUT->ExtLUTSwitch.get(), P.ExternalLUT->ExtLUTSwitch.get()}})
     To->SetValue(From->Value);
   P.ChannelMixer->ChannelMixerGrid->Grid.Assign(W.ChannelMixer->ChannelMixerGrid->Grid);
   P.ChannelMixer->ChannelMixerGrid->Grid.DoChange();
-  for (auto [From, To] : {std::pair{W.RGBCurves->Red, P.RGBCurves->Red},
-                          std::pair{W.RGBCurves->Green, P.RGBCurves->Green},
-                          std::pair{W.RGBCurves->Blue, P.RGBCurves->Blue}})
+  for (auto [From, To] : {std::pair{W.RGBCurves->Red.get(), P.RGBCurves->Red.get()},
+                          std::pair{W.RGBCurves->Green.get(), P.RGBCurves->Green.get()},
+                          std::pair{W.RGBCurves->Blue.get(), P.RGBCurves->Blue.get()}})
     To->Curve.CopyFrom(&From->Curve);
-  for (auto [From, To] : {std::pair{W.ABGrid->Highlights, P.ABGrid->Highlights},
-                          std::pair{W.ABGrid->Shadows, P.ABGrid->Shadows}}) {
+  for (auto [From, To] : {std::pair{W.ABGrid->Highlights.get(), P.ABGrid->Highlights.get()},
+                          std::pair{W.ABGrid->Shadows.get(), P.ABGrid->Shadows.get()}}) {
     To->Grid.Assign(From->Grid);
     To->Grid.DoChange();
   }
@@ -389,7 +389,7 @@ std::string MatchColorPairsToABGrid(TKromelPreset& W, const TImage128& Source,
     return _("Can not fit the A/B grid: fewer than 3 colored patches of different hues were "
              "sampled. Please check the chart grid.");
   const TABGridShape Shape = ABGridShapeOf(ABGridSizes[7], true, ColorModelScale.load());
-  for (TControlledParameterGrid* G : {W.ABGrid->Highlights, W.ABGrid->Shadows}) {
+  for (TControlledParameterGrid* G : std::initializer_list<TControlledParameterGrid*>{W.ABGrid->Highlights, W.ABGrid->Shadows}) {
     G->Grid.Resize(Shape.Cols, Shape.Rows, true, Shape.Range);
     G->Grid.Circular = true;
     G->Grid.InitializeCircular(true);
@@ -472,7 +472,7 @@ bool TChartMatch::Run() {
   const TUndoBytes Asked = FPresets.PresetState();
   std::unique_ptr<TKromelPreset> W;
   try {
-    W = CopyOf(*S.Preset);
+    W = CopyOf(S.Preset());
   } catch (...) {
     return Refuse(_("Exception in Matching"), TChartMatchOutcome::Failed);
   }

@@ -42,20 +42,26 @@ void TCLGridPage::ColourPress(const TColourPress& Press) {
     PlatformShowMessage(_("No tool selected"));
 }
 
-T2DEnvelopeDots* TCLGridPage::Grid(int32_t Index) const {
-  TCLGridAdjustments* CL = Context.Session.Preset->CLGrid;
+const T2DEnvelopeDots* TCLGridPage::Grid(int32_t Index) const {
+  const TCLGridAdjustments* CL = Context.Session.Preset().CLGrid;
+  if (CL == nullptr) return nullptr;
+  return Index == 0 ? &CL->AL->Grid : &CL->BL->Grid;
+}
+
+T2DEnvelopeDots* TCLGridPage::Grid(TKromelPreset& P, int32_t Index) {
+  TCLGridAdjustments* CL = P.CLGrid;
   if (CL == nullptr) return nullptr;
   return Index == 0 ? &CL->AL->Grid : &CL->BL->Grid;
 }
 
 float TCLGridPage::AxisAngle() const {
-  TCLGridAdjustments* CL = Context.Session.Preset->CLGrid;
+  const TCLGridAdjustments* CL = Context.Session.Preset().CLGrid;
   const float R = CL != nullptr ? CL->GridRotation->Limited() : 0.5f;
   return (R - 0.5f) * std::numbers::pi_v<float>;
 }
 
 float TCLGridPage::AxisScale() const {
-  TKromelPreset& P = *Context.Session.Preset;
+  const TKromelPreset& P = Context.Session.Preset();
   if (P.CLGrid == nullptr) return 1;
   return CLGridAxisScale(P.ColorModel->Value, P.CLGrid->GridRotation->Limited());
 }
@@ -100,7 +106,7 @@ void TCLGridPage::Reset(TModifiers Shift) {
 }
 
 void TCLGridPage::Smooth(TModifiers Shift, bool LumaOnly) {
-  T2DEnvelopeDots* Active = Grid(ActiveGrid);
+  T2DEnvelopeDots* Active = Grid(Context.Session.UncheckedPreset(), ActiveGrid);
   const bool Selected = Active != nullptr && Active->GetSelectedCount() > 1;
   const bool SkipMiddle = CtrlHeld(Shift);
   const bool XY = !Held(Shift, modShift);
@@ -119,7 +125,7 @@ void TCLGridPage::Smooth(TModifiers Shift, bool LumaOnly) {
 }
 
 void TCLGridPage::SmoothGrid(int32_t Index, TModifiers Shift) {
-  T2DEnvelopeDots* G = Grid(Index);
+  T2DEnvelopeDots* G = Grid(Context.Session.UncheckedPreset(), Index);
   const bool Selected = G != nullptr && G->GetSelectedCount() > 1;
   const bool SkipMiddle = CtrlHeld(Shift);
   Edit(Index == 0 ? _("Smooth C/L transform A") : _("Smooth C/L transform B"), Index,
@@ -172,7 +178,7 @@ void TCLGridPage::MenuReset(TReset Item) {
 }
 
 void TCLGridPage::PinNeutral() {
-  T2DEnvelopeDots* G1 = Grid(0);
+  T2DEnvelopeDots* G1 = Grid(Context.Session.UncheckedPreset(), 0);
   if (G1 == nullptr) return;
   const int32_t Column = (G1->Cols() - 1) / 2;
   Edit(_("C/L Pin Neutrals"), -1, [Column](T2DEnvelopeDots& G, int32_t) {
@@ -198,7 +204,7 @@ void TCLGridPage::SetPinAll(bool On, bool Record) {
     Edit(_("Set C/L Pin All"), -1, Pin);
     return;
   }
-  if (TCLGridAdjustments* CL = Context.Session.Preset->CLGrid) {
+  if (TCLGridAdjustments* CL = Context.Session.UncheckedPreset().CLGrid) {
     TKromelSession::TUpdateLock Lock(Context.Session);
     Pin(CL->AL->Grid, 0);
     Pin(CL->BL->Grid, 1);
@@ -245,12 +251,12 @@ std::unique_ptr<TEditorLink> TCLGridPage::LinkEditor(int32_t Index, TDotGridEdit
 
 void TCLGridPage::GridChanged(int32_t Index, const T2DEnvelopeDots& Proposal) {
   ActiveGrid = Index == 1 ? 1 : 0;
-  ProposeGrid(TSessionPresets::NoInvalidation, [this, Index] { return Grid(Index); }, Proposal,
+  ProposeGrid(TSessionPresets::NoInvalidation, [Index](TKromelPreset& P) { return Grid(P, Index); }, Proposal,
               [](TKromelPreset& P) { P.CLGrid->Enabled->SetValue(1); });
 }
 
 void TCLGridPage::GridSelected(int32_t Index, const T2DEnvelopeDots& Proposal) {
-  TakeSelection(Grid(Index), Proposal);
+  TakeSelection(Grid(Context.Session.UncheckedPreset(), Index), Proposal);
 }
 
 void TCLGridPage::GridChangeEnd(int32_t Index) {
@@ -347,11 +353,11 @@ std::unique_ptr<TPageModel> MakeCLGridPage(TPageContext& Context) {
 }
 
 void TCLGridPage::SelectAll() {
-  if (T2DEnvelopeDots* G = Grid(ActiveGrid)) G->SelectAll();
+  if (T2DEnvelopeDots* G = Grid(Context.Session.UncheckedPreset(), ActiveGrid)) G->SelectAll();
 }
 
 void TCLGridPage::InvertSelection() {
-  if (T2DEnvelopeDots* G = Grid(ActiveGrid)) G->InvertSelection();
+  if (T2DEnvelopeDots* G = Grid(Context.Session.UncheckedPreset(), ActiveGrid)) G->InvertSelection();
 }
 
 bool TCLGridPage::GridPullPush(int32_t Index, int32_t X, int32_t Y, bool Shift) {
@@ -361,7 +367,7 @@ bool TCLGridPage::GridPullPush(int32_t Index, int32_t X, int32_t Y, bool Shift) 
   ActiveGrid = Index == 1 ? 1 : 0;
   Context.Presets.Apply(Push ? _("CL Grid Push Out") : _("CL Grid Pull In"), TSessionPresets::NoInvalidation,
                             [&](TKromelPreset& P) {
-                              T2DEnvelopeDots& G = *Grid(ActiveGrid);
+                              T2DEnvelopeDots& G = *Grid(Context.Session.UncheckedPreset(), ActiveGrid);
                               G.PullInPushOut(float(X), float(Y), Push ? -0.2f : 0.2f, true,
                                               G.GetSelectedCount() < 3, true, !Shift, false);
                               P.CLGrid->Enabled->SetValue(1);

@@ -40,7 +40,9 @@ class TCLGridPage : public TDraggingPage<TABGridDrag> {
 
   // The grid box that last had the mouse: 0 grid 1, 1 grid 2.
   int32_t ActiveGrid = 0;
-  T2DEnvelopeDots* Grid(int32_t Index) const;
+  const T2DEnvelopeDots* Grid(int32_t Index) const;
+  // The same in the preset an edit hands over.
+  static T2DEnvelopeDots* Grid(TKromelPreset& P, int32_t Index);
 
   // The reset button: Alt 10 % toward the defaults, Shift the depth only,
   // else both grids laid out afresh.

@@ -51,8 +51,14 @@ const char* TCurves2DPage::GridName(int32_t Box) {
   return Names[Box < 0 || Box > 2 ? 0 : Box];
 }
 
-T2DEnvelopeDots& TCurves2DPage::Grid(int32_t Box) const {
-  T2DCurvesAdjustments& C = *Session().Preset->Curves2D;
+const T2DEnvelopeDots& TCurves2DPage::Grid(int32_t Box) const {
+  const T2DCurvesAdjustments& C = *Session().Preset().Curves2D;
+  const TControlledParameterGrid* Grids[3] = {C.RB, C.RG, C.GB};
+  return Grids[Box < 0 || Box > 2 ? 0 : Box]->Grid;
+}
+
+T2DEnvelopeDots& TCurves2DPage::Grid(TKromelPreset& P, int32_t Box) {
+  T2DCurvesAdjustments& C = *P.Curves2D;
   TControlledParameterGrid* Grids[3] = {C.RB, C.RG, C.GB};
   return Grids[Box < 0 || Box > 2 ? 0 : Box]->Grid;
 }
@@ -96,14 +102,14 @@ bool TCurves2DPage::MarkOf(int32_t Box, int32_t& X, int32_t& Y) const {
 }
 
 std::unique_ptr<TEditorLink> TCurves2DPage::LinkEditor(int32_t Box, TDotGridEditor& Editor) {
-  Grid(Box).Rotated = true;
+  Grid(Context.Session.UncheckedPreset(), Box).Rotated = true;
   return LinkGrid(Editor, [this, Box] { return &Grid(Box); });
 }
 
 void TCurves2DPage::GridChanged(int32_t Box, const T2DEnvelopeDots& Proposal) {
   TKromelSession& S = Session();
   if (S.UpdateLockCount > 0) return;
-  ProposeGrid(TSessionPresets::NoInvalidation, [this, Box] { return &Grid(Box); }, Proposal,
+  ProposeGrid(TSessionPresets::NoInvalidation, [Box](TKromelPreset& P) { return &Grid(P, Box); }, Proposal,
               [&](TKromelPreset& P) {
                 PageSwitch(S, true);
                 SetGridSwitch(S, P, Box, true);
@@ -111,7 +117,7 @@ void TCurves2DPage::GridChanged(int32_t Box, const T2DEnvelopeDots& Proposal) {
 }
 
 void TCurves2DPage::GridSelected(int32_t Box, const T2DEnvelopeDots& Proposal) {
-  TakeSelection(&Grid(Box), Proposal);
+  TakeSelection(&Grid(Context.Session.UncheckedPreset(), Box), Proposal);
 }
 
 void TCurves2DPage::GridChangeEnd(int32_t Box) {
@@ -150,7 +156,7 @@ void TCurves2DPage::GridSwitchClick(int32_t Box, TModifiers Mods, bool On) {
       WithName(Shift ? _("Partial restore of %s 2D curve") : _("Reset %s 2D curve"), GridName(Box)), TSessionPresets::NoInvalidation,
       [&](TKromelPreset& P) {
         PageSwitch(S, true);
-        T2DEnvelopeDots& G = Grid(Box);
+        T2DEnvelopeDots& G = Grid(Context.Session.UncheckedPreset(), Box);
         if (Shift)
           G.BlendToDefault(true, false, 0.1f);
         else
@@ -192,9 +198,9 @@ void TCurves2DPage::PinAll(bool On) {
                       [&](TKromelPreset&) {
                         for (int32_t B = 0; B < GridCount; ++B) {
                           if (On)
-                            Grid(B).PinAll();
+                            Grid(Context.Session.UncheckedPreset(), B).PinAll();
                           else
-                            Grid(B).UnPinAll();
+                            Grid(Context.Session.UncheckedPreset(), B).UnPinAll();
                         }
                         return true;
                       });
@@ -204,7 +210,7 @@ void TCurves2DPage::PinNeutrals() {
   DistributionsStale = true;
   Presets().Apply(_("Pin 2D Curves neutrals"), TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
     for (int32_t B = 0; B < GridCount; ++B)
-      ForEachDot(Grid(B), [](TDotPoint& D, int32_t C, int32_t R) {
+      ForEachDot(Grid(Context.Session.UncheckedPreset(), B), [](TDotPoint& D, int32_t C, int32_t R) {
         if (C == R) D.Pinned = true;
       });
     return true;
@@ -214,7 +220,7 @@ void TCurves2DPage::PinNeutrals() {
 void TCurves2DPage::ResetNeutrals() {
   Presets().Apply(_("Reset 2D curves Neutral points"), TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
     for (int32_t B = 0; B < GridCount; ++B) {
-      T2DEnvelopeDots& G = Grid(B);
+      T2DEnvelopeDots& G = Grid(Context.Session.UncheckedPreset(), B);
       for (int32_t K = 0; K < G.Cols() && K < G.Rows(); ++K) {
         TDotPoint& D = G.Dots[size_t(K)][size_t(K)];
         D = G.DefaultDots[size_t(K)][size_t(K)];
@@ -233,10 +239,10 @@ void TCurves2DPage::Reset(bool Shift) {
                       [&](TKromelPreset&) {
                         for (int32_t B = 0; B < GridCount; ++B) {
                           if (Shift)
-                            Grid(B).ResetZ(false);
+                            Grid(Context.Session.UncheckedPreset(), B).ResetZ(false);
                           else
-                            Grid(B).ResetToDefault();
-                          Grid(B).DoChange();
+                            Grid(Context.Session.UncheckedPreset(), B).ResetToDefault();
+                          Grid(Context.Session.UncheckedPreset(), B).DoChange();
                         }
                         PageSwitch(S, false);
                         return true;
@@ -247,10 +253,10 @@ void TCurves2DPage::ResetLuma(bool Shift) {
   const float T = Shift ? 0.1f : 1.0f;
   Presets().Apply(_("Reset 2D curves Luminance"), TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
     for (int32_t B = 0; B < GridCount; ++B) {
-      ForEachDot(Grid(B), [&](TDotPoint& D, int32_t, int32_t) {
+      ForEachDot(Grid(Context.Session.UncheckedPreset(), B), [&](TDotPoint& D, int32_t, int32_t) {
         D.Z = int32_t(std::nearbyint(float(D.Z) * (1 - T)));
       });
-      Grid(B).DoChange();
+      Grid(Context.Session.UncheckedPreset(), B).DoChange();
     }
     return true;
   });
@@ -259,8 +265,8 @@ void TCurves2DPage::ResetLuma(bool Shift) {
 void TCurves2DPage::Smooth(bool Shift, bool Alt) {
   Presets().Apply(_("Smooth 2D Grids"), TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
     for (int32_t B = 0; B < GridCount; ++B) {
-      Grid(B).Smooth(!Shift, !Shift, true, false, Alt, false);
-      Grid(B).DoChange();
+      Grid(Context.Session.UncheckedPreset(), B).Smooth(!Shift, !Shift, true, false, Alt, false);
+      Grid(Context.Session.UncheckedPreset(), B).DoChange();
     }
     return true;
   });
@@ -272,7 +278,7 @@ void TCurves2DPage::Randomize(bool Shift, bool Alt) {
       _("Randomize 2D curves"), TSessionPresets::NoInvalidation,
       [&](TKromelPreset&) {
         for (int32_t B = 0; B < GridCount; ++B) {
-          T2DEnvelopeDots& G = Grid(B);
+          T2DEnvelopeDots& G = Grid(Context.Session.UncheckedPreset(), B);
           if (Alt) {
             G.RandomizeCurveCorners();
           } else if (Shift) {
@@ -311,7 +317,7 @@ bool TCurves2DPage::DrawDistributions(int32_t Width, int32_t Height, TColor Back
     // A copy of the unit: the live one keeps its highlight state.
     T2DCurvesAdjustments Unit(nullptr);
     std::string Text;
-    S.Preset->Curves2D->SaveToXML(Text);
+    S.UncheckedPreset().Curves2D->SaveToXML(Text);
     Unit.LoadFromXML(Text);
     Unit.PreviewMode = 0;
     Unit.EditedGrid = nullptr;

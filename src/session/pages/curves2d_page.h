@@ -38,7 +38,9 @@ class TCurves2DPage : public TPageModel {
   // The grids: 0 R/B, 1 R/G, 2 G/B; their names "RB", "RG", "GB".
   static constexpr int32_t GridCount = 3;
   static const char* GridName(int32_t Box);
-  T2DEnvelopeDots& Grid(int32_t Box) const;
+  const T2DEnvelopeDots& Grid(int32_t Box) const;
+  // The same in the preset an edit hands over.
+  static T2DEnvelopeDots& Grid(TKromelPreset& P, int32_t Box);
 
   // Grid Box shown in Editor, its axes turned by 45 degrees (the view
   // keeps the link).

@@ -75,6 +75,12 @@ TEnvelopeDots& ModelCurve(TKromelPreset& P, int32_t Index) {
   return Curves[Index < 0 || Index > 3 ? 0 : Index]->Curve;
 }
 
+const TEnvelopeDots& ModelCurve(const TKromelPreset& P, int32_t Index) {
+  const TModelCurvesAdjustments& C = *P.ModelCurves;
+  const TControlledParameterCurve* Curves[4] = {C.Luminance, C.SatLuma, C.LumaSat, C.Saturation};
+  return Curves[Index < 0 || Index > 3 ? 0 : Index]->Curve;
+}
+
 // The dots of C (to tell an edit made while a job ran).
 std::vector<TCurveDotPoint> DotsOf(const TEnvelopeDots& C) {
   const int32_t N = std::clamp(C.NumDots, 0, EnvelopeMaxDots);
@@ -86,7 +92,7 @@ std::vector<TCurveDotPoint> DotsOf(const TEnvelopeDots& C) {
 std::vector<TCurveDotPoint> RGBJobPart(const TKromelPreset& P, int32_t Dot = -1) {
   const TRGBCurvesAdjustments& C = *P.RGBCurves;
   std::vector<TCurveDotPoint> Part{{C.CurveMode->Value, Dot, -1}};
-  for (const TControlledParameterCurve* Curve : {C.Red, C.Green, C.Blue}) {
+  for (const TControlledParameterCurve* Curve : std::initializer_list<const TControlledParameterCurve*>{C.Red, C.Green, C.Blue}) {
     const std::vector<TCurveDotPoint> Dots = DotsOf(Curve->Curve);
     if (Dot < 0)
       Part.insert(Part.end(), Dots.begin(), Dots.end());
@@ -338,7 +344,7 @@ int32_t TCurvesPage::CurveMode() const {
 
 std::unique_ptr<TCurveLink> TCurvesPage::LinkEditor(TCurvesBox Box, TCurveEditor& Editor) {
   return LinkCurves(Editor, 4, [this, Box](int32_t Slot) -> const TEnvelopeDots* {
-    TKromelPreset& P = *Session().Preset;
+    TKromelPreset& P = Session().UncheckedPreset();
     if (Box == TCurvesBox::SatLum ? !P.ModelCurves : !P.RGBCurves) return nullptr;
     return Box == TCurvesBox::SatLum ? &ModelCurve(P, Slot) : &RGBCurve(P, Slot);
   });
@@ -645,7 +651,7 @@ void TCurvesPage::RandomizeCurves() {
       _("Randomize curves"), TSessionPresets::NoInvalidation,
       [&](TKromelPreset& P) {
         if (Mode == rcm3Way || Mode == rcmSMH) {
-          for (TControlledParameterColorWheel* W : {P.RGBCurves->Offset, P.RGBCurves->Gamma, P.RGBCurves->Gain}) {
+          for (TControlledParameterColorWheel* W : std::initializer_list<TControlledParameterColorWheel*>{P.RGBCurves->Offset, P.RGBCurves->Gamma, P.RGBCurves->Gain}) {
             W->Point.X = RandomInteger(61) - 30;
             W->Point.Y = RandomInteger(61) - 30;
             W->Point.Brightness = RandomInteger(21) - 10;
@@ -1231,7 +1237,7 @@ bool TCurvesPage::LoadRGBCurves(const std::string& FileName) {
 
 bool TCurvesPage::SaveRGBCurves(const std::string& FileName, std::string* Written) {
   TKromelSession& S = Session();
-  TKromelPreset& P = *S.Preset;
+  TKromelPreset& P = S.UncheckedPreset();
   TRGBCurvesAdjustments& C = *P.RGBCurves;
   const std::string Ext = UpperFileExtension(FileName);
   const TImageProfile Space = Context.ImageColorSpace
@@ -1282,7 +1288,7 @@ bool TCurvesPage::LoadSingleCurve(const std::string& FileName, int32_t Envelope)
 
 bool TCurvesPage::SaveSingleCurve(const std::string& FileName, int32_t Envelope) {
   if (Envelope < 0 || Envelope > 3) return false;
-  const TEnvelopeDots& Curve = ModelCurve(*Session().Preset, Envelope);
+  const TEnvelopeDots& Curve = ModelCurve(Session().Preset(), Envelope);
   if (UpperFileExtension(FileName) == ".RTC") return SaveRTCCurve(FileName, Curve);
   return SaveACVCurves(FileName, &Curve, nullptr, nullptr, nullptr);
 }

@@ -98,7 +98,7 @@ TRecentFiles& TExternalLutPanel::RecentLuts() const { return Context.Session.Rec
 // ---- the switch and the reset
 
 bool TExternalLutPanel::LutSwitch() const {
-  return Context.Session.Preset->ExternalLUT->ExtLUTSwitch->Value != 0;
+  return Context.Session.Preset().ExternalLUT->ExtLUTSwitch->Value != 0;
 }
 
 void TExternalLutPanel::SetLutSwitch(bool On) {

@@ -95,9 +95,9 @@ TMaskPage::TMaskPage(TPageContext& Context) : TPageModel(Context), Random(Random
 
 TMaskPage::~TMaskPage() = default;
 
-TMaskAdjustments* TMaskPage::Unit() const {
-  return Context.Session.Preset ? Context.Session.Preset->MaskUnit() : nullptr;
-}
+const TMaskAdjustments* TMaskPage::Unit() const { return Context.Session.Preset().MaskUnit(); }
+
+TMaskAdjustments* TMaskPage::Unit(TKromelPreset& P) { return P.MaskUnit(); }
 
 int32_t TMaskPage::Channel() const {
   return Context.Session.ReadPreset([](const TKromelPreset& P) {
@@ -186,7 +186,7 @@ void TMaskPage::SelectorChanged() {
 
 std::unique_ptr<TCurveLink> TMaskPage::LinkEditor(int32_t Curve, TCurveEditor& Editor) {
   return LinkCurves(Editor, 1, [this, Curve](int32_t) -> const TEnvelopeDots* {
-    TMaskAdjustments* M = Unit();
+    TMaskAdjustments* M = Unit(Context.Session.UncheckedPreset());
     TControlledParameterCurve* C = M != nullptr && Curve >= 0 && Curve < 3 ? CurveOf(*M, Curve) : nullptr;
     return C != nullptr ? &C->Curve : nullptr;
   });
@@ -277,7 +277,7 @@ void TMaskPage::Command3D(TMask3DCommand Command) {
       case TMask3DCommand::Smooth: SmoothMaskChannel(L, L.R, 0.5f); break;
       case TMask3DCommand::Sharpen:
         MultiplyAdd(L, 2, -0.1f);
-        for (float* Plane : {L.R, L.G, L.B})
+        for (float* Plane : std::initializer_list<float*>{L.R, L.G, L.B})
           for (int32_t K = 0; K < L.Count; ++K) Plane[K] = std::clamp(Plane[K], 0.0f, 1.0f);
         break;
       case TMask3DCommand::Clear: L.ZeroData(); break;
@@ -310,7 +310,7 @@ void TMaskPage::UpdateHistogram() {
   for (std::vector<float>& H : Histograms) H.assign(HistogramBins, 0.0f);
   HistogramLow = 0;
   HistogramHigh = HistogramBins - 1;
-  TMaskAdjustments* M = Unit();
+  TMaskAdjustments* M = Unit(Context.Session.UncheckedPreset());
   if (M == nullptr || S.SourceImage().GetWidth() <= 0) return;
   // The mask key of the preset as it is now (a published one may be older).
   T3DLut MaskSource, Key, Mask;

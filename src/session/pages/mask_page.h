@@ -62,7 +62,9 @@ class TMaskPage : public TPageModel {
 
   TKromelSession& Session() const { return Context.Session; }
   TSessionPresets& Presets() const { return Context.Presets; }
-  TMaskAdjustments* Unit() const;
+  const TMaskAdjustments* Unit() const;
+  // The same in the preset an edit hands over.
+  static TMaskAdjustments* Unit(TKromelPreset& P);
   int32_t Channel() const;
   int32_t Destination() const;
   TMaskLayout Layout() const { return MaskLayoutFor(Channel(), Destination()); }

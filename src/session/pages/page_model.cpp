@@ -81,18 +81,18 @@ void TEditorLink::Show() {
 void TEditorLink::PresetEdited(const TPresetEdit&) { Show(); }
 
 std::unique_ptr<TEditorLink> TPageModel::LinkGrid(TDotGridEditor& Editor,
-                                                  std::function<T2DEnvelopeDots*()> Grid) {
+                                                  std::function<const T2DEnvelopeDots*()> Grid) {
   return std::make_unique<TEditorLink>(Context.Session, Editor,
                                        [Grid = std::move(Grid)]() -> const T2DEnvelopeDots* {
                                          return Grid ? Grid() : nullptr;
                                        });
 }
 
-bool TPageModel::ProposeGrid(int32_t Level, const std::function<T2DEnvelopeDots*()>& Grid,
+bool TPageModel::ProposeGrid(int32_t Level, const std::function<T2DEnvelopeDots*(TKromelPreset&)>& Grid,
                              const T2DEnvelopeDots& Proposal,
                              const std::function<void(TKromelPreset&)>& Also) {
   return DragStep(Level, [&](TKromelPreset& P) {
-    T2DEnvelopeDots* G = Grid();
+    T2DEnvelopeDots* G = Grid(P);
     if (G == nullptr) return false;
     G->AssignEdits(Proposal);
     if (Also) Also(P);
@@ -215,22 +215,22 @@ void TPageSet::PickerMoved() {
   }
   // The editors draw the markers of the curves they show (marks on the
   // curves, not preset data).
-  TKromelPreset& K = *Context.Session.Preset;
+  const TKromelPreset& K = Context.Session.Preset();
   if (K.ModelCurves) {
-    TControlledParameterCurve* SatLum[4] = {K.ModelCurves->Luminance, K.ModelCurves->SatLuma,
+    const TControlledParameterCurve* SatLum[4] = {K.ModelCurves->Luminance, K.ModelCurves->SatLuma,
                                             K.ModelCurves->LumaSat, K.ModelCurves->Saturation};
     for (size_t I = 0; I < 4; ++I)
       if (SatLum[I]) SatLum[I]->Curve.SetPickerPosition(Context.CurvesMarkers.SatLum[I]);
   }
   if (K.RGBCurves) {
-    TControlledParameterCurve* MRGB[4] = {K.RGBCurves->Master, K.RGBCurves->Red,
+    const TControlledParameterCurve* MRGB[4] = {K.RGBCurves->Master, K.RGBCurves->Red,
                                           K.RGBCurves->Green, K.RGBCurves->Blue};
     for (size_t I = 0; I < 4; ++I)
       if (MRGB[I]) MRGB[I]->Curve.SetPickerPosition(Context.CurvesMarkers.MRGB[I]);
   }
   if (Page != nullptr && FCurrent == TMaskPage::Id)
-    if (TMaskAdjustments* M = K.MaskUnit()) {
-      TControlledParameterCurve* Curves[3] = {M->Curve1, M->Curve2, M->Curve3};
+    if (const TMaskAdjustments* M = K.MaskUnit()) {
+      const TControlledParameterCurve* Curves[3] = {M->Curve1, M->Curve2, M->Curve3};
       for (size_t I = 0; I < 3; ++I)
         if (Curves[I]) Curves[I]->Curve.SetPickerPosition(Context.MaskMarkers[I]);
     }

@@ -195,11 +195,11 @@ class TPageModel : public TControlListener {
   TSessionPresets::TDrag FDrag;
   // A link showing the grid Grid finds (nullptr: none now) in Editor.
   std::unique_ptr<TEditorLink> LinkGrid(TDotGridEditor& Editor,
-                                        std::function<T2DEnvelopeDots*()> Grid);
-  // An editor's proposal for the grid Grid finds, as a step of the page's
+                                        std::function<const T2DEnvelopeDots*()> Grid);
+  // An editor's proposal for the grid Grid finds in the edited preset, as a step of the page's
   // gesture at Level; Also runs inside the step (a switch the move turns
   // on). False when there is no such grid or the step declined.
-  bool ProposeGrid(int32_t Level, const std::function<T2DEnvelopeDots*()>& Grid,
+  bool ProposeGrid(int32_t Level, const std::function<T2DEnvelopeDots*(TKromelPreset&)>& Grid,
                    const T2DEnvelopeDots& Proposal,
                    const std::function<void(TKromelPreset&)>& Also = {});
   // An editor's new selection (selected dots, current and hot dot) on the

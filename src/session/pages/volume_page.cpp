@@ -61,7 +61,9 @@ bool TVolumePage::ControlChanging(TController& Control, TControlEvent Event, boo
   return true;
 }
 
-TVolumeAdjustments& TVolumePage::Unit() const { return *Context.Session.Preset->Volume; }
+const TVolumeAdjustments& TVolumePage::Unit() const { return *Context.Session.Preset().Volume; }
+
+TVolumeAdjustments& TVolumePage::Unit(TKromelPreset& P) { return *P.Volume; }
 
 void TVolumePage::Factors(float& R, float& G, float& B) const {
   R = G = B = 1.0f / 3;
@@ -86,23 +88,23 @@ std::unique_ptr<TEditorLink> TVolumePage::LinkEditor(TDotGridEditor& Editor) {
   return LinkGrid(Editor, [this] { return VolumeGrid(); });
 }
 
-T2DEnvelopeDots* TVolumePage::VolumeGrid() const {
-  TKromelPreset& P = *Context.Session.Preset;
+const T2DEnvelopeDots* TVolumePage::VolumeGrid() const {
+  const TKromelPreset& P = Context.Session.Preset();
   return P.Volume != nullptr && P.Volume->VolumeGrid != nullptr ? &P.Volume->VolumeGrid->Grid : nullptr;
 }
 
 void TVolumePage::GridChanged(const T2DEnvelopeDots& Proposal) {
-  ProposeGrid(1, [this] { return VolumeGrid(); }, Proposal,
+  ProposeGrid(1, [](TKromelPreset& P) { return &Unit(P).VolumeGrid->Grid; }, Proposal,
               [&](TKromelPreset&) { SetPageSwitch(Context.Session, VolumeSwitch, true); });
 }
 
-void TVolumePage::GridSelected(const T2DEnvelopeDots& Proposal) { TakeSelection(VolumeGrid(), Proposal); }
+void TVolumePage::GridSelected(const T2DEnvelopeDots& Proposal) { TakeSelection(&Unit(Context.Session.UncheckedPreset()).VolumeGrid->Grid, Proposal); }
 
 void TVolumePage::GridChangeEnd() { DragEnd(_("Volume move")); }
 
 void TVolumePage::Reset() {
   Context.Presets.Apply(_("Volume Reset"), 1, [&](TKromelPreset&) {
-    TVolumeAdjustments& U = Unit();
+    TVolumeAdjustments& U = Unit(Context.Session.UncheckedPreset());
     T2DEnvelopeDots& Grid = U.VolumeGrid->Grid;
     if (Grid.Cols() >= 1 && Grid.Rows() >= 1 && !Grid.DefaultDots.empty()) {
       const TDotPoint Default = Grid.DefaultDots[0][0];
@@ -144,7 +146,7 @@ bool TVolumePage::SetFromText(const std::string& Text) {
     return false;
   }
   return Context.Presets.Apply(_("Change Volume numeric values"), 1, [&](TKromelPreset&) {
-    T2DEnvelopeDots& Grid = Unit().VolumeGrid->Grid;
+    T2DEnvelopeDots& Grid = Unit(Context.Session.UncheckedPreset()).VolumeGrid->Grid;
     if (Grid.Cols() < 1 || Grid.Rows() < 1) return false;
     TDotPoint& D = Grid.Dots[0][0];
     D.X = int32_t(std::nearbyint(X * 1000));
@@ -158,7 +160,7 @@ bool TVolumePage::SetFromText(const std::string& Text) {
 bool TVolumePage::MakeLuminanceCurve() { return MakeLuminanceCurveFromGrade(Context.Presets); }
 
 void TVolumePage::ModeChanged() {
-  TVolumeAdjustments& U = Unit();
+  TVolumeAdjustments& U = Unit(Context.Session.UncheckedPreset());
   T2DEnvelopeDots& Grid = U.VolumeGrid->Grid;
   if (Grid.Rows() < 1) return;
   if (Grid.Cols() < 2) {

@@ -25,7 +25,9 @@ class TVolumePage : public TPageModel {
   // The mode rebuilds the grid; a user's bar move switches the page on.
   bool ControlChanging(TController& Control, TControlEvent Event, bool User) override;
 
-  TVolumeAdjustments& Unit() const;
+  const TVolumeAdjustments& Unit() const;
+  // The same in the preset an edit hands over.
+  static TVolumeAdjustments& Unit(TKromelPreset& P);
   // The channel factors of the first dot, in percent.
   void Factors(float& R, float& G, float& B) const;
   // "Red:   33%\t\tGreen: 33%\t\tBlue:  33%".
@@ -64,7 +66,7 @@ class TVolumePage : public TPageModel {
   bool Previewing() const;
 
  private:
-  T2DEnvelopeDots* VolumeGrid() const;
+  const T2DEnvelopeDots* VolumeGrid() const;
   TController* FMode = nullptr;
   std::array<TController*, 4> FBars{};
 };

@@ -165,7 +165,7 @@ TEST_F(Density, EveryControlDrawsAtTheScreensDensity) {
     EXPECT_FALSE(PixelDoubled(Shot, Area));
   }
   // The skinner draws the pictures at the screen's density.
-  for (TGlyphSwitch* S : {G.Tumbler, G.Button, G.Selector, G.Combo, G.Glow}) {
+  for (TGlyphSwitch* S : std::initializer_list<TGlyphSwitch*>{G.Tumbler, G.Button, G.Selector, G.Combo, G.Glow}) {
     EXPECT_EQ(S->OffGlyph().Ratio, 2.0);
     EXPECT_EQ(S->OffGlyph().Image.Width, S->width() * 2);
     EXPECT_EQ(S->OffGlyph().Image.Height, S->height() * 2 * S->FrameCount());
