@@ -44,7 +44,7 @@ TEST_F(Editors, DraggingACurveDotChangesTheSessionLutAndAddsOneUndoStep) {
   S.UpdateImage(true, true);
   T3DLut Before;
   ASSERT_TRUE(S.CopyMainLut(Before));
-  TControlledParameterCurve* Master = S.Preset().RGBCurves->Master;
+  TControlledParameterCurve* Master = S.UncheckedPreset().RGBCurves->Master;
 
   // The master curve box as the curves page has it.
   TCurveEditorWidget W;

@@ -43,7 +43,7 @@ protected:
     return *C;
   }
   TControlledParameter* Param(const char* Section, const char* Name) {
-    return FindPresetParameter(S.Preset(), Section, Name);
+    return FindPresetParameter(S.UncheckedPreset(), Section, Name);
   }
   void Skin(QWidget& Form) {
     TStyleGui Skinner(&Form);
