@@ -48,7 +48,7 @@ void BM_ABGridDragDuringBackgrounds(benchmark::State& State) {
   Box.OnChange = [&](void*) { Page.GridChanged(0, Box.Proposal()); };
   TRawBitmap Bitmap(BoxSize, BoxSize, pf32bit);
   TCanvas Canvas(Bitmap);
-  T2DEnvelopeDots& G = Page.Grid(0);
+  const T2DEnvelopeDots& G = Page.Grid(0);
   const TPoint At = Box.CalibrateDot(G.Dots[size_t(G.Cols() / 2 + 1)][size_t(G.Rows() / 2)], true);
   Box.MouseDown(TEditButton::Left, 0, At.X, At.Y);
 
