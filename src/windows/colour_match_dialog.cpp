@@ -474,16 +474,4 @@ void TColourMatchDialog::Retranslate() {
   ShowModel();
 }
 
-bool RunColourMatchDialog(TSessionRoot& Root, QWidget* Parent, const TColourMatchView& View) {
-  if (TColourMatchDialog* Open = TColourMatchDialog::Current()) {
-    Open->raise();
-    Open->activateWindow();
-    return false;
-  }
-  if (Root.Session == nullptr || Root.Presets == nullptr || !CanMatchColours(Root)) return false;
-  TColourMatchDialog Dialog(Root, View, Parent);
-  if (!Dialog.Begin()) return false;
-  return Dialog.exec() == QDialog::Accepted;
-}
-
 }  // namespace kromel

@@ -32,6 +32,7 @@
 #include "platform/raw_bitmap.h"
 #include "platform/translate.h"
 #include "session/session_root.h"
+#include "session/window_models.h"
 #include "widgets/vel_widget.h"
 
 namespace kromel {
@@ -184,6 +185,21 @@ class TLutGridWidget : public QWidget {
   int32_t FPressed = -2;
   bool FDouble = false;
 };
+
+TLutManagerWindow::TLutManagerWindow(TSessionRoot& Root, TLookManagerModel& Model, QWidget* Parent)
+    : TLutManagerWindow(Root, Parent) {
+  FWindowModel = &Model;
+  ExperimentalMode = [&Model] { return Model.ExperimentalMode(); };
+}
+
+bool TLutManagerWindow::ModelBegun() {
+  if (FWindowModel == nullptr) return true;
+  if (Library() == nullptr)
+    if (std::unique_ptr<TLutLibrary> L = FWindowModel->MakeLibrary()) SetLibrary(std::move(L));
+  const std::string& F = FWindowModel->Folder;
+  if (!F.empty()) OpenFolder(F.back() == '/' ? F : F + "/");
+  return true;
+}
 
 TLutManagerWindow::TLutManagerWindow(TSessionRoot& Root, QWidget* Parent)
     : TKromelWindow(Root, N_("Look Manager"), "LookManager", Parent,

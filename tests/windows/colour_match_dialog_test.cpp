@@ -210,11 +210,10 @@ TEST_F(ColourMatchDialog, ReferenceStepsThroughItsFolder) {
   D.reject();
 }
 
-TEST_F(ColourMatchDialog, OnlyOneDialogAndItsChecks) {
+TEST_F(ColourMatchDialog, TheOpenDialogIsKnown) {
   {
     TColourMatchDialog D(Root);
     EXPECT_EQ(TColourMatchDialog::Current(), &D);
-    EXPECT_FALSE(RunColourMatchDialog(Root, nullptr)) << "the open one is only focused";
   }
   EXPECT_EQ(TColourMatchDialog::Current(), nullptr);
 }
