@@ -217,6 +217,11 @@ TLutManagerWindow::TLutManagerWindow(TSessionRoot& Root, QWidget* Parent)
 
 TLutManagerWindow::~TLutManagerWindow() {
   Model.View = nullptr;
+  // The widgets go first, while the model their handlers reach is still
+  // here: a dialog destroyed while shown hides, and the focus leaving the
+  // folder box would finish its edit into a destroyed model (the pointer
+  // leaving the grid would reach it too).
+  qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
   // Answers still on their way find no library to reach the model.
   Model.Library = nullptr;
   FLibrary.reset();
