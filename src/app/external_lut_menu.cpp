@@ -8,7 +8,6 @@
 #include "foundation/platform_helpers.h"
 #include "session/external_lut_commands.h"
 #include "session/session_root.h"
-#include "windows/lut_smoothing_dialog.h"
 
 namespace kromel {
 
@@ -19,18 +18,6 @@ std::shared_ptr<TExternalLutCommands> CommandsOf(TSessionRoot& Root) {
 }
 
 }  // namespace
-
-bool OpenLutSmoothing(TWindowOpener& Windows) {
-  return Windows.Open(
-      "Smoothing",
-      [](TKromelWindow& W) {
-        auto* D = dynamic_cast<TLutSmoothingDialog*>(&W);
-        return D != nullptr && BeginLutSmoothing(*D);
-      },
-      [](TKromelWindow& W, bool) {
-        if (auto* D = dynamic_cast<TLutSmoothingDialog*>(&W)) EndLutSmoothing(*D);
-      });
-}
 
 void AddExternalLutMenus(QMenuBar* Bar, TSessionRoot& Root, QWidget* Parent, TWindowOpener& Windows) {
   const auto C = CommandsOf(Root);
@@ -82,7 +69,7 @@ void AddExternalLutCommands(QMenu* Menu, TSessionRoot& Root, QWidget* Parent, TW
   Add(N_("Process Ext. LUT by itself (Double effect)"), "ProcessExtLUTbyitselfDoubleeffect2",
       QKeySequence(), [C] { C->DoubleEffect(); });
   Add(N_("Smooth Ext. LUT..."), "SmoothExtLUT1", QKeySequence("Ctrl+Shift+M"),
-      [W = &Windows] { OpenLutSmoothing(*W); });
+      [W = &Windows] { W->Open("Smoothing"); });
   QMenu* Convert = FindOrAddSubmenu(Menu, N_("Convert LUT Color Profile..."));
   const struct {
     const char* Text;

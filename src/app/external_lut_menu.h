@@ -17,8 +17,5 @@ void AddExternalLutMenus(QMenuBar* Bar, TSessionRoot& Root, QWidget* Parent, TWi
 // submenu): delete and load its preset, extract, double, smooth, convert
 // and statistics.
 void AddExternalLutCommands(QMenu* Menu, TSessionRoot& Root, QWidget* Parent, TWindowOpener& Windows);
-// "Smooth Ext. LUT...": the smoothing row, with the choices of its last
-// showing; true when the smoothed LUT was kept.
-bool OpenLutSmoothing(TWindowOpener& Windows);
 
 }  // namespace kromel

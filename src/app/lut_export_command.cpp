@@ -13,7 +13,7 @@
 #include "session/export_inputs.h"
 #include "session/save_names.h"
 #include "session/session_presets.h"
-#include "windows/export_dialogs.h"
+#include "session/window_models.h"
 
 namespace kromel {
 
@@ -29,25 +29,15 @@ TLutExportCommand::TLutExportCommand(TKromelMainForm& Form) : FForm(Form) {}
 
 namespace {
 
-// Opens the options row Id: Fill readies its form, Take reads it after OK.
-// False for Cancel.
-template <class TForm, class TFill, class TTake>
-bool AskForm(TWindowOpener& Windows, const char* Id, TFill Fill, TTake Take) {
-  bool Taken = false;
-  Windows.Open(
-      Id,
-      [&](TKromelWindow& W) {
-        auto* D = dynamic_cast<TForm*>(&W);
-        if (D != nullptr) Fill(*D);
-        return D != nullptr;
-      },
-      [&](TKromelWindow& W, bool Accepted) {
-        auto* D = dynamic_cast<TForm*>(&W);
-        if (!Accepted || D == nullptr) return;
-        Take(*D);
-        Taken = true;
-      });
-  return Taken;
+// Opens the options row Id over Options (the ICC profile's LUT size beside
+// them); after OK, Options holds the chosen ones. False for Cancel.
+bool AskForm(TWindowOpener& Windows, const char* Id, TLutExportOptions& Options, int32_t LutSize = 0) {
+  TExportOptionsArgs Args;
+  Args.Options = Options;
+  Args.LutSize = LutSize;
+  Windows.Open(Id, &Args);
+  if (Args.Taken) Options = Args.Options;
+  return Args.Taken;
 }
 
 }  // namespace
@@ -75,10 +65,7 @@ bool TLutExportCommand::AskOptions(std::string& FileName, TLutExportOptions& Opt
   TMainSettings& M = FForm.Root().Settings.Main;
   const std::string Ext = UpperFileExtension(FileName);
   if (Ext == ".PNG" || Ext == ".TIF" || Ext == ".TIFF") {
-    if (!AskForm<TKromelPNGSaveDialogForm>(
-            FForm.Windows(), "ExportPng", [&](TKromelPNGSaveDialogForm& D) { D.SetOptions(Options.Png); },
-            [&](TKromelPNGSaveDialogForm& D) { Options.Png = D.Options(); }))
-      return false;
+    if (!AskForm(FForm.Windows(), "ExportPng", Options)) return false;
     Remembered.Png = Options.Png;
     if (Options.Png.Format == TPngLutFormat::GPUImage) {
       // A GPU picture is read back as one only by its name.
@@ -97,28 +84,20 @@ bool TLutExportCommand::AskOptions(std::string& FileName, TLutExportOptions& Opt
     return true;
   }
   if (Ext == ".ICC" || Ext == ".ICM") {
-    TIccExportOptions O = Options.Icc;
-    O.BaseProfile = M.ICCBaseProfile;
-    if (!AskForm<TKromelICCSaveDialogForm>(
-            FForm.Windows(), "ExportIcc",
-            [&](TKromelICCSaveDialogForm& D) {
-              D.LutSize = FForm.Session().GetExportLutSize();
-              D.SetOptions(O);
-            },
-            [&](TKromelICCSaveDialogForm& D) { Options.Icc = D.Options(); }))
-      return false;
+    TLutExportOptions Asked = Options;
+    Asked.Icc.BaseProfile = M.ICCBaseProfile;
+    if (!AskForm(FForm.Windows(), "ExportIcc", Asked, FForm.Session().GetExportLutSize())) return false;
+    Options.Icc = Asked.Icc;
     Remembered.Icc = Options.Icc;
     M.ICCBaseProfile = Options.Icc.BaseProfile;
     return true;
   }
   if (Ext == ".DCP") {
-    TDcpExportOptions O = Options.Dcp;
-    O.BaseProfile = M.DCPBaseProfile;
-    O.PresetsFolder = M.DCPLightroomCurvesFolder;
-    if (!AskForm<TKromelDCPSaveDialogForm>(
-            FForm.Windows(), "ExportDcp", [&](TKromelDCPSaveDialogForm& D) { D.SetOptions(O); },
-            [&](TKromelDCPSaveDialogForm& D) { Options.Dcp = D.Options(); }))
-      return false;
+    TLutExportOptions Asked = Options;
+    Asked.Dcp.BaseProfile = M.DCPBaseProfile;
+    Asked.Dcp.PresetsFolder = M.DCPLightroomCurvesFolder;
+    if (!AskForm(FForm.Windows(), "ExportDcp", Asked)) return false;
+    Options.Dcp = Asked.Dcp;
     Remembered.Dcp = Options.Dcp;
     M.DCPBaseProfile = Options.Dcp.BaseProfile;
     M.DCPLightroomCurvesFolder = Options.Dcp.PresetsFolder;

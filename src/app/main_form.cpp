@@ -46,7 +46,7 @@
 #include "app/main_form_commands.h"
 #include "app/main_view_context.h"
 #include "app/window_opener.h"
-#include "windows/lut_manager_window.h"
+#include "session/window_models.h"
 #include "app/main_form_shell.h"
 #include "session/export_inputs.h"
 #include "session/headless_session.h"
@@ -164,7 +164,13 @@ TKromelMainForm::TKromelMainForm(TSessionRoot& Root, QWidget* Parent) : QMainWin
   FWindows->AddMenus(menuBar());
   // The chart match's debug viewer, asked for from its worker too.
   SetTetrahedralizationViewer([this](TTetrahedralization& Prepared, bool Mode, float R, float G, float B) {
-    RunOnMainThreadBlocking([&] { OpenTetrahedralizationViewer(*FWindows, Prepared, Mode, R, G, B); });
+    TTetrahedralizationArgs Args;
+    Args.Prepared = &Prepared;
+    Args.Mode = Mode;
+    Args.R = R;
+    Args.G = G;
+    Args.B = B;
+    RunOnMainThreadBlocking([&] { FWindows->Open("Tetrahedralization", &Args); });
   });
   FShell = new TMainFormShell(*this);
   // The pages' switches and selectors are drawn by the window's skinner.
@@ -724,11 +730,9 @@ void TKromelMainForm::dropEvent(QDropEvent* Event) {
     // A folder goes to the LUT manager.
     if (DirectoryExists(F)) {
       Guarded("FormDropFiles", [&] {
-        FWindows->Open("LookManager", [&](TKromelWindow& W) {
-          auto* M = dynamic_cast<TLutManagerWindow*>(&W);
-          if (M != nullptr) M->OpenFolder(F.back() == '/' ? F : F + "/");
-          return M != nullptr;
-        });
+        TLookManagerArgs Args;
+        Args.Folder = F;
+        FWindows->Open("LookManager", &Args);
       });
       continue;
     }

@@ -17,7 +17,6 @@
 #include "app/main_form_shell.h"
 #include "app/main_form_wiring.h"
 #include "app/menu_bar.h"
-#include "app/colour_match_command.h"
 #include "app/window_opener.h"
 #include "controls/colour_watch.h"
 #include "fileio/file_dialogs.h"
@@ -98,7 +97,7 @@ TMainFormCommands::TMainFormCommands(TKromelMainForm& Form) : QObject(&Form), FF
   BuildEditMenu();
   BuildImageMenu();
   BuildViewMenu();
-  MakeMatchCommand();
+  LendView();
   SetUseAlpha(true);
   // The tools bar's glyphs take the colour of its text, in every palette.
   if (auto* Bar = FForm.findChild<QToolBar*>("ToolsPanel")) Bar->installEventFilter(this);
@@ -494,32 +493,28 @@ void TMainFormCommands::SyncViewItems() {
 
 // ---------------------------------------------------------------- matching
 
-void TMainFormCommands::MakeMatchCommand() {
-  TMatchViewTarget View;
+void TMainFormCommands::LendView() {
+  TWindowHost& View = FForm.Windows().Host();
   View.Mode = [this] { return FForm.ViewMode(); };
   View.SetMode = [this](TViewMode M) { FForm.SetViewMode(M); };
   View.ShowReference = [this] { return FForm.ShowReference(); };
   View.SetShowReference = [this](bool On) { FForm.SetShowReference(On); };
   View.Compare = [this] { return Compare(); };
   View.SetGradedBefore = [this](bool Before) { FForm.SetGradedBefore(Before); };
-  View.Restored = [this] {
+  View.ViewRestored = [this] {
     SyncViewItems();
     FForm.UndoCaptionChanged();
     FForm.UpdateCaption();
   };
-  FColourMatch = std::make_unique<TColourMatchCommand>(FForm.Root(), FForm.Windows(), std::move(View));
 }
 
 bool TMainFormCommands::ShowBatchWindow(const std::string& PresetFile) {
   // The batch window keeps its list from one opening to the next.
   if (FForm.Windows().Form("Batch") == nullptr) return false;
-  bool Loaded = true;
-  FForm.Windows().Open("Batch", [&](TKromelWindow& W) {
-    auto* Batch = dynamic_cast<TBatchWindow*>(&W);
-    Loaded = Batch != nullptr && (PresetFile.empty() || Batch->LoadBatchPreset(PresetFile));
-    return Loaded;
-  });
-  return Loaded;
+  TBatchArgs Args;
+  Args.PresetFile = PresetFile;
+  FForm.Windows().Open("Batch", &Args);
+  return Args.Loaded;
 }
 
 // ---------------------------------------------------------------- glyphs

@@ -23,7 +23,6 @@ namespace kromel {
 class TKromelMainForm;
 class TKromelSession;
 class TBatchWindow;
-class TColourMatchCommand;
 class TSessionFiles;
 class TLutManagerWindow;
 
@@ -101,8 +100,8 @@ private:
   void BuildEditMenu();
   void BuildImageMenu();
   void BuildViewMenu();
-  // The matching rows over the preview's view.
-  void MakeMatchCommand();
+  // The windows' host drives the preview's view (the matching rows).
+  void LendView();
   // The reference's pixels or size changed.
   void ReferenceEdited();
   QAction* Add(QMenu* Menu, const char* Name, const char* Text, const QKeySequence& Key, bool Checkable,
@@ -122,8 +121,6 @@ private:
   QAction* FVersions[3] = {};
   TSessionFiles* FFiles = nullptr;           // the root's
   TImageCommands FImage;
-  // The colour match row's opening and closing.
-  std::unique_ptr<TColourMatchCommand> FColourMatch;
 };
 
 }  // namespace kromel

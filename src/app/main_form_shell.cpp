@@ -22,15 +22,12 @@
 #include "app/main_form.h"
 #include "app/main_form_display.h"
 #include "app/menu_bar.h"
-#include "app/preferences_command.h"
 #include "app/window_opener.h"
 #include "app/pages/ab_grid_view.h"
 #include "app/pages/cl_grid_view.h"
 #include "analysis/image_spectrum.h"
 #include "widgets/non_modal_message.h"
 #include "fileio/raw_files.h"
-#include "windows/preferences_form.h"
-#include "windows/small_windows.h"
 #include "foundation/numeric.h"
 #include "fileio/file_dialogs.h"
 #include "foundation/date_time.h"
@@ -101,8 +98,9 @@ TMainFormShell::TMainFormShell(TKromelMainForm& AForm) : QObject(&AForm), Form(A
 
 TMainFormShell::~TMainFormShell() {
   if (qApp) qApp->removeEventFilter(this);
-  Form.Windows().SetHooks("History", {});
-  FPreferences.reset();
+  // The host's parts that are the shell's go with it.
+  TWindowHost& Host = Form.Windows().Host();
+  Host.UndoCaptionChanged = Host.SwitchLanguage = Host.ApplyBackground = Host.BorderPlanesChanged = nullptr;
   // The history window hears the session: it goes before the session does.
   delete Form.Windows().Made("History");
 }
@@ -124,42 +122,16 @@ void TMainFormShell::AddMenus() {
   QMenu* Window = FindMenu("&Window");
   Window->addSeparator();
   Add(Window, N_("Next window"), QKeySequence("Ctrl+Tab"), [this] { Form.Windows().NextWindow(); });
-  // The catalogue's items of the windows the shell runs.
-  TWindowOpener& Windows = Form.Windows();
-  Windows.SetHooks("History", {[this](TKromelWindow& W) {
-                                 if (auto* History = dynamic_cast<TKromelHistoryForm*>(&W))
-                                   History->OnStepChosen = [this] { Form.UndoCaptionChanged(); };
-                                 Form.Session().SessionSettings().Main.WindowHistory = true;
-                                 return true;
-                               },
-                               [this](TKromelWindow&, bool) {
-                                 Form.Session().SessionSettings().Main.WindowHistory = false;
-                               }});
-  TPreferencesTargets Targets;
-  Targets.SwitchLanguage = [this] { SwitchLanguage(); };
-  Targets.ApplyBackground = [this] { Form.ApplyPreviewBackground(); };
-  Targets.BorderPlanesChanged = [this] {
+  // What the windows' models ask of the main window.
+  TWindowHost& Host = Form.Windows().Host();
+  Host.UndoCaptionChanged = [this] { Form.UndoCaptionChanged(); };
+  Host.SwitchLanguage = [this] { SwitchLanguage(); };
+  Host.ApplyBackground = [this] { Form.ApplyPreviewBackground(); };
+  Host.BorderPlanesChanged = [this] {
     if (auto* AB = dynamic_cast<TABGridView*>(Form.PageView(TABGridPage::Id))) AB->RequestDistribution();
     if (auto* CL = dynamic_cast<TCLGridView*>(Form.PageView(TCLGridPage::Id))) CL->RequestDistribution();
   };
-  FPreferences = std::make_unique<TPreferencesCommand>(Form.Root(), Windows, std::move(Targets));
-  Windows.SetHooks("About", {[this](TKromelWindow& W) {
-                               if (auto* About = dynamic_cast<TKromelAboutForm*>(&W)) About->SetText(AboutText());
-                               // Each About box shows the average since the previous one.
-                               Form.Session().CalcTimeTotal = 0;
-                               Form.Session().CalcCount = 0;
-                               return true;
-                             },
-                             nullptr});
-  Windows.SetHooks("WhatsNew", {[](TKromelWindow& W) {
-                                  if (auto* New = dynamic_cast<TKromelWhatsNewForm*>(&W)) {
-                                    New->Memo1->setUpdatesEnabled(false);
-                                    New->Memo1->setPlainText(QString::fromStdString(ReleaseNotesText()));
-                                    New->Memo1->setUpdatesEnabled(true);
-                                  }
-                                  return true;
-                                },
-                                nullptr});
+  Host.ExperimentalMode = [&F = Form] { return F.HasShell() && F.Shell().Keys.ExperimentalMode; };
 }
 
 void TMainFormShell::FillHistoryMenu(QMenu& Menu) {

@@ -21,13 +21,7 @@ class QTimer;
 
 namespace kromel {
 
-class TPreferencesCommand;
-
-class TKromelAboutForm;
-class TKromelHistoryForm;
 class TKromelMainForm;
-class TKromelPreferencesForm;
-class TKromelWhatsNewForm;
 class TStyleGui;
 
 class TMainFormShell : public QObject {
@@ -105,8 +99,6 @@ private:
   const QKeyEvent* FLastKey = nullptr;
   int FLastKeyType = 0;
   QPointer<QWidget> FLastReceiver;
-  // Preferences' opening and closing.
-  std::unique_ptr<TPreferencesCommand> FPreferences;
 };
 
 }  // namespace kromel

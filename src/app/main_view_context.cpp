@@ -51,9 +51,8 @@ void TMainViewContext::ShowGradedOnly() {
   if (FForm.Commands().Compare()) FForm.Commands().SetCompare(false);
 }
 
-bool TMainViewContext::OpenWindow(const std::string& Id, const std::function<bool(TKromelWindow& Form)>& Prepare,
-                                  const std::function<void(TKromelWindow& Form, bool Accepted)>& Finish) {
-  return FForm.Windows().Open(Id, Prepare, Finish);
+bool TMainViewContext::OpenWindow(const std::string& Id, TWindowArgs* Args) {
+  return FForm.Windows().Open(Id, Args);
 }
 
 void TMainViewContext::SetChartHooks(TChartHooks Hooks) {

@@ -26,8 +26,7 @@ class TMainViewContext : public TViewContext {
   void PlateColourUp() override;
   bool ShowsBefore() const override;
   void ShowGradedOnly() override;
-  bool OpenWindow(const std::string& Id, const std::function<bool(TKromelWindow& Form)>& Prepare,
-                  const std::function<void(TKromelWindow& Form, bool Accepted)>& Finish) override;
+  bool OpenWindow(const std::string& Id, TWindowArgs* Args) override;
   void SetChartHooks(TChartHooks Hooks) override;
 
  private:

@@ -33,8 +33,6 @@
 #include "session/session_root.h"
 #include "session/window_shell.h"
 #include "app/main_form_shell.h"
-#include "windows/lut_manager_window.h"
-#include "windows/lut_submit_dialog.h"
 #include "windows/online/lut_library.h"
 
 namespace kromel {
@@ -152,13 +150,6 @@ bool TOnlineCommands::EnsureLogin() {
   const bool Filled = !P.PersonalAccountEmail.empty() && !P.PersonalAccountPassword.empty();
   if (Filled && !FRoot.LutStorage.Session().empty()) return true;
   return LoginToLutStorage(FRoot, *FClient);
-}
-
-bool TOnlineCommands::UploadLut() {
-  if (!BeginUpload() || !RunSubmitDialog) return false;
-  TLutSubmitModel Model;
-  if (!RunSubmitDialog(Model)) return false;
-  return FinishUpload(Model);
 }
 
 bool TOnlineCommands::BeginUpload() { return FClient->Configured() && EnsureLogin(); }
@@ -331,41 +322,22 @@ void AddOnlineMenus(TKromelMainForm& Form, TOnlineCommands& Online) {
   QMenu* Help = FindOrAddMenu(Form.menuBar(), "&Help");
   AddMenuAction(Help, N_("Visit site..."), {}, &Form, [&Online] { Online.VisitSite(); })
       ->setObjectName("Visitsite1");
-  TWindowOpener& Windows = Form.Windows();
-  // The LUT manager's online folders go through these commands' client.
-  Windows.SetHooks("LookManager", {[&Online, &Form](TKromelWindow& W) {
-                     auto* M = dynamic_cast<TLutManagerWindow*>(&W);
-                     if (M == nullptr) return true;
-                     if (M->Library() == nullptr) {
-                       const std::shared_ptr<TOnlineCommands* const> Handle = Online.Handle();
-                       TLutStorageLink Link;
-                       Link.Client = [Handle]() -> TLutStorageClient* {
-                         return *Handle != nullptr ? &(*Handle)->Client() : nullptr;
-                       };
-                       Link.Http = [Handle]() -> THttpRequests* {
-                         return *Handle != nullptr ? &(*Handle)->Http() : nullptr;
-                       };
-                       Link.OpenWebPage = [Handle](const std::string& Url) {
-                         return *Handle != nullptr && (*Handle)->OpenWebPage(Url);
-                       };
-                       M->SetLibrary(std::make_unique<TLutStorageLibrary>(Form.Root(), std::move(Link)));
-                     }
-                     M->ExperimentalMode = [&Form] { return Form.HasShell() && Form.Shell().Keys.ExperimentalMode; };
-                     return true;
-                   }});
-  // The row's dialog: the login before it, the upload after its OK.
-  Windows.SetHooks("LutSubmit", {[&Online](TKromelWindow& W) {
-                                   auto* D = dynamic_cast<TLutSubmitDialog*>(&W);
-                                   if (D == nullptr || !Online.BeginUpload()) return false;
-                                   D->OnOpenTerms = [&Online] { Online.OpenTerms(); };
-                                   return true;
-                                 },
-                                 [&Online](TKromelWindow& W, bool Accepted) {
-                                   auto* D = dynamic_cast<TLutSubmitDialog*>(&W);
-                                   if (D == nullptr || !Accepted) return;
-                                   D->TakeValues();
-                                   Online.FinishUpload(D->Model);
-                                 }});
+  // The LUT manager's online folders and the upload go through these
+  // commands and their client.
+  TWindowHost& Host = Form.Windows().Host();
+  const std::shared_ptr<TOnlineCommands* const> Handle = Online.Handle();
+  Host.MakeLutLibrary = [Handle, &Form]() -> std::unique_ptr<TLutLibrary> {
+    TLutStorageLink Link;
+    Link.Client = [Handle]() -> TLutStorageClient* { return *Handle != nullptr ? &(*Handle)->Client() : nullptr; };
+    Link.Http = [Handle]() -> THttpRequests* { return *Handle != nullptr ? &(*Handle)->Http() : nullptr; };
+    Link.OpenWebPage = [Handle](const std::string& Url) { return *Handle != nullptr && (*Handle)->OpenWebPage(Url); };
+    return std::make_unique<TLutStorageLibrary>(Form.Root(), std::move(Link));
+  };
+  Host.BeginUpload = [Handle] { return *Handle != nullptr && (*Handle)->BeginUpload(); };
+  Host.FinishUpload = [Handle](const TLutSubmitModel& Submit) {
+    return *Handle != nullptr && (*Handle)->FinishUpload(Submit);
+  };
+  Host.OpenTerms = [Handle] { return *Handle != nullptr && (*Handle)->OpenTerms(); };
 }
 
 }  // namespace kromel

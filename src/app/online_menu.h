@@ -2,8 +2,8 @@
 // Online Huevault...", the update check, the usage statistics at exit and
 // "Import image from Kromel mobile". TOnlineCommands holds the program's
 // HTTPS requests (made at start, shut down at exit) and the library client;
-// it uses no widgets: the window hands it the dialog and the opener of web
-// pages through its hooks. Nothing is sent unless the user set an https://
+// it uses no widgets: the window hands it the opener of web pages through
+// its hooks, and the upload's window runs around its dialog. Nothing is sent unless the user set an https://
 // library address in Preferences; a command then says once that none is
 // configured.
 #pragma once
@@ -48,10 +48,6 @@ class TOnlineCommands {
   // ---- hooks
   // Starts Program with Args without waiting; false when it could not.
   std::function<bool(const std::string& Program, const std::vector<std::string>& Args)> StartProgram;
-  // The upload's dialog for UploadLut over Model; true for OK (the window's
-  // menu runs the dialog's catalogue row instead, around BeginUpload and
-  // FinishUpload).
-  std::function<bool(TLutSubmitModel& Model)> RunSubmitDialog;
   // The time in date-time units (days).
   std::function<double()> Now;
 
@@ -62,13 +58,11 @@ class TOnlineCommands {
   bool VisitSite();
   // The terms page of the library.
   bool OpenTerms();
-  // The upload: login if needed, the dialog, the LUT and the preset written
-  // to private temporary files, the upload as a job, its result told, the
-  // files removed. True when the library took the LUT.
-  bool UploadLut();
   // The upload in the two halves the dialog's row runs around the dialog:
   // before it, the library and the login (false: it stays closed); after
-  // OK, the files written and sent.
+  // OK, the LUT and the preset written to private temporary files, the
+  // upload as a job, its result told, the files removed (true when the
+  // library took the LUT).
   bool BeginUpload();
   bool FinishUpload(const TLutSubmitModel& Model);
   // The update check ("checkupdate.php"), at most once a day; true when

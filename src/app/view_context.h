@@ -19,6 +19,7 @@ namespace kromel {
 
 class TImageWithZoom;
 class TKromelWindow;
+struct TWindowArgs;
 class TPageView;
 class TSessionRoot;
 class TStyleGui;
@@ -76,11 +77,9 @@ class TViewContext {
 
   // ---- other windows
   // Opens the window of the window catalogue's row Id (shown and raised, or
-  // run when modal). Prepare readies its form for this opening (false: it
-  // stays closed); Finish reads a modal form's answer. True when shown or
-  // accepted.
-  virtual bool OpenWindow(const std::string& Id, const std::function<bool(TKromelWindow& Form)>& Prepare = {},
-                          const std::function<void(TKromelWindow& Form, bool Accepted)>& Finish = {}) = 0;
+  // run when modal) with the caller's Args, read back after it closes.
+  // True when shown or accepted.
+  virtual bool OpenWindow(const std::string& Id, TWindowArgs* Args = nullptr) = 0;
   // The chart tool's answers to the window's commands.
   virtual void SetChartHooks(TChartHooks Hooks) = 0;
 };

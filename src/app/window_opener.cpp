@@ -7,61 +7,13 @@
 #include <QPointer>
 
 #include "app/menu_bar.h"
-#include "windows/analyzer_window.h"
-#include "windows/batch_window.h"
-#include "windows/color_matrix_dialog.h"
-#include "windows/export_dialogs.h"
-#include "windows/image_window.h"
-#include "windows/lut_smoothing_dialog.h"
-#include "windows/colour_match_dialog.h"
-#include "windows/lut_manager_window.h"
-#include "windows/lut_submit_dialog.h"
-#include "windows/preferences_form.h"
-#include "windows/small_windows.h"
-#include "windows/gradient_match_dialog.h"
-#include "windows/tetrahedralization_form.h"
-#include "windows/wave_window.h"
-#include "platform/qt/qt_translate.h"
-#include "widgets/wave_form_viewer.h"
 
 namespace kromel {
 
-namespace {
-
-template <class TForm>
-TWindowFormFactory Made() {
-  return [](TSessionRoot& Root, QWidget* Parent) -> TKromelWindow* { return new TForm(Root, Parent); };
-}
-
-}  // namespace
-
-std::map<std::string, TWindowFormFactory>& WindowFormRegistry() {
-  static std::map<std::string, TWindowFormFactory> Forms = {
-      {"Analyzer", Made<TAnalyzerWindow>()},        {"History", Made<TKromelHistoryForm>()},
-      {"LookManager", Made<TLutManagerWindow>()},
-      {"Batch", Made<TBatchWindow>()},              {"Preferences", Made<TKromelPreferencesForm>()},
-      {"About", Made<TKromelAboutForm>()},          {"WhatsNew", Made<TKromelWhatsNewForm>()},
-      {"Wave", Made<TWaveWindowForm>()},
-      {"Tetrahedralization", Made<TTetrahedralizationForm>()},
-      {"Image", Made<TKromelImageWindowForm>()},
-      {"ExportPng", Made<TKromelPNGSaveDialogForm>()},
-      {"ExportIcc", Made<TKromelICCSaveDialogForm>()},
-      {"ExportDcp", Made<TKromelDCPSaveDialogForm>()},
-      {"Smoothing", Made<TLutSmoothingDialog>()},
-      {"ColourMatrix", Made<TColorMatrixDialog>()},
-      {"ColourMatch",
-       [](TSessionRoot& Root, QWidget* Parent) -> TKromelWindow* { return new TColourMatchDialog(Root, {}, Parent); }},
-      {"GradientMatch",
-       [](TSessionRoot& Root, QWidget* Parent) -> TKromelWindow* { return new TGradientMatchDialog(Root, {}, Parent); }},
-      {"LutSubmit", Made<TLutSubmitDialog>()},
-  };
-  return Forms;
-}
-
-bool AddWindow(const TWindowRow& Row, TWindowFormFactory Make) {
+bool AddWindow(const TWindowRow& Row, TWindowMaker Make) {
   if (FindWindow(Row.Id) != nullptr) return false;
   WindowCatalogue().push_back(Row);
-  WindowFormRegistry()[Row.Id] = std::move(Make);
+  WindowMakers()[Row.Id] = std::move(Make);
   return true;
 }
 
@@ -69,11 +21,19 @@ void RemoveWindow(const std::string& Id) {
   std::vector<TWindowRow>& Rows = WindowCatalogue();
   Rows.erase(std::remove_if(Rows.begin(), Rows.end(), [&](const TWindowRow& Row) { return Row.Id == Id; }),
              Rows.end());
-  WindowFormRegistry().erase(Id);
+  WindowMakers().erase(Id);
 }
 
 TWindowOpener::TWindowOpener(TSessionRoot& Root, QWidget& Main) : QObject(&Main), FRoot(Root), FMain(Main) {
   setObjectName("WindowOpener");
+  FHost.Open = [this](const std::string& Id, TWindowArgs* Args) { return Open(Id, Args); };
+}
+
+TWindowOpener::~TWindowOpener() {
+  // A form shows its model to the end.
+  std::map<std::string, TMade> Made = std::move(FMade);
+  FMade.clear();
+  for (auto& [Id, M] : Made) delete M.Form;
 }
 
 void TWindowOpener::AddMenus(QMenuBar* Bar) {
@@ -100,38 +60,60 @@ QAction* TWindowOpener::Action(const std::string& Id) const {
   return It == FActions.end() ? nullptr : It->second;
 }
 
+TWindowOpener::TMade* TWindowOpener::Find(const std::string& Id) {
+  const auto It = FMade.find(Id);
+  return It == FMade.end() ? nullptr : &It->second;
+}
+
 TKromelWindow* TWindowOpener::Made(const std::string& Id) const {
-  const auto It = FForms.find(Id);
-  return It == FForms.end() ? nullptr : It->second;
+  const auto It = FMade.find(Id);
+  return It == FMade.end() ? nullptr : It->second.Form;
 }
 
 TKromelWindow* TWindowOpener::Form(const std::string& Id) {
   if (TKromelWindow* Done = Made(Id)) return Done;
-  const auto It = WindowFormRegistry().find(Id);
-  if (FindWindow(Id) == nullptr || It == WindowFormRegistry().end() || !It->second) return nullptr;
-  TKromelWindow* W = It->second(FRoot, &FMain);
+  const auto It = WindowMakers().find(Id);
+  if (FindWindow(Id) == nullptr || It == WindowMakers().end() || !It->second.Form) return nullptr;
+  std::unique_ptr<TWindowModel> Model =
+      It->second.Model ? It->second.Model(FRoot, FHost) : std::make_unique<TWindowModel>();
+  if (Model == nullptr) return nullptr;
+  TKromelWindow* W = It->second.Form(FRoot, *Model, &FMain);
   if (W == nullptr) return nullptr;
   W->installEventFilter(this);
-  FForms[Id] = W;
-  QObject::connect(W, &QObject::destroyed, this, [this, Id] { FForms.erase(Id); });
+  FMade[Id] = TMade{W, std::move(Model), false};
+  // The model goes with its form.
+  QObject::connect(W, &QObject::destroyed, this, [this, Id] { FMade.erase(Id); });
   return W;
 }
 
-void TWindowOpener::SetHooks(const std::string& Id, TWindowHooks Hooks) { FHooks[Id] = std::move(Hooks); }
-
-bool TWindowOpener::Opening(const std::string& Id, TKromelWindow& W, const TPrepare& Prepare) {
-  if (const auto It = FHooks.find(Id); It != FHooks.end() && It->second.Opening && !It->second.Opening(W))
-    return false;
-  return !Prepare || Prepare(W);
+bool TWindowOpener::Begin(TMade& M, TWindowArgs* Args) {
+  if (!M.Model->Begin(Args)) return false;
+  M.Open = true;
+  if (M.Form->ModelBegun()) return true;
+  End(M, false);
+  return false;
 }
 
-bool TWindowOpener::Open(const std::string& Id, const TPrepare& Prepare, const TFinish& Finish) {
+void TWindowOpener::End(TMade& M, bool Accepted) {
+  if (!M.Open) return;
+  M.Open = false;
+  M.Form->ModelEnding(Accepted);
+  M.Model->End(Accepted);
+}
+
+bool TWindowOpener::Open(const std::string& Id, TWindowArgs* Args) {
   const TWindowRow* Row = FindWindow(Id);
   if (Row == nullptr) return false;
   if (!Row->Modal) {
     TKromelWindow* W = Form(Id);
-    // The row's Opening when it comes up; Prepare each time.
-    if (W == nullptr || (!W->isVisible() && !Opening(Id, *W, {})) || (Prepare && !Prepare(*W))) return false;
+    TMade* M = Find(Id);
+    if (W == nullptr || M == nullptr) return false;
+    if (!M->Open) {
+      if (!Begin(*M, Args)) return false;
+    } else if (Args != nullptr) {
+      M->Model->Again(Args);
+      M->Form->ModelBegun();
+    }
     W->show();
     W->raise();
     W->activateWindow();
@@ -142,22 +124,21 @@ bool TWindowOpener::Open(const std::string& Id, const TPrepare& Prepare, const T
   const bool Kept = Made(Id) != nullptr;
   QPointer<TKromelWindow> W = Form(Id);
   if (W == nullptr) return false;
+  if (W->isVisible()) {
+    W->raise();
+    W->activateWindow();
+    return false;
+  }
   bool Accepted = false;
-  if (Opening(Id, *W, Prepare)) {
-    if (RunModal) {
+  if (Begin(*Find(Id), Args)) {
+    if (RunModal)
       Accepted = RunModal(*W);
-    } else {
+    else
       Accepted = W->exec() == QDialog::Accepted;
-    }
-    if (W != nullptr) {
-      if (Finish) Finish(*W, Accepted);
-      if (const auto It = FHooks.find(Id); It != FHooks.end() && It->second.Closed) It->second.Closed(*W, Accepted);
-    }
+    // A form deleted during its run took its model along.
+    if (W != nullptr) End(*Find(Id), Accepted);
   }
-  if (!Kept && W != nullptr) {
-    FForms.erase(Id);
-    delete W.data();
-  }
+  if (!Kept && W != nullptr) delete W.data();
   return Accepted;
 }
 
@@ -170,8 +151,9 @@ void TWindowOpener::Show(const std::string& Id, bool Visible) {
   }
   if (Visible) {
     TKromelWindow* W = Form(Id);
-    if (W == nullptr) return;
-    if (!W->isVisible() && !Opening(Id, *W, {})) {
+    TMade* M = Find(Id);
+    if (W == nullptr || M == nullptr) return;
+    if (!M->Open && !Begin(*M, nullptr)) {
       Tick(Id, false);
       return;
     }
@@ -191,18 +173,16 @@ void TWindowOpener::Tick(const std::string& Id, bool On) {
 
 bool TWindowOpener::eventFilter(QObject* Watched, QEvent* Event) {
   if (Event->type() != QEvent::Show && Event->type() != QEvent::Hide) return false;
-  for (const auto& [Id, W] : FForms) {
-    if (W != Watched) continue;
+  // A form that is going (hidden by the widget's destructor) ends nothing.
+  if (dynamic_cast<TKromelWindow*>(Watched) == nullptr) return false;
+  for (auto& [Id, M] : FMade) {
+    if (M.Form != Watched) continue;
     const TWindowRow* Row = FindWindow(Id);
     if (Row == nullptr || Row->Modal) break;
     const bool Shown = Event->type() == QEvent::Show;
     Tick(Id, Shown);
     // Closed by the user or by a part (not by the window manager's minimizing).
-    if (!Shown && !Event->spontaneous())
-      if (const auto It = FHooks.find(Id); It != FHooks.end() && It->second.Closed) {
-        const auto Closed = It->second.Closed;  // a hook may set the hooks again
-        Closed(*W, false);
-      }
+    if (!Shown && !Event->spontaneous()) End(M, false);
     break;
   }
   return false;
@@ -221,28 +201,6 @@ void TWindowOpener::NextWindow() {
   W->activateWindow();
   W->raise();
   W->setFocus();
-}
-
-bool OpenWaveWindow(TWindowOpener& Windows, TWave& Wave, const char* Caption, TWaveMarkersList* Markers) {
-  return Windows.Open("Wave", [&](TKromelWindow& W) {
-    auto* Form = dynamic_cast<TWaveWindowForm*>(&W);
-    if (Form == nullptr) return false;
-    if (Caption != nullptr) SetTranslatedTitle(Form, Caption);
-    Form->WaveFormViewer1->SetMarkerList(Markers);
-    Form->WaveFormViewer1->View().ShowMarkers = Markers != nullptr;
-    Form->WaveFormViewer1->SetWave(&Wave);
-    return true;
-  });
-}
-
-bool OpenTetrahedralizationViewer(TWindowOpener& Windows, TTetrahedralization& Prepared, bool Mode, float R,
-                                  float G, float B) {
-  return Windows.Open("Tetrahedralization", [&](TKromelWindow& W) {
-    auto* Form = dynamic_cast<TTetrahedralizationForm*>(&W);
-    if (Form == nullptr) return false;
-    Form->Load(std::move(Prepared), Mode, R, G, B);
-    return true;
-  });
 }
 
 }  // namespace kromel

@@ -1,18 +1,18 @@
 // The window catalogue's windows over the main window: each row's menu
-// item and key, its form (made by the row's factory from the root, with the
-// main window as parent), opening, closing and the "Next window" cycle.
-// Every window beside the main window opens here and nowhere else. Model
-// and form meet one way: the form is made from the root and shows the
-// root's model (or its own over the root); the part of the main window a
-// window serves answers it through the row's hooks, never by opening it.
+// item and key, its model and its form (made together by the row's
+// makers, the form showing the model, the main window as parent), opening,
+// closing and the "Next window" cycle. Every window beside the main window
+// opens here and nowhere else: the model begins before the form shows and
+// ends once per opening (OK, Cancel, the close box, a window hidden).
 #pragma once
 #include <QObject>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
-#include <type_traits>
 
 #include "session/window_catalogue.h"
+#include "session/window_model.h"
 #include "windows/kromel_window.h"
 
 class QAction;
@@ -23,57 +23,51 @@ namespace kromel {
 
 class TKromelWindow;
 class TSessionRoot;
-class TWaveMarkersList;
-struct TWave;
-struct TTetrahedralization;
 
-// A row's form over the root, a child of Parent.
-using TWindowFormFactory = std::function<TKromelWindow*(TSessionRoot& Root, QWidget* Parent)>;
-// The forms by row id. Tests may add a form before a window is made.
-std::map<std::string, TWindowFormFactory>& WindowFormRegistry();
-// A window added in one step: its catalogue row and its form. False when a
-// row of that id is there already.
-bool AddWindow(const TWindowRow& Row, TWindowFormFactory Make);
-// Takes row Id and its form out again.
-void RemoveWindow(const std::string& Id);
-
-// What the main window's parts do when a row's form opens and closes.
-struct TWindowHooks {
-  // Before the form shows or runs, each time; false: it stays closed.
-  std::function<bool(TKromelWindow& Form)> Opening;
-  // After a modal run (Accepted: OK), or when a form beside the main
-  // window is hidden (Accepted false).
-  std::function<void(TKromelWindow& Form, bool Accepted)> Closed;
+// A row's form over the root showing Model, a child of Parent.
+using TWindowFormFactory = std::function<TKromelWindow*(TSessionRoot& Root, TWindowModel& Model, QWidget* Parent)>;
+// What makes a row's window: its model (unset: one that does nothing) and
+// its form.
+struct TWindowMaker {
+  TWindowModelFactory Model;
+  TWindowFormFactory Form;
 };
+// The makers by row id, the one table of the windows' models and forms
+// (window_table.cpp). Tests may add one before a window is made.
+std::map<std::string, TWindowMaker>& WindowMakers();
+// A window added in one step: its catalogue row and its makers. False when
+// a row of that id is there already.
+bool AddWindow(const TWindowRow& Row, TWindowMaker Make);
+// Takes row Id and its makers out again.
+void RemoveWindow(const std::string& Id);
 
 class TWindowOpener : public QObject {
  public:
-  // Readies a form for one opening; false: it does not open.
-  using TPrepare = std::function<bool(TKromelWindow& Form)>;
-  // Reads a modal form's answer before it goes.
-  using TFinish = std::function<void(TKromelWindow& Form, bool Accepted)>;
-
   TWindowOpener(TSessionRoot& Root, QWidget& Main);
+  // The forms made go first, then their models.
+  ~TWindowOpener() override;
 
+  // What the main window lends the models (its Open is this opener's).
+  TWindowHost& Host() { return FHost; }
   // Each row's item, with its key, at the end of its menu of Bar.
   void AddMenus(QMenuBar* Bar);
   // Row Id's item (nullptr for a row without one).
   QAction* Action(const std::string& Id) const;
-  // Row Id's form, made now when it was not (nullptr without a form); a
-  // form asked for here stays made, modal or not.
+  // Row Id's form, made now with its model when it was not (nullptr
+  // without a form); a form asked for here stays made, modal or not.
   TKromelWindow* Form(const std::string& Id);
   // Row Id's form when it was made.
   TKromelWindow* Made(const std::string& Id) const;
-  // Opens row Id: the row's Opening (for a form beside the main window,
-  // when it was hidden), then Prepare; a modal form runs (true when
-  // accepted; Finish reads it, then the row's Closed) and goes unless it
-  // was made before; another shows and comes to the front (true).
-  bool Open(const std::string& Id, const TPrepare& Prepare = {}, const TFinish& Finish = {});
+  // Opens row Id with the caller's Args: the model begins (false: it stays
+  // closed), the form shows it; a modal form runs (true when accepted),
+  // its model ends and it goes unless it was made before; a modal form
+  // that shows already only comes to the front (false). Another form shows
+  // and comes to the front (true); open already, its model hears Args
+  // again.
+  bool Open(const std::string& Id, TWindowArgs* Args = nullptr);
   // Shows or hides a row's form beside the main window without taking the
   // focus; its item ticks while it shows.
   void Show(const std::string& Id, bool Visible);
-  // The hooks of row Id (replacing any before; {} for none).
-  void SetHooks(const std::string& Id, TWindowHooks Hooks);
   // "Next window": the shown window after the active one, in the order
   // main window, then the rows'.
   void NextWindow();
@@ -85,42 +79,23 @@ class TWindowOpener : public QObject {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  struct TMade {
+    TKromelWindow* Form = nullptr;
+    std::unique_ptr<TWindowModel> Model;
+    // Begun and not yet ended.
+    bool Open = false;
+  };
+  TMade* Find(const std::string& Id);
   void Tick(const std::string& Id, bool On);
-  bool Opening(const std::string& Id, TKromelWindow& W, const TPrepare& Prepare);
+  // The model begun with Args and shown by the form; false: closed.
+  bool Begin(TMade& M, TWindowArgs* Args);
+  // The form writes into the model, which ends; once per opening.
+  void End(TMade& M, bool Accepted);
   TSessionRoot& FRoot;
   QWidget& FMain;
+  TWindowHost FHost;
   std::map<std::string, QAction*> FActions;
-  std::map<std::string, TKromelWindow*> FForms;  // children of the main window
-  std::map<std::string, TWindowHooks> FHooks;
+  std::map<std::string, TMade> FMade;  // the forms are children of the main window
 };
-
-// A modal run (TWindowOpener::RunModal) that shows forms of type TForm
-// and answers them through Run (void: read as Cancel); any other runs as
-// it would.
-template <class TForm, class TRun>
-std::function<bool(TKromelWindow&)> RunModalAs(TRun Run) {
-  return [Run = std::move(Run)](TKromelWindow& W) mutable {
-    auto* Form = dynamic_cast<TForm*>(&W);
-    if (Form == nullptr) return W.exec() == QDialog::Accepted;
-    Form->show();
-    if constexpr (std::is_void_v<decltype(Run(*Form))>) {
-      Run(*Form);
-      return false;
-    } else {
-      return bool(Run(*Form));
-    }
-  };
-}
-
-// The waveform window (row "Wave"), modal, showing Wave titled Caption
-// (English, shown translated); Markers, when given, shown and edited.
-// True when it was closed with OK.
-bool OpenWaveWindow(TWindowOpener& Windows, TWave& Wave, const char* Caption, TWaveMarkersList* Markers = nullptr);
-
-// The tetrahedralization viewer (row "Tetrahedralization"), modal, over a
-// prepared mesh (taken by the window); Mode: only the external edges; the
-// probe (R, G, B).
-bool OpenTetrahedralizationViewer(TWindowOpener& Windows, TTetrahedralization& Prepared, bool Mode, float R,
-                                  float G, float B);
 
 }  // namespace kromel

@@ -612,7 +612,7 @@ bool TExternalLutCommands::DoubleEffect() {
   TKromelSession& S = FSession;
   T3DLut Temp, Out;
   if (!Temp.CopyFrom(ExtLut(S.Preset()))) return Refuse(NotEnoughMemoryText());
-  if (Temp.IsEmpty()) return false;
+  if (Temp.IsEmpty()) return Refuse(_("Can't process Ext. LUT by itself because it's empty."));
   const std::string Name = ExtLut(S.Preset()).Name;
   std::shared_ptr<const std::string> Chunk;
   // The LUT through itself, computed on copies as a job.
@@ -665,7 +665,7 @@ bool TExternalLutCommands::ConvertProfile(TExtLutProfileTarget Target) {
   }
   T3DLut Temp;
   if (!Temp.CopyFrom(ExtLut(S.Preset()))) return Refuse(NotEnoughMemoryText());
-  if (Temp.IsEmpty()) return false;
+  if (Temp.IsEmpty()) return Refuse(_("Can't convert Ext. LUT color profile because it's empty."));
   const std::string Name = ExtLut(S.Preset()).Name;
   std::shared_ptr<const std::string> Chunk;
   const std::string Step = _("Convert Ext. LUT color profile");
@@ -687,11 +687,9 @@ bool TExternalLutCommands::ConvertProfile(TExtLutProfileTarget Target) {
 
 bool TExternalLutCommands::LoadEmbeddedPreset() {
   const T3DLUTWithStatistics& Ext = ExtLut(FSession.Preset());
-  if (Ext.Preset == nullptr) {
-    if (Ext.Size > 2)
-      return Refuse(_("Can not load preset from Ext. LUT: external LUT doesn't contain preset"));
-    return false;
-  }
+  // An empty LUT holds no preset either.
+  if (Ext.Preset == nullptr)
+    return Refuse(_("Can not load preset from Ext. LUT: external LUT doesn't contain preset"));
   TMemoryStream Stream(Ext.Preset->Bytes());
   // The preset keeps its name.
   TSessionPresets::TPresetLoad Load{FPresets.PresetName, _("Load Ext.LUT Preset"), {}};

@@ -1,8 +1,8 @@
 // The window catalogue: one row per window beside the main window. The
 // menu items and their keys, the stored placements and the "Next window"
 // cycle derive from these rows; windows are addressed by id. Adding a
-// window is its model, its form and one row here (its form's factory
-// beside it in app/).
+// window is its model, its form and one row here (its model's and form's
+// factories beside it in app/window_table.cpp).
 #pragma once
 #include <string>
 #include <vector>

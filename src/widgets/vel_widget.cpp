@@ -103,6 +103,21 @@ QImage QImageOver(const TImage32& Image, bool WithAlpha, double Ratio) {
   return Out;
 }
 
+QImage PaintReady(QImage Image) {
+  if (Image.format() != QImage::Format_ARGB32) return Image;
+  bool Opaque = true;
+  for (int Y = 0; Y < Image.height(); ++Y) {
+    auto* Line = reinterpret_cast<QRgb*>(Image.scanLine(Y));
+    for (int X = 0; X < Image.width(); ++X)
+      if (qAlpha(Line[X]) != 255) {
+        Opaque = false;
+        Line[X] = qPremultiply(Line[X]);
+      }
+  }
+  Image.reinterpretAsFormat(Opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+  return Image;
+}
+
 void Image32FromQImage(const QImage& Source, TImage32& Target) {
   const QImage S = Source.convertToFormat(QImage::Format_ARGB32);
   Target.Init();

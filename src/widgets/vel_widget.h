@@ -164,6 +164,11 @@ private:
 // ARGB32), Ratio device pixels per logical pixel; valid while Image keeps
 // them.
 QImage QImageOver(const TImage32& Image, bool WithAlpha = false, double Ratio = 1.0);
+// Image in a format the painter blits as it is: opaque as RGB32, else
+// premultiplied (the pixels drawn stay the same). Qt converts a picture not
+// premultiplied at every paint, a large one on its thread pool, which the
+// main thread then waits for.
+QImage PaintReady(QImage Image);
 // A copy of a QImage as a new TImage32 (caller disposes).
 void Image32FromQImage(const QImage& Source, TImage32& Target);
 

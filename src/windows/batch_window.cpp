@@ -20,6 +20,7 @@
 #include "platform/qt/qt_translate.h"
 #include "platform/translate.h"
 #include "session/session_root.h"
+#include "session/window_models.h"
 #include "widgets/graph_box.h"
 #include "widgets/vel_selectors.h"
 #include "windows/progress_dialog.h"
@@ -72,6 +73,16 @@ bool IsLutEntry(const std::string& Name) {
 }
 
 }  // namespace
+
+TBatchWindow::TBatchWindow(TSessionRoot& Root, TBatchModel& Model, QWidget* Parent) : TBatchWindow(Root, Parent) {
+  FModel = &Model;
+}
+
+bool TBatchWindow::ModelBegun() {
+  if (FModel == nullptr || FModel->PresetFile.empty()) return true;
+  FModel->Loaded = LoadBatchPreset(FModel->PresetFile);
+  return FModel->Loaded;
+}
 
 TBatchWindow::TBatchWindow(TSessionRoot& Root, QWidget* Parent)
     : TKromelWindow(Root, N_("Batch processing"), {}, Parent) {

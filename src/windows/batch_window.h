@@ -21,13 +21,17 @@ class QRadioButton;
 
 namespace kromel {
 
+class TBatchModel;
 class TFileDrop;
 class TVelSettingsDirectorySelector;
 
 class TBatchWindow : public TKromelWindow, public TBatchHost {
  public:
   explicit TBatchWindow(TSessionRoot& Root, QWidget* Parent = nullptr);
+  // Loads the batch preset Model names at each opening.
+  TBatchWindow(TSessionRoot& Root, TBatchModel& Model, QWidget* Parent = nullptr);
   ~TBatchWindow() override;
+  bool ModelBegun() override;
 
   TBatchRun Run;
 
@@ -92,6 +96,7 @@ class TBatchWindow : public TKromelWindow, public TBatchHost {
   void reject() override;
 
  private:
+  TBatchModel* FModel = nullptr;
   void Build();
   void ShowPause();
   void SetRunning(bool Running);

@@ -28,8 +28,8 @@ constexpr int32_t PlotSize = 260;
 
 }  // namespace
 
-TColorMatrixDialog::TColorMatrixDialog(TSessionRoot& Root, QWidget* Parent)
-    : TKromelWindow(Root, N_("Create color matrix"), {}, Parent) {
+TColorMatrixDialog::TColorMatrixDialog(TSessionRoot& Root, TColorMatrixModel& Matrix, QWidget* Parent)
+    : TKromelWindow(Root, N_("Create color matrix"), {}, Parent), Model(Matrix) {
   setObjectName("KromelColorMatrixDlg");
   Guard("KromelColorMatrixDlg.FormCreate", [&] {
     Model.ImageProfile = [&Root](double (&P)[6], double (&W)[2]) {
@@ -222,37 +222,6 @@ bool TColorMatrixDialog::eventFilter(QObject* Watched, QEvent* Event) {
           }
   }
   return TKromelWindow::eventFilter(Watched, Event);
-}
-
-namespace {
-
-// The lists and edits of the last showing.
-std::array<TColorMatrixSide, 2>& LastColorMatrixSides() {
-  static std::array<TColorMatrixSide, 2> Sides;
-  return Sides;
-}
-
-}  // namespace
-
-void BeginColorMatrix(TSessionRoot& Root, TColorMatrixDialog& Dialog, bool FromMixer) {
-  Dialog.Model.Sides = LastColorMatrixSides();
-  ChannelMixerClear(Dialog.Model.StoredMatrix);
-  if (FromMixer && Root.Session != nullptr && Root.Session->Preset().ChannelMixer != nullptr)
-    Root.Session->Preset().ChannelMixer->GetMatrix(Dialog.Model.StoredMatrix);
-}
-
-bool EndColorMatrix(TSessionRoot& Root, TColorMatrixDialog& Dialog, bool Ok, TChannelMixerParams* Accepted) {
-  LastColorMatrixSides() = Dialog.Model.Sides;
-  return Ok && Root.Presets != nullptr && ApplyColorMatrix(*Root.Presets, Dialog.Model, Accepted);
-}
-
-bool RunColorMatrixDialog(TSessionRoot& Root, QWidget* Parent, bool FromMixer,
-                          TChannelMixerParams* Accepted) {
-  if (Root.Presets == nullptr || Root.Session == nullptr) return false;
-  TColorMatrixDialog Dialog(Root, Parent);
-  BeginColorMatrix(Root, Dialog, FromMixer);
-  const bool Ok = Dialog.exec() == QDialog::Accepted;
-  return EndColorMatrix(Root, Dialog, Ok, Accepted);
 }
 
 }  // namespace kromel

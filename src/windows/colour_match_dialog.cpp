@@ -22,6 +22,7 @@
 #include "platform/translate.h"
 #include "audio/wave_record.h"
 #include "session/session_root.h"
+#include "widgets/vel_widget.h"
 #include "windows/match_distribution_plot.h"
 
 namespace kromel {
@@ -35,7 +36,7 @@ TMatchPicture::TMatchPicture(QWidget* Parent, const char* Name, int W, int H) : 
 
 QImage TMatchPicture::Picture() const {
   if (Image == nullptr || Image->Pixels == nullptr || Image->Width < 1 || Image->Height < 1) return {};
-  if (ToScreen) return ToScreen(*Image);
+  if (ToScreen) return PaintReady(ToScreen(*Image));
   QImage Q(reinterpret_cast<const uchar*>(Image->Pixels), Image->Width, Image->Height, Image->Width * 4,
            QImage::Format_RGB32);
   return Q.copy();
@@ -472,18 +473,6 @@ void TColourMatchDialog::ShowPopupNotification(const std::string& Text) {
 void TColourMatchDialog::Retranslate() {
   TKromelWindow::Retranslate();
   ShowModel();
-}
-
-bool RunColourMatchDialog(TSessionRoot& Root, QWidget* Parent, const TColourMatchView& View) {
-  if (TColourMatchDialog* Open = TColourMatchDialog::Current()) {
-    Open->raise();
-    Open->activateWindow();
-    return false;
-  }
-  if (Root.Session == nullptr || Root.Presets == nullptr || !CanMatchColours(Root)) return false;
-  TColourMatchDialog Dialog(Root, View, Parent);
-  if (!Dialog.Begin()) return false;
-  return Dialog.exec() == QDialog::Accepted;
 }
 
 }  // namespace kromel

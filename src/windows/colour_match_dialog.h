@@ -3,7 +3,8 @@
 // and Luminance curves and the A/B grids, live in the main preview. Its
 // own undo list holds the control settings; OK leaves one undo step in the
 // main window, Cancel the grade as it was. Edit > "Match colors to
-// reference..." opens it through RunColourMatchDialog.
+// reference..." opens it (the window catalogue's row "ColourMatch", its
+// model TColourMatchWindow).
 #pragma once
 #include <array>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <QWidget>
 
 #include "session/colour_match.h"
+#include "session/window_models.h"
 #include "windows/kromel_window.h"
 
 class QCheckBox;
@@ -22,15 +24,6 @@ class QSlider;
 class QToolButton;
 
 namespace kromel {
-
-// The main window's preview as the dialog drives it: "Compare" shows the
-// reference beside the result, "Show effect" off shows the image before
-// the LUT. Unset functions do nothing (and read false).
-struct TColourMatchView {
-  std::function<bool()> Compare;
-  std::function<void(bool)> SetCompare;
-  std::function<void(bool)> SetShowEffect;
-};
 
 // A picture of the dialog (a TImage32 scaled to fit, kept in proportion);
 // presses, releases and double-clicks are handed on.
@@ -98,6 +91,7 @@ class TColourMatchDialog : public TKromelWindow {
   // Prepares and runs the matching (FormShow); false, nothing changed,
   // when the images cannot be had.
   bool Begin();
+  bool ModelBegun() override { return Begin(); }
   // How the main window's preview follows the dialog (before Begin).
   void SetView(TColourMatchView View) { FView = std::move(View); }
   // Shows a distribution as a sound, modally (the waveform window; the
@@ -129,11 +123,5 @@ class TColourMatchDialog : public TKromelWindow {
   TColourMatchView FView;
   void Act(const std::function<void()>& Fn);
 };
-
-// Edit > "Match colors to reference...": with the dialog open, only
-// focuses it; without a photograph or a reference, the message and
-// nothing opens; otherwise the dialog, modal. True when it was accepted
-// (one undo step "Match colors to reference").
-bool RunColourMatchDialog(TSessionRoot& Root, QWidget* Parent, const TColourMatchView& View = {});
 
 }  // namespace kromel

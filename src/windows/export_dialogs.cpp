@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "session/window_models.h"
 #include "foundation/error_sink.h"
 #include "platform/folders.h"
 #include "platform/qt/qt_translate.h"
@@ -79,7 +80,7 @@ QDialogButtonBox* AddButtons(QDialog* Form, QLayout* Layout) {
 // ------------------------------------------------------------------ PNG
 
 TKromelPNGSaveDialogForm::TKromelPNGSaveDialogForm(TSessionRoot& Root, QWidget* Parent)
-    : TKromelWindow(Root, N_("Save PNG 3DLUT as..."), {}, Parent, Qt::WindowStaysOnTopHint) {
+    : TExportOptionsForm(Root, N_("Save PNG 3DLUT as..."), {}, Parent, Qt::WindowStaysOnTopHint) {
   setObjectName("KromelPNGSaveDialogForm");
   auto* Layout = FixedLayout(this);
   PNGFormatRadioGroup = AddRadioGroup<4>(this, Layout, "PNGFormatRadioGroup", N_(" PNG Format "),
@@ -127,7 +128,7 @@ void TKromelPNGSaveDialogForm::SetOptions(const TPngExportOptions& O) {
 // ------------------------------------------------------------------ ICC
 
 TKromelICCSaveDialogForm::TKromelICCSaveDialogForm(TSessionRoot& Root, QWidget* Parent)
-    : TKromelWindow(Root, N_("Save ICC profile as..."), {}, Parent) {
+    : TExportOptionsForm(Root, N_("Save ICC profile as..."), {}, Parent) {
   setObjectName("KromelICCSaveDialogForm");
   auto* Layout = FixedLayout(this);
   ICCTypeRadioGroup = AddRadioGroup<4>(
@@ -233,7 +234,7 @@ void TKromelICCSaveDialogForm::SetOptions(const TIccExportOptions& O) {
 // ------------------------------------------------------------------ DCP
 
 TKromelDCPSaveDialogForm::TKromelDCPSaveDialogForm(TSessionRoot& Root, QWidget* Parent)
-    : TKromelWindow(Root, N_("Save DCP profile as..."), {}, Parent) {
+    : TExportOptionsForm(Root, N_("Save DCP profile as..."), {}, Parent) {
   setObjectName("KromelDCPSaveDialogForm");
   auto* Layout = FixedLayout(this);
   auto* Form = new QFormLayout();
@@ -282,5 +283,26 @@ void TKromelDCPSaveDialogForm::SetOptions(const TDcpExportOptions& O) {
   InheritToneCurveCheckBox->setChecked(O.InheritToneCurve);
   InheritHSVCheckBox->setChecked(O.InheritHSV);
 }
+
+bool TExportOptionsForm::ModelBegun() {
+  if (FModel != nullptr) ShowOptions(*FModel);
+  return true;
+}
+
+void TExportOptionsForm::ModelEnding(bool Accepted) {
+  if (FModel != nullptr && Accepted) TakeOptions(*FModel);
+}
+
+void TKromelPNGSaveDialogForm::ShowOptions(const TExportOptionsModel& Model) { SetOptions(Model.Options.Png); }
+void TKromelPNGSaveDialogForm::TakeOptions(TExportOptionsModel& Model) const { Model.Options.Png = Options(); }
+
+void TKromelICCSaveDialogForm::ShowOptions(const TExportOptionsModel& Model) {
+  LutSize = Model.LutSize;
+  SetOptions(Model.Options.Icc);
+}
+void TKromelICCSaveDialogForm::TakeOptions(TExportOptionsModel& Model) const { Model.Options.Icc = Options(); }
+
+void TKromelDCPSaveDialogForm::ShowOptions(const TExportOptionsModel& Model) { SetOptions(Model.Options.Dcp); }
+void TKromelDCPSaveDialogForm::TakeOptions(TExportOptionsModel& Model) const { Model.Options.Dcp = Options(); }
 
 }  // namespace kromel

@@ -1,7 +1,8 @@
 // The option dialogs of a LUT export: the picture layout and size, the ICC
 // profile type and its input-profile choices, the DNG camera profile's base
 // and what it inherits. Each shows and checks its options; the export reads
-// them after OK.
+// them after OK; opened by the window opener, each shows the export's
+// options model and writes into it.
 #pragma once
 #include <array>
 
@@ -17,8 +18,26 @@ namespace kromel {
 
 class TVelSettingsDirectorySelector;
 class TVelSettingsFileSelector;
+class TExportOptionsModel;
 
-class TKromelPNGSaveDialogForm : public TKromelWindow {
+// An options dialog over the export's options model.
+class TExportOptionsForm : public TKromelWindow {
+public:
+  using TKromelWindow::TKromelWindow;
+  void SetModel(TExportOptionsModel& Model) { FModel = &Model; }
+  bool ModelBegun() override;
+  void ModelEnding(bool Accepted) override;
+
+protected:
+  // The controls show Model's options; after OK they are written back.
+  virtual void ShowOptions(const TExportOptionsModel& Model) = 0;
+  virtual void TakeOptions(TExportOptionsModel& Model) const = 0;
+
+private:
+  TExportOptionsModel* FModel = nullptr;
+};
+
+class TKromelPNGSaveDialogForm : public TExportOptionsForm {
 public:
   explicit TKromelPNGSaveDialogForm(TSessionRoot& Root, QWidget* Parent = nullptr);
   TPngExportOptions Options() const;
@@ -33,9 +52,11 @@ public:
 
 protected:
   void showEvent(QShowEvent* Event) override;
+  void ShowOptions(const TExportOptionsModel& Model) override;
+  void TakeOptions(TExportOptionsModel& Model) const override;
 };
 
-class TKromelICCSaveDialogForm : public TKromelWindow {
+class TKromelICCSaveDialogForm : public TExportOptionsForm {
 public:
   explicit TKromelICCSaveDialogForm(TSessionRoot& Root, QWidget* Parent = nullptr);
   TIccExportOptions Options() const;
@@ -61,9 +82,11 @@ public:
 
 protected:
   void showEvent(QShowEvent* Event) override;
+  void ShowOptions(const TExportOptionsModel& Model) override;
+  void TakeOptions(TExportOptionsModel& Model) const override;
 };
 
-class TKromelDCPSaveDialogForm : public TKromelWindow {
+class TKromelDCPSaveDialogForm : public TExportOptionsForm {
 public:
   explicit TKromelDCPSaveDialogForm(TSessionRoot& Root, QWidget* Parent = nullptr);
   TDcpExportOptions Options() const;
@@ -76,6 +99,10 @@ public:
   QCheckBox* InheritLookTableCheckBox;
   QCheckBox* InheritToneCurveCheckBox;
   QCheckBox* InheritHSVCheckBox;
+
+protected:
+  void ShowOptions(const TExportOptionsModel& Model) override;
+  void TakeOptions(TExportOptionsModel& Model) const override;
 };
 
 }  // namespace kromel

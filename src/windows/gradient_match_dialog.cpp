@@ -183,11 +183,4 @@ void TGradientMatchDialog::Retranslate() {
   if (layout() != nullptr) layout()->activate();
 }
 
-bool RunGradientMatchDialog(TSessionRoot& Root, QWidget* Parent, const TColourMatchView& View) {
-  if (Root.Session == nullptr || Root.Presets == nullptr) return false;
-  TGradientMatchDialog Dialog(Root, View, Parent);
-  if (!Dialog.Begin()) return false;
-  return Dialog.exec() == QDialog::Accepted;
-}
-
 }  // namespace kromel

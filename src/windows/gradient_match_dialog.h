@@ -2,7 +2,8 @@
 // Luminance, Sat/Luma and RGB curves follow the reference swatches' tonal
 // gradient live as "Luminance", "Variability" and "Saturation" move. OK
 // leaves one undo step, Cancel the grade as it was. Edit > "Match color
-// gradient to reference..." opens it through RunGradientMatchDialog.
+// gradient to reference..." opens it (the window catalogue's row
+// "GradientMatch", its model TColourMatchWindow).
 #pragma once
 #include "session/gradient_match.h"
 #include "windows/colour_match_dialog.h"
@@ -41,6 +42,7 @@ class TGradientMatchDialog : public TKromelWindow {
   // Checks, analyses and applies (FormShow); false, the check's message
   // shown and nothing changed, when the swatches do not allow it.
   bool Begin();
+  bool ModelBegun() override { return Begin(); }
   // How the main window's preview follows the dialog (before Begin).
   void SetView(TColourMatchView View) { FView = std::move(View); }
   // The bars and the note show the model.
@@ -57,10 +59,5 @@ class TGradientMatchDialog : public TKromelWindow {
   bool FBegun = false;
   void RestoreView();
 };
-
-// Edit > "Match color gradient to reference...": the checks (a failing one
-// shows its message and nothing opens), then the dialog, modal. True when
-// it was accepted (one undo step "Match color gradient to reference").
-bool RunGradientMatchDialog(TSessionRoot& Root, QWidget* Parent, const TColourMatchView& View = {});
 
 }  // namespace kromel

@@ -58,6 +58,13 @@ class TKromelWindow : public QDialog, public TSessionView {
     });
   }
 
+  // The window opener began this form's model for an opening (or opened
+  // it again while it shows): the form shows the model. False: it does not
+  // show, and the model ends as cancelled.
+  virtual bool ModelBegun() { return true; }
+  // Before the model ends: the form writes what it holds into it.
+  virtual void ModelEnding(bool Accepted) { (void)Accepted; }
+
   // The texts again in the current language (on QEvent::LanguageChange):
   // the base sets every text kept by the translation helpers (the title
   // among them); an override adds the texts composed in code and calls it.

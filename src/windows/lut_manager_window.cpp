@@ -32,6 +32,7 @@
 #include "platform/raw_bitmap.h"
 #include "platform/translate.h"
 #include "session/session_root.h"
+#include "session/window_models.h"
 #include "widgets/vel_widget.h"
 
 namespace kromel {
@@ -185,6 +186,21 @@ class TLutGridWidget : public QWidget {
   bool FDouble = false;
 };
 
+TLutManagerWindow::TLutManagerWindow(TSessionRoot& Root, TLookManagerModel& Model, QWidget* Parent)
+    : TLutManagerWindow(Root, Parent) {
+  FWindowModel = &Model;
+  ExperimentalMode = [&Model] { return Model.ExperimentalMode(); };
+}
+
+bool TLutManagerWindow::ModelBegun() {
+  if (FWindowModel == nullptr) return true;
+  if (Library() == nullptr)
+    if (std::unique_ptr<TLutLibrary> L = FWindowModel->MakeLibrary()) SetLibrary(std::move(L));
+  const std::string& F = FWindowModel->Folder;
+  if (!F.empty()) OpenFolder(F.back() == '/' ? F : F + "/");
+  return true;
+}
+
 TLutManagerWindow::TLutManagerWindow(TSessionRoot& Root, QWidget* Parent)
     : TKromelWindow(Root, N_("Look Manager"), "LookManager", Parent,
                     Qt::Tool | Qt::WindowStaysOnTopHint | Qt::WindowCloseButtonHint),
@@ -217,6 +233,11 @@ TLutManagerWindow::TLutManagerWindow(TSessionRoot& Root, QWidget* Parent)
 
 TLutManagerWindow::~TLutManagerWindow() {
   Model.View = nullptr;
+  // The widgets go first, while the model their handlers reach is still
+  // here: a dialog destroyed while shown hides, and the focus leaving the
+  // folder box would finish its edit into a destroyed model (the pointer
+  // leaving the grid would reach it too).
+  qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
   // Answers still on their way find no library to reach the model.
   Model.Library = nullptr;
   FLibrary.reset();
@@ -521,29 +542,6 @@ void TLutManagerWindow::SourceImageChanged() {
 }
 
 // ---- pictures
-
-namespace {
-
-// The picture in a format the painter blits as it is: opaque as RGB32,
-// else premultiplied here. Qt draws a picture not premultiplied, and
-// converts a large one, span by span on its thread pool, which the window's
-// thread then waits for on every paint.
-QImage PaintReady(QImage Image) {
-  if (Image.format() != QImage::Format_ARGB32) return Image;
-  bool Opaque = true;
-  for (int Y = 0; Y < Image.height(); ++Y) {
-    auto* Line = reinterpret_cast<QRgb*>(Image.scanLine(Y));
-    for (int X = 0; X < Image.width(); ++X)
-      if (qAlpha(Line[X]) != 255) {
-        Opaque = false;
-        Line[X] = qPremultiply(Line[X]);
-      }
-  }
-  Image.reinterpretAsFormat(Opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
-  return Image;
-}
-
-}  // namespace
 
 QImage TLutManagerWindow::Through(const TImage32& Image, int32_t Width) {
   QImage Q = ScreenImage(Image);

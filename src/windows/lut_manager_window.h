@@ -31,11 +31,17 @@ class QToolButton;
 namespace kromel {
 
 
+class TLookManagerModel;
+
 class TLutManagerWindow : public TKromelWindow, public TLutManagerView {
  public:
   // Root: its session and presets built. Placed as "LookManager".
   explicit TLutManagerWindow(TSessionRoot& Root, QWidget* Parent = nullptr);
+  // Opened over Model: its library, its experimental mode and the folder
+  // it names at each opening.
+  TLutManagerWindow(TSessionRoot& Root, TLookManagerModel& Model, QWidget* Parent = nullptr);
   ~TLutManagerWindow() override;
+  bool ModelBegun() override;
 
   TLutManager Model;
 
@@ -122,6 +128,7 @@ class TLutManagerWindow : public TKromelWindow, public TLutManagerView {
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
  private:
+  TLookManagerModel* FWindowModel = nullptr;
   void BuildToolBar();
   void BuildFilterPanel();
   void BuildMenu();

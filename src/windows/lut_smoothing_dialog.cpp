@@ -32,8 +32,8 @@ struct TWaitCursor {
 
 }  // namespace
 
-TLutSmoothingDialog::TLutSmoothingDialog(TSessionRoot& Root, QWidget* Parent)
-    : TKromelWindow(Root, N_("3DLUT Smoothing"), {}, Parent), Model(*Root.Presets) {
+TLutSmoothingDialog::TLutSmoothingDialog(TSessionRoot& Root, TLutSmoothingModel& Smoothing, QWidget* Parent)
+    : TKromelWindow(Root, N_("3DLUT Smoothing"), {}, Parent), Model(Smoothing) {
   setObjectName("KromelSmoothDlg");
   auto* Grid = new QGridLayout();
   const auto AddLabel = [&](const char* Text, int Row) {
@@ -122,16 +122,19 @@ TLutSmoothingDialog::TLutSmoothingDialog(TSessionRoot& Root, QWidget* Parent)
 
 void TLutSmoothingDialog::ShowIterations() { IterationsValue->setNum(IterationsBar->value()); }
 
-bool TLutSmoothingDialog::Begin(bool Later) {
-  if (!Model.Prepare()) return false;
+bool TLutSmoothingDialog::ModelBegun() {
   {
-    const QSignalBlocker Block(ShowEffectCheck);
+    // The model holds these already: no smoothing yet.
+    const QSignalBlocker B1(MethodBox), B2(IterationsBar), B3(ProtectNeutralsCheck), B4(ProtectBlacksCheck),
+        B5(ShowEffectCheck);
+    MethodBox->setCurrentIndex(Model.Method);
+    IterationsBar->setValue(Model.Iterations);
+    ProtectNeutralsCheck->setChecked(Model.ProtectNeutrals);
+    ProtectBlacksCheck->setChecked(Model.ProtectBlacks);
     ShowEffectCheck->setChecked(true);
   }
-  if (Later)
-    QTimer::singleShot(0, this, [this] { Guard("KromelSmoothDlg.FormShow", [&] { Smooth(); }); });
-  else
-    Smooth();
+  ShowIterations();
+  QTimer::singleShot(0, this, [this] { Guard("KromelSmoothDlg.FormShow", [&] { Smooth(); }); });
   return true;
 }
 
@@ -162,55 +165,10 @@ void TLutSmoothingDialog::ShowProgress() {
   ProgressBar->setValue(int(std::lround(FProgress.Done.load() * 100)));
 }
 
-void TLutSmoothingDialog::done(int Result) {
+void TLutSmoothingDialog::ModelEnding(bool Accepted) {
   Guard("KromelSmoothDlg.FormClose", [&] {
-    // OK before the first smoothing has begun keeps the smoothing its
-    // choices make.
-    if (Result == QDialog::Accepted && Model.Active() && !Model.Running() && Model.Runs() == 0) Smooth();
-    Model.Finish(Result == QDialog::Accepted);
+    if (Accepted && Model.Active() && !Model.Running() && Model.Runs() == 0) Smooth();
   });
-  TKromelWindow::done(Result);
-}
-
-namespace {
-
-// The choices of the last showing.
-struct TSmoothingChoices {
-  int Method = 0, Iterations = 1;
-  bool ProtectNeutrals = false, ProtectBlacks = false;
-};
-TSmoothingChoices& LastSmoothingChoices() {
-  static TSmoothingChoices Choices;
-  return Choices;
-}
-
-}  // namespace
-
-bool BeginLutSmoothing(TLutSmoothingDialog& Dialog) {
-  const TSmoothingChoices& C = LastSmoothingChoices();
-  Dialog.MethodBox->setCurrentIndex(C.Method);
-  Dialog.IterationsBar->setValue(C.Iterations);
-  Dialog.ProtectNeutralsCheck->setChecked(C.ProtectNeutrals);
-  Dialog.ProtectBlacksCheck->setChecked(C.ProtectBlacks);
-  // The dialog shows at once; its first smoothing follows as a job.
-  return Dialog.Begin(true);
-}
-
-void EndLutSmoothing(const TLutSmoothingDialog& Dialog) {
-  TSmoothingChoices& C = LastSmoothingChoices();
-  C.Method = Dialog.MethodBox->currentIndex();
-  C.Iterations = Dialog.IterationsBar->value();
-  C.ProtectNeutrals = Dialog.ProtectNeutralsCheck->isChecked();
-  C.ProtectBlacks = Dialog.ProtectBlacksCheck->isChecked();
-}
-
-bool RunLutSmoothingDialog(TSessionRoot& Root, QWidget* Parent) {
-  if (Root.Presets == nullptr) return false;
-  TLutSmoothingDialog Dialog(Root, Parent);
-  if (!BeginLutSmoothing(Dialog)) return false;
-  const bool Accepted = Dialog.exec() == QDialog::Accepted;
-  EndLutSmoothing(Dialog);
-  return Accepted;
 }
 
 }  // namespace kromel

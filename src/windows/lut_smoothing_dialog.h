@@ -1,7 +1,7 @@
 // The LUT smoothing dialog ("3DLUT Smoothing"): smooths the external LUT
 // with a chosen method and number of iterations, the result shown live in
-// the preview. The external LUT commands open it through
-// RunLutSmoothingDialog.
+// the preview; the window catalogue's row "Smoothing" (its model:
+// TLutSmoothingWindow).
 #pragma once
 #include <atomic>
 
@@ -21,9 +21,10 @@ namespace kromel {
 
 class TLutSmoothingDialog : public TKromelWindow {
  public:
-  explicit TLutSmoothingDialog(TSessionRoot& Root, QWidget* Parent = nullptr);
+  // Shows and drives Model.
+  TLutSmoothingDialog(TSessionRoot& Root, TLutSmoothingModel& Model, QWidget* Parent = nullptr);
 
-  TLutSmoothingModel Model;
+  TLutSmoothingModel& Model;
 
   QComboBox* MethodBox = nullptr;         // LutSmoothingMethodComboBox
   QScrollBar* IterationsBar = nullptr;    // SmoothIterationsScrollBar
@@ -36,13 +37,12 @@ class TLutSmoothingDialog : public TKromelWindow {
 
   QProgressBar* ProgressBar = nullptr;        // SmoothProgressBar, shown while smoothing
 
-  // Takes the external LUT as the source and shows its first smoothing (at
-  // once, or Later: once the window serves its events, so that the dialog
-  // shows first); false (with the message) when the LUT is empty.
-  bool Begin(bool Later = false);
-  // Closing keeps the smoothed LUT as one step (accepted) or puts the
-  // source back.
-  void done(int Result) override;
+  // The controls show the model's choices; its first smoothing follows
+  // once the window serves its events, so that the dialog shows first.
+  bool ModelBegun() override;
+  // OK before the first smoothing has begun keeps the smoothing its
+  // choices make.
+  void ModelEnding(bool Accepted) override;
 
  private:
   // The smoothing job's progress, read by the bar on the main thread.
@@ -60,15 +60,5 @@ class TLutSmoothingDialog : public TKromelWindow {
   TBarProgress FProgress;
   QTimer* FProgressTimer = nullptr;
 };
-
-// "Smooth Ext. LUT": the dialog over Parent, modal, on the preset's external
-// LUT, with the choices of its last showing. True when the smoothed LUT was kept (one undo step "Smooth Ext.
-// LUT"); false for Cancel (the LUT as it was) or an empty LUT (refused with
-// the message, no dialog).
-bool RunLutSmoothingDialog(TSessionRoot& Root, QWidget* Parent);
-// Its parts, for a dialog made elsewhere: the last showing's choices and the
-// first smoothing (false: refused, it does not show); the choices kept.
-bool BeginLutSmoothing(TLutSmoothingDialog& Dialog);
-void EndLutSmoothing(const TLutSmoothingDialog& Dialog);
 
 }  // namespace kromel

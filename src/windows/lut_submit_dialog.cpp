@@ -26,8 +26,15 @@ std::string S(const QString& Q) { return Q.toUtf8().toStdString(); }
 
 }  // namespace
 
-TLutSubmitDialog::TLutSubmitDialog(TSessionRoot& Root, QWidget* Parent)
-    : TKromelWindow(Root, N_("Upload 3DLUT to Online Huevault"), {}, Parent) {
+TLutSubmitDialog::TLutSubmitDialog(TSessionRoot& Root, QWidget* Parent) : TLutSubmitDialog(Root, nullptr, Parent) {}
+
+TLutSubmitDialog::TLutSubmitDialog(TSessionRoot& Root, TLutSubmitModel& Submit, QWidget* Parent)
+    : TLutSubmitDialog(Root, &Submit, Parent) {}
+
+TLutSubmitDialog::TLutSubmitDialog(TSessionRoot& Root, TLutSubmitModel* Given, QWidget* Parent)
+    : TKromelWindow(Root, N_("Upload 3DLUT to Online Huevault"), {}, Parent),
+      FOwnModel(Given != nullptr ? nullptr : std::make_unique<TLutSubmitModel>()),
+      Model(Given != nullptr ? *Given : *FOwnModel) {
   setObjectName("KromelLutSubmitDlg");
   auto* Form = new QFormLayout();
   const auto Row = [&](const char* Caption, QWidget* W) {
@@ -145,6 +152,10 @@ TLutSubmitDialog::TLutSubmitDialog(TSessionRoot& Root, QWidget* Parent)
   });
   QObject::connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
   OkButton->setEnabled(false);
+}
+
+void TLutSubmitDialog::ModelEnding(bool Accepted) {
+  if (Accepted) TakeValues();
 }
 
 void TLutSubmitDialog::showEvent(QShowEvent* Event) {

@@ -2,6 +2,7 @@
 // the current LUT before it goes to the online library. It only collects
 // and checks the data (TLutSubmitModel); the online commands upload.
 #pragma once
+#include <memory>
 #include <functional>
 #include <string>
 
@@ -19,9 +20,17 @@ namespace kromel {
 
 class TLutSubmitDialog : public TKromelWindow {
  public:
+  // Over a model of its own.
   explicit TLutSubmitDialog(TSessionRoot& Root, QWidget* Parent = nullptr);
+  // Over Model (the window's); OK writes the widgets' values into it.
+  TLutSubmitDialog(TSessionRoot& Root, TLutSubmitModel& Model, QWidget* Parent = nullptr);
 
-  TLutSubmitModel Model;
+ private:
+  TLutSubmitDialog(TSessionRoot& Root, TLutSubmitModel* Given, QWidget* Parent);
+  std::unique_ptr<TLutSubmitModel> FOwnModel;
+
+ public:
+  TLutSubmitModel& Model;
   // Opens the terms page (set by the online commands; nothing when empty).
   std::function<void()> OnOpenTerms;
 
@@ -45,6 +54,7 @@ class TLutSubmitDialog : public TKromelWindow {
   void FormShow();
   // The widgets' values into the model.
   void TakeValues();
+  void ModelEnding(bool Accepted) override;
 
  protected:
   void showEvent(QShowEvent* Event) override;

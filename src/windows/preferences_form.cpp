@@ -32,6 +32,7 @@
 #include "platform/qt/qt_translate.h"
 #include "platform/translate.h"
 #include "session/session_root.h"
+#include "session/window_models.h"
 #include "widgets/vel_selectors.h"
 
 namespace kromel {
@@ -251,6 +252,21 @@ QLabel* WarningLabel(QWidget* Page, const char* Name, const char* Text) {
 }
 
 }  // namespace
+
+TKromelPreferencesForm::TKromelPreferencesForm(TSessionRoot& Root, TPreferencesModel& Model, QWidget* Parent)
+    : TKromelPreferencesForm(Root, Parent) {
+  FModel = &Model;
+  OnLanguageChange = [&Model](int32_t Item) { Model.LanguageChosen(Item); };
+}
+
+bool TKromelPreferencesForm::ModelBegun() {
+  if (FModel != nullptr) FromPreferences(FModel->Preferences());
+  return true;
+}
+
+void TKromelPreferencesForm::ModelEnding(bool Accepted) {
+  if (FModel != nullptr && Accepted) ToPreferences(FModel->Preferences());
+}
 
 TKromelPreferencesForm::TKromelPreferencesForm(TSessionRoot& Root, QWidget* Parent)
     : TKromelWindow(Root, N_("Preferences"), {}, Parent) {

@@ -14,10 +14,17 @@ class QLabel;
 
 namespace kromel {
 
+class TPreferencesModel;
+
 class TKromelPreferencesForm : public TKromelWindow {
 public:
   explicit TKromelPreferencesForm(TSessionRoot& Root, QWidget* Parent = nullptr);
+  // Shows Model's preferences at each opening, its language chosen at
+  // once; OK writes them back.
+  TKromelPreferencesForm(TSessionRoot& Root, TPreferencesModel& Model, QWidget* Parent = nullptr);
   ~TKromelPreferencesForm() override;
+  bool ModelBegun() override;
+  void ModelEnding(bool Accepted) override;
 
   // The controls show P.
   void FromPreferences(const TPreferences& P);
@@ -55,6 +62,7 @@ protected:
   bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
+  TPreferencesModel* FModel = nullptr;
   void UpdateEnabled();
   void UpdateWarnings();
   void ShowOpenCLStatus();

@@ -11,11 +11,29 @@
 #include "platform/qt/qt_translate.h"
 #include "platform/translate.h"
 #include "session/session_root.h"
+#include "session/window_models.h"
 #include "session/window_shell.h"
 
 namespace kromel {
 
 // ---------------------------------------------------------------- About
+
+TKromelAboutForm::TKromelAboutForm(TSessionRoot& Root, TAboutModel& Model, QWidget* Parent)
+    : TKromelAboutForm(Root, Parent) {
+  FModel = &Model;
+}
+
+bool TKromelAboutForm::ModelBegun() {
+  if (FModel != nullptr) SetText(FModel->Text);
+  return true;
+}
+
+bool TKromelWhatsNewForm::ModelBegun() {
+  Memo1->setUpdatesEnabled(false);
+  Memo1->setPlainText(QString::fromStdString(ReleaseNotesText()));
+  Memo1->setUpdatesEnabled(true);
+  return true;
+}
 
 TKromelAboutForm::TKromelAboutForm(TSessionRoot& Root, QWidget* Parent)
     : TKromelWindow(Root, ProductName, {}, Parent, Qt::Dialog) {

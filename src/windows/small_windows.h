@@ -13,15 +13,23 @@ class QPushButton;
 
 namespace kromel {
 
+class TAboutModel;
+
 // Black, centred; a click anywhere closes it.
 class TKromelAboutForm : public TKromelWindow {
  public:
   explicit TKromelAboutForm(TSessionRoot& Root, QWidget* Parent = nullptr);
+  // Shows Model's text at each opening.
+  TKromelAboutForm(TSessionRoot& Root, TAboutModel& Model, QWidget* Parent = nullptr);
   QLabel* AboutLabel = nullptr;
   void SetText(const std::string& Text);
+  bool ModelBegun() override;
 
  protected:
   void mousePressEvent(QMouseEvent* Event) override;
+
+ private:
+  TAboutModel* FModel = nullptr;
 };
 
 // The release notes in a read-only memo with a Close button.
@@ -30,6 +38,8 @@ class TKromelWhatsNewForm : public TKromelWindow {
   explicit TKromelWhatsNewForm(TSessionRoot& Root, QWidget* Parent = nullptr);
   QPlainTextEdit* Memo1 = nullptr;
   QPushButton* CloseButton = nullptr;
+  // Each opening shows the release notes.
+  bool ModelBegun() override;
 
  protected:
   void showEvent(QShowEvent* Event) override;

@@ -5,6 +5,7 @@
 
 #include "platform/qt/qt_translate.h"
 #include "platform/translate.h"
+#include "session/window_models.h"
 
 namespace kromel {
 
@@ -32,6 +33,19 @@ void TTetrahedralizationImage::MouseMove(TShiftState Shift, int32_t X, int32_t Y
     FForm.View.ImageMouseMove(X, Y);
     update();
   });
+}
+
+TTetrahedralizationForm::TTetrahedralizationForm(TSessionRoot& Root, TTetrahedralizationModel& Model,
+                                                 QWidget* Parent)
+    : TTetrahedralizationForm(Root, Parent) {
+  FModel = &Model;
+}
+
+bool TTetrahedralizationForm::ModelBegun() {
+  if (FModel == nullptr) return true;
+  const TTetrahedralizationArgs& A = FModel->Shown;
+  Load(std::move(*A.Prepared), A.Mode, A.R, A.G, A.B);
+  return true;
 }
 
 TTetrahedralizationForm::TTetrahedralizationForm(TSessionRoot& Root, QWidget* Parent)

@@ -26,9 +26,13 @@ class TTetrahedralizationImage : public TVelWidget {
   TTetrahedralizationForm& FForm;
 };
 
+class TTetrahedralizationModel;
+
 class TTetrahedralizationForm : public TKromelWindow {
  public:
   explicit TTetrahedralizationForm(TSessionRoot& Root, QWidget* Parent = nullptr);
+  // Loads Model's mesh at each opening.
+  TTetrahedralizationForm(TSessionRoot& Root, TTetrahedralizationModel& Model, QWidget* Parent = nullptr);
 
   TTetrahedralizationView View;
   TTetrahedralizationImage* Image = nullptr;
@@ -38,10 +42,14 @@ class TTetrahedralizationForm : public TKromelWindow {
   void Load(TTetrahedralization&& Prepared, bool Mode, float R, float G, float B);
   // The model drawn again at the image's size and shown.
   void Redraw();
+  bool ModelBegun() override;
 
  protected:
   void keyPressEvent(QKeyEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
+
+ private:
+  TTetrahedralizationModel* FModel = nullptr;
 };
 
 }  // namespace kromel

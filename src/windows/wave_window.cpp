@@ -9,6 +9,7 @@
 #include "controls/wave_frequency_axis.h"
 #include "platform/qt/qt_translate.h"
 #include "platform/translate.h"
+#include "session/window_models.h"
 #include "widgets/wave_form_viewer.h"
 
 namespace kromel {
@@ -94,6 +95,21 @@ void TWaveWindowForm::Retranslate() {
     DetuneLabel->setText(QString::fromStdString(DetuneText(TuneScrollBar->value())));
     DetuneLabel->adjustSize();
   }
+}
+
+TWaveWindowForm::TWaveWindowForm(TSessionRoot& Root, TWaveModel& Model, QWidget* Parent)
+    : TWaveWindowForm(Root, Parent) {
+  FModel = &Model;
+}
+
+bool TWaveWindowForm::ModelBegun() {
+  if (FModel == nullptr) return true;
+  const TWaveArgs& A = FModel->Shown;
+  if (A.Caption != nullptr) SetTranslatedTitle(this, A.Caption);
+  WaveFormViewer1->SetMarkerList(A.Markers);
+  WaveFormViewer1->View().ShowMarkers = A.Markers != nullptr;
+  WaveFormViewer1->SetWave(A.Wave);
+  return true;
 }
 
 int ShowWaveWindow(TSessionRoot& Root, QWidget* Parent, const char* Caption, TWave& Wave,

@@ -16,10 +16,13 @@ namespace kromel {
 struct TWave;
 class TWaveFormViewer;
 class TWaveMarkersList;
+class TWaveModel;
 
 class TWaveWindowForm : public TKromelWindow {
  public:
   explicit TWaveWindowForm(TSessionRoot& Root, QWidget* Parent = nullptr);
+  // Shows Model's wave at each opening.
+  TWaveWindowForm(TSessionRoot& Root, TWaveModel& Model, QWidget* Parent = nullptr);
 
   TWaveFormViewer* WaveFormViewer1 = nullptr;
   QWidget* Panel1 = nullptr;
@@ -35,8 +38,10 @@ class TWaveWindowForm : public TKromelWindow {
   // viewer again.
   void TuneScrollBarChange();
   void Retranslate() override;
+  bool ModelBegun() override;
 
  private:
+  TWaveModel* FModel = nullptr;
   // The detune label shows the bar's position (no longer its caption).
   bool FDetuneShown = false;
 };

@@ -496,6 +496,29 @@ TEST_F(ABGridView, OverlaysFollowThePointerOverThePhotograph) {
   testing::CloseWithoutPrompt(*F);
 }
 
+// The lightness strip beside the grids shows the page's ramp pixel for
+// pixel, the mark's row aside.
+TEST_F(ABGridView, TheStripShowsThePagesRampAsItIs) {
+  auto F = Open();
+  F->SelectPage(TABGridPage::Id);
+  TABGridView& V = testing::ABGridViewOf(*F);
+  QWidget& Strip = V.Strip();
+  ASSERT_GE(Strip.height(), 2);
+  const QImage Shot = testing::GrabWidget(Strip).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(Shot.size(), Strip.size());
+  TImage32 Ramp;
+  ASSERT_TRUE(Ramp.Alloc(Strip.width(), Strip.height()));
+  V.Page().DrawGradient(Ramp);
+  const float L = std::clamp(F->Root().PageContext->Picker.GridL, 0.0f, 100.0f);
+  const int Mark = int(std::nearbyint((Strip.height() - 1) * (1 - L / 100)));
+  int32_t Differ = 0;
+  for (int Y = 0; Y < Shot.height(); ++Y)
+    for (int X = 0; Y != Mark && X < Shot.width(); ++X)
+      Differ += Shot.pixel(X, Y) != (Ramp.Pixels[int64_t(Y) * Ramp.Width + X].Value | 0xFF000000u);
+  EXPECT_EQ(Differ, 0);
+  testing::CloseWithoutPrompt(*F);
+}
+
 TEST_F(ABGridView, HoveringAGridBoxReadsItsColourOutInTheStatusBar) {
   auto F = Open();
   TABGridView& V = testing::ABGridViewOf(*F);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/modal_answers.h"
 #include "app/window_opener.h"
 #include "windows/color_matrix_dialog.h"
 #include "app/pages/basic_corrections_view.h"

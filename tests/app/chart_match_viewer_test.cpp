@@ -4,6 +4,7 @@
 
 #include <QTest>
 
+#include "app/modal_answers.h"
 #include "app/chart_match_shots.h"
 #include "app/main_form_shell.h"
 #include "app/window_opener.h"

@@ -245,6 +245,49 @@ TEST_F(ChartPanelView, TheCompensationItemIsExperimentalAndSaysWhenItCannot) {
   F->Session().PresetUnmodified = true;
 }
 
+// Without a chart (the swatches in its place) each experimental item of
+// the popup says once why it cannot act, and the photograph, the preset
+// and the undo list stay.
+TEST_F(ChartPanelView, TheExperimentalItemsWithoutAChartSayWhy) {
+  auto F = Open();
+  testing::PlaceChart(*F);
+  Events();
+  TChartTool& Tool = testing::ChartToolOf(*F);
+  TChartPanelWidget& W = *Tool.PanelWidget();
+  ASSERT_TRUE(Tool.Panel.SelectChartType(ChartItemSwatches, {}));
+  F->Shell().Keys.ExperimentalMode = true;
+  W.ShowPopup();
+  Events();
+  W.PopupMenu()->hide();
+  const TImage64& I = F->Session().Image;
+  const std::vector<TPixel64> Before(I.Pixels, I.Pixels + I.Size);
+  const std::string Bytes = F->Presets().PresetBytes();
+  const int32_t Steps = F->Presets().CurrentUndoList().Count();
+  const struct {
+    const char* Item;
+    const char* Said;
+  } Cases[] = {{"MenuChartSampleblacks", "No color samples for matching."},
+               {"MenuChartSamplewhites", "No color samples for matching."},
+               {"ChartApplyBlackWhitecompensationtoimage",
+                "Black/white compensation data is unavailable for this chart. Can not continue."}};
+  for (const auto& C : Cases) {
+    QAction* Item = nullptr;
+    for (QAction* A : W.PopupMenu()->actions())
+      if (A->objectName() == C.Item) Item = A;
+    ASSERT_NE(Item, nullptr) << C.Item;
+    EXPECT_TRUE(Item->isVisible()) << C.Item;
+    DefaultHeadlessSink().Clear();
+    Item->trigger();
+    EXPECT_EQ(DefaultHeadlessSink().Messages(), std::vector<std::string>{C.Said}) << C.Item;
+    EXPECT_EQ(F->Presets().PresetBytes(), Bytes) << C.Item;
+    EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps) << C.Item;
+    EXPECT_TRUE(std::equal(Before.begin(), Before.end(), I.Pixels, [](const TPixel64& A, const TPixel64& B) {
+      return A.R == B.R && A.G == B.G && A.B == B.B;
+    })) << C.Item;
+  }
+  F->Session().PresetUnmodified = true;
+}
+
 TEST_F(ChartPanelView, Pictures) {
   auto F = Open();
   Settle(*F);

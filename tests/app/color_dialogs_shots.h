@@ -13,12 +13,14 @@
 #include <cmath>
 #include <string>
 
+#include "app/window_opener.h"
 #include "app/main_form.h"
 #include "app/window_fit.h"
 #include "controls/controller.h"
 #include "engine/kromel_preset.h"
 #include "platform/translate.h"
 #include "support/qt_test_support.h"
+#include "session/window_models.h"
 #include "windows/color_matrix_dialog.h"
 #include "windows/lut_smoothing_dialog.h"
 
@@ -48,7 +50,10 @@ inline void ShootColourDialogs(TKromelMainForm& F, const std::string& Suite, con
     D.OkButton->click();
   });
   TChannelMixerParams Accepted;
-  ASSERT_TRUE(RunColorMatrixDialog(Root, &F, false, &Accepted));
+  TColorMatrixArgs Args;
+  Args.Accepted = &Accepted;
+  ASSERT_TRUE(F.Windows().Open("ColourMatrix", &Args));
+  ASSERT_TRUE(Args.Taken);
   EXPECT_FALSE(ChannelMixerIsIdentity(Accepted));
   EXPECT_EQ(Presets.CurrentUndoList().Count(), Steps + 1);
 
@@ -67,7 +72,7 @@ inline void ShootColourDialogs(TKromelMainForm& F, const std::string& Suite, con
     SaveScreenshot(D, Suite, "lut_smoothing" + Suffix);
     D.OkButton->click();
   });
-  ASSERT_TRUE(RunLutSmoothingDialog(Root, &F));
+  ASSERT_TRUE(F.Windows().Open("Smoothing"));
   EXPECT_EQ(Presets.CurrentUndoList().Count(), Steps + 3);
   EXPECT_EQ(Presets.CurrentUndoList().GetUndoCaption(), _("Smooth Ext. LUT"));
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/modal_answers.h"
 #include "app/colour_match_shots.h"
 #include "app/window_opener.h"
 #include "audio/wave_record.h"

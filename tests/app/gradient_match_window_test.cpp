@@ -103,12 +103,27 @@ TEST_F(GradientMatchWindow, ChecksFirstThenOkIsOneStepAndCancelTheOldGrade) {
 }
 
 // While the view compares, "Show effect" switches the graded pane between
-// the graded picture and the one before it, and the comparison stays, and closing puts it back.
+// the graded picture and the one before it: that pane's picture changes,
+// the other pane's stays, the comparison stays, and closing puts it back.
+// The main window's "\" keeps its own way: from a comparison to the
+// picture before the grade, then back to the result.
 TEST_F(GradientMatchWindow, ShowEffectSwitchesTheGradedPaneWhileComparing) {
   auto F = Open();
   AddSwatches(F->Root());
   QAction* Match = Item(*F);
   ASSERT_NE(Match, nullptr);
+  // The preview as painted once the latest calculation is shown.
+  const auto Painted = [&] {
+    Shown(*F);
+    return testing::GrabWidget(F->Preview()).convertToFormat(QImage::Format_RGB32);
+  };
+  const auto Part = [](const QImage& Q, const TViewPort& P) { return Q.copy(P.Left, P.Top, P.Width, P.Height); };
+  const auto Differing = [](const QImage& A, const QImage& B) {
+    int64_t N = 0;
+    for (int Y = 0; Y < std::min(A.height(), B.height()); ++Y)
+      for (int X = 0; X < std::min(A.width(), B.width()); ++X) N += A.pixel(X, Y) != B.pixel(X, Y);
+    return N;
+  };
   const struct {
     const char* What;
     bool Reference;
@@ -124,12 +139,22 @@ TEST_F(GradientMatchWindow, ShowEffectSwitchesTheGradedPaneWhileComparing) {
     bool Shown = false;
     testing::WhenShown<TGradientMatchDialog>([&](TGradientMatchDialog& D) {
       Shown = true;
+      const TPreviewLayout& L = F->Preview().Layout;
+      ASSERT_TRUE(L.ViewPort1.Visible && L.ViewPort2.Visible);
+      const bool FirstGraded = L.ViewPort1.Zoom == &L.MainZoom;
+      const TViewPort& Graded = FirstGraded ? L.ViewPort1 : L.ViewPort2;
+      const TViewPort& Other = FirstGraded ? L.ViewPort2 : L.ViewPort1;
+      const QImage On = Painted();
       D.ShowEffectCheck->click();
       Comparing();
       EXPECT_TRUE(F->Preview().Layout.ShowBefore);
+      const QImage Off = Painted();
+      EXPECT_GT(Differing(Part(Off, Graded), Part(On, Graded)), int64_t(Graded.Width) * Graded.Height / 10);
+      EXPECT_EQ(Differing(Part(Off, Other), Part(On, Other)), 0);
       D.ShowEffectCheck->click();
       Comparing();
       EXPECT_FALSE(F->Preview().Layout.ShowBefore);
+      EXPECT_EQ(Differing(Painted(), On), 0);
       D.ShowEffectCheck->click();
       EXPECT_TRUE(F->Preview().Layout.ShowBefore);
       D.CancelButton->click();
@@ -139,7 +164,13 @@ TEST_F(GradientMatchWindow, ShowEffectSwitchesTheGradedPaneWhileComparing) {
     Comparing();
     EXPECT_FALSE(F->Preview().Layout.ShowBefore);
   }
-  F->SetViewMode(TViewMode::Result);
+  ASSERT_TRUE(testing::ActivateAndWait(*F));
+  for (const TViewMode Expected : {TViewMode::Before, TViewMode::Result}) {
+    QTest::keyClick(F.get(), Qt::Key_Backslash);
+    EXPECT_EQ(F->ViewMode(), Expected);
+    EXPECT_EQ(F->Preview().Layout.ShowBefore, Expected == TViewMode::Before);
+    EXPECT_FALSE(F->Preview().Layout.Compare);
+  }
   F->Session().PresetUnmodified = true;
 }
 

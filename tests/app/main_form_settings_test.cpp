@@ -96,10 +96,12 @@ TEST_F(MainFormSettings, ANewWindowShowsWhatTheClosedOneShowed) {
     A.setGeometry(40, 60, 320, 700);
     auto* Splitter = qobject_cast<QSplitter*>(F->centralWidget());
     const int Total = Splitter->sizes()[0] + Splitter->sizes()[1];
-    Splitter->setSizes({540, Total - 540});
+    // Wider than the tools column opened, whatever its pages need.
+    const int Tools = Splitter->sizes()[0] + 40;
+    Splitter->setSizes({Tools, Total - Tools});
     F->Wiring().Colour.ProofingProfileFileName = Dir.File("proof.icc");
     First = ShownBy(*F);
-    ASSERT_EQ(First.ToolsWidth, 540);
+    ASSERT_EQ(First.ToolsWidth, Tools);
     ASSERT_TRUE(F->close());
   }
   auto G = Open();

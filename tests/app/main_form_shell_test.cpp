@@ -1,3 +1,4 @@
+#include "app/modal_answers.h"
 #include "app/window_opener.h"
 #include "app/main_form_shell.h"
 

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/modal_answers.h"
 #include "app/window_opener.h"
 #include "app/batch_shots.h"
 #include "app/colour_match_shots.h"

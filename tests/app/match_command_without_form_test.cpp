@@ -1,13 +1,12 @@
-// The colour matching row answered by its command over the root and the
-// window opener alone, no main window made: the view it was given is read
-// when the dialog opens, driven while it shows and put back after it.
+// The colour matching row over the root and the window opener alone, no
+// main window made: the view the opener's host lends is read when the
+// dialog opens, driven while it shows and put back after it.
 #include <QTest>
 #include <QWidget>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/colour_match_command.h"
 #include "app/test_photo.h"
 #include "app/window_opener.h"
 #include "app/window_start.h"
@@ -30,6 +29,7 @@ class MatchCommandWithoutForm : public testing::TPhotoWindowTest {
     Root.Session->Show();
     Main = std::make_unique<QWidget>();
     Windows = new TWindowOpener(Root, *Main);  // a child of Main
+    TWindowHost& View = Windows->Host();
     View.Mode = [this] { return Mode; };
     View.SetMode = [this](TViewMode M) {
       Mode = M;
@@ -41,7 +41,7 @@ class MatchCommandWithoutForm : public testing::TPhotoWindowTest {
       Calls.push_back(On ? "reference on" : "reference off");
     };
     View.Compare = [this] { return IsCompareMode(Mode); };
-    View.Restored = [this] { Calls.push_back("restored"); };
+    View.ViewRestored = [this] { Calls.push_back("restored"); };
   }
   void TearDown() override {
     Main.reset();
@@ -52,21 +52,18 @@ class MatchCommandWithoutForm : public testing::TPhotoWindowTest {
   TSessionRoot Root;
   std::unique_ptr<QWidget> Main;
   TWindowOpener* Windows = nullptr;
-  TMatchViewTarget View;
   TViewMode Mode = TViewMode::Before;
   bool Reference = true;
   std::vector<std::string> Calls;
 };
 
 TEST_F(MatchCommandWithoutForm, ARefusedOpeningTouchesNoView) {
-  TColourMatchCommand Command(Root, *Windows, View);
   EXPECT_FALSE(Windows->Open("ColourMatch"));
   ASSERT_EQ(Sink.Messages().size(), 1u);
   EXPECT_TRUE(Calls.empty());
 }
 
 TEST_F(MatchCommandWithoutForm, TheDialogDrivesTheViewItWasGivenAndPutsItBack) {
-  TColourMatchCommand Command(Root, *Windows, View);
   ASSERT_TRUE(Root.Session->LoadPicture(Photo, false, true, true));
   const std::string Ref = Dir.File("reference.png");
   testing::WriteTestPhoto(Ref, {.Cool = true});

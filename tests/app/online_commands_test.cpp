@@ -3,6 +3,7 @@
 // program's own exports of the LUT and preset, the update check runs on an
 // injected clock, the statistics go only when allowed and the mobile image
 // is loaded from a private temporary file that goes afterwards.
+#include "app/modal_answers.h"
 #include "app/online_menu.h"
 
 #include <gtest/gtest.h>
@@ -162,14 +163,14 @@ TEST_F(OnlineCommands, WithoutALibraryEachCommandSaysSoOnceAndSendsNothing) {
   F->Session().Preferences().PersonalAccountPassword = "secret";
   F->Session().Preferences().AllowStatistics = true;
   bool DialogShown = false;
-  O.RunSubmitDialog = [&](TLutSubmitModel&) { return DialogShown = true; };
+  F->Windows().RunModal = [&](TKromelWindow&) { return DialogShown = true; };
   const struct {
     const char* Name;
     std::function<bool()> Run;
     std::size_t Messages;
   } Cases[] = {
       {"Visit site", [&] { return O.VisitSite(); }, 1},
-      {"Upload", [&] { return O.UploadLut(); }, 1},
+      {"Upload", [&] { return F->Windows().Open("LutSubmit"); }, 1},
       {"Mobile image", [&] { return O.ImportMobileImage(); }, 1},
       {"Update check", [&] { return O.CheckForUpdate(); }, 0},
       {"Statistics", [&] { return O.SendUsageStatistics(); }, 0},
@@ -280,16 +281,17 @@ TEST_F(OnlineCommands, UploadSendsTheProgramsOwnExportsAndRemovesThem) {
   L->ClearRequests();
   DefaultHeadlessSink().Clear();
   L->SetBehaviour({{"lutsubmit.php", {{"body", "-3\n"}}}});
-  F->Online().RunSubmitDialog = [](TLutSubmitModel& M) {
-    M.TermsAgreed = true;
-    return true;
-  };
-  EXPECT_FALSE(F->Online().UploadLut());
+  F->Windows().RunModal = RunModalAs<TLutSubmitDialog>([](TLutSubmitDialog& D) {
+    D.TermsAgreementCheckBox->setChecked(true);
+    D.OkButton->click();
+    return D.result() == QDialog::Accepted;
+  });
+  EXPECT_TRUE(F->Windows().Open("LutSubmit"));
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_NE(Messages()[0].find("-3"), std::string::npos);
-  F->Online().RunSubmitDialog = [](TLutSubmitModel&) { return false; };
+  F->Windows().RunModal = RunModalAs<TLutSubmitDialog>([](TLutSubmitDialog& D) { D.CancelButton->click(); });
   L->ClearRequests();
-  EXPECT_FALSE(F->Online().UploadLut());
+  EXPECT_FALSE(F->Windows().Open("LutSubmit"));
   EXPECT_TRUE(L->Requests().empty());
   EXPECT_EQ(TempFilesOf("kromel-upload-"), Before);
   testing::CloseWithoutPrompt(*F);

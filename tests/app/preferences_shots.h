@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <string>
 
+#include "app/modal_answers.h"
 #include "app/window_opener.h"
 #include "app/main_form.h"
 #include "app/main_form_shell.h"

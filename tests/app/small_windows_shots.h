@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <string>
 
+#include "app/modal_answers.h"
 #include "app/window_opener.h"
 #include "app/main_form.h"
 #include "app/main_form_display.h"

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "app/modal_answers.h"
 #include "app/window_opener.h"
 #include "app/small_windows_shots.h"
 #include "app/test_photo.h"

@@ -46,9 +46,9 @@ class CatalogueWindow : public ::testing::Test {
   void SetUp() override {
     testing::EnsureQtApplication();
     DefaultHeadlessPrompt().Clear();
-    AddWindow(CatalogueTestRow, [](TSessionRoot& Root, QWidget* Parent) -> TKromelWindow* {
-      return new TCatalogueTestWindow(Root, Parent);
-    });
+    AddWindow(CatalogueTestRow, {nullptr, [](TSessionRoot& Root, TWindowModel&, QWidget* Parent) -> TKromelWindow* {
+                                   return new TCatalogueTestWindow(Root, Parent);
+                                 }});
   }
   void TearDown() override { RemoveWindow("TestWindow"); }
   testing::TTestTempDir Dir{"kromel_window_catalogue"};
@@ -178,10 +178,10 @@ TEST(CatalogueRow, ARowAddsItsOwnItemAndPlacementAndNothingElse) {
     testing::CloseWithoutPrompt(*F);
   }
   // One step: the row and its form.
-  ASSERT_TRUE(AddWindow(CatalogueTestRow, [](TSessionRoot& Root, QWidget* Parent) -> TKromelWindow* {
-    return new TCatalogueTestWindow(Root, Parent);
-  }));
-  EXPECT_FALSE(AddWindow(CatalogueTestRow, nullptr)) << "an id is one row";
+  ASSERT_TRUE(AddWindow(CatalogueTestRow, {nullptr, [](TSessionRoot& Root, TWindowModel&, QWidget* Parent) -> TKromelWindow* {
+                                            return new TCatalogueTestWindow(Root, Parent);
+                                          }}));
+  EXPECT_FALSE(AddWindow(CatalogueTestRow, {})) << "an id is one row";
   {
     auto F = testing::MakeMainForm(std::make_shared<TSettingsFile>(Dir.File("after.xml")));
     const TWindowsFace After = FaceOf(*F);
@@ -226,14 +226,15 @@ std::string WithoutLineComments(const std::string& Text) {
 std::vector<std::string> WindowFormClasses() {
   std::vector<std::string> Names;
   const std::filesystem::path Windows = std::filesystem::path(KROMEL_SOURCE_DIR) / "windows";
-  static const std::regex Form(R"(\bclass\s+(\w+)\s*(final\s*)?:\s*public\s+TKromelWindow\b)");
+  // On the base itself or on the export options' base.
+  static const std::regex Form(R"(\bclass\s+(\w+)\s*(final\s*)?:\s*public\s+(TKromelWindow|TExportOptionsForm)\b)");
   for (const auto& E : std::filesystem::directory_iterator(Windows)) {
     if (E.path().extension() != ".h") continue;
     std::string Text;
     if (!LoadFileToString(E.path().string(), Text)) continue;
     Text = WithoutLineComments(Text);
     for (auto It = std::sregex_iterator(Text.begin(), Text.end(), Form); It != std::sregex_iterator(); ++It)
-      Names.push_back((*It)[1].str());
+      if ((*It)[1].str() != "TExportOptionsForm") Names.push_back((*It)[1].str());
   }
   return Names;
 }
@@ -260,7 +261,7 @@ TEST(CatalogueRow, OnlyTheOpenerMakesAWindowAndEveryFormIsARow) {
   int32_t Read = 0;
   for (const auto& E : std::filesystem::recursive_directory_iterator(App)) {
     const std::string Ext = E.path().extension().string();
-    if ((Ext != ".cpp" && Ext != ".h") || E.path().stem() == "window_opener") continue;
+    if ((Ext != ".cpp" && Ext != ".h") || E.path().stem() == "window_table") continue;
     std::string Text;
     ASSERT_TRUE(LoadFileToString(E.path().string(), Text));
     ++Read;
@@ -268,15 +269,16 @@ TEST(CatalogueRow, OnlyTheOpenerMakesAWindowAndEveryFormIsARow) {
     for (const std::string& Form : Forms) EXPECT_EQ(MakesForm(Code, Form), "") << E.path();
   }
   EXPECT_GT(Read, 20);
-  // Each form has its row's factory; each row's id has a form.
-  std::string Opener;
-  ASSERT_TRUE(LoadFileToString((App / "window_opener.cpp").string(), Opener));
-  for (const std::string& Form : Forms) EXPECT_NE(Opener.find(Form), std::string::npos) << Form;
+  // Each form has its row's makers; each row's id has a form; no part of
+  // app/ reaches a form by casting the window base.
+  std::string Table;
+  ASSERT_TRUE(LoadFileToString((App / "window_table.cpp").string(), Table));
+  for (const std::string& Form : Forms) EXPECT_NE(Table.find(Form), std::string::npos) << Form;
   for (const TWindowRow& Row : WindowCatalogue()) {
-    const auto It = WindowFormRegistry().find(Row.Id);
-    EXPECT_TRUE(It != WindowFormRegistry().end() && It->second) << Row.Id;
+    const auto It = WindowMakers().find(Row.Id);
+    EXPECT_TRUE(It != WindowMakers().end() && It->second.Form) << Row.Id;
   }
-  for (const auto& [Id, Make] : WindowFormRegistry()) EXPECT_NE(FindWindow(Id), nullptr) << Id;
+  for (const auto& [Id, Make] : WindowMakers()) EXPECT_NE(FindWindow(Id), nullptr) << Id;
 }
 
 }  // namespace

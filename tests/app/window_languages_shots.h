@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 
+#include "app/modal_answers.h"
 #include "app/window_opener.h"
 #include "app/colour_match_shots.h"
 #include "app/test_photo.h"
@@ -267,7 +268,7 @@ inline void CheckColourDialogsInEachLanguage(TKromelMainForm& F, const std::stri
   for (int32_t I = 0; I < PrimariesRowCount; ++I)
     if (I != PrimariesAutoRow && I != PrimariesCustomRow) Primaries.insert(PrimariesTable[I].Name);
   CheckInEachLanguage(Suite, "color_matrix", Suffix,
-                      OpenModal<TColorMatrixDialog>([&] { RunColorMatrixDialog(Root, &F, false, nullptr); },
+                      OpenModal<TColorMatrixDialog>([&] { F.Windows().Open("ColourMatrix"); },
                                                     [](TColorMatrixDialog& D) { D.reject(); }),
                       Primaries);
   F.Presets().Apply("Load External LUT", 0, [&](TKromelPreset& P) {
@@ -278,7 +279,7 @@ inline void CheckColourDialogsInEachLanguage(TKromelMainForm& F, const std::stri
     return true;
   });
   CheckInEachLanguage(Suite, "lut_smoothing", Suffix,
-                      OpenModal<TLutSmoothingDialog>([&] { RunLutSmoothingDialog(Root, &F); },
+                      OpenModal<TLutSmoothingDialog>([&] { F.Windows().Open("Smoothing"); },
                                                      [](TLutSmoothingDialog& D) { D.reject(); }));
   CheckInEachLanguage(Suite, "colour_match", Suffix,
                       OpenModal<TColourMatchDialog>([&] { F.Commands().MatchColorsToReference(); },

@@ -440,9 +440,9 @@ TEST(LutRendererThread, WorkersRenderWhileOpenCLBuilds) {
     return std::unique_ptr<TCLLUTProcessor>();
   };
   {
-    const auto Start = std::chrono::steady_clock::now();
+    // The build runs until Release: a constructor that waited for it would
+    // never return.
     TLutRenderer Renderer(Host, true, true, SlowBuild);
-    EXPECT_LT(std::chrono::steady_clock::now() - Start, 5s);
     ASSERT_TRUE(DrainUntil([&] { return Building.load(); }));
     EXPECT_TRUE(Renderer.OpenCLPending());
     EXPECT_EQ(Renderer.CLProcessor(), nullptr);

@@ -508,6 +508,63 @@ TEST_F(ColourChartPanel, TheGridPicturesFollowTheChartReferences) {
 // 5 x 4 chart with a neutral frame: black at the corners and at A3, white
 // on the rest of the border, one colour inside; photographed under light
 // that grows from left to right (0.8 + 0.1 per column, whites below 1).
+// The popup's commands that need sampled patches, with no chart (the
+// swatches in its place) or no photograph under it: one message each, and
+// the chart, the swatches, the photograph, the preset and the undo list as
+// they were.
+TEST_F(ColourChartPanel, PopupCommandsWithoutSamplesSayWhyAndChangeNothing) {
+  const std::string NoChart = "No color samples for matching.";
+  const std::string NoSample = "No color could be sampled: the chart grid lies outside the image.";
+  const struct {
+    const char* Name;
+    std::function<bool(TColourChartPanel&, TSwatchList&)> Run;
+  } Commands[] = {
+      {"sample blacks", [](TColourChartPanel& P, TSwatchList&) { return P.SampleCompensation(false); }},
+      {"sample whites", [](TColourChartPanel& P, TSwatchList&) { return P.SampleCompensation(true); }},
+      {"add to swatches",
+       [](TColourChartPanel& P, TSwatchList& S) {
+         TChartPrompts Prompts;
+         Prompts.YesNoCancel = [](const std::string&) { return 1; };  // would clear the swatches
+         return P.AddColorsToSwatches(S, false, Prompts);
+       }},
+  };
+  const struct {
+    const char* Name;
+    bool Photograph, Chart;
+    const std::string& Said;
+  } States[] = {{"no chart", true, false, NoChart}, {"no photograph", false, true, NoSample}};
+  Root.Swatches.Add(0x204060, false, nullptr);
+  for (const auto& State : States) {
+    Root.Session->Image.Dispose();
+    SetStartupColorChart(C().Table);
+    ASSERT_TRUE(C().SelectChartType(0, {}));
+    if (State.Photograph) Photograph();
+    if (!State.Chart) ASSERT_TRUE(C().SelectChartType(ChartItemSwatches, {}));
+    const TImage64& I = Root.Session->Image;
+    const std::vector<TPixel64> Pixels(I.Pixels, I.Pixels + (I.Pixels != nullptr ? I.Size : 0));
+    const std::string Bytes = Root.Presets->PresetBytes();
+    const int32_t Count = Steps();
+    for (const auto& Command : Commands) {
+      SCOPED_TRACE(std::string(State.Name) + ", " + Command.Name);
+      std::vector<float> Lab;
+      for (const TColorCheckerPixel128& P : C().Table.Patches) Lab.insert(Lab.end(), {P.LabL, P.LabA, P.LabB});
+      const size_t Swatches = Root.Swatches.Items.size();
+      ClearMessages();
+      EXPECT_FALSE(Command.Run(C(), Root.Swatches));
+      EXPECT_EQ(Messages(), std::vector<std::string>{State.Said});
+      std::vector<float> After;
+      for (const TColorCheckerPixel128& P : C().Table.Patches) After.insert(After.end(), {P.LabL, P.LabA, P.LabB});
+      EXPECT_EQ(After, Lab);
+      EXPECT_EQ(Root.Swatches.Items.size(), Swatches);
+      EXPECT_EQ(Root.Presets->PresetBytes(), Bytes);
+      EXPECT_EQ(Steps(), Count);
+      EXPECT_TRUE(std::equal(Pixels.begin(), Pixels.end(), I.Pixels, [](const TPixel64& A, const TPixel64& B) {
+        return A.R == B.R && A.G == B.G && A.B == B.B && A.A == B.A;
+      }));
+    }
+  }
+}
+
 class FramedChartPhoto : public ColourChartPanel {
  protected:
   static constexpr int32_t Cell = 40;

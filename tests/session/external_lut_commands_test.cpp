@@ -594,8 +594,9 @@ TEST_F(ExternalLutCommands, DoubleEffectAppliesTheLutTwice) {
 
 TEST_F(ExternalLutCommands, EmbeddedPresetLoadsAndDeletes) {
   ClearMessages();
-  EXPECT_FALSE(C.LoadEmbeddedPreset());  // no LUT: nothing, no word
-  EXPECT_TRUE(Sink.Messages().empty());
+  EXPECT_FALSE(C.LoadEmbeddedPreset());  // no LUT: nothing changed, and why
+  EXPECT_EQ(Sink.Messages(),
+            std::vector<std::string>{"Can not load preset from Ext. LUT: external LUT doesn't contain preset"});
   MakeNonTrivial(S);
   ASSERT_TRUE(C.CompileToExternalLut(true));
   ASSERT_NE(S.Preset().Basic->Exposure->Value, 0.55f);
@@ -659,10 +660,13 @@ TEST_F(ExternalLutCommands, EveryCommandRefusesAnEmptyLutChangingNothing) {
        "Can't extract A/B grid from 3DLUT because it's empty."},
       {"curves and A/B grid", [](TExternalLutCommands& X) { return X.ExtractCurvesAndABGrid(); },
        "Can't decompose 3DLUT because it's empty."},
-      {"double effect", [](TExternalLutCommands& X) { return X.DoubleEffect(); }, Empty},
+      {"double effect", [](TExternalLutCommands& X) { return X.DoubleEffect(); },
+       "Can't process Ext. LUT by itself because it's empty."},
       {"profile", [](TExternalLutCommands& X) { return X.ConvertProfile(TExtLutProfileTarget::AdobeRGB); },
-       Empty},
-      {"load preset", [](TExternalLutCommands& X) { return X.LoadEmbeddedPreset(); }, Empty},
+       "Can't convert Ext. LUT color profile because it's empty."},
+      {"load preset", [](TExternalLutCommands& X) { return X.LoadEmbeddedPreset(); },
+       "Can not load preset from Ext. LUT: external LUT doesn't contain preset"},
+      // The menu hides the item while the LUT holds no preset.
       {"delete preset", [](TExternalLutCommands& X) { return X.DeleteEmbeddedPreset(); }, Empty},
   };
   for (const auto& Case : Cases) {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/folders.h"
+#include "session/pages/page_catalogue.h"
 #include "support/temp_dir.h"
 
 namespace kromel {
@@ -70,6 +71,24 @@ TEST(KeyboardMap, PlainKeysSelectToolsAndPages) {
     const TKeyDown R = MapKeyDown(S, Case.Key, Mods(Case.Mods), Case.Edit);
     EXPECT_EQ(R.Actions, Case.Expected) << Case.Key << " " << Case.Mods << " edit " << Case.Edit;
     EXPECT_FALSE(R.Consumed);
+  }
+}
+
+// A page's digit does one thing, plain and with Shift (a page on 8 or 9
+// would clash with the external LUT's and the master switch's Shift+8 and
+// Shift+9); every other digit but 8 and 9 does nothing, free for a new page.
+TEST(KeyboardMap, EachPageDigitIsItsOwnAndTheOthersAreFree) {
+  for (char Digit = '0'; Digit <= '9'; ++Digit) {
+    TKeyboardState S;
+    const TKeyDown Plain = MapKeyDown(S, uint16_t(Digit), {}, false);
+    const TKeyDown Shifted = MapKeyDown(S, uint16_t(Digit), Mods("s"), false);
+    if (const TPageRow* Page = PageOfKey(Digit)) {
+      EXPECT_EQ(Plain.Actions, (std::vector<TKeyAction>{{C::SelectPage, int32_t(Page->Id)}})) << Digit;
+      EXPECT_EQ(Shifted.Actions, (std::vector<TKeyAction>{{C::TogglePageSwitch, int32_t(Page->Id)}})) << Digit;
+    } else {
+      EXPECT_TRUE(Plain.Actions.empty()) << Digit;
+      EXPECT_EQ(Shifted.Actions.empty(), Digit != '8' && Digit != '9') << Digit;
+    }
   }
 }
 

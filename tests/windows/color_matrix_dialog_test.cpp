@@ -1,6 +1,6 @@
 // The colour matrix dialog on the composition root: the lists fill the
-// edits and the plot, the arrows step, typing makes a side "Custom", and
-// mixers go through the dialog and back onto the channel mixer.
+// edits and the plot, the arrows step and typing makes a side "Custom"
+// (the mixers' round trip through its window: app/color_matrix_window_test).
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -33,7 +33,8 @@ using ColorMatrixDialog = WindowTest;
 
 TEST_F(ColorMatrixDialog, ListsEditsAndPlot) {
   BuildRoot();
-  TColorMatrixDialog D(Root);
+  TColorMatrixModel Model;
+  TColorMatrixDialog D(Root, Model);
   EXPECT_EQ(D.windowTitle(), "Create color matrix");
   EXPECT_EQ(D.PrimariesBox[In]->count(), PrimariesRowCount);
   EXPECT_EQ(D.PrimariesBox[In]->itemText(0), "Auto by image profile");
@@ -88,7 +89,8 @@ TEST_F(ColorMatrixDialog, ListsEditsAndPlot) {
 // the input list's choice shows, never NaN.
 TEST_F(ColorMatrixDialog, ADegenerateMixerShowsTheListsChoice) {
   BuildRoot();
-  TColorMatrixDialog D(Root);
+  TColorMatrixModel Model;
+  TColorMatrixDialog D(Root, Model);
   D.Model.Sides[In].Primaries = ProPhotoRow;
   D.Model.Sides[Out].Primaries = SRGBRow;
   D.Model.StoredMatrix = {{1, 0, 0, 0, 1, 0, 0, 0, 0}};
@@ -100,55 +102,6 @@ TEST_F(ColorMatrixDialog, ADegenerateMixerShowsTheListsChoice) {
   EXPECT_EQ(D.Edits[In][meRedX]->text(), "0.7347");
   for (int Side = 0; Side < 2; ++Side)
     for (const QString& T : Texts(D, Side)) EXPECT_FALSE(T.contains("nan", Qt::CaseInsensitive)) << T.toStdString();
-}
-
-// Through the entry function: the identity shows the lists' choices and
-// stays the identity; a mixer comes back from the primaries it stands for.
-TEST_F(ColorMatrixDialog, MixersRoundTripThroughTheDialog) {
-  BuildRoot();
-  TChannelMixerAdjustments& Mixer = *Root.Session->UncheckedPreset().ChannelMixer;
-  const auto& Undo = Root.Presets->CurrentUndoList();
-  const int32_t Steps = Undo.Count();
-  TChannelMixerParams Identity, Accepted;
-  ChannelMixerSetDefault(Identity);
-  Mixer.SetMatrix(Identity);
-  QString InputShown;
-  testing::WhenShown<TColorMatrixDialog>([&](TColorMatrixDialog& D) {
-    InputShown = D.PrimariesBox[In]->currentText();
-    D.OkButton->click();
-  });
-  ASSERT_TRUE(RunColorMatrixDialog(Root, nullptr, true, &Accepted));
-  EXPECT_EQ(InputShown, "Auto by image profile");
-  for (int i = 0; i < 9; ++i) EXPECT_NEAR(Accepted.Matrix[i], Identity.Matrix[i], 1e-4) << i;
-  // The identity accepted over the identity changes only the Channels
-  // page, which goes on: one step.
-  EXPECT_EQ(Undo.Count(), Steps + 1);
-  EXPECT_GT(Mixer.Enabled->Value, 0);
-
-  const TChannelMixerParams Cross{{0.8, 0.15, 0.05, 0.1, 0.85, 0.05, 0.02, 0.18, 0.8}};
-  Mixer.SetMatrix(Cross);
-  TChannelMixerParams Before;
-  Mixer.GetMatrix(Before);
-  testing::WhenShown<TColorMatrixDialog>([&](TColorMatrixDialog& D) {
-    InputShown = D.PrimariesBox[In]->currentText();
-    D.OkButton->click();
-  });
-  ASSERT_TRUE(RunColorMatrixDialog(Root, nullptr, true, &Accepted));
-  EXPECT_EQ(InputShown, "Custom");
-  TChannelMixerParams After;
-  Mixer.GetMatrix(After);
-  for (int i = 0; i < 9; ++i) {
-    EXPECT_NEAR(Accepted.Matrix[i], Before.Matrix[i], 2e-3) << i;
-    EXPECT_NEAR(After.Matrix[i], Before.Matrix[i], 3e-3) << i;
-  }
-  // Cancel changes nothing.
-  testing::WhenShown<TColorMatrixDialog>([](TColorMatrixDialog& D) {
-    Choose(D.PrimariesBox[In], ProPhotoRow);
-    D.CancelButton->click();
-  });
-  EXPECT_FALSE(RunColorMatrixDialog(Root, nullptr, false));
-  EXPECT_EQ(Undo.Count(), Steps + 2);
-  EXPECT_EQ(Undo.GetUndoCaption(), "Create color space transform matrix");
 }
 
 }  // namespace

@@ -78,6 +78,13 @@ TEST_F(ColourMatchDialog, TheReferencePictureGoesThroughTheDisplayProfile) {
   ASSERT_TRUE(D.Begin());
   const QImage Plain = D.ReferencePicture->Picture();
   ASSERT_FALSE(Plain.isNull());
+  // Kept in a format the painter blits as it is (one it must convert makes
+  // every paint wait on Qt's thread pool), pixel for pixel the display's.
+  const auto Blitted = [&](const QImage& Q) {
+    return (Q.format() == QImage::Format_RGB32 || Q.format() == QImage::Format_ARGB32_Premultiplied) &&
+           Q == D.ScreenImage(*D.ReferencePicture->Image).convertToFormat(Q.format());
+  };
+  EXPECT_TRUE(Blitted(Plain));
   const FIICCPROFILE Adobe = WorkingProfileData(TWorkingProfile::AdobeRGB);
   Root.ViewColour->SetSystemMonitorProfile(
       {static_cast<uint8_t*>(Adobe.data), static_cast<uint8_t*>(Adobe.data) + Adobe.size});
@@ -87,6 +94,7 @@ TEST_F(ColourMatchDialog, TheReferencePictureGoesThroughTheDisplayProfile) {
   ASSERT_NE(Root.ViewColour->ViewTransform(), nullptr);
   const QImage Shown = D.ReferencePicture->Picture();
   ASSERT_EQ(Shown.size(), Plain.size());
+  EXPECT_TRUE(Blitted(Shown));
   // A saturated pixel of the wheel is shown less saturated on the wider display.
   int32_t Differ = 0;
   for (int Y = 0; Y < Shown.height(); Y += 7)
@@ -210,11 +218,10 @@ TEST_F(ColourMatchDialog, ReferenceStepsThroughItsFolder) {
   D.reject();
 }
 
-TEST_F(ColourMatchDialog, OnlyOneDialogAndItsChecks) {
+TEST_F(ColourMatchDialog, TheOpenDialogIsKnown) {
   {
     TColourMatchDialog D(Root);
     EXPECT_EQ(TColourMatchDialog::Current(), &D);
-    EXPECT_FALSE(RunColourMatchDialog(Root, nullptr)) << "the open one is only focused";
   }
   EXPECT_EQ(TColourMatchDialog::Current(), nullptr);
 }

@@ -1,6 +1,6 @@
 // The gradient matching dialog over swatches in the analyzer's list: live
-// bars, OK with one undo step, Cancel with the bytes as before, the
-// opener's checks; and the colour match dialog's distribution plots.
+// bars, OK with one undo step, Cancel with the bytes as before; and the
+// colour match dialog's distribution plots.
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -133,19 +133,6 @@ TEST_F(GradientMatchDialog, GreySwatchesSaySoAndKeepTheColours) {
   EXPECT_EQ(Root.Session->Preset().ModelCurves->SatLuma->Curve.NumDots, 2);
   testing::SaveScreenshot(D, "gradient_match", "dialog_grey");
   D.reject();
-}
-
-TEST_F(GradientMatchDialog, TheOpenerShowsAFailingChecksMessageAndOpensNothing) {
-  Root.Swatches.Add(Rgb(0.3f, 0.2f, 0.1f), false, nullptr);
-  Root.Swatches.Add(Rgb(0.8f, 0.6f, 0.4f), false, nullptr);
-  const std::string Opening = Root.Presets->PresetBytes();
-  EXPECT_FALSE(RunGradientMatchDialog(Root, nullptr));
-  ASSERT_EQ(DefaultHeadlessSink().Messages().size(), 1u);
-  EXPECT_EQ(DefaultHeadlessSink().Messages()[0],
-            "No reference swatches found. Please add reference color swatches to use gradient matching.");
-  for (QWidget* W : QApplication::topLevelWidgets())
-    EXPECT_EQ(dynamic_cast<TGradientMatchDialog*>(W), nullptr);
-  EXPECT_EQ(Root.Presets->PresetBytes(), Opening);
 }
 
 TEST_F(GradientMatchDialog, PicturesInThreeLanguages) {

@@ -203,6 +203,45 @@ TEST_F(LutManagerOnline, AClickLoadsTheLookAndItsPresetAsOneStepAndADoubleClickC
   EXPECT_EQ(Log.Texts(), std::vector<std::string>());
 }
 
+// A local folder typed over "online:" and Return: the folder's looks are
+// listed and nothing else happens (the online look chosen is not sought
+// as a file, the grade and the undo list stay).
+TEST_F(LutManagerOnline, ReturnInTheFolderBoxLeavesTheLibraryForTheTypedFolder) {
+  KROMEL_NEED_LIBRARY(L);
+  L->SetBehaviour(Library(""));
+  test::TMessageLog Log;
+  TSessionPresets& P = *Root.Presets;
+  auto W = Open(L);
+  ASSERT_TRUE(OpenOnline(*W));
+  testing::Click(*W->PreviewsScrollBox, ThumbCentre(*W, 2));
+  ASSERT_EQ(W->Model.SelectedIndex, 2);
+  // A grade made over the look, which the look applied again would lose.
+  ASSERT_TRUE(P.Apply("Raise exposure", 1, [](TKromelPreset& Q) {
+    Q.Basic->Exposure->SetValue(0.6f);
+    return true;
+  }));
+  const std::string Graded = P.PresetBytes();
+  const int32_t Steps = P.CurrentUndoList().Count();
+  const std::string Local = Dir.File("");
+
+  QLineEdit& Box = *W->LutManagerVelSettingsDirectorySelector;
+  Box.setFocus();
+  Box.setText(QString::fromStdString(Local));
+  QTest::keyClick(&Box, Qt::Key_Return);
+  ASSERT_TRUE(testing::WaitUntil([&] {
+    DrainMainThreadCalls();
+    return !W->Model.RescanPending && W->Model.CurrentFolder == Local && W->Model.RenderingCount() == 0;
+  }));
+  EXPECT_FALSE(W->Model.OnlineMode);
+  for (const std::string& File : LookFile)
+    EXPECT_NE(std::find(W->Model.LutItems.begin(), W->Model.LutItems.end(), File), W->Model.LutItems.end()) << File;
+  EXPECT_TRUE(P.PresetBytes() == Graded);
+  EXPECT_EQ(P.CurrentUndoList().Count(), Steps);
+  QTest::keyClick(&Box, Qt::Key_Return);
+  EXPECT_EQ(P.CurrentUndoList().Count(), Steps);
+  EXPECT_EQ(Log.Texts(), std::vector<std::string>());
+}
+
 TEST_F(LutManagerOnline, DeleteAsksFirstThenTheServerDeletesAndTheFolderIsListedAgain) {
   KROMEL_NEED_LIBRARY(L);
   nlohmann::json B = Library("");

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTest>
+#include <filesystem>
 #include <QToolButton>
 
 #include "engine/external_lut.h"
@@ -18,6 +19,7 @@
 #include "platform/language.h"
 #include "session/session_presets.h"
 #include "window_test_support.h"
+#include "windows/online/online_test_support.h"
 
 namespace kromel::windows_test {
 namespace {
@@ -145,6 +147,76 @@ TEST_F(LutManagerWindow, AFolderOfLooksOnThePhotographByMouseAndKeys) {
   EXPECT_EQ(W.Model.CurrentFolder, Folder + "More looks/");
   QTest::keyClick(W.PreviewsScrollBox, Qt::Key_Backspace);
   EXPECT_EQ(W.Model.RequestedFolder, Folder);
+}
+
+// Return in the folder box opens the folder typed there and nothing else:
+// the look applied stays, no step is added, no box. Return in the grid
+// applies the selected look, as a click does. Destroyed while in use, the
+// window leaves nothing behind that reaches it.
+TEST_F(LutManagerWindow, ReturnOpensTheTypedFolderInTheBoxAndAppliesTheSelectedLookInTheGrid) {
+  const std::string Other = Dir.File("other looks/");
+  std::filesystem::create_directories(Other);
+  for (size_t I : {5u, 6u}) WriteLook(Other + Looks[I].Name + ".cube", Looks[I]);
+  test::TMessageLog Log;
+  TSessionPresets& P = *Root.Presets;
+  auto W = std::make_unique<TLutManagerWindow>(Root);
+  W->resize(1000, 700);
+  W->OpenFolder(Folder);
+  ASSERT_TRUE(WaitRendered(*W));
+  testing::Click(*W->PreviewsScrollBox, ThumbCentre(*W, IndexOf(*W, "Faded Film.cube")));
+  // A grade made over the look, which the look applied again would lose.
+  ASSERT_TRUE(P.Apply("Raise exposure", 1, [](TKromelPreset& Q) {
+    Q.Basic->Exposure->SetValue(0.6f);
+    return true;
+  }));
+  const std::string Graded = P.PresetBytes();
+  const int32_t Steps = P.CurrentUndoList().Count();
+  ASSERT_EQ(Root.Session->Preset().ExternalLUT->ExternalLUT->Name, Folder + "Faded Film.cube");
+
+  QLineEdit& Box = *W->LutManagerVelSettingsDirectorySelector;
+  Box.setFocus();
+  Box.setText(QString::fromStdString(Other));
+  QTest::keyClick(&Box, Qt::Key_Return);
+  EXPECT_EQ(W->Model.RequestedFolder, Other);
+  ASSERT_TRUE(WaitRendered(*W));
+  EXPECT_EQ(W->Model.CurrentFolder, Other);
+  std::vector<std::string> Items = W->Model.LutItems;
+  std::sort(Items.begin(), Items.end());
+  EXPECT_EQ(Items, (std::vector<std::string>{Other + "Green Forest.cube", Other + "Teal Orange.cube"}));
+  EXPECT_EQ(Box.text().toStdString(), Other);
+  EXPECT_TRUE(P.PresetBytes() == Graded);
+  EXPECT_EQ(P.CurrentUndoList().Count(), Steps);
+  // Return again on the folder shown changes nothing either.
+  QTest::keyClick(&Box, Qt::Key_Return);
+  EXPECT_TRUE(P.PresetBytes() == Graded);
+  EXPECT_EQ(P.CurrentUndoList().Count(), Steps);
+
+  // In the grid: an arrow applies the first look; undone, it stays
+  // selected, and Return applies it again.
+  W->PreviewsScrollBox->setFocus();
+  QTest::keyClick(W->PreviewsScrollBox, Qt::Key_Home);
+  ASSERT_EQ(W->Model.SelectedIndex, 0);
+  ASSERT_EQ(P.CurrentUndoList().Count(), Steps + 1);
+  const std::string First = W->Model.LutItems[0];
+  ASSERT_TRUE(P.UndoStep());
+  ASSERT_TRUE(P.PresetBytes() == Graded);
+  QTest::keyClick(W->PreviewsScrollBox, Qt::Key_Return);
+  EXPECT_EQ(P.CurrentUndoList().GetUndoCaption(), "Load External LUT from " + First);
+  EXPECT_EQ(Root.Session->Preset().ExternalLUT->ExternalLUT->Name, First);
+  EXPECT_EQ(Log.Texts(), std::vector<std::string>());
+
+  // Destroyed while shown, with a folder typed in the box and not yet
+  // opened, the box in focus and a new photograph's thumbnails on their way.
+  ASSERT_TRUE(testing::ActivateAndWait(*W));
+  Box.setFocus();
+  ASSERT_TRUE(Box.hasFocus());
+  Box.setText(QString::fromStdString(Folder));
+  PutPhoto(Root, 600, 600);
+  W->SourceImageChanged();
+  W.reset();
+  DrainMainThreadCalls();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Log.Texts(), std::vector<std::string>());
 }
 
 // Each picture in the grid is the model's picture through the view's

@@ -29,6 +29,7 @@
 #include "widgets/glyph_scroll_bar.h"
 #include "widgets/glyph_switch.h"
 #include "widgets/style_gui.h"
+#include "widgets/vel_widget.h"
 #include "widgets/label_box.h"
 #include "widgets/editor_input_map.h"
 #include "windows/progress_dialog.h"
@@ -60,9 +61,7 @@ class TGradientStrip : public QWidget {
     FPage.DrawGradient(Strip);
     if (Strip.Pixels == nullptr || height() < 2) return;
     QPainter P(this);
-    const QImage Image(reinterpret_cast<const uchar*>(Strip.Pixels), Strip.Width, Strip.Height,
-                       Strip.Width * 4, QImage::Format_ARGB32);
-    P.drawImage(0, 0, Image);
+    P.drawImage(0, 0, PaintReady(QImageOver(Strip, true)));
     const float L = std::clamp(FPage.PageContext().Picker.GridL, 0.0f, 100.0f);
     const int Y = int(std::nearbyint((height() - 1) * (1 - L / 100)));
     P.setPen(L < 50 ? Qt::white : Qt::black);

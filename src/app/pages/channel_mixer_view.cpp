@@ -12,7 +12,7 @@
 
 #include "app/menu_bar.h"
 #include "app/view_context.h"
-#include "windows/color_matrix_dialog.h"
+#include "session/window_models.h"
 #include "colour/log_gamma.h"
 #include "engine/channel_mixer_unit.h"
 #include "engine/kromel_preset.h"
@@ -39,19 +39,10 @@ bool ShiftHeld() { return QApplication::keyboardModifiers().testFlag(Qt::ShiftMo
 TChannelMixerView::TChannelMixerView(TChannelMixerPage& Model, TViewContext& Context, QWidget* Parent)
     : TPageView(Model, Parent), FPage(Model) {
   OnCreateColorSpaceMatrix = [&Context](QWidget*, bool Base) {
-    TSessionRoot& Root = Context.Root();
-    bool Taken = false;
-    Context.OpenWindow(
-        "ColourMatrix",
-        [&](TKromelWindow& W) {
-          auto* D = dynamic_cast<TColorMatrixDialog*>(&W);
-          if (D != nullptr) BeginColorMatrix(Root, *D, Base);
-          return D != nullptr;
-        },
-        [&](TKromelWindow& W, bool Accepted) {
-          if (auto* D = dynamic_cast<TColorMatrixDialog*>(&W)) Taken = EndColorMatrix(Root, *D, Accepted, nullptr);
-        });
-    return Taken;
+    TColorMatrixArgs Args;
+    Args.FromMixer = Base;
+    Context.OpenWindow("ColourMatrix", &Args);
+    return Args.Taken;
   };
   TControlBinder Binder(Model.PageContext().Session);
   auto* Layout = new QVBoxLayout(this);

@@ -535,12 +535,11 @@ void TColourChartPanel::SetMarkBigDeltaE(bool On) {
 bool TColourChartPanel::SampleCompensation(bool Whites) {
   TImage128 Source, Reference;
   TBooleanArray Neutral;
-  if (!GetColorChartColorPairs(Source, Reference, Neutral)) return false;
+  if (!SampledPairs(Source, Reference, Neutral)) return false;
   if (Whites)
     Table.GetWhiteCompensation(Source);
   else
     Table.GetBlackCompensation(Source);
-  if (Source.Data == nullptr) return false;
   T3DLut Lut;
   const bool HasLut = FSession.CopyMainLut(Lut);
   cmsHTRANSFORM ToLab = FColour.RGBFloatToLabTransform();
@@ -599,6 +598,10 @@ bool TColourChartPanel::ApplyCompensationToImage() {
 
 bool TColourChartPanel::AddColorsToSwatches(TSwatchList& Swatches, bool Shift,
                                             const TChartPrompts& Prompts) {
+  // Sampled first: the question comes only when there is something to add.
+  TImage128 Source, Reference;
+  TBooleanArray Neutral;
+  if (!SampledPairs(Source, Reference, Neutral)) return false;
   if (!Swatches.Items.empty()) {
     const int32_t A =
         Prompts.YesNoCancel
@@ -608,9 +611,6 @@ bool TColourChartPanel::AddColorsToSwatches(TSwatchList& Swatches, bool Shift,
     if (A < 0) return false;
     if (A == 1) Swatches.Clear();
   }
-  TImage128 Source, Reference;
-  TBooleanArray Neutral;
-  if (!GetColorChartColorPairs(Source, Reference, Neutral)) return false;
   const auto IsBlack = [](const TBGRAPixel128& P) { return P.R == 0 && P.G == 0 && P.B == 0; };
   for (int32_t I = 0; I < Source.Size; ++I)
     if (!IsBlack(Reference.Data[I])) Source.Data[I].A = 1;
@@ -647,6 +647,17 @@ int32_t TColourChartPanel::SampleRadius() const {
     }
   if (Best < 0) return ChartMinimumSampleRadius;
   return std::max<int32_t>(int32_t(std::min<int64_t>(Best / 5, 1 << 20)), ChartMinimumSampleRadius);
+}
+
+bool TColourChartPanel::SampledPairs(TImage128& Source, TImage128& Reference, TBooleanArray& Neutral) {
+  if (!GetColorChartColorPairs(Source, Reference, Neutral)) {
+    PlatformShowMessage(_("No color samples for matching."));
+    return false;
+  }
+  for (int32_t I = 0; I < std::min(Source.Size, Reference.Size); ++I)
+    if (Source.Data[I].A > 0 && Reference.Data[I].A > 0) return true;
+  PlatformShowMessage(_("No color could be sampled: the chart grid lies outside the image."));
+  return false;
 }
 
 bool TColourChartPanel::GetColorChartColorPairs(TImage128& Source, TImage128& Reference,

@@ -206,14 +206,16 @@ class TColourChartPanel {
   void SetMarkBigDeltaE(bool On);
   // "Sample blacks" / "Sample whites" (experimental): each active patch's
   // reference becomes its black (white) compensation sample through the
-  // grade, rounded to 8 bits. False without a sampled chart.
+  // grade, rounded to 8 bits. False, with one message and the chart as it
+  // was, without a chart or a patch sampled on the image.
   bool SampleCompensation(bool Whites);
   // "Apply Black/White compensation to image" (experimental): the loaded
   // image itself is evened out by the chart's black and white patches,
   // then everything is drawn again from it. False, with one message and
   // the image untouched, when the chart gives no usable compensation.
   bool ApplyCompensationToImage();
-  // "Add colors to swatches": false when cancelled or nothing to add.
+  // "Add colors to swatches": false when cancelled, or with one message
+  // and the swatches as they were when nothing can be sampled.
   bool AddColorsToSwatches(TSwatchList& Swatches, bool Shift, const TChartPrompts& Prompts);
 
   // ---- readouts
@@ -257,6 +259,9 @@ class TColourChartPanel {
   void PublishPairs();
   // Compensate: the lighting compensation of the preferences.
   bool SamplePairs(TImage128& Source, TImage128& Reference, TBooleanArray& Neutral, bool Compensate);
+  // The chart's pairs with at least one patch sampled on the image; else
+  // false with the message that says why.
+  bool SampledPairs(TImage128& Source, TImage128& Reference, TBooleanArray& Neutral);
   void UpdateNeutralLabel();
   // The patch's reference Lab into image RGB 0..1.
   void LabToRGB(float L, float A, float B, float (&RGB)[3]) const;

@@ -1,5 +1,6 @@
-// The LUT smoothing dialog on the composition root: its controls smooth the
-// external LUT live; OK keeps it as one step, Cancel puts it back.
+// The LUT smoothing dialog opened through the window opener on the
+// composition root: its controls smooth the external LUT live; OK keeps it
+// as one step, Cancel puts it back.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -12,11 +13,11 @@
 #include "lut/lut_test_support.h"
 #include "lut/lut_smooth.h"
 #include "platform/message_sink.h"
+#include "app/window_opener_fixture.h"
 #include "windows/lut_smoothing_dialog.h"
 #include "windows/progress_dialog.h"
-#include "window_test_support.h"
 
-namespace kromel::windows_test {
+namespace kromel::testing {
 namespace {
 
 float MaxDifference(const T3DLut& A, const T3DLut& B) {
@@ -27,12 +28,14 @@ float MaxDifference(const T3DLut& A, const T3DLut& B) {
   return Max;
 }
 
-class LutSmoothingDialog : public WindowTest {
+class LutSmoothingDialog : public OpenerTest {
  protected:
   void SetUp() override {
-    WindowTest::SetUp();
+    OpenerTest::SetUp();
     BuildRoot();
   }
+  // The catalogue's row, as its menu item opens it.
+  bool Open() { return Windows->Open("Smoothing"); }
   T3DLut& Ext() { return *Root.Session->UncheckedPreset().ExternalLUT->ExternalLUT; }
   void LoadNoisyLut() {
     test::MakeNoisyIdentity(Ext(), 9, 0.04f);
@@ -53,43 +56,59 @@ class LutSmoothingDialog : public WindowTest {
 TEST_F(LutSmoothingDialog, ControlsSmoothLiveAndCancelPutsTheLutBack) {
   LoadNoisyLut();
   const int32_t Before = Steps();
-  TLutSmoothingDialog D(Root);
-  EXPECT_EQ(D.windowTitle(), "3DLUT Smoothing");
-  EXPECT_EQ(D.MethodBox->count(), SmoothingMethodCount);
-  EXPECT_EQ(D.MethodBox->itemText(5), "Neutral to Saturated");
-  EXPECT_EQ(D.IterationsBar->minimum(), 1);
-  EXPECT_EQ(D.IterationsBar->maximum(), 20);
-  ASSERT_TRUE(D.Begin());
-  D.show();
-  EXPECT_TRUE(D.ShowEffectCheck->isChecked());
-  EXPECT_EQ(FromPasses(1, Smooth, 0), 0.0f);
-  // Iterations 20: twenty passes of 1.9.
-  D.IterationsBar->setValue(20);
-  EXPECT_EQ(D.Model.Runs(), 2);
-  EXPECT_LE(FromPasses(20, Smooth, 1.9f), 1e-6f);
-  // "Neutral to Saturated": 0.3 whatever the iterations.
-  D.MethodBox->setCurrentIndex(5);
-  emit D.MethodBox->activated(5);
-  EXPECT_LE(FromPasses(20, SmoothNeutralToSaturated, 0.3f), 1e-6f);
-  // "Hue/Lum SXY" and "Hue/Lum HSL": at least 0.3.
-  D.IterationsBar->setValue(1);
-  D.MethodBox->setCurrentIndex(6);
-  emit D.MethodBox->activated(6);
-  EXPECT_LE(FromPasses(1, SmoothHueLumSXY, 0.3f), 1e-6f);
-  D.MethodBox->setCurrentIndex(7);
-  emit D.MethodBox->activated(7);
-  EXPECT_LE(FromPasses(1, SmoothHueLumHSL, 0.3f), 1e-6f);
-  // A protection smooths again; "Show effect" shows the source as it is.
-  const int32_t Runs = D.Model.Runs();
-  D.ProtectNeutralsCheck->setChecked(true);
-  EXPECT_EQ(D.Model.Runs(), Runs + 1);
-  D.ShowEffectCheck->setChecked(false);
-  EXPECT_EQ(MaxDifference(Ext(), Original), 0.0f);
-  D.ShowEffectCheck->setChecked(true);
-  EXPECT_GT(MaxDifference(Ext(), Original), 1e-4f);
-  EXPECT_EQ(D.Model.Runs(), Runs + 1);
-  D.CancelButton->click();
-  EXPECT_FALSE(D.isVisible());
+  bool Shown = false;
+  // Checked once the first smoothing, which follows the showing, is made.
+  const auto Check = [&](TLutSmoothingDialog& D) {
+    Shown = true;
+    EXPECT_EQ(D.windowTitle(), "3DLUT Smoothing");
+    EXPECT_EQ(D.MethodBox->count(), SmoothingMethodCount);
+    EXPECT_EQ(D.MethodBox->itemText(5), "Neutral to Saturated");
+    EXPECT_EQ(D.IterationsBar->minimum(), 1);
+    EXPECT_EQ(D.IterationsBar->maximum(), 20);
+    EXPECT_TRUE(D.ShowEffectCheck->isChecked());
+    EXPECT_EQ(FromPasses(1, Smooth, 0), 0.0f);
+    // Iterations 20: twenty passes of 1.9.
+    D.IterationsBar->setValue(20);
+    EXPECT_EQ(D.Model.Runs(), 2);
+    EXPECT_LE(FromPasses(20, Smooth, 1.9f), 1e-6f);
+    // "Neutral to Saturated": 0.3 whatever the iterations.
+    D.MethodBox->setCurrentIndex(5);
+    emit D.MethodBox->activated(5);
+    EXPECT_LE(FromPasses(20, SmoothNeutralToSaturated, 0.3f), 1e-6f);
+    // "Hue/Lum SXY" and "Hue/Lum HSL": at least 0.3.
+    D.IterationsBar->setValue(1);
+    D.MethodBox->setCurrentIndex(6);
+    emit D.MethodBox->activated(6);
+    EXPECT_LE(FromPasses(1, SmoothHueLumSXY, 0.3f), 1e-6f);
+    D.MethodBox->setCurrentIndex(7);
+    emit D.MethodBox->activated(7);
+    EXPECT_LE(FromPasses(1, SmoothHueLumHSL, 0.3f), 1e-6f);
+    // A protection smooths again; "Show effect" shows the source as it is.
+    const int32_t Runs = D.Model.Runs();
+    D.ProtectNeutralsCheck->setChecked(true);
+    EXPECT_EQ(D.Model.Runs(), Runs + 1);
+    D.ShowEffectCheck->setChecked(false);
+    EXPECT_EQ(MaxDifference(Ext(), Original), 0.0f);
+    D.ShowEffectCheck->setChecked(true);
+    EXPECT_GT(MaxDifference(Ext(), Original), 1e-4f);
+    EXPECT_EQ(D.Model.Runs(), Runs + 1);
+    D.CancelButton->click();
+    EXPECT_FALSE(D.isVisible());
+  };
+  int32_t RunsWhenShown = -1;
+  testing::WhenShown<TLutSmoothingDialog>([&](TLutSmoothingDialog& D) {
+    RunsWhenShown = D.Model.Runs();
+    auto* Poll = new QTimer(&D);
+    QObject::connect(Poll, &QTimer::timeout, &D, [&D, Poll, &Check] {
+      if (D.Model.Runs() == 0) return;
+      Poll->stop();
+      Check(D);
+    });
+    Poll->start(0);
+  });
+  EXPECT_FALSE(Open());
+  EXPECT_EQ(RunsWhenShown, 0);
+  EXPECT_TRUE(Shown);
   EXPECT_EQ(MaxDifference(Ext(), Original), 0.0f);
   EXPECT_EQ(Steps(), Before);
 }
@@ -98,16 +117,20 @@ TEST_F(LutSmoothingDialog, OkKeepsTheSmoothedLutAsOneStep) {
   // An empty LUT: the message and no dialog.
   THeadlessMessageSink& Sink = DefaultHeadlessSink();
   Sink.Clear();
-  EXPECT_FALSE(RunLutSmoothingDialog(Root, nullptr));
+  EXPECT_FALSE(Open());
   EXPECT_EQ(Sink.Messages().size(), 1u);
 
   LoadNoisyLut();
   const int32_t Before = Steps();
   testing::WhenShown<TLutSmoothingDialog>([](TLutSmoothingDialog& D) {
+    // The first method, unprotected, whatever an earlier showing chose.
+    D.ProtectNeutralsCheck->setChecked(false);
+    D.ProtectBlacksCheck->setChecked(false);
+    D.MethodBox->setCurrentIndex(0);
     D.IterationsBar->setValue(4);
     D.OkButton->click();
   });
-  ASSERT_TRUE(RunLutSmoothingDialog(Root, nullptr));
+  ASSERT_TRUE(Open());
   EXPECT_EQ(Steps(), Before + 1);
   EXPECT_EQ(Root.Presets->CurrentUndoList().GetUndoCaption(), "Smooth Ext. LUT");
   EXPECT_LE(FromPasses(4, Smooth, 0.3f), 1e-6f);
@@ -119,7 +142,7 @@ TEST_F(LutSmoothingDialog, OkKeepsTheSmoothedLutAsOneStep) {
     Shown = D.IterationsBar->value();
     D.CancelButton->click();
   });
-  EXPECT_FALSE(RunLutSmoothingDialog(Root, nullptr));
+  EXPECT_FALSE(Open());
   EXPECT_EQ(Shown, 4);
   EXPECT_EQ(MaxDifference(Ext(), Kept), 0.0f);
   EXPECT_EQ(Steps(), Before + 1);
@@ -129,7 +152,7 @@ TEST_F(LutSmoothingDialog, OkKeepsTheSmoothedLutAsOneStep) {
     EXPECT_EQ(D.Model.Runs(), 0);
     D.OkButton->click();
   });
-  ASSERT_TRUE(RunLutSmoothingDialog(Root, nullptr));
+  ASSERT_TRUE(Open());
   EXPECT_EQ(Steps(), Before + 2);
   EXPECT_EQ(Root.Presets->CurrentUndoList().GetUndoCaption(), "Smooth Ext. LUT");
   EXPECT_GT(MaxDifference(Ext(), Kept), 1e-4f);
@@ -149,7 +172,7 @@ TEST_F(LutSmoothingDialog, ShowsAtOnceAndCancelStopsTheRunningJob) {
     D.IterationsBar->setValue(20);
     D.CancelButton->click();
   });
-  EXPECT_FALSE(RunLutSmoothingDialog(Root, nullptr));
+  EXPECT_FALSE(Open());
   Root.Session->WaitForJob = ServeEventsUntil;
   int32_t RunsWhenShown = -1;
   bool CancelledWhileRunning = false, BarShown = false;
@@ -165,7 +188,7 @@ TEST_F(LutSmoothingDialog, ShowsAtOnceAndCancelStopsTheRunningJob) {
     });
     Poll->start(0);
   });
-  EXPECT_FALSE(RunLutSmoothingDialog(Root, nullptr));
+  EXPECT_FALSE(Open());
   Root.Session->WaitForJob = nullptr;
   EXPECT_EQ(RunsWhenShown, 0);
   EXPECT_TRUE(CancelledWhileRunning);
@@ -175,4 +198,4 @@ TEST_F(LutSmoothingDialog, ShowsAtOnceAndCancelStopsTheRunningJob) {
 }
 
 }  // namespace
-}  // namespace kromel::windows_test
+}  // namespace kromel::testing

@@ -1,0 +1,86 @@
+// The colour matrix dialog through the window opener: mixers go through
+// the dialog and back onto the channel mixer.
+#include <QComboBox>
+#include <QPushButton>
+
+#include "app/window_opener_fixture.h"
+#include "engine/kromel_preset.h"
+#include "session/window_models.h"
+#include "windows/color_matrix_dialog.h"
+
+namespace kromel::testing {
+namespace {
+
+constexpr int In = 0;
+constexpr int ProPhotoRow = 6;
+
+void Choose(QComboBox* Box, int Index) {
+  Box->setCurrentIndex(Index);
+  emit Box->activated(Index);
+}
+
+class ColorMatrixWindow : public OpenerTest {
+ protected:
+  // The row as the channel mixer page opens it; true when the preset took
+  // the transform.
+  bool Open(bool FromMixer, TChannelMixerParams* Accepted) {
+    TColorMatrixArgs Args;
+    Args.FromMixer = FromMixer;
+    Args.Accepted = Accepted;
+    const bool Ok = Windows->Open("ColourMatrix", &Args);
+    EXPECT_EQ(Ok && Args.Taken, Args.Taken) << "taken only after OK";
+    return Args.Taken;
+  }
+};
+
+// Through the catalogue's row: the identity shows the lists' choices and
+// stays the identity; a mixer comes back from the primaries it stands for.
+TEST_F(ColorMatrixWindow, MixersRoundTripThroughTheDialog) {
+  BuildRoot();
+  TChannelMixerAdjustments& Mixer = *Root.Session->UncheckedPreset().ChannelMixer;
+  const auto& Undo = Root.Presets->CurrentUndoList();
+  const int32_t Steps = Undo.Count();
+  TChannelMixerParams Identity, Accepted;
+  ChannelMixerSetDefault(Identity);
+  Mixer.SetMatrix(Identity);
+  QString InputShown;
+  testing::WhenShown<TColorMatrixDialog>([&](TColorMatrixDialog& D) {
+    InputShown = D.PrimariesBox[In]->currentText();
+    D.OkButton->click();
+  });
+  ASSERT_TRUE(Open(true, &Accepted));
+  EXPECT_EQ(InputShown, "Auto by image profile");
+  for (int i = 0; i < 9; ++i) EXPECT_NEAR(Accepted.Matrix[i], Identity.Matrix[i], 1e-4) << i;
+  // The identity accepted over the identity changes only the Channels
+  // page, which goes on: one step.
+  EXPECT_EQ(Undo.Count(), Steps + 1);
+  EXPECT_GT(Mixer.Enabled->Value, 0);
+
+  const TChannelMixerParams Cross{{0.8, 0.15, 0.05, 0.1, 0.85, 0.05, 0.02, 0.18, 0.8}};
+  Mixer.SetMatrix(Cross);
+  TChannelMixerParams Before;
+  Mixer.GetMatrix(Before);
+  testing::WhenShown<TColorMatrixDialog>([&](TColorMatrixDialog& D) {
+    InputShown = D.PrimariesBox[In]->currentText();
+    D.OkButton->click();
+  });
+  ASSERT_TRUE(Open(true, &Accepted));
+  EXPECT_EQ(InputShown, "Custom");
+  TChannelMixerParams After;
+  Mixer.GetMatrix(After);
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_NEAR(Accepted.Matrix[i], Before.Matrix[i], 2e-3) << i;
+    EXPECT_NEAR(After.Matrix[i], Before.Matrix[i], 3e-3) << i;
+  }
+  // Cancel changes nothing.
+  testing::WhenShown<TColorMatrixDialog>([](TColorMatrixDialog& D) {
+    Choose(D.PrimariesBox[In], ProPhotoRow);
+    D.CancelButton->click();
+  });
+  EXPECT_FALSE(Open(false, nullptr));
+  EXPECT_EQ(Undo.Count(), Steps + 2);
+  EXPECT_EQ(Undo.GetUndoCaption(), "Create color space transform matrix");
+}
+
+}  // namespace
+}  // namespace kromel::testing
