@@ -204,7 +204,10 @@ void TMainFormShell::ToggleSwitch(const char* Name, const char* StepName) {
 
 void TMainFormShell::ShowImageSpectrum() {
   const TImage64& Image = Form.Session().Image;
-  if (Image.Pixels == nullptr) return;
+  if (Image.Pixels == nullptr) {
+    PlatformShowMessage(_("No image for processing. Can't continue."));
+    return;
+  }
   TSample32 Samples;
   if (!Samples.Alloc(512)) return;
   Samples.Clear();
@@ -252,12 +255,19 @@ void TMainFormShell::RunKeyAction(const TKeyAction& A) {
     case TKeyCommand::ChartMeasurementDump: {
       std::vector<TChartMeasurement> Patches;
       std::string Exposure;
-      if (OnCollectChartPatches && OnCollectChartPatches(Patches, Exposure) && !Patches.empty())
+      // Without a picture there is nothing under the chart's grid to measure.
+      if (S.Image.Pixels == nullptr)
+        PlatformShowMessage(_("No image for processing. Can't continue."));
+      else if (OnCollectChartPatches && OnCollectChartPatches(Patches, Exposure) && !Patches.empty())
         ChartMeasurementDump(Patches, Exposure);
+      else
+        PlatformShowMessage(_("No chart patches to measure: load a color chart and place its grid over the image."));
       break;
     }
     case TKeyCommand::ExportProcessedResult:
-      if (S.Image.Pixels != nullptr) {
+      if (S.Image.Pixels == nullptr) {
+        PlatformShowMessage(_("No image to save"));
+      } else {
         std::string FilterName;
         const std::string F =
             NewSaveFileDialog("TIFF 16-bit|*.tif|PNG|*.png|JPEG|*.jpg", {}, "processed.tif", -1, FilterName);

@@ -169,6 +169,39 @@ TEST_F(MainFormShell, DeveloperDumpsAndTheExtendedChannelList) {
   testing::CloseWithoutPrompt(*F);
 }
 
+// The experimental chords that have nothing to act on say why, once, and
+// change nothing: the spectrum and the processed export without a picture,
+// the chart's measurement dump without a picture under its grid.
+TEST_F(MainFormShell, ExperimentalChordsWithNothingToActOnSayWhyOnce) {
+  auto F = testing::MakeMainForm(Settings);
+  F->show();
+  ASSERT_TRUE(WaitUntil([&] { return F->Session().Ready.load(); }));
+  const auto Chord = [&](Qt::Key Key) { QTest::keyClick(F.get(), Key, Qt::ControlModifier | Qt::ShiftModifier); };
+  Chord(Qt::Key_F);
+  Chord(Qt::Key_F);
+  ASSERT_TRUE(F->Shell().Keys.ExperimentalMode);
+  const std::string Before = F->Presets().PresetBytes();
+  const int32_t Steps = F->Presets().CurrentUndoList().Count();
+  const struct {
+    Qt::Key Key;
+    const char* Said;
+  } Cases[] = {
+      {Qt::Key_U, "No image for processing. Can't continue."},
+      {Qt::Key_P, "No image to save"},
+      {Qt::Key_B, "No image for processing. Can't continue."},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Said);
+    DefaultHeadlessSink().Clear();
+    Chord(C.Key);
+    ASSERT_EQ(DefaultHeadlessSink().Messages().size(), 1u);
+    EXPECT_EQ(DefaultHeadlessSink().Messages()[0], C.Said);
+    EXPECT_EQ(F->Presets().PresetBytes(), Before);
+    EXPECT_EQ(F->Presets().CurrentUndoList().Count(), Steps);
+  }
+  testing::CloseWithoutPrompt(*F);
+}
+
 // The wheel over the tools column: while the column scrolls, a bar that
 // comes under the pointer lets the wheel go on scrolling it; once the column
 // has stood still, the wheel is left to the bar under the pointer.
