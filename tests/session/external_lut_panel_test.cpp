@@ -65,7 +65,7 @@ class ExternalLutPanel : public SessionTest {
   TKromelSession& S() { return *Root.Session; }
   TSessionPresets& P() { return *Root.Presets; }
   TExternalLutPanel& Panel() { return *Root.ExternalLut; }
-  T3DLUTWithStatistics& External() { return *S().UncheckedPreset().ExternalLUT->ExternalLUT; }
+  const T3DLUTWithStatistics& External() { return *S().Preset().ExternalLUT->ExternalLUT; }
   TCaptionedScrollBarControl& Bar(const char* Name) {
     return *S().Controls.Get<TCaptionedScrollBarControl>(Name);
   }

@@ -44,7 +44,7 @@ void Curves(float R, float G, float B, float& OR, float& OG, float& OB) {
 class SessionActions : public SessionWithPresets {
  protected:
   std::unique_ptr<T3DLUTWithStatistics> Compiled() { return S.CompileLut(17, false); }
-  const T3DLut& External() { return *S.UncheckedPreset().ExternalLUT->ExternalLUT; }
+  const T3DLut& External() { return *S.Preset().ExternalLUT->ExternalLUT; }
   bool ExternalOn() { return S.Preset().ExternalLUT->ExtLUTSwitch->Value > 0; }
 };
 

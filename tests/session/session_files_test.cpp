@@ -150,10 +150,10 @@ TEST_F(SessionFilesTest, DispatcherRunsEachLoaderOrSaysItCannot) {
   EXPECT_EQ(Files.LoadAnyFile(File("a.xmp"), true, true), TLoadOutcome::Ignored);
   EXPECT_EQ(Files.LoadAnyFile(Cha, true, true), TLoadOutcome::Loaded);
   TChannelMixerParams Got;
-  ([&](TKromelPreset& P) {
+  ([&](const TKromelPreset& P) {
     P.ChannelMixer->GetMatrix(Got);
     return true;
-  })(S.UncheckedPreset());
+  })(S.Preset());
   EXPECT_NEAR(Got.Matrix[1], 1.0, 0.02);
   EXPECT_NEAR(Got.Matrix[0], 0.0, 0.02);
   EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
@@ -231,11 +231,11 @@ TEST_F(SessionFilesTest, RawLoadSetsLogDecodingMixerAndProfile) {
   const std::string Dng = File("photo.dng");
   kromel::testing::WriteBytes(Dng, fileio_test::MakeTestDng(fileio_test::TDngFixture{}));
   ASSERT_TRUE(S.LoadPicture(Dng, false, true, true));
-  ([&](TKromelPreset& P) {
+  ([&](const TKromelPreset& P) {
     EXPECT_EQ(P.LogDecoder->InputLog->Value, 1);
     EXPECT_NE(P.LogDecoder->MaxColor->Value, 0);
     return true;
-  })(S.UncheckedPreset());
+  })(S.Preset());
   TRadioGroupControl* Pages = S.Controls.FindGroup("PagesRadioGroup");
   ASSERT_NE(Pages, nullptr);
   EXPECT_TRUE(Pages->GetButtonSwitchState(0));
@@ -303,7 +303,7 @@ TEST_F(SessionFilesTest, NonRawImageWithLogDecodingAsksToTurnItOff) {
     })(S.UncheckedPreset());
   };
   auto Log = [&] {
-    return ([](TKromelPreset& P) { return P.LogDecoder->InputLog->Value; })(S.UncheckedPreset());
+    return ([](const TKromelPreset& P) { return P.LogDecoder->InputLog->Value; })(S.Preset());
   };
   // Off: no question. On: "No" keeps it; "Yes" with the box ticked turns it
   // off and the question is not asked again.

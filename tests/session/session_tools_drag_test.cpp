@@ -42,7 +42,7 @@ TGridMoves Compare(const T2DEnvelopeDots& G) {
 
 class DragTools : public SessionWithPresets {
  protected:
-  T2DEnvelopeDots& Grid() { return S.UncheckedPreset().ABGrid->Highlights->Grid; }
+  const T2DEnvelopeDots& Grid() { return S.Preset().ABGrid->Highlights->Grid; }
   // Where the grid sends the colour's point.
   void Displaced(double X, double Y, float& DX, float& DY) {
     DX = float(X);

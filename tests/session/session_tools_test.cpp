@@ -248,29 +248,29 @@ TEST_F(ToolClickTest, PullInMovesTheGridTowardsThePickedColourInOneUndoStep) {
   CurrentColorModel().Forward(R, G, B, L, A, Bm);
   const double X = std::nearbyint(A * 10.0), Y = std::nearbyint(Bm * 10.0);
   double Before = 0, After = 0, DefaultDist = 0;
-  ([&](TKromelPreset& Pr) {
+  ([&](const TKromelPreset& Pr) {
     Before = testing::NearestDotDistance(Pr.ABGrid->Highlights->Grid, X, Y, &DefaultDist);
     return true;
-  })(S.UncheckedPreset());
+  })(S.Preset());
   ASSERT_GT(DefaultDist, 1.0);  // the colour lies between dots
   const int32_t Steps = P.CurrentUndoList().Count();
   ASSERT_TRUE(ABGridPullPushClick(P, Orange, false, false));
   EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 1);
   EXPECT_EQ(P.UndoCaption.find("Pull In tool") != std::string::npos, true) << P.UndoCaption;
-  ([&](TKromelPreset& Pr) {
+  ([&](const TKromelPreset& Pr) {
     After = testing::NearestDotDistance(Pr.ABGrid->Highlights->Grid, X, Y, &DefaultDist);
     EXPECT_EQ(Pr.ABGrid->Enabled->Value, 1);
     return true;
-  })(S.UncheckedPreset());
+  })(S.Preset());
   EXPECT_LT(After, Before);
   // Push out moves it away again, one more step.
   ASSERT_TRUE(ABGridPullPushClick(P, Orange, true, false));
   EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 2);
   double Pushed = 0;
-  ([&](TKromelPreset& Pr) {
+  ([&](const TKromelPreset& Pr) {
     Pushed = testing::NearestDotDistance(Pr.ABGrid->Highlights->Grid, X, Y, &DefaultDist);
     return true;
-  })(S.UncheckedPreset());
+  })(S.Preset());
   EXPECT_GT(Pushed, After);
   // Ctrl or Alt held: nothing moves.
   ([&](TKromelPreset& Pr) {
@@ -306,11 +306,11 @@ TEST_F(ToolClickTest, TwoGridsTakeTheEditOfTheirLightness) {
     })(S.UncheckedPreset());
     Balance->SetDisplayPositionSilent(C.Balance);
     ASSERT_TRUE(ABGridPullPushClick(P, C.Colour, false, false));
-    ([&](TKromelPreset& Pr) {
+    ([&](const TKromelPreset& Pr) {
       EXPECT_EQ(Changed(Pr.ABGrid->Shadows->Grid) > 0, C.Shadows);
       EXPECT_EQ(Changed(Pr.ABGrid->Highlights->Grid) > 0, !C.Shadows);
       return true;
-    })(S.UncheckedPreset());
+    })(S.Preset());
   }
 }
 
@@ -331,18 +331,18 @@ TEST_F(ToolClickTest, CLPullAndPushMoveTheLAGridAroundTheColour) {
   EXPECT_EQ(L, int32_t(std::nearbyint(Lm * 10)));
   auto Moves = [&](int32_t& Xs, int32_t& Ys) {
     Xs = Ys = 0;
-    ([&](TKromelPreset& Pr) {
+    ([&](const TKromelPreset& Pr) {
       Xs = testing::MovedDots(Pr.CLGrid->AL->Grid, true, false);
       Ys = testing::MovedDots(Pr.CLGrid->AL->Grid, false, true);
       return true;
-    })(S.UncheckedPreset());
+    })(S.Preset());
   };
   const int32_t Steps = P.CurrentUndoList().Count();
   double Before = 0, After = 0, DefaultDist = 0;
-  ([&](TKromelPreset& Pr) {
+  ([&](const TKromelPreset& Pr) {
     Before = testing::NearestDotDistance(Pr.CLGrid->AL->Grid, A, L, &DefaultDist);
     return true;
-  })(S.UncheckedPreset());
+  })(S.Preset());
   ASSERT_TRUE(CLGridPullPushClick(P, Orange, false, true));  // Shift: chroma only
   int32_t Xs = 0, Ys = 0;
   Moves(Xs, Ys);
@@ -351,12 +351,12 @@ TEST_F(ToolClickTest, CLPullAndPushMoveTheLAGridAroundTheColour) {
   ASSERT_TRUE(CLGridPullPushClick(P, Orange, false, false));
   Moves(Xs, Ys);
   EXPECT_GT(Ys, 0);
-  ([&](TKromelPreset& Pr) {
+  ([&](const TKromelPreset& Pr) {
     After = testing::NearestDotDistance(Pr.CLGrid->AL->Grid, A, L, &DefaultDist);
     EXPECT_EQ(Pr.CLGrid->Enabled->Value, 1);
     EXPECT_EQ(Pr.ABGrid->Enabled->Value, 0);
     return true;
-  })(S.UncheckedPreset());
+  })(S.Preset());
   EXPECT_LT(After, Before);
   ASSERT_TRUE(CLGridPullPushClick(P, Orange, true, false));
   EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 3);
