@@ -454,7 +454,7 @@ TEST_F(ExternalLutPanel, SwitchPositionAndResetAreStepsOfTheirOwn) {
 }
 
 TEST_F(ExternalLutPanel, MasterControlsSwitchTheMasterOn) {
-  TMasterAdjustments& M = *S().UncheckedPreset().Master;
+  const TMasterAdjustments& M = *S().Preset().Master;
   ASSERT_EQ(M.MasterSwitch->Value, 0);
   // A bar moved by the user.
   Bar("MasterHueScrollBar").SetValue(40);

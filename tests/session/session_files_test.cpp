@@ -13,6 +13,7 @@
 #include "session/session_files.h"
 #include "session/session_profiles.h"
 #include "session_test_support.h"
+#include "support/preset_edit.h"
 
 namespace kromel {
 namespace {
@@ -375,22 +376,22 @@ TEST_F(SessionFilesTest, ExportedCurvesLoadBackUnchanged) {
   TSessionPresets Presets(S);
   Presets.InitDefaultPreset();
   TSessionFiles Files(S, Presets);
-  auto Master = [&]() -> TEnvelopeDots& { return S.UncheckedPreset().RGBCurves->Master->Curve; };
-  ([&](TKromelPreset&) {
-    Master().AddDot(4000, 9000, 100);
-    Master().CalcSpline();
-    return true;
-  })(S.UncheckedPreset());
+  auto Master = [&]() -> const TEnvelopeDots& { return S.Preset().RGBCurves->Master->Curve; };
+  testing::EditPreset(Presets, [](TKromelPreset& P) {
+    TEnvelopeDots& M = P.RGBCurves->Master->Curve;
+    M.AddDot(4000, 9000, 100);
+    M.CalcSpline();
+  });
   const float Before = Master().GetValueS(4000);
   ASSERT_GT(std::fabs(Before - 4000), 1000.0f);
   for (const char* Name : {"c.lrtemplate", "c.acv", "c.rtc", "c.copreset"}) {
     SCOPED_TRACE(Name);
     ASSERT_TRUE(S.SaveLut(File(Name)));
-    ([&](TKromelPreset&) {
-      Master().ResetDiagonal(2);
-      Master().CalcSpline();
-      return true;
-    })(S.UncheckedPreset());
+    testing::EditPreset(Presets, [](TKromelPreset& P) {
+      TEnvelopeDots& M = P.RGBCurves->Master->Curve;
+      M.ResetDiagonal(2);
+      M.CalcSpline();
+    });
     ASSERT_EQ(Files.LoadAnyFile(File(Name), false, false), TLoadOutcome::Loaded);
     EXPECT_NEAR(Master().GetValueS(4000), Before, 120.0f);
   }
@@ -413,9 +414,11 @@ TEST_F(SessionFilesTest, CurveFilesTurnTheirCurvesOn) {
     TSessionPresets Presets(S);
     Presets.InitDefaultPreset();
     TSessionFiles Files(S, Presets);
-    TRGBCurvesAdjustments& Curves = *S.UncheckedPreset().RGBCurves;
-    Curves.Master->Curve.AddDot(4000, 9000, 100);
-    Curves.Red->Curve.AddDot(8000, 3000, 100);
+    testing::EditPreset(Presets, [](TKromelPreset& P) {
+      P.RGBCurves->Master->Curve.AddDot(4000, 9000, 100);
+      P.RGBCurves->Red->Curve.AddDot(8000, 3000, 100);
+    });
+    const TRGBCurvesAdjustments& Curves = *S.Preset().RGBCurves;
     ASSERT_TRUE(S.SaveLut(File(C.Name)));
     ASSERT_EQ(Curves.MasterEnabled->Value + Curves.RGBEnabled->Value + S.Preset().CurvesEnabled->Value, 0);
     ASSERT_EQ(Files.LoadAnyFile(File(C.Name), false, false), TLoadOutcome::Loaded);
