@@ -298,10 +298,7 @@ TEST_F(SessionFilesTest, NonRawImageWithLogDecodingAsksToTurnItOff) {
   S.Show();
   const std::string Png = WritePicture("p.png");
   auto SetLog = [&](int32_t Value) {
-    ([&](TKromelPreset& P) {
-      P.LogDecoder->InputLog->SetValue(Value);
-      return true;
-    })(S.UncheckedPreset());
+    testing::EditPreset(S, [&](TKromelPreset& P) { P.LogDecoder->InputLog->SetValue(Value); });
   };
   auto Log = [&] {
     return ([](const TKromelPreset& P) { return P.LogDecoder->InputLog->Value; })(S.Preset());
