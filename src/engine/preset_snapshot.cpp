@@ -111,8 +111,10 @@ void Copy1DLut(const T1DLut& From, T1DLut& To) {
 
 }  // namespace
 
-bool CopyPresetState(const TKromelPreset& From, TKromelPreset& To,
-                     const T2DEnvelopeDots* FromGrid, const T2DEnvelopeDots** ToGrid, bool LutPreset) {
+namespace {
+
+bool CopyState(const TKromelPreset& From, TKromelPreset& To, const T2DEnvelopeDots* FromGrid,
+               const T2DEnvelopeDots** ToGrid, bool LutPreset, bool WithLut) {
   TCopier Copier{FromGrid};
   const bool Matched = Copier.Parameter(&From, &To);
   if (ToGrid != nullptr) *ToGrid = Copier.ToGrid;
@@ -123,7 +125,7 @@ bool CopyPresetState(const TKromelPreset& From, TKromelPreset& To,
   To.Version = From.Version;
   To.Reserved = From.Reserved;
   // The external LUT is read only while it is switched on.
-  if (From.ExternalLUT->ExtLUTSwitch->Value > 0 && From.ExternalLUT->ExternalLUT &&
+  if (WithLut && From.ExternalLUT->ExtLUTSwitch->Value > 0 && From.ExternalLUT->ExternalLUT &&
       To.ExternalLUT->ExternalLUT)
     To.ExternalLUT->ExternalLUT->CopyFrom(*From.ExternalLUT->ExternalLUT, LutPreset);
   const TMaskAdjustments* FromMask = From.MaskUnit();
@@ -144,6 +146,17 @@ bool CopyPresetState(const TKromelPreset& From, TKromelPreset& To,
   To.LogEncoder->OutputMaxG = From.LogEncoder->OutputMaxG;
   To.LogEncoder->OutputMaxB = From.LogEncoder->OutputMaxB;
   return true;
+}
+
+}  // namespace
+
+bool CopyPresetState(const TKromelPreset& From, TKromelPreset& To,
+                     const T2DEnvelopeDots* FromGrid, const T2DEnvelopeDots** ToGrid, bool LutPreset) {
+  return CopyState(From, To, FromGrid, ToGrid, LutPreset, true);
+}
+
+bool CopyPresetStateWithoutLut(const TKromelPreset& From, TKromelPreset& To) {
+  return CopyState(From, To, nullptr, nullptr, false, false);
 }
 
 }  // namespace kromel

@@ -18,5 +18,8 @@ class T2DEnvelopeDots;
 bool CopyPresetState(const TKromelPreset& From, TKromelPreset& To,
                      const T2DEnvelopeDots* FromGrid = nullptr,
                      const T2DEnvelopeDots** ToGrid = nullptr, bool LutPreset = true);
+// The same leaving out the external LUT's nodes (megabytes), as with its
+// switch off: To's LUT stays as it was. For work copies that never read it.
+bool CopyPresetStateWithoutLut(const TKromelPreset& From, TKromelPreset& To);
 
 }  // namespace kromel

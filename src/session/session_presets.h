@@ -223,6 +223,11 @@ class TSessionPresets {
     return Drag;
   }
 
+  // Changes only what is selected or current (a grid's selected dots and
+  // current dot, how an editor shows its grid), never the grade: no step,
+  // no new picture, not marked modified, no one told.
+  void Select(const std::function<void(TKromelPreset&)>& Change) { Change(*Session.FPreset); }
+
   // Puts the current undo state back when the preset drifted from it
   // without a step (a drag given up); true when it did.
   bool RevertToCurrentState();

@@ -109,7 +109,7 @@ uint32_t BGRA(int32_t R, int32_t G, int32_t B) {
 
 class ABGridOperations : public SessionWithPresets {
  protected:
-  T2DEnvelopeDots& Highlights() { return S.UncheckedPreset().ABGrid->Highlights->Grid; }
+  const T2DEnvelopeDots& Highlights() { return S.Preset().ABGrid->Highlights->Grid; }
   int32_t Steps() { return P.CurrentUndoList().Count(); }
   std::string LastStep() { return P.UndoCaption; }
 };
@@ -139,7 +139,7 @@ TEST_F(ABGridOperations, EqualizeHueOnAPhotographTurnsTheRimsAndRecordsItsStep) 
   EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(Steps(), Count + 1);
   EXPECT_EQ(LastStep().find("A/B Hues Equalize") != std::string::npos, true) << LastStep();
-  T2DEnvelopeDots& G = Highlights();
+  const T2DEnvelopeDots& G = Highlights();
   EXPECT_TRUE(G.Circular);
   EXPECT_EQ(G.ColCount, 32);
   int32_t Turned = 0;
@@ -252,12 +252,15 @@ TEST_F(ABGridOperations, ResetsAndPinsActOnTheirTargetOnly) {
 
 TEST_F(ABGridOperations, RemoveOverlappingsUncrossesTheDots) {
   // Dot (C, 2) moved past its neighbour (C, 3) in Y.
-  T2DEnvelopeDots& G = Highlights();
+  const T2DEnvelopeDots& G = Highlights();
   size_t C = 0;
   while (C + 1 < G.Dots.size() && std::abs(G.DefaultDots[C][2].Y - G.DefaultDots[C][3].Y) < 50) ++C;
   const int32_t Order = G.DefaultDots[C][2].Y - G.DefaultDots[C][3].Y;
   ASSERT_NE(Order, 0);
-  G.Dots[C][2].Y = G.Dots[C][3].Y + (Order > 0 ? -100 : 100);
+  testing::EditPreset(P, [&](TKromelPreset& K) {
+    T2DEnvelopeDots& Crossed = K.ABGrid->Highlights->Grid;
+    Crossed.Dots[C][2].Y = Crossed.Dots[C][3].Y + (Order > 0 ? -100 : 100);
+  });
   RemoveABOverlappings(P);
   EXPECT_GE(double(Order) * (G.Dots[C][2].Y - G.Dots[C][3].Y), 0);
 }

@@ -27,6 +27,7 @@
 #include "session/pages/basic_corrections.h"
 #include "session/session_root.h"
 #include "session_test_support.h"
+#include "support/preset_edit.h"
 
 namespace kromel {
 namespace {
@@ -122,13 +123,15 @@ TEST_F(LogLists, EveryItemRunsTheCurveItNamesOnAGreyRamp) {
 }
 
 TEST_F(LogLists, StoredValuesLoadToTheirOwnItem) {
-  TKromelPreset& P = S().UncheckedPreset();
+  const TKromelPreset& P = S().Preset();
   for (int32_t I : {int32_t(LogIndexLogC), int32_t(LogIndexFujiFLog), int32_t(LogIndexInsta360ILog),
                     int32_t(LogIndexLinear), int32_t(LogIndexRec709), int32_t(LogIndexPQ),
                     int32_t(LogIndexCustom)}) {
     SCOPED_TRACE(LogProfileNames[I]);
-    P.LogDecoder->InputLog->SetValue(I);
-    P.LogEncoder->OutputLog->SetValue(std::min<int32_t>(I, LogIndexPQ));
+    testing::EditPreset(*Root.Presets, [&](TKromelPreset& Pr) {
+      Pr.LogDecoder->InputLog->SetValue(I);
+      Pr.LogEncoder->OutputLog->SetValue(std::min<int32_t>(I, LogIndexPQ));
+    });
     TMemoryStream Stream;
     ASSERT_TRUE(Root.Presets->SavePresetToStream(Stream, false));
     Root.Presets->ResetToDefaultPreset(false);

@@ -367,11 +367,13 @@ TEST_F(MixerVolumePages, MixerInvertsARegularMatrixAndLeavesASingularOne) {
   std::copy(Inverse.Matrix, Inverse.Matrix + 9, I);
   ExpectMatrix(I, 0.02);
   // Three equal rows.
-  T2DEnvelopeDots& Grid = S().UncheckedPreset().ChannelMixer->ChannelMixerGrid->Grid;
-  for (int32_t C = 0; C < 3; ++C) {
-    Grid.Dots[size_t(C)][0].X = 100;
-    Grid.Dots[size_t(C)][0].Y = 200;
-  }
+  testing::EditPreset(P(), [](TKromelPreset& Pr) {
+    T2DEnvelopeDots& Grid = Pr.ChannelMixer->ChannelMixerGrid->Grid;
+    for (int32_t C = 0; C < 3; ++C) {
+      Grid.Dots[size_t(C)][0].X = 100;
+      Grid.Dots[size_t(C)][0].Y = 200;
+    }
+  });
   const TChannelMixerParams Singular = Mixer().Matrix();
   const int32_t Before = Steps();
   ClearMessages();
@@ -510,7 +512,7 @@ TEST_F(MixerVolumePages, ChaFilesSaveAndLoadBackAndAFailedLoadChangesNothing) {
 
 TEST_F(MixerVolumePages, ResetPartialMovesATenthBackAndKeepsTheSwitch) {
   SetMatrix(WarmMatrix);
-  T2DEnvelopeDots& Grid = S().UncheckedPreset().ChannelMixer->ChannelMixerGrid->Grid;
+  const T2DEnvelopeDots& Grid = S().Preset().ChannelMixer->ChannelMixerGrid->Grid;
   T2DEnvelopeDots Proposal;
   Proposal.AssignEdits(Grid);
   Mixer().GridChanged(Proposal);
@@ -531,7 +533,7 @@ TEST_F(MixerVolumePages, ResetPartialMovesATenthBackAndKeepsTheSwitch) {
 TEST_F(MixerVolumePages, DisplayModeMovesTheDotsAndKeepsTheMatrix) {
   SetMatrix(WarmMatrix);
   const std::string Row = Mixer().RowText(1);
-  T2DEnvelopeDots& Grid = S().UncheckedPreset().ChannelMixer->ChannelMixerGrid->Grid;
+  const T2DEnvelopeDots& Grid = S().Preset().ChannelMixer->ChannelMixerGrid->Grid;
   const int32_t X = Grid.Dots[0][0].X;
   Mixer().SetMode(1);
   EXPECT_EQ(LastStep(), "Switch Channel Mixer mode");
@@ -747,7 +749,7 @@ TEST_F(MixerVolumePages, OffsetsMoveTogetherWhileShiftIsHeld) {
 TEST_F(MixerVolumePages, TheShadowsHighlightsModeShowsASecondDotThatKeepsItsPlace) {
   auto* Mode = S().Controls.Get<TSwitchControl>("VolumeModeComboBox");
   ASSERT_NE(Mode, nullptr);
-  T2DEnvelopeDots& Grid = S().UncheckedPreset().Volume->VolumeGrid->Grid;
+  const T2DEnvelopeDots& Grid = S().Preset().Volume->VolumeGrid->Grid;
   Mode->SetSelectorPosition(1);
   EXPECT_EQ(LastStep(), "Change Volume mode");
   ASSERT_EQ(Grid.Cols(), 2);
@@ -756,8 +758,11 @@ TEST_F(MixerVolumePages, TheShadowsHighlightsModeShowsASecondDotThatKeepsItsPlac
   ASSERT_EQ(Grid.Labels.size(), 2u);
   EXPECT_EQ(Grid.Labels[0][0], "Highlights");
   EXPECT_EQ(Grid.Labels[1][0], "Shadows");
-  Grid.Dots[1][0].X = 300;
-  Grid.Dots[1][0].Y = -200;
+  testing::EditPreset(P(), [](TKromelPreset& Pr) {
+    T2DEnvelopeDots& G = Pr.Volume->VolumeGrid->Grid;
+    G.Dots[1][0].X = 300;
+    G.Dots[1][0].Y = -200;
+  });
   // "Single" hides the second dot and its caption but keeps its place.
   Mode->SetSelectorPosition(0);
   EXPECT_FALSE(Grid.Dots[1][0].Active);

@@ -29,7 +29,7 @@ class CLGridPage : public SessionWithPresets {
   TPageContext Context{S, P, Tools, Picker};
   TCLGridPage Page{Context};
 
-  T2DEnvelopeDots& G(int32_t I) { return *Page.Grid(S.UncheckedPreset(), I); }
+  const T2DEnvelopeDots& G(int32_t I) { return *Page.Grid(I); }
   int32_t Steps() { return P.CurrentUndoList().Count(); }
   std::string LastStep() { return P.UndoCaption; }
   // Moves every dot of both grids off its default in X, Y and Z, as one step.
@@ -173,9 +173,11 @@ TEST_F(CLGridPage, PinAllIsOneStepAndItsButtonFollowsUndoAndRedo) {
 }
 
 TEST_F(CLGridPage, PinNeutralPinsTheMiddleColumnOfBoth) {
-  for (int32_t I = 0; I < 2; ++I)
-    for (auto& Column : G(I).Dots)
-      for (TDotPoint& D : Column) D.Pinned = false;
+  testing::EditPreset(P, [](TKromelPreset& Pr) {
+    for (int32_t I = 0; I < 2; ++I)
+      for (auto& Column : TCLGridPage::Grid(Pr, I)->Dots)
+        for (TDotPoint& D : Column) D.Pinned = false;
+  });
   Page.PinNeutral();
   EXPECT_NE(LastStep().find("C/L Pin Neutrals"), std::string::npos);
   for (int32_t I = 0; I < 2; ++I)
@@ -197,8 +199,11 @@ TEST_F(CLGridPage, SmoothActsOnTheSelectionOnlyWhenMoreThanOneDotIsSelected) {
   EXPECT_LT(G(1).Dots[4][4].Y, G(1).DefaultDots[4][4].Y + 200);
 
   const int32_t Grid2Before = G(1).Dots[4][4].Y;
-  G(0).Dots[4][4].Selected = true;
-  G(0).Dots[4][5].Selected = true;
+  // A selection is no step.
+  P.Select([](TKromelPreset& Pr) {
+    TCLGridPage::Grid(Pr, 0)->Dots[4][4].Selected = true;
+    TCLGridPage::Grid(Pr, 0)->Dots[4][5].Selected = true;
+  });
   Page.Smooth(0, true);
   EXPECT_NE(LastStep().find("Smooth selected C/L transform grid points luminance"), std::string::npos);
   EXPECT_EQ(G(1).Dots[4][4].Y, Grid2Before);
@@ -257,13 +262,16 @@ TEST_F(CLGridPage, OverlayArrowGoesWhereTheGridMovesThePickedColour) {
   EXPECT_EQ(O.Moved.X, 300);
   EXPECT_EQ(O.Moved.Y, 500);
   EXPECT_TRUE(O.Frames.empty());
-  T2DEnvelopeDots& Grid = G(0);
+  const T2DEnvelopeDots& Grid = G(0);
   int32_t Col = -1, Row = -1;
   Grid.GetDotAt(300, 500, Col, Row);
   ASSERT_GE(Col, 0);
-  Grid.Dots[size_t(Col)][size_t(Row)].Y += 150;
-  Grid.Dots[size_t(Col)][size_t(Row)].Pinned = true;
-  Grid.InterpolateUntouchedDots();
+  testing::EditPreset(P, [&](TKromelPreset& Pr) {
+    T2DEnvelopeDots& Moved = *TCLGridPage::Grid(Pr, 0);
+    Moved.Dots[size_t(Col)][size_t(Row)].Y += 150;
+    Moved.Dots[size_t(Col)][size_t(Row)].Pinned = true;
+    Moved.InterpolateUntouchedDots();
+  });
   Picker.PointerOverPreview = true;
   O = Page.Overlay(0);
   EXPECT_GT(O.Moved.Y, 500);

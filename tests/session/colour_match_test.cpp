@@ -224,7 +224,7 @@ class ColourMatchModel : public SessionTest {
   }
   void SetReference(TImage64 Reference) { Root.Session->ReferenceImage = std::move(Reference); }
   TUndoRedoList& Steps() { return Root.Presets->CurrentUndoList(); }
-  TKromelPreset& Preset() { return Root.Session->UncheckedPreset(); }
+  const TKromelPreset& Preset() { return Root.Session->Preset(); }
 
   TSessionRoot Root;
 };

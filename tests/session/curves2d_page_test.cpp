@@ -9,6 +9,7 @@
 #include "fileio/image_save.h"
 #include "params/dot_grid.h"
 #include "session/session_test_support.h"
+#include "support/preset_edit.h"
 
 namespace kromel::session_test {
 namespace {
@@ -19,7 +20,7 @@ class Curves2DPage : public SessionWithPresets {
   TPickerState Picker;
   TPageContext Context{S, P, Tools, Picker};
   TCurves2DPage Page{Context};
-  T2DCurvesAdjustments& Unit() { return *S.UncheckedPreset().Curves2D; }
+  const T2DCurvesAdjustments& Unit() { return *S.Preset().Curves2D; }
   std::string LastStep() { return P.CurrentUndoList().GetUndoCaption(); }
   int32_t Steps() { return P.CurrentUndoList().Count(); }
   static int32_t Moved(const T2DEnvelopeDots& G) {
@@ -116,8 +117,10 @@ TEST_F(Curves2DPage, DistributionsArePlottedWithoutTouchingTheLiveUnit) {
   ASSERT_TRUE(S.LoadPicture(File("photo.png"), true, false, true));
   Bend(1);
   // The R/G grid is being edited with its highlight on.
-  Unit().PreviewMode = 10;
-  Unit().EditedGrid = &Unit().RG->Grid;
+  testing::EditPreset(P, [](TKromelPreset& K) {
+    K.Curves2D->PreviewMode = 10;
+    K.Curves2D->EditedGrid = &K.Curves2D->RG->Grid;
+  });
   ASSERT_TRUE(Page.DrawDistributions(100, 100, 0x202020));
   EXPECT_EQ(Unit().PreviewMode, 10);
   EXPECT_EQ(Unit().EditedGrid, &Unit().RG->Grid);

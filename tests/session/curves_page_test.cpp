@@ -717,10 +717,10 @@ TEST_F(CurvesPage, SaturationCurveAndABGridExchangeKeepsTheLook) {
 }
 
 TEST_F(CurvesPage, AFailedExchangeLeavesGridsAndCurveAndRecordsNothing) {
-  T2DEnvelopeDots* Grids[2] = {&S.UncheckedPreset().ABGrid->Highlights->Grid, &S.UncheckedPreset().ABGrid->Shadows->Grid};
+  const T2DEnvelopeDots* Grids[2] = {&S.Preset().ABGrid->Highlights->Grid, &S.Preset().ABGrid->Shadows->Grid};
   const auto GridsText = [&] {
     std::string T;
-    for (T2DEnvelopeDots* G : Grids)
+    for (const T2DEnvelopeDots* G : Grids)
       for (int32_t C = 0; C < G->ColCount; ++C)
         for (int32_t R = 0; R < G->RowCount; ++R)
           T += std::to_string(G->Dots[size_t(C)][size_t(R)].X) + "," +

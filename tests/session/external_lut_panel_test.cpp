@@ -65,7 +65,7 @@ class ExternalLutPanel : public SessionTest {
   TKromelSession& S() { return *Root.Session; }
   TSessionPresets& P() { return *Root.Presets; }
   TExternalLutPanel& Panel() { return *Root.ExternalLut; }
-  T3DLUTWithStatistics& External() { return *S().UncheckedPreset().ExternalLUT->ExternalLUT; }
+  const T3DLUTWithStatistics& External() { return *S().Preset().ExternalLUT->ExternalLUT; }
   TCaptionedScrollBarControl& Bar(const char* Name) {
     return *S().Controls.Get<TCaptionedScrollBarControl>(Name);
   }
@@ -454,7 +454,7 @@ TEST_F(ExternalLutPanel, SwitchPositionAndResetAreStepsOfTheirOwn) {
 }
 
 TEST_F(ExternalLutPanel, MasterControlsSwitchTheMasterOn) {
-  TMasterAdjustments& M = *S().UncheckedPreset().Master;
+  const TMasterAdjustments& M = *S().Preset().Master;
   ASSERT_EQ(M.MasterSwitch->Value, 0);
   // A bar moved by the user.
   Bar("MasterHueScrollBar").SetValue(40);

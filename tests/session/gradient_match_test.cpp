@@ -85,7 +85,7 @@ class GradientMatchModel : public SessionTest {
     for (int32_t L : Levels) Root.Swatches.Add(uint32_t(L) * 0x010101u, Global, nullptr);
   }
   TUndoRedoList& Steps() { return Root.Presets->CurrentUndoList(); }
-  TKromelPreset& Preset() { return Root.Session->UncheckedPreset(); }
+  const TKromelPreset& Preset() { return Root.Session->Preset(); }
   bool SwitchOn(const char* Group, int32_t Index) {
     TRadioGroupControl* G = Root.Session->Controls.FindGroup(Group);
     return G != nullptr && G->GetButtonSwitchState(Index);

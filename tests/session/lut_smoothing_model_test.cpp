@@ -27,13 +27,15 @@ class LutSmoothingModel : public SessionTest {
     Root.Close();
     SessionTest::TearDown();
   }
-  T3DLut& Ext() { return *Root.Session->UncheckedPreset().ExternalLUT->ExternalLUT; }
+  const T3DLut& Ext() { return *Root.Session->Preset().ExternalLUT->ExternalLUT; }
   // A 9-node noisy LUT, as a loaded external LUT.
   void LoadNoisyLut() {
-    test::MakeNoisyIdentity(Ext(), 9, 0.04f);
-    ASSERT_TRUE(Original.CopyFrom(Ext()));
     // Kept as the current step of a preset just loaded.
-    Root.Presets->AddUndoStep("Load External LUT");
+    Root.Presets->Apply("Load External LUT", TSessionPresets::NoInvalidation, [](TKromelPreset& P) {
+      test::MakeNoisyIdentity(*P.ExternalLUT->ExternalLUT, 9, 0.04f);
+      return true;
+    });
+    ASSERT_TRUE(Original.CopyFrom(Ext()));
     Root.Session->PresetUnmodified = true;
   }
   // Original with Pass run n times.

@@ -26,6 +26,7 @@
 
 #include "controls/curve_editor.h"
 #include "session_test_support.h"
+#include "support/preset_edit.h"
 
 namespace kromel::session_test {
 namespace {
@@ -54,7 +55,7 @@ class MaskPage : public SessionTest {
     Page.reset();
     SessionTest::TearDown();
   }
-  TMaskAdjustments& Mask() { return *S.UncheckedPreset().MaskUnit(); }
+  const TMaskAdjustments& Mask() { return *S.Preset().MaskUnit(); }
   int32_t Steps() { return P.CurrentUndoList().Count(); }
   std::string LastStep() { return P.CurrentUndoList().GetUndoCaption(); }
   bool MaskSwitch() { return S.Controls.FindGroup("PagesRadioGroup")->GetButtonSwitchState(6); }
@@ -146,7 +147,7 @@ TEST(MaskReference, HueStepsWrapRoundAndSaturationStaysInRange) {
 }
 
 TEST_F(MaskPage, HuePlusIsOneStepOnThePlate) {
-  Mask().ReferenceColor->SetValue(0x96BEE6);
+  testing::EditPreset(P, [](TKromelPreset& Pr) { Pr.MaskUnit()->ReferenceColor->SetValue(0x96BEE6); });
   const int32_t Steps0 = Steps();
   Page->Nudge(TMaskNudge::HuePlus);
   EXPECT_EQ(Steps(), Steps0 + 1);
@@ -240,9 +241,11 @@ TEST_F(MaskPage, ThreeDCommandsAreOneStepEach) {
 
 TEST_F(MaskPage, ResetClearsTheMaskAndSwitchesThePageOff) {
   SetPageSwitch(S, 6, true);
-  Mask().MaskLUT->R[3] = 0.7f;
-  Mask().Curve2->Curve.ResetDiagonal(2);
-  P.AddUndoStep("Mask");
+  P.Apply("Mask", TSessionPresets::NoInvalidation, [](TKromelPreset& Pr) {
+    Pr.MaskUnit()->MaskLUT->R[3] = 0.7f;
+    Pr.MaskUnit()->Curve2->Curve.ResetDiagonal(2);
+    return true;
+  });
   Page->ResetCurves();
   EXPECT_EQ(LastStep(), "Reset Mask curve");
   EXPECT_FALSE(MaskSwitch());
@@ -259,41 +262,44 @@ TEST_F(MaskPage, EachDestinationMasksItsStages) {
   // of 0 everywhere takes away what its destination covers (within
   // colour-space round trips).
   auto Setup = [&](const std::set<TUnit>& Off, bool MaskOn, int32_t Destination) {
-    TKromelPreset& Pr = S.UncheckedPreset();
-    Pr.ExternalLUTPosition->SetValue(0);
-    Pr.ExternalLUT->ExtLUTSwitch->SetValue(Off.count(ExtLut) ? 0 : 1);
-    T3DLut& E = *Pr.ExternalLUT->ExternalLUT;
-    ASSERT_TRUE(E.SetSize(9));
-    E.SetDefault();
-    for (int32_t K = 0; K < E.Count; ++K) E.R[K] *= 0.7f;
-    TChannelMixerParams M;
-    const double Matrix[9] = {0.6, 0.3, 0.1, 0.2, 0.7, 0.1, 0.1, 0.2, 0.7};
-    std::copy(Matrix, Matrix + 9, M.Matrix);
-    Pr.ChannelMixer->SetMatrix(M);
-    Pr.ChannelMixer->Enabled->SetValue(Off.count(Mixer) ? 0 : 1);
-    TDotPoint& V = Pr.Volume->VolumeGrid->Grid.Dots[0][0];
-    V.Z = 60;
-    Pr.Volume->Enabled->SetValue(Off.count(Volume) ? 0 : 1);
-    Pr.CurvesEnabled->SetValue(1);
-    Pr.ModelCurves->LuminanceCurveEnabled->SetValue(1);
-    Pr.RGBCurves->RGBEnabled->SetValue(1);
-    TEnvelopeDots& L = Pr.ModelCurves->Luminance->Curve;
-    L.ResetDiagonal(2);
-    if (!Off.count(Luminance)) L.AddDot(8192, 24000, 1);
-    TEnvelopeDots& R = Pr.RGBCurves->Red->Curve;
-    R.ResetDiagonal(2);
-    if (!Off.count(RedCurve)) R.Dot(0).Y = 6000;
-    R.CalcSpline();
-    Pr.Curves2D->Enabled->SetValue(Off.count(Curves2D) ? 0 : 1);
-    TMaskAdjustments& K = Mask();
-    K.Enabled->SetValue(MaskOn ? 1 : 0);
-    K.MaskType->SetValue(mtLuminance);
-    K.Curve1->Curve.ResetMaximum(2);
-    K.Invert->SetValue(1);
-    K.MaskMethod->SetValue(0);
-    Pr.MaskDestination->SetValue(Destination);
+    testing::EditPreset(P, [&](TKromelPreset& Pr) {
+      Pr.ExternalLUTPosition->SetValue(0);
+      Pr.ExternalLUT->ExtLUTSwitch->SetValue(Off.count(ExtLut) ? 0 : 1);
+      T3DLut& E = *Pr.ExternalLUT->ExternalLUT;
+      ASSERT_TRUE(E.SetSize(9));
+      E.SetDefault();
+      for (int32_t K = 0; K < E.Count; ++K) E.R[K] *= 0.7f;
+      TChannelMixerParams M;
+      const double Matrix[9] = {0.6, 0.3, 0.1, 0.2, 0.7, 0.1, 0.1, 0.2, 0.7};
+      std::copy(Matrix, Matrix + 9, M.Matrix);
+      Pr.ChannelMixer->SetMatrix(M);
+      Pr.ChannelMixer->Enabled->SetValue(Off.count(Mixer) ? 0 : 1);
+      TDotPoint& V = Pr.Volume->VolumeGrid->Grid.Dots[0][0];
+      V.Z = 60;
+      Pr.Volume->Enabled->SetValue(Off.count(Volume) ? 0 : 1);
+      Pr.CurvesEnabled->SetValue(1);
+      Pr.ModelCurves->LuminanceCurveEnabled->SetValue(1);
+      Pr.RGBCurves->RGBEnabled->SetValue(1);
+      TEnvelopeDots& L = Pr.ModelCurves->Luminance->Curve;
+      L.ResetDiagonal(2);
+      if (!Off.count(Luminance)) L.AddDot(8192, 24000, 1);
+      TEnvelopeDots& R = Pr.RGBCurves->Red->Curve;
+      R.ResetDiagonal(2);
+      if (!Off.count(RedCurve)) R.Dot(0).Y = 6000;
+      R.CalcSpline();
+      Pr.Curves2D->Enabled->SetValue(Off.count(Curves2D) ? 0 : 1);
+      TMaskAdjustments& K = *Pr.MaskUnit();
+      K.Enabled->SetValue(MaskOn ? 1 : 0);
+      K.MaskType->SetValue(mtLuminance);
+      K.Curve1->Curve.ResetMaximum(2);
+      K.Invert->SetValue(1);
+      K.MaskMethod->SetValue(0);
+      Pr.MaskDestination->SetValue(Destination);
+    });
   };
-  S.UncheckedPreset().Curves2D->RB->Grid.PullInPushOut(300, 700, 0.5f, true, true, true, false, false);
+  testing::EditPreset(P, [](TKromelPreset& Pr) {
+    Pr.Curves2D->RB->Grid.PullInPushOut(300, 700, 0.5f, true, true, true, false, false);
+  });
   const std::set<TUnit> All = {ExtLut, Mixer, Volume, Luminance, RedCurve, Curves2D};
   // Every unit changes the LUT on its own.
   T3DLut Full, Result, Expected;
@@ -356,7 +362,7 @@ TEST_F(MaskPage, ACurveEditorProposesACopyThatThePageAppliesAsOneStep) {
     const std::unique_ptr<TCurveLink> Link = Page->LinkEditor(I, Editor);
     Editor.OnChange = [&](void*) { Page->CurveChanged(I, Editor.Proposal()); };
     Editor.OnChangeEnd = [&](void*) { Page->CurveChangeEnd(Editor.Gesture, Editor.CurrentDots); };
-    TControlledParameterCurve* Params[3] = {Mask().Curve1, Mask().Curve2, Mask().Curve3};
+    const TControlledParameterCurve* Params[3] = {Mask().Curve1, Mask().Curve2, Mask().Curve3};
     const TEnvelopeDots& C = Params[I]->Curve;
     ASSERT_NE(Editor.CurrentDots, &C);
     ASSERT_EQ(Editor.Proposal().NumDots, C.NumDots);
@@ -371,7 +377,7 @@ TEST_F(MaskPage, ACurveEditorProposesACopyThatThePageAppliesAsOneStep) {
     EXPECT_EQ(P.CurrentUndoList().GetUndoCaption(), "Mask curve change");
     EXPECT_EQ(C.Dot(0), Editor.Proposal().Dot(0));
     EXPECT_NE(C.Dot(0).Y, Was.Y);
-    TControlledParameterInteger* Switches[3] = {Mask().Curve1Enable, Mask().Curve2Enable, Mask().Curve3Enable};
+    const TControlledParameterInteger* Switches[3] = {Mask().Curve1Enable, Mask().Curve2Enable, Mask().Curve3Enable};
     EXPECT_EQ(Switches[I]->Value, 1);
     ASSERT_TRUE(P.UndoStep());
     EXPECT_TRUE(P.PresetBytes() == Before);

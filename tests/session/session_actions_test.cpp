@@ -14,6 +14,7 @@
 #include "platform/message_sink.h"
 #include "session/terminal_progress.h"
 #include "session_test_support.h"
+#include "support/preset_edit.h"
 
 namespace kromel::session_test {
 namespace {
@@ -44,7 +45,7 @@ void Curves(float R, float G, float B, float& OR, float& OG, float& OB) {
 class SessionActions : public SessionWithPresets {
  protected:
   std::unique_ptr<T3DLUTWithStatistics> Compiled() { return S.CompileLut(17, false); }
-  const T3DLut& External() { return *S.UncheckedPreset().ExternalLUT->ExternalLUT; }
+  const T3DLut& External() { return *S.Preset().ExternalLUT->ExternalLUT; }
   bool ExternalOn() { return S.Preset().ExternalLUT->ExtLUTSwitch->Value > 0; }
 };
 
@@ -136,7 +137,7 @@ TEST_F(SessionActions, MasterCurveFoldsIntoRGBAndBack) {
   for (int32_t Order : {0, 1}) {
     SCOPED_TRACE(Order);
     P.ResetToDefaultPreset(false);
-    ([&](TKromelPreset& Doc) {
+    testing::EditPreset(P, [&](TKromelPreset& Doc) {
       TEnvelopeDots& M = Doc.RGBCurves->Master->Curve;
       M.ResetDiagonal(3);
       M.Dot(1).Y = 22000;  // a lifted mid tone
@@ -150,8 +151,7 @@ TEST_F(SessionActions, MasterCurveFoldsIntoRGBAndBack) {
       Doc.RGBCurves->MasterEnabled->SetValue(1);
       Doc.RGBCurves->RGBEnabled->SetValue(1);
       Doc.CurvesEnabled->SetValue(1);
-      return true;
-    })(S.UncheckedPreset());
+    });
     S.InvalidateLutStages(0);
     auto Graded = Compiled();
     ASSERT_GT(MaxIdentityError(*Graded), 0.05f);

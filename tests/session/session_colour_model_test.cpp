@@ -9,6 +9,7 @@
 #include "engine/model_saturation.h"
 #include "session/session_core.h"
 #include "session_test_support.h"
+#include "support/preset_edit.h"
 
 namespace kromel {
 namespace {
@@ -20,11 +21,10 @@ constexpr int32_t Levels = 17;
 constexpr float Saturation = 0.4f;  // chroma times 0.8
 
 void SetModelAndSaturation(TKromelSession& S, int32_t Model) {
-  ([&](TKromelPreset& P) {
+  testing::EditPreset(S, [&](TKromelPreset& P) {
     P.ColorModel->SetValue(Model);
     P.ModelSaturation->Saturation->SetValue(Saturation);
-    return true;
-  })(S.UncheckedPreset());
+  });
   S.InvalidateLutStages(0);
 }
 

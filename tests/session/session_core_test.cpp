@@ -84,17 +84,13 @@ TEST_F(SessionTest, InvalidationMarksExactlyTheTableStagesAndFlags) {
     TKromelPresetCalculator& Calc = S.Pipeline().Calculator;
     // No calculation of the thread may run while the flags are set and read.
     if (S.LutCalculator) S.LutCalculator->PauseUntilIdle();
-    ([&](TKromelPreset&) {
-      Calc.LutMaskSource->Valid = true;
-      for (auto& Stage : Calc.LutStep) Stage->Valid = true;
-    })(S.UncheckedPreset());
+    Calc.LutMaskSource->Valid = true;
+    for (auto& Stage : Calc.LutStep) Stage->Valid = true;
     S.Dirty = TDistributionDirtyFlags();
     S.InvalidateLutStages(C.Level);
-    ([&](TKromelPreset&) {
-      EXPECT_EQ(!Calc.LutMaskSource->Valid, C.MaskSource);
-      for (int32_t I = 0; I <= 5; ++I)
-        EXPECT_EQ(!Calc.LutStep[I]->Valid, I >= C.FirstInvalid) << I;
-    })(S.UncheckedPreset());
+    EXPECT_EQ(!Calc.LutMaskSource->Valid, C.MaskSource);
+    for (int32_t I = 0; I <= 5; ++I)
+      EXPECT_EQ(!Calc.LutStep[I]->Valid, I >= C.FirstInvalid) << I;
     if (S.LutCalculator) S.LutCalculator->Unpause();
     EXPECT_EQ(S.Dirty.ABDistributionDirty, C.AB);
     EXPECT_EQ(S.Dirty.CLDistributionDirty, C.AB);

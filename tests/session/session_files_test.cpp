@@ -13,6 +13,7 @@
 #include "session/session_files.h"
 #include "session/session_profiles.h"
 #include "session_test_support.h"
+#include "support/preset_edit.h"
 
 namespace kromel {
 namespace {
@@ -150,10 +151,10 @@ TEST_F(SessionFilesTest, DispatcherRunsEachLoaderOrSaysItCannot) {
   EXPECT_EQ(Files.LoadAnyFile(File("a.xmp"), true, true), TLoadOutcome::Ignored);
   EXPECT_EQ(Files.LoadAnyFile(Cha, true, true), TLoadOutcome::Loaded);
   TChannelMixerParams Got;
-  ([&](TKromelPreset& P) {
+  ([&](const TKromelPreset& P) {
     P.ChannelMixer->GetMatrix(Got);
     return true;
-  })(S.UncheckedPreset());
+  })(S.Preset());
   EXPECT_NEAR(Got.Matrix[1], 1.0, 0.02);
   EXPECT_NEAR(Got.Matrix[0], 0.0, 0.02);
   EXPECT_TRUE(Messages().empty()) << ::testing::PrintToString(Messages());
@@ -231,11 +232,11 @@ TEST_F(SessionFilesTest, RawLoadSetsLogDecodingMixerAndProfile) {
   const std::string Dng = File("photo.dng");
   kromel::testing::WriteBytes(Dng, fileio_test::MakeTestDng(fileio_test::TDngFixture{}));
   ASSERT_TRUE(S.LoadPicture(Dng, false, true, true));
-  ([&](TKromelPreset& P) {
+  ([&](const TKromelPreset& P) {
     EXPECT_EQ(P.LogDecoder->InputLog->Value, 1);
     EXPECT_NE(P.LogDecoder->MaxColor->Value, 0);
     return true;
-  })(S.UncheckedPreset());
+  })(S.Preset());
   TRadioGroupControl* Pages = S.Controls.FindGroup("PagesRadioGroup");
   ASSERT_NE(Pages, nullptr);
   EXPECT_TRUE(Pages->GetButtonSwitchState(0));
@@ -297,13 +298,10 @@ TEST_F(SessionFilesTest, NonRawImageWithLogDecodingAsksToTurnItOff) {
   S.Show();
   const std::string Png = WritePicture("p.png");
   auto SetLog = [&](int32_t Value) {
-    ([&](TKromelPreset& P) {
-      P.LogDecoder->InputLog->SetValue(Value);
-      return true;
-    })(S.UncheckedPreset());
+    testing::EditPreset(S, [&](TKromelPreset& P) { P.LogDecoder->InputLog->SetValue(Value); });
   };
   auto Log = [&] {
-    return ([](TKromelPreset& P) { return P.LogDecoder->InputLog->Value; })(S.UncheckedPreset());
+    return ([](const TKromelPreset& P) { return P.LogDecoder->InputLog->Value; })(S.Preset());
   };
   // Off: no question. On: "No" keeps it; "Yes" with the box ticked turns it
   // off and the question is not asked again.
@@ -375,22 +373,22 @@ TEST_F(SessionFilesTest, ExportedCurvesLoadBackUnchanged) {
   TSessionPresets Presets(S);
   Presets.InitDefaultPreset();
   TSessionFiles Files(S, Presets);
-  auto Master = [&]() -> TEnvelopeDots& { return S.UncheckedPreset().RGBCurves->Master->Curve; };
-  ([&](TKromelPreset&) {
-    Master().AddDot(4000, 9000, 100);
-    Master().CalcSpline();
-    return true;
-  })(S.UncheckedPreset());
+  auto Master = [&]() -> const TEnvelopeDots& { return S.Preset().RGBCurves->Master->Curve; };
+  testing::EditPreset(Presets, [](TKromelPreset& P) {
+    TEnvelopeDots& M = P.RGBCurves->Master->Curve;
+    M.AddDot(4000, 9000, 100);
+    M.CalcSpline();
+  });
   const float Before = Master().GetValueS(4000);
   ASSERT_GT(std::fabs(Before - 4000), 1000.0f);
   for (const char* Name : {"c.lrtemplate", "c.acv", "c.rtc", "c.copreset"}) {
     SCOPED_TRACE(Name);
     ASSERT_TRUE(S.SaveLut(File(Name)));
-    ([&](TKromelPreset&) {
-      Master().ResetDiagonal(2);
-      Master().CalcSpline();
-      return true;
-    })(S.UncheckedPreset());
+    testing::EditPreset(Presets, [](TKromelPreset& P) {
+      TEnvelopeDots& M = P.RGBCurves->Master->Curve;
+      M.ResetDiagonal(2);
+      M.CalcSpline();
+    });
     ASSERT_EQ(Files.LoadAnyFile(File(Name), false, false), TLoadOutcome::Loaded);
     EXPECT_NEAR(Master().GetValueS(4000), Before, 120.0f);
   }
@@ -413,9 +411,11 @@ TEST_F(SessionFilesTest, CurveFilesTurnTheirCurvesOn) {
     TSessionPresets Presets(S);
     Presets.InitDefaultPreset();
     TSessionFiles Files(S, Presets);
-    TRGBCurvesAdjustments& Curves = *S.UncheckedPreset().RGBCurves;
-    Curves.Master->Curve.AddDot(4000, 9000, 100);
-    Curves.Red->Curve.AddDot(8000, 3000, 100);
+    testing::EditPreset(Presets, [](TKromelPreset& P) {
+      P.RGBCurves->Master->Curve.AddDot(4000, 9000, 100);
+      P.RGBCurves->Red->Curve.AddDot(8000, 3000, 100);
+    });
+    const TRGBCurvesAdjustments& Curves = *S.Preset().RGBCurves;
     ASSERT_TRUE(S.SaveLut(File(C.Name)));
     ASSERT_EQ(Curves.MasterEnabled->Value + Curves.RGBEnabled->Value + S.Preset().CurvesEnabled->Value, 0);
     ASSERT_EQ(Files.LoadAnyFile(File(C.Name), false, false), TLoadOutcome::Loaded);

@@ -9,6 +9,7 @@
 #include "params/dot_grid.h"
 #include "session/session_test_support.h"
 #include "session/session_tools_drag.h"
+#include "support/preset_edit.h"
 
 namespace kromel::session_test {
 namespace {
@@ -42,7 +43,7 @@ TGridMoves Compare(const T2DEnvelopeDots& G) {
 
 class DragTools : public SessionWithPresets {
  protected:
-  T2DEnvelopeDots& Grid() { return S.UncheckedPreset().ABGrid->Highlights->Grid; }
+  const T2DEnvelopeDots& Grid() { return S.Preset().ABGrid->Highlights->Grid; }
   // Where the grid sends the colour's point.
   void Displaced(double X, double Y, float& DX, float& DY) {
     DX = float(X);
@@ -165,8 +166,8 @@ TEST_F(DragTools, MixerHueDragTurnsThePickedColourAndKeepsGrey) {
 }
 
 TEST_F(DragTools, CurvesTargetedDragEditsThePickedColourInOneStep) {
-  TRGBCurvesAdjustments* C = S.UncheckedPreset().RGBCurves;
-  C->CurveMode->SetValue(0);
+  testing::EditPreset(P, [](TKromelPreset& Pr) { Pr.RGBCurves->CurveMode->SetValue(0); });
+  const TRGBCurvesAdjustments* C = S.Preset().RGBCurves;
   const float R = 0xE0 / 255.0f, G = 0x80 / 255.0f, B = 0x20 / 255.0f;
   auto Out = [&](const TControlledParameterCurve* Curve, float V) {
     return Curve->Curve.GetValueS(V * 16384.0f) / 32768.0f;

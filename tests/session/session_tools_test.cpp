@@ -23,6 +23,7 @@
 #include "support/grid_test_support.h"
 #include "controls/scroll_bar_controls.h"
 #include "session/session_tools.h"
+#include "support/preset_edit.h"
 
 namespace kromel::session_test {
 namespace {
@@ -248,38 +249,38 @@ TEST_F(ToolClickTest, PullInMovesTheGridTowardsThePickedColourInOneUndoStep) {
   CurrentColorModel().Forward(R, G, B, L, A, Bm);
   const double X = std::nearbyint(A * 10.0), Y = std::nearbyint(Bm * 10.0);
   double Before = 0, After = 0, DefaultDist = 0;
-  ([&](TKromelPreset& Pr) {
+  ([&](const TKromelPreset& Pr) {
     Before = testing::NearestDotDistance(Pr.ABGrid->Highlights->Grid, X, Y, &DefaultDist);
     return true;
-  })(S.UncheckedPreset());
+  })(S.Preset());
   ASSERT_GT(DefaultDist, 1.0);  // the colour lies between dots
   const int32_t Steps = P.CurrentUndoList().Count();
   ASSERT_TRUE(ABGridPullPushClick(P, Orange, false, false));
   EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 1);
   EXPECT_EQ(P.UndoCaption.find("Pull In tool") != std::string::npos, true) << P.UndoCaption;
-  ([&](TKromelPreset& Pr) {
+  ([&](const TKromelPreset& Pr) {
     After = testing::NearestDotDistance(Pr.ABGrid->Highlights->Grid, X, Y, &DefaultDist);
     EXPECT_EQ(Pr.ABGrid->Enabled->Value, 1);
     return true;
-  })(S.UncheckedPreset());
+  })(S.Preset());
   EXPECT_LT(After, Before);
   // Push out moves it away again, one more step.
   ASSERT_TRUE(ABGridPullPushClick(P, Orange, true, false));
   EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 2);
   double Pushed = 0;
-  ([&](TKromelPreset& Pr) {
+  ([&](const TKromelPreset& Pr) {
     Pushed = testing::NearestDotDistance(Pr.ABGrid->Highlights->Grid, X, Y, &DefaultDist);
     return true;
-  })(S.UncheckedPreset());
+  })(S.Preset());
   EXPECT_GT(Pushed, After);
   // Ctrl or Alt held: nothing moves.
-  ([&](TKromelPreset& Pr) {
-    T2DEnvelopeDots& Grid = Pr.ABGrid->Highlights->Grid;
+  {
+    T2DEnvelopeDots Grid;
+    Grid.Assign(S.Preset().ABGrid->Highlights->Grid);
     const int32_t X0 = Grid.Dots[1][1].X;
     EXPECT_FALSE(PullInPushOutGrid(Grid, int32_t(X), int32_t(Y), false, false, true, false, false));
     EXPECT_EQ(Grid.Dots[1][1].X, X0);
-    return true;
-  })(S.UncheckedPreset());
+  }
 }
 
 // With two A/B grids the tools edit the shadows grid for colours up to the
@@ -298,19 +299,18 @@ TEST_F(ToolClickTest, TwoGridsTakeTheEditOfTheirLightness) {
                {true, 80, LightBlue, true}, {true, -80, DarkRed, false}};
   for (const auto& C : Cases) {
     SCOPED_TRACE(::testing::Message() << C.Double << " " << C.Balance << " " << std::hex << C.Colour);
-    ([&](TKromelPreset& Pr) {
+    testing::EditPreset(P, [&](TKromelPreset& Pr) {
       Pr.ABGrid->Highlights->Grid.ResetToDefault();
       Pr.ABGrid->Shadows->Grid.ResetToDefault();
       Pr.ABGrid->Double->SetValue(C.Double ? 1 : 0);
-      return true;
-    })(S.UncheckedPreset());
+    });
     Balance->SetDisplayPositionSilent(C.Balance);
     ASSERT_TRUE(ABGridPullPushClick(P, C.Colour, false, false));
-    ([&](TKromelPreset& Pr) {
+    ([&](const TKromelPreset& Pr) {
       EXPECT_EQ(Changed(Pr.ABGrid->Shadows->Grid) > 0, C.Shadows);
       EXPECT_EQ(Changed(Pr.ABGrid->Highlights->Grid) > 0, !C.Shadows);
       return true;
-    })(S.UncheckedPreset());
+    })(S.Preset());
   }
 }
 
@@ -319,11 +319,10 @@ TEST_F(ToolClickTest, TwoGridsTakeTheEditOfTheirLightness) {
 TEST_F(ToolClickTest, CLPullAndPushMoveTheLAGridAroundTheColour) {
   const uint32_t Orange = 0xFFE08020u;
   int32_t A = 0, B = 0, L = 0;
-  ([&](TKromelPreset& Pr) {
+  testing::EditPreset(P, [&](TKromelPreset& Pr) {
     Pr.CLGrid->GridRotation->SetValue(0.5f);  // no turn: the chroma is the model's A
     CLGridPointOf(Pr, 1.0f, Orange, A, B, L);
-    return true;
-  })(S.UncheckedPreset());
+  });
   float Lm, Am, Bm;
   CurrentColorModel().Forward(0xE0 / 255.0f, 0x80 / 255.0f, 0x20 / 255.0f, Lm, Am, Bm);
   EXPECT_EQ(A, int32_t(std::nearbyint(Am * 10)));
@@ -331,18 +330,18 @@ TEST_F(ToolClickTest, CLPullAndPushMoveTheLAGridAroundTheColour) {
   EXPECT_EQ(L, int32_t(std::nearbyint(Lm * 10)));
   auto Moves = [&](int32_t& Xs, int32_t& Ys) {
     Xs = Ys = 0;
-    ([&](TKromelPreset& Pr) {
+    ([&](const TKromelPreset& Pr) {
       Xs = testing::MovedDots(Pr.CLGrid->AL->Grid, true, false);
       Ys = testing::MovedDots(Pr.CLGrid->AL->Grid, false, true);
       return true;
-    })(S.UncheckedPreset());
+    })(S.Preset());
   };
   const int32_t Steps = P.CurrentUndoList().Count();
   double Before = 0, After = 0, DefaultDist = 0;
-  ([&](TKromelPreset& Pr) {
+  ([&](const TKromelPreset& Pr) {
     Before = testing::NearestDotDistance(Pr.CLGrid->AL->Grid, A, L, &DefaultDist);
     return true;
-  })(S.UncheckedPreset());
+  })(S.Preset());
   ASSERT_TRUE(CLGridPullPushClick(P, Orange, false, true));  // Shift: chroma only
   int32_t Xs = 0, Ys = 0;
   Moves(Xs, Ys);
@@ -351,12 +350,12 @@ TEST_F(ToolClickTest, CLPullAndPushMoveTheLAGridAroundTheColour) {
   ASSERT_TRUE(CLGridPullPushClick(P, Orange, false, false));
   Moves(Xs, Ys);
   EXPECT_GT(Ys, 0);
-  ([&](TKromelPreset& Pr) {
+  ([&](const TKromelPreset& Pr) {
     After = testing::NearestDotDistance(Pr.CLGrid->AL->Grid, A, L, &DefaultDist);
     EXPECT_EQ(Pr.CLGrid->Enabled->Value, 1);
     EXPECT_EQ(Pr.ABGrid->Enabled->Value, 0);
     return true;
-  })(S.UncheckedPreset());
+  })(S.Preset());
   EXPECT_LT(After, Before);
   ASSERT_TRUE(CLGridPullPushClick(P, Orange, true, false));
   EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 3);
@@ -372,12 +371,12 @@ TEST_F(ToolClickTest, MaskPickSetsTheMaskRangeInOneUndoStep) {
   float H = 0, Sat = 0, Pv = 0;
   RGBtoHSP2pSingle(0xE0 / 255.0f, 0x80 / 255.0f, 0x20 / 255.0f, H, Sat, Pv);
   float HueMin = 0, HueMax = 0, SatMin = 0, SatMax = 0, LumMin = 0, LumMax = 0;
-  ([&](TKromelPreset& Pr) {
-    TMaskAdjustments* M = Pr.MaskUnit();
+  ([&](const TKromelPreset& Pr) {
+    const TMaskAdjustments* M = Pr.MaskUnit();
     HueMin = M->HueMin, HueMax = M->HueMax, SatMin = M->SatMin, SatMax = M->SatMax;
     LumMin = M->LumMin, LumMax = M->LumMax;
     return true;
-  })(S.UncheckedPreset());
+  })(S.Preset());
   EXPECT_LE(HueMin, H);
   EXPECT_GE(HueMax, H);
   EXPECT_LE(SatMin, Sat);

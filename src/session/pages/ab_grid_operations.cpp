@@ -433,15 +433,8 @@ bool TABApproximation::Run() {
   TKromelSession& S = FPresets.Session;
   // The work copy: curves and the external LUT off, the A/B grids on.
   TKromelPreset W;
-  {
-    // The copy leaves out the external LUT (megabytes, and off in it):
-    // the switch is off only while the copy is taken.
-    int32_t& Switch = S.UncheckedPreset().ExternalLUT->ExtLUTSwitch->Value;
-    const int32_t On = std::exchange(Switch, 0);
-    const bool Copied = CopyPresetState(S.Preset(), W);
-    Switch = On;
-    if (!Copied) return false;
-  }
+  // The copy leaves out the external LUT (megabytes, and off in it).
+  if (!CopyPresetStateWithoutLut(S.Preset(), W)) return false;
   W.CurvesEnabled->Value = 0;
   W.ModelCurves->Enabled->Value = 0;
   W.ExternalLUT->ExtLUTSwitch->Value = 0;

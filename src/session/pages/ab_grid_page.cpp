@@ -241,17 +241,19 @@ void TABGridPage::KeepSelection() {
 }
 
 void TABGridPage::RestoreSelection() {
-  for (int32_t B = 0; B < 2; ++B) {
-    T2DEnvelopeDots& G = Grid(Context.Session.UncheckedPreset(), B);
-    const TKeptSelection& K = FKept[B];
-    const bool Fits = K.Cols == G.Cols() && K.Rows == G.Rows() && K.Circular == G.Circular;
-    for (int32_t C = 0; C < G.Cols(); ++C)
-      for (int32_t R = 0; R < G.Rows(); ++R)
-        G.Dots[size_t(C)][size_t(R)].Selected = Fits && K.Selected[size_t(C)][size_t(R)];
-    // Another layout: no current dot, the boxes read "-".
-    G.CurCol = Fits ? K.CurCol : -1;
-    G.CurRow = Fits ? K.CurRow : -1;
-  }
+  Context.Presets.Select([&](TKromelPreset& P) {
+    for (int32_t B = 0; B < 2; ++B) {
+      T2DEnvelopeDots& G = Grid(P, B);
+      const TKeptSelection& K = FKept[B];
+      const bool Fits = K.Cols == G.Cols() && K.Rows == G.Rows() && K.Circular == G.Circular;
+      for (int32_t C = 0; C < G.Cols(); ++C)
+        for (int32_t R = 0; R < G.Rows(); ++R)
+          G.Dots[size_t(C)][size_t(R)].Selected = Fits && K.Selected[size_t(C)][size_t(R)];
+      // Another layout: no current dot, the boxes read "-".
+      G.CurCol = Fits ? K.CurCol : -1;
+      G.CurRow = Fits ? K.CurRow : -1;
+    }
+  });
 }
 
 const T2DEnvelopeDots& TABGridPage::Grid(int32_t Box) const {
@@ -287,8 +289,8 @@ bool TABGridPage::Edit(const std::string& Step, const std::function<bool(TKromel
 void TABGridPage::TakeSnapshot() { FSnapshot.Assign(Grid(ActiveBox)); }
 
 void TABGridPage::EditSelected(const std::string& Step, bool Spread, const TDotEdit& Fn) {
-  Edit(Step, [&](TKromelPreset&) {
-    T2DEnvelopeDots& G = Grid(Context.Session.UncheckedPreset(), ActiveBox);
+  Edit(Step, [&](TKromelPreset& P) {
+    T2DEnvelopeDots& G = Grid(P, ActiveBox);
     EachSelected(G, FSnapshot, Fn);
     CopySelectedCentre(G);
     if (Spread) G.InterpolateUntouchedDots();
@@ -299,11 +301,11 @@ void TABGridPage::EditSelected(const std::string& Step, bool Spread, const TDotE
 
 void TABGridPage::ResetDots(const std::string& Step, int32_t Target,
                             const std::function<void(T2DEnvelopeDots&, bool)>& Fn) {
-  Edit(Step, [&](TKromelPreset&) {
+  Edit(Step, [&](TKromelPreset& P) {
     const bool Own = Target >= 0 && Grid(Target).GetSelectedCount() > 0;
     for (int32_t B = 0; B < 2; ++B)
-      if (!Own || B == Target) Fn(Grid(Context.Session.UncheckedPreset(), B), Own);
-    ApplyPinAll();
+      if (!Own || B == Target) Fn(Grid(P, B), Own);
+    ApplyPinAll(P);
     return true;
   });
   UpdateHueSat();
@@ -320,7 +322,7 @@ bool TABGridPage::GridPullPush(int32_t Box, int32_t X, int32_t Y, bool Shift) {
   ActiveBox = Box == 1 ? 1 : 0;
   Context.Presets.Apply(Push ? _("AB Grid Push Out") : _("AB Grid Pull In"), TSessionPresets::NoInvalidation,
                             [&](TKromelPreset& P) {
-                              T2DEnvelopeDots& G = Grid(Context.Session.UncheckedPreset(), ActiveBox);
+                              T2DEnvelopeDots& G = Grid(P, ActiveBox);
                               G.PullInPushOut(float(X), float(Y), Push ? -0.2f : 0.2f, true,
                                               G.GetSelectedCount() < 3, true, true, Shift);
                               P.ABGrid->Enabled->SetValue(1);
@@ -345,7 +347,7 @@ void TABGridPage::GridChanged(int32_t Box, const T2DEnvelopeDots& Proposal) {
 }
 
 void TABGridPage::GridSelected(int32_t Box, const T2DEnvelopeDots& Proposal) {
-  TakeSelection(&Grid(Context.Session.UncheckedPreset(), Box), Proposal);
+  TakeSelection([Box](TKromelPreset& P) { return &Grid(P, Box); }, Proposal);
 }
 
 std::string TABGridPage::GridMoveStepName(const T2DEnvelopeDots& G, bool BrightnessDrag) {
@@ -410,8 +412,12 @@ void TABGridPage::DrawGradient(TImage32& Strip) const {
 
 void TABGridPage::UpdateHueSat() {
   THueSat S;
-  T2DEnvelopeDots& G = Grid(Context.Session.UncheckedPreset(), ActiveBox);
-  if (!HasCurrent(G) && G.GetSelectedCount() > 0) G.FindFarthestSelected(G.CurCol, G.CurRow);
+  const T2DEnvelopeDots& G = Grid(ActiveBox);
+  if (!HasCurrent(G) && G.GetSelectedCount() > 0)
+    Context.Presets.Select([&](TKromelPreset& P) {
+      T2DEnvelopeDots& Active = Grid(P, ActiveBox);
+      Active.FindFarthestSelected(Active.CurCol, Active.CurRow);
+    });
   KeepSelection();
   // A current dot without a selection moves nothing: the boxes are off.
   if (HasCurrent(G) && G.GetSelectedCount() > 0) {
@@ -470,28 +476,31 @@ void TABGridPage::LumChange(int32_t Start, int32_t Value, bool Dragging) {
 }
 
 void TABGridPage::HueChangeEnd() {
-  {
-    TKromelSession::TUpdateLock Lock(Context.Session);
-    Grid(Context.Session.UncheckedPreset(), ActiveBox).FixGridSavingAngle();
-  }
+  // The last move of the gesture.
+  Edit({}, [&](TKromelPreset& P) {
+    Grid(P, ActiveBox).FixGridSavingAngle();
+    return true;
+  }, false);
   DragEnd(_("A/B Hue Rotate"));
   UpdateHueSat();
 }
 
 void TABGridPage::SatChangeEnd() {
-  {
-    TKromelSession::TUpdateLock Lock(Context.Session);
-    Grid(Context.Session.UncheckedPreset(), ActiveBox).FixGridSavingAngle();
-  }
+  // The last move of the gesture.
+  Edit({}, [&](TKromelPreset& P) {
+    Grid(P, ActiveBox).FixGridSavingAngle();
+    return true;
+  }, false);
   DragEnd(_("A/B Saturation scale"));
   UpdateHueSat();
 }
 
 void TABGridPage::LumChangeEnd() {
-  {
-    TKromelSession::TUpdateLock Lock(Context.Session);
-    Grid(Context.Session.UncheckedPreset(), ActiveBox).ClampZ();
-  }
+  // The last move of the gesture.
+  Edit({}, [&](TKromelPreset& P) {
+    Grid(P, ActiveBox).ClampZ();
+    return true;
+  }, false);
   DragEnd(_("A/B Luminance change"));
   UpdateHueSat();
 }
@@ -582,9 +591,9 @@ void TABGridPage::SwitchGridSize(int32_t Item, bool NewCircular) {
   if (Item < 0 || Item >= 8) return;
   const TABGridShape S = ABGridShapeOf(ABGridSizes[Item], NewCircular, ColorModelScale.load());
   Context.Session.Dirty.ABDistributionDirty = true;
-  Edit(_("Switch grid size"), [&](TKromelPreset&) {
+  Edit(_("Switch grid size"), [&](TKromelPreset& P) {
     for (int32_t B = 0; B < 2; ++B) {
-      T2DEnvelopeDots& G = Grid(Context.Session.UncheckedPreset(), B);
+      T2DEnvelopeDots& G = Grid(P, B);
       if (G.IsDefault()) {
         G.SetRanges(-S.Range, -S.Range, S.Range, S.Range);
         G.SetSize(S.Cols, S.Rows);
@@ -595,7 +604,7 @@ void TABGridPage::SwitchGridSize(int32_t Item, bool NewCircular) {
       }
       G.DoChange();
     }
-    ApplyPinAll();
+    ApplyPinAll(P);
     return true;
   }, false);
   Context.Presets.ABGridShapeItem = NewCircular ? 1 : 0;
@@ -619,7 +628,7 @@ void TABGridPage::SetColorModel(int32_t Index) {
     P.ColorModel->SetValue(Index);
     if (Changed)
       for (int32_t B = 0; B < 2; ++B) {
-        T2DEnvelopeDots& G = Grid(Context.Session.UncheckedPreset(), B);
+        T2DEnvelopeDots& G = Grid(P, B);
         const int32_t R = G.Circular ? CircularGridRange(ColorModelScale.load()) : G.MaxX;
         if (G.IsDefault()) {
           G.SetRanges(-R, -R, R, R);
@@ -630,7 +639,7 @@ void TABGridPage::SetColorModel(int32_t Index) {
         }
         G.DoChange();
       }
-    ApplyPinAll();
+    ApplyPinAll(P);
     return true;
   });
   if (OnStructureChanged) OnStructureChanged();
@@ -638,8 +647,8 @@ void TABGridPage::SetColorModel(int32_t Index) {
 
 void TABGridPage::CopyGrid(int32_t From, int32_t To, bool Shift, const char* Step,
                            const char* BlendStep) {
-  Edit(_(Shift ? BlendStep : Step), [&](TKromelPreset&) {
-    T2DEnvelopeDots& Target = Grid(Context.Session.UncheckedPreset(), To);
+  Edit(_(Shift ? BlendStep : Step), [&](TKromelPreset& P) {
+    T2DEnvelopeDots& Target = Grid(P, To);
     if (Shift)
       Target.BlendWith(Grid(From), 0.05f);
     else
@@ -659,22 +668,22 @@ void TABGridPage::CopyUp(bool Shift) {
 }
 
 void TABGridPage::Swap() {
-  Edit(_("Swap transform grids"), [&](TKromelPreset&) {
+  Edit(_("Swap transform grids"), [&](TKromelPreset& P) {
     T2DEnvelopeDots Temp;
     Temp.Assign(Grid(0));
-    Grid(Context.Session.UncheckedPreset(), 0).Assign(Grid(Context.Session.UncheckedPreset(), 1));
-    Grid(Context.Session.UncheckedPreset(), 1).Assign(Temp);
-    Grid(Context.Session.UncheckedPreset(), 0).DoChange();
-    Grid(Context.Session.UncheckedPreset(), 1).DoChange();
+    Grid(P, 0).Assign(Grid(P, 1));
+    Grid(P, 1).Assign(Temp);
+    Grid(P, 0).DoChange();
+    Grid(P, 1).DoChange();
     return true;
   });
   if (OnStructureChanged) OnStructureChanged();
 }
 
-void TABGridPage::ApplyPinAll() {
-  if (Grid(0).AllPinned == PinAllState) return;
+void TABGridPage::ApplyPinAll(TKromelPreset& P) {
+  if (Grid(P, 0).AllPinned == PinAllState) return;
   for (int32_t B = 0; B < 2; ++B) {
-    T2DEnvelopeDots& G = Grid(Context.Session.UncheckedPreset(), B);
+    T2DEnvelopeDots& G = Grid(P, B);
     if (PinAllState)
       G.PinAll();
     else
@@ -685,8 +694,8 @@ void TABGridPage::ApplyPinAll() {
 
 void TABGridPage::SetPinAll(bool On) {
   PinAllState = On;
-  Edit(On ? _("Turn Pin All On") : _("Turn Pin All Off"), [&](TKromelPreset&) {
-    ApplyPinAll();
+  Edit(On ? _("Turn Pin All On") : _("Turn Pin All Off"), [&](TKromelPreset& P) {
+    ApplyPinAll(P);
     return true;
   }, false);
 }
@@ -702,11 +711,11 @@ void TABGridPage::Smooth() {
   const std::string Step = BrightnessOnly ? _("Smooth A/B grid brightness")
                            : Several      ? _("Smooth selected A/B grid points")
                                           : _("Smooth A/B grid");
-  Edit(Step, [&](TKromelPreset&) {
+  Edit(Step, [&](TKromelPreset& P) {
     for (int32_t B = 0; B < 2; ++B) {
       if (Several && B != ActiveBox) continue;
-      Grid(Context.Session.UncheckedPreset(), B).Smooth(!BrightnessOnly, !BrightnessOnly, true, false, false, Several);
-      Grid(Context.Session.UncheckedPreset(), B).DoChange();
+      Grid(P, B).Smooth(!BrightnessOnly, !BrightnessOnly, true, false, false, Several);
+      Grid(P, B).DoChange();
     }
     return true;
   });
@@ -718,34 +727,34 @@ void TABGridPage::Reset() {
   const bool Alt = (K & modAlt) != 0, Shift = (K & modShift) != 0;
   if (Alt) {
     const bool Own = Grid(ActiveBox).GetSelectedCount() >= 2;
-    Edit(_("Restore transform grid"), [&](TKromelPreset&) {
+    Edit(_("Restore transform grid"), [&](TKromelPreset& P) {
       for (int32_t B = 0; B < 2; ++B)
-        if (!Own || B == ActiveBox) Grid(Context.Session.UncheckedPreset(), B).BlendToDefault(!Own, Shift, 0.1f);
-      ApplyPinAll();
+        if (!Own || B == ActiveBox) Grid(P, B).BlendToDefault(!Own, Shift, 0.1f);
+      ApplyPinAll(P);
       return true;
     });
   } else if (Shift) {
-    Edit(_("Reset transform grid brightness"), [&](TKromelPreset&) {
-      for (int32_t B = 0; B < 2; ++B) Grid(Context.Session.UncheckedPreset(), B).ResetZ(false);
-      ApplyPinAll();
+    Edit(_("Reset transform grid brightness"), [&](TKromelPreset& P) {
+      for (int32_t B = 0; B < 2; ++B) Grid(P, B).ResetZ(false);
+      ApplyPinAll(P);
       return true;
     });
   } else {
     const int32_t Focus = FocusedBox ? FocusedBox() : -1;
     if (Focus >= 0 && Grid(Focus).GetSelectedCount() > 1) {
-      Edit(_("Reset grid points"), [&](TKromelPreset&) {
-        Grid(Context.Session.UncheckedPreset(), Focus).ResetSelected(false, PinAllState);
-        ApplyPinAll();
-        Grid(Context.Session.UncheckedPreset(), Focus).DoChange();
+      Edit(_("Reset grid points"), [&](TKromelPreset& P) {
+        Grid(P, Focus).ResetSelected(false, PinAllState);
+        ApplyPinAll(P);
+        Grid(P, Focus).DoChange();
         return true;
       });
     } else {
       Edit(_("Reset A/B grid"), [&](TKromelPreset& P) {
         for (int32_t B = 0; B < 2; ++B) {
-          Rebuild(Grid(Context.Session.UncheckedPreset(), B));
-          Grid(Context.Session.UncheckedPreset(), B).DoChange();
+          Rebuild(Grid(P, B));
+          Grid(P, B).DoChange();
         }
-        ApplyPinAll();
+        ApplyPinAll(P);
         P.ABGrid->Enabled->SetValue(0);
         return true;
       }, false);
@@ -860,32 +869,42 @@ void TABGridPage::SetTatType(int32_t Type) {
 }
 
 void TABGridPage::SelectAll() {
-  Grid(Context.Session.UncheckedPreset(), ActiveBox).CurCol = Grid(Context.Session.UncheckedPreset(), ActiveBox).CurRow = -1;
-  Grid(Context.Session.UncheckedPreset(), ActiveBox).SelectAll();
-  Grid(Context.Session.UncheckedPreset(), ActiveBox).DoChange();
+  Context.Presets.Select([&](TKromelPreset& P) {
+    T2DEnvelopeDots& G = Grid(P, ActiveBox);
+    G.CurCol = G.CurRow = -1;
+    G.SelectAll();
+    G.DoChange();
+  });
   UpdateHueSat();
 }
 
 void TABGridPage::InvertSelection() {
-  Grid(Context.Session.UncheckedPreset(), ActiveBox).InvertSelection();
-  Grid(Context.Session.UncheckedPreset(), ActiveBox).DoChange();
+  Context.Presets.Select([&](TKromelPreset& P) {
+    Grid(P, ActiveBox).InvertSelection();
+    Grid(P, ActiveBox).DoChange();
+  });
   UpdateHueSat();
 }
 
-void TABGridPage::SelectHue(TABHueRange Range) { SelectHueRange(Grid(Context.Session.UncheckedPreset(), 0), Range); }
+void TABGridPage::SelectHue(TABHueRange Range) {
+  Context.Presets.Select([&](TKromelPreset& P) { SelectHueRange(Grid(P, 0), Range); });
+}
 
 void TABGridPage::SelectSaturation(TABSaturationRange Range) {
-  SelectSaturationRange(Grid(Context.Session.UncheckedPreset(), 0), Double() ? &Grid(Context.Session.UncheckedPreset(), 1) : nullptr, Range);
+  const bool Both = Double();
+  Context.Presets.Select(
+      [&](TKromelPreset& P) { SelectSaturationRange(Grid(P, 0), Both ? &Grid(P, 1) : nullptr, Range); });
 }
 
 void TABGridPage::Deselect() {
-  TKromelPreset& P = Context.Session.UncheckedPreset();
-  std::vector<T2DEnvelopeDots*> Grids{&Grid(P, 0), &Grid(P, 1)};
-  if (P.CLGrid != nullptr) Grids.insert(Grids.end(), {&P.CLGrid->AL->Grid, &P.CLGrid->BL->Grid});
-  for (T2DEnvelopeDots* G : Grids) {
-    G->DeselectAll();
-    G->CurCol = G->CurRow = -1;
-  }
+  Context.Presets.Select([](TKromelPreset& P) {
+    std::vector<T2DEnvelopeDots*> Grids{&Grid(P, 0), &Grid(P, 1)};
+    if (P.CLGrid != nullptr) Grids.insert(Grids.end(), {&P.CLGrid->AL->Grid, &P.CLGrid->BL->Grid});
+    for (T2DEnvelopeDots* G : Grids) {
+      G->DeselectAll();
+      G->CurCol = G->CurRow = -1;
+    }
+  });
   UpdateHueSat();
 }
 
@@ -928,10 +947,10 @@ void TABGridPage::AffectGrid(bool Shadows, bool Smooth) {
                                                         : "AffectHighlightsCheckBox");
   const std::string Name = Shadows ? "Shadows" : "Highlights";
   Edit(Smooth ? _("Smooth Transform ") + Name : _("Reset Transform ") + Name,
-       [&](TKromelPreset&) {
+       [&](TKromelPreset& P) {
          // The switch stays as it was.
          Switch->SetState(!Switch->State);
-         T2DEnvelopeDots& G = Grid(Context.Session.UncheckedPreset(), Shadows ? 1 : 0);
+         T2DEnvelopeDots& G = Grid(P, Shadows ? 1 : 0);
          if (Smooth)
            G.Smooth(true, true, true, false, false, false);
          else

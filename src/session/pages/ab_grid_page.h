@@ -242,8 +242,8 @@ class TABGridPage : public TDraggingPage<TABGridDrag> {
   // selected dots, else on both grids whole; then Pin All again.
   void ResetDots(const std::string& Step, int32_t Target,
                  const std::function<void(T2DEnvelopeDots&, bool)>& Fn);
-  // Re-applies the Pin All state (inside an edit).
-  void ApplyPinAll();
+  // Re-applies the Pin All state to the preset an edit hands over.
+  void ApplyPinAll(TKromelPreset& P);
   void CopyGrid(int32_t From, int32_t To, bool Shift, const char* Step, const char* BlendStep);
   void BindSwitches();
   // Shift or Command on an affected-range switch: the switch stays, its

@@ -12,6 +12,7 @@
 #include "engine/basic_adjustments.h"
 #include "engine/kromel_preset.h"
 #include "engine/log_decoder.h"
+#include "engine/preset_snapshot.h"
 #include "engine/lut_procedures.h"
 #include "images/image32.h"
 #include "lut/lut.h"
@@ -86,13 +87,17 @@ bool TBasicCorrections::ControlChanging(TController& Control, TControlEvent Even
   return true;
 }
 
-void ThroughInputStages(TKromelSession& Session, float& R, float& G, float& B, int32_t Levels,
-                        bool Neutral) {
-  TKromelPreset& P = Session.UncheckedPreset();
+namespace {
+
+// The colour through the log decoder and the basic unit of Work (a work
+// copy of the preset, whose run-time fields this sets).
+void ThroughStages(TKromelPreset& Work, const TColorModelPreferences& Preferences, float& R,
+                   float& G, float& B, int32_t Levels, bool Neutral) {
+  TKromelPreset& P = Work;
   T3DLut Lut;
   if (!P.LogDecoder || !P.Basic || !Lut.SetSize(Levels)) return;
   Lut.SetDefault();
-  TColorModelPreferences Settings = Session.Pipeline().Settings;
+  TColorModelPreferences Settings = Preferences;
   P.LogDecoder->Process(&Lut, &Lut, Settings);
   TBasicAdjustments& Basic = *P.Basic;
   Basic.OffsetR = Basic.OffsetG = Basic.OffsetB = 0;
@@ -104,6 +109,15 @@ void ThroughInputStages(TKromelSession& Session, float& R, float& G, float& B, i
   R = Out.R;
   G = Out.G;
   B = Out.B;
+}
+
+}  // namespace
+
+void ThroughInputStages(TKromelSession& Session, float& R, float& G, float& B, int32_t Levels,
+                        bool Neutral) {
+  TKromelPreset Work;
+  if (!CopyPresetStateWithoutLut(Session.Preset(), Work)) return;
+  ThroughStages(Work, Session.Pipeline().Settings, R, G, B, Levels, Neutral);
 }
 
 void TBasicCorrections::GetWhiteBalanceSourceRGB(uint32_t Color, float& R, float& G, float& B,
@@ -151,15 +165,18 @@ bool TBasicCorrections::NeutraliseThroughFade(uint32_t Color, float& AR, float& 
   // log space (secant steps) against the colour run through the stages,
   // on the basic unit's own values, which are put back afterwards.
   TKromelSession& S = Context.Session;
-  TBasicAdjustments* Basic = S.UncheckedPreset().Basic;
-  if (Basic == nullptr) return false;
+  if (S.Preset().Basic == nullptr) return false;
+  // A work copy whose knobs the rounds turn.
+  TKromelPreset Work;
+  if (!CopyPresetStateWithoutLut(S.Preset(), Work)) return false;
+  TBasicAdjustments* Basic = Work.Basic;
   TControlledParameterSingle& Temperature = *Basic->Temperature;
   TControlledParameterSingle& Tint = *Basic->Tint;
   const float OldTemperature = Temperature.Value, OldTint = Tint.Value;
   auto Cast = [&](double (&F)[2]) {
     float R = float((Color >> 16) & 255) / 255, G = float((Color >> 8) & 255) / 255,
           B = float(Color & 255) / 255;
-    ThroughInputStages(S, R, G, B, 33, false);
+    ThroughStages(Work, S.Pipeline().Settings, R, G, B, 33, false);
     if (!Measurable(R) || !Measurable(G) || !Measurable(B)) return false;
     F[0] = std::log(double(R) / G);
     F[1] = std::log(double(B) / G);
@@ -272,17 +289,15 @@ void TBasicCorrections::LoadCustomInputLut(const std::string& FileName) {
   TKromelSession& S = Context.Session;
   TController* Combo = S.Controls.Find("InputLogComboBox");
   if (Combo == nullptr) return;
-  TKromelPreset& P = S.UncheckedPreset();
-  bool Loaded = false;
-  if (!FileName.empty() && P.LogDecoder) {
-    auto Lut = std::make_unique<T1DLut>();
-    if (Lut->LoadFromCube(FileName, true)) {
-      P.LogDecoder->CustomLog = std::move(Lut);
-      Loaded = true;
-    }
+  std::unique_ptr<T1DLut> Lut;
+  if (!FileName.empty() && S.Preset().LogDecoder) {
+    Lut = std::make_unique<T1DLut>();
+    if (!Lut->LoadFromCube(FileName, true)) Lut.reset();
   }
+  const bool Loaded = Lut != nullptr;
   if (!Loaded && Combo->GetControllerValue() == CustomItem) return;
-  Context.Presets.Apply(_("Switch Log decoding"), 0, [&](TKromelPreset&) {
+  Context.Presets.Apply(_("Switch Log decoding"), 0, [&](TKromelPreset& P) {
+    if (Lut) P.LogDecoder->CustomLog = std::move(Lut);
     Combo->SetControllerValue(CustomItem);
     return true;
   });

@@ -135,16 +135,23 @@ void TChannelMixerPage::GridChanged(const T2DEnvelopeDots& Proposal) {
 }
 
 void TChannelMixerPage::GridSelected(const T2DEnvelopeDots& Proposal) {
-  TakeSelection(&Unit(Context.Session.UncheckedPreset()).ChannelMixerGrid->Grid, Proposal);
+  TakeSelection([](TKromelPreset& P) { return &Unit(P).ChannelMixerGrid->Grid; }, Proposal);
 }
 
 void TChannelMixerPage::GridChangeEnd() { DragEnd(_("Channel mixer move")); }
 
-void TChannelMixerPage::Reset(bool Partial) {
+void TChannelMixerPage::Reset(bool Partial) { ResetUnit(Partial, false); }
+
+void TChannelMixerPage::ResetUnit(bool Partial, bool Modes) {
   Context.Presets.Apply(
       Partial ? _("Channel mixer partial reset") : _("Channel mixer reset"), 1,
-      [&](TKromelPreset&) {
-        TChannelMixerAdjustments& U = Unit(Context.Session.UncheckedPreset());
+      [&](TKromelPreset& P) {
+        TChannelMixerAdjustments& U = Unit(P);
+        if (Modes) {
+          U.LumaMode->SetValue(1);
+          U.ClipProtect->SetValue(0);
+          U.AutoGamma->SetValue(1);
+        }
         for (TControlledParameterSingle* O : std::initializer_list<TControlledParameterSingle*>{U.OffsetR, U.OffsetG, U.OffsetB}) O->SetValue(0.5f);
         T2DEnvelopeDots& Grid = U.ChannelMixerGrid->Grid;
         if (Partial)
@@ -160,23 +167,14 @@ void TChannelMixerPage::Reset(bool Partial) {
       });
 }
 
-void TChannelMixerPage::ResetAll(bool Partial) {
-  {
-    TKromelSession::TUpdateLock Lock(Context.Session);
-    TChannelMixerAdjustments& U = Unit(Context.Session.UncheckedPreset());
-    U.LumaMode->SetValue(1);
-    U.ClipProtect->SetValue(0);
-    U.AutoGamma->SetValue(1);
-  }
-  Reset(Partial);
-}
+void TChannelMixerPage::ResetAll(bool Partial) { ResetUnit(Partial, true); }
 
 bool TChannelMixerPage::EditMatrix(const std::string& Step,
                                    const std::function<bool(TChannelMixerParams&)>& Change) {
-  return Context.Presets.Apply(Step, 1, [&](TKromelPreset&) {
+  return Context.Presets.Apply(Step, 1, [&](TKromelPreset& P) {
     TChannelMixerParams M = Matrix();
     if (!Change(M)) return false;
-    Unit(Context.Session.UncheckedPreset()).SetMatrix(M);
+    Unit(P).SetMatrix(M);
     SetPageSwitch(Context.Session, ChannelsSwitch, true);
     return true;
   });
@@ -253,9 +251,9 @@ void TChannelMixerPage::Invert() {
     PlatformShowMessage(_("The channel mixer matrix can't be inverted: its determinant is 0."));
     return;
   }
-  Context.Presets.Apply(_("Invert channel mixer matrix"), 1, [&](TKromelPreset&) {
-    Unit(Context.Session.UncheckedPreset()).SetMatrix(M);
-    Unit(Context.Session.UncheckedPreset()).ChannelMixerGrid->Grid.FixGridSavingAngle();
+  Context.Presets.Apply(_("Invert channel mixer matrix"), 1, [&](TKromelPreset& P) {
+    Unit(P).SetMatrix(M);
+    Unit(P).ChannelMixerGrid->Grid.FixGridSavingAngle();
     return true;
   });
 }
@@ -274,8 +272,8 @@ void TChannelMixerPage::AutoOffset() {
     const auto Space = TImageProfile(Context.ImageColorSpace ? Context.ImageColorSpace() : 0);
     for (float& V : C) V = GammaToLinearByProfile(Space, V);
   }
-  Context.Presets.Apply(_("Channel Mixer Auto Offset"), 1, [&](TKromelPreset&) {
-    TChannelMixerAdjustments& U = Unit(Context.Session.UncheckedPreset());
+  Context.Presets.Apply(_("Channel Mixer Auto Offset"), 1, [&](TKromelPreset& P) {
+    TChannelMixerAdjustments& U = Unit(P);
     TControlledParameterSingle* O[3] = {U.OffsetR, U.OffsetG, U.OffsetB};
     for (int I = 0; I < 3; ++I) O[I]->SetValue(0.5f - 0.5f * C[I]);
     SetPageSwitch(S, ChannelsSwitch, true);
@@ -289,8 +287,8 @@ void TChannelMixerPage::Randomize(bool Shift) {
   std::uniform_int_distribution<int32_t> Radius(0, 1299), Choice(0, 2);
   const int32_t S = Shift ? 1 : 0;
   const int32_t Offset[3][2] = {{0, 500 * S}, {-300 * S, 200 * S}, {-300 * S, -200 * S}};
-  Context.Presets.Apply(_("Randomize Channel Mixer"), 0, [&](TKromelPreset&) {
-    TChannelMixerAdjustments& U = Unit(Context.Session.UncheckedPreset());
+  Context.Presets.Apply(_("Randomize Channel Mixer"), 0, [&](TKromelPreset& P) {
+    TChannelMixerAdjustments& U = Unit(P);
     SetPageSwitch(Context.Session, ChannelsSwitch, true);
     T2DEnvelopeDots& Grid = U.ChannelMixerGrid->Grid;
     for (int32_t Col = 0; Col < 3 && Col < Grid.Cols(); ++Col) {
@@ -310,9 +308,9 @@ void TChannelMixerPage::Randomize(bool Shift) {
 
 void TChannelMixerPage::SetMode(int32_t Mode) {
   if (Mode == Unit().CameraCalibration->Value || Mode < 0 || Mode > 1) return;
-  Context.Presets.Apply(_("Switch Channel Mixer mode"), 1, [&](TKromelPreset&) {
+  Context.Presets.Apply(_("Switch Channel Mixer mode"), 1, [&](TKromelPreset& P) {
     const TChannelMixerParams M = Matrix();
-    TChannelMixerAdjustments& U = Unit(Context.Session.UncheckedPreset());
+    TChannelMixerAdjustments& U = Unit(P);
     if (TController* Combo = Context.Session.Controls.Find("ChannelMixerModeComboBox"))
       Combo->SetControllerValue(Mode);
     U.CameraCalibration->SetValue(Mode);
@@ -325,7 +323,7 @@ bool TChannelMixerPage::LoadPreset(const std::string& FileName) {
   // The reader's reason and this page's line make one box, without the
   // failures of earlier commands.
   const TMessageCommand Command;
-  TChannelMixerAdjustments& U = Unit(Context.Session.UncheckedPreset());
+  const TChannelMixerAdjustments& U = Unit();
   T2DEnvelopeDots Read;
   Read.Assign(U.ChannelMixerGrid->Grid);
   if (!LoadChannelMixerPreset(&Read, FileName, U.CameraCalibration->Value == 1)) {
@@ -333,8 +331,8 @@ bool TChannelMixerPage::LoadPreset(const std::string& FileName) {
     return false;
   }
   Context.Presets.Apply(_("Load channel mixer preset from ") + FileName, 1,
-                            [&](TKromelPreset&) {
-                              T2DEnvelopeDots& Grid = Unit(Context.Session.UncheckedPreset()).ChannelMixerGrid->Grid;
+                            [&](TKromelPreset& P) {
+                              T2DEnvelopeDots& Grid = Unit(P).ChannelMixerGrid->Grid;
                               for (int32_t Col = 0; Col < 3 && Col < Grid.Cols(); ++Col)
                                 Grid.Dots[size_t(Col)][0] = Read.Dots[size_t(Col)][0];
                               SetPageSwitch(Context.Session, ChannelsSwitch, true);
@@ -346,8 +344,11 @@ bool TChannelMixerPage::LoadPreset(const std::string& FileName) {
 
 bool TChannelMixerPage::SavePreset(const std::string& FileName) {
   const TMessageCommand Command;
-  TChannelMixerAdjustments& U = Unit(Context.Session.UncheckedPreset());
-  if (!SaveChannelMixerPreset(&U.ChannelMixerGrid->Grid, FileName, U.CameraCalibration->Value == 1)) {
+  const TChannelMixerAdjustments& U = Unit();
+  // The writer takes a grid of its own.
+  T2DEnvelopeDots Grid;
+  Grid.Assign(U.ChannelMixerGrid->Grid);
+  if (!SaveChannelMixerPreset(&Grid, FileName, U.CameraCalibration->Value == 1)) {
     PlatformShowMessage(_("Failed to save channel mixer preset to ") + FileName);
     return false;
   }

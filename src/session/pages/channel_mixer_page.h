@@ -84,6 +84,9 @@ class TChannelMixerPage : public TDraggingPage<TMixerHueDrag> {
   void OffsetMoved(int32_t Channel);
 
  private:
+  // The reset as one step; Modes: luma mode, clip protect and automatic
+  // gamma back first.
+  void ResetUnit(bool Partial, bool Modes);
   const T2DEnvelopeDots* MixerGrid() const;
   std::array<TController*, 7> FBars{};
   // One command on the matrix: Change edits it, the dots follow, the page

@@ -106,7 +106,7 @@ void TCLGridPage::Reset(TModifiers Shift) {
 }
 
 void TCLGridPage::Smooth(TModifiers Shift, bool LumaOnly) {
-  T2DEnvelopeDots* Active = Grid(Context.Session.UncheckedPreset(), ActiveGrid);
+  const T2DEnvelopeDots* Active = Grid(ActiveGrid);
   const bool Selected = Active != nullptr && Active->GetSelectedCount() > 1;
   const bool SkipMiddle = CtrlHeld(Shift);
   const bool XY = !Held(Shift, modShift);
@@ -125,7 +125,7 @@ void TCLGridPage::Smooth(TModifiers Shift, bool LumaOnly) {
 }
 
 void TCLGridPage::SmoothGrid(int32_t Index, TModifiers Shift) {
-  T2DEnvelopeDots* G = Grid(Context.Session.UncheckedPreset(), Index);
+  const T2DEnvelopeDots* G = Grid(Index);
   const bool Selected = G != nullptr && G->GetSelectedCount() > 1;
   const bool SkipMiddle = CtrlHeld(Shift);
   Edit(Index == 0 ? _("Smooth C/L transform A") : _("Smooth C/L transform B"), Index,
@@ -178,7 +178,7 @@ void TCLGridPage::MenuReset(TReset Item) {
 }
 
 void TCLGridPage::PinNeutral() {
-  T2DEnvelopeDots* G1 = Grid(Context.Session.UncheckedPreset(), 0);
+  const T2DEnvelopeDots* G1 = Grid(0);
   if (G1 == nullptr) return;
   const int32_t Column = (G1->Cols() - 1) / 2;
   Edit(_("C/L Pin Neutrals"), -1, [Column](T2DEnvelopeDots& G, int32_t) {
@@ -187,7 +187,7 @@ void TCLGridPage::PinNeutral() {
   });
 }
 
-void TCLGridPage::SetPinAll(bool On, bool Record) {
+void TCLGridPage::SetPinAll(bool On) {
   // The button's value is part of the step (set under the update lock, its
   // own handler records nothing).
   auto Pin = [this, On](T2DEnvelopeDots& G, int32_t) {
@@ -200,15 +200,7 @@ void TCLGridPage::SetPinAll(bool On, bool Record) {
     else
       G.UnPinAll();
   };
-  if (Record) {
-    Edit(_("Set C/L Pin All"), -1, Pin);
-    return;
-  }
-  if (TCLGridAdjustments* CL = Context.Session.UncheckedPreset().CLGrid) {
-    TKromelSession::TUpdateLock Lock(Context.Session);
-    Pin(CL->AL->Grid, 0);
-    Pin(CL->BL->Grid, 1);
-  }
+  Edit(_("Set C/L Pin All"), -1, Pin);
 }
 
 int32_t TCLGridPage::GridSizeItem() const {
@@ -256,7 +248,7 @@ void TCLGridPage::GridChanged(int32_t Index, const T2DEnvelopeDots& Proposal) {
 }
 
 void TCLGridPage::GridSelected(int32_t Index, const T2DEnvelopeDots& Proposal) {
-  TakeSelection(Grid(Context.Session.UncheckedPreset(), Index), Proposal);
+  TakeSelection([Index](TKromelPreset& P) { return Grid(P, Index); }, Proposal);
 }
 
 void TCLGridPage::GridChangeEnd(int32_t Index) {
@@ -353,11 +345,15 @@ std::unique_ptr<TPageModel> MakeCLGridPage(TPageContext& Context) {
 }
 
 void TCLGridPage::SelectAll() {
-  if (T2DEnvelopeDots* G = Grid(Context.Session.UncheckedPreset(), ActiveGrid)) G->SelectAll();
+  Context.Presets.Select([&](TKromelPreset& P) {
+    if (T2DEnvelopeDots* G = Grid(P, ActiveGrid)) G->SelectAll();
+  });
 }
 
 void TCLGridPage::InvertSelection() {
-  if (T2DEnvelopeDots* G = Grid(Context.Session.UncheckedPreset(), ActiveGrid)) G->InvertSelection();
+  Context.Presets.Select([&](TKromelPreset& P) {
+    if (T2DEnvelopeDots* G = Grid(P, ActiveGrid)) G->InvertSelection();
+  });
 }
 
 bool TCLGridPage::GridPullPush(int32_t Index, int32_t X, int32_t Y, bool Shift) {
@@ -367,7 +363,7 @@ bool TCLGridPage::GridPullPush(int32_t Index, int32_t X, int32_t Y, bool Shift) 
   ActiveGrid = Index == 1 ? 1 : 0;
   Context.Presets.Apply(Push ? _("CL Grid Push Out") : _("CL Grid Pull In"), TSessionPresets::NoInvalidation,
                             [&](TKromelPreset& P) {
-                              T2DEnvelopeDots& G = *Grid(Context.Session.UncheckedPreset(), ActiveGrid);
+                              T2DEnvelopeDots& G = *Grid(P, ActiveGrid);
                               G.PullInPushOut(float(X), float(Y), Push ? -0.2f : 0.2f, true,
                                               G.GetSelectedCount() < 3, true, !Shift, false);
                               P.CLGrid->Enabled->SetValue(1);

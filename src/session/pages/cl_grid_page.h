@@ -59,8 +59,8 @@ class TCLGridPage : public TDraggingPage<TABGridDrag> {
   void MenuReset(TReset Item);
   void PinNeutral();
   // The pin-all switch changed: both grids pinned, or the redundant pins
-  // taken off; Record: the switch's own click records its step.
-  void SetPinAll(bool On, bool Record = true);
+  // taken off, as one step.
+  void SetPinAll(bool On);
   bool PinAllOn() const;
   // Item of CLGridSizeItems: both grids resampled to cells + 1 dots a side.
   void SetGridSize(int32_t Item);

@@ -6,6 +6,7 @@
 #include "analysis/colour_plane_plots.h"
 #include "controls/switch_controls.h"
 #include "engine/kromel_preset.h"
+#include "engine/preset_snapshot.h"
 #include "foundation/platform_helpers.h"
 #include "lut/lut_apply.h"
 #include "platform/message_sink.h"
@@ -102,7 +103,8 @@ bool TCurves2DPage::MarkOf(int32_t Box, int32_t& X, int32_t& Y) const {
 }
 
 std::unique_ptr<TEditorLink> TCurves2DPage::LinkEditor(int32_t Box, TDotGridEditor& Editor) {
-  Grid(Context.Session.UncheckedPreset(), Box).Rotated = true;
+  // The editors show these grids turned by 45 degrees.
+  Context.Presets.Select([Box](TKromelPreset& P) { Grid(P, Box).Rotated = true; });
   return LinkGrid(Editor, [this, Box] { return &Grid(Box); });
 }
 
@@ -117,7 +119,7 @@ void TCurves2DPage::GridChanged(int32_t Box, const T2DEnvelopeDots& Proposal) {
 }
 
 void TCurves2DPage::GridSelected(int32_t Box, const T2DEnvelopeDots& Proposal) {
-  TakeSelection(&Grid(Context.Session.UncheckedPreset(), Box), Proposal);
+  TakeSelection([Box](TKromelPreset& P) { return &Grid(P, Box); }, Proposal);
 }
 
 void TCurves2DPage::GridChangeEnd(int32_t Box) {
@@ -156,7 +158,7 @@ void TCurves2DPage::GridSwitchClick(int32_t Box, TModifiers Mods, bool On) {
       WithName(Shift ? _("Partial restore of %s 2D curve") : _("Reset %s 2D curve"), GridName(Box)), TSessionPresets::NoInvalidation,
       [&](TKromelPreset& P) {
         PageSwitch(S, true);
-        T2DEnvelopeDots& G = Grid(Context.Session.UncheckedPreset(), Box);
+        T2DEnvelopeDots& G = Grid(P, Box);
         if (Shift)
           G.BlendToDefault(true, false, 0.1f);
         else
@@ -195,12 +197,12 @@ bool TCurves2DPage::AllPinned() const {
 
 void TCurves2DPage::PinAll(bool On) {
   Presets().Apply(On ? _("2D curves Pin All") : _("2D curves Unpin All"), TSessionPresets::NoInvalidation,
-                      [&](TKromelPreset&) {
+                      [&](TKromelPreset& P) {
                         for (int32_t B = 0; B < GridCount; ++B) {
                           if (On)
-                            Grid(Context.Session.UncheckedPreset(), B).PinAll();
+                            Grid(P, B).PinAll();
                           else
-                            Grid(Context.Session.UncheckedPreset(), B).UnPinAll();
+                            Grid(P, B).UnPinAll();
                         }
                         return true;
                       });
@@ -208,9 +210,9 @@ void TCurves2DPage::PinAll(bool On) {
 
 void TCurves2DPage::PinNeutrals() {
   DistributionsStale = true;
-  Presets().Apply(_("Pin 2D Curves neutrals"), TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
+  Presets().Apply(_("Pin 2D Curves neutrals"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     for (int32_t B = 0; B < GridCount; ++B)
-      ForEachDot(Grid(Context.Session.UncheckedPreset(), B), [](TDotPoint& D, int32_t C, int32_t R) {
+      ForEachDot(Grid(P, B), [](TDotPoint& D, int32_t C, int32_t R) {
         if (C == R) D.Pinned = true;
       });
     return true;
@@ -218,9 +220,9 @@ void TCurves2DPage::PinNeutrals() {
 }
 
 void TCurves2DPage::ResetNeutrals() {
-  Presets().Apply(_("Reset 2D curves Neutral points"), TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
+  Presets().Apply(_("Reset 2D curves Neutral points"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     for (int32_t B = 0; B < GridCount; ++B) {
-      T2DEnvelopeDots& G = Grid(Context.Session.UncheckedPreset(), B);
+      T2DEnvelopeDots& G = Grid(P, B);
       for (int32_t K = 0; K < G.Cols() && K < G.Rows(); ++K) {
         TDotPoint& D = G.Dots[size_t(K)][size_t(K)];
         D = G.DefaultDots[size_t(K)][size_t(K)];
@@ -236,13 +238,13 @@ void TCurves2DPage::Reset(bool Shift) {
   TKromelSession& S = Session();
   DistributionsStale = true;
   Presets().Apply(Shift ? _("Reset 2D curves Brightness") : _("Reset 2D curves"), TSessionPresets::NoInvalidation,
-                      [&](TKromelPreset&) {
+                      [&](TKromelPreset& P) {
                         for (int32_t B = 0; B < GridCount; ++B) {
                           if (Shift)
-                            Grid(Context.Session.UncheckedPreset(), B).ResetZ(false);
+                            Grid(P, B).ResetZ(false);
                           else
-                            Grid(Context.Session.UncheckedPreset(), B).ResetToDefault();
-                          Grid(Context.Session.UncheckedPreset(), B).DoChange();
+                            Grid(P, B).ResetToDefault();
+                          Grid(P, B).DoChange();
                         }
                         PageSwitch(S, false);
                         return true;
@@ -251,22 +253,22 @@ void TCurves2DPage::Reset(bool Shift) {
 
 void TCurves2DPage::ResetLuma(bool Shift) {
   const float T = Shift ? 0.1f : 1.0f;
-  Presets().Apply(_("Reset 2D curves Luminance"), TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
+  Presets().Apply(_("Reset 2D curves Luminance"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     for (int32_t B = 0; B < GridCount; ++B) {
-      ForEachDot(Grid(Context.Session.UncheckedPreset(), B), [&](TDotPoint& D, int32_t, int32_t) {
+      ForEachDot(Grid(P, B), [&](TDotPoint& D, int32_t, int32_t) {
         D.Z = int32_t(std::nearbyint(float(D.Z) * (1 - T)));
       });
-      Grid(Context.Session.UncheckedPreset(), B).DoChange();
+      Grid(P, B).DoChange();
     }
     return true;
   });
 }
 
 void TCurves2DPage::Smooth(bool Shift, bool Alt) {
-  Presets().Apply(_("Smooth 2D Grids"), TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
+  Presets().Apply(_("Smooth 2D Grids"), TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     for (int32_t B = 0; B < GridCount; ++B) {
-      Grid(Context.Session.UncheckedPreset(), B).Smooth(!Shift, !Shift, true, false, Alt, false);
-      Grid(Context.Session.UncheckedPreset(), B).DoChange();
+      Grid(P, B).Smooth(!Shift, !Shift, true, false, Alt, false);
+      Grid(P, B).DoChange();
     }
     return true;
   });
@@ -276,9 +278,9 @@ void TCurves2DPage::Randomize(bool Shift, bool Alt) {
   TKromelSession& S = Session();
   Presets().Apply(
       _("Randomize 2D curves"), TSessionPresets::NoInvalidation,
-      [&](TKromelPreset&) {
+      [&](TKromelPreset& P) {
         for (int32_t B = 0; B < GridCount; ++B) {
-          T2DEnvelopeDots& G = Grid(Context.Session.UncheckedPreset(), B);
+          T2DEnvelopeDots& G = Grid(P, B);
           if (Alt) {
             G.RandomizeCurveCorners();
           } else if (Shift) {
@@ -317,7 +319,9 @@ bool TCurves2DPage::DrawDistributions(int32_t Width, int32_t Height, TColor Back
     // A copy of the unit: the live one keeps its highlight state.
     T2DCurvesAdjustments Unit(nullptr);
     std::string Text;
-    S.UncheckedPreset().Curves2D->SaveToXML(Text);
+    TKromelPreset Work;
+    if (!CopyPresetStateWithoutLut(S.Preset(), Work)) return false;
+    Work.Curves2D->SaveToXML(Text);
     Unit.LoadFromXML(Text);
     Unit.PreviewMode = 0;
     Unit.EditedGrid = nullptr;

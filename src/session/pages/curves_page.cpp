@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "analysis/image_curves_extract.h"
 #include "analysis/image_histograms.h"
@@ -12,6 +13,7 @@
 #include "controls/multi_value_controls.h"
 #include "controls/switch_controls.h"
 #include "engine/kromel_preset.h"
+#include "engine/preset_snapshot.h"
 #include "fileio/curves_acv.h"
 #include "fileio/curves_capture_one.h"
 #include "fileio/curves_cube1d.h"
@@ -63,15 +65,9 @@ void SetSwitch(TKromelSession& S, const char* Group, int32_t Index, bool On) {
 
 void PageSwitchOn(TKromelSession& S, bool On = true) { SetSwitch(S, PagesGroup, CurvesPageSwitch, On); }
 
-TEnvelopeDots& RGBCurve(TKromelPreset& P, int32_t Index) {
-  TRGBCurvesAdjustments& C = *P.RGBCurves;
-  TControlledParameterCurve* Curves[4] = {C.Master, C.Red, C.Green, C.Blue};
-  return Curves[Index < 0 || Index > 3 ? 0 : Index]->Curve;
-}
-
-TEnvelopeDots& ModelCurve(TKromelPreset& P, int32_t Index) {
-  TModelCurvesAdjustments& C = *P.ModelCurves;
-  TControlledParameterCurve* Curves[4] = {C.Luminance, C.SatLuma, C.LumaSat, C.Saturation};
+const TEnvelopeDots& RGBCurve(const TKromelPreset& P, int32_t Index) {
+  const TRGBCurvesAdjustments& C = *P.RGBCurves;
+  const TControlledParameterCurve* Curves[4] = {C.Master, C.Red, C.Green, C.Blue};
   return Curves[Index < 0 || Index > 3 ? 0 : Index]->Curve;
 }
 
@@ -79,6 +75,15 @@ const TEnvelopeDots& ModelCurve(const TKromelPreset& P, int32_t Index) {
   const TModelCurvesAdjustments& C = *P.ModelCurves;
   const TControlledParameterCurve* Curves[4] = {C.Luminance, C.SatLuma, C.LumaSat, C.Saturation};
   return Curves[Index < 0 || Index > 3 ? 0 : Index]->Curve;
+}
+
+// The same curves in the preset an edit hands over.
+TEnvelopeDots& RGBCurve(TKromelPreset& P, int32_t Index) {
+  return const_cast<TEnvelopeDots&>(RGBCurve(std::as_const(P), Index));
+}
+
+TEnvelopeDots& ModelCurve(TKromelPreset& P, int32_t Index) {
+  return const_cast<TEnvelopeDots&>(ModelCurve(std::as_const(P), Index));
 }
 
 // The dots of C (to tell an edit made while a job ran).
@@ -344,7 +349,7 @@ int32_t TCurvesPage::CurveMode() const {
 
 std::unique_ptr<TCurveLink> TCurvesPage::LinkEditor(TCurvesBox Box, TCurveEditor& Editor) {
   return LinkCurves(Editor, 4, [this, Box](int32_t Slot) -> const TEnvelopeDots* {
-    TKromelPreset& P = Session().UncheckedPreset();
+    const TKromelPreset& P = Session().Preset();
     if (Box == TCurvesBox::SatLum ? !P.ModelCurves : !P.RGBCurves) return nullptr;
     return Box == TCurvesBox::SatLum ? &ModelCurve(P, Slot) : &RGBCurve(P, Slot);
   });
@@ -1237,8 +1242,8 @@ bool TCurvesPage::LoadRGBCurves(const std::string& FileName) {
 
 bool TCurvesPage::SaveRGBCurves(const std::string& FileName, std::string* Written) {
   TKromelSession& S = Session();
-  TKromelPreset& P = S.UncheckedPreset();
-  TRGBCurvesAdjustments& C = *P.RGBCurves;
+  const TKromelPreset& P = S.Preset();
+  const TRGBCurvesAdjustments& C = *P.RGBCurves;
   const std::string Ext = UpperFileExtension(FileName);
   const TImageProfile Space = Context.ImageColorSpace
                                   ? TImageProfile(Context.ImageColorSpace())
@@ -1246,7 +1251,9 @@ bool TCurvesPage::SaveRGBCurves(const std::string& FileName, std::string* Writte
   std::string Name = FileName;
   bool Saved = false;
   if (Ext == ".LUX") {
-    Saved = SaveSectionPresetToFile(P, Name, P.RGBCurves);
+    // The writer takes a preset of its own.
+    TKromelPreset Work;
+    Saved = CopyPresetStateWithoutLut(P, Work) && SaveSectionPresetToFile(Work, Name, Work.RGBCurves);
   } else if (Ext == ".CUBE") {
     Saved = SaveCurveAs1DCube(Name, C.Master->Curve, Space);
   } else if (Ext == ".COPRESET") {

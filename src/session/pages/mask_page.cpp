@@ -11,6 +11,7 @@
 #include "engine/kromel_preset.h"
 #include "engine/mask_preview.h"
 #include "engine/mask_unit.h"
+#include "engine/preset_snapshot.h"
 #include "foundation/numeric.h"
 #include "foundation/platform_helpers.h"
 #include "images/sample.h"
@@ -30,6 +31,10 @@ constexpr int32_t MaskSwitch = 6;
 constexpr int32_t HistogramBins = 256;
 
 TControlledParameterCurve* CurveOf(TMaskAdjustments& M, int32_t Curve) {
+  return Curve == 1 ? M.Curve2 : Curve == 2 ? M.Curve3 : M.Curve1;
+}
+
+const TControlledParameterCurve* CurveOf(const TMaskAdjustments& M, int32_t Curve) {
   return Curve == 1 ? M.Curve2 : Curve == 2 ? M.Curve3 : M.Curve1;
 }
 
@@ -186,8 +191,8 @@ void TMaskPage::SelectorChanged() {
 
 std::unique_ptr<TCurveLink> TMaskPage::LinkEditor(int32_t Curve, TCurveEditor& Editor) {
   return LinkCurves(Editor, 1, [this, Curve](int32_t) -> const TEnvelopeDots* {
-    TMaskAdjustments* M = Unit(Context.Session.UncheckedPreset());
-    TControlledParameterCurve* C = M != nullptr && Curve >= 0 && Curve < 3 ? CurveOf(*M, Curve) : nullptr;
+    const TMaskAdjustments* M = Unit();
+    const TControlledParameterCurve* C = M != nullptr && Curve >= 0 && Curve < 3 ? CurveOf(*M, Curve) : nullptr;
     return C != nullptr ? &C->Curve : nullptr;
   });
 }
@@ -310,8 +315,11 @@ void TMaskPage::UpdateHistogram() {
   for (std::vector<float>& H : Histograms) H.assign(HistogramBins, 0.0f);
   HistogramLow = 0;
   HistogramHigh = HistogramBins - 1;
-  TMaskAdjustments* M = Unit(Context.Session.UncheckedPreset());
-  if (M == nullptr || S.SourceImage().GetWidth() <= 0) return;
+  if (Unit() == nullptr || S.SourceImage().GetWidth() <= 0) return;
+  // A work copy runs the mask (the live unit stays untouched).
+  TKromelPreset Work;
+  if (!CopyPresetStateWithoutLut(S.Preset(), Work) || Work.MaskUnit() == nullptr) return;
+  TMaskAdjustments* M = Work.MaskUnit();
   // The mask key of the preset as it is now (a published one may be older).
   T3DLut MaskSource, Key, Mask;
   if (!S.UpdateMaskKeyLut(MaskSource) || !Key.SetSize(MaskSource.Size)) return;

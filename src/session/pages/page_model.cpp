@@ -100,8 +100,11 @@ bool TPageModel::ProposeGrid(int32_t Level, const std::function<T2DEnvelopeDots*
   });
 }
 
-void TPageModel::TakeSelection(T2DEnvelopeDots* Grid, const T2DEnvelopeDots& Proposal) {
-  if (Grid != nullptr) Grid->AssignSelection(Proposal);
+void TPageModel::TakeSelection(const std::function<T2DEnvelopeDots*(TKromelPreset&)>& Grid,
+                               const T2DEnvelopeDots& Proposal) {
+  Context.Presets.Select([&](TKromelPreset& P) {
+    if (T2DEnvelopeDots* G = Grid(P)) G->AssignSelection(Proposal);
+  });
 }
 
 TPageModel::TPageModel(TPageContext& Context)

@@ -204,7 +204,8 @@ class TPageModel : public TControlListener {
                    const std::function<void(TKromelPreset&)>& Also = {});
   // An editor's new selection (selected dots, current and hot dot) on the
   // grid Grid finds: not a change of the grade, so no step.
-  static void TakeSelection(T2DEnvelopeDots* Grid, const T2DEnvelopeDots& Proposal);
+  void TakeSelection(const std::function<T2DEnvelopeDots*(TKromelPreset&)>& Grid,
+                     const T2DEnvelopeDots& Proposal);
   // A link showing in Editor's slots 0..Slots-1 the curves Curve finds in
   // the preset (nullptr: none now).
   std::unique_ptr<TCurveLink> LinkCurves(TCurveEditor& Editor, int32_t Slots,

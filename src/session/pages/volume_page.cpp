@@ -98,13 +98,15 @@ void TVolumePage::GridChanged(const T2DEnvelopeDots& Proposal) {
               [&](TKromelPreset&) { SetPageSwitch(Context.Session, VolumeSwitch, true); });
 }
 
-void TVolumePage::GridSelected(const T2DEnvelopeDots& Proposal) { TakeSelection(&Unit(Context.Session.UncheckedPreset()).VolumeGrid->Grid, Proposal); }
+void TVolumePage::GridSelected(const T2DEnvelopeDots& Proposal) {
+  TakeSelection([](TKromelPreset& P) { return &Unit(P).VolumeGrid->Grid; }, Proposal);
+}
 
 void TVolumePage::GridChangeEnd() { DragEnd(_("Volume move")); }
 
 void TVolumePage::Reset() {
-  Context.Presets.Apply(_("Volume Reset"), 1, [&](TKromelPreset&) {
-    TVolumeAdjustments& U = Unit(Context.Session.UncheckedPreset());
+  Context.Presets.Apply(_("Volume Reset"), 1, [&](TKromelPreset& P) {
+    TVolumeAdjustments& U = Unit(P);
     T2DEnvelopeDots& Grid = U.VolumeGrid->Grid;
     if (Grid.Cols() >= 1 && Grid.Rows() >= 1 && !Grid.DefaultDots.empty()) {
       const TDotPoint Default = Grid.DefaultDots[0][0];
@@ -145,8 +147,8 @@ bool TVolumePage::SetFromText(const std::string& Text) {
     PlatformShowMessage(_("Can not find Red, Green and Blue values in your input"));
     return false;
   }
-  return Context.Presets.Apply(_("Change Volume numeric values"), 1, [&](TKromelPreset&) {
-    T2DEnvelopeDots& Grid = Unit(Context.Session.UncheckedPreset()).VolumeGrid->Grid;
+  return Context.Presets.Apply(_("Change Volume numeric values"), 1, [&](TKromelPreset& P) {
+    T2DEnvelopeDots& Grid = Unit(P).VolumeGrid->Grid;
     if (Grid.Cols() < 1 || Grid.Rows() < 1) return false;
     TDotPoint& D = Grid.Dots[0][0];
     D.X = int32_t(std::nearbyint(X * 1000));
@@ -160,9 +162,14 @@ bool TVolumePage::SetFromText(const std::string& Text) {
 bool TVolumePage::MakeLuminanceCurve() { return MakeLuminanceCurveFromGrade(Context.Presets); }
 
 void TVolumePage::ModeChanged() {
-  TVolumeAdjustments& U = Unit(Context.Session.UncheckedPreset());
+  // A move of the control's gesture: its click records the step.
+  Context.Presets.Apply({}, TSessionPresets::NoInvalidation,
+                        [](TKromelPreset& P) { return FollowMode(Unit(P)); });
+}
+
+bool TVolumePage::FollowMode(TVolumeAdjustments& U) {
   T2DEnvelopeDots& Grid = U.VolumeGrid->Grid;
-  if (Grid.Rows() < 1) return;
+  if (Grid.Rows() < 1) return false;
   if (Grid.Cols() < 2) {
     // The new dot starts where the first one's default is.
     Grid.SetColCount(2);
@@ -179,6 +186,7 @@ void TVolumePage::ModeChanged() {
     Grid.Labels[0][0] = FirstCharacters(_("Highlights"), 20);
     Grid.Labels[1][0] = FirstCharacters(_("Shadows"), 20);
   }
+  return true;
 }
 
 void TVolumePage::GridPress(bool Alt, bool Shift) {

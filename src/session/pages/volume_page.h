@@ -57,6 +57,8 @@ class TVolumePage : public TPageModel {
   // two-dot modes, captioned "Highlights" and "Shadows" in
   // "Shadows-Highlights".
   void ModeChanged();
+  // The same on the unit an edit hands over; false when its grid has no row.
+  static bool FollowMode(TVolumeAdjustments& U);
 
   // A press on the grid with Option (Alt) and without Shift shows on the
   // image what the volume's shadows and highlights weigh until the
