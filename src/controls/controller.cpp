@@ -54,18 +54,45 @@ TController::~TController() {
     if (Slot == this) Slot = nullptr;
 }
 
+template <class TParam, class TValue>
+bool TController::Proposes(const TParam& P, TValue Value) {
+  if (!ProposesNow()) {
+    FProposal = std::monostate{};
+    return false;
+  }
+  if (P.Value == Value)
+    FProposal = std::monostate{};
+  else
+    FProposal = Value;
+  return true;
+}
+
 void TController::WriteParameterSingle(float Value) {
   auto* P = dynamic_cast<TControlledParameterSingle*>(Parameter);
-  if (P == nullptr) return;
+  if (P == nullptr || Proposes(*P, Value)) return;
   TLockGuard Lock(ParameterLock);
   P->SetValue(Value);
 }
 
 void TController::WriteParameterInteger(int32_t Value) {
   auto* P = dynamic_cast<TControlledParameterInteger*>(Parameter);
-  if (P == nullptr) return;
+  if (P == nullptr || Proposes(*P, Value)) return;
   TLockGuard Lock(ParameterLock);
   P->SetValue(Value);
+}
+
+bool TController::WriteProposal(TControlledParameter& Target) {
+  const auto Proposal = std::exchange(FProposal, std::monostate{});
+  TLockGuard Lock(ParameterLock);
+  if (const float* V = std::get_if<float>(&Proposal)) {
+    if (auto* S = dynamic_cast<TControlledParameterSingle*>(&Target)) S->SetValue(*V);
+    return true;
+  }
+  if (const int32_t* V = std::get_if<int32_t>(&Proposal)) {
+    if (auto* I = dynamic_cast<TControlledParameterInteger*>(&Target)) I->SetValue(*V);
+    return true;
+  }
+  return false;
 }
 
 float TController::GetControllerValueS() {
@@ -134,6 +161,8 @@ void TController::DisconnectFromParameter() {
 void TController::ParameterChange(void* Sender) {
   (void)Sender;
   if (Parameter == nullptr) return;
+  // The control follows its parameter: what it proposed is past.
+  FProposal = std::monostate{};
   ++ParameterEcho;
   struct TLeave {
     int32_t& Count;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "controls/gesture.h"
@@ -79,6 +80,19 @@ public:
 
   virtual void ConnectToParameter(TControlledParameter* P);
   void DisconnectFromParameter();
+
+  // Set by the edit path that carries the control's changes: true when a
+  // change now is the user's. The control then keeps the value it moved to
+  // as its proposal and leaves the parameter to that edit path, which
+  // writes it with WriteProposal; otherwise (no edit path, a programmatic
+  // change, the control following its parameter) it writes the parameter
+  // itself.
+  std::function<bool()> Proposing;
+  virtual bool HasProposal() const { return !std::holds_alternative<std::monostate>(FProposal); }
+  // Writes the proposal into Target, the bound parameter as an edit hands
+  // it over, and forgets it; the control hears the change as it heard its
+  // own write. False when there was none.
+  virtual bool WriteProposal(TControlledParameter& Target);
   // The handler installed on the bound parameter.
   virtual void ParameterChange(void* Sender);
 
@@ -106,12 +120,19 @@ public:
   int32_t GetControllerOffset() const;
 
 protected:
+  // A change now is the user's and goes to the edit path as a proposal.
+  bool ProposesNow() const { return ParameterEcho == 0 && Proposing && Proposing(); }
   // Writes the bound single or integer parameter under ParameterLock.
   void WriteParameterSingle(float Value);
   void WriteParameterInteger(int32_t Value);
 
 private:
   int32_t FControllerNumber = 0;
+  std::variant<std::monostate, float, int32_t> FProposal;
+  // The value goes to the edit path as a proposal rather than into the
+  // parameter; a proposal of the value the parameter holds is no change.
+  template <class TParam, class TValue>
+  bool Proposes(const TParam& P, TValue Value);
 };
 
 // The registry of one window: slots 0..1499 by controller number.

@@ -9,29 +9,36 @@ namespace {
 
 // The first section named Name below Root, depth first (the log decoder
 // sits inside the effect chain).
-TSectionPreset* FindSection(TSectionPreset& Root, const std::string& Name) {
+const TSectionPreset* FindSection(const TSectionPreset& Root, const std::string& Name) {
   for (int32_t I = 0; I < Root.GetCount(); ++I) {
-    auto* S = dynamic_cast<TSectionPreset*>(Root.GetChild(I));
+    const auto* S = dynamic_cast<const TSectionPreset*>(Root.GetChild(I));
     if (S == nullptr) continue;
     if (S->SectionName == Name) return S;
-    if (TSectionPreset* Inner = FindSection(*S, Name)) return Inner;
+    if (const TSectionPreset* Inner = FindSection(*S, Name)) return Inner;
   }
   return nullptr;
 }
 
 }  // namespace
 
-TControlledParameter* FindPresetParameter(TSectionPreset& Root, const char* Section,
-                                          const char* Parameter) {
+const TControlledParameter* FindPresetParameter(const TSectionPreset& Root, const char* Section,
+                                                const char* Parameter) {
   if (Parameter == nullptr) return nullptr;
-  TSectionPreset* Owner = Section != nullptr ? FindSection(Root, Section) : &Root;
+  const TSectionPreset* Owner = Section != nullptr ? FindSection(Root, Section) : &Root;
   if (Owner == nullptr) return nullptr;
   for (int32_t I = 0; I < Owner->GetCount(); ++I) {
-    TControlledParameter* P = Owner->GetChild(I);
-    if (P != nullptr && dynamic_cast<TSectionPreset*>(P) == nullptr && P->Name == Parameter)
+    const TControlledParameter* P = Owner->GetChild(I);
+    if (P != nullptr && dynamic_cast<const TSectionPreset*>(P) == nullptr && P->Name == Parameter)
       return P;
   }
   return nullptr;
+}
+
+TControlledParameter* FindPresetParameter(TSectionPreset& Root, const char* Section,
+                                          const char* Parameter) {
+  // The parameters of a writable section are writable.
+  return const_cast<TControlledParameter*>(
+      FindPresetParameter(static_cast<const TSectionPreset&>(Root), Section, Parameter));
 }
 
 namespace {

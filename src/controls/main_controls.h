@@ -80,6 +80,8 @@ const std::vector<TRadioGroupDef>& MainRadioGroupTable();
 // Finds Section.Parameter below Root (Section nullptr: Root's own child).
 TControlledParameter* FindPresetParameter(TSectionPreset& Root, const char* Section,
                                           const char* Parameter);
+const TControlledParameter* FindPresetParameter(const TSectionPreset& Root, const char* Section,
+                                                const char* Parameter);
 
 // The main window's control set: every control of the table, created with
 // its design values, in one tree and registered in the window's registry.

@@ -68,9 +68,31 @@ void TColorWheelControl::ConnectToParameter(TControlledParameterColorWheel* P) {
   Dot = &P->Point;
   P->SetRange(MinX, MaxX, MinY, MaxY);
   P->OnChange.Add(this, [this](void*) {
+    Unpropose();
     if (OnInvalidate) OnInvalidate(this);
     if (OnChange) OnChange(this);
   });
+}
+
+void TColorWheelControl::Propose() {
+  if (FProposed || FWheelParameter == nullptr || !ProposesNow()) return;
+  OwnDot = *Dot;
+  Dot = &OwnDot;
+  FProposed = true;
+}
+
+void TColorWheelControl::Unpropose() {
+  if (!FProposed) return;
+  FProposed = false;
+  Dot = &FWheelParameter->Point;
+}
+
+bool TColorWheelControl::WriteProposal(TControlledParameter& Target) {
+  if (!FProposed) return false;
+  const TCWDotPoint Proposal = OwnDot;
+  Unpropose();
+  if (auto* W = dynamic_cast<TControlledParameterColorWheel*>(&Target)) W->Point = Proposal;
+  return true;
 }
 
 float TColorWheelControl::GetSubControllerValueS(int32_t Index) {
@@ -87,7 +109,8 @@ float TColorWheelControl::GetSubControllerValueS(int32_t Index) {
 }
 
 void TColorWheelControl::SetSubControllerValueS(int32_t Index, float Value) {
-  int32_t* Field = Index == 2 ? &Dot->Brightness : Index == 1 ? &Dot->Y : &Dot->X;
+  // The field of the point shown (the proposal once there is one).
+  auto Field = [this, Index] { return Index == 2 ? &Dot->Brightness : Index == 1 ? &Dot->Y : &Dot->X; };
   int32_t V = 0;
   bool Ok;
   if (Index == 2)
@@ -96,14 +119,16 @@ void TColorWheelControl::SetSubControllerValueS(int32_t Index, float Value) {
     Ok = ScaledInteger(MinY, MaxY, Value, V);
   else
     Ok = ScaledInteger(MinX, MaxX, Value, V);
-  if (!Ok || V == *Field) return;
-  *Field = V;
+  if (!Ok || V == *Field()) return;
+  Propose();
+  *Field() = V;
   if (OnInvalidate) OnInvalidate(this);
   if (OnChange) OnChange(this);
   if (OnChangeEnd) OnChangeEnd(this);
 }
 
 void TColorWheelControl::ResetDot() {
+  Propose();
   Dot->X = Dot->Y = Dot->Brightness = 0;
   if (OnInvalidate) OnInvalidate(this);
   if (OnChange) OnChange(this);
@@ -184,6 +209,7 @@ void TColorWheelControl::MouseDown(TPressButton Button, TModifiers Shift, int32_
   EditingBrightness = (Shift & modShift) != 0 && Dragging;
   BrightnessLastY = Y;
   if ((Shift & modDouble) == 0) return;
+  Propose();
   if ((Shift & modShift) != 0) {
     Dot->Brightness = 0;
   } else {
@@ -204,6 +230,7 @@ bool TColorWheelControl::MouseMove(TModifiers Shift, int32_t X, int32_t Y) {
   }
   if (EditingBrightness) {
     if (BrightnessLastY <= -10000) BrightnessLastY = Y;
+    Propose();
     Dot->Brightness = static_cast<int32_t>(std::clamp<int64_t>(
         static_cast<int64_t>(Dot->Brightness) + BrightnessLastY - Y, -128, 128));
     BrightnessLastY = Y;
@@ -217,6 +244,7 @@ bool TColorWheelControl::MouseMove(TModifiers Shift, int32_t X, int32_t Y) {
     Hint = FloatToStrD1(static_cast<float>(V.Y / 327.67));
     ShowHint = true;
   }
+  Propose();
   Dot->X = std::min(std::max(V.X, MinX), MaxX);
   Dot->Y = std::clamp(V.Y, std::min(MinY, MaxY), std::max(MinY, MaxY));
   if (OnChange) OnChange(this);
@@ -257,6 +285,7 @@ void TColorWheelControl::MoveDotBy(int32_t DX, int32_t DY, int32_t DB) {
   auto Limit = [](int64_t V, int32_t Lo, int32_t Hi) {
     return static_cast<int32_t>(std::min<int64_t>(std::max<int64_t>(V, Lo), Hi));
   };
+  Propose();
   Dot->X = Limit(static_cast<int64_t>(Dot->X) + DX, MinX, MaxX);
   Dot->Y = Limit(static_cast<int64_t>(Dot->Y) + DY, MinY, MaxY);
   Dot->Brightness = Limit(static_cast<int64_t>(Dot->Brightness) + DB, -128, 128);
@@ -267,6 +296,7 @@ void TColorWheelControl::MoveDotBy(int32_t DX, int32_t DY, int32_t DB) {
 }
 
 void TColorWheelControl::Randomize(const std::function<int32_t(int32_t)>& Random) {
+  Propose();
   Dot->X = (Random(MaxX - MinX) + MinX) / 2;
   Dot->Y = (Random(MaxY - MinY) + MinY) / 2;
   if (OnInvalidate) OnInvalidate(this);
@@ -319,6 +349,7 @@ void TMultiRangeControl::ConnectToParameter(TControlledParameterIntegerArray* P)
   if (P == nullptr || static_cast<int32_t>(P->Values.size()) < DotCount) return;
   FArrayParameter = P;
   P->OnChange.Add(this, [this](void*) {
+    FProposed = false;
     if (OnInvalidate) OnInvalidate(this);
     if (OnChange) OnChange(this);
   });
@@ -330,7 +361,7 @@ int32_t TMultiRangeControl::UsableDots() const {
 }
 
 int32_t& TMultiRangeControl::At(int32_t Index) const {
-  if (FArrayParameter != nullptr) return FArrayParameter->Values[static_cast<size_t>(Index)];
+  if (FArrayParameter != nullptr && !FProposed) return FArrayParameter->Values[static_cast<size_t>(Index)];
   return FOwn[static_cast<size_t>(Index)];
 }
 
@@ -348,12 +379,26 @@ void TMultiRangeControl::SetDotPosition(int32_t Index, int32_t Value) {
   V = std::min<int64_t>(V, static_cast<int64_t>(Max) - N + Index + 1);
   Value = static_cast<int32_t>(V);
   if (At(Index) == Value) return;
+  if (!FProposed && FArrayParameter != nullptr && !Loading && ProposesNow()) {
+    for (int32_t I = 0; I < N; ++I) FOwn[static_cast<size_t>(I)] = At(I);
+    FProposed = true;
+  }
   At(Index) = Value;
   for (int32_t I = Index - 1; I >= 0; --I)
     if (At(I) >= Value) At(I) = Value - 1;
   for (int32_t I = Index + 1; I < N; ++I)
     if (At(I) <= Value) At(I) = Value + 1;
   if (!Loading && OnChange) OnChange(this);
+}
+
+bool TMultiRangeControl::WriteProposal(TControlledParameter& Target) {
+  if (!FProposed) return false;
+  FProposed = false;
+  if (auto* A = dynamic_cast<TControlledParameterIntegerArray*>(&Target)) {
+    const int32_t N = std::min(UsableDots(), static_cast<int32_t>(A->Values.size()));
+    for (int32_t I = 0; I < N; ++I) A->Values[static_cast<size_t>(I)] = FOwn[static_cast<size_t>(I)];
+  }
+  return true;
 }
 
 float TMultiRangeControl::GetDotPositionS(int32_t Index) const {

@@ -1,6 +1,7 @@
 // Value models of the colour plate (an integer colour), the colour wheel
 // (three sub-values: X, Y, brightness) and the multi-range bar (one to five
-// dot positions), the last two editing their parameter's storage in place.
+// dot positions), the last two showing their parameter's storage and
+// editing a copy of it while the user moves them.
 #pragma once
 #include <array>
 #include <functional>
@@ -66,6 +67,10 @@ public:
   float GetSubControllerValueS(int32_t Index) override;
   void SetSubControllerValueS(int32_t Index, float Value) override;
   void ResetDot();
+  // A user's change edits a copy of the bound point, the proposal, which
+  // WriteProposal puts into the parameter's point.
+  bool HasProposal() const override { return FProposed; }
+  bool WriteProposal(TControlledParameter& Target) override;
   bool IsZero() const { return Dot->X == 0 && Dot->Y == 0 && Dot->Brightness == 0; }
 
   // ---- geometry and gestures; Caption (non-empty) takes a 15-pixel strip
@@ -120,6 +125,11 @@ public:
 
 private:
   TControlledParameterColorWheel* FWheelParameter = nullptr;
+  bool FProposed = false;
+  // Before a change of the point: a user's change moves to the proposal.
+  void Propose();
+  // The wheel shows its parameter's point again.
+  void Unpropose();
 };
 
 class TMultiRangeControl : public TController {
@@ -187,6 +197,10 @@ public:
   void SetDotPositionS(int32_t Index, float Value);
   void SetDotPositionSSilent(int32_t Index, float Value);
   void SetDotCount(int32_t Value);
+  // A user's change edits a copy of the bound positions, the proposal,
+  // which WriteProposal puts into the parameter's values.
+  bool HasProposal() const override { return FProposed; }
+  bool WriteProposal(TControlledParameter& Target) override;
 
   int32_t GetControllerValue() override { return GetDotPosition(0); }
   void SetControllerValue(int32_t Value) override { SetDotPosition(0, Value); }
@@ -199,7 +213,9 @@ public:
 private:
   mutable std::array<int32_t, MaxDots> FOwn{};
   TControlledParameterIntegerArray* FArrayParameter = nullptr;
-  // Dot Index (0..UsableDots() - 1) in the bound array or the own storage.
+  bool FProposed = false;
+  // Dot Index (0..UsableDots() - 1) in the bound array or the own storage
+  // (the proposal while there is one).
   int32_t& At(int32_t Index) const;
   // The position of a normalised value, or false for a NaN.
   bool PositionOfS(float Value, int32_t& P) const;

@@ -433,6 +433,13 @@ void TCaptionedScrollBarControl::SetControllerValue(int32_t Value) {
   TController::SetControllerValue(Value);
 }
 
+bool TCaptionedScrollBarControl::WriteProposal(TControlledParameter& Target) {
+  ++LockCount;
+  const bool Written = TController::WriteProposal(Target);
+  --LockCount;
+  return Written;
+}
+
 void TCaptionedScrollBarControl::SetControllerValueS(float X) {
   TController::SetControllerValueS(X);
   ScrollBar.SetControllerValueS(X);

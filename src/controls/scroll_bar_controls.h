@@ -201,6 +201,8 @@ public:
     ScrollBar.SetControllerValueSSilent(X);
     UpdateText();
   }
+  // The bar hears the write as it hears its own: its change handlers quiet.
+  bool WriteProposal(TControlledParameter& Target) override;
 
 private:
   void ScrollBarChange();

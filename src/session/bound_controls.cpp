@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "controls/main_controls.h"
 #include "controls/multi_value_controls.h"
 #include "controls/scroll_bar_controls.h"
 #include "controls/switch_controls.h"
@@ -53,13 +54,31 @@ void BindControlsToEditPath(TSessionPresets& Presets) {
     if (Control == nullptr || Def.Kind == TControlKind::ButtonSwitch) continue;
     const int32_t Level = Def.Tag;
     TSessionPresets* P = &Presets;
-    // The control's gesture under way; the control has already written its
-    // parameter when it tells, so a step only carries the write through.
+    // A change the user makes is proposed; one under the update lock (a
+    // load, a command, an edit) the control still writes itself.
+    Control->Proposing = [P] { return P->Session.UpdateLockCount == 0; };
+    // The control's gesture under way.
     auto Drag = std::make_shared<TSessionPresets::TDrag>();
     auto Programmatic = [P, Control] {
       return P->Session.UpdateLockCount > 0 || Control->ParameterEcho > 0;
     };
-    auto Written = [](TKromelPreset&) { return true; };
+    // The control's proposal written into the preset an edit hands over.
+    auto Written = [&Def, Control](TKromelPreset& Preset) {
+      if (TControlledParameter* Target = FindPresetParameter(Preset, Def.Section, Def.Parameter))
+        Control->WriteProposal(*Target);
+      return true;
+    };
+    // A proposal goes into the preset through the control's drag as soon
+    // as the control tells, so whoever hears the change reads the preset
+    // as the control shows it; the step that follows carries it through.
+    // True when the drag was begun for it.
+    auto Take = [P, Level, Drag, Control, Written] {
+      if (!Control->HasProposal()) return false;
+      const bool Begun = !Drag->Active();
+      if (Begun) *Drag = P->BeginDrag(Level);
+      Drag->Write(Written);
+      return Begun;
+    };
     // A step of a drag: the preview follows.
     auto Step = [P, Level, Drag, Programmatic, Written](void*) {
       if (Programmatic()) return;
@@ -69,27 +88,31 @@ void BindControlsToEditPath(TSessionPresets& Presets) {
     // The gesture's end: one step when the preset changed (none for a
     // programmatic change); a burst of notches or keys, and a double-click's
     // reset after its first click, join the control's step before.
-    auto End = [P, Level, &Def, Control, Drag, Programmatic](void*) {
+    auto End = [P, Level, &Def, Control, Drag, Programmatic, Written](void*) {
       const TGestureKind Gesture = std::exchange(Control->Gesture, TGestureKind::Drag);
       if (Programmatic()) return;
       if (!Drag->Active()) *Drag = P->BeginDrag(Level);
+      if (Control->HasProposal()) Drag->Write(Written);
       Drag->End(ControlStepName(Def, *Control), false, Control, StepMergeOf(Gesture));
     };
     // A click: the change and its step at once.
-    auto Click = [P, Level, &Def, Control, Programmatic, Written](void*) {
+    auto Click = [P, Level, &Def, Control, Drag, Programmatic, Written](void*) {
       if (Programmatic()) return;
-      TSessionPresets::TDrag Once = P->BeginDrag(Level);
-      Once.Step(Written);
-      Once.End(ControlStepName(Def, *Control));
+      if (!Drag->Active()) *Drag = P->BeginDrag(Level);
+      Drag->Step(Written);
+      Drag->End(ControlStepName(Def, *Control));
     };
     // The listeners hear each event around the edit path's handler, and
     // may take it.
-    auto Heard = [P, Control](TControlEvent Event, TNotifyEvent Core) -> TNotifyEvent {
-      return [P, Control, Event, Core = std::move(Core)](void* Sender) {
+    auto Heard = [P, Control, Drag, Take](TControlEvent Event, TNotifyEvent Core) -> TNotifyEvent {
+      return [P, Control, Drag, Take, Event, Core = std::move(Core)](void* Sender) {
         TKromelSession& S = P->Session;
         const bool User = S.UpdateLockCount == 0 && Control->ParameterEcho == 0;
+        const bool Begun = Take();
         if (!S.ControlListeners.Changing(*Control, Event, User)) {
           Control->Gesture = TGestureKind::Drag;
+          // Whoever took the change recorded it.
+          if (Begun && Drag->Active()) Drag->End({});
           return;
         }
         Core(Sender);

@@ -481,6 +481,12 @@ bool TSessionPresets::TDrag::Step(const std::function<bool(TKromelPreset&)>& Cha
   return FPresets != nullptr && FPresets->DragStep(Level, Change);
 }
 
+bool TSessionPresets::TDrag::Write(const std::function<bool(TKromelPreset&)>& Change) {
+  if (FPresets == nullptr) return false;
+  TKromelSession::TUpdateLock Lock(FPresets->Session);
+  return Change(*FPresets->Session.FPreset);
+}
+
 TSessionPresets* TSessionPresets::TDrag::Finish() {
   TSessionPresets* P = std::exchange(FPresets, nullptr);
   if (P == nullptr) return nullptr;

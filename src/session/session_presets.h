@@ -190,6 +190,9 @@ class TSessionPresets {
     bool Step(const std::function<bool(TKromelPreset&)>& Change);
     // The same invalidating from Level (a move that reaches further).
     bool Step(const std::function<bool(TKromelPreset&)>& Change, int32_t Level);
+    // Change on the preset and nothing more (no invalidation, preview or
+    // event): the drag's next Step or End carries it through.
+    bool Write(const std::function<bool(TKromelPreset&)>& Change);
     // True when a step was recorded. With MergeKey and a Merge other than
     // None the step may join the key's step before (AddUndoStep). An empty
     // StepName ends the drag (and its preview) without a step of its own:

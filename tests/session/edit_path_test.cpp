@@ -330,6 +330,15 @@ const std::vector<TGestureCase>& GestureCases() {
          Plate->ColorChosen(Plate->Color ^ 0x204060);
          return true;
        }},
+      {"range thumb",
+       [](TController& C) {
+         auto* R = dynamic_cast<TMultiRangeControl*>(&C);
+         if (R == nullptr) return false;
+         const int32_t Middle = R->UsableDots() / 2;
+         R->SetDotPosition(Middle, R->GetDotPosition(Middle) + (R->GetDotPosition(Middle) > R->Min + 50 ? -37 : 37));
+         R->MouseUp();
+         return true;
+       }},
       {"wheel arrow key",
        [](TController& C) {
          auto* W = dynamic_cast<TColorWheelControl*>(&C);
@@ -386,6 +395,95 @@ TEST_F(EditPath, EveryGestureOnEveryBoundControlIsOneStepExactlyWhenItChangesThe
       if (TScrollBarControl* B = BarOf(*C)) B->MouseUp();
       EXPECT_EQ(Steps(), Count + 1);
     }
+  }
+  EXPECT_GT(Tried, 100);
+}
+
+namespace {
+
+// The handler through which Control tells of its change.
+TNotifyEvent* ChangeEventOf(TController& C) {
+  if (auto* B = dynamic_cast<TCaptionedScrollBarControl*>(&C)) return &B->OnChange;
+  if (auto* B = dynamic_cast<TScrollBarControl*>(&C)) return &B->OnChange;
+  if (auto* S = dynamic_cast<TSwitchControl*>(&C)) return &S->OnChange;
+  if (auto* Plate = dynamic_cast<TColorPlateControl*>(&C)) return &Plate->OnChange;
+  if (auto* W = dynamic_cast<TColorWheelControl*>(&C)) return &W->OnChange;
+  if (auto* R = dynamic_cast<TMultiRangeControl*>(&C)) return &R->OnChange;
+  return nullptr;
+}
+
+// What a bound control's parameter holds.
+std::vector<double> HeldBy(const TControlledParameter& P) {
+  if (const auto* S = dynamic_cast<const TControlledParameterSingle*>(&P)) return {S->Value};
+  if (const auto* I = dynamic_cast<const TControlledParameterInteger*>(&P)) return {double(I->Value)};
+  if (const auto* W = dynamic_cast<const TControlledParameterColorWheel*>(&P))
+    return {double(W->Point.X), double(W->Point.Y), double(W->Point.Brightness), double(W->Point.Color)};
+  if (const auto* A = dynamic_cast<const TControlledParameterIntegerArray*>(&P))
+    return std::vector<double>(A->Values.begin(), A->Values.end());
+  return {};
+}
+
+}  // namespace
+
+TEST_F(EditPath, AControlProposesItsValueAndOnlyTheEditPathWritesIt) {
+  TTestClock Clock;
+  P().Now = [&Clock] { return Clock.Now; };
+  P().CurrentUndoList().MaxCount = 100000;
+  Root.AddSelectorPages();
+  int32_t Tried = 0;
+  for (const TControlDef& Def : MainControlTable()) {
+    if (Def.Kind == TControlKind::ButtonSwitch || Def.Parameter == nullptr) continue;
+    TController* C = S().Controls.Find(Def.Name);
+    TNotifyEvent* Tells = C != nullptr ? ChangeEventOf(*C) : nullptr;
+    const TControlledParameter* Param = FindPresetParameter(S().Preset(), Def.Section, Def.Parameter);
+    if (Tells == nullptr || Param == nullptr) continue;
+    // When the control tells, before the edit path hears it, its parameter
+    // is as it was and the value is the control's proposal; the parameter
+    // changes only inside an edit (under the update lock).
+    std::string Before;
+    std::vector<double> Held;
+    int32_t Told = 0, Unchanged = 0, Proposed = 0, Writes = 0, WritesInEdits = 0;
+    const TNotifyEvent Bound = *Tells;
+    *Tells = [&, C, Bound](void* Sender) {
+      if (Told++ == 0) {
+        Unchanged += HeldBy(*Param) == Held;
+        Proposed += C->HasProposal();
+      }
+      Bound(Sender);
+    };
+    const int Key = 0;
+    // The scalars' parameters tell of each write (the wheels' and ranges'
+    // storage tells nobody: the preset's bytes show their writes).
+    if (C->Parameter != nullptr)
+      C->Parameter->OnChange.Add(&Key, [&](void*) {
+        ++Writes;
+        WritesInEdits += S().UpdateLockCount > 0;
+      });
+    for (const TGestureCase& Case : GestureCases()) {
+      SCOPED_TRACE(std::string(Def.Name) + ", " + Case.Name);
+      Clock.Now += std::chrono::seconds(10);
+      Before = P().PresetBytes();
+      Held = HeldBy(*Param);
+      Told = Unchanged = Proposed = Writes = WritesInEdits = 0;
+      const int32_t Count = Steps();
+      if (!Case.Run(*C)) continue;
+      const std::string After = P().PresetBytes();
+      if (HeldBy(*Param) == Held) continue;
+      ++Tried;
+      EXPECT_GT(Told, 0);
+      EXPECT_EQ(Unchanged, 1);
+      EXPECT_EQ(Proposed, 1);
+      EXPECT_EQ(Writes > 0, C->Parameter != nullptr);
+      EXPECT_EQ(WritesInEdits, Writes);
+      EXPECT_FALSE(C->HasProposal());
+      EXPECT_EQ(Steps(), Count + 1);
+      ASSERT_TRUE(P().UndoStep());
+      EXPECT_EQ(P().PresetBytes(), Before);
+      ASSERT_TRUE(P().RedoStep());
+      EXPECT_EQ(P().PresetBytes(), After);
+    }
+    if (C->Parameter != nullptr) C->Parameter->OnChange.Remove(&Key);
+    *Tells = Bound;
   }
   EXPECT_GT(Tried, 100);
 }
