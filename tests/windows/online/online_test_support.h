@@ -90,9 +90,16 @@ class TStepTimer : public THttpTimer {
 // The steady clock without the sleeps between tries (recorded instead).
 class TNoSleepTimer : public THttpTimer {
  public:
+  // Its clock moves only by the sleeps asked of it: however slowly a loaded
+  // machine serves a reply, no try runs out of time and none is repeated.
+  TTimePoint Now() const override {
+    std::lock_guard<std::mutex> G(FLock);
+    return FStart + FSlept;
+  }
   bool Sleep(std::chrono::milliseconds D, const TStop& Stop) override {
     std::lock_guard<std::mutex> G(FLock);
     FSleeps.push_back(D.count());
+    FSlept += D;
     return !(Stop && Stop());
   }
   std::vector<int64_t> Sleeps() const {
@@ -103,6 +110,8 @@ class TNoSleepTimer : public THttpTimer {
  private:
   mutable std::mutex FLock;
   std::vector<int64_t> FSleeps;
+  const TTimePoint FStart = std::chrono::steady_clock::now();
+  std::chrono::milliseconds FSlept{0};
 };
 
 // Messages shown through the default headless sink during a test.
