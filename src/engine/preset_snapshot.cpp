@@ -112,7 +112,8 @@ void Copy1DLut(const T1DLut& From, T1DLut& To) {
 }  // namespace
 
 bool CopyPresetState(const TKromelPreset& From, TKromelPreset& To,
-                     const T2DEnvelopeDots* FromGrid, const T2DEnvelopeDots** ToGrid, bool LutPreset) {
+                     const T2DEnvelopeDots* FromGrid, const T2DEnvelopeDots** ToGrid, bool LutPreset,
+                     bool ExternalLut) {
   TCopier Copier{FromGrid};
   const bool Matched = Copier.Parameter(&From, &To);
   if (ToGrid != nullptr) *ToGrid = Copier.ToGrid;
@@ -123,7 +124,7 @@ bool CopyPresetState(const TKromelPreset& From, TKromelPreset& To,
   To.Version = From.Version;
   To.Reserved = From.Reserved;
   // The external LUT is read only while it is switched on.
-  if (From.ExternalLUT->ExtLUTSwitch->Value > 0 && From.ExternalLUT->ExternalLUT &&
+  if (ExternalLut && From.ExternalLUT->ExtLUTSwitch->Value > 0 && From.ExternalLUT->ExternalLUT &&
       To.ExternalLUT->ExternalLUT)
     To.ExternalLUT->ExternalLUT->CopyFrom(*From.ExternalLUT->ExternalLUT, LutPreset);
   const TMaskAdjustments* FromMask = From.MaskUnit();

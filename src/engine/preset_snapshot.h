@@ -14,9 +14,11 @@ class T2DEnvelopeDots;
 // and gives false with To partly copied. When FromGrid is one of From's
 // grids, *ToGrid receives the matching grid of To (null otherwise).
 // Without LutPreset the external LUT's copy leaves out the preset it
-// carries (a calculation never reads it).
+// carries (a calculation never reads it); without ExternalLut the LUT is
+// not copied at all (for a copy that switches it off).
 bool CopyPresetState(const TKromelPreset& From, TKromelPreset& To,
                      const T2DEnvelopeDots* FromGrid = nullptr,
-                     const T2DEnvelopeDots** ToGrid = nullptr, bool LutPreset = true);
+                     const T2DEnvelopeDots** ToGrid = nullptr, bool LutPreset = true,
+                     bool ExternalLut = true);
 
 }  // namespace kromel
