@@ -422,33 +422,31 @@ namespace {
 
 // The preset's bytes: those before the external LUT's chunk into Stream,
 // the chunk into Lut (not written when null), the rest into Tail.
-bool SavePresetInParts(TKromelPreset& Preset, const TControllersArray& Controllers,
+bool SavePresetInParts(const TKromelPreset& Preset, const TControllersArray& Controllers,
                        TByteStream& Stream, TByteStream* Lut, TByteStream& Tail,
                        bool WithEmbeddedPreset, const std::string& GridText) {
   try {
-    Preset.Version = PresetStreamVersion;
-    Preset.Reserved = 0;
     WriteChunkTag(Stream, PresetStreamMagic);
     WriteChunkInt32(Stream, 0);
-    WriteChunkInt32(Stream, Preset.Version);
-    WriteChunkInt32(Stream, Preset.Reserved);
+    WriteChunkInt32(Stream, PresetStreamVersion);
+    WriteChunkInt32(Stream, 0);
     Controllers.SaveValuesToStream(Stream);
 
     bool Ok = Preset.ABGrid->Highlights->Grid.SaveToStream(Stream, GridText) &&
               Preset.ABGrid->Shadows->Grid.SaveToStream(Stream, GridText);
-    TModelCurvesAdjustments* MC = Preset.ModelCurves;
-    TRGBCurvesAdjustments* RC = Preset.RGBCurves;
-    for (TControlledParameterCurve* C : std::initializer_list<TControlledParameterCurve*>{MC->Luminance, MC->SatLuma, MC->Saturation,
+    const TModelCurvesAdjustments* MC = Preset.ModelCurves;
+    const TRGBCurvesAdjustments* RC = Preset.RGBCurves;
+    for (const TControlledParameterCurve* C : std::initializer_list<const TControlledParameterCurve*>{MC->Luminance, MC->SatLuma, MC->Saturation,
                                          MC->LumaSat, RC->Master, RC->Red, RC->Green, RC->Blue})
       Ok = Ok && C->Curve.SaveToStream(Stream);
-    for (TControlledParameterGrid* G :
-         std::initializer_list<TControlledParameterGrid*>{Preset.Curves2D->RG, Preset.Curves2D->RB, Preset.Curves2D->GB,
+    for (const TControlledParameterGrid* G :
+         std::initializer_list<const TControlledParameterGrid*>{Preset.Curves2D->RG, Preset.Curves2D->RB, Preset.Curves2D->GB,
           Preset.Volume->VolumeGrid, Preset.ChannelMixer->ChannelMixerGrid})
       Ok = Ok && G->Grid.SaveToStream(Stream, "");
     Ok = Ok && Preset.CLGrid->AL->Grid.SaveToStream(Stream, GridText) &&
          Preset.CLGrid->BL->Grid.SaveToStream(Stream, GridText);
-    TMaskAdjustments* Mask = Preset.MaskUnit();
-    for (TControlledParameterCurve* C : std::initializer_list<TControlledParameterCurve*>{Mask->Curve1, Mask->Curve2, Mask->Curve3})
+    const TMaskAdjustments* Mask = Preset.MaskUnit();
+    for (const TControlledParameterCurve* C : std::initializer_list<const TControlledParameterCurve*>{Mask->Curve1, Mask->Curve2, Mask->Curve3})
       Ok = Ok && C->Curve.SaveToStream(Stream);
     if (!Ok) throw EStreamError("Stream write error");
     WriteChunkInt32(Stream, Mask->ReferenceColor->Value);
@@ -466,13 +464,13 @@ bool SavePresetInParts(TKromelPreset& Preset, const TControllersArray& Controlle
 
 }  // namespace
 
-bool SavePresetToStream(TKromelPreset& Preset, const TControllersArray& Controllers,
+bool SavePresetToStream(const TKromelPreset& Preset, const TControllersArray& Controllers,
                         TByteStream& Stream, bool WithEmbeddedPreset,
                         const std::string& GridText) {
   return SavePresetInParts(Preset, Controllers, Stream, &Stream, Stream, WithEmbeddedPreset, GridText);
 }
 
-bool SavePresetAroundExternalLut(TKromelPreset& Preset, const TControllersArray& Controllers,
+bool SavePresetAroundExternalLut(const TKromelPreset& Preset, const TControllersArray& Controllers,
                                  TByteStream& Head, TByteStream& Tail) {
   return SavePresetInParts(Preset, Controllers, Head, nullptr, Tail, true, "");
 }

@@ -21,17 +21,17 @@ constexpr int32_t TabSwitchSaturationReset = 4;
 constexpr int32_t TabSwitchKeepMask = 6;
 
 // Writes the header and chunks 1..26 at the stream's position. The stream
-// is stamped with PresetStreamVersion (the only layout written), which is
-// also stored into Preset.Version, with Preset.Reserved = 0. False, with
+// is stamped with PresetStreamVersion (the only layout written) and a
+// reserved 0; the preset is only read. False, with
 // "Exception in SavePresetToStream", when writing fails.
-bool SavePresetToStream(TKromelPreset& Preset, const TControllersArray& Controllers,
+bool SavePresetToStream(const TKromelPreset& Preset, const TControllersArray& Controllers,
                         TByteStream& Stream, bool WithEmbeddedPreset,
                         const std::string& GridText);
 
 // The bytes SavePresetToStream writes with the embedded preset, less the
 // external LUT's chunk (WriteLut3DChunk of it with its preset): those before
 // it into Head, those after it into Tail.
-bool SavePresetAroundExternalLut(TKromelPreset& Preset, const TControllersArray& Controllers,
+bool SavePresetAroundExternalLut(const TKromelPreset& Preset, const TControllersArray& Controllers,
                                  TByteStream& Head, TByteStream& Tail);
 
 // Reads a stream of any version from its position into Preset and the

@@ -7,7 +7,7 @@
 
 namespace kromel {
 
-bool SavePresetToBinaryFile(TKromelPreset& Preset, const TControllersArray& Controllers,
+bool SavePresetToBinaryFile(const TKromelPreset& Preset, const TControllersArray& Controllers,
                             const std::string& FileName, bool WithEmbeddedPreset) {
   try {
     TMemoryStream Stream;

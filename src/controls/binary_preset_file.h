@@ -11,7 +11,7 @@ namespace kromel {
 // failed to create file " + name or "Failed to save file " + name, each
 // followed by ": " and the reason, or "Exception while saving preset to " +
 // name, shown when it fails.
-bool SavePresetToBinaryFile(TKromelPreset& Preset, const TControllersArray& Controllers,
+bool SavePresetToBinaryFile(const TKromelPreset& Preset, const TControllersArray& Controllers,
                             const std::string& FileName, bool WithEmbeddedPreset);
 // Reads the whole file through LoadPresetFromStream; false (nothing changed)
 // when it cannot be read or does not load.

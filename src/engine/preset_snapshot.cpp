@@ -111,10 +111,9 @@ void Copy1DLut(const T1DLut& From, T1DLut& To) {
 
 }  // namespace
 
-namespace {
-
-bool CopyState(const TKromelPreset& From, TKromelPreset& To, const T2DEnvelopeDots* FromGrid,
-               const T2DEnvelopeDots** ToGrid, bool LutPreset, bool WithLut) {
+bool CopyPresetState(const TKromelPreset& From, TKromelPreset& To,
+                     const T2DEnvelopeDots* FromGrid, const T2DEnvelopeDots** ToGrid, bool LutPreset,
+                     bool ExternalLut) {
   TCopier Copier{FromGrid};
   const bool Matched = Copier.Parameter(&From, &To);
   if (ToGrid != nullptr) *ToGrid = Copier.ToGrid;
@@ -125,7 +124,7 @@ bool CopyState(const TKromelPreset& From, TKromelPreset& To, const T2DEnvelopeDo
   To.Version = From.Version;
   To.Reserved = From.Reserved;
   // The external LUT is read only while it is switched on.
-  if (WithLut && From.ExternalLUT->ExtLUTSwitch->Value > 0 && From.ExternalLUT->ExternalLUT &&
+  if (ExternalLut && From.ExternalLUT->ExtLUTSwitch->Value > 0 && From.ExternalLUT->ExternalLUT &&
       To.ExternalLUT->ExternalLUT)
     To.ExternalLUT->ExternalLUT->CopyFrom(*From.ExternalLUT->ExternalLUT, LutPreset);
   const TMaskAdjustments* FromMask = From.MaskUnit();
@@ -148,15 +147,8 @@ bool CopyState(const TKromelPreset& From, TKromelPreset& To, const T2DEnvelopeDo
   return true;
 }
 
-}  // namespace
-
-bool CopyPresetState(const TKromelPreset& From, TKromelPreset& To,
-                     const T2DEnvelopeDots* FromGrid, const T2DEnvelopeDots** ToGrid, bool LutPreset) {
-  return CopyState(From, To, FromGrid, ToGrid, LutPreset, true);
-}
-
 bool CopyPresetStateWithoutLut(const TKromelPreset& From, TKromelPreset& To) {
-  return CopyState(From, To, nullptr, nullptr, false, false);
+  return CopyPresetState(From, To, nullptr, nullptr, false, false);
 }
 
 }  // namespace kromel

@@ -14,10 +14,12 @@ class T2DEnvelopeDots;
 // and gives false with To partly copied. When FromGrid is one of From's
 // grids, *ToGrid receives the matching grid of To (null otherwise).
 // Without LutPreset the external LUT's copy leaves out the preset it
-// carries (a calculation never reads it).
+// carries (a calculation never reads it); without ExternalLut the LUT is
+// not copied at all (for a copy that switches it off).
 bool CopyPresetState(const TKromelPreset& From, TKromelPreset& To,
                      const T2DEnvelopeDots* FromGrid = nullptr,
-                     const T2DEnvelopeDots** ToGrid = nullptr, bool LutPreset = true);
+                     const T2DEnvelopeDots** ToGrid = nullptr, bool LutPreset = true,
+                     bool ExternalLut = true);
 // The same leaving out the external LUT's nodes (megabytes), as with its
 // switch off: To's LUT stays as it was. For work copies that never read it.
 bool CopyPresetStateWithoutLut(const TKromelPreset& From, TKromelPreset& To);

@@ -1012,15 +1012,7 @@ bool TColorMatchModel::Step(int32_t Level, const std::function<bool(TKromelPrese
 void RestoreOpenedPreset(TSessionRoot& Root, const std::string& Opened, bool WasUnmodified) {
   TSessionPresets& Presets = *Root.Presets;
   TKromelSession& S = *Root.Session;
-  if (!Opened.empty() && Presets.PresetBytes() != Opened) {
-    TMemoryStream Stream(Opened);
-    if (Presets.LoadPresetFromStream(Stream, "Cancel preset", false)) {
-      S.InvalidateLutStages(0);
-      S.Dirty.SetAll();
-      Presets.PresetEdited(TPresetEditKind::Restore, {});
-      S.UpdateImage(true, false);
-    }
-  }
+  Presets.RestorePreset(Opened, "Cancel preset");
   if (WasUnmodified && !S.PresetUnmodified) {
     S.PresetUnmodified = true;
     S.Notify([](TSessionView& V) { V.UpdateCaption(); });

@@ -216,26 +216,23 @@ bool TExternalLutCommands::CompileToExternalLut(bool Reset) {
 
 bool TExternalLutCommands::Swap() {
   TKromelSession& S = FSession;
-  TKromelPreset& P = S.UncheckedPreset();
   {
-    const T3DLUTWithStatistics& Ext = ExtLut(P);
+    const T3DLUTWithStatistics& Ext = ExtLut(S.Preset());
     if (Ext.Preset == nullptr && Ext.Size >= 3)
       return Refuse(_("Can not swap current and Ext. LUT: external LUT doesn't contain preset"));
   }
   const int32_t Size = S.GetExportLutSize();
-  TMaskAdjustments* Mask = P.MaskUnit();
-  const int32_t OldPosition = P.ExternalLUTPosition->Value;
-  const bool MaskedAlt =
-      OldPosition == PosMaskedAlt && Mask != nullptr && Mask->Enabled->Value > 0;
+  const int32_t OldPosition = S.Preset().ExternalLUTPosition->Value;
+  const bool MaskedAlt = OldPosition == PosMaskedAlt && S.Preset().MaskUnit() != nullptr &&
+                         S.Preset().MaskUnit()->Enabled->Value > 0;
   TLutCompileInput In;
-  {
-    // What is compiled: the grading without the LUT at its ends, without
-    // the mask when it blends the LUT, without the master. The switches
-    // are off only while the copy is taken, before any event is served.
-    TKromelSession::TUpdateLock Lock(S);
+  // What is compiled: the grading without the LUT at its ends, without
+  // the mask when it blends the LUT, without the master. The switches
+  // are off only while the copy is taken, before any event is served.
+  const bool Prepared = FPresets.Compose([&](TKromelPreset& P) {
     TSwitchesSet Off;
     if (OldPosition == PosInput || OldPosition == PosOutput) Off.Set(*P.ExternalLUT->ExtLUTSwitch, 0);
-    if (MaskedAlt) Off.Set(*Mask->Enabled, 0);
+    if (MaskedAlt) Off.Set(*P.MaskUnit()->Enabled, 0);
     Off.Set(*P.Master->MasterSwitch, 0);
     // A LUT left out of the compile is left out of the preset it carries
     // too: the next swap replaces it anyway, and each swap would nest the
@@ -243,20 +240,20 @@ bool TExternalLutCommands::Swap() {
     const bool LeftOut = OldPosition == PosInput || OldPosition == PosOutput;
     T3DLut Aside;
     if (LeftOut) TakeLut(Aside, ExtLut(P));
-    const bool Prepared = S.PrepareLutCompile(Size, true, In);
+    const bool Done = S.PrepareLutCompile(Size, true, In);
     if (LeftOut) TakeLut(ExtLut(P), Aside);
-    if (!Prepared) return false;
-  }
+    return Done;
+  });
+  if (!Prepared) return false;
   std::unique_ptr<T3DLUTWithStatistics> Temp = CompileJob(In, CompiledExtLutName);
   if (Temp == nullptr) return false;
   TPresetGuard Guard(FPresets);
   if (!Guard.Saved()) return false;
-  const TMasterState Master(*P.Master);
+  const TMasterState Master(*S.Preset().Master);
   bool KeepsOwnLut = false;
   std::unique_ptr<TMemoryStream> Carried;  // the preset the LUT carried, once read
-  {
-    // The preview shows none of the presets on the way.
-    TKromelSession::TUpdateLock Lock(S);
+  // The preview shows none of the presets on the way.
+  const bool Loaded = FPresets.Compose([&](TKromelPreset& P) {
     // The external LUT's own preset becomes the working one (the default
     // preset when it carries none); the master stays as it is.
     T3DLUTWithStatistics& Ext = ExtLut(P);
@@ -299,7 +296,9 @@ bool TExternalLutCommands::Swap() {
     if (KeepsOwnLut && !AddsNothing(*Temp))
       return Refuse(_("Can not swap current and Ext. LUT: the preset in the external LUT uses an "
                       "external LUT of its own"));
-  }
+    return true;
+  });
+  if (!Loaded) return false;
   if (KeepsOwnLut && Carried != nullptr && !OfferCarriedLutChunk(*Carried)) return false;
   const bool Done = FPresets.Apply(_("Swap current and external LUT"), 0, [&](TKromelPreset& Q) {
     if (KeepsOwnLut) return true;
@@ -353,7 +352,7 @@ bool TExternalLutCommands::OfferCarriedLutChunk(const TMemoryStream& Carried) {
 
 bool TExternalLutCommands::ExtractCurves() {
   TKromelSession& S = FSession;
-  TKromelPreset& P = S.UncheckedPreset();
+  const TKromelPreset& P = S.Preset();
   try {
     const T3DLUTWithStatistics& Ext = ExtLut(P);
     if (Ext.IsEmpty()) return Refuse(_("Can't extract RGB curves from 3DLUT because it's empty."));
@@ -419,11 +418,11 @@ bool TExternalLutCommands::ExtractCurves() {
 
 bool TExternalLutCommands::ExtractChannelMixer() {
   TKromelSession& S = FSession;
-  TKromelPreset& P = S.UncheckedPreset();
+  const TKromelPreset& P = S.Preset();
   const T3DLUTWithStatistics& Ext = ExtLut(P);
   if (Ext.IsEmpty())
     return Refuse(_("Can not extract channel mixer matrix: External LUT is empty."));
-  TChannelMixerAdjustments& Unit = *P.ChannelMixer;
+  const TChannelMixerAdjustments& Unit = *P.ChannelMixer;
   const TImageProfile Profile = Unit.AutoGamma->Value > 0
                                     ? ImageColorSpaceFromDescription(S.ImageProfileDescription)
                                     : ipCustom;
@@ -542,12 +541,11 @@ bool TExternalLutCommands::ExtractABGrid(bool Optimize) {
 
 bool TExternalLutCommands::ExtractCurvesAndABGrid() {
   TKromelSession& S = FSession;
-  TKromelPreset& P = S.UncheckedPreset();
-  if (ExtLut(P).IsEmpty()) return Refuse(_("Can't decompose 3DLUT because it's empty."));
+  if (ExtLut(S.Preset()).IsEmpty()) return Refuse(_("Can't decompose 3DLUT because it's empty."));
   // The LUT's nodes without the preset it carries.
   T3DLut A;
   {
-    const T3DLut& Ext = ExtLut(P);
+    const T3DLut& Ext = ExtLut(S.Preset());
     if (!(Ext.NonCubic ? A.SetLevels(Ext.NLRH, Ext.NLGS, Ext.NLBL) : A.SetSize(Ext.Size)))
       return Refuse(NotEnoughMemoryText());
     A.CopyRGBFrom(Ext);
@@ -556,12 +554,11 @@ bool TExternalLutCommands::ExtractCurvesAndABGrid() {
   TEnvelopeDots Read[3];
   // The LUT's undo chunk, written already: it is offered back with the LUT.
   std::shared_ptr<const std::string> LutChunk = FPresets.PresetState().Shared;
-  {
-    // The curves (read off the grey axis) alone on the default preset,
-    // copied for the compile; the guard puts the grading back before any
-    // event is served. The external LUT waits aside meanwhile, so neither
-    // the reset nor the guard reads or writes its megabytes.
-    TKromelSession::TUpdateLock Lock(S);
+  // The curves (read off the grey axis) alone on the default preset,
+  // copied for the compile; the guard puts the grading back before any
+  // event is served. The external LUT waits aside meanwhile, so neither
+  // the reset nor the guard reads or writes its megabytes.
+  const bool Prepared = FPresets.Compose([&](TKromelPreset& P) {
     T3DLut Aside;
     const struct TPutBack {
       T3DLut& Lut;
@@ -583,8 +580,9 @@ bool TExternalLutCommands::ExtractCurvesAndABGrid() {
     Read[2].CopyFrom(&C.Blue->Curve);
     C.RGBEnabled->SetValue(1);
     P.CurvesEnabled->SetValue(1);
-    if (!S.PrepareLutCompile(S.GetExportLutSize(), true, In)) return false;
-  }
+    return S.PrepareLutCompile(S.GetExportLutSize(), true, In);
+  });
+  if (!Prepared) return false;
   FPresets.OfferLutChunk(std::move(LutChunk));
   // The pages show the external LUT again.
   if (FPresets.View != nullptr) FPresets.View->PagesChanged();

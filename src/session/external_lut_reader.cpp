@@ -215,9 +215,9 @@ TChannelMixerParams CameraMatrixToMixer(const double (&Matrix)[9], TImageProfile
   return M;
 }
 
-bool PutExternalLut(TSessionPresets& Presets, TExternalLutRead& Read, const std::string& Name) {
+bool PutExternalLut(TSessionPresets& Presets, TKromelPreset& P, TExternalLutRead& Read,
+                    const std::string& Name) {
   TKromelSession& S = Presets.Session;
-  TKromelPreset& P = S.UncheckedPreset();
   T3DLUTWithStatistics& Ext = *P.ExternalLUT->ExternalLUT;
   if (!Ext.CopyFrom(Read.Lut)) return false;
   Ext.Name = Name;
@@ -230,8 +230,23 @@ bool PutExternalLut(TSessionPresets& Presets, TExternalLutRead& Read, const std:
     SetPageSwitch(S, ChannelsSwitch, true);
   }
   S.Dirty.SignalPathDirty = true;
-  S.InvalidateLutStages(1);
   return true;
+}
+
+bool PutExternalLutAsStep(TSessionPresets& Presets, TExternalLutRead& Read, const std::string& Name,
+                          const std::string& Step, bool Reset) {
+  TKromelSession& S = Presets.Session;
+  if (Reset) {
+    TKromelSession::TUpdateLock Lock(S);
+    Presets.ResetToDefaultPreset(false);
+  }
+  const bool Done = Presets.Apply(Step, 0, [&](TKromelPreset& P) {
+    if (!PutExternalLut(Presets, P, Read, Name)) return false;
+    if (TController* C = S.Controls.Find("ExternalLUTGlyphSwitch")) C->SetControllerValue(1);
+    return true;
+  });
+  if (!Done) Presets.RevertToCurrentState();
+  return Done;
 }
 
 namespace {
@@ -240,13 +255,7 @@ bool LoadExternalLutAs(TSessionPresets& Presets, const std::string& Name, const 
                       const std::function<bool(TExternalLutRead&)>& Reader) {
   // Read aside first: what can't be read changes nothing.
   TExternalLutRead Read;
-  if (!Reader(Read)) return false;
-  TKromelSession& S = Presets.Session;
-  return Presets.Apply(Step, 0, [&](TKromelPreset&) {
-    if (!PutExternalLut(Presets, Read, Name)) return false;
-    if (TController* C = S.Controls.Find("ExternalLUTGlyphSwitch")) C->SetControllerValue(1);
-    return true;
-  });
+  return Reader(Read) && PutExternalLutAsStep(Presets, Read, Name, Step);
 }
 
 }  // namespace
@@ -260,7 +269,7 @@ bool LoadExternalLutFile(TSessionPresets& Presets, const std::string& FileName,
   if (Loaded)
     S.RecentExternalLuts.Add(FileName);
   else
-    S.UpdateImage(true, false);  // a cancelled or failed load still asks for a fresh preview
+    S.RefreshPreview();  // a cancelled or failed load still shows the grade afresh
   return Loaded;
 }
 

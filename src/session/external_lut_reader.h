@@ -12,6 +12,7 @@
 
 namespace kromel {
 
+class TKromelPreset;
 class TKromelSession;
 class TSessionPresets;
 
@@ -44,12 +45,20 @@ bool ReadExternalLutFromStream(TKromelSession& Session, TByteStream& Stream,
 // as it is for the others.
 TChannelMixerParams CameraMatrixToMixer(const double (&Matrix)[9], TImageProfile Space);
 
-// Read becomes the preset's external LUT named Name: ExtLutFileName is
-// Name, a camera matrix goes to the channel mixer (the LUT then sits at
-// "Output" and the Channels page is on), the signal path is stale and the
-// stages from 1 are invalid. False, nothing changed, when the LUT cannot
-// be copied.
-bool PutExternalLut(TSessionPresets& Presets, TExternalLutRead& Read, const std::string& Name);
+// Read becomes P's external LUT named Name (P: the preset an edit hands
+// over, at a level that reaches stage 1): ExtLutFileName is Name, a camera
+// matrix goes to the channel mixer (the LUT then sits at "Output" and the
+// Channels page is on) and the signal path is stale. False, nothing
+// changed, when the LUT cannot be copied.
+bool PutExternalLut(TSessionPresets& Presets, TKromelPreset& P, TExternalLutRead& Read,
+                    const std::string& Name);
+
+// Read put in the preset with the LUT switched on, as one step named Step;
+// with Reset after the default preset, the two one step that the preview
+// never shows apart. False, with the preset as at the last step, when the
+// LUT cannot be copied.
+bool PutExternalLutAsStep(TSessionPresets& Presets, TExternalLutRead& Read, const std::string& Name,
+                          const std::string& Step, bool Reset = false);
 
 // FileName read and put in the preset with the LUT switched on, as one
 // step named Step, and added to the recent LUTs. A failed read changes

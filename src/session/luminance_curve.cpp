@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "colour/contrast_clip.h"
@@ -77,10 +78,7 @@ void SamplePixels(const TImage32& Source, TImage32& Sample) {
 // Lab's, kept for the later ones). False when no stage came out.
 bool Measure(TKromelSession& S, const TImage32& Sample, std::vector<float>& Before, TBins& Bins) {
   Bins = {};
-  S.InvalidateLutStages(3);
-  T3DLut Result;
-  S.Pipeline().CalcLutTransform(Result);
-  const auto Stage = S.Pipeline().Readouts().Stage(3);
+  const std::shared_ptr<const T3DLut> Stage = S.CalculateStageNow(3);
   if (!Stage || T3DLut::IsEmpty(Stage.get()) || Sample.Size <= 0) return false;
   TImage32 After;
   if (!After.Alloc(Sample.Width, Sample.Height)) return false;
@@ -125,10 +123,10 @@ void MakeCurve(const double* X, const double* Y, const int64_t* Count, TEnvelope
 
 bool MakeLuminanceCurveFromGrade(TSessionPresets& Presets) {
   TKromelSession& S = Presets.Session;
-  TKromelPreset& P = S.UncheckedPreset();
-  if (!P.ModelCurves || !P.ModelCurves->Luminance) return false;
-  TEnvelopeDots& Luminance = P.ModelCurves->Luminance->Curve;
-  return Presets.Apply(_("Make Luminance curve"), 0, [&](TKromelPreset&) {
+  const TKromelPreset& Current = S.Preset();
+  if (!Current.ModelCurves || !Current.ModelCurves->Luminance) return false;
+  return Presets.Apply(_("Make Luminance curve"), 0, [&](TKromelPreset& P) {
+    TEnvelopeDots& Luminance = P.ModelCurves->Luminance->Curve;
     TImage32 Source, Sample;
     S.SourceImage().CopyToImage32(Source);
     SamplePixels(Source, Sample);

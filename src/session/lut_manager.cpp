@@ -644,18 +644,8 @@ bool TLutManager::LoadLUT(int32_t Index, bool AsExternal, bool KeepSettings) {
     return false;
   }
   for (const std::string& T : Said) PlatformShowMessage(T);
-  if (!KeepSettings) {
-    // The reset and the LUT make one step; the preview shows neither alone.
-    TKromelSession::TUpdateLock Lock(S);
-    Presets.ResetToDefaultPreset(false);
-  }
-  const bool Done = Presets.Apply(_("Load External LUT from ") + Item, 0, [&](TKromelPreset&) {
-    if (!PutExternalLut(Presets, Read, Item)) return false;
-    if (TController* C = S.Controls.Find("ExternalLUTGlyphSwitch")) C->SetControllerValue(1);
-    return true;
-  });
-  if (!Done) {
-    Presets.RevertToCurrentState();
+  // The reset and the LUT make one step.
+  if (!PutExternalLutAsStep(Presets, Read, Item, _("Load External LUT from ") + Item, !KeepSettings)) {
     PlatformShowMessage(ExternalLutFailureText(Item));
     return false;
   }
@@ -896,17 +886,7 @@ bool TLutManager::LoadOnlineLUT(const TOnlineLutRecord& Record, bool AsExternal,
     PlatformShowMessage(_("The LUT downloaded from the online library could not be read."));
     return false;
   }
-  if (!KeepSettings) {
-    TKromelSession::TUpdateLock Lock(S);
-    Presets.ResetToDefaultPreset(false);
-  }
-  const bool Done = Presets.Apply(Step, 0, [&](TKromelPreset&) {
-    if (!PutExternalLut(Presets, Read, LutName)) return false;
-    if (TController* C = S.Controls.Find("ExternalLUTGlyphSwitch")) C->SetControllerValue(1);
-    return true;
-  });
-  if (!Done) {
-    Presets.RevertToCurrentState();
+  if (!PutExternalLutAsStep(Presets, Read, LutName, Step, !KeepSettings)) {
     PlatformShowMessage(ExternalLutFailureText(LutName));
     return false;
   }

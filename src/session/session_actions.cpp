@@ -219,15 +219,6 @@ void ExtendBeyondCurves(T3DLut& Lut, const TEnvelopeDots* const Curves[3]) {
 
 }  // namespace
 
-bool ReadExternalLutFile(TSessionPresets& Presets, const std::string& FileName) {
-  TExternalLutRead Read;
-  if (!ReadExternalLutByName(Presets.Session, FileName, Read) ||
-      !PutExternalLut(Presets, Read, FileName))
-    return false;
-  Presets.Session.RecentExternalLuts.Add(FileName);
-  return true;
-}
-
 bool LoadExternalLut(TSessionPresets& Presets, const std::string& FileName) {
   return LoadExternalLutFile(Presets, FileName, _("Load External LUT from ") + FileName);
 }
@@ -252,17 +243,8 @@ bool ExtractCurvesFromExternalLut(TSessionPresets& Presets) {
 }
 
 bool PrepareBetweenInputAndCurves(TKromelSession& S, TLutCompileInput& In) {
-  {
-    // The copy leaves the external LUT out: the switch is off only while
-    // it is taken, before any event is served.
-    TControlledParameterInteger& Switch = *S.UncheckedPreset().ExternalLUT->ExtLUTSwitch;
-    const int32_t On = Switch.Value;
-    TKromelSession::TUpdateLock Lock(S);
-    Switch.SetValue(0);
-    const bool Prepared = S.PrepareLutCompile(S.GetExportLutSize(), false, In, false);
-    Switch.SetValue(On);
-    if (!Prepared) return false;
-  }
+  // The copy leaves the external LUT out; its switch goes off below.
+  if (!S.PrepareLutCompile(S.GetExportLutSize(), false, In, false, false)) return false;
   TKromelPreset& P = *In.Preset;
   P.ExternalLUT->ExtLUTSwitch->Value = 0;
   P.RGBCurves->RGBEnabled->Value = 0;

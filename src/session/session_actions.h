@@ -21,16 +21,9 @@ class TEnvelopeDots;
 // A changed LUT's name carries exactly one "*" at its end.
 void MarkLutNameChanged(T3DLut& Lut);
 
-// Reads FileName into the preset's external LUT by its extension: ".ICC"
-// and ".ICM" sampled from the profile, ".PNG", ".TIF", ".TIFF" as a Hald or
-// GPU picture, ".KRS" as a LUT stream, ".3DL", ".DCP", and every other
-// extension through the CUBE reader. On success the LUT is named after the
-// file, ExtLutFileName becomes FileName and the stages are invalidated; on
-// failure everything is as it was (".CSP" is never read). The readers of
-// profiles say why they failed; the caller reports the others.
-bool ReadExternalLutFile(TSessionPresets& Presets, const std::string& FileName);
-// The reader, then the external LUT switched on, an image update and the
-// step "Load External LUT from " + FileName; a failed read changes nothing.
+// FileName read by its extension (ExternalLutReaderOf), then the external
+// LUT switched on, an image update and the step "Load External LUT from " +
+// FileName; a failed read changes nothing.
 bool LoadExternalLut(TSessionPresets& Presets, const std::string& FileName);
 // What a failed LoadExternalLut of FileName says.
 std::string ExternalLutFailureText(const std::string& FileName);

@@ -343,6 +343,13 @@ void TKromelSession::InvalidateLutStages(int32_t Level) {
   if (Level <= 5) Dirty.Curves2DDistributionDirty = Dirty.MaskHistogramDirty = true;
 }
 
+std::shared_ptr<const T3DLut> TKromelSession::CalculateStageNow(int32_t Stage) {
+  InvalidateLutStages(Stage);
+  T3DLut Result;
+  FPipeline->CalcLutTransform(Result);
+  return FPipeline->Readouts().Stage(Stage);
+}
+
 void TKromelSession::MaskChanged(bool Show) {
   // Built now when no run holds the mask LUTs, else before the next run.
   FPipeline->RequestMaskUpdate();
@@ -386,13 +393,15 @@ int32_t TKromelSession::GetExportLutSize() const {
   return Prefs.AlwaysSave64 ? Prefs.ExportLutSize : FPipeline->LutSize;
 }
 
-bool TKromelSession::PrepareLutCompile(int32_t Size, bool Flag, TLutCompileInput& In, bool WithStream) {
+bool TKromelSession::PrepareLutCompile(int32_t Size, bool Flag, TLutCompileInput& In, bool WithStream,
+                                       bool WithExternalLut) {
   try {
     In.Size = Size;
     FPipeline->VolumeOverflow = Prefs.ClipToWhite;
     FPipeline->ApplyRunOptions();
     In.Preset = std::make_unique<TKromelPreset>();
-    if (!CopyPresetState(*FPreset, *In.Preset, nullptr, nullptr, false)) throw std::runtime_error("copy");
+    if (!CopyPresetState(*FPreset, *In.Preset, nullptr, nullptr, false, WithExternalLut))
+      throw std::runtime_error("copy");
     FPipeline->ApplyRunOptionsTo(*In.Preset);
     In.Settings = FPipeline->Settings;
     In.PresetStream.reset();

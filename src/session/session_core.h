@@ -348,6 +348,12 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   // (tests of the edit path read it).
   static constexpr int32_t NotInvalidated = 99;
   int32_t InvalidatedFrom = NotInvalidated;
+  // Stage LUT Stage (see StageColour) of the preset as it stands, with the
+  // stages from Stage calculated again now on this thread from the ones
+  // before (waits for a run under way); null or empty when none came out.
+  // For a measurement inside an edit: the preset the edit hands over is
+  // this one.
+  std::shared_ptr<const T3DLut> CalculateStageNow(int32_t Stage);
   // The mask is built again (Show: and the preview made again now).
   void MaskChanged(bool Show = false);
   bool UpdateMaskKeyLut(T3DLut& Lut);
@@ -362,8 +368,11 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   std::unique_ptr<T3DLUTWithStatistics> CompileLut(int32_t Size, bool Flag);
   // What CompileLut(Size, Flag) reads, copied into In, so that the compile
   // (CompileLutFrom) runs on any thread; false, reported, on failure.
-  // Without WithStream the LUT gets no embedded preset.
-  bool PrepareLutCompile(int32_t Size, bool Flag, TLutCompileInput& In, bool WithStream = true);
+  // Without WithStream the LUT gets no embedded preset; without
+  // WithExternalLut the copy holds no external LUT (for a compile that
+  // switches it off).
+  bool PrepareLutCompile(int32_t Size, bool Flag, TLutCompileInput& In, bool WithStream = true,
+                         bool WithExternalLut = true);
   void RendererCreate();
   // True when this call paused the renderer (the caller then calls
   // RendererCreate); false when there is none or it was paused already.

@@ -73,7 +73,7 @@ void TSessionPlugin::SourceImageReplaced(TImage64& Image) {
 void TSessionPlugin::UpdateImage() { FSession.UpdateImage(true, false); }
 
 bool TSessionPlugin::SavePresetToFile(const std::string& FileName) {
-  return SavePresetToBinaryFile(FSession.UncheckedPreset(), FSession.Controls.Controllers, FileName, true);
+  return SavePresetToBinaryFile(FSession.Preset(), FSession.Controls.Controllers, FileName, true);
 }
 
 bool TKromelSession::OpenPlugin(const std::string& Folder) {

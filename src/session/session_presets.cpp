@@ -535,6 +535,22 @@ bool TSessionPresets::RevertToCurrentState() {
   return true;
 }
 
+bool TSessionPresets::Compose(const std::function<bool(TKromelPreset&)>& Work) {
+  TKromelSession::TUpdateLock Lock(Session);
+  return Work(*Session.FPreset);
+}
+
+bool TSessionPresets::RestorePreset(const std::string& Bytes, const std::string& Name) {
+  if (Bytes.empty() || PresetBytes() == Bytes) return false;
+  TMemoryStream Stream(Bytes);
+  if (!LoadPresetFromStream(Stream, Name, false)) return false;
+  Session.InvalidateLutStages(0);
+  Session.Dirty.SetAll();
+  PresetEdited(TPresetEditKind::Restore, {});
+  Session.UpdateImage(true, false);
+  return true;
+}
+
 void TSessionPresets::MarkModified() {
   if (!Session.PresetUnmodified) return;
   Session.PresetUnmodified = false;

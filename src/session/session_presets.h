@@ -231,9 +231,22 @@ class TSessionPresets {
   // no new picture, not marked modified, no one told.
   void Select(const std::function<void(TKromelPreset&)>& Change) { Change(*Session.FPreset); }
 
+  // A composite command's own work between its steps (switches set aside
+  // for a copy and put back, the preset a swap loads before its step):
+  // Work runs on the preset with the update lock raised; nothing is
+  // recorded, invalidated or told. The command records what it keeps
+  // with Apply afterwards, and a TPresetGuard brings back what it gives
+  // up. Returns Work's result.
+  bool Compose(const std::function<bool(TKromelPreset&)>& Work);
   // Puts the current undo state back when the preset drifted from it
   // without a step (a drag given up); true when it did.
   bool RevertToCurrentState();
+  // Puts Bytes back without a step (a dialog's Cancel to the preset it
+  // opened on; Name for the reader's messages): the stages from 0 and every
+  // background are stale, the views hear a Restore and the preview follows.
+  // False, nothing done, for empty Bytes, bytes the preset writes already,
+  // or bytes the reader refuses.
+  bool RestorePreset(const std::string& Bytes, const std::string& Name);
   // Tells every view of the session that the preset changed.
   void PresetEdited(TPresetEditKind Kind, const std::string& StepName);
   // The preset differs from the file it came from: the caption shows "*".
