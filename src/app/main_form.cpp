@@ -188,7 +188,7 @@ TKromelMainForm::TKromelMainForm(TSessionRoot& Root, QWidget* Parent) : QMainWin
   AddExternalLutMenus(menuBar(), FRoot, this, *FWindows);
   for (const TViewToolRow& Tool : ViewToolCatalogue())
     if (Tool.Make) Tool.Make(*FViewContext, this);
-  FOnline = std::make_unique<TOnlineCommands>(FRoot);
+  FOnline = std::make_unique<TProgramOnline>(FRoot);
   AddOnlineMenus(*this, *FOnline);
   AddHostMenus(*this);
   KeepQuitLast(menuBar());
@@ -198,6 +198,10 @@ TKromelMainForm::TKromelMainForm(TSessionRoot& Root, QWidget* Parent) : QMainWin
   UpdateCaption();
   RefreshMenus();
 }
+
+TOnlineCommands& TKromelMainForm::Online() { return FOnline->Commands; }
+
+TLutStorageService& TKromelMainForm::OnlineService() { return FOnline->Service; }
 
 TKromelMainForm::~TKromelMainForm() {
   SetTetrahedralizationViewer({});
@@ -709,8 +713,8 @@ void TKromelMainForm::closeEvent(QCloseEvent* Event) {
     FSession->SessionSettings().Placements[0] = PlacementOf(*this);
     StoreToolsWidth();
     FWiring->AnalyzerMenu().StoreView();
-    FOnline->SendUsageStatistics();
-    FOnline->Shutdown();
+    Online().SendUsageStatistics();
+    Online().Shutdown();
     FRoot.Close();
     RestoreStoredPreferences();
     FRoot.SaveSettings();

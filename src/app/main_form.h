@@ -32,6 +32,8 @@ class TMainFormCommands;
 class TLutExportCommand;
 class TWindowOpener;
 class TOnlineCommands;
+class TLutStorageService;
+struct TProgramOnline;
 struct TLutExportOptions;
 
 class TKromelMainForm : public QMainWindow, public TSessionView, public TPresetRefreshView {
@@ -97,8 +99,9 @@ public:
   TMainFormCommands& Commands() { return *FCommands; }
   // The window catalogue's windows: menus, forms, opening, the cycle.
   TWindowOpener& Windows() { return *FWindows; }
-  // The online commands and the program's HTTPS requests.
-  TOnlineCommands& Online() { return *FOnline; }
+  // The online commands, and the program's HTTPS service under them.
+  TOnlineCommands& Online();
+  TLutStorageService& OnlineService();
   // "Export 3DLUT...": the save dialog, the options, the export.
   TLutExportCommand& LutExport() { return *FLutExport; }
   // The View menu's item of a view mode.
@@ -161,7 +164,7 @@ private:
   TMainFormShell* FShell = nullptr;
   TMainFormCommands* FCommands = nullptr;  // a child QObject
   TWindowOpener* FWindows = nullptr;       // a child QObject
-  std::unique_ptr<TOnlineCommands> FOnline;
+  std::unique_ptr<TProgramOnline> FOnline;
   QStackedWidget* FPages = nullptr;
   QButtonGroup* FPageButtons = nullptr;
   std::vector<QCheckBox*> FPageSwitches;  // null for a page without one

@@ -158,7 +158,7 @@ TEST_F(MainFormLutManager, TheOnlineGlyphComesWithTheHiddenKeysAndUsesTheProgram
   for (int I = 0; I < 3; ++I) W->Model.Tick();
   DrainMainThreadCalls();
   EXPECT_EQ(DefaultHeadlessSink().Messages(), std::vector<std::string>({"No online library is configured."}));
-  EXPECT_EQ(F->Online().Http().RequestCount(), 0);
+  EXPECT_EQ(F->OnlineService().Http().RequestCount(), 0);
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ class OnlineCommands : public ::testing::Test {
     }
     THttpOptions O;
     O.CaFile = L.CaFile;
-    F.Online().ResetHttp(O);
+    F.OnlineService().ResetHttp(O);
     F.Online().StartProgram = [this](const std::string& Program, const std::vector<std::string>& Args) {
       Started.push_back(Program);
       Started.insert(Started.end(), Args.begin(), Args.end());
@@ -185,7 +185,7 @@ TEST_F(OnlineCommands, WithoutALibraryEachCommandSaysSoOnceAndSendsNothing) {
   }
   EXPECT_FALSE(DialogShown);
   EXPECT_TRUE(Started.empty());
-  EXPECT_EQ(O.Http().RequestCount(), 0);
+  EXPECT_EQ(F->OnlineService().Http().RequestCount(), 0);
   EXPECT_TRUE(L->Requests().empty());
   testing::CloseWithoutPrompt(*F);
   EXPECT_TRUE(L->Requests().empty());
@@ -320,7 +320,7 @@ TEST_F(OnlineCommands, UpdateCheckOnAnInjectedClockAtMostOnceADay) {
     DefaultHeadlessSink().Clear();
     Last = 0;
     ASSERT_TRUE(O.CheckForUpdate()) << C.Body;
-    ASSERT_TRUE(Serve([&] { return O.Http().HTTPThreadCount() == 0; }));
+    ASSERT_TRUE(Serve([&] { return F->OnlineService().Http().HTTPThreadCount() == 0; }));
     DrainMainThreadCalls();
     EXPECT_EQ(L->Requests().size(), 1u) << C.Body;
     EXPECT_EQ(L->Requests()[0].Path, "/checkupdate.php");
@@ -335,7 +335,7 @@ TEST_F(OnlineCommands, UpdateCheckOnAnInjectedClockAtMostOnceADay) {
   EXPECT_FALSE(O.CheckForUpdate());
   Now += 0.01;
   EXPECT_TRUE(O.CheckForUpdate());
-  ASSERT_TRUE(Serve([&] { return O.Http().HTTPThreadCount() == 0; }));
+  ASSERT_TRUE(Serve([&] { return F->OnlineService().Http().HTTPThreadCount() == 0; }));
   EXPECT_EQ(L->Requests().size(), 1u);
   testing::CloseWithoutPrompt(*F);
 }
@@ -348,7 +348,7 @@ TEST_F(OnlineCommands, StatisticsGoOnlyWhenAllowedWithTheRealSystem) {
   // Off: nothing, over many runs of the exit path.
   F->Session().Preferences().AllowStatistics = false;
   for (int Run = 0; Run < 20; ++Run) EXPECT_FALSE(O.SendUsageStatistics());
-  EXPECT_EQ(O.Http().RequestCount(), 0);
+  EXPECT_EQ(F->OnlineService().Http().RequestCount(), 0);
   EXPECT_TRUE(L->Requests().empty());
 
   // On: the fields in order, the switches named.
@@ -426,8 +426,8 @@ TEST_F(OnlineCommands, TheOnlineLutLoadedLastIsReportedWithTheStatisticsOnly) {
   ASSERT_TRUE(WriteKrsStream(Krs, Look, "Look", false));
   L->SetBehaviour({{"lutload.php", {{"body_hex", test::HexEncode(Krs.Bytes())}}}});
   TLutStorageLink Link;
-  Link.Client = [&O] { return &O.Client(); };
-  Link.Http = [&O] { return &O.Http(); };
+  Link.Client = [&F] { return &F->OnlineService().Client(); };
+  Link.Http = [&F] { return &F->OnlineService().Http(); };
   TLutStorageLibrary Library(F->Root(), std::move(Link));
   TLutManager M(F->Presets(), 1);
   M.Library = &Library;
@@ -443,10 +443,10 @@ TEST_F(OnlineCommands, TheOnlineLutLoadedLastIsReportedWithTheStatisticsOnly) {
 
   // Off: nothing at all.
   L->ClearRequests();
-  const int64_t Made = O.Http().RequestCount();
+  const int64_t Made = F->OnlineService().Http().RequestCount();
   F->Session().Preferences().AllowStatistics = false;
   EXPECT_FALSE(O.SendUsageStatistics());
-  EXPECT_EQ(O.Http().RequestCount(), Made);
+  EXPECT_EQ(F->OnlineService().Http().RequestCount(), Made);
   // On: the statistics and the use of look 27 with the account's e-mail.
   F->Session().Preferences().AllowStatistics = true;
   EXPECT_TRUE(O.SendUsageStatistics());

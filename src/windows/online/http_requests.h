@@ -32,6 +32,8 @@
 #include <vector>
 
 #include "foundation/byte_stream.h"
+#include "foundation/life_token.h"
+#include "foundation/web_text.h"
 
 namespace kromel {
 
@@ -42,42 +44,12 @@ inline constexpr int64_t MaxHttpReplyBytes = 64 * 1024 * 1024;
 
 // Refusal of a non-https address, shown to the user by the callers.
 std::string HttpsOnlyText();
-// An answer of a server made fit for a message box: markup tags removed,
-// invalid UTF-8 bytes
-// become "?", control characters other than LF and TAB become blanks, and
-// the text is cut to 300 characters.
-std::string PlainServerText(const std::string& Text);
 // The reply body as lines, each ending with LF (CR LF and CR become LF).
 std::string HttpReplyText(const std::string& Body);
 // Every byte outside A-Z a-z 0-9 "-._~" as %XX (upper-case hex).
 std::string PercentEncode(const std::string& Value);
-// The address's scheme is https:// (letters in any case).
-bool IsHttpsUrl(const std::string& Url);
 // %XX sequences decoded ("+" stays).
 std::string PercentDecode(const std::string& Text);
-
-// Owner side of a liveness pair: lives as long as the object that asked.
-class TLifeToken {
- public:
-  TLifeToken() : FAlive(std::make_shared<char>(0)) {}
-  TLifeToken(const TLifeToken&) = delete;
-  TLifeToken& operator=(const TLifeToken&) = delete;
-  friend class TLifeWatch;
-
- private:
-  std::shared_ptr<char> FAlive;
-};
-
-// Request side: Alive() while the owner's token exists. Main thread only.
-class TLifeWatch {
- public:
-  TLifeWatch() = default;
-  TLifeWatch(const TLifeToken& Token) : FAlive(Token.FAlive) {}  // NOLINT: implicit by design
-  bool Alive() const { return !FAlive.expired(); }
-
- private:
-  std::weak_ptr<char> FAlive;
-};
 
 // Clock and sleeper of the requests.
 class THttpTimer {

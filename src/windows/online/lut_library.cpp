@@ -21,19 +21,6 @@ TLutListing ReadLutListing(const std::string& Reply) {
   return L;
 }
 
-bool RunLutStorageJob(TSessionRoot& Root, const std::string& Label,
-                      const std::function<void(const THttpTimer::TStop&)>& Work) {
-  return RunLutStorageJob(Root, Label, [&Work](const THttpTimer::TStop& Stop, const THttpProgress&) { Work(Stop); });
-}
-
-bool RunLutStorageJob(TSessionRoot& Root, const std::string& Label,
-                      const std::function<void(const THttpTimer::TStop&, const THttpProgress&)>& Work) {
-  TKromelSession* S = Root.Session.get();
-  std::function<bool(const std::function<void()>&)> Run;
-  if (S != nullptr) Run = [S](const std::function<void()>& W) { return S->RunJob(W); };
-  return RunLutStorageJob(Run, S != nullptr ? S->Progress : nullptr, Label, Work);
-}
-
 bool LoginToLutStorage(TSessionRoot& Root, TLutStorageClient& Client) {
   const TPreferences& P = Root.Settings.Preferences;
   if (P.PersonalAccountEmail.empty() || P.PersonalAccountPassword.empty()) {

@@ -26,12 +26,6 @@ struct TLutStorageLink {
 // A listing reply (the URL, 0xF8, the text) as the manager takes it.
 TLutListing ReadLutListing(const std::string& Reply);
 
-// Work as a job of Root's session, with its progress and Cancel; false when
-// cancelled or failed.
-bool RunLutStorageJob(TSessionRoot& Root, const std::string& Label,
-                      const std::function<void(const THttpTimer::TStop&)>& Work);
-bool RunLutStorageJob(TSessionRoot& Root, const std::string& Label,
-                      const std::function<void(const THttpTimer::TStop&, const THttpProgress&)>& Work);
 // Logs in with the account of the preferences, as a job; an account without
 // e-mail or password is said once and nothing is sent.
 bool LoginToLutStorage(TSessionRoot& Root, TLutStorageClient& Client);

@@ -442,32 +442,4 @@ int32_t TLutStorageClient::LutStorageSubmit(const TLutStorageSubmission& D, cons
   return Result;
 }
 
-bool RunLutStorageJob(const std::function<bool(const std::function<void()>&)>& RunJob, TJobProgress* Progress,
-                      const std::string& Label, const std::function<void(const THttpTimer::TStop& Stop)>& Work) {
-  return RunLutStorageJob(RunJob, Progress, Label,
-                          [&Work](const THttpTimer::TStop& Stop, const THttpProgress&) { Work(Stop); });
-}
-
-bool RunLutStorageJob(const std::function<bool(const std::function<void()>&)>& RunJob, TJobProgress* Progress,
-                      const std::string& Label,
-                      const std::function<void(const THttpTimer::TStop& Stop, const THttpProgress& Moved)>& Work) {
-  bool Cancelled = false;
-  bool Threw = false;
-  const auto Job = [&] {
-    TJobScope Scope(Progress, Label);
-    try {
-      Work([&Scope] { return Scope.Cancelled(); },
-           [&Scope](int64_t Done, int64_t Total) {
-             if (Total > 0) Scope.Step(std::min(1.0, double(Done) / double(Total)));
-           });
-    } catch (...) {
-      Threw = true;
-    }
-    Cancelled = Scope.Cancelled();
-    Scope.Succeed(!Cancelled && !Threw);
-  };
-  const bool Ran = RunJob ? RunJob(Job) : (Job(), true);
-  return Ran && !Threw && !Cancelled;
-}
-
 }  // namespace kromel

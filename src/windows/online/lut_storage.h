@@ -21,6 +21,7 @@
 
 #include "session/job_progress.h"
 #include "session/lut_storage_state.h"
+#include "session/online_service.h"
 #include "session/session_settings.h"
 #include "windows/online/http_requests.h"
 
@@ -59,13 +60,6 @@ std::string NoOnlineLibraryText();
 struct TLutStorageFailure {
   THttpFailure Kind = THttpFailure::None;
   std::string Detail;
-};
-
-struct TLutStorageSubmission {
-  std::string LutFile, PresetFile;
-  std::string LutName, ShortName, AuthorName, Email, AutoTags, ManualTags, Comment;
-  int32_t AccessLevel = 0;
-  std::string InputCurve, Folder;
 };
 
 class TLutStorageClient {
@@ -136,16 +130,5 @@ class TLutStorageClient {
 // Appends one text part of a multipart body.
 void LutStorageAddFormField(std::string& Body, const std::string& Boundary, const std::string& Name,
                             const std::string& Value);
-
-// Runs Work as a job through RunJob (TKromelSession::RunJob, or inline when
-// empty) under Label with Progress, its stop check tied to the job's
-// Cancel; false when it was cancelled or threw.
-bool RunLutStorageJob(const std::function<bool(const std::function<void()>&)>& RunJob,
-                      TJobProgress* Progress, const std::string& Label,
-                      const std::function<void(const THttpTimer::TStop& Stop)>& Work);
-// The same, Work also given the job's progress for a transfer.
-bool RunLutStorageJob(const std::function<bool(const std::function<void()>&)>& RunJob,
-                      TJobProgress* Progress, const std::string& Label,
-                      const std::function<void(const THttpTimer::TStop& Stop, const THttpProgress& Moved)>& Work);
 
 }  // namespace kromel
