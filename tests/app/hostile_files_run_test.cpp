@@ -69,9 +69,10 @@ const std::map<std::string, TRoles> Roles = {
     {"parameters_xml", {".png", ".lux", ".cube", nullptr, 16}},
 };
 // A run of N files is stopped after the start-up's limit and N times each
-// file's.
-constexpr auto TimeLimitToStart = std::chrono::seconds(10);
-constexpr auto TimeLimitPerFile = std::chrono::seconds(5);
+// file's: limits that only a run that hangs reaches (a sanitized run on a
+// loaded machine takes tens of seconds where a quiet one takes one).
+constexpr auto TimeLimitToStart = std::chrono::seconds(120);
+constexpr auto TimeLimitPerFile = std::chrono::seconds(30);
 constexpr size_t RunsAtOnce = 2;
 
 std::vector<fs::path> FilesOf(const fs::path& Dir) {
