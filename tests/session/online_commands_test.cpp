@@ -241,6 +241,7 @@ TEST_F(OnlineCommandsHeadless, StatisticsPostTheFieldsThenTheUseThenWait) {
     K.Basic->Exposure->SetValue(0.6f);
     return true;
   }));
+  // The fake service records the wait it is asked for; no time passes.
   EXPECT_TRUE(Commands->SendUsageStatistics(std::chrono::milliseconds(1500)));
   EXPECT_EQ(Service.Calls, (std::vector<std::string>{"Post https://lib.example/stat.php", "Use 27 user@example.com",
                                                      "Wait 1500"}));

@@ -94,7 +94,7 @@ class TNoSleepTimer : public THttpTimer {
   // machine serves a reply, no try runs out of time and none is repeated.
   TTimePoint Now() const override {
     std::lock_guard<std::mutex> G(FLock);
-    return FStart + FSlept;
+    return TTimePoint{} + FSlept;
   }
   bool Sleep(std::chrono::milliseconds D, const TStop& Stop) override {
     std::lock_guard<std::mutex> G(FLock);
@@ -110,7 +110,6 @@ class TNoSleepTimer : public THttpTimer {
  private:
   mutable std::mutex FLock;
   std::vector<int64_t> FSleeps;
-  const TTimePoint FStart = std::chrono::steady_clock::now();
   std::chrono::milliseconds FSlept{0};
 };
 
