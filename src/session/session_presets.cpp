@@ -482,9 +482,7 @@ bool TSessionPresets::TDrag::Step(const std::function<bool(TKromelPreset&)>& Cha
 }
 
 bool TSessionPresets::TDrag::Write(const std::function<bool(TKromelPreset&)>& Change) {
-  if (FPresets == nullptr) return false;
-  TKromelSession::TUpdateLock Lock(FPresets->Session);
-  return Change(*FPresets->Session.FPreset);
+  return FPresets != nullptr && FPresets->Compose(Change);
 }
 
 TSessionPresets* TSessionPresets::TDrag::Finish() {
