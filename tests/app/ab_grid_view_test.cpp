@@ -117,14 +117,19 @@ TEST_F(ABGridView, HueBoxFollowsTheCurrentDotAndTheBackgroundsShowThePhotograph)
   auto F = Open();
   TABGridView& V = testing::ABGridViewOf(*F);
   TABGridPage& Page = V.Page();
-  T2DEnvelopeDots& G = Page.Grid(F->Session().UncheckedPreset(), 0);
-  G.Dots[1][1].Selected = true;
-  G.CurCol = G.CurRow = 1;
+  F->Presets().Select([](TKromelPreset& Pr) {
+    T2DEnvelopeDots& G = TABGridPage::Grid(Pr, 0);
+    G.Dots[1][1].Selected = true;
+    G.CurCol = G.CurRow = 1;
+  });
   Page.UpdateHueSat();
   EXPECT_TRUE(V.HueBox().isEnabled());
   EXPECT_EQ(V.HueBox().Caption, HueCaption(Page.HueSat.HueDefault, Page.HueSat.Hue));
-  G.DeselectAll();
-  G.CurCol = G.CurRow = -1;
+  F->Presets().Select([](TKromelPreset& Pr) {
+    T2DEnvelopeDots& G = TABGridPage::Grid(Pr, 0);
+    G.DeselectAll();
+    G.CurCol = G.CurRow = -1;
+  });
   Page.UpdateHueSat();
   EXPECT_FALSE(V.HueBox().isEnabled());
   EXPECT_EQ(V.HueBox().Caption, "Hue -");
@@ -211,9 +216,12 @@ TEST_F(ABGridView, GridMenuItemsReachTheOperations) {
 
   // Selections act on the boxes' grids and record nothing.
   GridMenuItem(*F, "Reset all")->trigger();
-  T2DEnvelopeDots& Grid = V.Page().Grid(F->Session().UncheckedPreset(), 0);
+  const T2DEnvelopeDots& Grid = V.Page().Grid(0);
+  const auto DeselectAll = [&] {
+    P.Select([](TKromelPreset& Pr) { TABGridPage::Grid(Pr, 0).DeselectAll(); });
+  };
   const int32_t Steps = P.CurrentUndoList().Count();
-  Grid.DeselectAll();
+  DeselectAll();
   int32_t Near = 0;
   for (const auto& Column : Grid.DefaultDots)
     for (const auto& D : Column) Near += int64_t(D.X) * D.X + int64_t(D.Y) * D.Y < 22500;
@@ -235,7 +243,7 @@ TEST_F(ABGridView, GridMenuItemsReachTheOperations) {
       PinnedNear += D.Pinned && D.Selected;
     }
   EXPECT_EQ(PinnedNear, Near);
-  Grid.DeselectAll();
+  DeselectAll();
   GridMenuItem(*F, "Select All Pinned Points")->trigger();
   EXPECT_EQ(Selected(Grid), Pinned);
   EXPECT_TRUE(Sink.Messages().empty());
@@ -342,14 +350,15 @@ TEST_F(ABGridView, ColourModelPullPushAndSelectionKeysWorkFromTheWindow) {
   EXPECT_TRUE(QTest::qWaitForWindowActive(F.get()));
   auto* CL = dynamic_cast<TCLGridView*>(F->PageView(TCLGridPage::Id));
   ASSERT_NE(CL, nullptr);
-  T2DEnvelopeDots& CLGrid = *CL->Page().Grid(F->Session().UncheckedPreset(), CL->Page().ActiveGrid);
-  CLGrid.DeselectAll();
+  const int32_t Active = CL->Page().ActiveGrid;
+  const T2DEnvelopeDots& CLGrid = *CL->Page().Grid(Active);
+  F->Presets().Select([&](TKromelPreset& Pr) { TCLGridPage::Grid(Pr, Active)->DeselectAll(); });
   QTest::keyClick(F.get(), Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(Selected(CLGrid), CLGrid.Cols() * CLGrid.Rows());
-  CLGrid.Dots[0][0].Selected = false;
+  F->Presets().Select([&](TKromelPreset& Pr) { TCLGridPage::Grid(Pr, Active)->Dots[0][0].Selected = false; });
   QTest::keyClick(F.get(), Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(Selected(CLGrid), 1);
-  V.Page().Grid(F->Session().UncheckedPreset(), 0).SelectAll();
+  F->Presets().Select([](TKromelPreset& Pr) { TABGridPage::Grid(Pr, 0).SelectAll(); });
   QTest::keyClick(F.get(), Qt::Key_D, Qt::ControlModifier);
   EXPECT_EQ(Selected(CLGrid), 0);
   EXPECT_EQ(Selected(V.Page().Grid(0)), 0);
@@ -400,7 +409,7 @@ TEST_F(ABGridView, AltOnADotOrTheBalanceBarVisualisesUntilTheRelease) {
   TABGridView& V = testing::ABGridViewOf(*F);
   const TImage32 Before = Shown(*F);
   TDotGridEditorWidget& Box = V.Box(0);
-  T2DEnvelopeDots& G = V.Page().Grid(F->Session().UncheckedPreset(), 0);
+  const T2DEnvelopeDots& G = V.Page().Grid(0);
   int32_t Col = -1, Row = -1;
   const TPoint At = WarmDot(V, Col, Row);
   ASSERT_GE(Col, 0);

@@ -6,6 +6,7 @@
 #include "app/window_opener_fixture.h"
 #include "engine/kromel_preset.h"
 #include "session/window_models.h"
+#include "support/preset_edit.h"
 #include "windows/color_matrix_dialog.h"
 
 namespace kromel::testing {
@@ -37,12 +38,15 @@ class ColorMatrixWindow : public OpenerTest {
 // stays the identity; a mixer comes back from the primaries it stands for.
 TEST_F(ColorMatrixWindow, MixersRoundTripThroughTheDialog) {
   BuildRoot();
-  TChannelMixerAdjustments& Mixer = *Root.Session->UncheckedPreset().ChannelMixer;
-  const auto& Undo = Root.Presets->CurrentUndoList();
-  const int32_t Steps = Undo.Count();
+  const TChannelMixerAdjustments& Mixer = *Root.Session->Preset().ChannelMixer;
+  const auto SetMatrix = [&](const TChannelMixerParams& M) {
+    testing::EditPreset(*Root.Presets, [&](TKromelPreset& P) { P.ChannelMixer->SetMatrix(M); });
+  };
   TChannelMixerParams Identity, Accepted;
   ChannelMixerSetDefault(Identity);
-  Mixer.SetMatrix(Identity);
+  SetMatrix(Identity);
+  const auto& Undo = Root.Presets->CurrentUndoList();
+  const int32_t Steps = Undo.Count();
   QString InputShown;
   testing::WhenShown<TColorMatrixDialog>([&](TColorMatrixDialog& D) {
     InputShown = D.PrimariesBox[In]->currentText();
@@ -57,7 +61,8 @@ TEST_F(ColorMatrixWindow, MixersRoundTripThroughTheDialog) {
   EXPECT_GT(Mixer.Enabled->Value, 0);
 
   const TChannelMixerParams Cross{{0.8, 0.15, 0.05, 0.1, 0.85, 0.05, 0.02, 0.18, 0.8}};
-  Mixer.SetMatrix(Cross);
+  // Written with no step: the accepted dialog's step records it.
+  ComposePreset(*Root.Presets, [&](TKromelPreset& P) { P.ChannelMixer->SetMatrix(Cross); });
   TChannelMixerParams Before;
   Mixer.GetMatrix(Before);
   testing::WhenShown<TColorMatrixDialog>([&](TColorMatrixDialog& D) {

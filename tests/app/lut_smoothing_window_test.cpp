@@ -12,6 +12,7 @@
 #include "engine/kromel_preset.h"
 #include "lut/lut_test_support.h"
 #include "lut/lut_smooth.h"
+#include "support/preset_edit.h"
 #include "platform/message_sink.h"
 #include "app/window_opener_fixture.h"
 #include "windows/lut_smoothing_dialog.h"
@@ -36,9 +37,12 @@ class LutSmoothingDialog : public OpenerTest {
   }
   // The catalogue's row, as its menu item opens it.
   bool Open() { return Windows->Open("Smoothing"); }
-  T3DLut& Ext() { return *Root.Session->UncheckedPreset().ExternalLUT->ExternalLUT; }
-  void LoadNoisyLut() {
-    test::MakeNoisyIdentity(Ext(), 9, 0.04f);
+  const T3DLut& Ext() { return *Root.Session->Preset().ExternalLUT->ExternalLUT; }
+  // A noisy identity of Size points as the external LUT, loaded as a step.
+  void LoadNoisyLut(int32_t Size = 9) {
+    testing::ComposePreset(*Root.Presets, [&](TKromelPreset& P) {
+      test::MakeNoisyIdentity(*P.ExternalLUT->ExternalLUT, Size, 0.04f);
+    });
     ASSERT_TRUE(Original.CopyFrom(Ext()));
     Root.Presets->AddUndoStep("Load External LUT");
   }
@@ -162,9 +166,7 @@ TEST_F(LutSmoothingDialog, OkKeepsTheSmoothedLutAsOneStep) {
 // job while the window answers, with its progress, and Cancel stops it
 // and puts the LUT back.
 TEST_F(LutSmoothingDialog, ShowsAtOnceAndCancelStopsTheRunningJob) {
-  test::MakeNoisyIdentity(Ext(), 33, 0.04f);
-  ASSERT_TRUE(Original.CopyFrom(Ext()));
-  Root.Presets->AddUndoStep("Load External LUT");
+  ASSERT_NO_FATAL_FAILURE(LoadNoisyLut(33));
   const int32_t Before = Steps();
   // Twenty passes, remembered from a showing: a job long enough to be met
   // while it runs.

@@ -130,40 +130,37 @@ TEST_F(MainFormWiring, PullInAndMaskPickWithTheMouseChangeThePresetInOneUndoStep
   CurrentColorModel().Forward(R, G, B, L, A, Bm);
   const double X = A * 10.0, Y = Bm * 10.0;
   double Before = 0, After = 0;
-  ([&](TKromelPreset& K) { return Before = NearestDotDistance(K.ABGrid->Highlights->Grid, X, Y), true; })(S.UncheckedPreset());
+  const auto Distance = [&] { return NearestDotDistance(S.Preset().ABGrid->Highlights->Grid, X, Y); };
+  Before = Distance();
   int32_t Steps = Pr.CurrentUndoList().Count();
   Click(P, At);
   EXPECT_FALSE(W.PreviewMouseDown());
   EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps + 1);
   EXPECT_NE(Pr.UndoCaption.find("Pull In tool"), std::string::npos) << Pr.UndoCaption;
-  ([&](TKromelPreset& K) { return After = NearestDotDistance(K.ABGrid->Highlights->Grid, X, Y), true; })(S.UncheckedPreset());
+  After = Distance();
   EXPECT_LT(After, Before);
   // Push-out moves it away again, one more step.
   W.SetTool(ToolPushOut);
   Click(P, At);
   EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps + 2);
-  double Pushed = 0;
-  ([&](TKromelPreset& K) { return Pushed = NearestDotDistance(K.ABGrid->Highlights->Grid, X, Y), true; })(S.UncheckedPreset());
+  const double Pushed = Distance();
   EXPECT_GT(Pushed, After);
 
   // Mask page with the HSP selector: a click sets the mask ranges around the colour.
   F->SelectPage(TMaskPage::Id);
-  ([&](TKromelPreset& K) { return K.MaskUnit()->MaskType->SetValue(20), true; })(S.UncheckedPreset());
+  testing::EditPreset(Pr, [](TKromelPreset& K) { K.MaskUnit()->MaskType->SetValue(20); });
   Steps = Pr.CurrentUndoList().Count();
   Click(P, At);
   EXPECT_EQ(Pr.CurrentUndoList().Count(), Steps + 1);
   EXPECT_NE(Pr.UndoCaption.find("Change HSL Mask"), std::string::npos) << Pr.UndoCaption;
   float H = 0, Sat = 0, Pv = 0;
   RGBtoHSP2pSingle(R, G, B, H, Sat, Pv);
-  ([&](TKromelPreset& K) {
-    TMaskAdjustments* M = K.MaskUnit();
-    EXPECT_LE(M->HueMin, H + 0.01f);
-    EXPECT_GE(M->HueMax, H - 0.01f);
-    EXPECT_LE(M->SatMin, Sat + 0.01f);
-    EXPECT_GE(M->SatMax, Sat - 0.01f);
-    EXPECT_LT(M->HueMax - M->HueMin, 0.5f);
-    return true;
-  })(S.UncheckedPreset());
+  const TMaskAdjustments* M = S.Preset().MaskUnit();
+  EXPECT_LE(M->HueMin, H + 0.01f);
+  EXPECT_GE(M->HueMax, H - 0.01f);
+  EXPECT_LE(M->SatMin, Sat + 0.01f);
+  EXPECT_GE(M->SatMax, Sat - 0.01f);
+  EXPECT_LT(M->HueMax - M->HueMin, 0.5f);
   // The mask picker button parks the tools and takes the click as well.
   W.SetMaskPicker(true);
   EXPECT_LT(W.Tools.Code(), 0);
@@ -727,7 +724,7 @@ TEST_F(MainFormWiring, PageToolsWithTheMouseAndTheReferenceColourPlate) {
   F->SelectPage(TCurvesPage::Id);
   W.SetCurvesTatType(1);
   EXPECT_EQ(W.PreviewCursor(), 19);
-  TRGBCurvesAdjustments& C = *S.UncheckedPreset().RGBCurves;
+  const TRGBCurvesAdjustments& C = *S.Preset().RGBCurves;
   const int32_t RedDots = C.Red->Curve.NumDots;
   SendMouse(P, QEvent::MouseButtonPress, At, Qt::LeftButton, Qt::LeftButton);
   EXPECT_EQ(W.PreviewCursor(), 19);  // towards the reference colour: not the same-colour cursor
@@ -793,7 +790,8 @@ TEST_F(MainFormWiring, PageToolsWithTheMouseAndTheReferenceColourPlate) {
 
   // Mask page, 3D HSL: a drag paints the mask LUT, one step at the release.
   F->SelectPage(TMaskPage::Id);
-  ([&](TKromelPreset& Kp) { return Kp.MaskUnit()->MaskType->SetValue(22), true; })(S.UncheckedPreset());
+  testing::EditPreset(Pr, [](TKromelPreset& Kp) { Kp.MaskUnit()->MaskType->SetValue(22); });
+  Steps = Pr.CurrentUndoList().Count();
   W.SetTool(ToolMovePoint);
   const T3DLut& Mask = *S.Preset().MaskUnit()->MaskLUT;
   auto Painted = [&] {

@@ -50,13 +50,18 @@ class ABGridPageTest : public SessionTest {
   TKromelSession& S() { return *Root.Session; }
   int32_t Steps() { return P().CurrentUndoList().Count(); }
   std::string LastStep() { return P().CurrentUndoList().GetUndoCaption(); }
-  T2DEnvelopeDots& G(int32_t Box = 0) { return Page->Grid(S().UncheckedPreset(), Box); }
+  const T2DEnvelopeDots& G(int32_t Box = 0) { return Page->Grid(Box); }
+  // The grid of box Box in the preset an edit hands over.
+  static T2DEnvelopeDots& G(TKromelPreset& Pr, int32_t Box = 0) { return TABGridPage::Grid(Pr, Box); }
   // Selects the dots of Cells in the highlights grid, the first current.
   void Select(std::initializer_list<std::pair<int32_t, int32_t>> Cells) {
-    G().DeselectAll();
-    for (auto [C, R] : Cells) G().Dots[size_t(C)][size_t(R)].Selected = true;
-    G().CurCol = Cells.begin()->first;
-    G().CurRow = Cells.begin()->second;
+    P().Select([&](TKromelPreset& Pr) {
+      T2DEnvelopeDots& Grid = G(Pr);
+      Grid.DeselectAll();
+      for (auto [C, R] : Cells) Grid.Dots[size_t(C)][size_t(R)].Selected = true;
+      Grid.CurCol = Cells.begin()->first;
+      Grid.CurRow = Cells.begin()->second;
+    });
     Page->ActiveBox = 0;
     Page->UpdateHueSat();
   }
@@ -169,7 +174,7 @@ TEST_F(ABGridPageTest, ShapeSizeAndModelChangesKeepADisplacedGridsLook) {
     Page->SetColorModel(C[0].Model);
     Page->SwitchGridSize(0, !C[0].Circular);  // afresh
     P().Apply("Reset", TSessionPresets::NoInvalidation, [&](TKromelPreset& Pr) {
-      for (int32_t B = 0; B < 2; ++B) G(B).ResetToDefault();
+      for (int32_t B = 0; B < 2; ++B) G(Pr, B).ResetToDefault();
       Pr.ABGrid->Enabled->SetValue(1);
       return true;
     });
@@ -178,8 +183,8 @@ TEST_F(ABGridPageTest, ShapeSizeAndModelChangesKeepADisplacedGridsLook) {
     T3DLut Plain, Edited, After;
     MainLut(S(), Plain);
     // One dot near the rim pushed sideways.
-    P().Apply("Move", TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
-      TDotPoint& D = G().Dots[1][6];
+    P().Apply("Move", TSessionPresets::NoInvalidation, [&](TKromelPreset& Pr) {
+      TDotPoint& D = G(Pr).Dots[1][6];
       D.X -= 180;
       D.Pinned = true;
       return true;
@@ -211,8 +216,8 @@ TEST_F(ABGridPageTest, ShapeSizeAndModelChangesKeepADisplacedGridsLook) {
     NodeHue(Plain.R[Peak], Plain.G[Peak], Plain.B[Peak], PeakAngle, PeakChroma);
     // The same grid undisplaced: how much the layout alone changes colours.
     T3DLut Fresh;
-    P().Apply("Plain", TSessionPresets::NoInvalidation, [&](TKromelPreset&) {
-      for (int32_t B = 0; B < 2; ++B) G(B).ResetToDefault();
+    P().Apply("Plain", TSessionPresets::NoInvalidation, [&](TKromelPreset& Pr) {
+      for (int32_t B = 0; B < 2; ++B) G(Pr, B).ResetToDefault();
       return true;
     });
     MainLut(S(), Fresh);
@@ -251,7 +256,7 @@ TEST_F(ABGridPageTest, UndoKeepsTheSelectionOrTurnsTheBoxesOff) {
   } Forward;
   Forward.Page = Page.get();
   S().Subscribe(&Forward);
-  SelectHueRange(G(), TABHueRange::Red);
+  P().Select([](TKromelPreset& Pr) { SelectHueRange(G(Pr), TABHueRange::Red); });
   Page->ActiveBox = 0;
   Page->UpdateHueSat();
   const int32_t Red = SelectedCount(G());
@@ -289,12 +294,18 @@ TEST_F(ABGridPageTest, UndoKeepsTheSelectionOrTurnsTheBoxesOff) {
 
 TEST_F(ABGridPageTest, SelectAllInverseAndDeselectCoverAllFourGrids) {
   TCLGridPage CL(*Root.PageContext);
-  T2DEnvelopeDots* Grids[4] = {&G(0), &G(1), CL.Grid(S().UncheckedPreset(), 0), CL.Grid(S().UncheckedPreset(), 1)};
-  auto Count = [](T2DEnvelopeDots* Gr) { return SelectedCount(*Gr); };
+  // Grid K: the A/B page's two, then the C/L page's two.
+  const auto Grid = [&](int32_t K) -> const T2DEnvelopeDots& { return K < 2 ? G(K) : *CL.Grid(K - 2); };
+  const auto GridOf = [](TKromelPreset& Pr, int32_t K) -> T2DEnvelopeDots& {
+    return K < 2 ? G(Pr, K) : *TCLGridPage::Grid(Pr, K - 2);
+  };
+  const auto Count = [&](int32_t K) { return SelectedCount(Grid(K)); };
   for (int32_t K = 0; K < 4; ++K) {
     SCOPED_TRACE(K);
-    for (T2DEnvelopeDots* Gr : Grids) Gr->DeselectAll();
-    const int32_t All = Grids[K]->Cols() * Grids[K]->Rows();
+    P().Select([&](TKromelPreset& Pr) {
+      for (int32_t J = 0; J < 4; ++J) GridOf(Pr, J).DeselectAll();
+    });
+    const int32_t All = Grid(K).Cols() * Grid(K).Rows();
     if (K < 2) {
       Page->ActiveBox = K;
       Page->SelectAll();
@@ -302,25 +313,28 @@ TEST_F(ABGridPageTest, SelectAllInverseAndDeselectCoverAllFourGrids) {
       CL.ActiveGrid = K - 2;
       CL.SelectAll();
     }
-    for (int32_t J = 0; J < 4; ++J) EXPECT_EQ(Count(Grids[J]), J == K ? All : 0) << J;
-    Grids[K]->Dots[0][0].Selected = false;
+    for (int32_t J = 0; J < 4; ++J) EXPECT_EQ(Count(J), J == K ? All : 0) << J;
+    P().Select([&](TKromelPreset& Pr) { GridOf(Pr, K).Dots[0][0].Selected = false; });
     if (K < 2)
       Page->InvertSelection();
     else
       CL.InvertSelection();
-    EXPECT_EQ(Count(Grids[K]), 1);
-    EXPECT_TRUE(Grids[K]->Dots[0][0].Selected);
+    EXPECT_EQ(Count(K), 1);
+    EXPECT_TRUE(Grid(K).Dots[0][0].Selected);
   }
   // Deselect clears every grid, whichever page asks.
-  for (T2DEnvelopeDots* Gr : Grids) {
-    Gr->SelectAll();
-    Gr->CurCol = Gr->CurRow = 1;
-  }
+  P().Select([&](TKromelPreset& Pr) {
+    for (int32_t J = 0; J < 4; ++J) {
+      T2DEnvelopeDots& Gr = GridOf(Pr, J);
+      Gr.SelectAll();
+      Gr.CurCol = Gr.CurRow = 1;
+    }
+  });
   const int32_t Steps = this->Steps();
   Page->Deselect();
-  for (T2DEnvelopeDots* Gr : Grids) {
-    EXPECT_EQ(Count(Gr), 0);
-    EXPECT_EQ(Gr->CurCol, -1);
+  for (int32_t J = 0; J < 4; ++J) {
+    EXPECT_EQ(Count(J), 0);
+    EXPECT_EQ(Grid(J).CurCol, -1);
   }
   EXPECT_FALSE(Page->HueSat.Enabled);
   EXPECT_EQ(this->Steps(), Steps);
@@ -345,8 +359,10 @@ TEST_F(ABGridPageTest, PullAndPushOnAGridBoxAreOneStepEach) {
       Pr.CLGrid->Enabled->SetValue(0);
       return true;
     });
-    T2DEnvelopeDots& Gr = C.CLPage ? *CL.Grid(S().UncheckedPreset(), C.Box) : G(C.Box);
-    Gr.DeselectAll();
+    const T2DEnvelopeDots& Gr = C.CLPage ? *CL.Grid(C.Box) : G(C.Box);
+    P().Select([&](TKromelPreset& Pr) {
+      (C.CLPage ? *TCLGridPage::Grid(Pr, C.Box) : G(Pr, C.Box)).DeselectAll();
+    });
     const int32_t Moved = testing::MovedDots(Gr);
     T.ToolItem = C.Code % 32;
     T.ToolSubTool = C.Code / 32;
@@ -447,19 +463,23 @@ TEST_F(ABGridPageTest, AHueDragThatEndsWhereItBeganMovesNothing) {
 }
 
 TEST_F(ABGridPageTest, GridMovesAndStructureCommandsRecordTheirNames) {
-  G().CurCol = 3;
-  G().CurRow = 5;
+  P().Select([](TKromelPreset& Pr) {
+    G(Pr).CurCol = 3;
+    G(Pr).CurRow = 5;
+  });
   EXPECT_EQ(TABGridPage::GridMoveStepName(G(), false), "A/B Grid: move point 3,5");
   EXPECT_EQ(TABGridPage::GridMoveStepName(G(), true), "Transform Grid change brightness");
-  G().CurCol = -1;
+  P().Select([](TKromelPreset& Pr) { G(Pr).CurCol = -1; });
   EXPECT_EQ(TABGridPage::GridMoveStepName(G(), false), "Transform Grid Move");
 
-  G().Dots[3][3].X += 120;
-  G().Dots[3][3].Pinned = true;
+  testing::EditPreset(P(), [](TKromelPreset& Pr) {
+    G(Pr).Dots[3][3].X += 120;
+    G(Pr).Dots[3][3].Pinned = true;
+  });
   Page->CopyDown(false);
   EXPECT_EQ(LastStep(), "Copy A/B grid down");
   EXPECT_EQ(G(1).Dots[3][3].X, G().Dots[3][3].X);
-  G(1).Dots[2][2].Y -= 90;
+  testing::EditPreset(P(), [](TKromelPreset& Pr) { G(Pr, 1).Dots[2][2].Y -= 90; });
   Page->Swap();
   EXPECT_EQ(LastStep(), "Swap transform grids");
   EXPECT_EQ(G().Dots[2][2].Y, G().DefaultDots[2][2].Y - 90);
@@ -503,8 +523,10 @@ TEST_F(ABGridPageTest, BoundSwitchesRecordThePageNames) {
   Shadows->SetState(false);
   EXPECT_EQ(LastStep(), "Turn off Shadows");
   // Shift: the switch stays and the shadows grid is smoothed.
-  G(1).Dots[4][4].X += 300;
-  G(1).Dots[4][4].Pinned = true;
+  testing::EditPreset(P(), [](TKromelPreset& Pr) {
+    G(Pr, 1).Dots[4][4].X += 300;
+    G(Pr, 1).Dots[4][4].Pinned = true;
+  });
   Page->KeyState = [] { return TModifiers(modShift); };
   Shadows->SetState(true);
   EXPECT_EQ(LastStep(), "Smooth Transform Shadows");
@@ -614,10 +636,12 @@ TEST(ABDistribution, ANewerRequestAbandonsTheOlderAndOnlyTheLatestArrives) {
 // Command on the smooth button runs the menu's "Smooth tensions" on both
 // grids, each above 4/5 of its own largest tension.
 TEST_F(ABGridPageTest, CommandSmoothSmoothsTheTensionsOfBothGrids) {
-  for (int32_t B = 0; B < 2; ++B) {
-    G(B).Dots[4][4].X += 400 - 150 * B;
-    G(B).Dots[4][4].Pinned = true;
-  }
+  testing::EditPreset(P(), [](TKromelPreset& Pr) {
+    for (int32_t B = 0; B < 2; ++B) {
+      G(Pr, B).Dots[4][4].X += 400 - 150 * B;
+      G(Pr, B).Dots[4][4].Pinned = true;
+    }
+  });
   T2DEnvelopeDots Expected[2];
   for (int32_t B = 0; B < 2; ++B) {
     Expected[B].Assign(G(B));
@@ -642,7 +666,7 @@ TEST_F(ABGridPageTest, CommandSmoothSmoothsTheTensionsOfBothGrids) {
 
 TEST_F(ABGridPageTest, AltPressesShowTheDotsInfluenceOrTheSplitUntilTheRelease) {
   TLutPipeline& L = S().Pipeline();
-  G(1).CurCol = G(1).CurRow = 2;
+  P().Select([](TKromelPreset& Pr) { G(Pr, 1).CurCol = G(Pr, 1).CurRow = 2; });
   Page->GridAltPress(1);
   EXPECT_EQ(Page->ActiveBox, 1);
   EXPECT_EQ(L.PreviewMode, smTransform);
@@ -666,9 +690,12 @@ TEST_F(ABGridPageTest, OverlayArrowRunsFromThePickedColourToWhereTheActiveGridTa
   int32_t Near = -1, NearRow = -1;
   G().GetDotAt(214, -86, Near, NearRow);
   ASSERT_GE(Near, 0);
-  G().Dots[size_t(Near)][size_t(NearRow)].X += 200;
-  G().Dots[size_t(Near)][size_t(NearRow)].Pinned = true;
-  G().InterpolateUntouchedDots();
+  testing::EditPreset(P(), [&](TKromelPreset& Pr) {
+    T2DEnvelopeDots& Grid = G(Pr);
+    Grid.Dots[size_t(Near)][size_t(NearRow)].X += 200;
+    Grid.Dots[size_t(Near)][size_t(NearRow)].Pinned = true;
+    Grid.InterpolateUntouchedDots();
+  });
   float X = 214, Y = -86, Z = 0;
   G().Interpolation(X, Y, Z);
   const struct {

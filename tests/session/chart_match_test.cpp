@@ -26,6 +26,7 @@
 #include "session/job_progress.h"
 #include "session/session_view_colour.h"
 #include "session_test_support.h"
+#include "support/preset_edit.h"
 
 namespace kromel::session_test {
 namespace {
@@ -46,7 +47,7 @@ class ChartMatch : public SessionTest {
     BuildTestRoot(Root, File("settings.xml"));
   }
   TKromelSession& S() { return *Root.Session; }
-  TKromelPreset& P() { return Root.Session->UncheckedPreset(); }
+  const TKromelPreset& P() { return Root.Session->Preset(); }
   TColourChartPanel& C() { return *Root.Chart; }
   int32_t Steps() { return Root.Presets->CurrentUndoList().Count(); }
   std::string LastStep() { return Root.Presets->CurrentUndoList().GetUndoCaption(); }
@@ -96,19 +97,21 @@ class ChartMatch : public SessionTest {
       U->SaveToXML(T);
       return T;
     };
-    Out["Basic"] = Xml(P().Basic);
-    Out["Mixer"] = Xml(P().ChannelMixer);
-    Out["Curves"] = Xml(P().RGBCurves) + std::to_string(P().CurvesEnabled->Value);
-    Out["AB"] = Xml(P().ABGrid);
-    Out["Log"] = Xml(P().LogDecoder);
+    // SaveToXML is not const: the texts are read from the writable preset.
+    TKromelPreset& W = Root.Session->UncheckedPreset();
+    Out["Basic"] = Xml(W.Basic);
+    Out["Mixer"] = Xml(W.ChannelMixer);
+    Out["Curves"] = Xml(W.RGBCurves) + std::to_string(P().CurvesEnabled->Value);
+    Out["AB"] = Xml(W.ABGrid);
+    Out["Log"] = Xml(W.LogDecoder);
     const T3DLUTWithStatistics& Ext = *P().ExternalLUT->ExternalLUT;
     double Sum = 0;
     if (Ext.HasPlanes())
       for (int64_t I = 0; I < int64_t(Ext.Size) * Ext.Size * Ext.Size; ++I) Sum += Ext.R[I] + 2 * Ext.G[I] + 3 * Ext.B[I];
-    Out["Ext"] = Xml(P().ExternalLUT) + std::to_string(P().ExternalLUTPosition->Value) + "/" +
+    Out["Ext"] = Xml(W.ExternalLUT) + std::to_string(P().ExternalLUTPosition->Value) + "/" +
                  std::to_string(Ext.Size) + "/" + std::to_string(Sum);
-    Out["Others"] = Xml(P().Volume) + Xml(P().CLGrid) + Xml(P().Curves2D) + Xml(P().ModelCurves) +
-                    Xml(P().Master) + Xml(P().Clipping);
+    Out["Others"] = Xml(W.Volume) + Xml(W.CLGrid) + Xml(W.Curves2D) + Xml(W.ModelCurves) +
+                    Xml(W.Master) + Xml(W.Clipping);
     return Out;
   }
 
@@ -309,8 +312,10 @@ TEST_F(ChartMatch, BlackSamplesStopBeforeAnyQuestion) {
   // No image under the grid: every sample is black.
   C().SetImageSize(240, 160);
   C().SetCorners({20, 20, 220, 20, 20, 140, 220, 140});
-  P().LogDecoder->InputLog->SetValue(1);
-  P().ExternalLUT->ExtLUTSwitch->SetValue(1);
+  testing::EditPreset(*Root.Presets, [](TKromelPreset& Q) {
+    Q.LogDecoder->InputLog->SetValue(1);
+    Q.ExternalLUT->ExtLUTSwitch->SetValue(1);
+  });
   int32_t Asked = 0;
   TChartMatch M = Match(ChartMatch3DLut);
   M.Confirm = [&](const std::string&) { return ++Asked, true; };
@@ -322,10 +327,11 @@ TEST_F(ChartMatch, BlackSamplesStopBeforeAnyQuestion) {
 
 TEST_F(ChartMatch, ExternalLutAtInputOfALogImageAsksFirst) {
   Photograph();
-  TKromelPreset& Q = P();
-  Q.LogDecoder->InputLog->SetValue(1);
-  Q.ExternalLUTPosition->SetValue(0);
-  Q.ExternalLUT->ExtLUTSwitch->SetValue(1);
+  testing::ComposePreset(*Root.Presets, [](TKromelPreset& Q) {
+    Q.LogDecoder->InputLog->SetValue(1);
+    Q.ExternalLUTPosition->SetValue(0);
+    Q.ExternalLUT->ExtLUTSwitch->SetValue(1);
+  });
   Root.Presets->AddUndoStep("setup");
   const std::string Bytes = Root.Presets->PresetBytes();
   const int32_t Count = Steps();
@@ -347,8 +353,10 @@ TEST_F(ChartMatch, ExternalLutAtInputOfALogImageAsksFirst) {
 
 TEST_F(ChartMatch, ModeSevenKeepsAnOutputLutOn) {
   Photograph();
-  P().ExternalLUTPosition->SetValue(3);
-  P().ExternalLUT->ExtLUTSwitch->SetValue(1);
+  testing::EditPreset(*Root.Presets, [](TKromelPreset& Q) {
+    Q.ExternalLUTPosition->SetValue(3);
+    Q.ExternalLUT->ExtLUTSwitch->SetValue(1);
+  });
   TChartMatch M = Match(ChartMatchCurves3DLut);
   ASSERT_TRUE(M.Run()) << M.Message;
   EXPECT_EQ(P().ExternalLUTPosition->Value, 3);
@@ -364,8 +372,10 @@ class TCancelAtStep : public TJobProgress {
 
 TEST_F(ChartMatch, CancelOrFailureLeavesEverythingAsItWas) {
   Photograph();
-  P().ExternalLUTPosition->SetValue(0);
-  P().ExternalLUT->ExtLUTSwitch->SetValue(0);
+  testing::ComposePreset(*Root.Presets, [](TKromelPreset& Q) {
+    Q.ExternalLUTPosition->SetValue(0);
+    Q.ExternalLUT->ExtLUTSwitch->SetValue(0);
+  });
   Root.Presets->AddUndoStep("setup");
   const std::string Bytes = Root.Presets->PresetBytes();
   const auto Ext = Parts().at("Ext");
@@ -649,7 +659,7 @@ TEST_F(ChartMatch, DarkSourcesAndGreyReferencesSteerNothing) {
   };
   // Power-law linearisation keeps white at exactly 1, where the gains
   // take no part: only the full matrix could hear a white reference.
-  P().ChannelMixer->AutoGamma->SetValue(0);
+  testing::ComposePreset(*Root.Presets, [](TKromelPreset& Q) { Q.ChannelMixer->AutoGamma->SetValue(0); });
   Root.Presets->AddUndoStep("setup");
   const std::string Alone = Matched({});
   const struct {

@@ -47,13 +47,24 @@ class CurvesPage : public SessionWithPresets {
   TPageContext Context{S, P, Tools, Picker};
   TCurvesPage Page{Context};
 
-  TRGBCurvesAdjustments& Curves() { return *S.UncheckedPreset().RGBCurves; }
-  TEnvelopeDots& Curve(int32_t I) {
-    TControlledParameterCurve* C[4] = {Curves().Master, Curves().Red, Curves().Green, Curves().Blue};
+  const TRGBCurvesAdjustments& Curves() { return *S.Preset().RGBCurves; }
+  const TEnvelopeDots& Curve(int32_t I) {
+    const TControlledParameterCurve* C[4] = {Curves().Master, Curves().Red, Curves().Green, Curves().Blue};
     return C[I]->Curve;
   }
-  TEnvelopeDots& ModelCurve(int32_t I) {
-    TModelCurvesAdjustments& M = *S.UncheckedPreset().ModelCurves;
+  const TEnvelopeDots& ModelCurve(int32_t I) {
+    const TModelCurvesAdjustments& M = *S.Preset().ModelCurves;
+    const TControlledParameterCurve* C[4] = {M.Luminance, M.SatLuma, M.LumaSat, M.Saturation};
+    return C[I]->Curve;
+  }
+  // The same curves of the preset an edit hands over.
+  static TEnvelopeDots& Curve(TKromelPreset& Pr, int32_t I) {
+    TRGBCurvesAdjustments& R = *Pr.RGBCurves;
+    TControlledParameterCurve* C[4] = {R.Master, R.Red, R.Green, R.Blue};
+    return C[I]->Curve;
+  }
+  static TEnvelopeDots& ModelCurve(TKromelPreset& Pr, int32_t I) {
+    TModelCurvesAdjustments& M = *Pr.ModelCurves;
     TControlledParameterCurve* C[4] = {M.Luminance, M.SatLuma, M.LumaSat, M.Saturation};
     return C[I]->Curve;
   }
@@ -181,7 +192,7 @@ TEST_F(CurvesPage, CurveEditStepsNameTheCurveAndItsDot) {
       {TCurvesBox::SatLum, rcmCMYK, 1, -1, "Sat/Luma curve change"},
   };
   for (const auto& C : Cases) {
-    Curves().CurveMode->SetValue(C.Mode);
+    testing::ComposePreset(P, [&](TKromelPreset& Pr) { Pr.RGBCurves->CurveMode->SetValue(C.Mode); });
     session_test::Touch(S);
     Page.CurveChangeEnd(C.Box, C.Envelope, C.Dot);
     EXPECT_EQ(LastStep(), C.Step);
@@ -242,13 +253,15 @@ TEST_F(CurvesPage, AnEditorProposesACopyThatThePageAppliesAsOneStep) {
 }
 
 TEST_F(CurvesPage, ModeClickFromTheWheelsRewritesRGBOnlyWhenAWheelIsOffZero) {
-  Curves().CurveMode->SetValue(rcm3Way);
+  testing::ComposePreset(P, [](TKromelPreset& Pr) { Pr.RGBCurves->CurveMode->SetValue(rcm3Way); });
   P.AddUndoStep("3-Way");
   Page.ModeClicked(rcm3Way, rcmNormal);
   EXPECT_EQ(LastStep(), "Switch curves mode");
   for (int32_t I = 1; I <= 3; ++I) EXPECT_EQ(Curve(I).NumDots, 2);
-  Curves().CurveMode->SetValue(rcm3Way);
-  Curves().Gain->Point.X = 30;
+  testing::ComposePreset(P, [](TKromelPreset& Pr) {
+    Pr.RGBCurves->CurveMode->SetValue(rcm3Way);
+    Pr.RGBCurves->Gain->Point.X = 30;
+  });
   Page.ModeClicked(rcm3Way, rcmNormal);
   EXPECT_EQ(LastStep(), "Switch curves mode");
   EXPECT_EQ(Curves().CurveMode->Value, rcmNormal);
@@ -258,10 +271,10 @@ TEST_F(CurvesPage, ModeClickFromTheWheelsRewritesRGBOnlyWhenAWheelIsOffZero) {
 TEST_F(CurvesPage, ResetsFromThePageListAndTheMenuDifferInTheModelCurves) {
   for (bool FromPageList : {false, true}) {
     SCOPED_TRACE(FromPageList);
-    Edit("Bend", [&](TKromelPreset&) {
+    Edit("Bend", [&](TKromelPreset& Pr) {
       for (int32_t I = 0; I < 4; ++I) {
-        SetDots(Curve(I), {{0, 0}, {8000, 20000}, {16384, 32767}});
-        SetDots(ModelCurve(I), {{0, 3000}, {8000, 20000}, {16384, 30000}});
+        SetDots(Curve(Pr, I), {{0, 0}, {8000, 20000}, {16384, 32767}});
+        SetDots(ModelCurve(Pr, I), {{0, 3000}, {8000, 20000}, {16384, 30000}});
       }
       S.Controls.FindGroup("SatLumRadioGroup")->SetButtonSwitchState(1, true);
       S.Controls.FindGroup("SatLumRadioGroup")->SetButtonSwitchState(0, true);
@@ -290,9 +303,9 @@ TEST_F(CurvesPage, ResetsFromThePageListAndTheMenuDifferInTheModelCurves) {
 }
 
 TEST_F(CurvesPage, SwitchClicksResetSmoothOrToggleAsOneStepEach) {
-  Edit("Bend", [&](TKromelPreset&) {
-    for (int32_t I = 1; I <= 3; ++I) SetDots(Curve(I), {{0, 0}, {4000, 9000}, {8000, 20000}, {16384, 32767}});
-    SetDots(ModelCurve(1), {{0, 3000}, {8000, 20000}, {16384, 30000}});
+  Edit("Bend", [&](TKromelPreset& Pr) {
+    for (int32_t I = 1; I <= 3; ++I) SetDots(Curve(Pr, I), {{0, 0}, {4000, 9000}, {8000, 20000}, {16384, 32767}});
+    SetDots(ModelCurve(Pr, 1), {{0, 3000}, {8000, 20000}, {16384, 30000}});
   });
   int32_t Before = Steps();
   Page.MRGBSwitchClick(1, modCtrl, false);
@@ -307,7 +320,7 @@ TEST_F(CurvesPage, SwitchClicksResetSmoothOrToggleAsOneStepEach) {
   EXPECT_EQ(LastStep(), "Switch Master curve On");
   // Alt on the master records the partial reset; the switch, on already,
   // records nothing.
-  Edit("Bend master", [&](TKromelPreset&) { SetDots(Curve(0), {{0, 0}, {4000, 9000}, {16384, 32767}}); });
+  Edit("Bend master", [&](TKromelPreset& Pr) { SetDots(Curve(Pr, 0), {{0, 0}, {4000, 9000}, {16384, 32767}}); });
   Before = Steps();
   Page.MRGBSwitchClick(0, modAlt, false);
   EXPECT_EQ(Steps(), Before + 1);
@@ -355,14 +368,14 @@ TEST_F(CurvesPage, MasterToRGBAndBackKeepsTheLut) {
     float After;  // the bound with the master after the RGB curves
   } Cases[] = {{"mild", 18500, 0, 1.0f / 1000}, {"strong", 16384 + 5461, 25, 0.0025f}};
   for (const auto& C : Cases) {
-    Edit(C.Name, [&](TKromelPreset&) {
-      SetDots(Curve(0), {{0, 0}, {8192, C.MasterMid}, {16384, 32767}});
-      SetDots(Curve(1), {{0, 0}, {8192, 17000}, {16384, 32767}});
-      Curves().MasterEnabled->SetValue(1);
-      Curves().RGBEnabled->SetValue(1);
+    Edit(C.Name, [&](TKromelPreset& Pr) {
+      SetDots(Curve(Pr, 0), {{0, 0}, {8192, C.MasterMid}, {16384, 32767}});
+      SetDots(Curve(Pr, 1), {{0, 0}, {8192, 17000}, {16384, 32767}});
+      Pr.RGBCurves->MasterEnabled->SetValue(1);
+      Pr.RGBCurves->RGBEnabled->SetValue(1);
       testing::EditPreset(S, [&](TKromelPreset& P) { P.CurvesEnabled->SetValue(1); });
       int32_t K = 0;
-      for (TControlledParameterColorWheel* W : std::initializer_list<TControlledParameterColorWheel*>{Curves().Offset, Curves().Gamma, Curves().Gain}) {
+      for (TControlledParameterColorWheel* W : std::initializer_list<TControlledParameterColorWheel*>{Pr.RGBCurves->Offset, Pr.RGBCurves->Gamma, Pr.RGBCurves->Gain}) {
         W->Point.X = C.Wheel * (K == 1 ? -1 : 1);
         W->Point.Y = C.Wheel / (K + 1);
         ++K;
@@ -370,7 +383,7 @@ TEST_F(CurvesPage, MasterToRGBAndBackKeepsTheLut) {
     });
     for (int32_t Order : {0, 1}) {
       SCOPED_TRACE(std::string(C.Name) + " order " + std::to_string(Order));
-      Curves().MasterBefore->SetValue(Order);
+      testing::ComposePreset(P, [&](TKromelPreset& Pr) { Pr.RGBCurves->MasterBefore->SetValue(Order); });
       auto Start = S.CompileLut(64, false);
       ASSERT_TRUE(Start);
       Page.MasterToRGB();
@@ -398,8 +411,8 @@ void DarkBlockImage(TImage64& I, uint16_t R, uint16_t G, uint16_t B) {
 
 TEST_F(CurvesPage, AutoBlackMovesTheFirstDotsToTheDarkestBlock) {
   DarkBlockImage(S.Image, 12 * 257, 20 * 257, 30 * 257);
-  Edit("Bend", [&](TKromelPreset&) {
-    for (int32_t I = 1; I <= 3; ++I) SetDots(Curve(I), {{0, 0}, {8192, 18000}, {16384, 32767}});
+  Edit("Bend", [&](TKromelPreset& Pr) {
+    for (int32_t I = 1; I <= 3; ++I) SetDots(Curve(Pr, I), {{0, 0}, {8192, 18000}, {16384, 32767}});
   });
   const int32_t Before = Steps();
   ASSERT_TRUE(Page.AutoBlackWhite(false));
@@ -441,10 +454,10 @@ TEST_F(CurvesPage, EqualizeLuminanceLiftsAPictureOfMostlyShadows) {
 // A curve file loaded on the page shows at once: its curves' switches and
 // the page go on in the load's one step.
 TEST_F(CurvesPage, ACurveFileLoadedOnThePageTurnsItsCurvesOn) {
-  Edit("Bend", [&](TKromelPreset&) {
-    SetDots(Curve(0), {{0, 0}, {8192, 22000}, {16384, 32767}});
-    SetDots(Curve(1), {{0, 0}, {8192, 12000}, {16384, 32767}});
-    SetDots(ModelCurve(0), {{0, 0}, {8192, 21000}, {16384, 32767}});
+  Edit("Bend", [&](TKromelPreset& Pr) {
+    SetDots(Curve(Pr, 0), {{0, 0}, {8192, 22000}, {16384, 32767}});
+    SetDots(Curve(Pr, 1), {{0, 0}, {8192, 12000}, {16384, 32767}});
+    SetDots(ModelCurve(Pr, 0), {{0, 0}, {8192, 21000}, {16384, 32767}});
   });
   ASSERT_TRUE(Page.SaveRGBCurves(File("c.acv")));
   ASSERT_TRUE(Page.SaveRGBCurves(File("c.lrtemplate")));
@@ -461,10 +474,10 @@ TEST_F(CurvesPage, ACurveFileLoadedOnThePageTurnsItsCurvesOn) {
       {"single", [&] { return Page.LoadSingleCurve(File("l.acv"), 0); }, {{"SatLumRadioGroup", 0}}},
   };
   for (const auto& C : Cases) {
-    Edit("Flat and off", [&](TKromelPreset&) {
+    Edit("Flat and off", [&](TKromelPreset& Pr) {
       for (int32_t I = 0; I < 4; ++I) {
-        SetDots(Curve(I), {{0, 0}, {16384, 32767}});
-        SetDots(ModelCurve(I), {{0, 0}, {16384, 32767}});
+        SetDots(Curve(Pr, I), {{0, 0}, {16384, 32767}});
+        SetDots(ModelCurve(Pr, I), {{0, 0}, {16384, 32767}});
       }
       for (const char* G : {"CurvesMRGBRadioGroup", "SatLumRadioGroup"})
         for (int32_t I = 0; I < 4; ++I) S.Controls.FindGroup(G)->SetButtonSwitchState(I, false);
@@ -482,10 +495,10 @@ TEST_F(CurvesPage, ACurveFileLoadedOnThePageTurnsItsCurvesOn) {
 // them back here says why it cannot, once, and changes nothing.
 TEST_F(CurvesPage, CurveFilesThePageCannotLoadSayWhyOnce) {
   InstallErrorMessageProc();  // as at start-up: readers' messages reach the sink
-  Edit("Bend", [&](TKromelPreset&) { SetDots(Curve(0), {{0, 0}, {8192, 22000}, {16384, 32767}}); });
+  Edit("Bend", [&](TKromelPreset& Pr) { SetDots(Curve(Pr, 0), {{0, 0}, {8192, 22000}, {16384, 32767}}); });
   ASSERT_TRUE(Page.SaveRGBCurves(File("c.xmp")));
   ASSERT_TRUE(Page.SaveRGBCurves(File("c.cube")));
-  Edit("Flat", [&](TKromelPreset&) { SetDots(Curve(0), {{0, 0}, {16384, 32767}}); });
+  Edit("Flat", [&](TKromelPreset& Pr) { SetDots(Curve(Pr, 0), {{0, 0}, {16384, 32767}}); });
   const struct {
     const char* File;
     const char* Message;
@@ -513,7 +526,7 @@ TEST_F(CurvesPage, ImportingCurvesFromAFileIsOneStepOfItsOwn) {
   const std::string File = this->File("graded.png");
   ASSERT_TRUE(SaveImage64ToFile8bit(Graded, File, EmptyICCProfile()));
   // An edit before the import.
-  Edit("Bend master", [&](TKromelPreset&) { SetDots(Curve(0), {{0, 0}, {8192, 20000}, {16384, 32767}}); });
+  Edit("Bend master", [&](TKromelPreset& Pr) { SetDots(Curve(Pr, 0), {{0, 0}, {8192, 20000}, {16384, 32767}}); });
   const std::string Master = DotsText(Curve(0));
   const std::string Red = DotsText(Curve(1));
   const int32_t Before = Steps();
@@ -552,11 +565,11 @@ TEST_F(CurvesPage, ImportingCurvesFromWhatIsNoRegularFileSaysWhyOnce) {
 }
 
 TEST_F(CurvesPage, EverySaveWriterIsChosenByExtensionAndReadsBack) {
-  Edit("Curves", [&](TKromelPreset&) {
-    SetDots(Curve(0), {{0, 0}, {5000, 9000}, {11000, 26000}, {16384, 32767}});
-    SetDots(Curve(1), {{0, 1000}, {8192, 18000}, {16384, 32767}});
-    SetDots(Curve(2), {{0, 0}, {8192, 15000}, {16384, 31000}});
-    SetDots(Curve(3), {{0, 2000}, {9000, 17000}, {16384, 32767}});
+  Edit("Curves", [&](TKromelPreset& Pr) {
+    SetDots(Curve(Pr, 0), {{0, 0}, {5000, 9000}, {11000, 26000}, {16384, 32767}});
+    SetDots(Curve(Pr, 1), {{0, 1000}, {8192, 18000}, {16384, 32767}});
+    SetDots(Curve(Pr, 2), {{0, 0}, {8192, 15000}, {16384, 31000}});
+    SetDots(Curve(Pr, 3), {{0, 2000}, {9000, 17000}, {16384, 32767}});
   });
   const auto Near = [](const TEnvelopeDots& A, const TEnvelopeDots& B, float Tolerance) {
     float Max = 0;
@@ -628,8 +641,8 @@ TEST_F(CurvesPage, EverySaveWriterIsChosenByExtensionAndReadsBack) {
 
 TEST_F(CurvesPage, TheCubeSaveAppliedByFfmpegAgreesWithOurReader) {
   if (!kromel::testing::ProgramAvailable("ffmpeg")) GTEST_SKIP() << "ffmpeg not installed";
-  Edit("Master", [&](TKromelPreset&) {
-    SetDots(Curve(0), {{0, 1200}, {4500, 12000}, {10000, 25000}, {16384, 31500}});
+  Edit("Master", [&](TKromelPreset& Pr) {
+    SetDots(Curve(Pr, 0), {{0, 1200}, {4500, 12000}, {10000, 25000}, {16384, 31500}});
   });
   std::string Cube;
   ASSERT_TRUE(Page.SaveRGBCurves(File("master.cube"), &Cube));
@@ -672,7 +685,7 @@ TEST_F(CurvesPage, ASaveThatCannotBeWrittenSaysSo) {
 
 TEST_F(CurvesPage, SaturationCurveAndABGridExchangeKeepsTheLook) {
   Edit("Saturation", [&](TKromelPreset& Pr) {
-    SetDots(ModelCurve(3), {{0, 0}, {4000, 10500}, {9000, 21000}, {16384, 32767}});
+    SetDots(ModelCurve(Pr, 3), {{0, 0}, {4000, 10500}, {9000, 21000}, {16384, 32767}});
     Pr.ModelCurves->SaturationCurveEnabled->SetValue(1);
     Pr.ModelCurves->Enabled->SetValue(1);
     S.Controls.FindGroup("SatLumRadioGroup")->SetButtonSwitchState(3, true);
@@ -727,8 +740,8 @@ TEST_F(CurvesPage, AFailedExchangeLeavesGridsAndCurveAndRecordsNothing) {
                std::to_string(G->Dots[size_t(C)][size_t(R)].Y) + (G->Dots[size_t(C)][size_t(R)].Pinned ? "p " : " ");
     return T;
   };
-  Edit("Saturation", [&](TKromelPreset&) {
-    SetDots(ModelCurve(3), {{0, 0}, {4000, 10500}, {9000, 21000}, {16384, 32767}});
+  Edit("Saturation", [&](TKromelPreset& Pr) {
+    SetDots(ModelCurve(Pr, 3), {{0, 0}, {4000, 10500}, {9000, 21000}, {16384, 32767}});
   });
   // Each way fails on the second grid, after the first was done.
   const struct {
@@ -975,8 +988,8 @@ TEST_F(CurvesPage, WholeImageCommandsRunAsJobsAndACancelChangesNothing) {
   const int32_t& Waits = Jobs.Waits;
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Step);
-    Edit("Bend", [&](TKromelPreset&) {
-      for (int32_t I = 1; I <= 3; ++I) SetDots(Curve(I), {{0, 0}, {8192, 18000}, {16384, 32767}});
+    Edit("Bend", [&](TKromelPreset& Pr) {
+      for (int32_t I = 1; I <= 3; ++I) SetDots(Curve(Pr, I), {{0, 0}, {8192, 18000}, {16384, 32767}});
     });
     const std::string Bytes = P.PresetBytes();
     const std::string Undo0 = LastStep();
@@ -1017,32 +1030,32 @@ TEST_F(CurvesPage, AnEditMadeWhileAJobRunsIsKeptAndTheJobAppliesOnTopOrSaysItWas
   };
   const struct {
     const char* Name;
-    std::function<void()> Edit;
+    std::function<void(TKromelPreset&)> Edit;
     // Per job above: true where the job applies after the edit.
     bool Applies[4];
   } Edits[] = {
-      {"Red middle dot", [&] { SetDots(Curve(1), {{0, 0}, {6000, 14000}, {16384, 32767}}); },
+      {"Red middle dot", [&](TKromelPreset& Pr) { SetDots(Curve(Pr, 1), {{0, 0}, {6000, 14000}, {16384, 32767}}); },
        {false, true, true, true}},
-      {"Red black dot", [&] { SetDots(Curve(1), {{900, 0}, {8192, 18000}, {16384, 32767}}); },
+      {"Red black dot", [&](TKromelPreset& Pr) { SetDots(Curve(Pr, 1), {{900, 0}, {8192, 18000}, {16384, 32767}}); },
        {false, false, true, true}},
-      {"Blue white dot", [&] { SetDots(Curve(3), {{0, 0}, {8192, 18000}, {15000, 32767}}); },
+      {"Blue white dot", [&](TKromelPreset& Pr) { SetDots(Curve(Pr, 3), {{0, 0}, {8192, 18000}, {15000, 32767}}); },
        {false, true, false, true}},
-      {"Luminance middle dot", [&] { SetDots(ModelCurve(0), {{0, 0}, {8192, 20000}, {16384, 32767}}); },
+      {"Luminance middle dot", [&](TKromelPreset& Pr) { SetDots(ModelCurve(Pr, 0), {{0, 0}, {8192, 20000}, {16384, 32767}}); },
        {true, true, true, false}},
   };
   for (int32_t J = 0; J < 4; ++J)
     for (const auto& E : Edits) {
       SCOPED_TRACE(std::string(Jobs[J].Step) + " x " + E.Name);
-      Edit("Bend", [&](TKromelPreset&) {
-        for (int32_t I = 1; I <= 3; ++I) SetDots(Curve(I), {{0, 0}, {8192, 18000}, {16384, 32767}});
-        SetDots(ModelCurve(0), {{0, 0}, {16384, 32767}});
+      Edit("Bend", [&](TKromelPreset& Pr) {
+        for (int32_t I = 1; I <= 3; ++I) SetDots(Curve(Pr, I), {{0, 0}, {8192, 18000}, {16384, 32767}});
+        SetDots(ModelCurve(Pr, 0), {{0, 0}, {16384, 32767}});
       });
       const int32_t Steps0 = Steps();
       std::string Edited;
       int32_t Edits = 0;
       S.WaitForJob = [&](const std::function<bool()>& Done) {
         EXPECT_TRUE(S.JobRunning());
-        Edit(E.Name, [&](TKromelPreset&) { E.Edit(); });
+        Edit(E.Name, E.Edit);
         Edited = P.PresetBytes();
         ++Edits;
         DrainMainThreadCallsUntil(Done);

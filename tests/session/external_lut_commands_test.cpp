@@ -42,7 +42,16 @@ class ExternalLutCommands : public SessionWithPresets {
   const TImage64 Photo = PhotoLike(240, 160);
 
   std::unique_ptr<T3DLUTWithStatistics> Grade() { return S.CompileLut(S.LutSize(), false); }
-  T3DLUTWithStatistics& External() { return *S.UncheckedPreset().ExternalLUT->ExternalLUT; }
+  const T3DLUTWithStatistics& External() { return *S.Preset().ExternalLUT->ExternalLUT; }
+  // The external LUT written with no step of its own, as a composite
+  // command's work: the setup's next step (or none) records it.
+  void WriteExternal(const std::function<void(T3DLUTWithStatistics&)>& Fn) {
+    testing::ComposePreset(P, [&](TKromelPreset& Q) { Fn(*Q.ExternalLUT->ExternalLUT); });
+  }
+  // The external LUT carries the preset Bytes.
+  void CarryPreset(const std::string& Bytes) {
+    WriteExternal([&](T3DLUTWithStatistics& E) { E.Preset = std::make_unique<TMemoryStream>(Bytes); });
+  }
   bool ExternalOn() { return S.Preset().ExternalLUT->ExtLUTSwitch->Value > 0; }
   int32_t Position() { return S.Preset().ExternalLUTPosition->Value; }
   std::string Caption() { return P.CurrentUndoList().GetUndoCaption(); }
@@ -54,15 +63,18 @@ class ExternalLutCommands : public SessionWithPresets {
   // The external LUT filled with Fn over Size levels, at Position and on.
   template <class TFn>
   void SetExternal(int32_t Size, int32_t Pos, TFn Fn) {
-    T3DLUTWithStatistics& E = External();
-    ASSERT_TRUE(E.SetSize(Size));
-    for (int32_t B = 0; B < Size; ++B)
-      for (int32_t G = 0; G < Size; ++G)
-        for (int32_t R = 0; R < Size; ++R) {
-          const int32_t I = R + Size * (G + Size * B);
-          Fn(R / float(Size - 1), G / float(Size - 1), B / float(Size - 1), E.R[I], E.G[I], E.B[I]);
-        }
-    E.Name = "look";
+    bool Sized = false;
+    WriteExternal([&](T3DLUTWithStatistics& E) {
+      if (!(Sized = E.SetSize(Size))) return;
+      for (int32_t B = 0; B < Size; ++B)
+        for (int32_t G = 0; G < Size; ++G)
+          for (int32_t R = 0; R < Size; ++R) {
+            const int32_t I = R + Size * (G + Size * B);
+            Fn(R / float(Size - 1), G / float(Size - 1), B / float(Size - 1), E.R[I], E.G[I], E.B[I]);
+          }
+      E.Name = "look";
+    });
+    ASSERT_TRUE(Sized);
     testing::EditPreset(S, [&](TKromelPreset& P) { P.ExternalLUTPosition->SetValue(Pos); });
     testing::EditPreset(S, [&](TKromelPreset& P) { P.ExternalLUT->ExtLUTSwitch->SetValue(1); });
     S.InvalidateLutStages(0);
@@ -365,7 +377,7 @@ TEST_F(ExternalLutCommands, FailedCompileLeavesThePresetAsBefore) {
     P.ResetToDefaultPreset(false);
     MakeNonTrivial(S);
     SetExternal(9, 0, Tones);
-    External().Preset = std::make_unique<TMemoryStream>(std::string("not a preset"));
+    CarryPreset(std::string("not a preset"));
     P.AddUndoStep("Start");
     const std::string Before = PresetBytes();
     const int32_t Steps = P.CurrentUndoList().Count();
@@ -392,7 +404,7 @@ TEST_F(ExternalLutCommands, SwapWithAnUnreadablePresetLeavesTheGrading) {
   MakeNonTrivial(S);
   SetExternal(9, 3, Tones);
   testing::EditPreset(S, [&](TKromelPreset& P) { P.Master->MasterSwitch->SetValue(1); });
-  External().Preset = std::make_unique<TMemoryStream>(std::string("not a preset"));
+  CarryPreset(std::string("not a preset"));
   P.AddUndoStep("Start");
   const std::string Before = PresetBytes();
   EXPECT_FALSE(C.Swap());
@@ -406,8 +418,8 @@ TEST_F(ExternalLutCommands, SwapWithAnUnreadablePresetLeavesTheGrading) {
 // With the LUT as the mask's alternative, a swap keeps it there and turns
 // the mask round.
 TEST_F(ExternalLutCommands, SwapAtMaskedAlternativeInvertsTheMask) {
-  TMaskAdjustments& Mask = *S.UncheckedPreset().MaskUnit();
-  Mask.Enabled->SetValue(1);
+  const TMaskAdjustments& Mask = *S.Preset().MaskUnit();
+  testing::EditPreset(S, [&](TKromelPreset& P) { P.MaskUnit()->Enabled->SetValue(1); });
   SetExternal(9, 5, Tones);
   ASSERT_TRUE(C.CompileToExternalLut(false));  // the LUT now carries a preset
   testing::EditPreset(S, [&](TKromelPreset& P) { P.ExternalLUTPosition->SetValue(5); });
@@ -426,7 +438,7 @@ TEST_F(ExternalLutCommands, CancelledCompileChangesNothingSilently) {
   Progress.Cancel();
   MakeNonTrivial(S);
   SetExternal(9, 0, Tones);
-  External().Preset = std::make_unique<TMemoryStream>(std::string("not a preset"));
+  CarryPreset(std::string("not a preset"));
   const std::string Before = PresetBytes();
   ClearMessages();
   EXPECT_FALSE(C.CompileToExternalLut(true));
@@ -458,7 +470,7 @@ TEST_F(ExternalLutCommands, EveryCancelledJobLeavesThePresetSwitchesAndUndoListA
   S.Progress = &Progress;
   MakeNonTrivial(S);
   SetExternal(9, 0, Tones);
-  External().Preset = std::make_unique<TMemoryStream>(std::string("not a preset"));
+  CarryPreset(std::string("not a preset"));
   P.AddUndoStep("Grade");
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Name);
@@ -732,7 +744,7 @@ TEST_F(ExternalLutCommands, TheCommandsThatReworkTheLutWriteItsUndoChunkInTheirJ
   const auto CarryThePreset = [&] {
     P.ResetToDefaultPreset(false);
     SetExternal(33, 0, Mix);
-    External().Preset = std::make_unique<TMemoryStream>(PresetBytes());
+    CarryPreset(PresetBytes());
   };
   const struct {
     const char* Name;
@@ -769,7 +781,7 @@ TEST_F(ExternalLutCommands, TheCommandsThatReworkTheLutWriteItsUndoChunkInTheirJ
 // held), after the compile's ordinary one.
 TEST_F(ExternalLutCommands, ASwapCopiesTheBroughtLutsChunkInAShortJob) {
   SetExternal(33, 0, Tones);
-  External().Preset = std::make_unique<TMemoryStream>(PresetBytes());
+  CarryPreset(PresetBytes());
   P.AddUndoStep("Look");
   int32_t Jobs = 0, ShortJobs = 0;
   S.WaitForJob = [&](const std::function<bool()>& Done) {
@@ -836,7 +848,7 @@ TEST_F(ExternalLutCommands, CompilesRunAsJobsAndKeepAnEditMadeMeanwhile) {
       testing::EditPreset(S, [&](TKromelPreset& P) { P.MaskUnit()->Enabled->SetValue(1); });
       MakeNonTrivial(S);
       SetExternal(9, Command.Position, Tones);
-      External().Preset = std::make_unique<TMemoryStream>(PresetBytes());
+      CarryPreset(PresetBytes());
       P.AddUndoStep("Start");
       const std::string Start = PresetBytes();
       const int32_t Steps = P.CurrentUndoList().Count();

@@ -62,13 +62,8 @@ TEST_F(SessionTest, PresetColourModelDecidesTheLut) {
   // The LAB preset, saved and loaded into a fresh session, exports the same.
   TKromelSession Loaded;
   Loaded.Show();
-  int32_t Version = 0;
   LabLut->Preset->SetPosition(0);
-  ASSERT_TRUE(([&](TKromelPreset& P) {
-    return LoadPresetFromStream(P, Loaded.Controls.Controllers, *LabLut->Preset, "", false,
-                                Version);
-  })(Loaded.UncheckedPreset()));
-  Loaded.InvalidateLutStages(0);
+  ASSERT_TRUE(TSessionPresets(Loaded).LoadPresetFromStream(*LabLut->Preset, "", false));
   auto Again = Loaded.CompileLut(Levels, false);
   ASSERT_TRUE(Again);
   EXPECT_LT(MaxLutDifference(*Again, *LabLut), 1e-6f);

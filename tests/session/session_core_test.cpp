@@ -44,13 +44,8 @@ TEST_F(SessionTest, CompileLutEqualsCalcLutAndCarriesThePreset) {
   // The stream loads back into a fresh session to the same LUT.
   TKromelSession Other{nullptr, nullptr, 33};
   Other.Show();
-  int32_t Version = 0;
   Compiled->Preset->SetPosition(0);
-  ASSERT_TRUE(([&](TKromelPreset& P) {
-    return LoadPresetFromStream(P, Other.Controls.Controllers, *Compiled->Preset, "", false,
-                                Version);
-  })(Other.UncheckedPreset()));
-  Other.InvalidateLutStages(0);
+  ASSERT_TRUE(TSessionPresets(Other).LoadPresetFromStream(*Compiled->Preset, "", false));
   auto Again = Other.CompileLut(33, false);
   ASSERT_TRUE(Again);
   EXPECT_LT(MaxLutDifference(*Again, *Compiled), 1e-6f);

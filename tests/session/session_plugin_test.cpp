@@ -9,6 +9,8 @@
 
 #include "colour/icc_profiles.h"
 #include "controls/binary_preset_file.h"
+#include "foundation/byte_stream.h"
+#include "foundation/files.h"
 #include "fileio/image_save.h"
 #include "session/headless_session.h"
 #include "session_test_support.h"
@@ -55,9 +57,7 @@ protected:
     const std::string Name = File("grade.luc");
     TKromelSession S{nullptr, nullptr, 33};
     session_test::MakeNonTrivial(S);
-    EXPECT_TRUE(([&](TKromelPreset& P) {
-      return SavePresetToBinaryFile(P, S.Controls.Controllers, Name, true);
-    })(S.UncheckedPreset()));
+    EXPECT_TRUE(SavePresetToBinaryFile(S.Preset(), S.Controls.Controllers, Name, true));
     return Name;
   }
   std::string Picture() {
@@ -116,9 +116,10 @@ TEST_F(SessionPluginThreadTest, HeadlessRunGradesTheFrameAndHandsBackLutAndPrese
     // Apply wrote the preset file, which loads as the graded preset.
     EXPECT_EQ(Plugin.Get(pifPresetWritten), 1);
     TKromelSession Check{nullptr, nullptr, 33};
-    ASSERT_TRUE(([&](TKromelPreset& P) {
-      return LoadPresetFromBinaryFile(P, Check.Controls.Controllers, File("LutPreset7.luc"));
-    })(Check.UncheckedPreset()));
+    std::string Written;
+    ASSERT_TRUE(LoadFileToString(File("LutPreset7.luc"), Written));
+    TMemoryStream Stream(Written);
+    ASSERT_TRUE(TSessionPresets(Check).LoadPresetFromStream(Stream, File("LutPreset7.luc"), false));
     auto Expected = H.Session->CompileLut(9, false);
     auto Loaded = Check.CompileLut(9, false);
     ASSERT_TRUE(Expected && Loaded);

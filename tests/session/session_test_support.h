@@ -13,6 +13,7 @@
 #include "session/session_core.h"
 #include "session/session_presets.h"
 #include "session/session_root.h"
+#include "support/preset_edit.h"
 #include "support/temp_dir.h"
 #include "support/test_support.h"
 
@@ -50,19 +51,22 @@ inline float MaxIdentityError(const T3DLut& Lut) {
 }
 
 // A preset that visibly changes colours: exposure and temperature moved.
-// Moves the grade a little, as the gesture under test would have: an edit's
-// end records a step only when the preset changed.
+// Moves the grade a little, as the gesture under test would have (a
+// composite's write, no step): an edit's end records a step only when the
+// preset changed.
 inline void Touch(TKromelSession& S) {
-  TControlledParameterSingle& E = *S.UncheckedPreset().Basic->Exposure;
-  E.SetValue(E.Value < 0.9f ? E.Value + 0.01f : 0.1f);
+  kromel::testing::ComposePreset(S, [](TKromelPreset& P) {
+    TControlledParameterSingle& E = *P.Basic->Exposure;
+    E.SetValue(E.Value < 0.9f ? E.Value + 0.01f : 0.1f);
+  });
 }
 
+// The grade changed without a step, the stages from 0 invalidated.
 inline void MakeNonTrivial(TKromelSession& S, float Exposure = 0.55f, float Temperature = 0.6f) {
-  ([&](TKromelPreset& P) {
+  kromel::testing::ComposePreset(S, [&](TKromelPreset& P) {
     P.Basic->Exposure->SetValue(Exposure);
     P.Basic->Temperature->SetValue(Temperature);
-    return true;
-  })(S.UncheckedPreset());
+  });
   S.InvalidateLutStages(0);
 }
 

@@ -22,14 +22,26 @@ namespace {
 
 class PageTools : public SessionWithPresets {
  protected:
-  TRGBCurvesAdjustments& Curves() { return *S.UncheckedPreset().RGBCurves; }
-  TEnvelopeDots& Curve(int32_t I) {
-    TControlledParameterCurve* C[4] = {Curves().Master, Curves().Red, Curves().Green, Curves().Blue};
+  const TRGBCurvesAdjustments& Curves() { return *S.Preset().RGBCurves; }
+  // Curve I (0 master, 1 red .. 3 blue) of the preset an edit hands over.
+  static TEnvelopeDots& Curve(TKromelPreset& Pr, int32_t I) {
+    TControlledParameterCurve* C[4] = {Pr.RGBCurves->Master, Pr.RGBCurves->Red, Pr.RGBCurves->Green,
+                                       Pr.RGBCurves->Blue};
     return C[I]->Curve;
+  }
+  const TEnvelopeDots& Curve(int32_t I) {
+    const TControlledParameterCurve* C[4] = {Curves().Master, Curves().Red, Curves().Green, Curves().Blue};
+    return C[I]->Curve;
+  }
+  // The curves 1 red .. 3 blue back to their diagonals, as a setup step.
+  void ResetRGBCurves() {
+    testing::EditPreset(P, [](TKromelPreset& Pr) {
+      for (int32_t I = 1; I <= 3; ++I) Curve(Pr, I).ResetDiagonal(2);
+    });
   }
   // The selected dot of curve I (1 red .. 3 blue) as (X, Y).
   std::pair<int32_t, int32_t> Selected(int32_t I) {
-    TEnvelopeDots& C = Curve(I);
+    const TEnvelopeDots& C = Curve(I);
     return {C.Dot(C.SelectedDot).X, C.Dot(C.SelectedDot).Y};
   }
   int32_t Steps() { return P.CurrentUndoList().Count(); }
@@ -63,7 +75,7 @@ TEST_F(PageTools, CurvesTargetTypesPutTheirRuleAtThePickedColour) {
                {4, "Change RGB curves Saturation"}, {5, "Change RGB curves Luminance"}};
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Step);
-    for (int32_t I = 1; I <= 3; ++I) Curve(I).ResetDiagonal(2);
+    ResetRGBCurves();
     const int32_t Before = Steps();
     TCurvesTatDrag Drag;
     ASSERT_TRUE(Drag.StartAt(P, Pick, Case.Type, false, Target, 0));
@@ -121,7 +133,7 @@ TEST_F(PageTools, CurvesTargetEdgeCases) {
   Drag.End();
   // Lum towards a grey target keeps the picked chroma and takes the target's S.
   const float Pick[3] = {0.7f, 0.3f, 0.25f};
-  for (int32_t I = 1; I <= 3; ++I) Curve(I).ResetDiagonal(2);
+  ResetRGBCurves();
   ASSERT_TRUE(Drag.StartAt(P, Pick, 5, false, 0x303030u, 0));
   const TPolar O = Polar(Selected(1).second / 32768.0f, Selected(2).second / 32768.0f, Selected(3).second / 32768.0f);
   const TPolar Pp = Polar(Pick[0], Pick[1], Pick[2]);
@@ -132,10 +144,12 @@ TEST_F(PageTools, CurvesTargetEdgeCases) {
   // A Shift pick on Hue, Sat or Lum pins the curves where they are: a dot
   // on each curve at the colour, the colour's output unchanged.
   for (int32_t Type = 3; Type <= 5; ++Type) {
-    for (int32_t I = 1; I <= 3; ++I) {
-      Curve(I).ResetDiagonal(2);
-      Curve(I).AddDot(4000 + 3000 * I, 9000 + 4000 * I, 100);
-    }
+    testing::EditPreset(P, [](TKromelPreset& Pr) {
+      for (int32_t I = 1; I <= 3; ++I) {
+        Curve(Pr, I).ResetDiagonal(2);
+        Curve(Pr, I).AddDot(4000 + 3000 * I, 9000 + 4000 * I, 100);
+      }
+    });
     float Was[3];
     for (int32_t I = 0; I < 3; ++I) Was[I] = Curve(I + 1).GetValueS(Pick[I] * 16384.0f);
     const int32_t Dots = Curve(1).NumDots;
@@ -153,8 +167,10 @@ TEST_F(PageTools, CurvesTargetEdgeCases) {
   }
   // 3-Way and S/M/H: the RGB curves go on, no dot anywhere.
   for (int32_t Mode : {7, 8}) {
-    Curves().CurveMode->SetValue(Mode);
-    Curves().RGBEnabled->SetValue(0);
+    testing::EditPreset(P, [&](TKromelPreset& Pr) {
+      Pr.RGBCurves->CurveMode->SetValue(Mode);
+      Pr.RGBCurves->RGBEnabled->SetValue(0);
+    });
     int32_t Counts[4];
     for (int32_t I = 0; I < 4; ++I) Counts[I] = Curve(I).NumDots;
     ASSERT_TRUE(Drag.StartAt(P, Pick, 1, false, 0xD09030u, 0));
@@ -176,9 +192,11 @@ TEST_F(PageTools, CurvesTargetInTheSplitModesAndTheDrag) {
   } Cases[] = {{3, 1, true}, {5, 1, true}, {4, 0, false}, {6, 2, false}, {3, 5, false}};
   for (const auto& Case : Cases) {
     SCOPED_TRACE(::testing::Message() << "mode " << Case.Mode << " type " << Case.Type);
-    for (int32_t I = 0; I < 4; ++I) Curve(I).ResetDiagonal(2);
-    Curves().CurveMode->SetValue(Case.Mode);
-    Curves().MasterEnabled->SetValue(0);
+    testing::EditPreset(P, [&](TKromelPreset& Pr) {
+      for (int32_t I = 0; I < 4; ++I) Curve(Pr, I).ResetDiagonal(2);
+      Pr.RGBCurves->CurveMode->SetValue(Case.Mode);
+      Pr.RGBCurves->MasterEnabled->SetValue(0);
+    });
     ASSERT_TRUE(Drag.StartAt(P, Pick, Case.Type, false, Target, 0));
     EXPECT_EQ(Curves().MasterEnabled->Value, 1);
     float S[4], Tt[4];
@@ -200,8 +218,8 @@ TEST_F(PageTools, CurvesTargetInTheSplitModesAndTheDrag) {
   }
   // The drag towards the reference colour moves the selected dots to the
   // colour under the pointer; Exact keeps the target's outputs.
-  Curves().CurveMode->SetValue(0);
-  for (int32_t I = 1; I <= 3; ++I) Curve(I).ResetDiagonal(2);
+  testing::EditPreset(P, [](TKromelPreset& Pr) { Pr.RGBCurves->CurveMode->SetValue(0); });
+  ResetRGBCurves();
   const int32_t Before = Steps();
   ASSERT_TRUE(Drag.StartAt(P, Pick, 1, false, Target, 0));
   const float Next[3] = {0.55f, 0.4f, 0.25f};
@@ -218,7 +236,9 @@ TEST_F(PageTools, CurvesTargetInTheSplitModesAndTheDrag) {
 }
 
 TEST_F(PageTools, CurvesAddToRGBPutsDotsOnTheCurvesOwnValues) {
-  for (int32_t I = 1; I <= 3; ++I) Curve(I).AddDot(8000, 20000, 100);
+  testing::EditPreset(P, [](TKromelPreset& Pr) {
+    for (int32_t I = 1; I <= 3; ++I) Curve(Pr, I).AddDot(8000, 20000, 100);
+  });
   float Was[3];
   const uint32_t Colour = 0xFFC06020u;  // red C0, green 60, blue 20
   const int32_t X[3] = {0xC0 * 16384 / 255, 0x60 * 16384 / 255, 0x20 * 16384 / 255};
@@ -323,7 +343,7 @@ TEST_F(PageTools, Curves2DPullAndPushMoveTheDotsAlongXOnly) {
     EXPECT_EQ(X, Pt.X) << Pt.Box;
     EXPECT_EQ(Y, Pt.Y) << Pt.Box;
   }
-  T2DEnvelopeDots& Grid = S.UncheckedPreset().Curves2D->RB->Grid;
+  const T2DEnvelopeDots& Grid = S.Preset().Curves2D->RB->Grid;
   testing::EditPreset(S, [&](TKromelPreset& P) { P.Curves2D->Enabled->SetValue(0); });
   auto Snapshot = [&] {
     std::vector<TDotPoint> D;
@@ -364,7 +384,7 @@ TEST_F(PageTools, Curves2DPullAndPushMoveTheDotsAlongXOnly) {
 }
 
 TEST_F(PageTools, MaskBoxPaintPaintsTheHSLLutAndRecordsOnRelease) {
-  T3DLut& Lut = *S.UncheckedPreset().MaskUnit()->MaskLUT;
+  const T3DLut& Lut = *S.Preset().MaskUnit()->MaskLUT;
   ASSERT_NE(Lut.R, nullptr);
   auto Painted = [&] {
     int64_t N = 0;
@@ -401,7 +421,7 @@ TEST_F(PageTools, MaskBoxPaintPaintsTheHSLLutAndRecordsOnRelease) {
 }
 
 TEST_F(PageTools, MaskPicksSetTheReferenceColourOrACurveDot) {
-  TMaskAdjustments& Mask = *S.UncheckedPreset().MaskUnit();
+  const TMaskAdjustments& Mask = *S.Preset().MaskUnit();
   int32_t Before = Steps();
   // The mask colour picker: the colour becomes the reference (TColor).
   ASSERT_TRUE(MaskReferencePickClick(P, 0xFFC06020u));
@@ -410,8 +430,9 @@ TEST_F(PageTools, MaskPicksSetTheReferenceColourOrACurveDot) {
   EXPECT_NE(P.UndoCaption.find("Pick mask color"), std::string::npos);
   // The curve pick adds a dot on the curve's value, then reuses it within
   // 321; 400 away it adds another.
-  TEnvelopeDots& Curve = Mask.Curve1->Curve;
-  Curve.ResetDiagonal(2);
+  const TEnvelopeDots& Curve = Mask.Curve1->Curve;
+  testing::EditPreset(P, [](TKromelPreset& Pr) { Pr.MaskUnit()->Curve1->Curve.ResetDiagonal(2); });
+  Before = Steps();
   const int32_t Value = Curve.GetValue(6000);
   const struct {
     int32_t X;

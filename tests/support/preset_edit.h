@@ -24,4 +24,19 @@ inline void EditPreset(TKromelSession& Session, const std::function<void(TKromel
   EditPreset(Presets, Change, Level);
 }
 
+// Change on the session's preset with no step, nothing invalidated or told,
+// as a composite command's own work: a later step, or a gesture's end,
+// records it.
+inline void ComposePreset(TSessionPresets& Presets, const std::function<void(TKromelPreset&)>& Change) {
+  Presets.Compose([&](TKromelPreset& P) {
+    Change(P);
+    return true;
+  });
+}
+
+inline void ComposePreset(TKromelSession& Session, const std::function<void(TKromelPreset&)>& Change) {
+  TSessionPresets Presets(Session);
+  ComposePreset(Presets, Change);
+}
+
 }  // namespace kromel::testing

@@ -10,6 +10,7 @@
 #include "session/pages/page_model.h"
 #include "session/session_core.h"
 #include "session/session_presets.h"
+#include "support/preset_edit.h"
 #include "support/qt_test_support.h"
 #include "widgets/curve_editor_widget.h"
 #include "widgets/dot_grid_editor_widget.h"
@@ -35,16 +36,14 @@ TEST_F(Editors, DraggingACurveDotChangesTheSessionLutAndAddsOneUndoStep) {
   P.InitDefaultPreset();
   S.Show();
   // The curves page and its master curve switched on.
-  ([](TKromelPreset& Preset) {
+  testing::EditPreset(P, [](TKromelPreset& Preset) {
     Preset.CurvesEnabled->SetValue(1);
     Preset.RGBCurves->MasterEnabled->SetValue(1);
-    return true;
-  })(S.UncheckedPreset());
-  S.InvalidateLutStages(0);
+  });
   S.UpdateImage(true, true);
   T3DLut Before;
   ASSERT_TRUE(S.CopyMainLut(Before));
-  TControlledParameterCurve* Master = S.UncheckedPreset().RGBCurves->Master;
+  const TControlledParameterCurve* Master = S.Preset().RGBCurves->Master;
 
   // The master curve box as the curves page has it.
   TCurveEditorWidget W;
@@ -57,7 +56,9 @@ TEST_F(Editors, DraggingACurveDotChangesTheSessionLutAndAddsOneUndoStep) {
   W.SetRulerColor(0x505050);
   // The editor proposes; here the proposal goes into the curve at once.
   W.Model.OnChange = [&](void*) {
-    TakeCurveProposal(Master->Curve, W.Model.Proposal());
+    testing::ComposePreset(P, [&](TKromelPreset& Preset) {
+      TakeCurveProposal(Preset.RGBCurves->Master->Curve, W.Model.Proposal());
+    });
     S.InvalidateLutStages(0);
   };
   W.Model.OnChangeEnd = [&](void*) { P.AddUndoStep("Curves"); };

@@ -9,6 +9,7 @@
 #include "controls/main_controls.h"
 #include "session/session_presets.h"
 #include "session/session_settings.h"
+#include "support/preset_edit.h"
 #include "support/qt_test_support.h"
 #include "widgets/color_wheel_controller.h"
 #include "widgets/glyph_scroll_bar.h"
@@ -42,8 +43,8 @@ protected:
     EXPECT_NE(C, nullptr) << Name;
     return *C;
   }
-  TControlledParameter* Param(const char* Section, const char* Name) {
-    return FindPresetParameter(S.UncheckedPreset(), Section, Name);
+  const TControlledParameter* Param(const char* Section, const char* Name) {
+    return FindPresetParameter(S.Preset(), Section, Name);
   }
   void Skin(QWidget& Form) {
     TStyleGui Skinner(&Form);
@@ -71,7 +72,7 @@ protected:
 
 TEST_F(ValueWidgets, CaptionedBarDragsOfBarAndCaptionEachRecordOneStep) {
   auto& Model = Control<TCaptionedScrollBarControl>("TransformExposureKnob");
-  auto* Exposure = dynamic_cast<TControlledParameterSingle*>(Param("Basic", "Exposure"));
+  auto* Exposure = dynamic_cast<const TControlledParameterSingle*>(Param("Basic", "Exposure"));
   ASSERT_NE(Exposure, nullptr);
   QWidget Form;
   Form.resize(320, 30);
@@ -126,7 +127,7 @@ TEST_F(ValueWidgets, CaptionedBarDragsOfBarAndCaptionEachRecordOneStep) {
 
 TEST_F(ValueWidgets, GlyphScrollBarDragFineDragAndPopupEdit) {
   auto& Model = Control<TScrollBarControl>("CurvesRGBDepthGlyphScrollBar");
-  auto* Depth = dynamic_cast<TControlledParameterSingle*>(Param("Curves", "RGBDepth"));
+  auto* Depth = dynamic_cast<const TControlledParameterSingle*>(Param("Curves", "RGBDepth"));
   ASSERT_NE(Depth, nullptr);
   QWidget Form;
   Form.resize(220, 40);
@@ -190,7 +191,7 @@ TEST_F(ValueWidgets, GlyphScrollBarDragFineDragAndPopupEdit) {
 }
 
 TEST_F(ValueWidgets, KnobDragWritesItsParameterOnceAStep) {
-  auto* Tint = dynamic_cast<TControlledParameterSingle*>(Param("Basic", "Tint"));
+  auto* Tint = dynamic_cast<const TControlledParameterSingle*>(Param("Basic", "Tint"));
   ASSERT_NE(Tint, nullptr);
   QWidget Form;
   Form.resize(64, 64);
@@ -209,7 +210,12 @@ TEST_F(ValueWidgets, KnobDragWritesItsParameterOnceAStep) {
   TKnobControl& M = K->Knob();
   M.Max = 100;
   M.SetMin(-100);
-  M.OnChange = [&](void*) { Tint->SetValue(M.GetNormalizedValue()); };
+  // Each move writes the parameter with no step; the end records one.
+  M.OnChange = [&](void*) {
+    testing::ComposePreset(P, [&](TKromelPreset& Pr) {
+      dynamic_cast<TControlledParameterSingle*>(FindPresetParameter(Pr, "Basic", "Tint"))->SetValue(M.GetNormalizedValue());
+    });
+  };
   RecordStepsOf(M.OnChangeEnd, "Tint");
   Form.show();
   testing::SaveScreenshot(Form, "value_widgets", "knob_at_0");
@@ -233,7 +239,7 @@ TEST_F(ValueWidgets, KnobDragWritesItsParameterOnceAStep) {
 
 TEST_F(ValueWidgets, ColourWheelDragMovesTheBoundPointInPlace) {
   auto& Model = Control<TColorWheelControl>("ColorWheelGain");
-  auto* Gain = dynamic_cast<TControlledParameterColorWheel*>(Param("Curves", "Gain"));
+  auto* Gain = dynamic_cast<const TControlledParameterColorWheel*>(Param("Curves", "Gain"));
   ASSERT_NE(Gain, nullptr);
   QWidget Form;
   Form.resize(100, 80);
@@ -266,7 +272,7 @@ TEST_F(ValueWidgets, ColourWheelDragMovesTheBoundPointInPlace) {
 
 TEST_F(ValueWidgets, MultiRangeDragPushesTheBoundArray) {
   auto& Model = Control<TMultiRangeControl>("RingsMultiRangeScrollBar");
-  auto* Rings = dynamic_cast<TControlledParameterIntegerArray*>(Param("Curves", "Ranges"));
+  auto* Rings = dynamic_cast<const TControlledParameterIntegerArray*>(Param("Curves", "Ranges"));
   ASSERT_NE(Rings, nullptr);
   QWidget Form;
   Form.resize(349, 31);
@@ -297,7 +303,7 @@ TEST_F(ValueWidgets, MultiRangeDragPushesTheBoundArray) {
 
 TEST_F(ValueWidgets, ColourPlateAndWatchTakeTheDialogsColour) {
   auto& Model = Control<TColorPlateControl>("ToolsMask1ColorShape");
-  auto* Ref = dynamic_cast<TControlledParameterInteger*>(Param("Mask", "ReferenceColor"));
+  auto* Ref = dynamic_cast<const TControlledParameterInteger*>(Param("Mask", "ReferenceColor"));
   ASSERT_NE(Ref, nullptr);
   TColor Answer = 0x3366CC;
   ColorDialogHook() = [&](TColor& C) {
