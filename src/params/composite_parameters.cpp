@@ -69,7 +69,7 @@ void TControlledParameterCurve::SetIsolate(bool Value) {
 
 std::string TControlledParameterCurve::GetXMLTag() const { return "curve name=" + Quoted(Name); }
 
-void TControlledParameterCurve::SaveToXML(std::string& Text) {
+void TControlledParameterCurve::SaveToXML(std::string& Text) const {
   Text = "<" + GetXMLTag() + " points=" + Quoted(Curve.NumDots) + ">\n";
   for (int32_t I = 0; I < Curve.NumDots; ++I)
     Text += "<pointx>" + std::to_string(Curve.Dot(I).X) + "</pointx>\n<pointy>" +
@@ -144,7 +144,7 @@ TControlledParameterGrid::TControlledParameterGrid(TParameterList* List, const s
 
 std::string TControlledParameterGrid::GetXMLTag() const { return "grid name=" + Quoted(Name); }
 
-void TControlledParameterGrid::SaveToXML(std::string& Text) {
+void TControlledParameterGrid::SaveToXML(std::string& Text) const {
   Text = "<" + GetXMLTag() + " colcount=" + Quoted(Grid.Cols()) +
          " rowcount=" + Quoted(Grid.Rows()) + " circular=" + Quoted(Grid.Circular ? 1 : 0) + ">\n";
   for (const auto& Column : Grid.Dots)
@@ -222,7 +222,7 @@ void TControlledParameterSwitchesArray::SetSwitch(int32_t Index, uint8_t Value) 
   if (Index >= 0 && Index < static_cast<int32_t>(Switches.size())) Switches[size_t(Index)] = Value;
 }
 
-void TControlledParameterSwitchesArray::SaveToXML(std::string& Text) { Text.clear(); }
+void TControlledParameterSwitchesArray::SaveToXML(std::string& Text) const { Text.clear(); }
 
 bool TControlledParameterSwitchesArray::LoadFromXML(const std::string&) { return false; }
 
@@ -252,7 +252,7 @@ std::string TControlledParameterIntegerArray::GetXMLTag() const {
   return "integers name=" + Quoted(Name);
 }
 
-void TControlledParameterIntegerArray::SaveToXML(std::string& Text) {
+void TControlledParameterIntegerArray::SaveToXML(std::string& Text) const {
   Text = "<" + GetXMLTag() + " points=" + Quoted(int64_t(Values.size())) + ">\n";
   for (size_t I = 0; I < Values.size(); ++I)
     Text += "<value" + std::to_string(I) + ">" + std::to_string(Values[I]) + "</value" +
@@ -288,7 +288,7 @@ std::string TControlledParameterColorWheel::GetXMLTag() const {
   return "colorwheel name=" + Quoted(Name);
 }
 
-void TControlledParameterColorWheel::SaveToXML(std::string& Text) {
+void TControlledParameterColorWheel::SaveToXML(std::string& Text) const {
   Text = "<" + GetXMLTag() + ">\n<x>" + std::to_string(Point.X) + "</x>\n<y>" +
          std::to_string(Point.Y) + "</y>\n<brightness>" + std::to_string(Point.Brightness) +
          "</brightness>\n</colorwheel>\n";

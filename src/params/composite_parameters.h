@@ -24,7 +24,7 @@ class TControlledParameterCurve : public TControlledParameter {
   void SetIsolate(bool Value) override;
   std::string GetXMLTag() const override;
   // "<curve name=.. points=..>", a pointx and a pointy line per dot, "</curve>".
-  void SaveToXML(std::string& Text) override;
+  void SaveToXML(std::string& Text) const override;
   // Reads the dots of a curve element (at most EnvelopeMaxDots; a missing
   // value reads as 0). A bad count is reported and changes nothing; an
   // absent element keeps the curve. Calls the curve's OnChange.
@@ -53,7 +53,7 @@ class TControlledParameterGrid : public TControlledParameter {
 
   std::string GetXMLTag() const override;
   // The grid element: pin flag, X, Y and Z of every dot, column-major.
-  void SaveToXML(std::string& Text) override;
+  void SaveToXML(std::string& Text) const override;
   // Reads counts and dots (column-major), then spreads to the unpinned
   // dots; a value GridValueReadsAsDefault refuses reads as the dot's
   // default, a missing one as 0. Counts of 0 or less or above
@@ -76,7 +76,7 @@ class TControlledParameterSwitchesArray : public TControlledParameter {
   uint8_t GetSwitch(int32_t Index) const;
   // Stores one switch without notification (an index outside is ignored).
   void SetSwitch(int32_t Index, uint8_t Value);
-  void SaveToXML(std::string& Text) override;
+  void SaveToXML(std::string& Text) const override;
   bool LoadFromXML(const std::string& Text) override;
 };
 
@@ -94,7 +94,7 @@ class TControlledParameterIntegerArray : public TControlledParameter {
   // set, every time.
   void SetValue(int32_t Index, int32_t Value);
   std::string GetXMLTag() const override;
-  void SaveToXML(std::string& Text) override;
+  void SaveToXML(std::string& Text) const override;
   // Reads "<valueN>" for the items the array has; an absent item keeps its
   // value. Calls OnChange once.
   bool LoadFromXML(const std::string& Text) override;
@@ -132,7 +132,7 @@ class TControlledParameterColorWheel : public TControlledParameter {
   // The point as the wheel maths reads it.
   TColorWheelValue WheelValue() const { return {Point.X, Point.Y, Point.Brightness}; }
   std::string GetXMLTag() const override;
-  void SaveToXML(std::string& Text) override;
+  void SaveToXML(std::string& Text) const override;
   // Reads "<x>", "<y>" and "<brightness>"; an absent value keeps the one
   // the point holds, one WheelValueReadsAsDefault refuses reads as 0.
   // Calls OnChange.

@@ -165,7 +165,7 @@ void TControlledParameterSingle::SetValueSilent(float X) {
   if (X != Value) Value = X;
 }
 
-void TControlledParameterSingle::SaveToXML(std::string& Text) {
+void TControlledParameterSingle::SaveToXML(std::string& Text) const {
   Text = "<" + Name + ">" + ParameterSingleToText(Value) + "</" + Name + ">\n";
 }
 
@@ -197,7 +197,7 @@ void TControlledParameterInteger::SetValue(int32_t X) {
   NotifyChanged();
 }
 
-void TControlledParameterInteger::SaveToXML(std::string& Text) {
+void TControlledParameterInteger::SaveToXML(std::string& Text) const {
   Text = "<" + Name + ">" + std::to_string(Value) + "</" + Name + ">\n";
 }
 
@@ -234,7 +234,7 @@ TOwningParameterList::~TOwningParameterList() {
 
 std::string TSectionPreset::GetXMLTag() const { return "tab section=\"" + SectionName + "\""; }
 
-void TSectionPreset::SaveToXML(std::string& Text) {
+void TSectionPreset::SaveToXML(std::string& Text) const {
   Text = "<" + GetXMLTag() + ">\n";
   for (int32_t I = 0; I < Children.Count(); ++I) {
     TControlledParameter* Child = Children.Get(I);

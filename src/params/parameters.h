@@ -64,7 +64,7 @@ public:
   // The element's start tag without the angle brackets.
   virtual std::string GetXMLTag() const;
   // Text = the whole element, ending with a line feed.
-  virtual void SaveToXML(std::string& Text) = 0;
+  virtual void SaveToXML(std::string& Text) const = 0;
   // Reads the parameter from its element's text; True on success.
   virtual bool LoadFromXML(const std::string& Text) = 0;
 
@@ -99,7 +99,7 @@ public:
   void SetValue(float X);
   // Stores X when it differs; never notifies.
   void SetValueSilent(float X);
-  void SaveToXML(std::string& Text) override;
+  void SaveToXML(std::string& Text) const override;
   // A value that is not a number ("nan", "inf", "abc", empty), not finite
   // ("1e999") or beyond the range reads as DefaultValue; an absent element as
   // 0.
@@ -129,7 +129,7 @@ public:
   void SetValue(int32_t X);
   bool GetAsBoolean() const { return Value > 0; }
   void SetAsBoolean(bool B) { SetValue(B ? 1 : 0); }
-  void SaveToXML(std::string& Text) override;
+  void SaveToXML(std::string& Text) const override;
   // A value that is not a number or lies beyond the range reads as
   // DefaultValue; an absent element as 0.
   bool LoadFromXML(const std::string& Text) override;
@@ -146,7 +146,7 @@ public:
   TControlledParameter* GetChild(int32_t Index) const { return Children.Get(Index); }
 
   std::string GetXMLTag() const override;
-  void SaveToXML(std::string& Text) override;
+  void SaveToXML(std::string& Text) const override;
   // The section's element with only Child inside.
   void SaveChildToXML(std::string& Text, TControlledParameter* Child);
   bool LoadFromXML(const std::string& Text) override;

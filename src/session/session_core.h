@@ -222,8 +222,6 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   // The grade, read-only: it changes only through the edit path of
   // TSessionPresets (Apply, a drag's Step, its loads and resets).
   const TKromelPreset& Preset() const { return *FPreset; }
-  // The writers not yet moved onto the edit path; no new uses.
-  TKromelPreset& UncheckedPreset() { return *FPreset; }
 
  private:
   friend class TSessionPresets;

@@ -51,9 +51,9 @@ class ControlBinder : public testing::TPhotoWindowTest {
 };
 
 // The parameter's text form: any change of its value changes it.
-std::string ParameterText(TKromelPreset& P, const TControlDef& Def) {
+std::string ParameterText(const TKromelPreset& P, const TControlDef& Def) {
   std::string Text;
-  if (TControlledParameter* Param = FindPresetParameter(P, Def.Section, Def.Parameter))
+  if (const TControlledParameter* Param = FindPresetParameter(P, Def.Section, Def.Parameter))
     Param->SaveToXML(Text);
   return Text;
 }
@@ -154,12 +154,12 @@ TEST_F(ControlBinder, EveryBoundWidgetIsOneNamedStepFromItsLevel) {
     W->resize(SizeOf(Def.Kind));
     W->show();
     QCoreApplication::processEvents();
-    const std::string Before = ParameterText(S.UncheckedPreset(), Def);
+    const std::string Before = ParameterText(S.Preset(), Def);
     const int32_t Steps = P.CurrentUndoList().Count();
     S.InvalidatedFrom = TKromelSession::NotInvalidated;
     Gesture(Def, *W);
     QCoreApplication::processEvents();
-    EXPECT_NE(ParameterText(S.UncheckedPreset(), Def), Before);
+    EXPECT_NE(ParameterText(S.Preset(), Def), Before);
     ASSERT_EQ(P.CurrentUndoList().Count(), Steps + 1);
     // The curves page names the steps of its wheels and rings bar.
     static const std::map<std::string, std::string> PageSteps = {
@@ -250,7 +250,7 @@ TEST_F(ControlBinder, EveryGestureIsOneStepExactlyWhenTheValueChanged) {
       if (Kind == Reset) Gesture(Def, *W);
       QCoreApplication::processEvents();
       Clock += std::chrono::seconds(10);
-      const std::string Before = ParameterText(S.UncheckedPreset(), Def);
+      const std::string Before = ParameterText(S.Preset(), Def);
       // The history's position: a step moves it on by one.
       const int32_t Steps = P.CurrentUndoList().Current;
       switch (Kind) {
@@ -273,15 +273,15 @@ TEST_F(ControlBinder, EveryGestureIsOneStepExactlyWhenTheValueChanged) {
           break;
       }
       QCoreApplication::processEvents();
-      const bool Moved = ParameterText(S.UncheckedPreset(), Def) != Before;
+      const bool Moved = ParameterText(S.Preset(), Def) != Before;
       ASSERT_EQ(P.CurrentUndoList().Current, Steps + (Moved ? 1 : 0));
       if (Moved) {
         ++Changed[Kind];
-        const std::string After = ParameterText(S.UncheckedPreset(), Def);
+        const std::string After = ParameterText(S.Preset(), Def);
         P.UndoStep();
-        EXPECT_EQ(ParameterText(S.UncheckedPreset(), Def), Before);
+        EXPECT_EQ(ParameterText(S.Preset(), Def), Before);
         P.RedoStep();
-        EXPECT_EQ(ParameterText(S.UncheckedPreset(), Def), After);
+        EXPECT_EQ(ParameterText(S.Preset(), Def), After);
         // Undone again, so the history stays short.
         P.UndoStep();
       }

@@ -23,7 +23,7 @@ class TFailingParameter : public TControlledParameter {
 public:
   using TControlledParameter::TControlledParameter;
   int Loads = 0;
-  void SaveToXML(std::string& Text) override { Text = "<" + Name + "></" + Name + ">\n"; }
+  void SaveToXML(std::string& Text) const override { Text = "<" + Name + "></" + Name + ">\n"; }
   bool LoadFromXML(const std::string&) override {
     ++Loads;
     return false;

@@ -92,13 +92,12 @@ class ChartMatch : public SessionTest {
   // Each part of the preset a match may write, as text.
   std::map<std::string, std::string> Parts() {
     std::map<std::string, std::string> Out;
-    const auto Xml = [](TSectionPreset* U) {
+    const auto Xml = [](const TSectionPreset* U) {
       std::string T;
       U->SaveToXML(T);
       return T;
     };
-    // SaveToXML is not const: the texts are read from the writable preset.
-    TKromelPreset& W = Root.Session->UncheckedPreset();
+    const TKromelPreset& W = P();
     Out["Basic"] = Xml(W.Basic);
     Out["Mixer"] = Xml(W.ChannelMixer);
     Out["Curves"] = Xml(W.RGBCurves) + std::to_string(P().CurvesEnabled->Value);
