@@ -83,8 +83,12 @@ void TLUTEffectChain::DeleteEffect(int32_t Index) {
   }
 }
 
-TLUTProcessingUnit* TLUTEffectChain::GetEffect(int32_t Index) const {
+TLUTProcessingUnit* TLUTEffectChain::GetEffect(int32_t Index) {
   return dynamic_cast<TLUTProcessingUnit*>(Children.Get(Index));
+}
+
+const TLUTProcessingUnit* TLUTEffectChain::GetEffect(int32_t Index) const {
+  return dynamic_cast<const TLUTProcessingUnit*>(Children.Get(Index));
 }
 
 }  // namespace kromel

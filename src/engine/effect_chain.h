@@ -40,7 +40,8 @@ public:
   // the chain is reported ("TLUTEffectChain.DeleteEffect invalid index")
   // and changes nothing.
   void DeleteEffect(int32_t Index);
-  TLUTProcessingUnit* GetEffect(int32_t Index) const;
+  TLUTProcessingUnit* GetEffect(int32_t Index);
+  const TLUTProcessingUnit* GetEffect(int32_t Index) const;
 };
 
 }  // namespace kromel

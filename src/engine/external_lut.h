@@ -14,7 +14,7 @@ public:
 
   TChildPtr<TControlledParameterSingle> Blend;          // 0.75: the whole LUT, 0.5: none
   TChildPtr<TControlledParameterInteger> ExtLUTSwitch;  // read by the calculator
-  std::unique_ptr<T3DLUTWithStatistics> ExternalLUT;
+  TOwnedPtr<T3DLUTWithStatistics> ExternalLUT;
   bool CubicInterpolation = false;  // set by the calculator
 
   // Dst in gamma RGB through the external LUT, blended by 4 * Blend - 2.

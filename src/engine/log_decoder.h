@@ -22,7 +22,7 @@ public:
   // stored presets) gives maxima 0; the default preset sets white.
   TChildPtr<TControlledParameterInteger> MaxColor;
   // The curve of LogIndexCustom ("Custom Log").
-  std::unique_ptr<T1DLut> CustomLog;
+  TOwnedPtr<T1DLut> CustomLog;
 
   // Decoded into linear light, marked LinearRGB; the maxima from MaxColor.
   void Process(T3DLut* Src, T3DLut* Dst, const TColorModelPreferences& Settings) override;

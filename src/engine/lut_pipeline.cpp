@@ -37,8 +37,8 @@ void TLutPipeline::TPending::Merge(const TPending& Other) {
   Mask = Mask || Other.Mask;
 }
 
-TLutPipeline::TLutPipeline(TKromelPreset& Preset) : Preset(Preset) {
-  Calculator.Preset = &Preset;
+TLutPipeline::TLutPipeline(TKromelPreset& Preset) : FPreset(Preset) {
+  Calculator.SetPreset(&Preset);
   SetLutSize(LutSize);
 }
 
@@ -77,8 +77,8 @@ void TLutPipeline::PostSnapshot() {
   if (!S) S = std::make_unique<TSnapshot>();
   ApplyRunOptions();
   // What a run sets silently in its preset, the edited one shows too.
-  Preset.ModelCurves->Enabled->Value = Preset.CurvesEnabled->Value > 0 ? 1 : 0;
-  S->Copied = CopyPresetState(Preset, *S->Preset, EditedGrid, &S->EditedGrid, false);
+  FPreset.ModelCurves->Enabled->Value = FPreset.CurvesEnabled->Value > 0 ? 1 : 0;
+  S->Copied = CopyPresetState(FPreset, *S->Preset, EditedGrid, &S->EditedGrid, false);
   S->Settings = Settings;
   S->LutSize = LutSize;
   S->PreviewMode = PreviewMode;
@@ -117,13 +117,13 @@ void TLutPipeline::ApplyPending(const TPending& P, TKromelPreset& Source,
   TMaskAdjustments* Mask = Source.MaskUnit();
   const int32_t Type = Mask != nullptr ? Mask->MaskType->Value : 0;
   if (Type == 18 || Type == 19) return;
-  TKromelPreset* Was = C.Preset;
-  C.Preset = &Source;
+  TKromelPreset* Was = C.FPreset;
+  C.SetPreset(&Source);
   T3DLut* MaskSource = C.LutMaskSource.get();
   T3DLut* Key = C.LutMaskKey.get();
   T3DLut* Dest = C.LutMask.get();
   C.ProcessMask(MaskSource, Key, Dest, nullptr, nullptr, S);
-  C.Preset = Was;
+  C.SetPreset(Was);
 }
 
 void TLutPipeline::InvalidateLutStages(int32_t Level) {
@@ -141,7 +141,7 @@ void TLutPipeline::InvalidateLutStages(int32_t Level) {
     ++FLockMisses;
     return;
   }
-  ApplyPending(P, Preset, Settings);
+  ApplyPending(P, FPreset, Settings);
 }
 
 void TLutPipeline::RequestMaskUpdate() {
@@ -157,7 +157,7 @@ void TLutPipeline::RequestMaskUpdate() {
     return;
   }
   ApplyRunOptions();
-  ApplyPending(P, Preset, Settings);
+  ApplyPending(P, FPreset, Settings);
   FReadouts.Publish(Calculator, TStageReadouts::MaskStages);
 }
 
@@ -167,7 +167,7 @@ bool TLutPipeline::CalcLutTransform(T3DLut& ALut) {
   const auto Start = std::chrono::steady_clock::now();
   ApplyRunOptions();
   TKromelPresetCalculator& C = Calculator;
-  C.Preset = &Preset;
+  C.SetPreset(&FPreset);
   const bool Done = C.CalcLutTransform(
       ALut, C.LutStep[0].get(), C.LutStep[1].get(), C.LutStep[2].get(), C.LutStep[3].get(),
       C.LutStep[4].get(), C.LutStep[5].get(), C.LutMaskSource.get(), C.LutMaskKey.get(),
@@ -189,7 +189,7 @@ bool TLutPipeline::CalcLut() {
 bool TLutPipeline::Calculate(int32_t Size, TColorModelPreferences& S, TShowMaskType Mode,
                              const T2DEnvelopeDots* Grid) {
   TKromelPresetCalculator& C = Calculator;
-  TKromelPreset& P = *C.Preset;
+  TKromelPreset& P = *C.FPreset;
   // The stages this run may make: a stop inside one leaves it unfinished.
   T3DLut* const Kept[] = {C.LutStep[0].get(), C.LutStep[1].get(), C.LutMaskSource.get(),
                           C.LutMaskKey.get(), C.LutMask.get()};
@@ -320,7 +320,7 @@ TLutPipeline::TRunResult TLutPipeline::RunSnapshot() {
   P.ModelCurves->PreviewLightness = S->PreviewLightness;
   S->Settings.Gamma = P.Basic->HueTwist->Limited();
   ApplyPending(S->Pending, P, S->Settings);
-  C.Preset = &P;
+  C.SetPreset(&P);
   // A stop that comes while the hook holds the run is met inside the next
   // block's walks.
   C.ContinueRun = [this](int32_t Block) {
@@ -343,7 +343,7 @@ TLutPipeline::TRunResult TLutPipeline::RunSnapshot() {
   }
   C.ContinueRun = nullptr;
   C.Abandoned = false;
-  C.Preset = &Preset;
+  C.SetPreset(&FPreset);
   if (Abandoned) {
     // The stages it made stay valid for its snapshot; what changed since
     // travels with the newer one. Its own invalidations go there too.

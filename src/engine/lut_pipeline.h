@@ -57,8 +57,6 @@ class TLutPipeline : public TLutCalculationHost {
   explicit TLutPipeline(TKromelPreset& Preset);
   ~TLutPipeline() override;
 
-  // The edited preset; only the thread that edits it reads it.
-  TKromelPreset& Preset;
   TKromelPresetCalculator Calculator;
   T3DLut MainLut;
   TColorModelPreferences Settings;
@@ -89,7 +87,7 @@ class TLutPipeline : public TLutCalculationHost {
   void SetLutSize(int32_t N);
 
   // Copies the run-time options into the preset's units.
-  void ApplyRunOptions() { ApplyRunOptionsTo(Preset); }
+  void ApplyRunOptions() { ApplyRunOptionsTo(FPreset); }
   // The same into P (a copy of the preset), and Settings' gamma from it.
   void ApplyRunOptionsTo(TKromelPreset& P);
 
@@ -127,6 +125,8 @@ class TLutPipeline : public TLutCalculationHost {
   std::function<void(int32_t)> StageHook;
 
  private:
+  // The edited preset; only the thread that edits it reads it.
+  TKromelPreset& FPreset;
   struct TSnapshot;
   struct TPending {
     int32_t Level = 7;  // 7: nothing to invalidate
@@ -137,7 +137,7 @@ class TLutPipeline : public TLutCalculationHost {
   };
   // Applies P to the stages; the run lock is held.
   void ApplyPending(const TPending& P, TKromelPreset& Source, TColorModelPreferences& S);
-  // The body of a run over Calculator.Preset (the run lock held).
+  // The body of a run over the calculator's preset (the run lock held).
   bool Calculate(int32_t Size, TColorModelPreferences& S, TShowMaskType Mode,
                  const T2DEnvelopeDots* Grid);
   TStageReadouts FReadouts;

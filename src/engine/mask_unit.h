@@ -70,7 +70,7 @@ class TMaskAdjustments : public TLUTProcessingUnit {
   TChildPtr<TControlledParameterInteger> ReferenceColor;  // red in bits 0..7
 
   // The HSL mask of "3D HSL": 144 hues x 10 saturations x 16 lightnesses.
-  std::unique_ptr<T3DLut> MaskLUT;
+  TOwnedPtr<T3DLut> MaskLUT;
   // Set with the parameters' isolate flags: a preset load keeps MaskLUT.
   bool MaskLUTIsolate = false;
 

@@ -62,8 +62,12 @@ void TKromelPresetCalculator::SetSize(int32_t N) {
   ModelToRGBNodes.Forget();
 }
 
-TMaskAdjustments* TKromelPresetCalculator::MaskUnit() const {
-  return Preset != nullptr ? Preset->MaskUnit() : nullptr;
+TMaskAdjustments* TKromelPresetCalculator::MaskUnit() {
+  return FPreset != nullptr ? FPreset->MaskUnit() : nullptr;
+}
+
+const TMaskAdjustments* TKromelPresetCalculator::MaskUnit() const {
+  return FPreset != nullptr ? FPreset->MaskUnit() : nullptr;
 }
 
 bool TKromelPresetCalculator::MaskOn() const {
@@ -72,7 +76,7 @@ bool TKromelPresetCalculator::MaskOn() const {
 }
 
 bool TKromelPresetCalculator::ExternalLUTOn() const {
-  return Preset != nullptr && Preset->ExternalLUT->ExtLUTSwitch->Value > 0;
+  return FPreset != nullptr && FPreset->ExternalLUT->ExtLUTSwitch->Value > 0;
 }
 
 void TKromelPresetCalculator::ProcessMask(T3DLut*& MaskSource, T3DLut*& MaskKey, T3DLut*& Mask,
@@ -84,9 +88,9 @@ void TKromelPresetCalculator::ProcessMask(T3DLut*& MaskSource, T3DLut*& MaskKey,
 
 bool TKromelPresetCalculator::CalcLutMaskKey(T3DLut& ALut, TColorModelPreferences& Settings) {
   std::lock_guard<TPresetLock> Guard(PresetLock);
-  if (Preset == nullptr) return false;
+  if (FPreset == nullptr) return false;
   try {
-    TKromelPreset& P = *Preset;
+    TKromelPreset& P = *FPreset;
     ALut.SetDefault();
     if (ALut.R == nullptr) throw std::runtime_error("no planes");
     SetWorkingModel(Settings, P.ColorModel->Value);
@@ -117,12 +121,12 @@ bool TKromelPresetCalculator::CalcLutTransform(
     TShowMaskType PreviewMode, const T2DEnvelopeDots* EditedGrid) {
   std::lock_guard<TPresetLock> Guard(PresetLock);
   Abandoned = false;
-  if (Preset == nullptr || ALutStep0 == nullptr || ALutStep1 == nullptr ||
+  if (FPreset == nullptr || ALutStep0 == nullptr || ALutStep1 == nullptr ||
       ALutStep5 == nullptr) {
     DebugShowMessage("Error in CalcLutTransform: stage LUT is nil");
     return false;
   }
-  TKromelPreset& P = *Preset;
+  TKromelPreset& P = *FPreset;
   TMaskAdjustments* Mask = MaskUnit();
   const bool MaskIsOn = MaskOn();
   const bool ExtOn = ExternalLUTOn();

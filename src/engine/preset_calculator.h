@@ -32,7 +32,10 @@ class TKromelPresetCalculator {
   TKromelPresetCalculator(const TKromelPresetCalculator&) = delete;
   TKromelPresetCalculator& operator=(const TKromelPresetCalculator&) = delete;
 
-  TKromelPreset* Preset = nullptr;  // not owned
+  // The preset the next run reads (not owned); through the calculator it
+  // is read-only.
+  void SetPreset(TKromelPreset* P) { FPreset = P; }
+  const TKromelPreset* Preset() const { return FPreset; }
   std::unique_ptr<T3DLut> LutStep[6];
   std::unique_ptr<T3DLut> LutMaskSource;
   std::unique_ptr<T3DLut> LutMaskKey;
@@ -73,7 +76,8 @@ class TKromelPresetCalculator {
                         TShowMaskType PreviewMode, const T2DEnvelopeDots* EditedGrid);
 
   // The preset's mask unit, null when it has none.
-  TMaskAdjustments* MaskUnit() const;
+  TMaskAdjustments* MaskUnit();
+  const TMaskAdjustments* MaskUnit() const;
   // The mask unit's Enabled is above 0.
   bool MaskOn() const;
   bool ExternalLUTOn() const;
@@ -97,6 +101,8 @@ class TKromelPresetCalculator {
   const T3DLut* Stage1MadeHere = nullptr;
   // The A/B grid's source: Stage1Model when it can be used, else Stage1.
   T3DLut* ABGridSource(T3DLut* Stage1, const TColorModelPreferences& Settings);
+  friend class TLutPipeline;
+  TKromelPreset* FPreset = nullptr;
 };
 
 }  // namespace kromel

@@ -105,9 +105,13 @@ void TParameterList::UnregisterParameter(TControlledParameter* P) {
   FItems.erase(It);
 }
 
-TControlledParameter* TParameterList::Get(int32_t Index) const {
+TControlledParameter* TParameterList::Get(int32_t Index) {
   if (Index < 0 || Index >= Count()) return nullptr;
   return FItems[static_cast<size_t>(Index)];
+}
+
+const TControlledParameter* TParameterList::Get(int32_t Index) const {
+  return const_cast<TParameterList*>(this)->Get(Index);
 }
 
 bool TParameterList::Contains(const TControlledParameter* P) const {
@@ -237,7 +241,7 @@ std::string TSectionPreset::GetXMLTag() const { return "tab section=\"" + Sectio
 void TSectionPreset::SaveToXML(std::string& Text) const {
   Text = "<" + GetXMLTag() + ">\n";
   for (int32_t I = 0; I < Children.Count(); ++I) {
-    TControlledParameter* Child = Children.Get(I);
+    const TControlledParameter* Child = Children.Get(I);
     if (Child == nullptr) continue;
     std::string ChildText;
     Child->SaveToXML(ChildText);

@@ -30,8 +30,10 @@ public:
   // Removes the first occurrence of P; reports when P is not in the list.
   void UnregisterParameter(TControlledParameter* P);
   int32_t Count() const { return static_cast<int32_t>(FItems.size()); }
-  // The parameter at Index (0-based), nullptr outside the list.
-  TControlledParameter* Get(int32_t Index) const;
+  // The parameter at Index (0-based), nullptr outside the list; const
+  // through a const list.
+  TControlledParameter* Get(int32_t Index);
+  const TControlledParameter* Get(int32_t Index) const;
   bool Contains(const TControlledParameter* P) const;
 
 protected:
@@ -55,7 +57,7 @@ public:
   TControlledParameter& operator=(const TControlledParameter&) = delete;
 
   const std::string Name;
-  TParameterList* Owner = nullptr;
+  TChildPtr<TParameterList> Owner;
   bool Isolate = false;
   int32_t ChangeDepth = 0;
   TNotifyEvents OnChange;  // every bound control and view
@@ -143,7 +145,8 @@ public:
   TOwningParameterList Children;
 
   int32_t GetCount() const { return Children.Count(); }
-  TControlledParameter* GetChild(int32_t Index) const { return Children.Get(Index); }
+  TControlledParameter* GetChild(int32_t Index) { return Children.Get(Index); }
+  const TControlledParameter* GetChild(int32_t Index) const { return Children.Get(Index); }
 
   std::string GetXMLTag() const override;
   void SaveToXML(std::string& Text) const override;

@@ -382,7 +382,7 @@ bool TColorMatchModel::StageThrough(TLutCompileInput& In, TImage32& Image, int32
   // A calculator of its own over the copy: the session's stage LUTs and a
   // run under way are left alone.
   TKromelPresetCalculator Calc;
-  Calc.Preset = In.Preset.get();
+  Calc.SetPreset(In.Preset.get());
   TColorModelPreferences& Settings = In.Settings;
   if (!Calc.CalcLutMaskKey(B, Settings)) return false;
   T3DLut* Source = &B;

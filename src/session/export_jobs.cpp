@@ -47,7 +47,7 @@ std::unique_ptr<T3DLUTWithStatistics> CompileLutFrom(TLutCompileInput& In, TJobS
     // A calculator of its own over the copy: the session's stage LUTs and
     // a run under way are left alone.
     TKromelPresetCalculator Calc;
-    Calc.Preset = In.Preset.get();
+    Calc.SetPreset(In.Preset.get());
     Calc.ContinueRun = [&Job, From, To](int32_t Block) {
       Job.Step(From + (To - From) * (Block - 1) / 7.0);
       return !Job.Cancelled();

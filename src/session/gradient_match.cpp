@@ -109,7 +109,7 @@ bool TGradientMatchModel::ThroughChannelMixer(const TImage128& Local, TImage128&
   // A calculator of its own over the copy: the session's stage LUTs and a
   // run under way are left alone.
   TKromelPresetCalculator Calc;
-  Calc.Preset = In.Preset.get();
+  Calc.SetPreset(In.Preset.get());
   TColorModelPreferences& Settings = In.Settings;
   if (!Calc.CalcLutMaskKey(B, Settings)) return false;
   T3DLut* Src = &B;

@@ -360,7 +360,7 @@ void TKromelSession::MaskChanged(bool Show) {
 bool TKromelSession::UpdateMaskKeyLut(T3DLut& Lut) {
   // A calculator of its own over the preset: no run is waited for.
   TKromelPresetCalculator Calc;
-  Calc.Preset = FPreset.get();
+  Calc.SetPreset(FPreset.get());
   FPipeline->ApplyRunOptions();
   return Lut.EnsureSize(FPipeline->LutSize) && Calc.CalcLutMaskKey(Lut, FPipeline->Settings);
 }

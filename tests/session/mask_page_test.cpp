@@ -217,9 +217,12 @@ TEST_F(MaskPage, RandomizeOverAOneBinHistogramPutsTheFirstDotAtTheLowEnd) {
 }
 
 TEST_F(MaskPage, ThreeDCommandsAreOneStepEach) {
-  T3DLut& L = *Mask().MaskLUT;
-  ASSERT_NE(L.R, nullptr);
-  for (int32_t K = 0; K < L.Count; ++K) L.R[K] = L.G[K] = L.B[K] = 0.5f;
+  testing::ComposePreset(P, [](TKromelPreset& Pr) {
+    T3DLut& W = *Pr.MaskUnit()->MaskLUT;
+    ASSERT_NE(W.R, nullptr);
+    for (int32_t K = 0; K < W.Count; ++K) W.R[K] = W.G[K] = W.B[K] = 0.5f;
+  });
+  const T3DLut& L = *Mask().MaskLUT;
   const int32_t Steps0 = Steps();
   Page->Command3D(TMask3DCommand::Sharpen);
   EXPECT_FLOAT_EQ(L.R[0], 0.9f);

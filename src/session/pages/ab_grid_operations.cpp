@@ -381,7 +381,7 @@ namespace {
 // main LUT of the session is read or written.
 bool CalcPrivateLut(TKromelPreset& Preset, TColorModelPreferences Settings, int32_t Size, T3DLut& Out) {
   TKromelPresetCalculator C;
-  C.Preset = &Preset;
+  C.SetPreset(&Preset);
   C.SetSize(Size);
   Settings.Gamma = Preset.Basic->HueTwist->Limited();
   if (!C.CalcLutMaskKey(*C.LutMaskSource, Settings)) return false;

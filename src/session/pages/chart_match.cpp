@@ -65,7 +65,7 @@ struct TPrivateStages {
   TKromelPresetCalculator C;
   T3DLut Result;
   bool Run(TKromelPreset& P, TColorModelPreferences Settings, int32_t Size) {
-    C.Preset = &P;
+    C.SetPreset(&P);
     C.SetSize(Size);
     Settings.Gamma = P.Basic->HueTwist->Limited();
     if (!C.CalcLutMaskKey(*C.LutMaskSource, Settings)) return false;
