@@ -95,10 +95,10 @@ void CopyPlane(float* Dst, const float* Src, int32_t Count) {
 TLut::~TLut() { FreeData(); }
 
 void TLut::FreeData() {
-  ReleasePlane(R, Count);
-  ReleasePlane(G, Count);
-  ReleasePlane(B, Count);
-  ReleasePlane(A, Count);
+  ReleasePlane(R.Raw(), Count);
+  ReleasePlane(G.Raw(), Count);
+  ReleasePlane(B.Raw(), Count);
+  ReleasePlane(A.Raw(), Count);
   Size = 0;
   Count = 0;
 }
@@ -121,9 +121,9 @@ void TLut::ZeroData() {
   if (R == nullptr) return;
   const std::size_t N = static_cast<std::size_t>(std::max(Count, 0));
   if (G != nullptr && B != nullptr) {
-    std::fill_n(R, N, 0.0f);
-    std::fill_n(G, N, 0.0f);
-    std::fill_n(B, N, 0.0f);
+    std::fill_n(R.get(), N, 0.0f);
+    std::fill_n(G.get(), N, 0.0f);
+    std::fill_n(B.get(), N, 0.0f);
   }
   if (OnChange) OnChange(this);
 }
@@ -305,7 +305,7 @@ bool T3DLut::CopyFromExceptValues(const T3DLut& Source, bool WithPreset, TPlaneC
     if (!AllocShape(Source.NLRH, Source.NLGS, Source.NLBL, !Source.NonCubic)) return false;
   }
   const bool WithA = A != nullptr && Source.A != nullptr;
-  Planes = {{R, G, B, WithA ? A : nullptr}, {Source.R, Source.G, Source.B, Source.A}, Count};
+  Planes = {{R, G, B, WithA ? A : nullptr}, {Source.R.get(), Source.G.get(), Source.B.get(), Source.A.get()}, Count};
   CopyAttributesFrom(Source);
   Preset.reset();
   if (WithPreset && Source.Preset) {

@@ -12,6 +12,7 @@
 // a non-cubic one has Size 0, NonCubic set and Count = NLRH * NLGS * NLBL.
 // Every axis of a LUT with planes holds MinLutLevels..MaxLutLevels levels.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,6 +30,29 @@ constexpr int32_t MaxLutLevels = 256;
 // True for a level count a LUT axis may have.
 constexpr bool ValidLutLevels(int64_t N) { return N >= MinLutLevels && N <= MaxLutLevels; }
 
+// A LUT's plane: the float pointer it holds, read-only through a const LUT.
+class TPlane {
+ public:
+  TPlane() = default;
+  TPlane(float* P) : FP(P) {}  // NOLINT: set like the pointer it holds
+  TPlane& operator=(float* P) {
+    FP = P;
+    return *this;
+  }
+  float* get() { return FP; }
+  const float* get() const { return FP; }
+  // The pointer itself, for the code that allocates and releases planes.
+  float*& Raw() { return FP; }
+  operator float*() { return FP; }              // NOLINT: used as the pointer it holds
+  operator const float*() const { return FP; }  // NOLINT
+  float& operator[](std::ptrdiff_t I) { return FP[I]; }
+  const float& operator[](std::ptrdiff_t I) const { return FP[I]; }
+  bool operator==(std::nullptr_t) const { return FP == nullptr; }
+
+ private:
+  float* FP = nullptr;
+};
+
 class TLut {
  public:
   TLut() = default;
@@ -40,10 +64,7 @@ class TLut {
   int32_t Size = 0;
   int32_t Count = 0;
   // Owned planes of Count Singles each, or null.
-  float* R = nullptr;
-  float* G = nullptr;
-  float* B = nullptr;
-  float* A = nullptr;
+  TPlane R, G, B, A;
   float MaxR = 0;
   float MaxG = 0;
   float MaxB = 0;

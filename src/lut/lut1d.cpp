@@ -269,9 +269,9 @@ bool T1DLut::LoadFromCube(const std::string& FileName, bool ShowErrors) {
       for (int c = 0; c < 3; ++c) Values[c][static_cast<std::size_t>(i)] = V[c];
     }
     if (!EnsureSize(static_cast<int32_t>(N))) return false;
-    std::copy(Values[0].begin(), Values[0].end(), R);
-    std::copy(Values[1].begin(), Values[1].end(), G);
-    std::copy(Values[2].begin(), Values[2].end(), B);
+    std::copy(Values[0].begin(), Values[0].end(), R.get());
+    std::copy(Values[1].begin(), Values[1].end(), G.get());
+    std::copy(Values[2].begin(), Values[2].end(), B.get());
     Name = FileName;
     return true;
   } catch (...) {

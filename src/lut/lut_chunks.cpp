@@ -382,7 +382,7 @@ bool WriteLutSingleChannelChunk(TByteStream& Stream, const T3DLut& Lut) {
   try {
     WriteLutChunkHeader(Stream, Lut, Lut3DSingleChannelTag, Lut3DSingleChannelVersion, Has);
     // -0.0 == 0 holds and NaN == 0 does not, as the kind wants.
-    const bool AllZero = std::all_of(Lut.R, Lut.R + Nodes, [](float V) { return V == 0.0f; });
+    const bool AllZero = std::all_of(Lut.R.get(), Lut.R + Nodes, [](float V) { return V == 0.0f; });
     WriteChunkInt32(Stream, AllZero ? 1 : 0);
     if (!AllZero) WriteChunkSingles(Stream, Lut.R, Nodes);
   } catch (...) {

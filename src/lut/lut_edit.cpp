@@ -21,7 +21,7 @@ namespace kromel {
 void Clamp(T3DLut& Lut) {
   if (!Lut.HasPlanes()) return;
   const int64_t Nodes = std::min<int64_t>(int64_t(Lut.NLRH) * Lut.NLGS * Lut.NLBL, Lut.Count);
-  for (float* P : {Lut.R, Lut.G, Lut.B})
+  for (float* P : {Lut.R.get(), Lut.G.get(), Lut.B.get()})
     for (int64_t i = 0; i < Nodes; ++i) {
       if (P[i] < 0) P[i] = 0;
       if (P[i] > 1) P[i] = 1;
@@ -48,7 +48,7 @@ void MultiplyByAlpha(T3DLut& Lut) {
 
 void ClearAlpha(T3DLut& Lut) {
   const int64_t N = CubicNodes(Lut);
-  if (N > 0) std::fill_n(Lut.A, N, 0.0f);
+  if (N > 0) std::fill_n(Lut.A.get(), N, 0.0f);
 }
 
 void NormalizeAlpha(T3DLut& Lut) { NormalizePlane(Lut, Lut.A); }

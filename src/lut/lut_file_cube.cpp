@@ -211,9 +211,9 @@ bool LoadFromCubeText(T3DLut* Lut, std::string_view Text, const std::string& Fil
           return false;
         }
       if (!Lut->EnsureSize(static_cast<int32_t>(N))) return false;
-      std::copy(Planes[0].begin(), Planes[0].end(), Lut->R);
-      std::copy(Planes[1].begin(), Planes[1].end(), Lut->G);
-      std::copy(Planes[2].begin(), Planes[2].end(), Lut->B);
+      std::copy(Planes[0].begin(), Planes[0].end(), Lut->R.get());
+      std::copy(Planes[1].begin(), Planes[1].end(), Lut->G.get());
+      std::copy(Planes[2].begin(), Planes[2].end(), Lut->B.get());
       Lut->ImageProfile = ImageProfile;
       Lut->InputGamma = InputGamma;
       Lut->Name = FileName;

@@ -483,7 +483,7 @@ bool SpreadMaskRed(T3DLut& Lut, const char* Name, TPick Pick, TCombine Combine) 
   int64_t I = 0;
   int32_t ZR = 0;
   try {
-    const std::vector<float> Copy(Lut.R, Lut.R + N);
+    const std::vector<float> Copy(Lut.R.get(), Lut.R + N);
     std::vector<float> Out(Copy);
     auto At = [&](int32_t b, int32_t g, int32_t r) {
       return Copy[r + int64_t(NR) * (g + int64_t(NG) * b)];
@@ -512,7 +512,7 @@ bool SpreadMaskRed(T3DLut& Lut, const char* Name, TPick Pick, TCombine Combine) 
           }
           Out[I] = Combine(E, Own);
         }
-    std::copy(Out.begin(), Out.end(), Lut.R);
+    std::copy(Out.begin(), Out.end(), Lut.R.get());
   } catch (...) {
     ErrorMessageProc(std::string("Exception in ") + Name + ", I=" + std::to_string(I) +
                      " ZR=" + std::to_string(ZR));
@@ -540,21 +540,21 @@ void MinimumR(T3DLut& Lut) {
 void FillWhite(T3DLut& Lut) {
   if (Lut.R == nullptr || Lut.G == nullptr || Lut.B == nullptr) return;
   const std::size_t N = static_cast<std::size_t>(std::max(Lut.Count, 0));
-  std::fill_n(Lut.R, N, 1.0f);
-  std::fill_n(Lut.G, N, 1.0f);
-  std::fill_n(Lut.B, N, 1.0f);
+  std::fill_n(Lut.R.get(), N, 1.0f);
+  std::fill_n(Lut.G.get(), N, 1.0f);
+  std::fill_n(Lut.B.get(), N, 1.0f);
   if (Lut.OnChange) Lut.OnChange(&Lut);
 }
 
 void Invert(T3DLut& Lut) {
   const int64_t N = LevelNodes(Lut);
-  for (float* P : {Lut.R, Lut.G, Lut.B})
+  for (float* P : {Lut.R.get(), Lut.G.get(), Lut.B.get()})
     for (int64_t i = 0; i < N; ++i) P[i] = 1 - P[i];
 }
 
 void MultiplyAdd(T3DLut& Lut, float a, float b) {
   const int64_t N = LevelNodes(Lut);
-  for (float* P : {Lut.R, Lut.G, Lut.B})
+  for (float* P : {Lut.R.get(), Lut.G.get(), Lut.B.get()})
     for (int64_t i = 0; i < N; ++i) P[i] = P[i] * a + b;
 }
 

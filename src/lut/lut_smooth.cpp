@@ -239,7 +239,7 @@ void SmoothMasked(T3DLut& Lut) {
 void CurvatureToAlpha(T3DLut& Lut) {
   const int64_t N = CubicNodes(Lut);
   if (N == 0) return;
-  std::fill_n(Lut.A, N, 0.0f);
+  std::fill_n(Lut.A.get(), N, 0.0f);
   const int64_t S1 = 1, S2 = Lut.Size, S3 = int64_t(Lut.Size) * Lut.Size;
   for (int32_t b = 1; b < Lut.Size - 1; ++b)
     for (int32_t g = 1; g < Lut.Size - 1; ++g)
@@ -352,7 +352,7 @@ void SetLumaFromAlpha(T3DLut& Lut, const T3DLut& Source) {
 
 void SetAlphaOne(T3DLut& Lut) {
   const int64_t N = CubicNodes(Lut);
-  if (N > 0) std::fill_n(Lut.A, N, 1.0f);
+  if (N > 0) std::fill_n(Lut.A.get(), N, 1.0f);
 }
 
 void SetAlphaProtectNeutrals(T3DLut& Lut) {

@@ -20,7 +20,7 @@ namespace {
 // own name and preset (megabytes that the smoothing never changes).
 void TakeNodes(T3DLut& Dst, const T3DLut& Src) {
   Dst.CopyRGBFrom(Src);
-  std::copy(Src.A, Src.A + Src.Count, Dst.A);
+  std::copy(Src.A.get(), Src.A + Src.Count, Dst.A.get());
   Dst.CopyAttributesFrom(Src);
 }
 

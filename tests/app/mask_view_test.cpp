@@ -39,7 +39,7 @@ class MaskView : public testing::TPhotoWindowTest {
   }
   static std::vector<float> MaskValues(TKromelMainForm& F) {
     const T3DLut& L = *F.Session().Preset().MaskUnit()->MaskLUT;
-    return std::vector<float>(L.R, L.R + L.Count);
+    return std::vector<float>(L.R.get(), L.R + L.Count);
   }
   static std::vector<uint32_t> Pixels(const TImage32& I) {
     std::vector<uint32_t> V;

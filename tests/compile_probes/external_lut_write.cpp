@@ -1,4 +1,4 @@
-// Code holding the session sets the preset's external LUT to the identity.
+// Code holding the session writes a node of the preset's external LUT.
 #include "session/session_core.h"
 
 namespace kromel {
@@ -8,7 +8,7 @@ void Probe(TKromelSession& Session) {
   const float R = Session.Preset().ExternalLUT->ExternalLUT->R[0];
   (void)R;
 #else
-  Session.Preset().ExternalLUT->ExternalLUT->SetDefault();
+  Session.Preset().ExternalLUT->ExternalLUT->R[0] = 1;
 #endif
 }
 

@@ -84,7 +84,7 @@ class FitABGridTest : public LutTest {
       ColorModeltoRGBContrast(L, A + dA, B + dB, 0, Lut.R[k], Lut.G[k], Lut.B[k]);
     }
   }
-  void SetWeight(float W) { std::fill(Lut.A, Lut.A + Lut.Count, W); }
+  void SetWeight(float W) { std::fill(Lut.A.get(), Lut.A + Lut.Count, W); }
 
   T2DEnvelopeDots Grid, Shadows;
   T3DLut Lut;

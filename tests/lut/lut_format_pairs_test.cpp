@@ -85,7 +85,7 @@ TEST_F(LutFormatPairTest, SingleChannelChunkRoundTrip) {
     for (const bool Zero : {false, true}) {
       T3DLut Lut;
       MakeShape(Lut, S);
-      if (Zero) std::fill_n(Lut.R, Lut.Count, 0.0f);
+      if (Zero) std::fill_n(Lut.R.get(), Lut.Count, 0.0f);
       TMemoryStream First;
       ASSERT_TRUE(WriteLutSingleChannelChunk(First, Lut)) << S.What;
       First.SetPosition(0);

@@ -140,9 +140,9 @@ TEST(GuardedLut, ASharedLutStaysAsItWasAndACopyIsOneWrite) {
   const auto Fill = [](int32_t N, float V) {
     return [N, V](T3DLut& L) {
       ASSERT_TRUE(L.SetSize(N));
-      std::fill_n(L.R, L.Count, V);
-      std::fill_n(L.G, L.Count, V);
-      std::fill_n(L.B, L.Count, V);
+      std::fill_n(L.R.get(), L.Count, V);
+      std::fill_n(L.G.get(), L.Count, V);
+      std::fill_n(L.B.get(), L.Count, V);
     };
   };
   Main.Write(Fill(5, 0.25f));

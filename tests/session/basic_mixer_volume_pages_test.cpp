@@ -840,7 +840,7 @@ TEST_F(MixerVolumePages, LoadCustom1DLutAsksForAFileAndLeavesCustomChosenInOneSt
 TEST_F(MixerVolumePages, ALogCurveRebuildsTheMaskKeyAtOnce) {
   auto Key = [&] {
     const auto Stage = S().Pipeline().Readouts().Stage(7);
-    return Stage && Stage->Count > 0 ? std::vector<float>(Stage->R, Stage->R + Stage->Count)
+    return Stage && Stage->Count > 0 ? std::vector<float>(Stage->R.get(), Stage->R + Stage->Count)
                                      : std::vector<float>();
   };
   const std::vector<float> Before = Key();

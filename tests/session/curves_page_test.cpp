@@ -704,9 +704,10 @@ TEST_F(CurvesPage, SaturationCurveAndABGridExchangeKeepsTheLook) {
     const int64_t Count = int64_t(33) * 33 * 33;
     double Sum = 0, Worst = 0;
     for (int64_t I = 0; I < Count; ++I)
-      for (const float* const* Plane : {&Start->R, &Start->G, &Start->B}) {
-        const float* Other = Plane == &Start->R ? Moved->R : Plane == &Start->G ? Moved->G : Moved->B;
-        const double D = std::fabs((*Plane)[I] - Other[I]);
+      for (int32_t C = 0; C < 3; ++C) {
+        const float* Plane = C == 0 ? Start->R.get() : C == 1 ? Start->G.get() : Start->B.get();
+        const float* Other = C == 0 ? Moved->R.get() : C == 1 ? Moved->G.get() : Moved->B.get();
+        const double D = std::fabs(Plane[I] - Other[I]);
         Sum += D;
         Worst = std::max(Worst, D);
       }

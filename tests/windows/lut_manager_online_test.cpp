@@ -148,9 +148,9 @@ TEST_F(LutManagerOnline, AClickLoadsTheLookAndItsPresetAsOneStepAndADoubleClickC
   // external LUT of a grade made here.
   ASSERT_TRUE(LoadExternalLutFile(P, LookFile[0], "Load External LUT"));
   const T3DLUTWithStatistics& FromFile = *Root.Session->Preset().ExternalLUT->ExternalLUT;
-  const std::vector<float> FileNodes[3] = {{FromFile.R, FromFile.R + FromFile.Count},
-                                           {FromFile.G, FromFile.G + FromFile.Count},
-                                           {FromFile.B, FromFile.B + FromFile.Count}};
+  const std::vector<float> FileNodes[3] = {{FromFile.R.get(), FromFile.R + FromFile.Count},
+                                           {FromFile.G.get(), FromFile.G + FromFile.Count},
+                                           {FromFile.B.get(), FromFile.B + FromFile.Count}};
   TMemoryStream Saved;
   ASSERT_TRUE(P.SavePresetToStream(Saved, false));
   P.ResetToDefaultPreset(false);
@@ -173,9 +173,9 @@ TEST_F(LutManagerOnline, AClickLoadsTheLookAndItsPresetAsOneStepAndADoubleClickC
   const T3DLUTWithStatistics* Ext = Root.Session->Preset().ExternalLUT->ExternalLUT.get();
   ASSERT_NE(Ext, nullptr);
   ASSERT_EQ(size_t(Ext->Count), FileNodes[0].size());
-  EXPECT_TRUE(std::equal(FileNodes[0].begin(), FileNodes[0].end(), Ext->R));
-  EXPECT_TRUE(std::equal(FileNodes[1].begin(), FileNodes[1].end(), Ext->G));
-  EXPECT_TRUE(std::equal(FileNodes[2].begin(), FileNodes[2].end(), Ext->B));
+  EXPECT_TRUE(std::equal(FileNodes[0].begin(), FileNodes[0].end(), Ext->R.get()));
+  EXPECT_TRUE(std::equal(FileNodes[1].begin(), FileNodes[1].end(), Ext->G.get()));
+  EXPECT_TRUE(std::equal(FileNodes[2].begin(), FileNodes[2].end(), Ext->B.get()));
   // The LUT and its preset were both asked for, off the main thread.
   const std::vector<TRecordedRequest> All = L->Requests();
   EXPECT_EQ(To(All, "lutload.php", "id=11&email").size(), 1u);
