@@ -64,7 +64,8 @@ public:
   // Above 0 while the control follows its parameter (a load, a command):
   // its change events then report no gesture of the user.
   int32_t ParameterEcho = 0;
-  TControlledParameter* Parameter = nullptr;
+  // The bound parameter; only the control's own writes go through it.
+  const TControlledParameter* BoundParameter() const { return Parameter; }
   // The gesture the next change end closes; whoever hears the end reads it
   // and sets it back to Drag.
   TGestureKind Gesture = TGestureKind::Drag;
@@ -120,6 +121,7 @@ public:
   int32_t GetControllerOffset() const;
 
 protected:
+  TControlledParameter* Parameter = nullptr;
   // A change now is the user's and goes to the edit path as a proposal.
   bool ProposesNow() const { return ParameterEcho == 0 && Proposing && Proposing(); }
   // Writes the bound single or integer parameter under ParameterLock.

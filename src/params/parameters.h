@@ -60,7 +60,9 @@ public:
   TChildPtr<TParameterList> Owner;
   bool Isolate = false;
   int32_t ChangeDepth = 0;
-  TNotifyEvents OnChange;  // every bound control and view
+  // Every bound control and view; listening to a read-only parameter is
+  // allowed, so the list is not part of its value.
+  mutable TNotifyEvents OnChange;
 
   virtual void SetIsolate(bool Value);
   // The element's start tag without the angle brackets.

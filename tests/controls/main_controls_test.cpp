@@ -61,7 +61,7 @@ TEST(MainControlTable, EveryControlBindsToAnExistingParameter) {
     if (D.Kind == TControlKind::ColorWheel || D.Kind == TControlKind::MultiRange)
       EXPECT_TRUE(static_cast<bool>(P->OnChange)) << D.Name;
     else
-      EXPECT_EQ(Control->Parameter, P) << D.Name;
+      EXPECT_EQ(Control->BoundParameter(), P) << D.Name;
   }
   EXPECT_EQ(Next, Bound.size());
 }

@@ -454,8 +454,8 @@ TEST_F(EditPath, AControlProposesItsValueAndOnlyTheEditPathWritesIt) {
     const int Key = 0;
     // The scalars' parameters tell of each write (the wheels' and ranges'
     // storage tells nobody: the preset's bytes show their writes).
-    if (C->Parameter != nullptr)
-      C->Parameter->OnChange.Add(&Key, [&](void*) {
+    if (C->BoundParameter() != nullptr)
+      C->BoundParameter()->OnChange.Add(&Key, [&](void*) {
         ++Writes;
         WritesInEdits += S().UpdateLockCount > 0;
       });
@@ -473,7 +473,7 @@ TEST_F(EditPath, AControlProposesItsValueAndOnlyTheEditPathWritesIt) {
       EXPECT_GT(Told, 0);
       EXPECT_EQ(Unchanged, 1);
       EXPECT_EQ(Proposed, 1);
-      EXPECT_EQ(Writes > 0, C->Parameter != nullptr);
+      EXPECT_EQ(Writes > 0, C->BoundParameter() != nullptr);
       EXPECT_EQ(WritesInEdits, Writes);
       EXPECT_FALSE(C->HasProposal());
       EXPECT_EQ(Steps(), Count + 1);
@@ -482,7 +482,7 @@ TEST_F(EditPath, AControlProposesItsValueAndOnlyTheEditPathWritesIt) {
       ASSERT_TRUE(P().RedoStep());
       EXPECT_EQ(P().PresetBytes(), After);
     }
-    if (C->Parameter != nullptr) C->Parameter->OnChange.Remove(&Key);
+    if (C->BoundParameter() != nullptr) C->BoundParameter()->OnChange.Remove(&Key);
     *Tells = Bound;
   }
   EXPECT_GT(Tried, 100);
