@@ -21,6 +21,7 @@
 #include "colour/colour_types.h"
 #include "colour/lut_color_space.h"
 #include "foundation/byte_stream.h"
+#include "foundation/owned_ptr.h"
 
 namespace kromel {
 
@@ -97,7 +98,7 @@ class T3DLut : public TLut {
   int32_t NLGS = 0;
   int32_t NLBL = 0;
   bool NonCubic = false;
-  std::unique_ptr<TMemoryStream> Preset;  // the embedded preset stream
+  TOwnedPtr<TMemoryStream> Preset;  // the embedded preset stream
   TLUTColorSpace ColorSpace = lcsProfileRGB;
   TColorModelPreferences ColorModelPreferences;
   bool DisplayReferred = false;

@@ -1,12 +1,12 @@
 // TChildPtr: how a section names a child it owns through its Children list
 // (and a parameter the list it is in). It reads like the plain pointer it
 // holds, but through a const section it hands out a const child, so a const
-// preset is read-only all the way down. TOwnedPtr is the same for what a
-// unit owns alone.
+// preset is read-only all the way down (TOwnedPtr is the same for what a
+// unit owns alone).
 #pragma once
 #include <cstddef>
-#include <memory>
-#include <utility>
+
+#include "foundation/owned_ptr.h"
 
 namespace kromel {
 
@@ -36,32 +36,6 @@ class TChildPtr {
 
  private:
   T* FP = nullptr;
-};
-
-template <class T>
-class TOwnedPtr {
- public:
-  TOwnedPtr() = default;
-  TOwnedPtr(std::unique_ptr<T> P) : FP(std::move(P)) {}  // NOLINT: as the unique_ptr it holds
-  TOwnedPtr& operator=(std::unique_ptr<T> P) {
-    FP = std::move(P);
-    return *this;
-  }
-  TOwnedPtr(const TOwnedPtr&) = delete;
-  TOwnedPtr& operator=(const TOwnedPtr&) = delete;
-
-  T* get() { return FP.get(); }
-  const T* get() const { return FP.get(); }
-  T* operator->() { return FP.get(); }
-  const T* operator->() const { return FP.get(); }
-  T& operator*() { return *FP; }
-  const T& operator*() const { return *FP; }
-  explicit operator bool() const { return FP != nullptr; }
-  bool operator==(std::nullptr_t) const { return FP == nullptr; }
-  void reset() { FP.reset(); }
-
- private:
-  std::unique_ptr<T> FP;
 };
 
 }  // namespace kromel

@@ -27,7 +27,8 @@ constexpr const char* Creator = "Kromel Pro";
 // The LUT's embedded preset as "#64BLOB" lines; empty without one.
 std::vector<std::string> PresetLinesOf(const T3DLut& Lut) {
   if (!Lut.Preset) return {};
-  return EncodeStreamToLines(*Lut.Preset);
+  TMemoryStream Stream(Lut.Preset->Bytes());
+  return EncodeStreamToLines(Stream);
 }
 }  // namespace
 
