@@ -196,7 +196,10 @@ bool TControlledParameterGrid::LoadFromXML(const std::string& Text) {
       D.Z = At(Z, "pointz", K, Default.Z);
       D.Pinned = At(Pinned, "pointpinned", K, 0) == 1;
     }
-  Grid.InterpolateUntouchedDots();
+  // A text with every dot is the grid as it was saved, as a binary load
+  // gives it; only dots the text lacks are spread from the pinned ones.
+  if (Pinned.size() < Count || X.size() < Count || Y.size() < Count || Z.size() < Count)
+    Grid.InterpolateUntouchedDots();
   Grid.DoChange();
   return true;
 }

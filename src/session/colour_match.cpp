@@ -418,8 +418,8 @@ void TColorMatchModel::DrawPlotView(TImage96& Plot, TImage32& View) {
 
 void TColorMatchModel::ApplyWhiteBalance() {
   TKromelSession& S = *FRoot.Session;
-  Step(0, [&](TKromelPreset&) {
-    S.SetWhiteBalanceFromRGB(true, true, Gains[0], Gains[1], Gains[2], -1);
+  Step(0, [&](TKromelPreset& P) {
+    S.SetWhiteBalanceFromRGB(P, true, true, Gains[0], Gains[1], Gains[2], -1);
     return true;
   });
 }

@@ -857,13 +857,12 @@ bool TLutManager::LoadOnlineLUT(const TOnlineLutRecord& Record, bool AsExternal,
     TMemoryStream Stream(Preset);
     TSessionPresets::TPresetLoad Load{Name, Step, Name};
     Load.Recent = false;
-    const bool Loaded = Presets.LoadPresetAsStep(
-        [&] {
-          // A preset that does not load is no failure: the LUT comes instead.
-          const TCapturedMessages Quiet;
-          return Presets.LoadPresetFromStream(Stream, Name, false);
-        },
-        Load);
+    bool Loaded = false;
+    {
+      // A preset that does not load is no failure: the LUT comes instead.
+      const TCapturedMessages Quiet;
+      Loaded = Presets.LoadPresetAsStep(Stream, Load);
+    }
     if (Loaded) {
       LastApplied = TLutApplied::Preset;
       return true;

@@ -1,4 +1,5 @@
 #include "session/session_core.h"
+#include "params/dot_grid.h"
 
 #include <cerrno>
 #include <chrono>
@@ -409,6 +410,10 @@ bool TKromelSession::PrepareLutCompile(int32_t Size, bool Flag, TLutCompileInput
       // The external LUT's chunk is written by the compile, from a copy.
       In.PresetHead = std::make_unique<TMemoryStream>();
       In.PresetTail = std::make_unique<TMemoryStream>();
+      // The grade alone: a LUT carries no selection or working fields of
+      // its grids, so the same grade exports the same file however it was
+      // reached (edited here, or opened from its text preset).
+      const TDotGradeOnly GradeOnly;
       if (!SavePresetAroundExternalLut(*FPreset, Controls.Controllers, *In.PresetHead, *In.PresetTail))
         throw std::runtime_error("preset");
       const T3DLut& Ext = *FPreset->ExternalLUT->ExternalLUT;

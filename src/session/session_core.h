@@ -50,6 +50,7 @@
 namespace kromel {
 
 class TSessionPlugin;
+class TSessionPresets;
 struct TRawDecodeResult;
 struct TLutCompileInput;
 struct TLutExportOptions;
@@ -86,7 +87,7 @@ class TSessionView {
   virtual void SourceImageChanged() {}
   // Caption-relevant state changed (file name, modified mark).
   virtual void UpdateCaption() {}
-  // The RAW load set up LogC input decoding; the preset side records it.
+  // The RAW load set up LogC input decoding (recorded as a step).
   virtual void RawSettingsApplied() {}
   // A short notice that needs no answer.
   virtual void ShowPopupNotification(const std::string& /*Text*/) {}
@@ -225,9 +226,10 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
 
  private:
   friend class TSessionPresets;
-  // A picture load sets the RAW decoding it asks for, as it always did.
-  friend void ApplyRawSettings(TKromelSession& S, const TRawDecodeResult* Raw, int32_t LogMaximumColor);
   std::unique_ptr<TKromelPreset> FPreset;
+  // The edit path a picture load records its changes of the grade through:
+  // the presets object made last over this session (null: none).
+  TSessionPresets* FEditPath = nullptr;
 
  public:
   TMainWindowControls Controls;  // Controls.Controllers: the registry
@@ -498,14 +500,16 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   // extension) of the image's folder; a popup notification when none.
   bool LoadAdjacentImage(bool Previous);
   // Temperature and tint (and, with AdjustExposure and Exposure >= 0, the
-  // exposure) from per-channel gains.
-  void SetWhiteBalanceFromRGB(bool Inverse, bool AdjustExposure, float R, float G, float B,
-                              float Exposure);
+  // exposure) from per-channel gains, set through the knobs on Edited: the
+  // preset an edit under way hands over (nothing done with another).
+  void SetWhiteBalanceFromRGB(TKromelPreset& Edited, bool Inverse, bool AdjustExposure, float R,
+                              float G, float B, float Exposure);
   // Crops the reference (when it holds pixels) and the image to their
   // centre quarters.
   void CropCenterPart();
   // After a non-RAW load with LOG decoding on: asks whether to turn it off
   // (unless the preferences say not to ask; the answer's box sets that).
+  // "Yes" is recorded as a step.
   void AskToTurnOffLogDecoding();
 
   // ---- statistics
@@ -555,6 +559,9 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   // the file's own.
   bool TakePicture(TDecodedPicture& Picture, const std::string* Shown = nullptr);
   bool LoadPictureNamed(const std::string& FileName, bool Silent, bool WarnExisting, const std::string* Shown);
+  // A change of the grade a load makes, as the step StepName through the
+  // edit path.
+  bool EditGrade(const std::string& StepName, const std::function<bool(TKromelPreset&)>& Change);
   uint64_t FPictureLoadTicket = 0;
   int32_t FJobsRunning = 0;
   // The threads RunJob and RunShortJob hand their work to.

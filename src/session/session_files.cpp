@@ -1,4 +1,5 @@
 #include "session/session_files.h"
+#include "session/window_commands.h"
 
 #include <filesystem>
 
@@ -99,7 +100,10 @@ TLoadOutcome TSessionFiles::LoadAnyFile(const std::string& FileName, bool WarnEx
       // A LUT without a preset block loads as the external LUT; one whose
       // block is damaged (said by the loader) loads nothing.
       const TMessageWatch Watch;
-      if (Presets.Load3DL(Name)) return TLoadOutcome::Loaded;
+      if (Presets.Load3DL(Name)) {
+        Presets.CurrentPresetOnlineId = 1;
+        return TLoadOutcome::Loaded;
+      }
       if (Watch.AnyShown()) return TLoadOutcome::Failed;
     }
       [[fallthrough]];
@@ -121,9 +125,9 @@ TLoadOutcome TSessionFiles::LoadAnyFile(const std::string& FileName, bool WarnEx
       return Loaded ? TLoadOutcome::Loaded : TLoadOutcome::Failed;
     }
     case TFileAction::PresetXML:
-      return Presets.LoadPresetXML(Name) ? TLoadOutcome::Loaded : TLoadOutcome::Failed;
     case TFileAction::PresetBinary:
-      return Presets.LoadPreset(Name) ? TLoadOutcome::Loaded : TLoadOutcome::Failed;
+      // Opened as from the File menu.
+      return OpenPresetFile(Presets, Name) ? TLoadOutcome::Loaded : TLoadOutcome::Failed;
     case TFileAction::LightroomCurves: {
       const TImageProfile Space = ImageColorSpaceFromDescription(Session.ImageProfileDescription);
       std::string Step = _("Load curves from %s");

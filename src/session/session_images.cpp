@@ -23,6 +23,7 @@
 #include "platform/translate.h"
 #include "session/job_threads.h"
 #include "session/session_core.h"
+#include "session/session_presets.h"
 #include "session/session_profiles.h"
 #include "session/session_raw.h"
 #include "session/picture_load.h"
@@ -189,7 +190,12 @@ bool TKromelSession::TakePicture(TDecodedPicture& Picture, const std::string* Sh
       AssignedProfileFileName.clear();
       LoadInputProfile();
       if (!Picture.Original.empty()) {
-        ApplyRawSettings(*this, Picture.IsRaw ? &Picture.Raw : nullptr, Picture.LogMaximum);
+        const TRawDecodeResult* Raw = Picture.IsRaw ? &Picture.Raw : nullptr;
+        EditGrade(Picture.IsRaw ? _("Apply RAW settings") : _("Apply LogC decoding"),
+                  [&](TKromelPreset& P) {
+                    ApplyRawSettings(*this, P, Raw, Picture.LogMaximum);
+                    return true;
+                  });
         Notify([](TSessionView& V) { V.RawSettingsApplied(); });
       }
       if (!Picture.IsRaw) AskToTurnOffLogDecoding();
@@ -222,7 +228,18 @@ void TKromelSession::AskToTurnOffLogDecoding() {
       TMsgDlgType::Confirmation, Answer);
   Prefs.WarnAboutLogLoading = !DontShow;
   if (Answer == mrYes)
-    FPreset->LogDecoder->InputLog->SetValue(static_cast<int32_t>(LogIndexOff));
+    EditGrade(_("Turn off LOG decoding"), [](TKromelPreset& P) {
+      P.LogDecoder->InputLog->SetValue(static_cast<int32_t>(LogIndexOff));
+      return true;
+    });
+}
+
+bool TKromelSession::EditGrade(const std::string& StepName,
+                               const std::function<bool(TKromelPreset&)>& Change) {
+  if (FEditPath != nullptr) return FEditPath->Apply(StepName, 0, Change);
+  // A session without presets of its own still records through one.
+  TSessionPresets Presets(*this);
+  return Presets.Apply(StepName, 0, Change);
 }
 
 void TKromelSession::SourceImageChanged() {

@@ -73,11 +73,10 @@ TStepMerge StepMergeOf(TGestureKind Gesture) {
 }
 
 TSessionPresets::TSessionPresets(TKromelSession& Session, TPresetRefreshView* View)
-    : Session(Session), View(View) {}
+    : Session(Session), View(View), FPreviousEditPath(std::exchange(Session.FEditPath, this)) {}
 
 bool TSessionPresets::LoadPresetFromStream(TByteStream& Stream, const std::string& Name,
                                            bool KeepMask) {
-  bool Result = false;
   try {
     int32_t Version = 0;
     bool Loaded = false;
@@ -87,26 +86,30 @@ bool TSessionPresets::LoadPresetFromStream(TByteStream& Stream, const std::strin
                                             Name, KeepMask, Version);
     }
     if (!Loaded) return false;
-    if (View != nullptr) View->ResetGridZoom();
-    RefreshGridSelectors();
-    if (Version < 20 && View != nullptr) View->ChannelMixerFromGrid();
-    // No LUT held: no name (an empty LUT keeps the unit's default name).
-    ExtLutFileName = Session.ReadPreset([](const TKromelPreset& P) {
-      const T3DLut& Ext = *P.ExternalLUT->ExternalLUT;
-      return Ext.IsEmpty() ? std::string() : Ext.Name;
-    });
-    if (View != nullptr) View->UpdateHueSat();
-    Session.Dirty.SignalPathDirty = true;
-    Session.InvalidateLutStages(0);
-    Session.UpdateImage(true, false);
-    if (View != nullptr) View->PagesChanged();
-    ClearControlsIsolate(Session.Controls.Form);
+    AfterLoad(Version);
     if (DebugLogEnabled()) DebugLogAdd("LoadPresetFromStream Finish", 0);
-    Result = true;
+    return true;
   } catch (...) {
     ErrorMessageProc("Exception in LoadPresetFromStream");
   }
-  return Result;
+  return false;
+}
+
+void TSessionPresets::AfterLoad(int32_t Version) {
+  if (View != nullptr) View->ResetGridZoom();
+  RefreshGridSelectors();
+  if (Version < 20 && View != nullptr) View->ChannelMixerFromGrid();
+  // No LUT held: no name (an empty LUT keeps the unit's default name).
+  ExtLutFileName = Session.ReadPreset([](const TKromelPreset& P) {
+    const T3DLut& Ext = *P.ExternalLUT->ExternalLUT;
+    return Ext.IsEmpty() ? std::string() : Ext.Name;
+  });
+  if (View != nullptr) View->UpdateHueSat();
+  Session.Dirty.SignalPathDirty = true;
+  Session.InvalidateLutStages(0);
+  Session.UpdateImage(true, false);
+  if (View != nullptr) View->PagesChanged();
+  ClearControlsIsolate(Session.Controls.Form);
 }
 
 void TSessionPresets::RefreshGridSelectors() {
@@ -255,7 +258,8 @@ bool TSessionPresets::LoadPresetXML(const std::string& FileName) {
         TKromelSession::TUpdateLock Lock(Session);
         if (!kromel::LoadPresetFromFile(*Session.FPreset, FileName)) return false;
       }
-      Session.InvalidateLutStages(0);
+      // The text form is always the current version.
+      AfterLoad(PresetStreamVersion);
       return true;
     };
     Result = LoadPresetAsStep(Read, {FileName, _("Load preset: ") + FileName, {}});
@@ -442,6 +446,12 @@ void TSessionPresets::SetDragPreview(uint8_t Mode, const T2DEnvelopeDots* Grid, 
 
 TSessionPresets::~TSessionPresets() {
   for (TDrag* Drag : FOpenDrags) Drag->FPresets = nullptr;
+  // Out of the session's chain of edit paths, wherever it stands in it.
+  for (TSessionPresets** Link = &Session.FEditPath; *Link != nullptr; Link = &(*Link)->FPreviousEditPath)
+    if (*Link == this) {
+      *Link = FPreviousEditPath;
+      break;
+    }
 }
 
 void TSessionPresets::Closed(TDrag* Drag) {

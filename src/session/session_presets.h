@@ -67,8 +67,8 @@ class TSessionPresets {
   std::string PresetName = "Empty preset";
   std::string DefaultLutFileName = "Empty preset";
   // The online library's id of the LUT loaded last (reported with the
-  // usage statistics); 1 after a preset file was opened, -1 after a new
-  // preset was started.
+  // usage statistics); 1 after a preset file was opened (however it was
+  // opened), -1 after a new preset was started.
   int32_t CurrentPresetOnlineId = 0;
   bool SaveToGiven = false;
   // The external LUT's file: set by every read and, after every preset
@@ -90,9 +90,6 @@ class TSessionPresets {
   std::string PopupText;
 
   // ---- presets
-  // Puts a snapshot back into the preset and refreshes the pages; False,
-  // nothing refreshed and the preset unchanged, when the reader refuses it.
-  bool LoadPresetFromStream(TByteStream& Stream, const std::string& Name, bool KeepMask);
   bool SavePresetToStream(TByteStream& Stream, bool WithEmbeddedPreset);
   // The preset as bytes, to tell whether a job's preset changed meanwhile.
   std::string PresetBytes();
@@ -231,13 +228,6 @@ class TSessionPresets {
   // no new picture, not marked modified, no one told.
   void Select(const std::function<void(TKromelPreset&)>& Change) { Change(*Session.FPreset); }
 
-  // A composite command's own work between its steps (switches set aside
-  // for a copy and put back, the preset a swap loads before its step):
-  // Work runs on the preset with the update lock raised; nothing is
-  // recorded, invalidated or told. The command records what it keeps
-  // with Apply afterwards, and a TPresetGuard brings back what it gives
-  // up. Returns Work's result.
-  bool Compose(const std::function<bool(TKromelPreset&)>& Work);
   // Puts the current undo state back when the preset drifted from it
   // without a step (a drag given up); true when it did.
   bool RevertToCurrentState();
@@ -279,6 +269,22 @@ class TSessionPresets {
   void ShowPopupNotification(const std::string& Text);
 
  private:
+  // The composite commands, the guard that brings back what they give up,
+  // and the tests' setup write the preset without a step; nothing else.
+  friend class TPresetGuard;
+  friend class TExternalLutCommands;
+  friend struct TPresetsTestAccess;
+  // Puts a snapshot back into the preset and refreshes the pages; False,
+  // nothing refreshed and the preset unchanged, when the reader refuses it.
+  // Records nothing: a load records its step through LoadPresetAsStep.
+  bool LoadPresetFromStream(TByteStream& Stream, const std::string& Name, bool KeepMask);
+  // A composite command's own work between its steps (switches set aside
+  // for a copy and put back, the preset a swap loads before its step):
+  // Work runs on the preset with the update lock raised; nothing is
+  // recorded, invalidated or told. The command records what it keeps
+  // with Apply afterwards, and a TPresetGuard brings back what it gives
+  // up. Returns Work's result.
+  bool Compose(const std::function<bool(TKromelPreset&)>& Work);
   // The end of a drag: records StepName when the preset changed.
   bool EndDrag(const std::string& StepName, bool Notify, const void* MergeKey, TStepMerge Merge);
   // A drag's step: Change, then the stages from Level and the preview.
@@ -291,12 +297,19 @@ class TSessionPresets {
   void Opened(TDrag* Drag) { FOpenDrags.push_back(Drag); }
   void Closed(TDrag* Drag);
   void RefreshGridSelectors();
+  // What every load does once the preset was read (Version: the stream's):
+  // the grid boxes and selectors, the channel mixer of an old preset, the
+  // external LUT's file name, hue/sat, the signal path, the stages from 0
+  // and the controls' isolate.
+  void AfterLoad(int32_t Version);
   // The bytes of the undo state the preset was last put back to or recorded
   // as (a restore writes exactly these).
   TUndoBytes CurrentStateBytes();
   // The modified mark from the preset's bytes.
   void SettleModified(const TUndoBytes& Bytes);
   TUndoBytes FCleanBytes;
+  // The session's edit path before this one was made (the load's recorder).
+  TSessionPresets* FPreviousEditPath;
   // The external LUT's chunk as last written.
   std::shared_ptr<const std::string> FLutChunk;
   // A chunk offered for the next LUT (OfferLutChunk).

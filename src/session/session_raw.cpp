@@ -75,8 +75,10 @@ int32_t RawLogMaximumColor(const std::array<uint16_t, 3>& Clip, const TImage64& 
   return Max[0] | (Max[1] << 8) | (Max[2] << 16);
 }
 
-void TKromelSession::SetWhiteBalanceFromRGB(bool Inverse, bool AdjustExposure, float R, float G,
-                                            float B, float Exposure) {
+void TKromelSession::SetWhiteBalanceFromRGB(TKromelPreset& Edited, bool Inverse, bool AdjustExposure,
+                                            float R, float G, float B, float Exposure) {
+  // The knobs write the live preset: only an edit under way hands it out.
+  if (&Edited != FPreset.get() || UpdateLockCount <= 0) return;
   TController* Temperature = Controls.Find("TransformWhiteBalanceKnob");
   TController* TintKnob = Controls.Find("TransformTintKnob");
   TController* ExposureKnob = Controls.Find("TransformExposureKnob");
@@ -87,16 +89,15 @@ void TKromelSession::SetWhiteBalanceFromRGB(bool Inverse, bool AdjustExposure, f
                                                  Knobs, &TintLost);
   if (TintLost) PlatformShowMessage(_("Failed to set tint!"));
   if (!Balanced || Temperature == nullptr || TintKnob == nullptr || ExposureKnob == nullptr) return;
-  TUpdateLock Lock(*this);
   Temperature->SetControllerValueS(Knobs.Temperature);
   TintKnob->SetControllerValueS(Knobs.Tint);
   if (Knobs.HasExposure) ExposureKnob->SetControllerValueS(Knobs.Exposure);
 }
 
-void ApplyRawSettings(TKromelSession& S, const TRawDecodeResult* Raw, int32_t LogMaximumColor) {
-  TKromelSession::TUpdateLock Lock(S);
+void ApplyRawSettings(TKromelSession& S, TKromelPreset& Edited, const TRawDecodeResult* Raw,
+                      int32_t LogMaximumColor) {
   if (Raw != nullptr && S.Preferences().LoadWhiteBalanceFromRaw) {
-    S.SetWhiteBalanceFromRGB(true, true, Raw->R, Raw->G, Raw->B, -1.0f);
+    S.SetWhiteBalanceFromRGB(Edited, true, true, Raw->R, Raw->G, Raw->B, -1.0f);
     {
       for (const char* Name : {"TransformWhiteBalanceKnob", "TransformTintKnob"})
         if (TController* C = S.Controls.Find(Name)) C->SetDefaultValue2(C->GetControllerValue());
@@ -113,12 +114,12 @@ void ApplyRawSettings(TKromelSession& S, const TRawDecodeResult* Raw, int32_t Lo
       M = MatrixProduct(M, RawProPhotoMatrix);
     TChannelMixerParams Params;
     std::copy(M.begin(), M.end(), Params.Matrix);
-    S.FPreset->ChannelMixer->SetMatrix(Params);
+    Edited.ChannelMixer->SetMatrix(Params);
     if (TRadioGroupControl* Pages = S.Controls.FindGroup("PagesRadioGroup"))
       Pages->SetButtonSwitchState(0, true);
   }
-  S.FPreset->LogDecoder->InputLog->SetValue(LogIndexLogC);
-  S.FPreset->LogDecoder->MaxColor->SetValue(LogMaximumColor);
+  Edited.LogDecoder->InputLog->SetValue(LogIndexLogC);
+  Edited.LogDecoder->MaxColor->SetValue(LogMaximumColor);
 }
 
 }  // namespace kromel

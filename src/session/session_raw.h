@@ -10,6 +10,7 @@
 namespace kromel {
 
 class TKromelSession;
+class TKromelPreset;
 
 struct TRawDecodeResult {
   int32_t OutputColor = 1;  // LibRaw's output colour
@@ -26,9 +27,10 @@ int32_t RawOutputColor(int32_t Item);
 // 4-neighbour minimum filter.
 int32_t RawLogMaximumColor(const std::array<uint16_t, 3>& Clip, const TImage64& LogImage);
 
-// The preset side of a LogC load (under the update lock): for a RAW file
-// (Raw given) the white balance and the camera matrix, then for RAW and EXR
-// the LogC input decoding and the maximum colour.
-void ApplyRawSettings(TKromelSession& S, const TRawDecodeResult* Raw, int32_t LogMaximumColor);
+// The preset side of a LogC load, on the preset an edit hands over: for a
+// RAW file (Raw given) the white balance and the camera matrix, then for
+// RAW and EXR the LogC input decoding and the maximum colour.
+void ApplyRawSettings(TKromelSession& S, TKromelPreset& Edited, const TRawDecodeResult* Raw,
+                      int32_t LogMaximumColor);
 
 }  // namespace kromel

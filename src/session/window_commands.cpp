@@ -40,8 +40,9 @@ bool OpenPresetFile(TSessionPresets& Presets, const std::string& FileName) {
     Ok = Presets.LoadPreset(FileName);
   else if (!(Ok = Presets.Load3DL(FileName)) && !Watch.AnyShown())
     Presets.ShowPopupNotification(_("No preset found in ") + FileName);
+  // A load that failed records nothing: the loads add the recent name
+  // themselves once they succeed.
   if (Ok) Presets.CurrentPresetOnlineId = 1;
-  Presets.Session.RecentPresets.Add(FileName);
   return Ok;
 }
 

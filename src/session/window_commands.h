@@ -19,8 +19,9 @@ class TSessionPresets;
 struct TDistributionDirtyFlags;
 
 // "Open preset...": by the extension a .lux text preset, a .luc binary
-// preset, or the preset a LUT file (.3dl, .cube, ...) carries; the file
-// joins the recent presets whether it loaded or not.
+// preset, or the preset a LUT file (.3dl, .cube, ...) carries. Loaded, it
+// joins the recent presets and the online id is 1; a failed open records
+// neither. Opening by drag-and-drop or the recent list goes through here.
 bool OpenPresetFile(TSessionPresets& Presets, const std::string& FileName);
 
 // The clipboard's picture (BGRA bytes) becomes the work image, in sRGB,

@@ -137,7 +137,7 @@ TEST_F(LogLists, StoredValuesLoadToTheirOwnItem) {
     Root.Presets->ResetToDefaultPreset(false);
     ASSERT_EQ(P.LogDecoder->InputLog->Value, 0);
     Stream.SetPosition(0);
-    ASSERT_TRUE(Root.Presets->LoadPresetFromStream(Stream, "log", false));
+    ASSERT_TRUE(Root.Presets->LoadPresetAsStep(Stream, {"log", "Load log"}));
     EXPECT_EQ(Combo("InputLogComboBox").GetControllerValue(), I);
     EXPECT_EQ(Items("InputLogComboBox")[size_t(Combo("InputLogComboBox").SelectorPosition)],
               LogProfileNames[I]);

@@ -63,7 +63,7 @@ TEST_F(SessionTest, PresetColourModelDecidesTheLut) {
   TKromelSession Loaded;
   Loaded.Show();
   LabLut->Preset->SetPosition(0);
-  ASSERT_TRUE(TSessionPresets(Loaded).LoadPresetFromStream(*LabLut->Preset, "", false));
+  ASSERT_TRUE(TSessionPresets(Loaded).LoadPresetAsStep(*LabLut->Preset, {"", "Load"}));
   auto Again = Loaded.CompileLut(Levels, false);
   ASSERT_TRUE(Again);
   EXPECT_LT(MaxLutDifference(*Again, *LabLut), 1e-6f);

@@ -45,7 +45,7 @@ TEST_F(SessionTest, CompileLutEqualsCalcLutAndCarriesThePreset) {
   TKromelSession Other{nullptr, nullptr, 33};
   Other.Show();
   Compiled->Preset->SetPosition(0);
-  ASSERT_TRUE(TSessionPresets(Other).LoadPresetFromStream(*Compiled->Preset, "", false));
+  ASSERT_TRUE(TSessionPresets(Other).LoadPresetAsStep(*Compiled->Preset, {"", "Load"}));
   auto Again = Other.CompileLut(33, false);
   ASSERT_TRUE(Again);
   EXPECT_LT(MaxLutDifference(*Again, *Compiled), 1e-6f);

@@ -86,14 +86,28 @@ TEST_F(SessionFilesTest, WhiteBalanceFromGainsSetsTheKnobs) {
   TController* Temperature = S.Controls.Find("TransformWhiteBalanceKnob");
   TController* Tint = S.Controls.Find("TransformTintKnob");
   ASSERT_TRUE(Temperature && Tint);
-  S.SetWhiteBalanceFromRGB(false, true, 1, 1, 1, -1);
+  const auto Balance = [&](bool Inverse, float B) {
+    testing::EditPreset(S, [&](TKromelPreset& P) { S.SetWhiteBalanceFromRGB(P, Inverse, true, 1, 1, B, -1); });
+  };
+  Balance(false, 1);
   EXPECT_NEAR(Temperature->GetControllerValueS(), 0.5f, 1e-3f);
   EXPECT_NEAR(Tint->GetControllerValueS(), 0.5f, 1e-3f);
-  S.SetWhiteBalanceFromRGB(false, true, 1, 1, 4, -1);
+  Balance(false, 4);
   EXPECT_NEAR(Temperature->GetControllerValueS(), 1 / 4.6f + 0.5f, 1e-3f);
   // The inverse gains turn the knob the other way.
-  S.SetWhiteBalanceFromRGB(true, true, 1, 1, 4, -1);
+  Balance(true, 4);
   EXPECT_NEAR(Temperature->GetControllerValueS(), 0.5f - 1 / 4.6f, 1e-3f);
+  // A preset no edit handed over is not written.
+  TKromelPreset Other;
+  const float Before = Temperature->GetControllerValueS();
+  {
+    TSessionPresets Presets(S);
+    Presets.Apply("Other", 0, [&](TKromelPreset&) {
+      S.SetWhiteBalanceFromRGB(Other, false, true, 1, 1, 4, -1);
+      return true;
+    });
+  }
+  EXPECT_EQ(Temperature->GetControllerValueS(), Before);
 }
 
 TEST_F(SessionFilesTest, AssignKeepsPixelsConvertChangesThemFailuresChangeNothing) {
@@ -427,3 +441,87 @@ TEST_F(SessionFilesTest, CurveFilesTurnTheirCurvesOn) {
 
 }  // namespace
 }  // namespace kromel::session_test
+
+namespace kromel {
+namespace {
+
+// A RAW or EXR load's settings are a step of their own: a gesture given up
+// afterwards keeps them, undo takes them back and redo brings them again.
+TEST_F(SessionFilesTest, LoadSettingsAreAStepThatCancelAndRevertKeep) {
+  const std::string Dng = File("keep.dng");
+  kromel::testing::WriteBytes(Dng, fileio_test::MakeTestDng(fileio_test::TDngFixture{}));
+  const std::string Exr = File("keep.exr");
+  {
+    FIBITMAP* B = FreeImage_AllocateT(FIT_RGBF, 8, 8);
+    ASSERT_NE(B, nullptr);
+    for (unsigned Y = 0; Y < 8; ++Y) {
+      auto* Line = reinterpret_cast<float*>(FreeImage_GetScanLine(B, int(Y)));
+      for (unsigned I = 0; I < 24; ++I) Line[I] = float(Y * 24 + I) / 96.0f;
+    }
+    ASSERT_TRUE(FreeImage_Save(FIF_EXR, B, Exr.c_str(), 0));
+    FreeImage_Unload(B);
+  }
+  struct TCase {
+    std::string Name, File, Step;
+  };
+  const TCase Cases[] = {{"RAW", Dng, "Apply RAW settings"}, {"EXR, not in sRGB", Exr, "Apply LogC decoding"}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TSessionSettings Settings;
+    Settings.Preferences.OpenEXRinSRGB = false;
+    TKromelSession S(nullptr, &Settings);
+    S.Show();
+    TSessionPresets P(S);
+    P.InitDefaultPreset();
+    const std::string Before = P.PresetBytes();
+    const int32_t Steps = P.CurrentUndoList().Count();
+    const auto Log = [&] { return S.Preset().LogDecoder->InputLog->Value; };
+    ASSERT_TRUE(S.LoadPicture(C.File, false, false, true));
+    const std::string Loaded = P.PresetBytes();
+    ASSERT_NE(Loaded, Before);
+    EXPECT_EQ(Log(), 1);
+    EXPECT_EQ(P.CurrentUndoList().Count(), Steps + 1);
+    EXPECT_EQ(P.CurrentUndoList().GetUndoCaption(), C.Step);
+    // A drag given up, and a dialog's revert to the current state.
+    {
+      auto Drag = P.BeginDrag(0);
+      ASSERT_TRUE(Drag.Step([](TKromelPreset& Q) {
+        Q.Basic->Exposure->SetValue(0.9f);
+        return true;
+      }));
+      Drag.Cancel();
+    }
+    EXPECT_EQ(P.PresetBytes(), Loaded);
+    EXPECT_FALSE(P.RevertToCurrentState());
+    EXPECT_EQ(P.PresetBytes(), Loaded);
+    ASSERT_TRUE(P.UndoStep());
+    EXPECT_EQ(P.PresetBytes(), Before);
+    EXPECT_EQ(Log(), 0);
+    ASSERT_TRUE(P.RedoStep());
+    EXPECT_EQ(P.PresetBytes(), Loaded);
+  }
+}
+
+// "Yes" to turning LOG decoding off after a non-RAW load is a step too.
+TEST_F(SessionFilesTest, TurningLogDecodingOffIsAStep) {
+  THeadlessPrompt& Prompt = DefaultHeadlessPrompt();
+  Prompt.Clear();
+  TKromelSession S{nullptr, nullptr, 33};
+  S.Show();
+  TSessionPresets P(S);
+  P.InitDefaultPreset();
+  testing::EditPreset(P, [](TKromelPreset& Q) { Q.LogDecoder->InputLog->SetValue(1); });
+  const std::string On = P.PresetBytes();
+  Prompt.QueueCheckBoxAnswers({{TPromptAnswer::Yes, false}});
+  ASSERT_TRUE(S.LoadPicture(WritePicture("p.png"), false, true, true));
+  EXPECT_EQ(S.Preset().LogDecoder->InputLog->Value, 0);
+  EXPECT_EQ(P.CurrentUndoList().GetUndoCaption(), "Turn off LOG decoding");
+  EXPECT_FALSE(P.RevertToCurrentState());
+  EXPECT_EQ(S.Preset().LogDecoder->InputLog->Value, 0);
+  ASSERT_TRUE(P.UndoStep());
+  EXPECT_EQ(P.PresetBytes(), On);
+  Prompt.Clear();
+}
+
+}  // namespace
+}  // namespace kromel

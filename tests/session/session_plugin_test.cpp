@@ -119,7 +119,7 @@ TEST_F(SessionPluginThreadTest, HeadlessRunGradesTheFrameAndHandsBackLutAndPrese
     std::string Written;
     ASSERT_TRUE(LoadFileToString(File("LutPreset7.luc"), Written));
     TMemoryStream Stream(Written);
-    ASSERT_TRUE(TSessionPresets(Check).LoadPresetFromStream(Stream, File("LutPreset7.luc"), false));
+    ASSERT_TRUE(TSessionPresets(Check).LoadPresetAsStep(Stream, {File("LutPreset7.luc"), "Load"}));
     auto Expected = H.Session->CompileLut(9, false);
     auto Loaded = Check.CompileLut(9, false);
     ASSERT_TRUE(Expected && Loaded);

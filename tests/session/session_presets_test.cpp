@@ -4,6 +4,7 @@
 #include "foundation/files.h"
 #include "lut/lut_file_cube.h"
 #include "platform/message_sink.h"
+#include "session/session_files.h"
 #include "session/window_commands.h"
 #include "session_test_support.h"
 #include "support/preset_edit.h"
@@ -36,27 +37,49 @@ TEST_F(SessionPresets, BinaryPresetRoundTripRestoresBoundControls) {
   EXPECT_EQ(S.RecentPresets.Names.Get(0), File("look.luc"));
 }
 
+// The same rules however a preset file is opened (the File menu, dropped on
+// the window or picked from the recent list): loaded, it sets the online id
+// and joins the recent presets; failed, it records neither.
 TEST_F(SessionPresets, OpeningAPresetFileOrStartingANewOneSetsTheOnlineId) {
   ASSERT_TRUE(P.SavePresetToFile(File("look.luc"), true));
   ASSERT_TRUE(P.SavePresetAs(File("look.lux")));
+  SetTemperature(-200, "warm");
+  ASSERT_TRUE(S.SaveLut(File("look.cube")));
+  testing::WriteText(File("bad.lux"), "<tab section=\"KromelPreset\"><broken");
+  TSessionFiles Files(S, P);
+  const auto Menu = [&](const std::string& Name) { OpenPresetFile(P, File(Name)); };
+  const auto Dropped = [&](const std::string& Name) { Files.OpenFile(File(Name)); };
   struct TCase {
     std::string Name;
-    std::function<void()> Act;
+    std::function<void(const std::string&)> Open;
+    std::string File;
     int32_t Id;
   };
   const std::vector<TCase> Cases = {
-      {"binary preset file", [&] { OpenPresetFile(P, File("look.luc")); }, 1},
-      {"text preset file", [&] { OpenPresetFile(P, File("look.lux")); }, 1},
-      {"a file that does not open", [&] { OpenPresetFile(P, File("missing.luc")); }, 27},
-      {"start new preset", [&] { P.NewPreset(); }, -1},
+      {"binary preset file", Menu, "look.luc", 1},
+      {"text preset file", Menu, "look.lux", 1},
+      {"LUT carrying a preset", Menu, "look.cube", 1},
+      {"a file that does not open", Menu, "missing.luc", 27},
+      {"a damaged preset file", Menu, "bad.lux", 27},
+      {"binary preset file dropped", Dropped, "look.luc", 1},
+      {"text preset file dropped", Dropped, "look.lux", 1},
+      {"LUT carrying a preset dropped", Dropped, "look.cube", 1},
+      {"a damaged preset file dropped", Dropped, "bad.lux", 27},
   };
   const TCapturedMessages Quiet;
   for (const TCase& C : Cases) {
     // As after a LUT of the online library.
     P.CurrentPresetOnlineId = 27;
-    C.Act();
+    S.RecentPresets.Names.Clear();
+    C.Open(C.File);
     EXPECT_EQ(P.CurrentPresetOnlineId, C.Id) << C.Name;
+    const bool Loaded = C.Id == 1;
+    ASSERT_EQ(S.RecentPresets.Names.GetCount(), Loaded ? 1 : 0) << C.Name;
+    if (Loaded) EXPECT_EQ(S.RecentPresets.Names.Get(0), File(C.File)) << C.Name;
   }
+  P.CurrentPresetOnlineId = 27;
+  P.NewPreset();
+  EXPECT_EQ(P.CurrentPresetOnlineId, -1);
 }
 
 TEST_F(SessionPresets, LutFileWithPresetLoadsAndRecordsTheStep) {
@@ -257,6 +280,44 @@ TEST(HeadlessActions, ActionsChangeTheSessionAndQuit) {
   EXPECT_EQ(H.Session->Preset().ABGrid->Enabled->Value, 0);
   // Turning off a tab that is already off records nothing.
   EXPECT_EQ(H.Presets->CurrentUndoList().Count(), 3);
+}
+
+}  // namespace
+}  // namespace kromel::session_test
+
+namespace kromel::session_test {
+namespace {
+
+// A preset saved as text and opened elsewhere exports the very LUT the
+// session that saved it exports: a text load ends as every other load.
+TEST_F(SessionPresets, ATextPresetOpenedElsewhereExportsTheSameLut) {
+  // A dot selected on the grid is no part of the grade.
+  P.Select([](TKromelPreset& Q) { Q.ABGrid->Highlights->Grid.Dots[1][1].Selected = true; });
+  testing::EditPreset(P, [](TKromelPreset& Q) {
+    Q.Basic->Exposure->SetValue(0.58f);
+    Q.Master->Saturation->SetValue(0.4f);
+    TEnvelopeDots& Red = Q.RGBCurves->Red->Curve;
+    Red.AddDot(9000, 14000, 100);
+    Red.CalcSpline();
+  });
+  ASSERT_TRUE(P.SavePresetAs(File("look.lux")));
+  ASSERT_TRUE(S.SaveLut(File("window.cube")));
+  TKromelSession Other{nullptr, nullptr, 33};
+  Other.Show();
+  TSessionPresets Q(Other);
+  Q.Preferences = &Prefs;
+  Q.InitDefaultPreset();
+  ASSERT_TRUE(OpenPresetFile(Q, File("look.lux")));
+  ASSERT_TRUE(Other.SaveLut(File("opened.cube")));
+  std::string Window, Opened;
+  ASSERT_TRUE(LoadFileToString(File("window.cube"), Window));
+  ASSERT_TRUE(LoadFileToString(File("opened.cube"), Opened));
+  // Megabytes of text: compared whole, the first difference shown.
+  const auto Differ = std::mismatch(Window.begin(), Window.end(), Opened.begin(), Opened.end());
+  EXPECT_TRUE(Differ.first == Window.end() && Differ.second == Opened.end())
+      << "first difference at byte " << (Differ.first - Window.begin()) << " of " << Window.size()
+      << " and " << Opened.size();
+  EXPECT_EQ(Q.GridSizeItem, P.GridSizeItem);
 }
 
 }  // namespace

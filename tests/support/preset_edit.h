@@ -5,6 +5,17 @@
 
 #include "session/session_presets.h"
 
+namespace kromel {
+
+// The tests' way to the presets' stepless write.
+struct TPresetsTestAccess {
+  static bool Compose(TSessionPresets& Presets, const std::function<bool(TKromelPreset&)>& Work) {
+    return Presets.Compose(Work);
+  }
+};
+
+}  // namespace kromel
+
 namespace kromel::testing {
 
 // Change on the session's preset, as the step "Test setup" (none when the
@@ -28,7 +39,7 @@ inline void EditPreset(TKromelSession& Session, const std::function<void(TKromel
 // as a composite command's own work: a later step, or a gesture's end,
 // records it.
 inline void ComposePreset(TSessionPresets& Presets, const std::function<void(TKromelPreset&)>& Change) {
-  Presets.Compose([&](TKromelPreset& P) {
+  TPresetsTestAccess::Compose(Presets, [&](TKromelPreset& P) {
     Change(P);
     return true;
   });

@@ -253,8 +253,8 @@ bool TBasicCorrections::SetWhiteBalanceFromSource(float R, float G, float B) {
     return false;
   }
   TKromelSession& S = Context.Session;
-  return Context.Presets.Apply(_("White balance pick"), 0, [&](TKromelPreset&) {
-    S.SetWhiteBalanceFromRGB(false, true, R, G, B, -1);
+  return Context.Presets.Apply(_("White balance pick"), 0, [&](TKromelPreset& P) {
+    S.SetWhiteBalanceFromRGB(P, false, true, R, G, B, -1);
     return true;
   });
 }

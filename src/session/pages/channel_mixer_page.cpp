@@ -235,10 +235,15 @@ void TChannelMixerPage::ResetExposure() {
 }
 
 void TChannelMixerPage::ResetWhiteBalance() {
-  EditMatrix(_("Reset channel mixer white balance"), [&](TChannelMixerParams& M) {
+  // The mixer's balance moves to the temperature and tint knobs, which
+  // come before it.
+  Context.Presets.Apply(_("Reset channel mixer white balance"), 0, [&](TKromelPreset& P) {
+    TChannelMixerParams M = Matrix();
     float R = -1, G = -1, B = -1;
     ChannelMixerWhiteBalance(M, R, G, B);
-    if (R > 0 && G > 0 && B > 0) Context.Session.SetWhiteBalanceFromRGB(true, true, R, G, B, 0);
+    Unit(P).SetMatrix(M);
+    SetPageSwitch(Context.Session, ChannelsSwitch, true);
+    if (R > 0 && G > 0 && B > 0) Context.Session.SetWhiteBalanceFromRGB(P, true, true, R, G, B, 0);
     return true;
   });
 }
