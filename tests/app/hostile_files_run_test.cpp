@@ -137,6 +137,32 @@ protected:
     posix_spawn_file_actions_destroy(&Actions);
   }
 
+  // A run in a folder Stem + N of its own, holding the photograph and File
+  // written as Text: "photo.png File /LUTSIZE:17 -ACTION:EXPORTLUT:out.cube
+  // -QUIT", within the limit of one file.
+  TRun ExportRun(const std::string& What, const std::string& Stem, size_t N, const std::string& File,
+                 const std::string& Text) {
+    TRun Run;
+    Run.What = What;
+    Run.Folder = Dir.File(Stem + std::to_string(N));
+    fs::create_directories(Run.Folder);
+    fs::copy_file(fs::path(KROMEL_FUZZ_CORPUS) / "image_file" / "rgb8.png", Run.Folder / "photo.png");
+    testing::WriteText((Run.Folder / File).string(), Text);
+    Run.Args = {"photo.png", File, "/LUTSIZE:17", "-ACTION:EXPORTLUT:out.cube", "-QUIT"};
+    Run.Limit = TimeLimitToStart + TimeLimitPerFile;
+    Run.Out = Dir.File(Stem + "_out" + std::to_string(N) + ".txt");
+    return Run;
+  }
+
+  // A few runs at a time, each in a folder of its own.
+  void RunAll(std::vector<TRun>& Runs) {
+    for (size_t First = 0; First < Runs.size(); First += RunsAtOnce) {
+      const size_t End = std::min(Runs.size(), First + RunsAtOnce);
+      for (size_t I = First; I < End; ++I) Start(Runs[I]);
+      for (size_t I = First; I < End; ++I) Finish(Runs[I]);
+    }
+  }
+
   // Waits for R (killing it past the limit) and checks how it ended.
   void Finish(TRun& R) {
     if (R.Pid <= 0) return;  // not started: Start failed the test
@@ -232,12 +258,7 @@ TEST_F(HostileFilesRun, EveryFileInEveryRoleEndsQuicklyWithMessageAndNoFile) {
       Runs.push_back(std::move(Run));
     }
   }
-  // A few runs at a time, each in a folder of its own.
-  for (size_t First = 0; First < Runs.size(); First += RunsAtOnce) {
-    const size_t End = std::min(Runs.size(), First + RunsAtOnce);
-    for (size_t I = First; I < End; ++I) Start(Runs[I]);
-    for (size_t I = First; I < End; ++I) Finish(Runs[I]);
-  }
+  RunAll(Runs);
   EXPECT_GE(Corpora, 30u);
   EXPECT_GE(Files, 500u);
 }
@@ -282,11 +303,7 @@ TEST_F(HostileFilesRun, PathsNoReaderTakesEndTheRunWithTheReason) {
     }
   }
   fs::permissions(Special / "locked", fs::perms::none);
-  for (size_t First = 0; First < Runs.size(); First += RunsAtOnce) {
-    const size_t End = std::min(Runs.size(), First + RunsAtOnce);
-    for (size_t I = First; I < End; ++I) Start(Runs[I]);
-    for (size_t I = First; I < End; ++I) Finish(Runs[I]);
-  }
+  RunAll(Runs);
   fs::permissions(Special / "locked", fs::perms::owner_all);
   for (size_t I = 0; I < Runs.size(); ++I) {
     SCOPED_TRACE(Runs[I].What);
@@ -460,23 +477,11 @@ TEST_F(HostileFilesRun, EachKindOfHostileFileGivesOneMessageAndChangesNothing) {
     Run.Out = Dir.File("kind_out" + std::to_string(Runs.size()) + ".txt");
     Runs.push_back(std::move(Run));
     if (C.Twin.empty()) continue;
-    TRun Twin;
-    Twin.What = std::string(C.Name) + " (mended twin)";
-    Twin.Folder = Dir.File("twin" + std::to_string(Runs.size()));
-    fs::create_directories(Twin.Folder);
-    fs::copy_file(Photo, Twin.Folder / "photo.png");
-    testing::WriteText((Twin.Folder / C.File).string(), C.Twin);
-    Twin.Args = {"photo.png", C.File, "/LUTSIZE:17", "-ACTION:EXPORTLUT:out.cube", "-QUIT"};
+    TRun Twin = ExportRun(std::string(C.Name) + " (mended twin)", "twin", Runs.size(), C.File, C.Twin);
     Twin.MayWrite = {"out.cube"};
-    Twin.Limit = Runs.back().Limit;
-    Twin.Out = Dir.File("twin_out" + std::to_string(Runs.size()) + ".txt");
     Runs.push_back(std::move(Twin));
   }
-  for (size_t First = 0; First < Runs.size(); First += RunsAtOnce) {
-    const size_t End = std::min(Runs.size(), First + RunsAtOnce);
-    for (size_t I = First; I < End; ++I) Start(Runs[I]);
-    for (size_t I = First; I < End; ++I) Finish(Runs[I]);
-  }
+  RunAll(Runs);
   size_t R = 0;
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -503,7 +508,6 @@ TEST_F(HostileFilesRun, EachKindOfHostileFileGivesOneMessageAndChangesNothing) {
 // status 1, one message naming the file and the line or the reason, and
 // nothing exported. Each one's whole twin exports silently.
 TEST_F(HostileFilesRun, DamagedCurveAndChartFilesEndTheRunAndExportNothing) {
-  const fs::path Photo = fs::path(KROMEL_FUZZ_CORPUS) / "image_file" / "rgb8.png";
   const std::string Nul(1, '\0');
   const std::string Template =
       "s = {\n\tid = \"1\",\n\tvalue = {\n\t\tsettings = {\n\t\t\tProcessVersion = \"6.7\",\n"
@@ -557,23 +561,12 @@ TEST_F(HostileFilesRun, DamagedCurveAndChartFilesEndTheRunAndExportNothing) {
   std::vector<TRun> Runs;
   for (const auto& C : Cases)
     for (const bool Whole : {false, true}) {
-      TRun Run;
-      Run.What = std::string(C.Name) + (Whole ? " (whole twin)" : "");
-      Run.Folder = Dir.File("damaged" + std::to_string(Runs.size()));
-      fs::create_directories(Run.Folder);
-      fs::copy_file(Photo, Run.Folder / "photo.png");
-      testing::WriteText((Run.Folder / C.File).string(), Whole ? C.Twin : C.Text);
-      Run.Args = {"photo.png", C.File, "/LUTSIZE:17", "-ACTION:EXPORTLUT:out.cube", "-QUIT"};
+      TRun Run = ExportRun(std::string(C.Name) + (Whole ? " (whole twin)" : ""), "damaged", Runs.size(), C.File,
+                           Whole ? C.Twin : C.Text);
       if (Whole) Run.MayWrite = {"out.cube"};
-      Run.Limit = TimeLimitToStart + TimeLimitPerFile;
-      Run.Out = Dir.File("damaged_out" + std::to_string(Runs.size()) + ".txt");
       Runs.push_back(std::move(Run));
     }
-  for (size_t First = 0; First < Runs.size(); First += RunsAtOnce) {
-    const size_t End = std::min(Runs.size(), First + RunsAtOnce);
-    for (size_t I = First; I < End; ++I) Start(Runs[I]);
-    for (size_t I = First; I < End; ++I) Finish(Runs[I]);
-  }
+  RunAll(Runs);
   size_t R = 0;
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);

@@ -35,6 +35,25 @@ std::string ChartFile(const std::string& Format, const std::vector<std::string>&
   return S + "END_DATA\n";
 }
 
+// Loads Text over the start-up chart: with Message empty it must load
+// without a word; else it must be refused with that one message naming
+// chart.cie, the start-up chart kept. True when it loaded.
+bool LoadsOrIsRefusedWith(TColorChartTable& T, const std::string& Text, const std::string& Message) {
+  T.Init();
+  SetStartupColorChart(T);
+  TErrorCapture Errors;
+  const bool Loaded = T.LoadColorChartFromText(Text, "chart.cie");
+  EXPECT_EQ(Loaded, Message.empty());
+  if (Message.empty()) {
+    EXPECT_TRUE(CapturedErrors().empty());
+    return Loaded;
+  }
+  EXPECT_EQ(CapturedErrors(), std::vector<std::string>{"Failed to load Color Chart from chart.cie\n" + Message});
+  EXPECT_EQ(T.Count, 24);
+  EXPECT_EQ(T.Patches[0].LabL, 37.987f);
+  return Loaded;
+}
+
 }  // namespace
 
 TEST(ColorChartPatchName, LettersByColumnNumbersByRow) {
@@ -388,14 +407,7 @@ TEST(ColorChartFile, DamagedChartsAreRefusedAndNamed) {
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Text);
     TColorChartTable T;
-    T.Init();
-    SetStartupColorChart(T);
-    TErrorCapture Errors;
-    EXPECT_FALSE(T.LoadColorChartFromText(C.Text, "chart.cie"));
-    EXPECT_EQ(CapturedErrors(),
-              std::vector<std::string>{"Failed to load Color Chart from chart.cie\n" + C.Message});
-    EXPECT_EQ(T.Count, 24);
-    EXPECT_EQ(T.Patches[0].LabL, 37.987f);
+    LoadsOrIsRefusedWith(T, C.Text, C.Message);
   }
   // Spellings other programs write still load: "1.0", "-0", "+2", an
   // exponent, a quoted row length, a lower-case end_data.
@@ -442,19 +454,9 @@ TEST(ColorChartFile, HeaderAndSampleIDDamageIsRefusedAndNamed) {
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Text);
     TColorChartTable T;
-    T.Init();
-    SetStartupColorChart(T);
-    TErrorCapture Errors;
-    EXPECT_EQ(T.LoadColorChartFromText(C.Text, "chart.cie"), C.Message.empty());
-    if (C.Message.empty()) {
-      EXPECT_TRUE(CapturedErrors().empty());
-      EXPECT_EQ(T.Count, 4);
-      EXPECT_EQ(T.Patches[3].Name(), "B2");
-      continue;
-    }
-    EXPECT_EQ(CapturedErrors(), std::vector<std::string>{"Failed to load Color Chart from chart.cie\n" + C.Message});
-    EXPECT_EQ(T.Count, 24);
-    EXPECT_EQ(T.Patches[0].LabL, 37.987f);
+    if (!LoadsOrIsRefusedWith(T, C.Text, C.Message)) continue;
+    EXPECT_EQ(T.Count, 4);
+    EXPECT_EQ(T.Patches[3].Name(), "B2");
   }
 }
 
@@ -506,17 +508,7 @@ TEST(ColorChartFile, RowsAndRowLengthsTheChartContradictsAreRefused) {
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Text.substr(0, 80));
     TColorChartTable T;
-    T.Init();
-    SetStartupColorChart(T);
-    TErrorCapture Errors;
-    EXPECT_EQ(T.LoadColorChartFromText(C.Text, "chart.cie"), C.Message.empty());
-    if (C.Message.empty()) {
-      EXPECT_TRUE(CapturedErrors().empty());
-      continue;
-    }
-    EXPECT_EQ(CapturedErrors(), std::vector<std::string>{"Failed to load Color Chart from chart.cie\n" + C.Message});
-    EXPECT_EQ(T.Count, 24);
-    EXPECT_EQ(T.Patches[0].LabL, 37.987f);
+    LoadsOrIsRefusedWith(T, C.Text, C.Message);
   }
   // This program's own file states its letters as the row length.
   TColorChartTable Own;
