@@ -18,10 +18,16 @@ bool CurveFileNumber(std::string_view S, double Lo, double Hi, double& Value) {
   return ParseNumberInRange(S, Lo - (Hi - Lo), Hi + (Hi - Lo), Value);
 }
 
-void ReportDamagedCurveFile(const std::string& FileName) {
+void ReportDamagedCurveFile(const std::string& FileName, const std::string& Detail) {
   std::string Text = _("The curve file %s is damaged or incomplete; nothing was loaded.");
   Text.replace(Text.find("%s"), 2, FileName);
-  ErrorMessageProc(Text);
+  ErrorMessageProc(Detail.empty() ? Text : Text + "\n" + Detail);
+}
+
+bool CurveTextWithoutNul(const std::string& FileName, const std::string& Text) {
+  if (Text.find('\0') == std::string::npos) return true;
+  ReportDamagedCurveFile(FileName);
+  return false;
 }
 
 std::string FormatCurveMessage(const std::string& Text, int64_t Number, const std::string& Name) {

@@ -23,8 +23,12 @@ std::string FormatCurveMessage(const std::string& Text, int64_t Number, const st
 bool CurveFileNumber(std::string_view S, double Lo, double Hi, double& Value);
 
 // The one message of a curve file that does not read whole: nothing of it
-// was loaded.
-void ReportDamagedCurveFile(const std::string& FileName);
+// was loaded; Detail (where and why), when given, on a line of its own.
+void ReportDamagedCurveFile(const std::string& FileName, const std::string& Detail = {});
+
+// False, with the damage message, when Text holds a NUL byte: a text curve
+// file holds none, and the lines after one would go unread.
+bool CurveTextWithoutNul(const std::string& FileName, const std::string& Text);
 
 // A point read from a file, already on the curve's scales (any values).
 struct TCurveFilePoint {

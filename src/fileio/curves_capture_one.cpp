@@ -147,6 +147,8 @@ bool LoadCaptureOneCurves(const std::string& FileName, TEnvelopeDots* Master, TE
     ErrorMessageProc(TranslateCurveMessage("Failed to load ") + FileName);
     return false;
   }
+  // The lines after a NUL would go unread, their curves taken as missing.
+  if (!CurveTextWithoutNul(FileName, Text)) return false;
   std::vector<std::string> Lines;
   for (std::string_view L : SplitLutTextLines(Text)) Lines.emplace_back(L);
   const std::array<std::pair<const char*, TEnvelopeDots*>, 5> Keys = {{{"GradationCurve", Master},

@@ -15,8 +15,8 @@ bool SaveCaptureOneCurves(const std::string& FileName, const TEnvelopeDots* Mast
                           const TEnvelopeDots* Red, const TEnvelopeDots* Green,
                           const TEnvelopeDots* Blue, const TEnvelopeDots* Luminance);
 // Reads master, blue, green, red and (when given) the luminance curve. A
-// file cut before "</SL>", holding none of them, or with one whose value does
-// not read whole (items of one or two numbers) changes no curve: one message,
+// file cut before "</SL>", holding a NUL byte or none of them, or with one
+// whose value does not read whole (items of one or two numbers) changes no curve: one message,
 // False. Curves the file lacks keep their dots, said in one message.
 bool LoadCaptureOneCurves(const std::string& FileName, TEnvelopeDots* Master, TEnvelopeDots* Red,
                           TEnvelopeDots* Green, TEnvelopeDots* Blue, TEnvelopeDots* Luminance);

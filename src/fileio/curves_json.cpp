@@ -93,6 +93,7 @@ bool LoadJSONCurves(const std::string& FileName, TEnvelopeDots& Red, TEnvelopeDo
     ErrorMessageProc("Failed to read JSON Curves from " + FileName);
     return false;
   }
+  if (!CurveTextWithoutNul(FileName, Text)) return false;
   // All or nothing: a file that is not one object whose three arrays hold
   // numbers only changes no curve.
   const size_t First = Text.find_first_not_of(" \t\r\n");

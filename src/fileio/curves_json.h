@@ -8,8 +8,8 @@
 namespace kromel {
 
 // True when all three arrays were read. A file that is not one object whose
-// three arrays hold at least two numbers each and nothing else changes no
-// curve and gives one message.
+// three arrays hold at least two numbers each and nothing else, or that
+// holds a NUL byte, changes no curve and gives one message.
 bool LoadJSONCurves(const std::string& FileName, TEnvelopeDots& Red, TEnvelopeDots& Green,
                     TEnvelopeDots& Blue);
 // The comma-separated values of one array (line breaks and blanks ignored),

@@ -1,5 +1,6 @@
 #include "fileio/curves_lightroom.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <memory>
@@ -59,6 +60,192 @@ bool LeadingNumber(std::string_view Line, double& Value) {
   std::string_view S = TrimLutTextBlanks(Line);
   if (!S.empty() && S.back() == ',') S.remove_suffix(1);
   return CurveFileNumber(S, 0, 255, Value);
+}
+
+// Whether a template is one whole Lua literal: "name = value" statements
+// (Lightroom writes "s = {...}"; a "," or ";" may end each, as in the bare
+// lists of curve tables other programs write) whose values are numbers,
+// strings, names, tables and calls of a name on a string or a table
+// (ZSTR "..."): braces closed, fields separated by "," or ";". The names
+// of the statements and fields are gathered. A leading "+" on a number is
+// taken too, as other programs write it.
+class TLuaTemplate {
+public:
+  explicit TLuaTemplate(std::string_view Text) : T(Text) {
+    if (T.substr(0, 3) == "\xEF\xBB\xBF") At = 3;
+  }
+
+  bool Whole() {
+    bool Any = false;
+    for (;;) {
+      Blanks();
+      if (At >= T.size()) return Any && !Unclosed;
+      if (!NameStart(Peek())) return false;
+      const std::string_view Name = ReadName();
+      Blanks();
+      if (Name == "return") {
+        if (!Value(0)) return false;
+      } else {
+        FieldKeys.emplace_back(Name);
+        if (!Take('=') || !Value(0)) return false;
+      }
+      Blanks();
+      if (!Take(';')) Take(',');
+      Any = true;
+    }
+  }
+
+  const std::vector<std::string>& Keys() const { return FieldKeys; }
+
+private:
+  static constexpr int MaxDepth = 64;
+  std::string_view T;
+  size_t At = 0;
+  std::vector<std::string> FieldKeys;
+  bool Unclosed = false;  // a long comment runs to the end
+
+  char Peek(size_t Ahead = 0) const { return At + Ahead < T.size() ? T[At + Ahead] : '\0'; }
+  static bool NameStart(char C) { return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || C == '_'; }
+  static bool NameChar(char C) { return NameStart(C) || (C >= '0' && C <= '9'); }
+  bool Take(char C) {
+    if (At >= T.size() || T[At] != C) return false;
+    ++At;
+    return true;
+  }
+  std::string_view ReadName() {
+    const size_t From = At;
+    while (At < T.size() && NameChar(T[At])) ++At;
+    return T.substr(From, At - From);
+  }
+
+  // "[[", "[=[" ...: the number of "=" signs, -1 when none opens here.
+  int LongOpen() const {
+    if (Peek() != '[') return -1;
+    size_t N = 1;
+    while (Peek(N) == '=') ++N;
+    return Peek(N) == '[' ? int(N - 1) : -1;
+  }
+  bool LongBody(int Level) {
+    const std::string Close = "]" + std::string(size_t(Level), '=') + "]";
+    const size_t End = T.find(Close, At + size_t(Level) + 2);
+    if (End == std::string_view::npos) return false;
+    At = End + Close.size();
+    return true;
+  }
+
+  // Blanks and comments.
+  void Blanks() {
+    while (At < T.size()) {
+      const char C = T[At];
+      if (C == ' ' || C == '\t' || C == '\r' || C == '\n' || C == '\v' || C == '\f') {
+        ++At;
+      } else if (C == '-' && Peek(1) == '-') {
+        At += 2;
+        const int Level = LongOpen();
+        if (Level >= 0 && LongBody(Level)) continue;
+        if (Level >= 0) {
+          At = T.size();
+          Unclosed = true;
+          return;
+        }
+        while (At < T.size() && T[At] != '\n' && T[At] != '\r') ++At;
+      } else {
+        return;
+      }
+    }
+  }
+
+  bool QuotedString() {
+    const char Quote = T[At++];
+    while (At < T.size()) {
+      const char C = T[At++];
+      if (C == Quote) return true;
+      if (C == '\n' || C == '\r') return false;
+      if (C == '\\') ++At;
+    }
+    return false;
+  }
+
+  bool Value(int Depth) {
+    Blanks();
+    if (At >= T.size() || Depth > MaxDepth) return false;
+    const char C = T[At];
+    if (C == '{') return Table(Depth + 1);
+    if (C == '"' || C == '\'') return QuotedString();
+    if (const int Level = LongOpen(); Level >= 0) return LongBody(Level);
+    if (C == '-' || C == '+') {
+      ++At;
+      return Value(Depth + 1);
+    }
+    const bool Digit = C >= '0' && C <= '9';
+    if (Digit || (C == '.' && Peek(1) >= '0' && Peek(1) <= '9')) {
+      // The number's spelling is not checked here (the curve tables check
+      // theirs).
+      while (At < T.size() && (NameChar(T[At]) || T[At] == '.' ||
+                               ((T[At] == '+' || T[At] == '-') && (T[At - 1] | 0x20) == 'e')))
+        ++At;
+      return true;
+    }
+    if (!NameStart(C)) return false;
+    ReadName();
+    Blanks();
+    // A call on one string or table: ZSTR "$$$/...".
+    if (Peek() == '"' || Peek() == '\'' || Peek() == '{' || LongOpen() >= 0) return Value(Depth + 1);
+    return true;
+  }
+
+  bool Table(int Depth) {
+    ++At;  // "{"
+    for (;;) {
+      Blanks();
+      if (Take('}')) return true;
+      if (Peek() == '[' && LongOpen() < 0) {
+        ++At;
+        if (!Value(Depth)) return false;
+        Blanks();
+        if (!Take(']')) return false;
+        Blanks();
+        if (!Take('=') || !Value(Depth)) return false;
+      } else if (NameStart(Peek())) {
+        const size_t Start = At;
+        const std::string_view Name = ReadName();
+        Blanks();
+        if (Peek() == '=' && Peek(1) != '=') {
+          ++At;
+          FieldKeys.emplace_back(Name);
+          if (!Value(Depth)) return false;
+        } else {
+          At = Start;
+          if (!Value(Depth)) return false;
+        }
+      } else if (!Value(Depth)) {
+        return false;
+      }
+      Blanks();
+      if (Take(',') || Take(';')) continue;
+      if (Take('}')) return true;
+      return false;
+    }
+  }
+};
+
+// The tone-curve keys the loader reads, upper-cased.
+constexpr std::array<const char*, 4> ToneCurveKeys = {"TONECURVEPV2012", "TONECURVEPV2012RED",
+                                                      "TONECURVEPV2012GREEN", "TONECURVEPV2012BLUE"};
+
+// A template that reads whole: one Lua literal, NUL-free, none of whose
+// keys is a mangled tone-curve key ("ToneCurvePV2212Red"), which would leave
+// that curve unread as if the file had none.
+bool TemplateWhole(const std::string& Text) {
+  TLuaTemplate Template(Text);
+  if (!Template.Whole()) return false;
+  for (const std::string& Key : Template.Keys()) {
+    const std::string Upper = UpperAscii(Key);
+    if (Upper.rfind("TONECURVEPV", 0) == 0 &&
+        std::find(ToneCurveKeys.begin(), ToneCurveKeys.end(), Upper) == ToneCurveKeys.end())
+      return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -157,6 +344,11 @@ bool LoadLRTemplateCurves(const std::string& FileName, TEnvelopeDots* Master, TE
                           TEnvelopeDots* Green, TEnvelopeDots* Blue) {
   std::string Text;
   if (!LoadFileToString(FileName, Text)) return false;
+  if (!CurveTextWithoutNul(FileName, Text)) return false;
+  if (!TemplateWhole(Text)) {
+    ReportDamagedCurveFile(FileName);
+    return false;
+  }
   const std::vector<std::string_view> Lines = SplitLutTextLines(Text);
   const std::array<const char*, 4> Keys = {"TONECURVEPV2012 ", "TONECURVEPV2012RED",
                                            "TONECURVEPV2012GREEN", "TONECURVEPV2012BLUE"};

@@ -27,7 +27,9 @@ bool SaveLRTemplateCurves(const std::string& FileName, const TEnvelopeDots* Mast
 // curves without a table keep their dots. False without a message when the
 // file cannot be read; False with one message, no curve changed, when a
 // table holds fewer than 2 points, a line that is no number or is cut by
-// the file's end, or the file holds no tone-curve table.
+// the file's end, the file holds no tone-curve table, or it is not one
+// whole Lua literal (a brace or a comma missing, a NUL byte) or has a
+// mangled tone-curve key ("ToneCurvePV2212Red").
 bool LoadLRTemplateCurves(const std::string& FileName, TEnvelopeDots* Master, TEnvelopeDots* Red,
                           TEnvelopeDots* Green, TEnvelopeDots* Blue);
 // The points of the table whose header is line Index: reads from the next

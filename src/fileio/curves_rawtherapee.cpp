@@ -30,17 +30,16 @@ bool SaveRTCCurve(const std::string& FileName, const TEnvelopeDots& Curve) {
 
 namespace {
 
-// A line that holds no point: two characters or fewer, a comment, or one
-// that begins with a point (".5 .5").
-bool NoPointLine(std::string_view Line) { return Line.size() <= 2 || Line[0] == '#' || Line[0] == '.'; }
+// A line that holds no point: two characters or fewer, or a comment.
+bool NoPointLine(std::string_view Line) { return Line.size() <= 2 || Line[0] == '#'; }
 
-void ReportDamagedLine(const std::string& FileName, int32_t LineNumber, const std::string& Line) {
-  std::string Text = _("The curve file %s is damaged or incomplete; nothing was loaded.");
-  Text.replace(Text.find("%s"), 2, FileName);
-  std::string Where = _("Line %d is not a point: %s");
-  Where.replace(Where.find("%d"), 2, std::to_string(LineNumber));
-  Where.replace(Where.find("%s"), 2, Line);
-  ErrorMessageProc(Text + "\n" + Where);
+// How a point line begins: a digit, a sign or a point (".5 1").
+bool PointStart(char C) { return (C >= '0' && C <= '9') || C == '.' || C == '+' || C == '-'; }
+
+// The damage message with the line and Why it is no point of the curve.
+void ReportDamagedLine(const std::string& FileName, const std::string& Why, int32_t LineNumber,
+                       const std::string& Line) {
+  ReportDamagedCurveFile(FileName, FormatCurveMessage(Why, LineNumber, Line));
 }
 
 }  // namespace
@@ -54,11 +53,7 @@ bool LoadRTCCurve(const std::string& FileName, TEnvelopeDots& Curve) {
     ErrorMessageProc(Message);
     return false;
   }
-  // A text file holds no NUL: the rest of such a file would go unread.
-  if (Text.find('\0') != std::string::npos) {
-    ReportDamagedCurveFile(FileName);
-    return false;
-  }
+  if (!CurveTextWithoutNul(FileName, Text)) return false;
   // Gathered on a curve of the same range, so that merging works as on Curve.
   TEnvelopeDots Read;
   Read.AllowNegative = Curve.AllowNegative;
@@ -70,16 +65,19 @@ bool LoadRTCCurve(const std::string& FileName, TEnvelopeDots& Curve) {
     if (Line.empty()) continue;
     // The first line names the curve's kind ("Spline").
     const bool First = std::exchange(Header, false);
-    if (NoPointLine(Line) || (First && !(Line[0] >= '0' && Line[0] <= '9'))) continue;
-    // Any other line is a point: two numbers of the one grammar, within a
-    // span of 0..1 (beyond it the line is damage, not a point to skip).
+    if (NoPointLine(Line) || (First && !PointStart(Line[0]))) continue;
+    // Any other line is a point: two numbers of the one grammar, both
+    // within 0..1 (a point outside is damage, not a point to skip).
     double X = 0, Y = 0;
     if (CountWords(Line) < 2 || !CurveFileNumber(GetWord(Line, 0), 0, 1, X) ||
         !CurveFileNumber(GetWord(Line, 1), 0, 1, Y)) {
-      ReportDamagedLine(FileName, LineNumber, Line);
+      ReportDamagedLine(FileName, _("Line %d is not a point: %s"), LineNumber, Line);
       return false;
     }
-    if (!(X >= 0 && X <= 1 && Y >= 0 && Y <= 1)) continue;
+    if (!(X >= 0 && X <= 1 && Y >= 0 && Y <= 1)) {
+      ReportDamagedLine(FileName, _("Line %d is a point outside 0..1: %s"), LineNumber, Line);
+      return false;
+    }
     Read.AddDot(RoundToInt32(double(float(X)) * 16384.0), RoundToInt32(double(float(Y)) * 32767.0), 100);
   }
   std::vector<TCurveDotPoint> Dots;

@@ -175,6 +175,11 @@ bool TColorChartTable::LoadColorChartFromText(const std::string& Text,
       if (std::count(Line.begin(), Line.end(), '"') % 2 != 0)
         Fail("Parsing error #7 - unclosed quote in line " + std::to_string(DataAt + 2 + K) + ": " + Line);
       Data[size_t(K)] = Words(Line);
+      // A field missing from a row would read as the row's last word.
+      if (Data[size_t(K)].size() < Format.size())
+        Fail("Parsing error #7 - line " + std::to_string(DataAt + 2 + K) + " has " +
+             std::to_string(Data[size_t(K)].size()) + " of the " + std::to_string(Format.size()) +
+             " fields: " + Line);
     }
     // Two lines with one sample ID: one of them is not the sample it claims.
     if (IdCol >= 0) {
@@ -204,20 +209,24 @@ bool TColorChartTable::LoadColorChartFromText(const std::string& Text,
         if (First[2] == '0') Base = 0;
       }
     }
+    // Patches per letter before a longer grey row (IT8: 22 per letter, 24
+    // grey patches).
+    const int32_t PerLetter = CountA;
     if (CountA > 0) NewRows = CountA;
     if (CountGS > CountA) {
       CountA = CountGS;
       NewRows = CountGS;
       NameCol = 0;
     }
-    // Fewer sets than one row and no names to count rows by: nothing to
-    // divide the sets by.
-    if (NewRows < 1) Fail("Parsing error #0 - Number of sets <3");
-    // Rows counted by names: a row length beyond the whole chart is no
-    // layout the file can mean.
+    // A row length beyond the whole chart is no layout the file can mean.
     if (!RowLength.empty() && NewColumns64 > NumSets)
       Fail("Parsing error #7 - LGOROWLENGTH " + RowLength + " is longer than the " + std::to_string(NumSets) +
            " sets");
+    // Fewer sets than the rows of 4 taken without names: nothing to divide
+    // the sets by.
+    if (NewRows < 1)
+      Fail("Parsing error #0 - the " + std::to_string(NumSets) + " sets without patch names fill no row of " +
+           std::to_string(NewColumns));
     const std::string ShortName = "Parsing error #3 - Using patch names as indexes failed";
     if (CountA == 0) {
       NewColumns = NumSets / NewRows;
@@ -232,6 +241,13 @@ bool TColorChartTable::LoadColorChartFromText(const std::string& Text,
         Previous = Letter;
       }
       NewColumns = LetterGroup >= 2 ? LetterGroup + 1 : NumSets / NewRows;
+      // The names give the layout; a row length the file states must be
+      // one of its sides: the patches per letter (as charts are written
+      // elsewhere) or the letters (as this program's writer puts it).
+      if (!RowLength.empty() && NewColumns64 != PerLetter && NewColumns64 != NewRows &&
+          NewColumns64 != NewColumns)
+        Fail("Parsing error #7 - LGOROWLENGTH " + RowLength + " does not match the patch names, which give " +
+             std::to_string(NewColumns) + " rows of " + std::to_string(NewRows));
     }
     const int64_t Grid = int64_t(NewColumns) * NewRows;
     if (Grid < 1 || Grid > MaxChartPatches)

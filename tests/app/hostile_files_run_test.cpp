@@ -137,6 +137,32 @@ protected:
     posix_spawn_file_actions_destroy(&Actions);
   }
 
+  // A run in a folder Stem + N of its own, holding the photograph and File
+  // written as Text: "photo.png File /LUTSIZE:17 -ACTION:EXPORTLUT:out.cube
+  // -QUIT", within the limit of one file.
+  TRun ExportRun(const std::string& What, const std::string& Stem, size_t N, const std::string& File,
+                 const std::string& Text) {
+    TRun Run;
+    Run.What = What;
+    Run.Folder = Dir.File(Stem + std::to_string(N));
+    fs::create_directories(Run.Folder);
+    fs::copy_file(fs::path(KROMEL_FUZZ_CORPUS) / "image_file" / "rgb8.png", Run.Folder / "photo.png");
+    testing::WriteText((Run.Folder / File).string(), Text);
+    Run.Args = {"photo.png", File, "/LUTSIZE:17", "-ACTION:EXPORTLUT:out.cube", "-QUIT"};
+    Run.Limit = TimeLimitToStart + TimeLimitPerFile;
+    Run.Out = Dir.File(Stem + "_out" + std::to_string(N) + ".txt");
+    return Run;
+  }
+
+  // A few runs at a time, each in a folder of its own.
+  void RunAll(std::vector<TRun>& Runs) {
+    for (size_t First = 0; First < Runs.size(); First += RunsAtOnce) {
+      const size_t End = std::min(Runs.size(), First + RunsAtOnce);
+      for (size_t I = First; I < End; ++I) Start(Runs[I]);
+      for (size_t I = First; I < End; ++I) Finish(Runs[I]);
+    }
+  }
+
   // Waits for R (killing it past the limit) and checks how it ended.
   void Finish(TRun& R) {
     if (R.Pid <= 0) return;  // not started: Start failed the test
@@ -232,12 +258,7 @@ TEST_F(HostileFilesRun, EveryFileInEveryRoleEndsQuicklyWithMessageAndNoFile) {
       Runs.push_back(std::move(Run));
     }
   }
-  // A few runs at a time, each in a folder of its own.
-  for (size_t First = 0; First < Runs.size(); First += RunsAtOnce) {
-    const size_t End = std::min(Runs.size(), First + RunsAtOnce);
-    for (size_t I = First; I < End; ++I) Start(Runs[I]);
-    for (size_t I = First; I < End; ++I) Finish(Runs[I]);
-  }
+  RunAll(Runs);
   EXPECT_GE(Corpora, 30u);
   EXPECT_GE(Files, 500u);
 }
@@ -282,11 +303,7 @@ TEST_F(HostileFilesRun, PathsNoReaderTakesEndTheRunWithTheReason) {
     }
   }
   fs::permissions(Special / "locked", fs::perms::none);
-  for (size_t First = 0; First < Runs.size(); First += RunsAtOnce) {
-    const size_t End = std::min(Runs.size(), First + RunsAtOnce);
-    for (size_t I = First; I < End; ++I) Start(Runs[I]);
-    for (size_t I = First; I < End; ++I) Finish(Runs[I]);
-  }
+  RunAll(Runs);
   fs::permissions(Special / "locked", fs::perms::owner_all);
   for (size_t I = 0; I < Runs.size(); ++I) {
     SCOPED_TRACE(Runs[I].What);
@@ -460,23 +477,11 @@ TEST_F(HostileFilesRun, EachKindOfHostileFileGivesOneMessageAndChangesNothing) {
     Run.Out = Dir.File("kind_out" + std::to_string(Runs.size()) + ".txt");
     Runs.push_back(std::move(Run));
     if (C.Twin.empty()) continue;
-    TRun Twin;
-    Twin.What = std::string(C.Name) + " (mended twin)";
-    Twin.Folder = Dir.File("twin" + std::to_string(Runs.size()));
-    fs::create_directories(Twin.Folder);
-    fs::copy_file(Photo, Twin.Folder / "photo.png");
-    testing::WriteText((Twin.Folder / C.File).string(), C.Twin);
-    Twin.Args = {"photo.png", C.File, "/LUTSIZE:17", "-ACTION:EXPORTLUT:out.cube", "-QUIT"};
+    TRun Twin = ExportRun(std::string(C.Name) + " (mended twin)", "twin", Runs.size(), C.File, C.Twin);
     Twin.MayWrite = {"out.cube"};
-    Twin.Limit = Runs.back().Limit;
-    Twin.Out = Dir.File("twin_out" + std::to_string(Runs.size()) + ".txt");
     Runs.push_back(std::move(Twin));
   }
-  for (size_t First = 0; First < Runs.size(); First += RunsAtOnce) {
-    const size_t End = std::min(Runs.size(), First + RunsAtOnce);
-    for (size_t I = First; I < End; ++I) Start(Runs[I]);
-    for (size_t I = First; I < End; ++I) Finish(Runs[I]);
-  }
+  RunAll(Runs);
   size_t R = 0;
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -495,6 +500,87 @@ TEST_F(HostileFilesRun, EachKindOfHostileFileGivesOneMessageAndChangesNothing) {
     const std::string Lut = LutValues(ReadText((Run.Folder / "out.cube").string()));
     EXPECT_GT(Lut.size(), 17u * 17 * 17 * 6);
     EXPECT_TRUE(Lut == LutValues(ReadText((Twin.Folder / "out.cube").string())));
+  }
+}
+
+// Damaged curve and chart files that read silently before, each given
+// after the photograph and followed by a LUT export: the run ends with
+// status 1, one message naming the file and the line or the reason, and
+// nothing exported. Each one's whole twin exports silently.
+TEST_F(HostileFilesRun, DamagedCurveAndChartFilesEndTheRunAndExportNothing) {
+  const std::string Nul(1, '\0');
+  const std::string Template =
+      "s = {\n\tid = \"1\",\n\tvalue = {\n\t\tsettings = {\n\t\t\tProcessVersion = \"6.7\",\n"
+      "\t\t\tToneCurvePV2012 = {\n\t\t\t\t0,\n\t\t\t\t0,\n\t\t\t\t128,\n\t\t\t\t100,\n\t\t\t\t255,\n"
+      "\t\t\t\t255,\n\t\t\t},\n\t\t\tToneCurvePV2012Red = {\n\t\t\t\t0,\n\t\t\t\t20,\n\t\t\t\t255,\n"
+      "\t\t\t\t255,\n\t\t\t},\n\t\t},\n\t},\n\tversion = 0,\n}\n";
+  const std::string CopresetCRLF = "<?xml version=\"1.0\"?>\r\n<SL Engine=\"1200\">\r\n"
+                                   "\t<E K=\"GradationCurve\" V=\"0,0;0.5,0.6;1,1\" />\r\n"
+                                   "\t<E K=\"GradationCurveBlue\" V=\"0,0;1,0.9\" />\r\n"
+                                   "\t<E K=\"GradationCurveGreen\" V=\"0,0;1,1\" />\r\n"
+                                   "\t<E K=\"GradationCurveRed\" V=\"0,0.1;1,1\" />\r\n</SL>\r\n";
+  const std::string Json = "{\"RedTRC\": [0, 0.5, 1],\n \"GreenTRC\": [0, 1],\n \"BlueTRC\": [0, 0.25, 1]}\n";
+  const std::string Rtc = "Spline\n0.00000 0.00000\n0.50000 0.60000\n1.00000 1.00000\n";
+  std::string Named = "NUMBER_OF_SETS 24\nLGOROWLENGTH 6\nBEGIN_DATA_FORMAT\n"
+                      "SampleID SAMPLE_NAME RGB_R RGB_G RGB_B LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nBEGIN_DATA\n";
+  std::string Unnamed = "NUMBER_OF_SETS 24\nBEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nBEGIN_DATA\n";
+  for (int I = 0; I < 24; ++I) {
+    const std::string Lab = std::to_string(20 + 3 * I) + " 1 2";
+    Named += std::to_string(I + 1) + " " + char('A' + I / 6) + std::to_string(I % 6 + 1) + " 0.00 0.00 0.00 " + Lab + "\n";
+    Unnamed += std::to_string(I + 1) + " " + Lab + "\n";
+  }
+  Named += "END_DATA\n";
+  Unnamed += "END_DATA\n";
+  const struct {
+    const char* Name;
+    const char* File;
+    std::string Text;
+    std::string Twin;    // the whole file it was
+    std::string Reason;  // in the message besides the file's name
+  } Cases[] = {
+      {".lrtemplate with a mangled key, a comma lost and no closing brace", "look.lrtemplate",
+       Replaced(Replaced(Replaced(Template, "PV2012Red", "PV2212Red"), "\t128,", "\t128"), "\t},\n\tversion = 0,\n}\n",
+                "\t},\n\tversion = 0,\n=\n"),
+       Template, "damaged or incomplete"},
+      {".copreset with a NUL after a CRLF", "look.copreset",
+       Replaced(CopresetCRLF, "\r\n\t<E K=\"GradationCurveGreen\"", "\r\n" + Nul + "\t<E K=\"GradationCurveGreen\""),
+       CopresetCRLF, "damaged or incomplete"},
+      {".json with a NUL", "look.json", Replaced(Json, "\n \"BlueTRC\"", "\n" + Nul + " \"BlueTRC\""), Json,
+       "damaged or incomplete"},
+      {".rtc point above 1", "look.rtc", Replaced(Rtc, "0.50000 0.60000", "0.25000 1.9"), Rtc,
+       "Line 3 is a point outside 0..1: 0.25000 1.9"},
+      {".rtc point below 0", "low.rtc", Replaced(Rtc, "0.50000 0.60000", "-0.5 0.5"), Rtc,
+       "Line 3 is a point outside 0..1: -0.5 0.5"},
+      {"chart row of 5 of 8 fields", "fields.cie", Replaced(Named, "3 A3 0.00 0.00 0.00 26 1 2", "3 A3 0.00 0.00 0.00"),
+       Named, "line 9 has 5 of the 8 fields: 3 A3 0.00 0.00 0.00"},
+      {"chart row length the names contradict", "rows.cie", Replaced(Named, "LGOROWLENGTH 6", "LGOROWLENGTH 7"), Named,
+       "LGOROWLENGTH 7 does not match the patch names"},
+      {"unnamed chart row length beyond it", "long.cie", "LGOROWLENGTH 2147483647\n" + Unnamed, Unnamed,
+       "LGOROWLENGTH 2147483647 is longer than the 24 sets"},
+  };
+  std::vector<TRun> Runs;
+  for (const auto& C : Cases)
+    for (const bool Whole : {false, true}) {
+      TRun Run = ExportRun(std::string(C.Name) + (Whole ? " (whole twin)" : ""), "damaged", Runs.size(), C.File,
+                           Whole ? C.Twin : C.Text);
+      if (Whole) Run.MayWrite = {"out.cube"};
+      Runs.push_back(std::move(Run));
+    }
+  RunAll(Runs);
+  size_t R = 0;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const TRun& Damaged = Runs[R++];
+    const TRun& Twin = Runs[R++];
+    const std::string Out = ReadText(Damaged.Out);
+    // Finish found nothing written: no out.cube.
+    EXPECT_EQ(Damaged.Status, 1) << Out;
+    EXPECT_EQ(MessagesIn(Out), 1u) << Out;
+    EXPECT_NE(Out.find(C.File), std::string::npos) << Out;
+    EXPECT_NE(Out.find(C.Reason), std::string::npos) << Out;
+    EXPECT_EQ(Twin.Status, 0) << ReadText(Twin.Out);
+    EXPECT_EQ(MessagesIn(ReadText(Twin.Out)), 0u) << ReadText(Twin.Out);
+    EXPECT_TRUE(fs::is_regular_file(Twin.Folder / "out.cube"));
   }
 }
 

@@ -118,9 +118,9 @@ TEST_F(CurveTextFilesTest, RawTherapeeWritesOverTheSameScaleItReads) {
 }
 
 TEST_F(CurveTextFilesTest, RawTherapeeLoadReplacesTheDotsWithTheFilesOwn) {
-  WriteText(File("r.rtc"), "Spline\n0 0\n0.5 0.6\n1 1\n.5 .5\n1.2 0.5\n0.4995 0.1\n# 1 1\n");
+  WriteText(File("r.rtc"), "Spline\n0 0\n0.5 0.6\n1 1\n.5 .5\n0.4995 0.1\n# 1 1\n");
   ASSERT_TRUE(LoadRTCCurve(File("r.rtc"), Master));
-  // 0.4995 lies within 100 below 0.5 and replaces it.
+  // .5 .5 lands on 0.5, and 0.4995 lies within 100 below it and replaces it.
   EXPECT_EQ(DotsOf(Master), (TDotList{{0, 0}, {8184, 3277}, {16384, 32767}}));
   // Too few points, or a point line cut short or holding no number.
   for (const char* Text : {"Spline\n", "Spline\n0.5 0.5\n", "Spline\n2 2\n3 3\n", "Spline\n0 0\n0.5 nan\n1 1\n",
@@ -151,6 +151,15 @@ TEST_F(CurveTextFilesTest, RawTherapeeRefusesPointLinesThatAreNoPair) {
       {"Spline\n0 0\nSpline\n1 1\n", "Line 3 is not a point: Spline"},
       {"0 0\n0.5 0.5\n1 1 \n2.5 0\n", "Line 4 is not a point: 2.5 0"},
       {std::string("Spline\n0 0\n1 1\0\n0.5 9\n", 22), ""},
+      // Mended: a line led by "." was no point and dropped; a point within
+      // the numbers' span but outside 0..1 was skipped; both without a word.
+      {"Spline\n0 0\n.5 x\n1 1\n", "Line 3 is not a point: .5 x"},
+      {"Spline\n0 0\n0.25000 1.9\n1 1\n", "Line 3 is a point outside 0..1: 0.25000 1.9"},
+      {"Spline\n0 0\n1.2 0.5\n1 1\n", "Line 3 is a point outside 0..1: 1.2 0.5"},
+      {"Spline\n0 0\n1 -1\n1 1\n", "Line 3 is a point outside 0..1: 1 -1"},
+      {"Spline\n-0.5 0.5\n0 0\n1 1\n", "Line 2 is a point outside 0..1: -0.5 0.5"},
+      {"-0.01 0\n0 0\n1 1\n", "Line 1 is a point outside 0..1: -0.01 0"},
+      {"Spline\n0 0\n0.5 1.00001\n1 1\n", "Line 3 is a point outside 0..1: 0.5 1.00001"},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Text);
@@ -160,12 +169,12 @@ TEST_F(CurveTextFilesTest, RawTherapeeRefusesPointLinesThatAreNoPair) {
     EXPECT_EQ(DotsOf(Red), Before);
     EXPECT_EQ(Errors(), std::vector<std::string>{C.Detail.empty() ? Damaged : Damaged + "\n" + C.Detail});
   }
-  // Within the span but outside 0..1, a point is skipped as before; a
-  // point line may lead with a sign.
-  WriteText(File("r.rtc"), "Spline\n-0.5 0.5\n+0 0\n1 -1\n1 1\n");
+  // A point line may lead with a sign or with "." (".5" is a number as
+  // anywhere else), the first line too.
+  WriteText(File("r.rtc"), "+0 0\n.5 1.00000\n-0 .25\n1 1\n");
   ClearErrors();
   ASSERT_TRUE(LoadRTCCurve(File("r.rtc"), Red));
-  EXPECT_EQ(DotsOf(Red), (TDotList{{0, 0}, {16384, 32767}}));
+  EXPECT_EQ(DotsOf(Red), (TDotList{{0, 8192}, {8192, 32767}, {16384, 32767}}));
   EXPECT_TRUE(Silent());
 }
 
@@ -378,6 +387,31 @@ TEST_F(CurveTextFilesTest, CurveFilesThatDoNotReadWholeChangeNothingWithOneMessa
   All.push_back({"copreset quote lost", ".copreset", Replaced(Copreset, "GradationCurveRed\"", "GradationCurveRed")});
   All.push_back({"copreset value unclosed", ".copreset", Replaced(Copreset, "0,0.1;1,1\"", "0,0.1;1,1")});
   All.push_back({"copreset element unclosed", ".copreset", Replaced(Copreset, "0,0.1;1,1\" />", "0,0.1;1,1\"")});
+  // Mended: a NUL byte cut the lines after it off, the JSON reader looked
+  // past it and a .copreset loaded the curves before it (its CRLF lines
+  // after it taken as missing curves); a template with a mangled key, a
+  // comma or a brace lost loaded the rest. Each is refused whole.
+  const std::string Nul(1, '\0');
+  std::string CopresetCRLF;
+  for (char C : Copreset) CopresetCRLF += C == '\n' ? std::string("\r\n") : std::string(1, C);
+  const std::string TemplateRed = Replaced(Template, "\t\t\t},\n\t\t},",
+                                           "\t\t\t},\n\t\t\tToneCurvePV2012Red = {\n\t\t\t\t0,\n\t\t\t\t10,\n"
+                                           "\t\t\t\t255,\n\t\t\t\t255,\n\t\t\t},\n\t\t},");
+  All.push_back({"copreset NUL after a CRLF", ".copreset",
+                 Replaced(CopresetCRLF, "\r\n\t<E K=\"GradationCurveGreen\"", "\r\n" + Nul + "\t<E K=\"GradationCurveGreen\"")});
+  All.push_back({"JSON NUL", ".json", Replaced(Json, "\n \"GreenTRC\"", "\n" + Nul + " \"GreenTRC\"")});
+  All.push_back({"JSON NUL at its end", ".json", Json + Nul});
+  All.push_back({"lrtemplate NUL", ".lrtemplate", Replaced(TemplateRed, "\t\t},\n\t},", "\t\t},\n" + Nul + "\t},")});
+  All.push_back({"lrtemplate key mangled", ".lrtemplate", Replaced(TemplateRed, "PV2012Red", "PV2212Red")});
+  All.push_back({"lrtemplate key mangled in case", ".lrtemplate", Replaced(TemplateRed, "PV2012Red", "pv2012REDx")});
+  All.push_back({"lrtemplate comma lost in a table", ".lrtemplate", Replaced(Template, "128,", "128")});
+  All.push_back({"lrtemplate comma lost after a table", ".lrtemplate", Replaced(TemplateRed, "\t\t\t},\n\t\t\tTone", "\t\t\t}\n\t\t\tTone")});
+  All.push_back({"lrtemplate last brace turned into =", ".lrtemplate", Replaced(TemplateRed, "\t},\n}\n", "\t},\n=\n")});
+  All.push_back({"lrtemplate last brace lost", ".lrtemplate", Replaced(TemplateRed, "\t},\n}\n", "\t},\n")});
+  All.push_back({"lrtemplate string left open", ".lrtemplate", "s = {\n\ttitle = \"x,\n" + TemplateRed.substr(6)});
+  All.push_back({"lrtemplate all three", ".lrtemplate",
+                 Replaced(Replaced(Replaced(TemplateRed, "PV2012Red", "PV2212Red"), "128,", "128"), "\t},\n}\n",
+                          "\t},\n=\n")});
   for (const auto& C : All) {
     SCOPED_TRACE(C.Name + std::string(": ") + C.Text);
     const std::string Name = File(std::string("c") + C.Ext);
@@ -404,7 +438,18 @@ TEST_F(CurveTextFilesTest, CurveFilesThatDoNotReadWholeChangeNothingWithOneMessa
                                   {".copreset", Replaced(Replaced(Copreset, "0.5,0.4", "+0.5,4e-1"), "0,0.1", "-0,1.0")},
                                   {".lrtemplate", Replaced(Replaced(Template, "128,", "+128.0,"), "\t\t\t\t255,\n\t\t\t}",
                                                            "\t\t\t\t2.55e2\n\t\t\t}")},
-                                  {".lrtemplate", Replaced(Replaced(Template, "\t0,", "\t-0,"), "100,", "260,")}}) {
+                                  {".lrtemplate", Replaced(Replaced(Template, "\t0,", "\t-0,"), "100,", "260,")},
+                                  {".lrtemplate", TemplateRed},
+                                  {".copreset", CopresetCRLF},
+                                  // What Lightroom writes besides: a title
+                                  // through ZSTR, comments, other keys.
+                                  {".lrtemplate",
+                                   Replaced(Replaced(TemplateRed, "s = {\n",
+                                                     "-- a preset\ns = {\n\ttitle = ZSTR \"$$$/Look=Look \\\"1\\\"\",\n"
+                                                     "\t[\"odd key\"] = 'x', --[[ a\nnote ]]\n"),
+                                            "\t\t\tToneCurvePV2012 = {",
+                                            "\t\t\tToneCurveName2012 = \"Custom\";\n\t\t\tExposure2012 = -0.35,\n"
+                                            "\t\t\tToneCurve = { 0, 0, 255, 255 },\n\t\t\tToneCurvePV2012 = {")}}) {
     SCOPED_TRACE(Ext);
     const std::string Name = File("whole" + Ext);
     WriteText(Name, Text);

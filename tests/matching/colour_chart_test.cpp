@@ -35,6 +35,25 @@ std::string ChartFile(const std::string& Format, const std::vector<std::string>&
   return S + "END_DATA\n";
 }
 
+// Loads Text over the start-up chart: with Message empty it must load
+// without a word; else it must be refused with that one message naming
+// chart.cie, the start-up chart kept. True when it loaded.
+bool LoadsOrIsRefusedWith(TColorChartTable& T, const std::string& Text, const std::string& Message) {
+  T.Init();
+  SetStartupColorChart(T);
+  TErrorCapture Errors;
+  const bool Loaded = T.LoadColorChartFromText(Text, "chart.cie");
+  EXPECT_EQ(Loaded, Message.empty());
+  if (Message.empty()) {
+    EXPECT_TRUE(CapturedErrors().empty());
+    return Loaded;
+  }
+  EXPECT_EQ(CapturedErrors(), std::vector<std::string>{"Failed to load Color Chart from chart.cie\n" + Message});
+  EXPECT_EQ(T.Count, 24);
+  EXPECT_EQ(T.Patches[0].LabL, 37.987f);
+  return Loaded;
+}
+
 }  // namespace
 
 TEST(ColorChartPatchName, LettersByColumnNumbersByRow) {
@@ -298,7 +317,7 @@ TEST(ColorChartFile, ParseErrorsLeaveTheTableAsItWas) {
        "Parsing error #0 - Number of sets <3"},
       // Fewer unnamed sets than one row of LGOROWLENGTH: no row to divide by.
       {"LGOROWLENGTH 10\n" + ChartFile("SAMPLE_ID LAB_L LAB_A LAB_B", Six, 6),
-       "Parsing error #0 - Number of sets <3"},
+       "Parsing error #7 - LGOROWLENGTH 10 is longer than the 6 sets"},
       {"NUMBER_OF_SETS 6\nBEGIN_DATA\n", "Parsing error #1"},
       {ChartFile("LAB_L LAB_A LAB_B SAMPLE_ID", Six, 6),
        "Parsing error #2 - Can not find LAB_L column"},
@@ -373,7 +392,7 @@ TEST(ColorChartFile, DamagedChartsAreRefusedAndNamed) {
       {"LGOROWLENGTH 0\n" + Good, "Parsing error #7 - LGOROWLENGTH 0 is not a row length"},
       {"LGOROWLENGTH -6\n" + Good, "Parsing error #7 - LGOROWLENGTH -6 is not a row length"},
       {"LGOROWLENGTH 2.5\n" + Good, "Parsing error #7 - LGOROWLENGTH 2.5 is not a row length"},
-      {"LGOROWLENGTH 2147483647\n" + Good, "Parsing error #0 - Number of sets <3"},
+      {"LGOROWLENGTH 2147483647\n" + Good, "Parsing error #7 - LGOROWLENGTH 2147483647 is longer than the 4 sets"},
       {Replaced(Good, "3 50", std::string("3 5\0", 4) + "0"), "Parsing error #7 - NUL byte in line 8"},
       {Replaced(Good, "NUMBER_OF_SETS 4", "NUMBER_OF_SETS 4abc"), "Parsing error #0 - Number of sets <3"},
   };
@@ -388,14 +407,7 @@ TEST(ColorChartFile, DamagedChartsAreRefusedAndNamed) {
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Text);
     TColorChartTable T;
-    T.Init();
-    SetStartupColorChart(T);
-    TErrorCapture Errors;
-    EXPECT_FALSE(T.LoadColorChartFromText(C.Text, "chart.cie"));
-    EXPECT_EQ(CapturedErrors(),
-              std::vector<std::string>{"Failed to load Color Chart from chart.cie\n" + C.Message});
-    EXPECT_EQ(T.Count, 24);
-    EXPECT_EQ(T.Patches[0].LabL, 37.987f);
+    LoadsOrIsRefusedWith(T, C.Text, C.Message);
   }
   // Spellings other programs write still load: "1.0", "-0", "+2", an
   // exponent, a quoted row length, a lower-case end_data.
@@ -426,7 +438,9 @@ TEST(ColorChartFile, HeaderAndSampleIDDamageIsRefusedAndNamed) {
       {"LGOROWLENGTH 2147483647\n" + ChartFile(Named, Grid, 4),
        "Parsing error #7 - LGOROWLENGTH 2147483647 is longer than the 4 sets"},
       {"LGOROWLENGTH 5\n" + ChartFile(Named, Grid, 4), "Parsing error #7 - LGOROWLENGTH 5 is longer than the 4 sets"},
-      {"LGOROWLENGTH 4\n" + ChartFile(Named, Grid, 4), ""},
+      {"LGOROWLENGTH 4\n" + ChartFile(Named, Grid, 4),
+       "Parsing error #7 - LGOROWLENGTH 4 does not match the patch names, which give 2 rows of 2"},
+      {"LGOROWLENGTH 2\n" + ChartFile(Named, Grid, 4), ""},
       {ChartFile("SAMPLE_ID LAB_L LAB_A LAB_B", {"1 50 1 1", "2 50 1 1", "2 60 1 1", "4 50 1 1"}, 4),
        "Parsing error #7 - sample ID 2 appears twice, again in line 8: 2 60 1 1"},
       {ChartFile("SampleID SAMPLE_NAME LAB_L LAB_A LAB_B", {"7 A1 50 1 1", "7 A2 50 1 1", "3 B1 50 1 1", "4 B2 50 1 1"}, 4),
@@ -440,20 +454,71 @@ TEST(ColorChartFile, HeaderAndSampleIDDamageIsRefusedAndNamed) {
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Text);
     TColorChartTable T;
-    T.Init();
-    SetStartupColorChart(T);
-    TErrorCapture Errors;
-    EXPECT_EQ(T.LoadColorChartFromText(C.Text, "chart.cie"), C.Message.empty());
-    if (C.Message.empty()) {
-      EXPECT_TRUE(CapturedErrors().empty());
-      EXPECT_EQ(T.Count, 4);
-      EXPECT_EQ(T.Patches[3].Name(), "B2");
-      continue;
-    }
-    EXPECT_EQ(CapturedErrors(), std::vector<std::string>{"Failed to load Color Chart from chart.cie\n" + C.Message});
-    EXPECT_EQ(T.Count, 24);
-    EXPECT_EQ(T.Patches[0].LabL, 37.987f);
+    if (!LoadsOrIsRefusedWith(T, C.Text, C.Message)) continue;
+    EXPECT_EQ(T.Count, 4);
+    EXPECT_EQ(T.Patches[3].Name(), "B2");
   }
+}
+
+// Mended: a row missing fields (no Lab) loaded as a black patch, its Lab
+// columns reading the row's last word; a row length the patch names
+// contradict loaded without a word; one beyond an unnamed chart was called
+// "Number of sets <3". Each is refused, the table kept, the line or the
+// reason named; row lengths that match the names still load.
+TEST(ColorChartFile, RowsAndRowLengthsTheChartContradictsAreRefused) {
+  // A 24-patch chart as other programs write it: letters A..D by row,
+  // numbers 1..6 along it, eight fields.
+  std::vector<std::string> Rows;
+  for (int32_t I = 0; I < 24; ++I)
+    Rows.push_back(std::to_string(I + 1) + " " + ColorChartPatchName(I / 6, I % 6) + " 0.00 0.00 0.00 " +
+                   std::to_string(20 + I) + " 1 2");
+  const std::string Named = ChartFile("SampleID SAMPLE_NAME RGB_R RGB_G RGB_B LAB_L LAB_A LAB_B", Rows, 24);
+  std::vector<std::string> Unnamed;
+  for (int32_t I = 0; I < 24; ++I) Unnamed.push_back(std::to_string(I + 1) + " 50 1 1");
+  // IT8: 22 patches per letter A..L, and a grey row of 24.
+  std::vector<std::string> It8;
+  for (char L = 'A'; L <= 'L'; ++L)
+    for (int I = 1; I <= 22; ++I) It8.push_back(std::string(1, L) + (I < 10 ? "0" : "") + std::to_string(I) + " 50 10 10");
+  for (int I = 0; I < 24; ++I) It8.push_back("GS" + std::to_string(I) + " " + std::to_string(90 - 3 * I) + " 0 0");
+  const std::string It8File = ChartFile("SAMPLE_ID LAB_L LAB_A LAB_B", It8, int32_t(It8.size()));
+  std::string Cut = Named;
+  Cut.replace(Cut.find("\n3 A3 0.00 0.00 0.00 22 1 2\n"), 29, "\n3 A3 0.00 0.00 0.00\n");
+  const struct {
+    std::string Text;
+    std::string Message;  // empty: loads
+  } Cases[] = {
+      {Cut, "Parsing error #7 - line 8 has 5 of the 8 fields: 3 A3 0.00 0.00 0.00"},
+      {ChartFile("SAMPLE_ID LAB_L LAB_A LAB_B", {"1 50 1 1", "2 50 1", "3 50 1 1", "4 50 1 1"}, 4),
+       "Parsing error #7 - line 7 has 3 of the 4 fields: 2 50 1"},
+      {"LGOROWLENGTH 7\n" + Named, "Parsing error #7 - LGOROWLENGTH 7 does not match the patch names, which give 4 rows of 6"},
+      {"LGOROWLENGTH 24\n" + Named, "Parsing error #7 - LGOROWLENGTH 24 does not match the patch names, which give 4 rows of 6"},
+      {"LGOROWLENGTH 6\n" + Named, ""},
+      {"LGOROWLENGTH 4\n" + Named, ""},
+      {Named, ""},
+      {"LGOROWLENGTH 23\n" + It8File, "Parsing error #7 - LGOROWLENGTH 23 does not match the patch names, which give 13 rows of 24"},
+      {"LGOROWLENGTH 22\n" + It8File, ""},
+      {"LGOROWLENGTH 2147483647\n" + ChartFile("SAMPLE_ID LAB_L LAB_A LAB_B", Unnamed, 24),
+       "Parsing error #7 - LGOROWLENGTH 2147483647 is longer than the 24 sets"},
+      {"LGOROWLENGTH 25\n" + ChartFile("SAMPLE_ID LAB_L LAB_A LAB_B", Unnamed, 24),
+       "Parsing error #7 - LGOROWLENGTH 25 is longer than the 24 sets"},
+      {"LGOROWLENGTH 24\n" + ChartFile("SAMPLE_ID LAB_L LAB_A LAB_B", Unnamed, 24), ""},
+      {ChartFile("SAMPLE_ID LAB_L LAB_A LAB_B", {"1 50 1 1", "2 50 1 1", "3 50 1 1"}, 3),
+       "Parsing error #0 - the 3 sets without patch names fill no row of 4"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Text.substr(0, 80));
+    TColorChartTable T;
+    LoadsOrIsRefusedWith(T, C.Text, C.Message);
+  }
+  // This program's own file states its letters as the row length.
+  TColorChartTable Own;
+  MakeNumbered(Own, 6, 4);
+  ASSERT_NE(Own.ColorChartText("").find("LGOROWLENGTH\t6\n"), std::string::npos);
+  TColorChartTable Back;
+  Back.Init();
+  TErrorCapture Errors;
+  EXPECT_TRUE(Back.LoadColorChartFromText(Own.ColorChartText(""), "own.cie"));
+  EXPECT_TRUE(CapturedErrors().empty());
 }
 
 TEST(ColorChartFile, MissingFile) {
