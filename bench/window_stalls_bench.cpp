@@ -1,10 +1,14 @@
 // How long the main window's events wait while its long commands run over
 // a 24-megapixel photograph (offscreen platform): each case of the window's
 // stall tests, watched by the tests' event-loop watchdog (a ping every
-// 5 ms; time spent waiting for a processor left out). Reported per case:
-// longest_ms (the longest wait of any ping), over_50ms (the waits over
-// 50 ms) and pings. The online case needs the tests' loopback library
-// (python3). Run on a quiet machine:
+// 5 ms). Reported per case: longest_ms (the longest wait of any ping, time
+// spent waiting for a processor left out), over_50ms (the waits over
+// 50 ms), the same by the wall clock as the user feels it, wait for a
+// processor included (longest_wall_ms, over_50ms_wall), pings, cores and
+// load (the machine's one-minute load average at the end). BM_IdleWindow
+// is the wall clock's floor at that load: the window doing nothing. The
+// online case needs the tests' loopback library (python3). Run on a quiet
+// machine:
 //   build/bench/bench_window_stalls
 #include <benchmark/benchmark.h>
 
@@ -121,19 +125,25 @@ std::unique_ptr<TKromelMainForm> OpenGraded() {
 
 // The watch's figures over every watched spell of a case.
 struct TFigures {
-  double Longest = 0;
-  int64_t Over = 0, Pings = 0;
+  double Longest = 0, LongestWall = 0;
+  int64_t Over = 0, OverWall = 0, Pings = 0;
   void Add(TStallWatchdog& W) {
     W.Stop();
     Longest = std::max(Longest, W.Longest());
     Over += int64_t(W.Stalls().size());
+    LongestWall = std::max(LongestWall, W.LongestWall());
+    OverWall += int64_t(W.WallStalls().size());
     Pings += W.Pings();
   }
   void Report(benchmark::State& State) const {
     State.counters["longest_ms"] = Longest;
     State.counters["over_50ms"] = double(Over);
+    State.counters["longest_wall_ms"] = LongestWall;
+    State.counters["over_50ms_wall"] = double(OverWall);
     State.counters["pings"] = double(Pings);
     State.counters["cores"] = double(std::thread::hardware_concurrency());
+    double Load = 0;
+    if (getloadavg(&Load, 1) == 1) State.counters["load"] = Load;
   }
 };
 
@@ -185,6 +195,21 @@ void RunCommands(benchmark::State& State, const std::vector<TCommand>& Before, c
     State.PauseTiming();
     testing::CloseWithoutPrompt(*F);
     State.ResumeTiming();
+  }
+  Figures.Report(State);
+}
+
+// The window over the photograph doing nothing for two seconds.
+void BM_IdleWindow(benchmark::State& State) {
+  TFigures Figures;
+  for (auto _ : State) {
+    App();
+    auto F = testing::OpenWindowOn(Photo(), std::make_shared<TSettingsFile>(BenchSettingsFile()));
+    Idle(*F);
+    TStallWatchdog Watch(Limit);
+    QTest::qWait(2000);
+    Figures.Add(Watch);
+    testing::CloseWithoutPrompt(*F);
   }
   Figures.Report(State);
 }
@@ -435,6 +460,7 @@ void BM_OnlineLibraryStalled(benchmark::State& State) {
 
 #define KROMEL_STALL_BENCH(Name) BENCHMARK(Name)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
 
+KROMEL_STALL_BENCH(BM_IdleWindow);
 KROMEL_STALL_BENCH(BM_CurvesPageCommands);
 KROMEL_STALL_BENCH(BM_ExternalLutCommands);
 KROMEL_STALL_BENCH(BM_CompileLargestLut);
