@@ -44,6 +44,7 @@
 #include "images/image64.h"
 #include "lut/lut.h"
 #include "lut/lut_file_3dl.h"
+#include "lut/lut_icc_export.h"
 #include "lut/lut_images.h"
 #include "platform/message_sink.h"
 #include "session/pages/curves_page.h"
@@ -295,27 +296,40 @@ std::string MixedFolder() {
     Lut.G[K] = float(R) / 16.0f;
     Lut.B[K] = float(B) / 16.0f;
   }
+  // Hald pictures of level 8 (64 points, 512 x 512), as they are shared.
+  T3DLut Level8;
+  Level8.SetSize(64);
+  for (int32_t K = 0; K < 64 * 64 * 64; ++K) {
+    const int32_t R = K % 64, G = K / 64 % 64, B = K / 4096;
+    Level8.R[K] = float(G) / 63.0f;
+    Level8.G[K] = 0.1f + 0.8f * float(R) / 63.0f;
+    Level8.B[K] = float(B) / 63.0f;
+  }
   for (int I = 0; I < 4; ++I) {
     const std::string Name = Folder + "hald" + std::to_string(I) + ".png";
     if (fs::exists(Name)) continue;
     TImage64 Hald;
-    if (SaveToHaldImage(Lut, Hald)) SaveImage64ToFileNoProfile(Hald, Name);
+    if (!SaveToHaldImage(Level8, Hald) || !SaveImage64ToFileNoProfile(Hald, Name)) {
+      std::fprintf(stderr, "can't write %s\n", Name.c_str());
+      std::abort();
+    }
   }
   for (int I = 0; I < 4; ++I) {
     const std::string Name = Folder + "grade" + std::to_string(I) + ".3dl";
     if (!fs::exists(Name)) SaveTo3DL(Lut, Name, nullptr, "bench", "", "", false);
   }
-  // Profiles of the system, when it has any.
-  int Profiles = 0;
-  for (const char* Dir : {"/usr/share/color/icc", "/usr/share/color/icc/colord"}) {
-    std::error_code E;
-    for (const auto& F : fs::directory_iterator(Dir, E)) {
-      if (Profiles == 4) break;
-      if (F.path().extension() != ".icc" && F.path().extension() != ".icm") continue;
-      const std::string Name = Folder + "profile" + std::to_string(Profiles++) + F.path().extension().string();
-      if (!fs::exists(Name)) fs::copy_file(F.path(), Name, E);
+  // LUT profiles, abstract and input, of 33 points.
+  const cmsHPROFILE SRGB = cmsCreate_sRGBProfile();
+  for (int I = 0; I < 4; ++I) {
+    const std::string Name = Folder + "profile" + std::to_string(I) + ".icc";
+    if (fs::exists(Name)) continue;
+    if (!SaveICC(Lut, Name, 33, SRGB, ipSRGB, I % 2 == 0 ? cmsSigAbstractClass : cmsSigInputClass, false, false,
+                 "", INTENT_PERCEPTUAL)) {
+      std::fprintf(stderr, "can't write %s\n", Name.c_str());
+      std::abort();
     }
   }
+  cmsCloseProfile(SRGB);
   for (const char* Broken : {"broken.cube", "broken.png", "broken.icc", "broken.3dl", "empty.tif"}) {
     std::ofstream Out(Folder + Broken, std::ios::binary);
     if (std::string(Broken) != "empty.tif") Out << "LUT_3D_SIZE 9\n0 0 0\nnot a number\n";
