@@ -84,29 +84,14 @@ class TStallWatchdog {
   }
 
   // The waits over the limit, in milliseconds, in order.
-  std::vector<double> Stalls() const {
-    std::lock_guard<std::mutex> Lock(FState->Lock);
-    return FState->Stalls;
-  }
+  std::vector<double> Stalls() const { return Read(&TState::Stalls); }
   // The longest wait of any answered ping, in milliseconds.
-  double Longest() const {
-    std::lock_guard<std::mutex> Lock(FState->Lock);
-    return FState->Longest;
-  }
+  double Longest() const { return Read(&TState::Longest); }
   // The same by the wall clock: the wait for a processor counted.
-  std::vector<double> WallStalls() const {
-    std::lock_guard<std::mutex> Lock(FState->Lock);
-    return FState->WallStalls;
-  }
-  double LongestWall() const {
-    std::lock_guard<std::mutex> Lock(FState->Lock);
-    return FState->LongestWall;
-  }
+  std::vector<double> WallStalls() const { return Read(&TState::WallStalls); }
+  double LongestWall() const { return Read(&TState::LongestWall); }
   // How many pings were answered (the watch did run).
-  int64_t Pings() const {
-    std::lock_guard<std::mutex> Lock(FState->Lock);
-    return FState->Answered;
-  }
+  int64_t Pings() const { return Read(&TState::Answered); }
   // Blocks the calling (main) thread, serving nothing, until a ping is out
   // and unanswered. A spell of work begun after this is timed from before
   // it began, however late the watchdog's own thread gets a processor; and
@@ -135,6 +120,11 @@ class TStallWatchdog {
     double Longest = 0, LongestWall = 0;
     std::vector<double> Stalls, WallStalls;
   };
+  template <class T>
+  T Read(T TState::*Field) const {
+    std::lock_guard<std::mutex> Lock(FState->Lock);
+    return (*FState).*Field;
+  }
 
   void Watch() {
     const std::shared_ptr<TState> S = FState;
