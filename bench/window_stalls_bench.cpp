@@ -1,10 +1,14 @@
 // How long the main window's events wait while its long commands run over
 // a 24-megapixel photograph (offscreen platform): each case of the window's
 // stall tests, watched by the tests' event-loop watchdog (a ping every
-// 5 ms; time spent waiting for a processor left out). Reported per case:
-// longest_ms (the longest wait of any ping), over_50ms (the waits over
-// 50 ms) and pings. The online case needs the tests' loopback library
-// (python3). Run on a quiet machine:
+// 5 ms). Reported per case: longest_ms (the longest wait of any ping, time
+// spent waiting for a processor left out), over_50ms (the waits over
+// 50 ms), the same by the wall clock as the user feels it, wait for a
+// processor included (longest_wall_ms, over_50ms_wall), pings, cores and
+// load (the machine's one-minute load average at the end). BM_IdleWindow
+// is the wall clock's floor at that load: the window doing nothing. The
+// online case needs the tests' loopback library (python3). Run on a quiet
+// machine:
 //   build/bench/bench_window_stalls
 #include <benchmark/benchmark.h>
 
@@ -40,6 +44,7 @@
 #include "images/image64.h"
 #include "lut/lut.h"
 #include "lut/lut_file_3dl.h"
+#include "lut/lut_icc_export.h"
 #include "lut/lut_images.h"
 #include "platform/message_sink.h"
 #include "session/pages/curves_page.h"
@@ -121,19 +126,25 @@ std::unique_ptr<TKromelMainForm> OpenGraded() {
 
 // The watch's figures over every watched spell of a case.
 struct TFigures {
-  double Longest = 0;
-  int64_t Over = 0, Pings = 0;
+  double Longest = 0, LongestWall = 0;
+  int64_t Over = 0, OverWall = 0, Pings = 0;
   void Add(TStallWatchdog& W) {
     W.Stop();
     Longest = std::max(Longest, W.Longest());
     Over += int64_t(W.Stalls().size());
+    LongestWall = std::max(LongestWall, W.LongestWall());
+    OverWall += int64_t(W.WallStalls().size());
     Pings += W.Pings();
   }
   void Report(benchmark::State& State) const {
     State.counters["longest_ms"] = Longest;
     State.counters["over_50ms"] = double(Over);
+    State.counters["longest_wall_ms"] = LongestWall;
+    State.counters["over_50ms_wall"] = double(OverWall);
     State.counters["pings"] = double(Pings);
     State.counters["cores"] = double(std::thread::hardware_concurrency());
+    double Load = 0;
+    if (getloadavg(&Load, 1) == 1) State.counters["load"] = Load;
   }
 };
 
@@ -185,6 +196,21 @@ void RunCommands(benchmark::State& State, const std::vector<TCommand>& Before, c
     State.PauseTiming();
     testing::CloseWithoutPrompt(*F);
     State.ResumeTiming();
+  }
+  Figures.Report(State);
+}
+
+// The window over the photograph doing nothing for two seconds.
+void BM_IdleWindow(benchmark::State& State) {
+  TFigures Figures;
+  for (auto _ : State) {
+    App();
+    auto F = testing::OpenWindowOn(Photo(), std::make_shared<TSettingsFile>(BenchSettingsFile()));
+    Idle(*F);
+    TStallWatchdog Watch(Limit);
+    QTest::qWait(2000);
+    Figures.Add(Watch);
+    testing::CloseWithoutPrompt(*F);
   }
   Figures.Report(State);
 }
@@ -270,27 +296,40 @@ std::string MixedFolder() {
     Lut.G[K] = float(R) / 16.0f;
     Lut.B[K] = float(B) / 16.0f;
   }
+  // Hald pictures of level 8 (64 points, 512 x 512), as they are shared.
+  T3DLut Level8;
+  Level8.SetSize(64);
+  for (int32_t K = 0; K < 64 * 64 * 64; ++K) {
+    const int32_t R = K % 64, G = K / 64 % 64, B = K / 4096;
+    Level8.R[K] = float(G) / 63.0f;
+    Level8.G[K] = 0.1f + 0.8f * float(R) / 63.0f;
+    Level8.B[K] = float(B) / 63.0f;
+  }
   for (int I = 0; I < 4; ++I) {
     const std::string Name = Folder + "hald" + std::to_string(I) + ".png";
     if (fs::exists(Name)) continue;
     TImage64 Hald;
-    if (SaveToHaldImage(Lut, Hald)) SaveImage64ToFileNoProfile(Hald, Name);
+    if (!SaveToHaldImage(Level8, Hald) || !SaveImage64ToFileNoProfile(Hald, Name)) {
+      std::fprintf(stderr, "can't write %s\n", Name.c_str());
+      std::abort();
+    }
   }
   for (int I = 0; I < 4; ++I) {
     const std::string Name = Folder + "grade" + std::to_string(I) + ".3dl";
     if (!fs::exists(Name)) SaveTo3DL(Lut, Name, nullptr, "bench", "", "", false);
   }
-  // Profiles of the system, when it has any.
-  int Profiles = 0;
-  for (const char* Dir : {"/usr/share/color/icc", "/usr/share/color/icc/colord"}) {
-    std::error_code E;
-    for (const auto& F : fs::directory_iterator(Dir, E)) {
-      if (Profiles == 4) break;
-      if (F.path().extension() != ".icc" && F.path().extension() != ".icm") continue;
-      const std::string Name = Folder + "profile" + std::to_string(Profiles++) + F.path().extension().string();
-      if (!fs::exists(Name)) fs::copy_file(F.path(), Name, E);
+  // LUT profiles, abstract and input, of 33 points.
+  const cmsHPROFILE SRGB = cmsCreate_sRGBProfile();
+  for (int I = 0; I < 4; ++I) {
+    const std::string Name = Folder + "profile" + std::to_string(I) + ".icc";
+    if (fs::exists(Name)) continue;
+    if (!SaveICC(Lut, Name, 33, SRGB, ipSRGB, I % 2 == 0 ? cmsSigAbstractClass : cmsSigInputClass, false, false,
+                 "", INTENT_PERCEPTUAL)) {
+      std::fprintf(stderr, "can't write %s\n", Name.c_str());
+      std::abort();
     }
   }
+  cmsCloseProfile(SRGB);
   for (const char* Broken : {"broken.cube", "broken.png", "broken.icc", "broken.3dl", "empty.tif"}) {
     std::ofstream Out(Folder + Broken, std::ios::binary);
     if (std::string(Broken) != "empty.tif") Out << "LUT_3D_SIZE 9\n0 0 0\nnot a number\n";
@@ -435,6 +474,7 @@ void BM_OnlineLibraryStalled(benchmark::State& State) {
 
 #define KROMEL_STALL_BENCH(Name) BENCHMARK(Name)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)
 
+KROMEL_STALL_BENCH(BM_IdleWindow);
 KROMEL_STALL_BENCH(BM_CurvesPageCommands);
 KROMEL_STALL_BENCH(BM_ExternalLutCommands);
 KROMEL_STALL_BENCH(BM_CompileLargestLut);

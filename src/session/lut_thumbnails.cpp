@@ -1,6 +1,9 @@
 #include "session/lut_thumbnails.h"
 
 #include <lcms2.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -94,7 +97,8 @@ TThumbResult RenderThumbnail(const TThumbJob& Job) {
 
 TThumbnailWorkers::TThumbnailWorkers(int32_t Threads, std::function<void(const TThumbResult&)> OnDone)
     : FOnDone(std::move(OnDone)),
-      FCount(Threads > 0 ? Threads : int32_t(std::max(1u, std::thread::hardware_concurrency()))) {
+      FCount(Threads > 0 ? Threads : int32_t(std::max(1u, std::thread::hardware_concurrency()))),
+      FNice(std::min(19, getpriority(PRIO_PROCESS, 0) + 10)) {
   // The first worker makes the others: making a thread waits on the
   // kernel's locks, which a loaded machine may hold long, and the caller is
   // the window's thread.
@@ -147,6 +151,9 @@ void TThumbnailWorkers::SetGeneration(uint64_t Generation) {
 }
 
 void TThumbnailWorkers::Run() {
+  // Behind the window's thread for a processor: the thumbnails can wait,
+  // the window's events not.
+  setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), FNice);
   for (;;) {
     TThumbJob Job;
     {

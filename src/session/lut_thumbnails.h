@@ -79,7 +79,8 @@ TThumbResult RenderThumbnail(const TThumbJob& Job);
 
 // Workers that take thumbnail jobs in the order they were added. Each
 // result of the current generation goes to OnDone on the main thread;
-// older ones are dropped, queued or running.
+// older ones are dropped, queued or running. They run 10 nice steps below
+// the thread that made them (the window's keeps its processor).
 class TThumbnailWorkers {
  public:
   // Threads 0: one per core.
@@ -108,6 +109,7 @@ class TThumbnailWorkers {
   int32_t FInFlight = 0;  // main thread
   std::shared_ptr<std::atomic<bool>> FAlive = std::make_shared<std::atomic<bool>>(true);
   const int32_t FCount;
+  const int FNice;  // the workers' nice value
   std::thread FFirst;
   std::vector<std::thread> FThreads;  // the others: the first's until it ends
 };

@@ -98,9 +98,9 @@ class TLutGridWidget : public QWidget {
         }
       } else if (T.Icon != TThumbIcon::None) {
         P.fillRect(Picture, Rgb(FWindow.BackColor));
-        const QIcon Icon = style()->standardIcon(T.Icon == TThumbIcon::Folder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
         const int Side = std::max(16, std::min({64, W / 3, H / 2}));
-        Icon.paint(&P, QRect(T.Left + (W - Side) / 2, Top + (H - 4) / 2 - Side / 2, Side, Side));
+        StandardIcon(T.Icon == TThumbIcon::Folder)
+            .paint(&P, QRect(T.Left + (W - Side) / 2, Top + (H - 4) / 2 - Side / 2, Side, Side));
       } else {
         P.fillRect(Picture, Qt::black);
       }
@@ -168,6 +168,7 @@ class TLutGridWidget : public QWidget {
     Bar->setValue(Bar->value() - E->angleDelta().y() * std::max(1, FWindow.Model.Grid.RowStep) / 360);
   }
   bool event(QEvent* E) override {
+    if (E->type() == QEvent::StyleChange) FIcons = {};
     if (E->type() == QEvent::ToolTip) {
       auto* Help = static_cast<QHelpEvent*>(E);
       const int32_t I = IndexAt(Help->pos());
@@ -181,9 +182,18 @@ class TLutGridWidget : public QWidget {
   }
 
  private:
+  // The style's folder or file icon, made once: the style reads its
+  // picture files at every call.
+  const QIcon& StandardIcon(bool Folder) {
+    QIcon& I = FIcons[Folder ? 0 : 1];
+    if (I.isNull()) I = style()->standardIcon(Folder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
+    return I;
+  }
+
   TLutManagerWindow& FWindow;
   int32_t FPressed = -2;
   bool FDouble = false;
+  std::array<QIcon, 2> FIcons;  // folder, file
 };
 
 TLutManagerWindow::TLutManagerWindow(TSessionRoot& Root, TLookManagerModel& Model, QWidget* Parent)

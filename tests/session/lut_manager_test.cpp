@@ -14,6 +14,8 @@
 #include <thread>
 #include <utility>
 
+#include <sys/resource.h>
+
 #include "engine/external_lut.h"
 #include "fileio/image_save.h"
 #include "images/image64.h"
@@ -589,6 +591,32 @@ TEST_F(LutManager, WorkersRenderEveryThumbnailAndBadFilesShowTheDocumentIcon) {
   EXPECT_LT(M->Thumbs[0].Tag, 0);
   ASSERT_TRUE(RenderAll(*M));
   for (size_t I = 0; I < 3; ++I) EXPECT_EQ(M->Thumbs[I].Tag, int32_t(I));
+}
+
+// The workers yield a processor to the window's thread: a loaded machine
+// keeps the window answering while thumbnails render.
+TEST_F(LutManager, WorkersRunBehindTheCallersThread) {
+  // This process's threads at a nice value of Nice or more.
+  const auto Behind = [](int Nice) {
+    int32_t Count = 0;
+    for (const auto& Task : fs::directory_iterator("/proc/self/task")) {
+      errno = 0;
+      const int Value = getpriority(PRIO_PROCESS, id_t(std::stol(Task.path().filename().string())));
+      if (errno == 0 && Value >= Nice) ++Count;
+    }
+    return Count;
+  };
+  const int Own = getpriority(PRIO_PROCESS, 0);
+  const int32_t Before = Behind(Own + 10);
+  WriteTestCube(Root + "a/good.cube");
+  auto M = Open(Root + "a/", 3);
+  ASSERT_TRUE(RenderAll(*M));
+  EXPECT_TRUE(M->Thumbs[0].Rendered);
+  const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (Behind(Own + 10) < Before + 3 && std::chrono::steady_clock::now() < End)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(Behind(Own + 10), Before + 3);
+  EXPECT_EQ(getpriority(PRIO_PROCESS, 0), Own);
 }
 
 TEST_F(LutManager, VisibleRowsAreRequestedFirst) {

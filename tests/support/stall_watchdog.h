@@ -7,6 +7,8 @@
 // the main thread spent meanwhile (the kernel adds a wait for a processor
 // to its figure only once the wait ends, so a wait begun before the ping
 // would be taken off whole). Built and stopped on the main thread.
+// Beside it, the wall-clock wait of each ping (the wait for a processor
+// included), as a user of a loaded machine feels it.
 //
 // The default limit is one only a real block breaks (the window not
 // answering for a second), never one a loaded machine can reach; how short
@@ -82,20 +84,14 @@ class TStallWatchdog {
   }
 
   // The waits over the limit, in milliseconds, in order.
-  std::vector<double> Stalls() const {
-    std::lock_guard<std::mutex> Lock(FState->Lock);
-    return FState->Stalls;
-  }
+  std::vector<double> Stalls() const { return Read(&TState::Stalls); }
   // The longest wait of any answered ping, in milliseconds.
-  double Longest() const {
-    std::lock_guard<std::mutex> Lock(FState->Lock);
-    return FState->Longest;
-  }
+  double Longest() const { return Read(&TState::Longest); }
+  // The same by the wall clock: the wait for a processor counted.
+  std::vector<double> WallStalls() const { return Read(&TState::WallStalls); }
+  double LongestWall() const { return Read(&TState::LongestWall); }
   // How many pings were answered (the watch did run).
-  int64_t Pings() const {
-    std::lock_guard<std::mutex> Lock(FState->Lock);
-    return FState->Answered;
-  }
+  int64_t Pings() const { return Read(&TState::Answered); }
   // Blocks the calling (main) thread, serving nothing, until a ping is out
   // and unanswered. A spell of work begun after this is timed from before
   // it began, however late the watchdog's own thread gets a processor; and
@@ -110,6 +106,7 @@ class TStallWatchdog {
     S << "main thread stalls over " << FLimit.count() << " ms:";
     for (double D : Stalls()) S << " " << D << " ms";
     S << "; longest wait " << Longest() << " ms over " << Pings() << " pings";
+    S << "; by the wall clock " << WallStalls().size() << " over the limit, longest " << LongestWall() << " ms";
     return S.str();
   }
 
@@ -120,9 +117,14 @@ class TStallWatchdog {
     bool Stopping = false;
     uint64_t Sent = 0, Back = 0;
     int64_t Answered = 0;
-    double Longest = 0;
-    std::vector<double> Stalls;
+    double Longest = 0, LongestWall = 0;
+    std::vector<double> Stalls, WallStalls;
   };
+  template <class T>
+  T Read(T TState::*Field) const {
+    std::lock_guard<std::mutex> Lock(FState->Lock);
+    return (*FState).*Field;
+  }
 
   void Watch() {
     const std::shared_ptr<TState> S = FState;
@@ -147,15 +149,16 @@ class TStallWatchdog {
             // two reads then counts as a longer stall, never a shorter one.
             const int64_t QueuedSince = RunQueueWaitNs(Tid) - Queued;
             const double Worked = ThreadCpuMs(CLOCK_THREAD_CPUTIME_ID) - Cpu;
-            const double Waited =
-                std::max(Worked, std::chrono::duration<double, std::milli>(TClock::now() - Start).count() -
-                                     double(QueuedSince) / 1e6);
+            const double Wall = std::chrono::duration<double, std::milli>(TClock::now() - Start).count();
+            const double Waited = std::max(Worked, Wall - double(QueuedSince) / 1e6);
             {
               std::lock_guard<std::mutex> Lock(S->Lock);
               S->Back = Serial;
               ++S->Answered;
               if (!S->Stopping) S->Longest = std::max(S->Longest, Waited);
               if (Waited > double(Limit.count()) && !S->Stopping) S->Stalls.push_back(Waited);
+              if (!S->Stopping) S->LongestWall = std::max(S->LongestWall, Wall);
+              if (Wall > double(Limit.count()) && !S->Stopping) S->WallStalls.push_back(Wall);
             }
             S->Wake.notify_all();
           },

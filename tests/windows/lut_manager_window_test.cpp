@@ -7,9 +7,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <QToolButton>
 
 #include "engine/external_lut.h"
@@ -259,6 +262,62 @@ TEST_F(LutManagerWindow, TheGridShowsEachPictureAsItIs) {
   const QImage Hovered = testing::GrabWidget(*W.PreviewsScrollBox).convertToFormat(QImage::Format_RGB32);
   EXPECT_TRUE(SameInside(Hovered, T.Left + 1, T.Top - W.Model.ScrollPosition + 1,
                          W.ScreenImage(*W.Model.PreviewImage), TW - 1, TH - 1));
+}
+
+// The folder and file icons are the style's, asked for once however often
+// the grid paints (the style reads its picture files at every call), and
+// again after the style changed.
+TEST_F(LutManagerWindow, TheGridAsksTheStyleForItsIconsOnce) {
+  class TCountingStyle : public QProxyStyle {
+   public:
+    QIcon standardIcon(StandardPixmap Which, const QStyleOption* Option, const QWidget* Widget) const override {
+      ++Asked[Which];
+      return QProxyStyle::standardIcon(Which, Option, Widget);
+    }
+    mutable std::map<StandardPixmap, int> Asked;
+  };
+  // A 3DL file is listed first after the folders.
+  std::ofstream(Folder + "broken.3dl") << "not a LUT\n";
+  TLutManagerWindow W(Root);
+  W.resize(1000, 700);
+  TCountingStyle* Style = new TCountingStyle;
+  Style->setParent(&W);
+  W.PreviewsScrollBox->setStyle(Style);
+  W.OpenFolder(Folder);
+  ASSERT_TRUE(WaitRendered(W));
+  const int32_t Broken = IndexOf(W, "broken.3dl");
+  ASSERT_EQ(W.Model.Thumbs[0].Icon, TThumbIcon::Folder);
+  ASSERT_EQ(W.Model.Thumbs[size_t(Broken)].Icon, TThumbIcon::Document);
+  // Both in view, painted a few times over.
+  ASSERT_LT(W.Model.Thumbs[size_t(Broken)].Top + W.Model.ThumbHeight, W.PreviewsScrollBox->height());
+  for (int I = 0; I < 3; ++I) W.PreviewsScrollBox->repaint();
+  const auto Asked = [&](QStyle::StandardPixmap Which) {
+    const auto It = Style->Asked.find(Which);
+    return It == Style->Asked.end() ? 0 : It->second;
+  };
+  EXPECT_EQ(Asked(QStyle::SP_DirIcon), 1);
+  EXPECT_EQ(Asked(QStyle::SP_FileIcon), 1);
+  // Each shows: the middle of its picture is not all the picture's corner.
+  const QImage Grid = testing::GrabWidget(*W.PreviewsScrollBox).convertToFormat(QImage::Format_RGB32);
+  const auto Drawn = [&](int32_t Index) {
+    const TLutThumb& T = W.Model.Thumbs[size_t(Index)];
+    const QPoint Corner(T.Left + 2, T.Top - W.Model.ScrollPosition + 2);
+    const QPoint Mid = Corner + QPoint(W.Model.ThumbWidth / 2, W.Model.ThumbHeight / 2);
+    for (int Y = -8; Y <= 8; ++Y)
+      for (int X = -8; X <= 8; ++X)
+        if (Grid.pixel(Mid + QPoint(X, Y)) != Grid.pixel(Corner)) return true;
+    return false;
+  };
+  EXPECT_TRUE(Drawn(0));
+  EXPECT_TRUE(Drawn(Broken));
+  // A new style is asked again.
+  TCountingStyle* Other = new TCountingStyle;
+  Other->setParent(&W);
+  W.PreviewsScrollBox->setStyle(Other);
+  W.PreviewsScrollBox->repaint();
+  Style = Other;
+  EXPECT_EQ(Asked(QStyle::SP_DirIcon), 1);
+  EXPECT_EQ(Asked(QStyle::SP_FileIcon), 1);
 }
 
 TEST_F(LutManagerWindow, ANewPhotographRendersWhatIsInViewFirst) {
