@@ -607,15 +607,18 @@ TEST_F(LutManager, WorkersRunBehindTheCallersThread) {
     return Count;
   };
   const int Own = getpriority(PRIO_PROCESS, 0);
-  const int32_t Before = Behind(Own + 10);
+  // Nice values stop at 19: a caller near it has workers at 19.
+  const int Target = std::min(Own + 10, 19);
+  if (Target <= Own) GTEST_SKIP() << "the tests run at the lowest priority already";
+  const int32_t Before = Behind(Target);
   WriteTestCube(Root + "a/good.cube");
   auto M = Open(Root + "a/", 3);
   ASSERT_TRUE(RenderAll(*M));
   EXPECT_TRUE(M->Thumbs[0].Rendered);
   const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (Behind(Own + 10) < Before + 3 && std::chrono::steady_clock::now() < End)
+  while (Behind(Target) < Before + 3 && std::chrono::steady_clock::now() < End)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_EQ(Behind(Own + 10), Before + 3);
+  EXPECT_EQ(Behind(Target), Before + 3);
   EXPECT_EQ(getpriority(PRIO_PROCESS, 0), Own);
 }
 
