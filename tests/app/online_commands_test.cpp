@@ -520,7 +520,10 @@ TEST_F(OnlineCommands, MobileImageLoadsFromAPrivateFileThatGoes) {
   DefaultHeadlessSink().Clear();
   EXPECT_FALSE(O.ImportMobileImage());
   EXPECT_EQ(Messages(), (std::vector<std::string>{
-                            "You need to enter your personal account password to use this function."}));
+                            "You need to enter your personal account password to use this function: in "
+                            "Edit > Preferences..., page Integration, fill in \"Personal account e-mail\" and "
+                            "\"Personal account password\" (the password field becomes usable after pressing "
+                            "Ctrl+Shift+E three times in that window)."}));
   EXPECT_TRUE(L->Requests().empty());
   testing::CloseWithoutPrompt(*F);
 }
