@@ -170,7 +170,13 @@ TKromelMainForm::TKromelMainForm(TSessionRoot& Root, QWidget* Parent) : QMainWin
     Args.R = R;
     Args.G = G;
     Args.B = B;
-    RunOnMainThreadBlocking([&] { FWindows->Open("Tetrahedralization", &Args); });
+    RunOnMainThreadBlocking([&] {
+      // A window of its own in the middle of the match: what it raises is
+      // shown as it is raised, even where the match keeps its own messages
+      // (the command line's).
+      const TUncapturedMessages Shown;
+      FWindows->Open("Tetrahedralization", &Args);
+    });
   });
   FShell = new TMainFormShell(*this);
   // The pages' switches and selectors are drawn by the window's skinner.

@@ -124,6 +124,9 @@ thread_local TCapturedMessages* GCapture = nullptr;
 TCapturedMessages::TCapturedMessages() : FOuter(GCapture) { GCapture = this; }
 TCapturedMessages::~TCapturedMessages() { GCapture = FOuter; }
 
+TUncapturedMessages::TUncapturedMessages() : FSuspended(GCapture) { GCapture = nullptr; }
+TUncapturedMessages::~TUncapturedMessages() { GCapture = FSuspended; }
+
 bool CaptureMessage(const std::string& Text) {
   if (GCapture == nullptr) return false;
   GCapture->Add(Text);

@@ -60,6 +60,19 @@ class TCapturedMessages {
   std::vector<std::string> FTexts;
   TCapturedMessages* FOuter;
 };
+// While one lives on a thread, the captures of that thread keep nothing:
+// a window opened in the middle of a captured routine (a debugging viewer
+// during a match) shows what it raises as it is raised.
+class TUncapturedMessages {
+ public:
+  TUncapturedMessages();
+  ~TUncapturedMessages();
+  TUncapturedMessages(const TUncapturedMessages&) = delete;
+  TUncapturedMessages& operator=(const TUncapturedMessages&) = delete;
+
+ private:
+  TCapturedMessages* FSuspended;
+};
 // Keeps Text in this thread's capture; false when none is active.
 bool CaptureMessage(const std::string& Text);
 

@@ -28,6 +28,7 @@
 #include "platform/system_error_text.h"
 #include "platform/translate.h"
 #include "session/export_jobs.h"
+#include "session/headless_session.h"
 #include "session/session_core.h"
 #include "session/session_profiles.h"
 #include "session/session_raw.h"
@@ -387,7 +388,7 @@ bool TBatchRun::ProcessFile1(int32_t Index) {
   const std::string Source = Files.at(size_t(Index));
   try {
     if (!FileExists(Source)) {
-      PlatformShowMessage(_("File not found: ") + Source + "\n" + _("Batch canceled"));
+      PlatformShowMessage(MissingFileText(Source) + "\n" + _("Batch canceled"));
       return false;
     }
     SetLine(Index, Source + _(BatchProcessing));

@@ -21,12 +21,16 @@ void THeadlessSession::LoadExternalLut(const std::string& FileName) {
   if (FileName.empty()) return LoadFailed(_("Load external LUT: no file name given"));
   if (!FileExists(FileName)) return LoadFailed(MissingFileText(FileName));
   bool Loaded;
+  const TMessageWatch Watch;
   {
     TTerminalProgress Progress(_("Loading external LUT ") + FileName);
     Loaded = kromel::LoadExternalLut(*Presets, FileName);
     if (!Loaded) Progress.SetFailed();
   }
-  if (!Loaded) LoadFailed(ExternalLutFailureText(FileName));
+  if (Loaded) return;
+  FLoadFailed = true;
+  // The reader mostly says why itself.
+  FailUnlessSaid(Watch, ExternalLutFailureText(FileName));
 }
 
 void THeadlessSession::SetExtLutPosition(int32_t Index) {

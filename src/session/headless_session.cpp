@@ -52,9 +52,13 @@ std::string ProgramPathOf(const std::vector<std::string>& Args) {
 }  // namespace
 
 std::string MissingFileText(const std::string& FileName) {
+  return MissingFileText(FileName, _("File not found: ") + FileName);
+}
+
+std::string MissingFileText(const std::string& FileName, const std::string& NotFound) {
   std::error_code Ignored;
   if (std::filesystem::is_directory(FileName, Ignored)) return _("Not a file but a folder: ") + FileName;
-  if (CanReadRegularFile(FileName, 0) || LastReadErrorNumber() == ENOENT) return _("File not found: ") + FileName;
+  if (CanReadRegularFile(FileName, 0) || LastReadErrorNumber() == ENOENT) return NotFound;
   std::string Text = _("Can not read %s: %s");
   Text.replace(Text.find("%s"), 2, FileName);
   Text.replace(Text.find("%s"), 2, LastReadFailure());
@@ -85,6 +89,13 @@ THeadlessSession::~THeadlessSession() = default;
 void THeadlessSession::Fail(const std::string& Text) {
   Failed = true;
   ShowMessage(Text);
+}
+
+void THeadlessSession::FailUnlessSaid(const TMessageWatch& Watch, const std::string& Text) {
+  if (Watch.AnyShown())
+    Failed = true;
+  else
+    Fail(Text);
 }
 
 void THeadlessSession::ShowMessage(const std::string& Text) {
@@ -233,24 +244,24 @@ void THeadlessSession::LoadAnyFile(const std::string& FileName) {
     case TLoadOutcome::Failed:
       FLoadFailed = true;
       // The loader mostly says why itself.
-      if (Watch.AnyShown()) {
-        Failed = true;
-        return;
-      }
-      return Fail(_("Failed to load file: ") + FileName);
+      return FailUnlessSaid(Watch, _("Failed to load file: ") + FileName);
   }
 }
 
 void THeadlessSession::AssignProfile(const std::string& FileName) {
   NoteInput(FileName, _("assigned profile"));
+  const TMessageWatch Watch;
+  if (FileExists(FileName) && Session->AssignProfileFromFile(FileName, true)) return;
+  // Refused, the image keeps its profile: the run's outputs are skipped.
+  FLoadFailed = true;
   if (!FileExists(FileName)) return Fail(MissingFileText(FileName));
-  if (!Session->AssignProfileFromFile(FileName, true))
-    Fail(_("Failed to assign profile from ") + FileName);
+  // The routine mostly says why itself.
+  FailUnlessSaid(Watch, _("Failed to assign profile from ") + FileName);
 }
 
 void THeadlessSession::SetBaseProfile(const std::string& FileName) {
   NoteInput(FileName, _("base profile"));
-  if (!FileExists(FileName)) return Fail(_("Base profile ") + FileName + _(" not found"));
+  if (!FileExists(FileName)) return Fail(MissingFileText(FileName, _("Base profile ") + FileName + _(" not found")));
   // An ICC export of this run is an input profile on it.
   Settings.Main.ICCBaseProfile = FileName;
 }
@@ -264,12 +275,14 @@ void THeadlessSession::ExportLut(const std::string& FileName) {
   for (const std::string& Written : Files.Writes)
     if (!MayWrite(Written, _("LUT export"))) return;
   bool Saved;
+  const TMessageWatch Watch;
   {
     TTerminalProgress Progress(_("Exporting LUT ") + FileName);
     Saved = Session->SaveLut(FileName);
     if (!Saved) Progress.SetFailed();
   }
-  if (!Saved) return Fail(_("Failed to export LUT to ") + FileName);
+  // The writer mostly says why itself.
+  if (!Saved) return FailUnlessSaid(Watch, _("Failed to export LUT to ") + FileName);
   if (Files.Writes.size() == 1 && Files.Writes[0] == FileName) return;
   std::string Text = _("LUT export ") + FileName + _(" wrote:");
   for (const std::string& Written : Files.Writes) Text += "\n  " + Written;

@@ -22,10 +22,14 @@
 
 namespace kromel {
 
+class TMessageWatch;
+
 // Why FileName cannot be read as a file: "File not found: ", for a folder
 // "Not a file but a folder: ", else "Can not read FILE: " and the reason (a
 // pipe or a device, a loop of links, a folder that may not be searched).
 std::string MissingFileText(const std::string& FileName);
+// The same with NotFound in place of "File not found: " (a role's own words).
+std::string MissingFileText(const std::string& FileName, const std::string& NotFound);
 
 class THeadlessSession : public TCommandLineHost {
 public:
@@ -142,6 +146,8 @@ private:
   // black and so every node of its LUT: What (on FileName) is refused.
   bool LutNotBlack(const std::string& What, const std::string& FileName);
   void Fail(const std::string& Text);
+  // Fails the run, with Text unless a message was shown since Watch began.
+  void FailUnlessSaid(const TMessageWatch& Watch, const std::string& Text);
   // In plug-in mode: the preset file for the plug-in.
   void ApplyToPlugin();
   // Sets a knob of the window's control table and records its step.

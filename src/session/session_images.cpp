@@ -21,6 +21,7 @@
 #include "platform/folders.h"
 #include "platform/message_sink.h"
 #include "platform/translate.h"
+#include "session/headless_session.h"
 #include "session/job_threads.h"
 #include "session/session_core.h"
 #include "session/session_presets.h"
@@ -92,7 +93,7 @@ bool TKromelSession::LoadPictureNamed(const std::string& FileName, bool Silent, 
                             "Photoshop version is configured in preferences and Photoshop has a "
                             "document open."));
     else
-      PlatformShowMessage(_("File ") + Name + _(" not found"));
+      PlatformShowMessage(MissingFileText(Name, _("File ") + Name + _(" not found")));
   } else if (!DecodeForLoad(Name, TPictureLoadOptions{Prefs, Silent, WarnExisting}, Picture)) {
     // Cancelled, or another load came after it: nothing changes.
     FPictureLoadStopped = true;

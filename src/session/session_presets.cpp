@@ -21,6 +21,7 @@
 #include "platform/message_sink.h"
 #include "platform/safe_file_writer.h"
 #include "platform/translate.h"
+#include "session/headless_session.h"
 
 namespace kromel {
 
@@ -223,7 +224,7 @@ bool TSessionPresets::LoadPresetAsStep(const std::function<bool()>& Read, const 
 
 bool TSessionPresets::LoadPreset(const std::string& FileName) {
   if (!FileExists(FileName)) {
-    PlatformShowMessage(_("File not found: ") + FileName);
+    PlatformShowMessage(MissingFileText(FileName));
     return false;
   }
   bool Result = false;
@@ -248,7 +249,7 @@ bool TSessionPresets::LoadPreset(const std::string& FileName) {
 
 bool TSessionPresets::LoadPresetXML(const std::string& FileName) {
   if (!FileExists(FileName)) {
-    PlatformShowMessage(_("File not found: ") + FileName);
+    PlatformShowMessage(MissingFileText(FileName));
     return false;
   }
   bool Result = false;

@@ -46,6 +46,27 @@ bool ContainsAny(const std::string& Text, std::initializer_list<const char*> Wor
 
 TProfileBytes BytesOf(const FIICCPROFILE& P) { return {P.data, P.data != nullptr ? P.size : 0}; }
 
+// Why Bytes cannot be an image's profile (empty when they can): they must
+// open as a whole ICC profile of an RGB device whose colours convert to
+// sRGB, as the image's conversions and the saved files need.
+std::string ImageProfileRefusal(const std::string& Bytes) {
+  TProfilePtr Profile(OpenProfileFromBytes(Bytes.data(), Bytes.size()));
+  if (!Profile) return _("not an ICC profile, or a damaged one");
+  const auto* Head = reinterpret_cast<const uint8_t*>(Bytes.data());
+  const uint32_t Declared = uint32_t(Head[0]) << 24 | uint32_t(Head[1]) << 16 | uint32_t(Head[2]) << 8 | Head[3];
+  if (Declared != Bytes.size()) return _("the file is not as long as its header says (cut short or damaged)");
+  const cmsProfileClassSignature Class = cmsGetDeviceClass(Profile.get());
+  const bool DeviceClass = Class == cmsSigInputClass || Class == cmsSigDisplayClass ||
+                           Class == cmsSigOutputClass || Class == cmsSigColorSpaceClass;
+  if (!DeviceClass || cmsGetColorSpace(Profile.get()) != cmsSigRgbData) return _("not an RGB profile");
+  TProfilePtr SRGB(cmsCreate_sRGBProfile());
+  cmsHTRANSFORM Transform = cmsCreateTransform(Profile.get(), TYPE_RGB_16, SRGB.get(), TYPE_RGB_16,
+                                               INTENT_RELATIVE_COLORIMETRIC, 0);
+  if (Transform == nullptr) return _("its colour tables are damaged");
+  cmsDeleteTransform(Transform);
+  return {};
+}
+
 }  // namespace
 
 FIICCPROFILE WorkingProfileData(TWorkingProfile Which) {
@@ -167,6 +188,13 @@ bool TKromelSession::AssignProfileFromFile(const std::string& FileName, bool Ass
   std::string Bytes;
   if (!LoadFileToString(FileName, Bytes) || Bytes.empty() || Bytes.size() > UINT32_MAX) {
     PlatformShowMessage(_("Failed to load profile: ") + FileName);
+    return false;
+  }
+  if (const std::string Why = ImageProfileRefusal(Bytes); !Why.empty()) {
+    std::string Text = _("Can not assign profile %s: %s");
+    Text.replace(Text.find("%s"), 2, FileName);
+    Text.replace(Text.find("%s"), 2, Why);
+    PlatformShowMessage(Text);
     return false;
   }
   FIICCPROFILE Profile = EmptyICCProfile();

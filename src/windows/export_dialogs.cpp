@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "session/headless_session.h"
 #include "session/window_models.h"
 #include "foundation/error_sink.h"
 #include "platform/folders.h"
@@ -197,7 +198,7 @@ bool TKromelICCSaveDialogForm::OKBtnClick() {
   if (Types[3]->isChecked() && BaseOnICCProfileCheckBox->isChecked() && !FileExists(Base)) {
     std::string Text = _("Base profile %s not found");
     Text.replace(Text.find("%s"), 2, Base);
-    ErrorMessageProc(Text);
+    ErrorMessageProc(MissingFileText(Base, Text));
     return false;
   }
   return true;

@@ -44,7 +44,8 @@ TTetrahedralizationForm::TTetrahedralizationForm(TSessionRoot& Root, TTetrahedra
 bool TTetrahedralizationForm::ModelBegun() {
   if (FModel == nullptr) return true;
   const TTetrahedralizationArgs& A = FModel->Shown;
-  Load(std::move(*A.Prepared), A.Mode, A.R, A.G, A.B);
+  // Its first drawing's word is shown before the viewer runs.
+  Guard("Load", [&] { Load(std::move(*A.Prepared), A.Mode, A.R, A.G, A.B); });
   return true;
 }
 

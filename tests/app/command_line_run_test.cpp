@@ -255,7 +255,7 @@ TEST_F(CommandLineRun, FailedActionsReportAndFail) {
   };
   const TCase Cases[] = {
       {{Photo, "-ACTION:LOADEXTLUT:" + Dir.File("none.cube")}, true, "File not found: "},
-      {{Photo, "-ACTION:LOADEXTLUT:" + Bad}, true, "Failed to load LUT from "},
+      {{Photo, "-ACTION:LOADEXTLUT:" + Bad}, true, "Corrupt file: "},
       {{Photo, "-ACTION:LOADEXTLUT"}, true, "no file name"},
       {{Photo, "-ACTION:SETEXTLUTPOSITION:9"}, true, "Invalid external LUT position: 9"},
       {{Photo, "-ACTION:EXTLUTEXTRACTCURVES"}, true, "because it's empty"},

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "app/special_paths.h"
 #include "engine/kromel_preset.h"
 #include "fileio/image_files.h"
 #include "fileio/image_save.h"
@@ -256,7 +257,7 @@ TEST_F(CommandLineTruth, NoExportReplacesAFileTheRunRead) {
 
 // A DCP export says which files it wrote; like every other export it
 // refuses a folder that does not exist, for its profile or its presets,
-// and makes none.
+// with the reason once, and makes none.
 TEST_F(CommandLineTruth, DcpExportNamesItsFilesAndNeedsTheirFolders) {
   const std::string Base = Dir.File("base.dcp");
   fs::copy_file(fs::path(KROMEL_FUZZ_CORPUS) / "dcp_profile" / "full.dcp", Base);
@@ -280,7 +281,10 @@ TEST_F(CommandLineTruth, DcpExportNamesItsFilesAndNeedsTheirFolders) {
     StoreSetting("DCPLightroomCurvesFolder", TRegDataType::String, C.PresetsFolder);
     const auto Before = FilesWithChecksums(Dir.Path);
     EXPECT_EQ(Kromel({Photo, "-ACTION:EXPORTLUT:" + C.Export, "-QUIT"}), 1) << Output();
-    EXPECT_NE(Output().find("Failed to export LUT to " + C.Export), std::string::npos) << Output();
+    // One message: the file that could not be made, and why.
+    EXPECT_EQ(Output().rfind("[message] Failed to create file " + Dir.File("none/"), 0), 0u) << Output();
+    EXPECT_EQ(Output().find('\n'), Output().size() - 1) << Output();
+    EXPECT_NE(Output().find(": No such file or directory"), std::string::npos) << Output();
     EXPECT_FALSE(Exists("none"));
     EXPECT_EQ(FilesWithChecksums(Dir.Path), Before);
   }
@@ -417,6 +421,98 @@ TEST_F(CommandLineTruth, MessagesSayWhatIsWrong) {
   const size_t First = Out.find("broken.png");
   ASSERT_NE(First, std::string::npos) << Out;
   EXPECT_EQ(Out.find("broken.png", First + 1), std::string::npos) << Out;
+}
+
+// A failure the routine that failed has explained is one message, with the
+// file and the reason, and the status 1: a profile that can't be an image's
+// is refused at the assign (the save after it skipped, no file written), a
+// base profile that is no file says what it is, a damaged or unsupported
+// external LUT and an export into no folder are said once.
+TEST_F(CommandLineTruth, EachFailureIsSaidOnceWithTheFileAndTheReason) {
+  const std::string Corpus = std::string(KROMEL_FUZZ_CORPUS) + "/icc_lut/";
+  const std::string Srgb = ReadText(Corpus + "input_srgb.icc");
+  ASSERT_GT(Srgb.size(), 300u);
+  std::string Tags = Srgb;
+  Tags.replace(132, 68, std::string(68, '\xff'));
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    const char* Reason;
+  } Profiles[] = {
+      {"cut.icc", Srgb.substr(0, 300), "the file is not as long as its header says (cut short or damaged)"},
+      {"tags.icc", Tags, "its colour tables are damaged"},
+      {"grey.icc", ReadText(Corpus + "input_gray.icc"), "not an RGB profile"},
+      {"lab.icc", ReadText(Corpus + "abstract_lab_3.icc"), "not an RGB profile"},
+      {"text.icc", "not a profile\n", "not an ICC profile, or a damaged one"},
+  };
+  const std::string Out = Dir.File("out.png");
+  for (const auto& P : Profiles) {
+    SCOPED_TRACE(P.Name);
+    testing::WriteText(Dir.File(P.Name), P.Bytes);
+    EXPECT_EQ(Kromel({Photo, "-ACTION:ASSIGNPROFILE:" + Dir.File(P.Name), "/Save:" + Out, "-QUIT"}), 1);
+    EXPECT_EQ(Output().rfind("[message] Can not assign profile " + Dir.File(P.Name) + ": " + P.Reason + "\n", 0), 0u)
+        << Output();
+    EXPECT_EQ(Output().find("[message]", 1), std::string::npos) << Output();
+    EXPECT_FALSE(fs::exists(Out));
+  }
+  // A whole one is taken without a word.
+  testing::WriteText(Dir.File("whole.icc"), Srgb);
+  EXPECT_EQ(Kromel({Photo, "-ACTION:ASSIGNPROFILE:" + Dir.File("whole.icc"), "/Save:" + Out, "-QUIT"}), 0)
+      << Output();
+  EXPECT_EQ(Output(), "");
+
+  const fs::path Special = Dir.File("special");
+  fs::create_directories(Special);
+  const std::string Cube = Dir.File("damaged.cube");
+  ASSERT_TRUE(SaveStringToFile(Cube, "LUT_3D_SIZE 2\n0 0 0\n1 x 0\n", nullptr));
+  ASSERT_TRUE(SaveStringToFile(Dir.File("look.csp"), "CSPLUTV100\n", nullptr));
+  struct TCase {
+    std::string Arg;
+    std::string Said;
+  };
+  std::vector<TCase> Cases = {
+      {"-ACTION:SETBASEPROFILE:" + Dir.File("none.icc"), "Base profile " + Dir.File("none.icc") + " not found"},
+      {"-ACTION:LOADEXTLUT:" + Cube, "[message] CUBE Import - Corrupt file: " + Cube},
+      {"-ACTION:LOADEXTLUT:" + Dir.File("look.csp"), "[message] Unsupported LUT type: " + Dir.File("look.csp")},
+      {"-ACTION:EXPORTLUT:" + Dir.File("no/such/x.cube"),
+       "[message] Failed to create file " + Dir.File("no/such/x.cube") + ": No such file or directory"},
+  };
+  for (const char* Kind : {"pipe", "folder", "loop"}) {
+    const fs::path File = testing::MakeSpecialPath(Special, Kind, ".icc", {});
+    ASSERT_FALSE(File.empty());
+    Cases.push_back({"-ACTION:SETBASEPROFILE:" + File.string(),
+                     std::string(Kind) == "folder" ? "Not a file but a folder: " + File.string()
+                     : std::string(Kind) == "pipe" ? "Can not read " + File.string() + ": Not a regular file"
+                                                   : "Can not read " + File.string() + ": Too many levels of symbolic links"});
+  }
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Arg);
+    EXPECT_EQ(Kromel({Photo, C.Arg, "-QUIT"}), 1);
+    EXPECT_EQ(Output(), C.Said + "\n");
+  }
+}
+
+// The README's word on version-5 BMP files is what the program says.
+TEST_F(CommandLineTruth, ReadmeQuotesTheBmpRefusal) {
+  const std::string Readme = ReadText(KROMEL_README);
+  const size_t Line = Readme.find("BMP files with a version-5 header");
+  ASSERT_NE(Line, std::string::npos);
+  const size_t From = Readme.find('"', Line) + 1, To = Readme.find('"', From);
+  ASSERT_TRUE(From != 0 && To != std::string::npos);
+  std::string Quoted = Readme.substr(From, To - From);
+  const size_t Name = Quoted.find("v5.bmp");
+  ASSERT_NE(Name, std::string::npos) << Quoted;
+  Quoted.replace(Name, 6, Dir.File("v5.bmp"));
+  // A 2 x 1 picture behind the 124-byte header of version 5.
+  std::vector<uint8_t> Bmp = {'B', 'M', 146, 0, 0, 0, 0, 0, 0, 0, 138, 0, 0, 0, 124, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0,
+                              1, 0, 24, 0};
+  Bmp.resize(14 + 124, 0);
+  Bmp[14 + 56] = 'B', Bmp[14 + 57] = 'G', Bmp[14 + 58] = 'R', Bmp[14 + 59] = 's';  // sRGB
+  Bmp[14 + 108] = 4;                                                                  // perceptual
+  Bmp.insert(Bmp.end(), {0, 0, 255, 0, 255, 0, 0, 0});
+  testing::WriteBytes(Dir.File("v5.bmp"), Bmp);
+  EXPECT_EQ(Kromel({Dir.File("v5.bmp"), "-QUIT"}), 1);
+  EXPECT_NE(Output().find(Quoted), std::string::npos) << Output() << "\nREADME: " << Quoted;
 }
 
 // Every export format by extension; other programs read what they can.

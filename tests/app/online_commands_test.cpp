@@ -12,9 +12,11 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
@@ -36,6 +38,7 @@
 #include "platform/message_sink.h"
 #include "session/lut_manager.h"
 #include "session/pages/curves2d_page.h"
+#include "windows/preferences_form.h"
 #include "session/pages/page_catalogue.h"
 #include "session/session_presets.h"
 #include "session/session_root.h"
@@ -520,7 +523,22 @@ TEST_F(OnlineCommands, MobileImageLoadsFromAPrivateFileThatGoes) {
   DefaultHeadlessSink().Clear();
   EXPECT_FALSE(O.ImportMobileImage());
   EXPECT_EQ(Messages(), (std::vector<std::string>{
-                            "You need to enter your personal account password to use this function."}));
+                            "You need to enter your personal account password to use this function: in "
+                            "Edit > Preferences..., page Integration, fill in \"Personal account e-mail\" and "
+                            "\"Personal account password\" (the password field becomes usable after pressing "
+                            "Ctrl+Shift+E three times in that window)."}));
+  // The page and the fields it names are the Preferences window's.
+  {
+    TKromelPreferencesForm Preferences(F->Root());
+    auto* Tabs = Preferences.findChild<QTabWidget*>("PageControl1");
+    ASSERT_NE(Tabs, nullptr);
+    EXPECT_EQ(Tabs->tabText(1).toStdString(), "Integration");
+    for (const char* Field : {"PersonalAccountEmailEditLabel", "PersonalAccountPasswordEditLabel"}) {
+      auto* Label = Preferences.findChild<QLabel*>(Field);
+      ASSERT_NE(Label, nullptr) << Field;
+      EXPECT_NE(Messages()[0].find("\"" + Label->text().toStdString() + "\""), std::string::npos) << Field;
+    }
+  }
   EXPECT_TRUE(L->Requests().empty());
   testing::CloseWithoutPrompt(*F);
 }

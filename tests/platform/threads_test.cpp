@@ -264,3 +264,25 @@ TEST(MessageSink, ACaptureKeepsAThreadsMessagesToItself) {
   SetMessageSink(nullptr);
   EXPECT_EQ(Sink.Messages(), std::vector<std::string>{"shown"});
 }
+
+// A window opened inside a capture shows what it raises; the capture keeps
+// what comes before and after it.
+TEST(MessageSink, AnUncapturedScopeShowsThroughACapture) {
+  THeadlessMessageSink Sink;
+  Sink.EchoToStderr = false;
+  SetMessageSink(&Sink);
+  std::vector<std::string> Kept;
+  {
+    TCapturedMessages Capture;
+    PlatformShowMessage("before");
+    {
+      const TUncapturedMessages Window;
+      PlatformShowMessage("in the window");
+    }
+    PlatformShowMessage("after");
+    Kept = Capture.Texts();
+  }
+  SetMessageSink(nullptr);
+  EXPECT_EQ(Kept, (std::vector<std::string>{"before", "after"}));
+  EXPECT_EQ(Sink.Messages(), std::vector<std::string>{"in the window"});
+}

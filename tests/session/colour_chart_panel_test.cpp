@@ -509,30 +509,33 @@ TEST_F(ColourChartPanel, TheGridPicturesFollowTheChartReferences) {
 // on the rest of the border, one colour inside; photographed under light
 // that grows from left to right (0.8 + 0.1 per column, whites below 1).
 // The popup's commands that need sampled patches, with no chart (the
-// swatches in its place) or no photograph under it: one message each, and
-// the chart, the swatches, the photograph, the preset and the undo list as
+// swatches in its place) or no photograph under it: one message each (the
+// sampling ones say there is no image, in the key chords' words), and the
+// chart, the swatches, the photograph, the preset and the undo list as
 // they were.
 TEST_F(ColourChartPanel, PopupCommandsWithoutSamplesSayWhyAndChangeNothing) {
   const std::string NoChart = "No color samples for matching.";
   const std::string NoSample = "No color could be sampled: the chart grid lies outside the image.";
+  const std::string NoImage = "No image for processing. Can't continue.";
   const struct {
     const char* Name;
     std::function<bool(TColourChartPanel&, TSwatchList&)> Run;
+    const std::string& WithoutPhotograph;
   } Commands[] = {
-      {"sample blacks", [](TColourChartPanel& P, TSwatchList&) { return P.SampleCompensation(false); }},
-      {"sample whites", [](TColourChartPanel& P, TSwatchList&) { return P.SampleCompensation(true); }},
+      {"sample blacks", [](TColourChartPanel& P, TSwatchList&) { return P.SampleCompensation(false); }, NoImage},
+      {"sample whites", [](TColourChartPanel& P, TSwatchList&) { return P.SampleCompensation(true); }, NoImage},
       {"add to swatches",
        [](TColourChartPanel& P, TSwatchList& S) {
          TChartPrompts Prompts;
          Prompts.YesNoCancel = [](const std::string&) { return 1; };  // would clear the swatches
          return P.AddColorsToSwatches(S, false, Prompts);
-       }},
+       },
+       NoSample},
   };
   const struct {
     const char* Name;
     bool Photograph, Chart;
-    const std::string& Said;
-  } States[] = {{"no chart", true, false, NoChart}, {"no photograph", false, true, NoSample}};
+  } States[] = {{"no chart", true, false}, {"no photograph", false, true}};
   Root.Swatches.Add(0x204060, false, nullptr);
   for (const auto& State : States) {
     Root.Session->Image.Dispose();
@@ -551,7 +554,7 @@ TEST_F(ColourChartPanel, PopupCommandsWithoutSamplesSayWhyAndChangeNothing) {
       const size_t Swatches = Root.Swatches.Items.size();
       ClearMessages();
       EXPECT_FALSE(Command.Run(C(), Root.Swatches));
-      EXPECT_EQ(Messages(), std::vector<std::string>{State.Said});
+      EXPECT_EQ(Messages(), std::vector<std::string>{State.Photograph ? NoChart : Command.WithoutPhotograph});
       std::vector<float> After;
       for (const TColorCheckerPixel128& P : C().Table.Patches) After.insert(After.end(), {P.LabL, P.LabA, P.LabB});
       EXPECT_EQ(After, Lab);

@@ -1,5 +1,9 @@
 #include "session/session_presets.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include "foundation/byte_codecs.h"
 #include "foundation/files.h"
 #include "lut/lut_file_cube.h"
@@ -111,6 +115,38 @@ TEST_F(SessionPresets, RejectedOrMissingEmbeddedPresetChangesNothing) {
     EXPECT_EQ(Temperature(), 200) << F;
   }
   EXPECT_FALSE(std::filesystem::exists("m:\\testpreset.luc"));
+}
+
+// A preset or picture path that is no readable file says what it is (a
+// missing one keeps its words) and changes nothing.
+TEST_F(SessionPresets, APathThatIsNoFileSaysWhatItIs) {
+  namespace fs = std::filesystem;
+  fs::create_symlink(File("loop2.lux"), File("loop.lux"));
+  fs::create_symlink(File("loop.lux"), File("loop2.lux"));
+  ASSERT_EQ(mkfifo(File("pipe.lux").c_str(), 0600), 0);
+  const std::string Steps = P.PresetBytes();
+  const struct {
+    const char* File;
+    std::string Said;
+  } Cases[] = {
+      {"loop.lux", "Can not read " + File("loop.lux") + ": Too many levels of symbolic links"},
+      {"pipe.lux", "Can not read " + File("pipe.lux") + ": Not a regular file"},
+      {"none.lux", "File not found: " + File("none.lux")},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.File);
+    ClearMessages();
+    EXPECT_FALSE(P.LoadPreset(File(C.File)));
+    EXPECT_FALSE(P.LoadPresetXML(File(C.File)));
+    EXPECT_EQ(Messages(), (std::vector<std::string>{C.Said, C.Said}));
+    EXPECT_EQ(P.PresetBytes(), Steps);
+  }
+  ClearMessages();
+  EXPECT_FALSE(S.LoadPicture(File("loop.lux"), false, false, false));
+  EXPECT_EQ(Messages(), (std::vector<std::string>{Cases[0].Said}));
+  ClearMessages();
+  EXPECT_FALSE(S.LoadPicture(File("none.png"), false, false, false));
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"File " + File("none.png") + " not found"}));
 }
 
 TEST_F(SessionPresets, PagePresetChangesItsOwnSection) {

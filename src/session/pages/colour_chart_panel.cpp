@@ -533,6 +533,11 @@ void TColourChartPanel::SetMarkBigDeltaE(bool On) {
 }
 
 bool TColourChartPanel::SampleCompensation(bool Whites) {
+  // As the key chords say it: without a picture nothing lies under the grid.
+  if (FSession.Image.Pixels == nullptr) {
+    PlatformShowMessage(_("No image for processing. Can't continue."));
+    return false;
+  }
   TImage128 Source, Reference;
   TBooleanArray Neutral;
   if (!SampledPairs(Source, Reference, Neutral)) return false;

@@ -24,7 +24,10 @@ TLutListing ReadLutListing(const std::string& Reply) {
 bool LoginToLutStorage(TSessionRoot& Root, TLutStorageClient& Client) {
   const TPreferences& P = Root.Settings.Preferences;
   if (P.PersonalAccountEmail.empty() || P.PersonalAccountPassword.empty()) {
-    PlatformShowMessage(_("You need to enter your personal account password to use this function."));
+    PlatformShowMessage(_("You need to enter your personal account password to use this function: in "
+                          "Edit > Preferences..., page Integration, fill in \"Personal account e-mail\" and "
+                          "\"Personal account password\" (the password field becomes usable after pressing "
+                          "Ctrl+Shift+E three times in that window)."));
     return false;
   }
   const std::string Mail = P.PersonalAccountEmail, Password = P.PersonalAccountPassword;
