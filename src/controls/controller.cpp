@@ -146,7 +146,7 @@ int32_t TController::GetControllerOffset() const {
 void TController::ConnectToParameter(TControlledParameter* P) {
   if (P == nullptr) return;
   Parameter = P;
-  P->OnChange.Add(this, [this](void* Sender) { ParameterChange(Sender); });
+  P->OnChange.Add(this, [this](const void* Sender) { ParameterChange(Sender); });
   if (auto* S = dynamic_cast<TControlledParameterSingle*>(P))
     S->SetValue(GetControllerValueS());
   else if (auto* I = dynamic_cast<TControlledParameterInteger*>(P))
@@ -158,7 +158,7 @@ void TController::DisconnectFromParameter() {
   Parameter = nullptr;
 }
 
-void TController::ParameterChange(void* Sender) {
+void TController::ParameterChange(const void* Sender) {
   (void)Sender;
   if (Parameter == nullptr) return;
   // The control follows its parameter: what it proposed is past.

@@ -95,7 +95,7 @@ public:
   // own write. False when there was none.
   virtual bool WriteProposal(TControlledParameter& Target);
   // The handler installed on the bound parameter.
-  virtual void ParameterChange(void* Sender);
+  virtual void ParameterChange(const void* Sender);
 
   virtual void SetDefaultValue(int32_t Value) { DefaultValue = Value; }
   virtual void SetDefaultValue2(int32_t Value) { DefaultValue2 = Value; }

@@ -67,7 +67,7 @@ void TColorWheelControl::ConnectToParameter(TControlledParameterColorWheel* P) {
   FWheelParameter = P;
   Dot = &P->Point;
   P->SetRange(MinX, MaxX, MinY, MaxY);
-  P->OnChange.Add(this, [this](void*) {
+  P->OnChange.Add(this, [this](const void*) {
     Unpropose();
     if (OnInvalidate) OnInvalidate(this);
     if (OnChange) OnChange(this);
@@ -348,7 +348,7 @@ TMultiRangeControl::~TMultiRangeControl() {
 void TMultiRangeControl::ConnectToParameter(TControlledParameterIntegerArray* P) {
   if (P == nullptr || static_cast<int32_t>(P->Values.size()) < DotCount) return;
   FArrayParameter = P;
-  P->OnChange.Add(this, [this](void*) {
+  P->OnChange.Add(this, [this](const void*) {
     FProposed = false;
     if (OnInvalidate) OnInvalidate(this);
     if (OnChange) OnChange(this);

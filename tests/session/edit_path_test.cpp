@@ -455,7 +455,7 @@ TEST_F(EditPath, AControlProposesItsValueAndOnlyTheEditPathWritesIt) {
     // The scalars' parameters tell of each write (the wheels' and ranges'
     // storage tells nobody: the preset's bytes show their writes).
     if (C->BoundParameter() != nullptr)
-      C->BoundParameter()->OnChange.Add(&Key, [&](void*) {
+      C->BoundParameter()->OnChange.Add(&Key, [&](const void*) {
         ++Writes;
         WritesInEdits += S().UpdateLockCount > 0;
       });
