@@ -405,7 +405,11 @@ void TSessionPresets::NewPreset() {
 
 bool TSessionPresets::Apply(const std::string& StepName, int32_t Level,
                             const std::function<bool(TKromelPreset&)>& Change, bool Notify) {
-  if (StepName.empty()) return DragStep(Level, Change);
+  if (StepName.empty()) {
+    // A move with no step of its own belongs to a drag, which ends or reverts it.
+    if (DebugLogEnabled()) DebugLogAdd("Apply refused: an edit needs a step name", 0);
+    return false;
+  }
   {
     TKromelSession::TUpdateLock Lock(Session);
     if (!Change(*Session.FPreset)) return false;

@@ -165,7 +165,8 @@ class TSessionPresets {
   // invalid (none for NoInvalidation) and the image is updated. A step
   // named StepName is recorded exactly when the preset's bytes differ from
   // the current undo state; every view then hears PresetEdited once.
-  // Returns Change's result. A gesture of several moves is a TDrag.
+  // Returns Change's result. A gesture of several moves is a TDrag; an
+  // empty StepName is refused (false, nothing run).
   static constexpr int32_t NoInvalidation = 7;
   bool Apply(const std::string& StepName, int32_t Level,
              const std::function<bool(TKromelPreset&)>& Change, bool Notify = false);

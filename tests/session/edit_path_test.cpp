@@ -87,6 +87,18 @@ TEST_F(EditPath, EveryEditUndoAndRedoIsHeardOnceByEverySubscriber) {
   EXPECT_FALSE(S().PresetUnmodified);
   // A refused change tells nobody and records nothing.
   EXPECT_FALSE(P().Apply("Nothing", 1, [](TKromelPreset&) { return false; }));
+  // An edit without a step name is no drag's move: refused, nothing run.
+  const std::string Edited = P().PresetBytes();
+  const int32_t Recorded = Steps();
+  bool Ran = false;
+  EXPECT_FALSE(P().Apply("", 1, [&Ran](TKromelPreset& K) {
+    Ran = true;
+    K.Basic->Exposure->SetValue(0.9f);
+    return true;
+  }));
+  EXPECT_FALSE(Ran);
+  EXPECT_EQ(P().PresetBytes(), Edited);
+  EXPECT_EQ(Steps(), Recorded);
   ASSERT_TRUE(P().UndoStep());
   ASSERT_TRUE(P().RedoStep());
   for (const TCountingView* V : {&First, &Second}) {

@@ -163,8 +163,9 @@ bool TVolumePage::MakeLuminanceCurve() { return MakeLuminanceCurveFromGrade(Cont
 
 void TVolumePage::ModeChanged() {
   // A move of the control's gesture: its click records the step.
-  Context.Presets.Apply({}, TSessionPresets::NoInvalidation,
-                        [](TKromelPreset& P) { return FollowMode(Unit(P)); });
+  TSessionPresets::TDrag Move = Context.Presets.BeginDrag(TSessionPresets::NoInvalidation);
+  Move.Step([](TKromelPreset& P) { return FollowMode(Unit(P)); });
+  (void)Move.End({});
 }
 
 bool TVolumePage::FollowMode(TVolumeAdjustments& U) {
