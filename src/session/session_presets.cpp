@@ -17,6 +17,7 @@
 #include "lut/lut_file_3dl.h"
 #include "lut/lut_chunks.h"
 #include "lut/lut_file_cube.h"
+#include "params/composite_parameters.h"
 #include "params/dot_grid.h"
 #include "platform/message_sink.h"
 #include "platform/safe_file_writer.h"
@@ -535,6 +536,70 @@ bool TSessionPresets::RevertToCurrentState() {
   SettleModified(CurrentStateBytes());
   PresetEdited(TPresetEditKind::Restore, {});
   return true;
+}
+
+void TSessionPresets::Select(const std::function<void(TPresetSelection&)>& Change) {
+  TPresetSelection Selection(*Session.FPreset);
+  Change(Selection);
+}
+
+namespace {
+
+// The preset's own grid at Grid (held by a grid parameter below Section).
+T2DEnvelopeDots* FindGrid(TSectionPreset& Section, const T2DEnvelopeDots* Grid) {
+  for (int32_t I = 0; I < Section.GetCount(); ++I) {
+    TControlledParameter* Child = Section.GetChild(I);
+    if (auto* G = dynamic_cast<TControlledParameterGrid*>(Child); G != nullptr && &G->Grid == Grid)
+      return &G->Grid;
+    if (auto* Inner = dynamic_cast<TSectionPreset*>(Child))
+      if (T2DEnvelopeDots* Found = FindGrid(*Inner, Grid)) return Found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TGridSelection TPresetSelection::Of(const T2DEnvelopeDots* Grid) {
+  return TGridSelection(Grid != nullptr ? FindGrid(FPreset, Grid) : nullptr);
+}
+
+void TGridSelection::SelectAll() {
+  if (FGrid) FGrid->SelectAll();
+}
+
+void TGridSelection::DeselectAll() {
+  if (FGrid) FGrid->DeselectAll();
+}
+
+void TGridSelection::InvertSelection() {
+  if (FGrid) FGrid->InvertSelection();
+}
+
+void TGridSelection::SetSelected(int32_t Col, int32_t Row, bool On) {
+  if (FGrid && Col >= 0 && Row >= 0 && Col < FGrid->Cols() && Row < FGrid->Rows())
+    FGrid->Dots[size_t(Col)][size_t(Row)].Selected = On;
+}
+
+void TGridSelection::SetCurrent(int32_t Col, int32_t Row) {
+  if (!FGrid) return;
+  FGrid->CurCol = Col;
+  FGrid->CurRow = Row;
+}
+
+void TGridSelection::CurrentToFarthestSelected() {
+  if (FGrid) FGrid->FindFarthestSelected(FGrid->CurCol, FGrid->CurRow);
+}
+
+bool TGridSelection::AssignSelection(const T2DEnvelopeDots& Source) {
+  return FGrid && FGrid->AssignSelection(Source);
+}
+
+void TGridSelection::SetRotated(bool On) {
+  if (FGrid) FGrid->Rotated = On;
+}
+
+void TGridSelection::Changed() {
+  if (FGrid) FGrid->DoChange();
 }
 
 bool TSessionPresets::Compose(const std::function<bool(TKromelPreset&)>& Work) {

@@ -50,6 +50,53 @@ TStepMerge StepMergeOf(TGestureKind Gesture);
 // mnemonic.
 std::string MenuText(const std::string& Text);
 
+// What a selection may change of one of the preset's grids: the dots'
+// selected flags, the current dot and how an editor shows the grid; never
+// a dot's place. An empty one (no such grid in the preset) does nothing.
+class TGridSelection {
+ public:
+  explicit operator bool() const { return FGrid != nullptr; }
+  // The grid as it is; null for an empty selection.
+  const T2DEnvelopeDots* Grid() const { return FGrid; }
+  void SelectAll();
+  void DeselectAll();
+  void InvertSelection();
+  // Dot (Col, Row) selected or not; nothing outside the grid.
+  void SetSelected(int32_t Col, int32_t Row, bool On);
+  // The current dot (-1, -1: none).
+  void SetCurrent(int32_t Col, int32_t Row);
+  // The selected dot farthest from the centre becomes the current one.
+  void CurrentToFarthestSelected();
+  // The selected flags, current and hot dots of Source (same size only).
+  bool AssignSelection(const T2DEnvelopeDots& Source);
+  // The editor shows the axes turned by 45 degrees.
+  void SetRotated(bool On);
+  // The grid's listeners hear that its selection changed.
+  void Changed();
+
+ private:
+  friend class TPresetSelection;
+  explicit TGridSelection(T2DEnvelopeDots* Grid) : FGrid(Grid) {}
+  T2DEnvelopeDots* FGrid;
+};
+
+// What TSessionPresets::Select hands out: the selections of the preset's
+// grids, found by the grids read from the session's preset.
+class TPresetSelection {
+ public:
+  TPresetSelection(const TPresetSelection&) = delete;
+  TPresetSelection& operator=(const TPresetSelection&) = delete;
+  // The selection of Grid, which must be one of the preset's grids (an
+  // empty selection otherwise).
+  TGridSelection Of(const T2DEnvelopeDots* Grid);
+  TGridSelection Of(const T2DEnvelopeDots& Grid) { return Of(&Grid); }
+
+ private:
+  friend class TSessionPresets;
+  explicit TPresetSelection(TKromelPreset& Preset) : FPreset(Preset) {}
+  TKromelPreset& FPreset;
+};
+
 class TSessionPresets {
  public:
   TSessionPresets(TKromelSession& Session, TPresetRefreshView* View = nullptr);
@@ -230,7 +277,7 @@ class TSessionPresets {
   // Changes only what is selected or current (a grid's selected dots and
   // current dot, how an editor shows its grid), never the grade: no step,
   // no new picture, not marked modified, no one told.
-  void Select(const std::function<void(TKromelPreset&)>& Change) { Change(*Session.FPreset); }
+  void Select(const std::function<void(TPresetSelection&)>& Change);
 
   // A composite command's own work between its steps (switches set aside
   // for a copy and put back, the preset a swap loads before its step):

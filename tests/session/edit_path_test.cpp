@@ -613,5 +613,30 @@ TEST_F(EditPath, ADragLeftOpenOutlivesItsPresetsWithoutTouchingThePreset) {
   EXPECT_EQ(P().PresetBytes(), Bytes);
 }
 
+TEST_F(EditPath, ASelectionReachesOnlyThePresetsGridsAndNeverTheGrade) {
+  const T2DEnvelopeDots& Grid = S().Preset().ABGrid->Highlights->Grid;
+  ASSERT_GT(Grid.Cols(), 1);
+  const std::string Grade = P().PresetBytes();
+  T2DEnvelopeDots Foreign;
+  Foreign.AssignEdits(Grid);
+  bool Empty = true;
+  P().Select([&](TPresetSelection& Selection) {
+    TGridSelection Own = Selection.Of(Grid);
+    ASSERT_TRUE(Own);
+    Own.SetSelected(1, 0, true);
+    Own.SetCurrent(1, 0);
+    // A grid outside the preset, though equal to one of its grids, is none of its.
+    TGridSelection Other = Selection.Of(Foreign);
+    Empty = !Other;
+    Other.SelectAll();
+  });
+  EXPECT_TRUE(Empty);
+  EXPECT_TRUE(Grid.Dots[1][0].Selected);
+  EXPECT_EQ(Grid.CurCol, 1);
+  EXPECT_EQ(Foreign.GetSelectedCount(), 0);
+  EXPECT_EQ(P().PresetBytes(), Grade);
+  EXPECT_TRUE(First.Edits.empty());
+}
+
 }  // namespace
 }  // namespace kromel

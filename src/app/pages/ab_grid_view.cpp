@@ -430,7 +430,7 @@ void TABGridView::RepaintBoxes() {
 }
 
 void TABGridView::FillGridMenu(QMenu* Menu) {
-  TSessionPresets& P = FPage.PageContext().Presets;
+  TSessionPresets& P = FPage.PageContext().Presets();
   auto Item = [&](const char* Text, const QKeySequence& Key, auto Fn) { AddMenuAction(Menu, Text, Key, this, Fn); };
   Item(N_("Reset all"), {}, [this, &P] { ResetABGrids(P, FPage.PinAllState); });
   Item(N_("Reset Luma changes"), {}, [&P] { ResetABLuma(P); });

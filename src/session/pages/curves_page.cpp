@@ -202,12 +202,12 @@ void TCurvesPage::ColourPress(const TColourPress& Press) {
   if (Type >= 0) {
     // Shift with Hue, Sat or Lum edits the picked colour itself.
     if (Press.ShiftKey() && Type >= 3)
-      FDrag.Start(Context.Presets, C3, Type, Press.Y);
+      FDrag.Start(Context.Presets(), C3, Type, Press.Y);
     else
-      FDrag.StartTowards(Context.Presets, C3, Type, Context.BrushColor);
+      FDrag.StartTowards(Context.Presets(), C3, Type, Context.BrushColor);
     if (Context.OnCursorChanged) Context.OnCursorChanged();
   } else if ((Press.ShiftKey() && Press.Command()) || (IsShiftKeyDown() && IsCommandKeyDown())) {
-    CurvesAddToRGBClick(Context.Presets, C3);
+    CurvesAddToRGBClick(Context.Presets(), C3);
   } else {
     PickDot(Press);
   }

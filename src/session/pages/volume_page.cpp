@@ -99,13 +99,13 @@ void TVolumePage::GridChanged(const T2DEnvelopeDots& Proposal) {
 }
 
 void TVolumePage::GridSelected(const T2DEnvelopeDots& Proposal) {
-  TakeSelection([](TKromelPreset& P) { return &Unit(P).VolumeGrid->Grid; }, Proposal);
+  TakeSelection(&Unit().VolumeGrid->Grid, Proposal);
 }
 
 void TVolumePage::GridChangeEnd() { DragEnd(_("Volume move")); }
 
 void TVolumePage::Reset() {
-  Context.Presets.Apply(_("Volume Reset"), 1, [&](TKromelPreset& P) {
+  Context.Presets().Apply(_("Volume Reset"), 1, [&](TKromelPreset& P) {
     TVolumeAdjustments& U = Unit(P);
     T2DEnvelopeDots& Grid = U.VolumeGrid->Grid;
     if (Grid.Cols() >= 1 && Grid.Rows() >= 1 && !Grid.DefaultDots.empty()) {
@@ -147,7 +147,7 @@ bool TVolumePage::SetFromText(const std::string& Text) {
     PlatformShowMessage(_("Can not find Red, Green and Blue values in your input"));
     return false;
   }
-  return Context.Presets.Apply(_("Change Volume numeric values"), 1, [&](TKromelPreset& P) {
+  return Context.Presets().Apply(_("Change Volume numeric values"), 1, [&](TKromelPreset& P) {
     T2DEnvelopeDots& Grid = Unit(P).VolumeGrid->Grid;
     if (Grid.Cols() < 1 || Grid.Rows() < 1) return false;
     TDotPoint& D = Grid.Dots[0][0];
@@ -159,11 +159,11 @@ bool TVolumePage::SetFromText(const std::string& Text) {
   });
 }
 
-bool TVolumePage::MakeLuminanceCurve() { return MakeLuminanceCurveFromGrade(Context.Presets); }
+bool TVolumePage::MakeLuminanceCurve() { return MakeLuminanceCurveFromGrade(Context.Presets()); }
 
 void TVolumePage::ModeChanged() {
   // A move of the control's gesture: its click records the step.
-  TSessionPresets::TDrag Move = Context.Presets.BeginDrag(TSessionPresets::NoInvalidation);
+  TSessionPresets::TDrag Move = Context.Presets().BeginDrag(TSessionPresets::NoInvalidation);
   Move.Step([](TKromelPreset& P) { return FollowMode(Unit(P)); });
   (void)Move.End({});
 }
