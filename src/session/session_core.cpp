@@ -291,7 +291,7 @@ void TKromelSession::FinishCalculation(bool Succeeded) {
 }
 
 void TKromelSession::UpdateImage(bool ShowResult, bool Sync) {
-  if (!Ready || !FRenderer || UpdateLockCount > 0) return;
+  if (!Ready || !FRenderer || UpdateLockCount() > 0) return;
   if (!LutCalculator && !Sync) {
     Log("UpdateImage Cancel, thread nil");
     return;
@@ -324,7 +324,7 @@ void TKromelSession::UpdateImage(bool ShowResult, bool Sync) {
 }
 
 void TKromelSession::ProcessImageStart() {
-  if (!Ready || !FRenderer || UpdateLockCount > 0) return;
+  if (!Ready || !FRenderer || UpdateLockCount() > 0) return;
   try {
     Log("ProcessImageStart");
     FRenderer->UseOpenCL = Prefs.OpenCLEnable;
@@ -438,7 +438,7 @@ std::unique_ptr<T3DLUTWithStatistics> TKromelSession::CompileLut(int32_t Size, b
 void TKromelSession::RendererCreate() {
   Log("RendererCreate start");
   if (!Ready) return;
-  if (UpdateLockCount > 0) {
+  if (UpdateLockCount() > 0) {
     RendererCreatePending = true;
     return;
   }
@@ -527,7 +527,7 @@ void TKromelSession::GetProcessingBitmap() {
   } catch (...) {
     ErrorMessageProc("Kromel Pro: GetProcessingBitmap - Exception 3");
   }
-  Log(UpdateLockCount < 1 ? "GetProcessingBitmap finish" : "GetProcessingBitmap cancel");
+  Log(UpdateLockCount() < 1 ? "GetProcessingBitmap finish" : "GetProcessingBitmap cancel");
 }
 
 void TKromelSession::ShowProcessedImage() {

@@ -364,7 +364,13 @@ void TSessionPresets::ApplyGridDefaults(const TPreferences& Prefs, float Scale) 
   if (View != nullptr) View->ResetGridZoom();
 }
 
-void TSessionPresets::ResetToDefaultPreset(bool KeepMask) {
+void TSessionPresets::ResetToDefaultPreset(bool KeepMask, bool Show) {
+  if (!Show) {
+    // Under the lock: the preview never shows the reset preset on its own.
+    TKromelSession::TUpdateLock Lock(Session);
+    ResetToDefaultPreset(KeepMask, true);
+    return;
+  }
   {
     TKromelSession::TUpdateLock Lock(Session);
     if (EmptyPresetStream.Size() > 0) {
@@ -536,6 +542,28 @@ bool TSessionPresets::RevertToCurrentState() {
   SettleModified(CurrentStateBytes());
   PresetEdited(TPresetEditKind::Restore, {});
   return true;
+}
+
+bool TSessionPresets::WithGesture(const std::function<bool(TKromelPreset&)>& Change) {
+  if (FOpenDrags.empty()) {
+    if (DebugLogEnabled()) DebugLogAdd("WithGesture refused: no gesture under way", 0);
+    return false;
+  }
+  TKromelSession::TUpdateLock Lock(Session);
+  return Change(*Session.FPreset);
+}
+
+void TSessionPresets::Quietly(const std::function<void()>& Work) {
+  const std::string Before = PresetBytes();
+  {
+    TKromelSession::TUpdateLock Lock(Session);
+    Work();
+  }
+  if (Before.empty() || PresetBytes() == Before) return;
+  if (DebugLogEnabled()) DebugLogAdd("Quietly: the grade changed, put back", 0);
+  TMemoryStream Stream(Before);
+  const TDotGradeOnly GradeOnly;
+  LoadPresetFromStream(Stream, "", false);
 }
 
 void TSessionPresets::Select(const std::function<void(TPresetSelection&)>& Change) {

@@ -190,7 +190,8 @@ class TSessionPresets {
   bool Load3DL(const std::string& FileName);
   // Section "Volume", "ABGrid", "CLGrid", "Mask" or "2DCurves" as a .lux.
   bool SavePagePresetToFile(const std::string& FileName, const std::string& Section);
-  void ResetToDefaultPreset(bool KeepMask);
+  // Show false: the preview is not told (the edit that follows shows it).
+  void ResetToDefaultPreset(bool KeepMask, bool Show = true);
   // "Process image with current LUT and reset settings": the LUT baked into
   // the image, then the default preset and the step "Start new preset".
   bool ProcessImageWithLutAndReset();
@@ -278,6 +279,16 @@ class TSessionPresets {
   // current dot, how an editor shows its grid), never the grade: no step,
   // no new picture, not marked modified, no one told.
   void Select(const std::function<void(TPresetSelection&)>& Change);
+
+  // What a listener adds to the gesture under way (the page switch a
+  // control's move turns on, the controls that follow it): Change runs on
+  // the preset with the update lock raised, and the gesture's step records
+  // it. Refused (false, nothing run) when no gesture is under way.
+  bool WithGesture(const std::function<bool(TKromelPreset&)>& Change);
+  // Work that must start nothing (texts of a new language): it runs with
+  // the update lock raised and leaves the grade as it was; a change of the
+  // grade it makes is put back.
+  void Quietly(const std::function<void()>& Work);
 
   // A composite command's own work between its steps (switches set aside
   // for a copy and put back, the preset a swap loads before its step):

@@ -469,7 +469,7 @@ TEST_F(EditPath, AControlProposesItsValueAndOnlyTheEditPathWritesIt) {
     if (C->BoundParameter() != nullptr)
       C->BoundParameter()->OnChange.Add(&Key, [&](const void*) {
         ++Writes;
-        WritesInEdits += S().UpdateLockCount > 0;
+        WritesInEdits += S().UpdateLockCount() > 0;
       });
     for (const TGestureCase& Case : GestureCases()) {
       SCOPED_TRACE(std::string(Def.Name) + ", " + Case.Name);
@@ -636,6 +636,36 @@ TEST_F(EditPath, ASelectionReachesOnlyThePresetsGridsAndNeverTheGrade) {
   EXPECT_EQ(Foreign.GetSelectedCount(), 0);
   EXPECT_EQ(P().PresetBytes(), Grade);
   EXPECT_TRUE(First.Edits.empty());
+}
+
+TEST_F(EditPath, AListenersFollowUpRidesOnlyOnAGestureAndAQuietSpellKeepsTheGrade) {
+  const std::string Grade = P().PresetBytes();
+  const int32_t Before = Steps();
+  auto Raise = [](TKromelPreset& K) {
+    K.Basic->Exposure->SetValue(0.8f);
+    return true;
+  };
+  // No gesture under way: refused, nothing run.
+  EXPECT_FALSE(P().WithGesture(Raise));
+  EXPECT_EQ(P().PresetBytes(), Grade);
+  // A quiet spell that changes the grade has it put back.
+  int32_t LockInside = 0;
+  P().Quietly([&] {
+    LockInside = S().UpdateLockCount();
+    P().WithGesture(Raise);
+    if (TController* Knob = S().Controls.Find("TransformExposureKnob")) Knob->SetControllerValueS(0.9f);
+  });
+  EXPECT_GT(LockInside, 0);
+  EXPECT_EQ(S().UpdateLockCount(), 0);
+  EXPECT_EQ(P().PresetBytes(), Grade);
+  // Within a gesture the follow-up joins the gesture's step.
+  TSessionPresets::TDrag Drag = P().BeginDrag(1);
+  EXPECT_TRUE(P().WithGesture(Raise));
+  EXPECT_TRUE(Drag.End("Exposure with a follow-up"));
+  EXPECT_EQ(Steps(), Before + 1);
+  EXPECT_EQ(S().Preset().Basic->Exposure->Value, 0.8f);
+  ASSERT_TRUE(P().UndoStep());
+  EXPECT_EQ(P().PresetBytes(), Grade);
 }
 
 }  // namespace

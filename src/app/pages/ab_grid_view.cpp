@@ -178,7 +178,7 @@ TABGridView::TABGridView(TABGridPage& Model, TViewContext& Context, QWidget* Par
     E.OnSelectionChange = [this, I, &E](void*) { FPage.GridSelected(I, E.Proposal()); };
     E.OnChangeEnd = [this, I](void*) {
       Guarded("DisplacementGridBox1ChangeEnd", [&] {
-        if (FPage.PageContext().Session.UpdateLockCount == 0)
+        if (FPage.PageContext().Session.UpdateLockCount() == 0)
           FPage.GridChangeEnd(I, FBoxes[size_t(I)]->Model.LastDragWasBrightness);
       });
     };

@@ -338,7 +338,7 @@ std::unique_ptr<TEditorLink> TABGridPage::LinkEditor(int32_t Box, TDotGridEditor
 void TABGridPage::GridChanged(int32_t Box, const T2DEnvelopeDots& Proposal) {
   TKromelSession& S = Context.Session;
   S.Dirty.CLDistributionDirty = S.Dirty.CurvesHistogramsDirty = S.Dirty.Curves2DDistributionDirty = true;
-  if (S.UpdateLockCount > 0) return;
+  if (S.UpdateLockCount() > 0) return;
   ActiveBox = Box == 1 ? 1 : 0;
   ProposeGrid(TSessionPresets::NoInvalidation, [Box](TKromelPreset& P) { return &Grid(P, Box); }, Proposal,
               [](TKromelPreset& P) { P.ABGrid->Enabled->SetValue(1); });
@@ -433,7 +433,7 @@ void TABGridPage::UpdateHueSat() {
 void TABGridPage::LabelPress() { TakeSnapshot(); }
 
 void TABGridPage::HueChange(int32_t Start, int32_t Value, bool Dragging) {
-  if (Context.Session.UpdateLockCount > 0) return;
+  if (Context.Session.UpdateLockCount() > 0) return;
   if (!Dragging) TakeSnapshot();
   const double Delta = double(Value - Start) / 3600.0 * 2 * Pi;
   // Unpinned dots stay where they are until the drag ends.
@@ -447,7 +447,7 @@ void TABGridPage::HueChange(int32_t Start, int32_t Value, bool Dragging) {
 }
 
 void TABGridPage::SatChange(int32_t Start, int32_t Value, bool Dragging) {
-  if (Context.Session.UpdateLockCount > 0) return;
+  if (Context.Session.UpdateLockCount() > 0) return;
   Start = std::max(Start, 10);
   if (!Dragging) TakeSnapshot();
   const T2DEnvelopeDots& G = Grid(ActiveBox);
@@ -463,7 +463,7 @@ void TABGridPage::SatChange(int32_t Start, int32_t Value, bool Dragging) {
 }
 
 void TABGridPage::LumChange(int32_t Start, int32_t Value, bool Dragging) {
-  if (Context.Session.UpdateLockCount > 0) return;
+  if (Context.Session.UpdateLockCount() > 0) return;
   if (!Dragging) TakeSnapshot();
   EditSelected({}, true, [&](int32_t, int32_t, TDotPoint& D, const TDotPoint& S0) {
     D.Z = S0.Z + Value - Start;

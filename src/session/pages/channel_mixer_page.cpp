@@ -62,8 +62,10 @@ bool TChannelMixerPage::ControlChanging(TController& Control, TControlEvent Even
   // Shift held moves the other two with it.
   const auto Channel = static_cast<int32_t>(It - FBars.begin()) - 4;
   if (Channel >= 0 && IsShiftKeyDown()) OffsetMoved(Channel);
-  TKromelSession::TUpdateLock Lock(Context.Session);
-  SetPageSwitch(Context.Session, ChannelsSwitch, true);
+  Context.Presets().WithGesture([this](TKromelPreset&) {
+    SetPageSwitch(Context.Session, ChannelsSwitch, true);
+    return true;
+  });
   return true;
 }
 
@@ -71,10 +73,12 @@ void TChannelMixerPage::OffsetMoved(int32_t Channel) {
   TMainWindowControls& C = Context.Session.Controls;
   auto* From = C.Get<TCaptionedScrollBarControl>(OffsetBars[Channel]);
   if (From == nullptr) return;
-  TKromelSession::TUpdateLock Lock(Context.Session);
-  for (const char* Name : OffsetBars)
-    if (auto* Bar = C.Get<TCaptionedScrollBarControl>(Name); Bar != nullptr && Bar != From)
-      Bar->SetValue(From->GetValue());
+  Context.Presets().WithGesture([&](TKromelPreset&) {
+    for (const char* Name : OffsetBars)
+      if (auto* Bar = C.Get<TCaptionedScrollBarControl>(Name); Bar != nullptr && Bar != From)
+        Bar->SetValue(From->GetValue());
+    return true;
+  });
 }
 
 void TChannelMixerPage::ColourPress(const TColourPress& Press) {

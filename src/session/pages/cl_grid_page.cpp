@@ -188,13 +188,10 @@ void TCLGridPage::PinNeutral() {
 }
 
 void TCLGridPage::SetPinAll(bool On) {
-  // The button's value is part of the step (set under the update lock, its
-  // own handler records nothing).
+  // The button's value is part of the step (set inside the edit, its own
+  // handler records nothing).
   auto Pin = [this, On](T2DEnvelopeDots& G, int32_t) {
-    if (TController* C = Context.Session.Controls.Find("GridCLPinAllButton")) {
-      TKromelSession::TUpdateLock Quiet(Context.Session);
-      C->SetControllerValue(On ? 1 : 0);
-    }
+    if (TController* C = Context.Session.Controls.Find("GridCLPinAllButton")) C->SetControllerValue(On ? 1 : 0);
     if (On)
       G.PinAll();
     else

@@ -110,7 +110,7 @@ std::unique_ptr<TEditorLink> TCurves2DPage::LinkEditor(int32_t Box, TDotGridEdit
 
 void TCurves2DPage::GridChanged(int32_t Box, const T2DEnvelopeDots& Proposal) {
   TKromelSession& S = Session();
-  if (S.UpdateLockCount > 0) return;
+  if (S.UpdateLockCount() > 0) return;
   ProposeGrid(TSessionPresets::NoInvalidation, [Box](TKromelPreset& P) { return &Grid(P, Box); }, Proposal,
               [&](TKromelPreset& P) {
                 PageSwitch(S, true);
@@ -123,7 +123,7 @@ void TCurves2DPage::GridSelected(int32_t Box, const T2DEnvelopeDots& Proposal) {
 }
 
 void TCurves2DPage::GridChangeEnd(int32_t Box) {
-  if (Session().UpdateLockCount > 0) return;
+  if (Session().UpdateLockCount() > 0) return;
   static const char* const Steps[3] = {N_("Move R/B 2D curves"), N_("Move R/G 2D curves"),
                                        N_("Move G/B 2D curves")};
   if (Box != 2) DistributionsStale = true;

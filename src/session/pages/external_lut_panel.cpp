@@ -140,9 +140,10 @@ void TExternalLutPanel::ResetMaster() {
 // adds what goes with them
 
 void TExternalLutPanel::MasterOn() {
-  TKromelSession::TUpdateLock Lock(Context.Session);
-  if (TController* Master = Context.Session.Controls.Find("MasterGlyphSwitch"))
-    Master->SetControllerValue(1);
+  Context.Presets().WithGesture([this](TKromelPreset&) {
+    if (TController* Master = Context.Session.Controls.Find("MasterGlyphSwitch")) Master->SetControllerValue(1);
+    return true;
+  });
 }
 
 void TExternalLutPanel::BindControls() {
@@ -177,18 +178,19 @@ bool TExternalLutPanel::ControlChanging(TController& Control, TControlEvent Even
     case TRole::MasterSwitch:
       // Command-click: the master's bars back to 100 (so the master goes
       // on again) and the external LUT off.
-      if (User && CtrlHeld(Keys())) {
-        TKromelSession::TUpdateLock Lock(S);
-        bool Changed = false;
-        for (const char* Name : MasterBars)
-          if (auto* Bar = S.Controls.Get<TCaptionedScrollBarControl>(Name);
-              Bar && Bar->GetValue() != Bar->DefaultValue) {
-            Bar->ResetToDefault();
-            Changed = true;
-          }
-        if (Changed) Control.SetControllerValue(1);
-        if (TController* Ext = S.Controls.Find("ExternalLUTGlyphSwitch")) Ext->SetControllerValue(0);
-      }
+      if (User && CtrlHeld(Keys()))
+        Context.Presets().WithGesture([&](TKromelPreset&) {
+          bool Changed = false;
+          for (const char* Name : MasterBars)
+            if (auto* Bar = S.Controls.Get<TCaptionedScrollBarControl>(Name);
+                Bar && Bar->GetValue() != Bar->DefaultValue) {
+              Bar->ResetToDefault();
+              Changed = true;
+            }
+          if (Changed) Control.SetControllerValue(1);
+          if (TController* Ext = S.Controls.Find("ExternalLUTGlyphSwitch")) Ext->SetControllerValue(0);
+          return true;
+        });
       if (User) S.Dirty.SignalPathDirty = true;
       break;
     case TRole::SignalPath:

@@ -55,8 +55,10 @@ bool TVolumePage::ControlChanging(TController& Control, TControlEvent Event, boo
     ModeChanged();
   } else if (User && std::find(FBars.begin(), FBars.end(), &Control) != FBars.end()) {
     // A user's move of a bar switches the page on.
-    TKromelSession::TUpdateLock Lock(Context.Session);
-    SetPageSwitch(Context.Session, VolumeSwitch, true);
+    Context.Presets().WithGesture([this](TKromelPreset&) {
+      SetPageSwitch(Context.Session, VolumeSwitch, true);
+      return true;
+    });
   }
   return true;
 }
