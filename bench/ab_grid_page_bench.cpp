@@ -39,7 +39,7 @@ void BM_ABGridDragDuringBackgrounds(benchmark::State& State) {
   S.Show();
   TToolState Tools;
   TPickerState Picker;
-  TPageContext Context{.Session = S, .Presets = Presets, .Tools = Tools, .Picker = Picker};
+  TPageContext Context{S, Presets, Tools, Picker};
   TABGridPage Page(Context);
   TDotGridEditor Box;
   const auto Link = Page.LinkEditor(0, Box);

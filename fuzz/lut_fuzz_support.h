@@ -105,7 +105,7 @@ inline void PrepareCube(T3DLut& Lut) {
 inline void CheckFileCube(const T3DLut& Lut, const std::string& File) {
   CheckShape(Lut);
   FUZZ_CHECK(!Lut.NonCubic && Lut.Name == File);
-  for (const float* P : {Lut.R, Lut.G, Lut.B})
+  for (const float* P : {Lut.R.get(), Lut.G.get(), Lut.B.get()})
     for (int32_t k = 0; k < Lut.Count; ++k) FUZZ_CHECK(std::isfinite(P[k]));
 }
 

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const std::string Text = AsText(Data, Size);
   TPresetTree Tree;
   int Changes = 0;
-  Tree.Root->OnChange = [&](void*) { ++Changes; };
+  Tree.Root->OnChange = [&](const void*) { ++Changes; };
   Tree.Root->LoadFromXML(Text);
   // Each child alone, as the pages load single parameters.
   for (int32_t I = 0; I < Tree.Root->GetCount(); ++I) Tree.Root->GetChild(I)->LoadFromXML(Text);

@@ -340,7 +340,7 @@ void TMainFormCommands::SetUseAlpha(bool On) {
   if (P.UseAlphaChannel == On) return;
   P.UseAlphaChannel = On;
   TKromelSession& S = FForm.Session();
-  if (S.UpdateLockCount > 0 || S.Image.IsEmpty()) return;
+  if (S.UpdateLockCount() > 0 || S.Image.IsEmpty()) return;
   P.SetSourceImage(&S.Image);
   P.InvalidateBefore();
   P.update();

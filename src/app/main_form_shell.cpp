@@ -385,7 +385,7 @@ void TMainFormShell::RetranslateTexts() {
 void TMainFormShell::SwitchLanguage() {
   TKromelSession& S = Form.Session();
   if (DebugLogEnabled()) DebugLogAdd("SwitchLanguage start", 0);
-  if (S.UpdateLockCount > 0 || !S.Ready) return;
+  if (S.UpdateLockCount() > 0 || !S.Ready) return;
   const std::string Code = LanguageCodeOfItem(S.Preferences().Language);
   // Before the first switch the texts are English already; "Auto" on a
   // system whose language has no catalogue stays with them too.
@@ -394,9 +394,9 @@ void TMainFormShell::SwitchLanguage() {
   if (DebugLogEnabled()) DebugLogAdd("SwitchLanguage current language = " + Current, 0);
   if (LanguageSwitched && Current == Code && LanguageSelected()) return;
   if (DebugLogEnabled()) DebugLogAdd("SwitchLanguage start, LN = " + Code, 1);
-  TKromelSession::TUpdateLock Lock(S);
-  // Every window sets its texts again before this returns.
-  const bool Found = SwitchApplicationLanguage(Code);
+  // Every window sets its texts again before this returns, starting nothing.
+  bool Found = false;
+  Form.Presets().Quietly([&] { Found = SwitchApplicationLanguage(Code); });
   // "Auto" on a system whose language has no catalogue left them English.
   LanguageSwitched = LanguageSwitched || !Code.empty() || Found;
   if (DebugLogEnabled()) DebugLogAdd("SwitchLanguage finish", 0);

@@ -49,8 +49,8 @@ TController::TController(std::string Name, std::string Caption)
 
 TController::~TController() {
   DisconnectFromParameter();
-  if (ControllersArray == nullptr) return;
-  for (TController*& Slot : ControllersArray->Controllers)
+  if (FControllersArray == nullptr) return;
+  for (TController*& Slot : FControllersArray->Controllers)
     if (Slot == this) Slot = nullptr;
 }
 
@@ -95,7 +95,7 @@ bool TController::WriteProposal(TControlledParameter& Target) {
   return false;
 }
 
-float TController::GetControllerValueS() {
+float TController::GetControllerValueS() const {
   return ControllersCount > 1 ? GetSubControllerValueS(0) : -1.0f;
 }
 
@@ -105,12 +105,12 @@ void TController::SetControllerValueS(float Value) {
 }
 
 void TController::SetControllerNumber(int32_t Value) {
-  if (ControllersArray != nullptr && FControllerNumber > 0 &&
-      ControllersArray->At(FControllerNumber) == this)
-    ControllersArray->Controllers[static_cast<size_t>(FControllerNumber)] = nullptr;
+  if (FControllersArray != nullptr && FControllerNumber > 0 &&
+      FControllersArray->At(FControllerNumber) == this)
+    FControllersArray->Controllers[static_cast<size_t>(FControllerNumber)] = nullptr;
   FControllerNumber = Value;
-  if (ControllersArray != nullptr && TControllersArray::ValidNumber(Value))
-    ControllersArray->Controllers[static_cast<size_t>(Value)] = this;
+  if (FControllersArray != nullptr && TControllersArray::ValidNumber(Value))
+    FControllersArray->Controllers[static_cast<size_t>(Value)] = this;
 }
 
 void TController::SetControllersArray(TControllersArray* Registry) {
@@ -128,10 +128,10 @@ void TController::SetControllersArray(TControllersArray* Registry) {
   }
   // A control leaving a registry takes its slots along, so that the
   // registry never keeps a control that is destroyed later.
-  if (ControllersArray != nullptr && ControllersArray != Registry)
-    for (TController*& Slot : ControllersArray->Controllers)
+  if (FControllersArray != nullptr && FControllersArray != Registry)
+    for (TController*& Slot : FControllersArray->Controllers)
       if (Slot == this) Slot = nullptr;
-  ControllersArray = Registry;
+  FControllersArray = Registry;
   if (Registry != nullptr) Registry->Controllers[static_cast<size_t>(FControllerNumber)] = this;
 }
 
@@ -140,13 +140,13 @@ bool TController::GetIsolate() const {
 }
 
 int32_t TController::GetControllerOffset() const {
-  return ControllersArray != nullptr ? ControllersArray->Offset : 0;
+  return FControllersArray != nullptr ? FControllersArray->Offset : 0;
 }
 
 void TController::ConnectToParameter(TControlledParameter* P) {
   if (P == nullptr) return;
   Parameter = P;
-  P->OnChange.Add(this, [this](void* Sender) { ParameterChange(Sender); });
+  P->OnChange.Add(this, [this](const void* Sender) { ParameterChange(Sender); });
   if (auto* S = dynamic_cast<TControlledParameterSingle*>(P))
     S->SetValue(GetControllerValueS());
   else if (auto* I = dynamic_cast<TControlledParameterInteger*>(P))
@@ -158,7 +158,7 @@ void TController::DisconnectFromParameter() {
   Parameter = nullptr;
 }
 
-void TController::ParameterChange(void* Sender) {
+void TController::ParameterChange(const void* Sender) {
   (void)Sender;
   if (Parameter == nullptr) return;
   // The control follows its parameter: what it proposed is past.
@@ -184,15 +184,23 @@ TControllersArray::~TControllersArray() {
     if (Slot == nullptr) continue;
     TController* C = Slot;
     Slot = nullptr;
-    if (C->ControllersArray == this) C->ControllersArray = nullptr;
+    if (C->FControllersArray == this) C->FControllersArray = nullptr;
   }
 }
 
-TController* TControllersArray::At(int32_t Number) const {
+TController* TControllersArray::At(int32_t Number) {
   return ValidNumber(Number) ? Controllers[static_cast<size_t>(Number)] : nullptr;
 }
 
-TController* TControllersArray::OwnerOf(int32_t Number, int32_t& Sub) const {
+const TController* TControllersArray::At(int32_t Number) const {
+  return const_cast<TControllersArray*>(this)->At(Number);
+}
+
+const TController* TControllersArray::OwnerOf(int32_t Number, int32_t& Sub) const {
+  return const_cast<TControllersArray*>(this)->OwnerOf(Number, Sub);
+}
+
+TController* TControllersArray::OwnerOf(int32_t Number, int32_t& Sub) {
   Sub = 0;
   if (!ValidNumber(Number)) return nullptr;
   if (TController* C = Controllers[static_cast<size_t>(Number)]) return C;
@@ -205,7 +213,7 @@ TController* TControllersArray::OwnerOf(int32_t Number, int32_t& Sub) const {
 }
 
 void TControllersArray::RegisterControls(TControlNode& Container) {
-  for (TControlNode* Child : Container.Children) {
+  for (TControlNode* Child : Container.Children()) {
     if (Child == nullptr) continue;
     if (auto* C = dynamic_cast<TController*>(Child)) C->SetControllersArray(this);
     RegisterControls(*Child);
@@ -242,7 +250,7 @@ int32_t TControllersArray::GetUsedCount() const {
 
 float TControllersArray::SavedValue(int32_t Number) const {
   int32_t Sub = 0;
-  TController* C = OwnerOf(Number, Sub);
+  const TController* C = OwnerOf(Number, Sub);
   if (C != nullptr) {
     if (Sub == 0 && C->ControllersCount == 1) return C->GetControllerValueS();
     return C->GetSubControllerValueS(Sub);
@@ -370,7 +378,7 @@ void TControllersArray::DumpToText(std::string& Text) const {
 namespace {
 
 void IsolateTree(TControlNode& Container, bool Value, bool DeeperValue) {
-  for (TControlNode* Child : Container.Children) {
+  for (TControlNode* Child : Container.Children()) {
     if (Child == nullptr) continue;
     Child->ApplyIsolate(Value);
     IsolateTree(*Child, DeeperValue, DeeperValue);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -35,13 +36,18 @@ public:
   std::string Name;
   std::string Caption;
   int32_t Tag = 0;
-  std::vector<TControlNode*> Children;
 
-  void AddChild(TControlNode* Child) { Children.push_back(Child); }
+  void AddChild(TControlNode* Child) { FChildren.push_back(Child); }
+  // The children, read-only through a const node.
+  std::span<TControlNode* const> Children() { return FChildren; }
+  std::span<const TControlNode* const> Children() const { return {FChildren.data(), FChildren.size()}; }
   virtual std::string ClassName() const { return "TControlNode"; }
   // Sets the node's own isolate flag where it has one (a controller, the
   // curve editor); does nothing for a plain panel.
   virtual void ApplyIsolate(bool Value) { (void)Value; }
+
+ private:
+  std::vector<TControlNode*> FChildren;
 };
 
 class TController : public TControlNode {
@@ -55,7 +61,10 @@ public:
   TNotifyEvent OnSilentChange;
   TControllerChangeEvent OnControllerChange;
   int32_t ControllersCount = 1;
-  TControllersArray* ControllersArray = nullptr;
+  // The registry the control is in (null: none), read-only through a
+  // const control.
+  TControllersArray* ControllersArray() { return FControllersArray; }
+  const TControllersArray* ControllersArray() const { return FControllersArray; }
   int32_t DefaultValue = 0;
   int32_t DefaultValue2 = 0;
   bool Isolate = false;
@@ -95,19 +104,19 @@ public:
   // own write. False when there was none.
   virtual bool WriteProposal(TControlledParameter& Target);
   // The handler installed on the bound parameter.
-  virtual void ParameterChange(void* Sender);
+  virtual void ParameterChange(const void* Sender);
 
   virtual void SetDefaultValue(int32_t Value) { DefaultValue = Value; }
   virtual void SetDefaultValue2(int32_t Value) { DefaultValue2 = Value; }
-  virtual int32_t GetControllerValue() { return -1; }
+  virtual int32_t GetControllerValue() const { return -1; }
   virtual void SetControllerValue(int32_t Value) { (void)Value; }
-  virtual float GetControllerValueS();
+  virtual float GetControllerValueS() const;
   virtual void SetControllerValueS(float Value);
   virtual void SetControllerValueSSilent(float Value) { (void)Value; }
   int32_t GetControllerNumber() const { return FControllerNumber; }
   virtual void SetControllerNumber(int32_t Value);
   virtual void SetControllersArray(TControllersArray* Registry);
-  virtual float GetSubControllerValueS(int32_t Index) {
+  virtual float GetSubControllerValueS(int32_t Index) const {
     (void)Index;
     return 0;
   }
@@ -129,6 +138,8 @@ protected:
   void WriteParameterInteger(int32_t Value);
 
 private:
+  friend class TControllersArray;
+  TControllersArray* FControllersArray = nullptr;
   int32_t FControllerNumber = 0;
   std::variant<std::monostate, float, int32_t> FProposal;
   // The value goes to the edit path as a proposal rather than into the
@@ -154,17 +165,18 @@ public:
   // value at the current number, and none of the registry's controls at the
   // former one, gives the current number the former number's value.
   std::vector<std::pair<int32_t, int32_t>> FormerNumbers;
-  std::array<TController*, SlotCount> Controllers{};
   std::array<int32_t, SlotCount> ControllerMap{};
   std::array<int32_t, MapIndexSize> ControllerMapIndex{};
 
   static bool ValidNumber(int32_t Number) { return Number >= 0 && Number < TController::MaxControllers; }
   // The control in slot Number, nullptr for an empty slot or a number
-  // outside 0..1499.
-  TController* At(int32_t Number) const;
+  // outside 0..1499; read-only through a const registry.
+  TController* At(int32_t Number);
+  const TController* At(int32_t Number) const;
   // The control that owns Number as a sub-value (the slot's own control
   // with Sub 0); nullptr when none does.
-  TController* OwnerOf(int32_t Number, int32_t& Sub) const;
+  TController* OwnerOf(int32_t Number, int32_t& Sub);
+  const TController* OwnerOf(int32_t Number, int32_t& Sub) const;
 
   void RegisterControls(TControlNode& Container);
   void SetControllerValueS(int32_t Number, float Value);
@@ -187,6 +199,8 @@ public:
   void DumpToText(std::string& Text) const;
 
 private:
+  friend class TController;
+  std::array<TController*, SlotCount> Controllers{};
   float SavedValue(int32_t Number) const;
 };
 

@@ -91,7 +91,7 @@ float TEQFrequencyPlotControl::BandValue(int32_t Band, int32_t K) const {
   }
 }
 
-float TEQFrequencyPlotControl::GetSubControllerValueS(int32_t Index) {
+float TEQFrequencyPlotControl::GetSubControllerValueS(int32_t Index) const {
   if (Index < 0 || Index >= Bands() * FControllersPerBand) return -1;
   return BandValue(Index / FControllersPerBand, Index % FControllersPerBand);
 }

@@ -80,7 +80,7 @@ public:
   // The band whose point is nearest to (X, Y) by |dx| + |dy| below 10; -1.
   int32_t BandAt(int32_t X, int32_t Y);
 
-  float GetSubControllerValueS(int32_t Index) override;
+  float GetSubControllerValueS(int32_t Index) const override;
   void SetSubControllerValueS(int32_t Index, float Value) override;
 
   void MouseDown(TPressButton Button, int32_t X, int32_t Y);

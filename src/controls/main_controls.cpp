@@ -123,15 +123,23 @@ TMainWindowControls::TMainWindowControls() {
 
 TMainWindowControls::~TMainWindowControls() = default;
 
-TController* TMainWindowControls::Find(const std::string& Name) const {
+TController* TMainWindowControls::Find(const std::string& Name) {
   const auto It = FByName.find(Name);
   return It == FByName.end() ? nullptr : It->second;
 }
 
-TRadioGroupControl* TMainWindowControls::FindGroup(const std::string& Name) const {
+const TController* TMainWindowControls::Find(const std::string& Name) const {
+  return const_cast<TMainWindowControls*>(this)->Find(Name);
+}
+
+TRadioGroupControl* TMainWindowControls::FindGroup(const std::string& Name) {
   for (const auto& G : FGroups)
     if (G->Name == Name) return G.get();
   return nullptr;
+}
+
+const TRadioGroupControl* TMainWindowControls::FindGroup(const std::string& Name) const {
+  return const_cast<TMainWindowControls*>(this)->FindGroup(Name);
 }
 
 bool TMainWindowControls::Bind(const TControlDef& D, TController& Control, TSectionPreset& Preset) {

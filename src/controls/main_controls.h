@@ -98,12 +98,19 @@ public:
   // hooks its follow-ups here: the hue bar's handler, rotated grids).
   std::function<void(const TControlDef&, TController&)> OnBound;
 
-  // The control of a definition name, nullptr when there is none.
-  TController* Find(const std::string& Name) const;
-  TRadioGroupControl* FindGroup(const std::string& Name) const;
+  // The control of a definition name, nullptr when there is none;
+  // read-only through a const control set.
+  TController* Find(const std::string& Name);
+  const TController* Find(const std::string& Name) const;
+  TRadioGroupControl* FindGroup(const std::string& Name);
+  const TRadioGroupControl* FindGroup(const std::string& Name) const;
   template <class T>
-  T* Get(const std::string& Name) const {
+  T* Get(const std::string& Name) {
     return dynamic_cast<T*>(Find(Name));
+  }
+  template <class T>
+  const T* Get(const std::string& Name) const {
+    return dynamic_cast<const T*>(Find(Name));
   }
 
   // Binds every bound control of the table to its parameter of Preset in

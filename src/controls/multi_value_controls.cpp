@@ -67,7 +67,7 @@ void TColorWheelControl::ConnectToParameter(TControlledParameterColorWheel* P) {
   FWheelParameter = P;
   Dot = &P->Point;
   P->SetRange(MinX, MaxX, MinY, MaxY);
-  P->OnChange.Add(this, [this](void*) {
+  P->OnChange.Add(this, [this](const void*) {
     Unpropose();
     if (OnInvalidate) OnInvalidate(this);
     if (OnChange) OnChange(this);
@@ -95,7 +95,7 @@ bool TColorWheelControl::WriteProposal(TControlledParameter& Target) {
   return true;
 }
 
-float TColorWheelControl::GetSubControllerValueS(int32_t Index) {
+float TColorWheelControl::GetSubControllerValueS(int32_t Index) const {
   if (MinX == MaxX || MinY == MaxY) return 0;
   double V;
   // In double: a point or range far out would overflow in integers.
@@ -348,7 +348,7 @@ TMultiRangeControl::~TMultiRangeControl() {
 void TMultiRangeControl::ConnectToParameter(TControlledParameterIntegerArray* P) {
   if (P == nullptr || static_cast<int32_t>(P->Values.size()) < DotCount) return;
   FArrayParameter = P;
-  P->OnChange.Add(this, [this](void*) {
+  P->OnChange.Add(this, [this](const void*) {
     FProposed = false;
     if (OnInvalidate) OnInvalidate(this);
     if (OnChange) OnChange(this);
@@ -428,13 +428,13 @@ void TMultiRangeControl::SetDotCount(int32_t Value) {
   ControllersCount = DotCount;
 }
 
-float TMultiRangeControl::GetControllerValueS() {
+float TMultiRangeControl::GetControllerValueS() const {
   if (Max == Min) return 0;
   const float V = static_cast<float>(NormalizedInRange(GetDotPosition(0), Min, Max));
   return Reverse ? 1.0f - V : V;
 }
 
-float TMultiRangeControl::GetSubControllerValueS(int32_t Index) {
+float TMultiRangeControl::GetSubControllerValueS(int32_t Index) const {
   return GetDotPositionS(std::clamp(Index, 0, ControllersCount - 1));
 }
 

@@ -32,7 +32,7 @@ public:
   // The colour picked in the double-click dialog: set as SetColor does, so
   // a bound parameter receives it, even on an isolated plate.
   void ColorChosen(int32_t C);
-  int32_t GetControllerValue() override { return Color; }
+  int32_t GetControllerValue() const override { return Color; }
   // Not while the plate writes its own parameter: one event pair per pick.
   void SetControllerValue(int32_t Value) override {
     if (ParameterLock == 0) SetColor(Value);
@@ -64,7 +64,7 @@ public:
   std::string ClassName() const override { return "TColorWheelController"; }
   // Uses the parameter's point in place; nothing is pushed either way.
   void ConnectToParameter(TControlledParameterColorWheel* P);
-  float GetSubControllerValueS(int32_t Index) override;
+  float GetSubControllerValueS(int32_t Index) const override;
   void SetSubControllerValueS(int32_t Index, float Value) override;
   void ResetDot();
   // A user's change edits a copy of the bound point, the proposal, which
@@ -202,12 +202,12 @@ public:
   bool HasProposal() const override { return FProposed; }
   bool WriteProposal(TControlledParameter& Target) override;
 
-  int32_t GetControllerValue() override { return GetDotPosition(0); }
+  int32_t GetControllerValue() const override { return GetDotPosition(0); }
   void SetControllerValue(int32_t Value) override { SetDotPosition(0, Value); }
-  float GetControllerValueS() override;
+  float GetControllerValueS() const override;
   void SetControllerValueS(float Value) override { SetDotPositionS(0, Value); }
   void SetControllerValueSSilent(float Value) override { SetDotPositionSSilent(0, Value); }
-  float GetSubControllerValueS(int32_t Index) override;
+  float GetSubControllerValueS(int32_t Index) const override;
   void SetSubControllerValueS(int32_t Index, float Value) override;
 
 private:

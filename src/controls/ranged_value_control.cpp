@@ -80,7 +80,7 @@ void TRangedValueControl::MouseWheel(int32_t Delta) {
   if (Value != Before) EndGesture(TGestureKind::Burst, OnChangeEnd);
 }
 
-int32_t TRangedValueControl::GetControllerValue() {
+int32_t TRangedValueControl::GetControllerValue() const {
   return static_cast<int32_t>(std::nearbyint(GetNormalizedValue() * 32768.0f));
 }
 

@@ -45,9 +45,9 @@ public:
   // deltas that add up to one), up or down.
   void MouseWheel(int32_t Delta);
 
-  int32_t GetControllerValue() override;
+  int32_t GetControllerValue() const override;
   void SetControllerValue(int32_t V) override;
-  float GetControllerValueS() override { return GetNormalizedValue(); }
+  float GetControllerValueS() const override { return GetNormalizedValue(); }
   void SetControllerValueS(float X) override;
   void SetControllerValueSSilent(float X) override;
 

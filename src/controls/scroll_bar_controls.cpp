@@ -42,7 +42,7 @@ void TScrollBarControl::SetMax(int32_t Value) {
   if (Position > Max) SetPosition(Max);
 }
 
-float TScrollBarControl::GetControllerValueS() {
+float TScrollBarControl::GetControllerValueS() const {
   if (Min == Max) return 0;
   const float V = static_cast<float>(NormalizedInRange(Position, Min, Max));
   return Reverse ? 1.0f - V : V;

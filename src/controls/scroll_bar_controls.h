@@ -42,9 +42,9 @@ public:
   void SetSPosition(float X);
   void SetSPositionSilent(float X);
 
-  int32_t GetControllerValue() override { return GetDisplayPosition(); }
+  int32_t GetControllerValue() const override { return GetDisplayPosition(); }
   void SetControllerValue(int32_t Value) override { SetDisplayPosition(Value); }
-  float GetControllerValueS() override;
+  float GetControllerValueS() const override;
   void SetControllerValueS(float X) override;
   void SetControllerValueSSilent(float X) override;
 
@@ -193,9 +193,9 @@ public:
 
   void SetDefaultValue(int32_t Value) override;
   void SetDefaultValue2(int32_t Value) override;
-  int32_t GetControllerValue() override { return ScrollBar.GetControllerValue(); }
+  int32_t GetControllerValue() const override { return ScrollBar.GetControllerValue(); }
   void SetControllerValue(int32_t Value) override;
-  float GetControllerValueS() override { return ScrollBar.GetControllerValueS(); }
+  float GetControllerValueS() const override { return ScrollBar.GetControllerValueS(); }
   void SetControllerValueS(float X) override;
   void SetControllerValueSSilent(float X) override {
     ScrollBar.SetControllerValueSSilent(X);

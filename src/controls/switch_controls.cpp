@@ -68,7 +68,7 @@ void TSwitchControl::ConnectToParameter(TControlledParameter* P) {
   TController::ConnectToParameter(P);
 }
 
-int32_t TSwitchControl::GetControllerValue() {
+int32_t TSwitchControl::GetControllerValue() const {
   return Kind == skSelector ? SelectorPosition : (State ? 1 : 0);
 }
 
@@ -87,7 +87,7 @@ void TSwitchControl::SetControllerValue(int32_t Value) {
   WriteShownValue();
 }
 
-float TSwitchControl::GetControllerValueS() {
+float TSwitchControl::GetControllerValueS() const {
   if (Kind != skSelector) return State ? 1.0f : 0.0f;
   if (SelectorModesCount <= 1) return 0;
   return static_cast<float>(static_cast<double>(SelectorPosition) / (SelectorModesCount - 1));
@@ -177,7 +177,7 @@ void TRadioGroupControl::SetState(bool Value) {
     SetItemIndex(-ItemIndex - 1);
 }
 
-float TRadioGroupControl::GetControllerValueS() {
+float TRadioGroupControl::GetControllerValueS() const {
   const auto Count = static_cast<int32_t>(Items.size());
   if (Count < 2) return 0;
   return static_cast<float>(static_cast<double>(ItemIndex) / (Count - 1));

@@ -45,9 +45,9 @@ public:
 
   // Only integer parameters are accepted.
   void ConnectToParameter(TControlledParameter* P) override;
-  int32_t GetControllerValue() override;
+  int32_t GetControllerValue() const override;
   void SetControllerValue(int32_t Value) override;
-  float GetControllerValueS() override;
+  float GetControllerValueS() const override;
   void SetControllerValueS(float Value) override;
   void SetControllerValueSSilent(float Value) override;
 
@@ -85,7 +85,7 @@ public:
   // Off stores the selection as its complement, on restores it (a group
   // without selection selects item 0).
   void SetState(bool Value);
-  float GetControllerValueS() override;
+  float GetControllerValueS() const override;
   void SetControllerValueS(float Value) override;
   void SetControllerValueSSilent(float Value) override;
 

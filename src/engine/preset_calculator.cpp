@@ -62,7 +62,7 @@ void TKromelPresetCalculator::SetSize(int32_t N) {
   ModelToRGBNodes.Forget();
 }
 
-TMaskAdjustments* TKromelPresetCalculator::MaskUnit() {
+TMaskAdjustments* TKromelPresetCalculator::RunMaskUnit() {
   return FPreset != nullptr ? FPreset->MaskUnit() : nullptr;
 }
 
@@ -83,7 +83,7 @@ void TKromelPresetCalculator::ProcessMask(T3DLut*& MaskSource, T3DLut*& MaskKey,
                                           T3DLut* Src, T3DLut* Dst,
                                           const TColorModelPreferences& Settings) {
   std::lock_guard<TPresetLock> Guard(PresetLock);
-  if (TMaskAdjustments* M = MaskUnit()) M->ProcessMask(MaskSource, MaskKey, Mask, Src, Dst, Settings);
+  if (TMaskAdjustments* M = RunMaskUnit()) M->ProcessMask(MaskSource, MaskKey, Mask, Src, Dst, Settings);
 }
 
 bool TKromelPresetCalculator::CalcLutMaskKey(T3DLut& ALut, TColorModelPreferences& Settings) {
@@ -127,7 +127,7 @@ bool TKromelPresetCalculator::CalcLutTransform(
     return false;
   }
   TKromelPreset& P = *FPreset;
-  TMaskAdjustments* Mask = MaskUnit();
+  TMaskAdjustments* Mask = RunMaskUnit();
   const bool MaskIsOn = MaskOn();
   const bool ExtOn = ExternalLUTOn();
   const int32_t ExtPos = P.ExternalLUTPosition->Value;

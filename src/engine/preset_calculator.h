@@ -75,8 +75,7 @@ class TKromelPresetCalculator {
                         int32_t ALutSize, TColorModelPreferences& Settings,
                         TShowMaskType PreviewMode, const T2DEnvelopeDots* EditedGrid);
 
-  // The preset's mask unit, null when it has none.
-  TMaskAdjustments* MaskUnit();
+  // The preset's mask unit, read-only; null when it has none.
   const TMaskAdjustments* MaskUnit() const;
   // The mask unit's Enabled is above 0.
   bool MaskOn() const;
@@ -101,6 +100,8 @@ class TKromelPresetCalculator {
   const T3DLut* Stage1MadeHere = nullptr;
   // The A/B grid's source: Stage1Model when it can be used, else Stage1.
   T3DLut* ABGridSource(T3DLut* Stage1, const TColorModelPreferences& Settings);
+  // The mask unit a run processes with.
+  TMaskAdjustments* RunMaskUnit();
   friend class TLutPipeline;
   TKromelPreset* FPreset = nullptr;
 };

@@ -32,10 +32,24 @@ constexpr int32_t MaxLutLevels = 256;
 constexpr bool ValidLutLevels(int64_t N) { return N >= MinLutLevels && N <= MaxLutLevels; }
 
 // A LUT's plane: the float pointer it holds, read-only through a const LUT.
+// A copy shares the nodes, so only a writable plane can be copied: a copy
+// of a read-only one would write them.
 class TPlane {
  public:
   TPlane() = default;
   TPlane(float* P) : FP(P) {}  // NOLINT: set like the pointer it holds
+  TPlane(TPlane& Other) : FP(Other.FP) {}
+  TPlane(TPlane&& Other) noexcept : FP(Other.FP) {}
+  TPlane(const TPlane&) = delete;
+  TPlane& operator=(TPlane& Other) {
+    FP = Other.FP;
+    return *this;
+  }
+  TPlane& operator=(TPlane&& Other) noexcept {
+    FP = Other.FP;
+    return *this;
+  }
+  TPlane& operator=(const TPlane&) = delete;
   TPlane& operator=(float* P) {
     FP = P;
     return *this;

@@ -468,7 +468,7 @@ bool WriteKrsStream(TByteStream& Out, const T3DLut& Lut, const std::string& LutN
     std::vector<uint8_t> Data(static_cast<std::size_t>(Count) * 3 * Width);
     std::size_t k = 0;
     for (int32_t i = 0; i < Count; ++i)
-      for (const float* P : {Lut.R, Lut.G, Lut.B}) {
+      for (const float* P : {Lut.R.get(), Lut.G.get(), Lut.B.get()}) {
         const uint32_t C = Code(P[i]);
         Data[k++] = static_cast<uint8_t>(C);
         if (!EightBit) Data[k++] = static_cast<uint8_t>(C >> 8);

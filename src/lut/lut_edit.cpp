@@ -217,7 +217,7 @@ void SaveToByteList(const T3DLut& Lut, std::string& Text) {
     for (int32_t g = 0; g < N; ++g)
       for (int32_t b = 0; b < N; ++b) {
         const int64_t I = r + int64_t(N) * (g + int64_t(N) * b);
-        for (const float* P : {Lut.R, Lut.G, Lut.B}) {
+        for (const float* P : {Lut.R.get(), Lut.G.get(), Lut.B.get()}) {
           const float X = P[I] * 65535.0f;
           const float V = X != X ? 0.0f : std::clamp(std::nearbyint(X), 0.0f, 65535.0f);
           const int32_t W = static_cast<int32_t>(V);

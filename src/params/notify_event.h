@@ -9,14 +9,18 @@
 namespace kromel {
 
 using TNotifyEvent = std::function<void(void* Sender)>;
+// A listener that hears the sender read-only: it may look at what changed,
+// never write it back during someone else's change.
+using TReadOnlyNotifyEvent = std::function<void(const void* Sender)>;
 
 // Several listeners of one event, each under its owner's key: a second
-// listener never replaces the first, and an owner leaves with Remove.
+// listener never replaces the first, and an owner leaves with Remove. They
+// hear the sender read-only.
 class TNotifyEvents {
  public:
   using TKey = const void*;
   // Listens under Owner (replacing what Owner listened with before).
-  void Add(TKey Owner, TNotifyEvent Fn) {
+  void Add(TKey Owner, TReadOnlyNotifyEvent Fn) {
     for (auto& L : FListeners)
       if (L.first == Owner) {
         L.second = std::move(Fn);
@@ -30,7 +34,7 @@ class TNotifyEvents {
                      FListeners.end());
   }
   // The listener without an owner (tests and one-off hooks); null removes it.
-  TNotifyEvents& operator=(TNotifyEvent Fn) {
+  TNotifyEvents& operator=(TReadOnlyNotifyEvent Fn) {
     if (Fn)
       Add(nullptr, std::move(Fn));
     else
@@ -45,14 +49,14 @@ class TNotifyEvents {
   explicit operator bool() const { return !FListeners.empty(); }
   // Tells every listener, in the order they came; a listener may add or
   // remove listeners meanwhile (the round works on a copy).
-  void operator()(void* Sender) const {
+  void operator()(const void* Sender) const {
     const auto Round = FListeners;
     for (const auto& L : Round)
       if (L.second) L.second(Sender);
   }
 
  private:
-  std::vector<std::pair<TKey, TNotifyEvent>> FListeners;
+  std::vector<std::pair<TKey, TReadOnlyNotifyEvent>> FListeners;
 };
 
 }  // namespace kromel

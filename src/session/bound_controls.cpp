@@ -56,11 +56,11 @@ void BindControlsToEditPath(TSessionPresets& Presets) {
     TSessionPresets* P = &Presets;
     // A change the user makes is proposed; one under the update lock (a
     // load, a command, an edit) the control still writes itself.
-    Control->Proposing = [P] { return P->Session.UpdateLockCount == 0; };
+    Control->Proposing = [P] { return P->Session.UpdateLockCount() == 0; };
     // The control's gesture under way.
     auto Drag = std::make_shared<TSessionPresets::TDrag>();
     auto Programmatic = [P, Control] {
-      return P->Session.UpdateLockCount > 0 || Control->ParameterEcho > 0;
+      return P->Session.UpdateLockCount() > 0 || Control->ParameterEcho > 0;
     };
     // The control's proposal written into the preset an edit hands over.
     auto Written = [&Def, Control](TKromelPreset& Preset) {
@@ -104,11 +104,17 @@ void BindControlsToEditPath(TSessionPresets& Presets) {
     };
     // The listeners hear each event around the edit path's handler, and
     // may take it.
-    auto Heard = [P, Control, Drag, Take](TControlEvent Event, TNotifyEvent Core) -> TNotifyEvent {
-      return [P, Control, Drag, Take, Event, Core = std::move(Core)](void* Sender) {
+    auto Heard = [P, Level, Control, Drag, Take](TControlEvent Event, TNotifyEvent Core) -> TNotifyEvent {
+      return [P, Level, Control, Drag, Take, Event, Core = std::move(Core)](void* Sender) {
         TKromelSession& S = P->Session;
-        const bool User = S.UpdateLockCount == 0 && Control->ParameterEcho == 0;
-        const bool Begun = Take();
+        const bool User = S.UpdateLockCount() == 0 && Control->ParameterEcho == 0;
+        bool Begun = Take();
+        // A user's change is a gesture under way before anyone hears it:
+        // what the listeners add to it goes into its step.
+        if (User && !Drag->Active()) {
+          *Drag = P->BeginDrag(Level);
+          Begun = true;
+        }
         if (!S.ControlListeners.Changing(*Control, Event, User)) {
           Control->Gesture = TGestureKind::Drag;
           // Whoever took the change recorded it.

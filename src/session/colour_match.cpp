@@ -271,20 +271,24 @@ TColorMatchModel::~TColorMatchModel() {
   if (FOpen) Cancel();
 }
 
-TController* TColorMatchModel::Control(int32_t Number) const {
+TController* TColorMatchModel::Control(int32_t Number) {
   return Number >= 1 && Number <= MatchControlCount ? Registry.At(Number) : nullptr;
 }
 
+const TController* TColorMatchModel::Control(int32_t Number) const {
+  return const_cast<TColorMatchModel*>(this)->Control(Number);
+}
+
 int32_t TColorMatchModel::Value(int32_t Number) const {
-  TController* C = Control(Number);
-  if (auto* Bar = dynamic_cast<TScrollBarControl*>(C)) return Bar->Position;
-  if (auto* Combo = dynamic_cast<TComboControl*>(C)) return Combo->SelectorPosition;
-  if (auto* Switch = dynamic_cast<TSwitchControl*>(C)) return Switch->State ? 1 : 0;
+  const TController* C = Control(Number);
+  if (auto* Bar = dynamic_cast<const TScrollBarControl*>(C)) return Bar->Position;
+  if (auto* Combo = dynamic_cast<const TComboControl*>(C)) return Combo->SelectorPosition;
+  if (auto* Switch = dynamic_cast<const TSwitchControl*>(C)) return Switch->State ? 1 : 0;
   return 0;
 }
 
 float TColorMatchModel::Position(int32_t Number) const {
-  auto* Bar = dynamic_cast<TScrollBarControl*>(Control(Number));
+  auto* Bar = dynamic_cast<const TScrollBarControl*>(Control(Number));
   if (Bar == nullptr || Bar->Max == Bar->Min) return float(Value(Number));
   return float(Bar->Position - Bar->Min) / float(Bar->Max - Bar->Min);
 }

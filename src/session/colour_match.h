@@ -149,7 +149,8 @@ class TColorMatchModel {
   TControllersArray Registry;
   TUndoRedoList UndoList;
   // The control of a number (nullptr outside 1..15), its value and position.
-  TController* Control(int32_t Number) const;
+  TController* Control(int32_t Number);
+  const TController* Control(int32_t Number) const;
   int32_t Value(int32_t Number) const;
   float Position(int32_t Number) const;
   // The undo caption a user's change of the control records ("" for none).

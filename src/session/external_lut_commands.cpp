@@ -193,11 +193,8 @@ bool TExternalLutCommands::CompileToExternalLut(bool Reset) {
   if (Lut == nullptr) return false;
   TPresetGuard Guard(FPresets);
   if (!Guard.Saved()) return false;
-  if (Reset) {
-    // Under the lock: the preview never shows the reset preset on its own.
-    TKromelSession::TUpdateLock Lock(S);
-    FPresets.ResetToDefaultPreset(false);
-  }
+  // The preview never shows the reset preset on its own.
+  if (Reset) FPresets.ResetToDefaultPreset(false, false);
   const bool Done = FPresets.Apply(_("Compile 3DLUT to external LUT"), 0, [&](TKromelPreset& P) {
     T3DLUTWithStatistics& Ext = ExtLut(P);
     TakeLut(Ext, *Lut);

@@ -236,10 +236,7 @@ bool PutExternalLut(TSessionPresets& Presets, TKromelPreset& P, TExternalLutRead
 bool PutExternalLutAsStep(TSessionPresets& Presets, TExternalLutRead& Read, const std::string& Name,
                           const std::string& Step, bool Reset) {
   TKromelSession& S = Presets.Session;
-  if (Reset) {
-    TKromelSession::TUpdateLock Lock(S);
-    Presets.ResetToDefaultPreset(false);
-  }
+  if (Reset) Presets.ResetToDefaultPreset(false, false);
   const bool Done = Presets.Apply(Step, 0, [&](TKromelPreset& P) {
     if (!PutExternalLut(Presets, P, Read, Name)) return false;
     if (TController* C = S.Controls.Find("ExternalLUTGlyphSwitch")) C->SetControllerValue(1);

@@ -46,7 +46,7 @@ bool TKromelSession::CalcAnalyzer(bool Partial) {
   const bool OnMain = IsMainThread();
   // The update lock is the main thread's; the renderer only renders
   // outside of it.
-  if (OnMain && UpdateLockCount > 0) return true;
+  if (OnMain && UpdateLockCount() > 0) return true;
   if (!Analyzer.Settings().WindowVisible) return true;
   // On the main thread the renderer pauses for the computation: it writes
   // the work image and reads the source.

@@ -292,7 +292,7 @@ void TKromelSession::FinishCalculation(bool Succeeded) {
 }
 
 void TKromelSession::UpdateImage(bool ShowResult, bool Sync) {
-  if (!Ready || !FRenderer || UpdateLockCount > 0) return;
+  if (!Ready || !FRenderer || UpdateLockCount() > 0) return;
   if (!LutCalculator && !Sync) {
     Log("UpdateImage Cancel, thread nil");
     return;
@@ -325,7 +325,7 @@ void TKromelSession::UpdateImage(bool ShowResult, bool Sync) {
 }
 
 void TKromelSession::ProcessImageStart() {
-  if (!Ready || !FRenderer || UpdateLockCount > 0) return;
+  if (!Ready || !FRenderer || UpdateLockCount() > 0) return;
   try {
     Log("ProcessImageStart");
     FRenderer->UseOpenCL = Prefs.OpenCLEnable;
@@ -443,7 +443,7 @@ std::unique_ptr<T3DLUTWithStatistics> TKromelSession::CompileLut(int32_t Size, b
 void TKromelSession::RendererCreate() {
   Log("RendererCreate start");
   if (!Ready) return;
-  if (UpdateLockCount > 0) {
+  if (UpdateLockCount() > 0) {
     RendererCreatePending = true;
     return;
   }
@@ -532,7 +532,7 @@ void TKromelSession::GetProcessingBitmap() {
   } catch (...) {
     ErrorMessageProc("Kromel Pro: GetProcessingBitmap - Exception 3");
   }
-  Log(UpdateLockCount < 1 ? "GetProcessingBitmap finish" : "GetProcessingBitmap cancel");
+  Log(UpdateLockCount() < 1 ? "GetProcessingBitmap finish" : "GetProcessingBitmap cancel");
 }
 
 void TKromelSession::ShowProcessedImage() {

@@ -204,7 +204,10 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   std::atomic<bool> Ready{false};  // MainFormReady
   // ---- the session's state (the window reads it and changes it only
   // through the operations below)
-  int32_t UpdateLockCount = 0;
+  // Above 0 while the edit path (or a quiet spell of TSessionPresets)
+  // holds the update lock: what changes meanwhile starts nothing, and the
+  // bound controls write their parameters themselves.
+  int32_t UpdateLockCount() const { return FUpdateLockCount; }
   bool RendererCreatePending = false;
   bool CloseRequested = false;
   bool PresetUnmodified = true;
@@ -215,7 +218,7 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   void BackgroundStale(TBackground B) { Dirty.Flag(B) = true; }
   void BackgroundDrawn(TBackground B) { Dirty.Flag(B) = false; }
   // A lock left raised (the experimental key chord) goes.
-  void ClearUpdateLock() { UpdateLockCount = 0; }
+  void ClearUpdateLock() { FUpdateLockCount = 0; }
   // The saving flag, told to the views (the caption shows it).
   void SetSaving(bool On);
   // ----
@@ -286,17 +289,22 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   // whatever happens; true when plug-in mode was entered.
   bool OpenPlugin(const std::string& Folder = {});
 
-  // ---- the update lock, as a scope guard
+  // ---- the update lock, as a scope guard: the edit path's alone (it
+  // lets the bound controls write the preset), raised by TSessionPresets
+ private:
   class TUpdateLock {
    public:
-    explicit TUpdateLock(TKromelSession& S) : FS(S) { ++FS.UpdateLockCount; }
-    ~TUpdateLock() { --FS.UpdateLockCount; }
+    explicit TUpdateLock(TKromelSession& S) : FS(S) { ++FS.FUpdateLockCount; }
+    ~TUpdateLock() { --FS.FUpdateLockCount; }
     TUpdateLock(const TUpdateLock&) = delete;
     TUpdateLock& operator=(const TUpdateLock&) = delete;
 
    private:
     TKromelSession& FS;
   };
+  int32_t FUpdateLockCount = 0;
+
+ public:
 
   // Runs Fn on the preset to read it (main thread; calculations read
   // snapshots, so nothing is waited for); returns its result. Changes go

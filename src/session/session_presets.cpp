@@ -17,6 +17,7 @@
 #include "lut/lut_file_3dl.h"
 #include "lut/lut_chunks.h"
 #include "lut/lut_file_cube.h"
+#include "params/composite_parameters.h"
 #include "params/dot_grid.h"
 #include "platform/message_sink.h"
 #include "platform/safe_file_writer.h"
@@ -368,7 +369,13 @@ void TSessionPresets::ApplyGridDefaults(const TPreferences& Prefs, float Scale) 
   if (View != nullptr) View->ResetGridZoom();
 }
 
-void TSessionPresets::ResetToDefaultPreset(bool KeepMask) {
+void TSessionPresets::ResetToDefaultPreset(bool KeepMask, bool Show) {
+  if (!Show) {
+    // Under the lock: the preview never shows the reset preset on its own.
+    TKromelSession::TUpdateLock Lock(Session);
+    ResetToDefaultPreset(KeepMask, true);
+    return;
+  }
   {
     TKromelSession::TUpdateLock Lock(Session);
     if (EmptyPresetStream.Size() > 0) {
@@ -410,7 +417,11 @@ void TSessionPresets::NewPreset() {
 
 bool TSessionPresets::Apply(const std::string& StepName, int32_t Level,
                             const std::function<bool(TKromelPreset&)>& Change, bool Notify) {
-  if (StepName.empty()) return DragStep(Level, Change);
+  if (StepName.empty()) {
+    // A move with no step of its own belongs to a drag, which ends or reverts it.
+    if (DebugLogEnabled()) DebugLogAdd("Apply refused: an edit needs a step name", 0);
+    return false;
+  }
   {
     TKromelSession::TUpdateLock Lock(Session);
     if (!Change(*Session.FPreset)) return false;
@@ -542,6 +553,92 @@ bool TSessionPresets::RevertToCurrentState() {
   SettleModified(CurrentStateBytes());
   PresetEdited(TPresetEditKind::Restore, {});
   return true;
+}
+
+bool TSessionPresets::WithGesture(const std::function<bool(TKromelPreset&)>& Change) {
+  if (FOpenDrags.empty()) {
+    if (DebugLogEnabled()) DebugLogAdd("WithGesture refused: no gesture under way", 0);
+    return false;
+  }
+  TKromelSession::TUpdateLock Lock(Session);
+  return Change(*Session.FPreset);
+}
+
+void TSessionPresets::Quietly(const std::function<void()>& Work) {
+  const std::string Before = PresetBytes();
+  {
+    TKromelSession::TUpdateLock Lock(Session);
+    Work();
+  }
+  if (Before.empty() || PresetBytes() == Before) return;
+  if (DebugLogEnabled()) DebugLogAdd("Quietly: the grade changed, put back", 0);
+  TMemoryStream Stream(Before);
+  const TDotGradeOnly GradeOnly;
+  LoadPresetFromStream(Stream, "", false);
+}
+
+void TSessionPresets::Select(const std::function<void(TPresetSelection&)>& Change) {
+  TPresetSelection Selection(*Session.FPreset);
+  Change(Selection);
+}
+
+namespace {
+
+// The preset's own grid at Grid (held by a grid parameter below Section).
+T2DEnvelopeDots* FindGrid(TSectionPreset& Section, const T2DEnvelopeDots* Grid) {
+  for (int32_t I = 0; I < Section.GetCount(); ++I) {
+    TControlledParameter* Child = Section.GetChild(I);
+    if (auto* G = dynamic_cast<TControlledParameterGrid*>(Child); G != nullptr && &G->Grid == Grid)
+      return &G->Grid;
+    if (auto* Inner = dynamic_cast<TSectionPreset*>(Child))
+      if (T2DEnvelopeDots* Found = FindGrid(*Inner, Grid)) return Found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TGridSelection TPresetSelection::Of(const T2DEnvelopeDots* Grid) {
+  return TGridSelection(Grid != nullptr ? FindGrid(FPreset, Grid) : nullptr);
+}
+
+void TGridSelection::SelectAll() {
+  if (FGrid) FGrid->SelectAll();
+}
+
+void TGridSelection::DeselectAll() {
+  if (FGrid) FGrid->DeselectAll();
+}
+
+void TGridSelection::InvertSelection() {
+  if (FGrid) FGrid->InvertSelection();
+}
+
+void TGridSelection::SetSelected(int32_t Col, int32_t Row, bool On) {
+  if (FGrid && Col >= 0 && Row >= 0 && Col < FGrid->Cols() && Row < FGrid->Rows())
+    FGrid->Dots[size_t(Col)][size_t(Row)].Selected = On;
+}
+
+void TGridSelection::SetCurrent(int32_t Col, int32_t Row) {
+  if (!FGrid) return;
+  FGrid->CurCol = Col;
+  FGrid->CurRow = Row;
+}
+
+void TGridSelection::CurrentToFarthestSelected() {
+  if (FGrid) FGrid->FindFarthestSelected(FGrid->CurCol, FGrid->CurRow);
+}
+
+bool TGridSelection::AssignSelection(const T2DEnvelopeDots& Source) {
+  return FGrid && FGrid->AssignSelection(Source);
+}
+
+void TGridSelection::SetRotated(bool On) {
+  if (FGrid) FGrid->Rotated = On;
+}
+
+void TGridSelection::Changed() {
+  if (FGrid) FGrid->DoChange();
 }
 
 bool TSessionPresets::Compose(const std::function<bool(TKromelPreset&)>& Work) {

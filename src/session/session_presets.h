@@ -50,6 +50,53 @@ TStepMerge StepMergeOf(TGestureKind Gesture);
 // mnemonic.
 std::string MenuText(const std::string& Text);
 
+// What a selection may change of one of the preset's grids: the dots'
+// selected flags, the current dot and how an editor shows the grid; never
+// a dot's place. An empty one (no such grid in the preset) does nothing.
+class TGridSelection {
+ public:
+  explicit operator bool() const { return FGrid != nullptr; }
+  // The grid as it is; null for an empty selection.
+  const T2DEnvelopeDots* Grid() const { return FGrid; }
+  void SelectAll();
+  void DeselectAll();
+  void InvertSelection();
+  // Dot (Col, Row) selected or not; nothing outside the grid.
+  void SetSelected(int32_t Col, int32_t Row, bool On);
+  // The current dot (-1, -1: none).
+  void SetCurrent(int32_t Col, int32_t Row);
+  // The selected dot farthest from the centre becomes the current one.
+  void CurrentToFarthestSelected();
+  // The selected flags, current and hot dots of Source (same size only).
+  bool AssignSelection(const T2DEnvelopeDots& Source);
+  // The editor shows the axes turned by 45 degrees.
+  void SetRotated(bool On);
+  // The grid's listeners hear that its selection changed.
+  void Changed();
+
+ private:
+  friend class TPresetSelection;
+  explicit TGridSelection(T2DEnvelopeDots* Grid) : FGrid(Grid) {}
+  T2DEnvelopeDots* FGrid;
+};
+
+// What TSessionPresets::Select hands out: the selections of the preset's
+// grids, found by the grids read from the session's preset.
+class TPresetSelection {
+ public:
+  TPresetSelection(const TPresetSelection&) = delete;
+  TPresetSelection& operator=(const TPresetSelection&) = delete;
+  // The selection of Grid, which must be one of the preset's grids (an
+  // empty selection otherwise).
+  TGridSelection Of(const T2DEnvelopeDots* Grid);
+  TGridSelection Of(const T2DEnvelopeDots& Grid) { return Of(&Grid); }
+
+ private:
+  friend class TSessionPresets;
+  explicit TPresetSelection(TKromelPreset& Preset) : FPreset(Preset) {}
+  TKromelPreset& FPreset;
+};
+
 class TSessionPresets {
  public:
   TSessionPresets(TKromelSession& Session, TPresetRefreshView* View = nullptr);
@@ -140,7 +187,8 @@ class TSessionPresets {
   bool Load3DL(const std::string& FileName);
   // Section "Volume", "ABGrid", "CLGrid", "Mask" or "2DCurves" as a .lux.
   bool SavePagePresetToFile(const std::string& FileName, const std::string& Section);
-  void ResetToDefaultPreset(bool KeepMask);
+  // Show false: the preview is not told (the edit that follows shows it).
+  void ResetToDefaultPreset(bool KeepMask, bool Show = true);
   // "Process image with current LUT and reset settings": the LUT baked into
   // the image, then the default preset and the step "Start new preset".
   bool ProcessImageWithLutAndReset();
@@ -162,7 +210,8 @@ class TSessionPresets {
   // invalid (none for NoInvalidation) and the image is updated. A step
   // named StepName is recorded exactly when the preset's bytes differ from
   // the current undo state; every view then hears PresetEdited once.
-  // Returns Change's result. A gesture of several moves is a TDrag.
+  // Returns Change's result. A gesture of several moves is a TDrag; an
+  // empty StepName is refused (false, nothing run).
   static constexpr int32_t NoInvalidation = 7;
   bool Apply(const std::string& StepName, int32_t Level,
              const std::function<bool(TKromelPreset&)>& Change, bool Notify = false);
@@ -226,7 +275,17 @@ class TSessionPresets {
   // Changes only what is selected or current (a grid's selected dots and
   // current dot, how an editor shows its grid), never the grade: no step,
   // no new picture, not marked modified, no one told.
-  void Select(const std::function<void(TKromelPreset&)>& Change) { Change(*Session.FPreset); }
+  void Select(const std::function<void(TPresetSelection&)>& Change);
+
+  // What a listener adds to the gesture under way (the page switch a
+  // control's move turns on, the controls that follow it): Change runs on
+  // the preset with the update lock raised, and the gesture's step records
+  // it. Refused (false, nothing run) when no gesture is under way.
+  bool WithGesture(const std::function<bool(TKromelPreset&)>& Change);
+  // Work that must start nothing (texts of a new language): it runs with
+  // the update lock raised and leaves the grade as it was; a change of the
+  // grade it makes is put back.
+  void Quietly(const std::function<void()>& Work);
 
   // Puts the current undo state back when the preset drifted from it
   // without a step (a drag given up); true when it did.

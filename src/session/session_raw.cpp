@@ -78,7 +78,7 @@ int32_t RawLogMaximumColor(const std::array<uint16_t, 3>& Clip, const TImage64& 
 void TKromelSession::SetWhiteBalanceFromRGB(TKromelPreset& Edited, bool Inverse, bool AdjustExposure,
                                             float R, float G, float B, float Exposure) {
   // The knobs write the live preset: only an edit under way hands it out.
-  if (&Edited != FPreset.get() || UpdateLockCount <= 0) return;
+  if (&Edited != FPreset.get() || FUpdateLockCount <= 0) return;
   TController* Temperature = Controls.Find("TransformWhiteBalanceKnob");
   TController* TintKnob = Controls.Find("TransformTintKnob");
   TController* ExposureKnob = Controls.Find("TransformExposureKnob");

@@ -80,7 +80,7 @@ TSignalPathInputs SignalPathInputsOf(const TMainWindowControls& C) {
   In.InputLog = LogInUse(C, "InputLogComboBox");
   In.OutputLog = LogInUse(C, "OutputLogComboBox");
   for (const char* Knob : {"TransformWhiteBalanceKnob", "TransformTintKnob"})
-    if (TController* K = C.Find(Knob); K != nullptr && K->GetControllerValue() != 0) In.WhiteBalance = true;
+    if (const TController* K = C.Find(Knob); K != nullptr && K->GetControllerValue() != 0) In.WhiteBalance = true;
   for (int32_t I = 0; I < 7; ++I) In.PageSwitches[size_t(I)] = ButtonSwitch(C, "PagesRadioGroup", I);
   In.CurvesInUse = ButtonSwitch(C, "CurvesMRGBRadioGroup", 0) || ButtonSwitch(C, "CurvesMRGBRadioGroup", 1) ||
                    ButtonSwitch(C, "SatLumRadioGroup", 1);

@@ -150,9 +150,9 @@ void TGlyphSwitch::Click() {
   TSwitchControl& M = Switch();
   // Radio-group buttons and secondary switches find the window's registry
   // through their owner on the first click.
-  if (M.ControllersArray == nullptr)
-    if (TController* Owner = ControllerOf(parentWidget()); Owner && Owner->ControllersArray)
-      M.SetControllersArray(Owner->ControllersArray);
+  if (M.ControllersArray() == nullptr)
+    if (TController* Owner = ControllerOf(parentWidget()); Owner && Owner->ControllersArray())
+      M.SetControllersArray(Owner->ControllersArray());
   if (Kind() == skSelector) {
     if (M.SelectorModesCount < 2) M.SelectorModesCount = 2;
     // A captioned selector cycles over the items it can show.
@@ -235,7 +235,7 @@ void TGlyphSwitch::SetHasSwitch(bool Value) {
   FSecondary->setGeometry(2, 5, 10, 15);
   FSecondary->Switch().Tag = Switch().Tag;
   FSecondary->Switch().SetControllerNumber(FSwitchNumber);
-  FSecondary->Switch().SetControllersArray(Switch().ControllersArray);
+  FSecondary->Switch().SetControllersArray(Switch().ControllersArray());
   FSecondary->OnClick = FOnSwitchClick;
   FSecondary->show();
 }

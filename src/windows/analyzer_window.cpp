@@ -376,7 +376,7 @@ void TAnalyzerWindow::BuildPopupMenu() {
   HistogramKindItems[0]->setChecked(true);
   PopupMenu->addSeparator();
   WaveformX2Item = Item(N_("Waveform / RGB Parade x2"), "AnalyzerWaveformRGBParadex21", true, [this] {
-    if (FSession.UpdateLockCount <= 0) SettingsChanged();
+    if (!Quiet()) SettingsChanged();
   });
   ColorPlaneItem = Item(N_("Color Circle / Color plane"), "ColorCirclePlane", true, [this] {
     DrawColorCircle();
@@ -787,7 +787,7 @@ void TAnalyzerWindow::DrawHistogram(const TAnalyzerSettings& S) {
 }
 
 void TAnalyzerWindow::UpdateAnalyzerWindow() {
-  if (!isVisible() || !FSession.Ready.load() || FSession.UpdateLockCount >= 1 || FSession.CloseRequested)
+  if (!isVisible() || !FSession.Ready.load() || Quiet() || FSession.CloseRequested)
     return;
   TAnalyzerResults Res = FSession.Analyzer.Results();
   const TAnalyzerSettings S = FSession.Analyzer.Settings();
@@ -844,7 +844,7 @@ void TAnalyzerWindow::UpdateAnalyzerWindow() {
 
 void TAnalyzerWindow::MainLutChanged() {
   FSwatchesStale = true;
-  if (!isVisible() || FSession.UpdateLockCount >= 1) return;
+  if (!isVisible() || Quiet()) return;
   try {
     if (!Swatches.Items.empty()) {
       Swatches.Refresh(MainLut());
@@ -1011,7 +1011,7 @@ void TAnalyzerWindow::SwatchesChanged() {
   SyncSwatches();
   ArrangePanels();
   if (isVisible()) DrawGradient();
-  if (FSession.UpdateLockCount == 0 && isVisible()) DrawVectorscopeMarks(FSession.Analyzer.Settings());
+  if (!Quiet() && isVisible()) DrawVectorscopeMarks(FSession.Analyzer.Settings());
   if (OnSwatchesChanged) OnSwatchesChanged();
 }
 
@@ -1059,8 +1059,12 @@ void TAnalyzerWindow::ToggleSwatchStatus(size_t Index) {
 bool TAnalyzerWindow::LoadColorSwatches(const std::string& FileName) {
   TSwatchList::TLoadResult R = TSwatchList::TLoadResult::Failed;
   {
-    // The swatches come in under the update lock: one refresh at the end.
-    TKromelSession::TUpdateLock Lock(FSession);
+    // One refresh at the end.
+    FLoadingSwatches = true;
+    struct TDone {
+      bool& Flag;
+      ~TDone() { Flag = false; }
+    } Done{FLoadingSwatches};
     R = Swatches.Load(FileName, MainLut(), FSession.RecentSwatches);
   }
   if (R != TSwatchList::TLoadResult::Loaded) {

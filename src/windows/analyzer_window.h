@@ -169,6 +169,10 @@ private:
   // Each switch caption in a font small enough for its switch.
   void FitSwitchCaptions();
   TKromelSession& FSession;
+  // Swatches coming in: one refresh at the end.
+  bool FLoadingSwatches = false;
+  // The session's update lock is up, or swatches are coming in.
+  bool Quiet() const { return FLoadingSwatches || FSession.UpdateLockCount() > 0; }
   std::array<QWidget*, AnalyzerViewCount> FPanels{};
   TAnalyzerLayout FLayout;
   bool FAutoHeight = true;

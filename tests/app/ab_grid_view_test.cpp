@@ -117,18 +117,18 @@ TEST_F(ABGridView, HueBoxFollowsTheCurrentDotAndTheBackgroundsShowThePhotograph)
   auto F = Open();
   TABGridView& V = testing::ABGridViewOf(*F);
   TABGridPage& Page = V.Page();
-  F->Presets().Select([](TKromelPreset& Pr) {
-    T2DEnvelopeDots& G = TABGridPage::Grid(Pr, 0);
-    G.Dots[1][1].Selected = true;
-    G.CurCol = G.CurRow = 1;
+  F->Presets().Select([&](TPresetSelection& Pr) {
+    TGridSelection G = Pr.Of(Page.Grid(0));
+    G.SetSelected(1, 1, true);
+    G.SetCurrent(1, 1);
   });
   Page.UpdateHueSat();
   EXPECT_TRUE(V.HueBox().isEnabled());
   EXPECT_EQ(V.HueBox().Caption, HueCaption(Page.HueSat.HueDefault, Page.HueSat.Hue));
-  F->Presets().Select([](TKromelPreset& Pr) {
-    T2DEnvelopeDots& G = TABGridPage::Grid(Pr, 0);
+  F->Presets().Select([&](TPresetSelection& Pr) {
+    TGridSelection G = Pr.Of(Page.Grid(0));
     G.DeselectAll();
-    G.CurCol = G.CurRow = -1;
+    G.SetCurrent(-1, -1);
   });
   Page.UpdateHueSat();
   EXPECT_FALSE(V.HueBox().isEnabled());
@@ -218,7 +218,7 @@ TEST_F(ABGridView, GridMenuItemsReachTheOperations) {
   GridMenuItem(*F, "Reset all")->trigger();
   const T2DEnvelopeDots& Grid = V.Page().Grid(0);
   const auto DeselectAll = [&] {
-    P.Select([](TKromelPreset& Pr) { TABGridPage::Grid(Pr, 0).DeselectAll(); });
+    P.Select([&](TPresetSelection& Pr) { Pr.Of(Grid).DeselectAll(); });
   };
   const int32_t Steps = P.CurrentUndoList().Count();
   DeselectAll();
@@ -352,13 +352,13 @@ TEST_F(ABGridView, ColourModelPullPushAndSelectionKeysWorkFromTheWindow) {
   ASSERT_NE(CL, nullptr);
   const int32_t Active = CL->Page().ActiveGrid;
   const T2DEnvelopeDots& CLGrid = *CL->Page().Grid(Active);
-  F->Presets().Select([&](TKromelPreset& Pr) { TCLGridPage::Grid(Pr, Active)->DeselectAll(); });
+  F->Presets().Select([&](TPresetSelection& Pr) { Pr.Of(CLGrid).DeselectAll(); });
   QTest::keyClick(F.get(), Qt::Key_A, Qt::ControlModifier);
   EXPECT_EQ(Selected(CLGrid), CLGrid.Cols() * CLGrid.Rows());
-  F->Presets().Select([&](TKromelPreset& Pr) { TCLGridPage::Grid(Pr, Active)->Dots[0][0].Selected = false; });
+  F->Presets().Select([&](TPresetSelection& Pr) { Pr.Of(CLGrid).SetSelected(0, 0, false); });
   QTest::keyClick(F.get(), Qt::Key_I, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(Selected(CLGrid), 1);
-  F->Presets().Select([](TKromelPreset& Pr) { TABGridPage::Grid(Pr, 0).SelectAll(); });
+  F->Presets().Select([&](TPresetSelection& Pr) { Pr.Of(V.Page().Grid(0)).SelectAll(); });
   QTest::keyClick(F.get(), Qt::Key_D, Qt::ControlModifier);
   EXPECT_EQ(Selected(CLGrid), 0);
   EXPECT_EQ(Selected(V.Page().Grid(0)), 0);

@@ -2,7 +2,9 @@
 # reference source is built with (compile_commands.json), syntax only. A
 # probe writes the preset where only the edit path may: it must not
 # compile. Its control (KROMEL_PROBE_CONTROL, the write turned into a read)
-# must, so the refusal is the write's and not a missing header.
+# must, so the refusal is the write's and not a missing header. The first
+# error names a read-only object, unless the probe says which refusal it
+# expects in a line "// Refused: <regex>" (a private member, say).
 #   -DCOMMANDS=<compile_commands.json> -DREFERENCE=<a source in it>
 #   -DPROBES=<this folder>
 file(READ "${COMMANDS}" Json)
@@ -46,13 +48,19 @@ foreach(Probe IN LISTS Probes)
                   WORKING_DIRECTORY "${Directory}" RESULT_VARIABLE ProbeResult
                   ERROR_VARIABLE ProbeErrors)
   string(REGEX MATCH "error:[^\n]*" FirstError "${ProbeErrors}")
+  set(Expected "const|read-only")
+  file(STRINGS "${Probe}" Said REGEX "^// Refused: ")
+  if(Said)
+    list(GET Said 0 Said)
+    string(REGEX REPLACE "^// Refused: " "" Expected "${Said}")
+  endif()
   if(NOT ControlResult EQUAL 0)
     message(SEND_ERROR "${Name}: the control does not compile:\n${ControlErrors}")
     set(Failed TRUE)
   elseif(ProbeResult EQUAL 0)
     message(SEND_ERROR "${Name}: the write compiles")
     set(Failed TRUE)
-  elseif(NOT FirstError MATCHES "const|read-only")
+  elseif(NOT FirstError MATCHES "${Expected}")
     message(SEND_ERROR "${Name}: refused for another reason: ${FirstError}")
     set(Failed TRUE)
   else()

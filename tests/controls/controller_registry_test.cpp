@@ -45,7 +45,7 @@ class TPlainControl : public TController {
 public:
   using TController::TController;
   float V = 0.25f;
-  float GetControllerValueS() override { return V; }
+  float GetControllerValueS() const override { return V; }
   void SetControllerValueS(float X) override { V = X; }
 };
 
@@ -174,14 +174,14 @@ TEST_F(RegistryTest, RegistrationRules) {
   Form.AddChild(&Far);
   R.RegisterControls(Form);
   EXPECT_EQ(R.At(0), nullptr) << "number 0 is never registered";
-  EXPECT_EQ(Zero.ControllersArray, nullptr);
+  EXPECT_EQ(Zero.ControllersArray(), nullptr);
   EXPECT_EQ(R.At(5), &A);
-  EXPECT_EQ(B.ControllersArray, nullptr);
+  EXPECT_EQ(B.ControllersArray(), nullptr);
   ASSERT_EQ(Messages().size(), 1u);
   EXPECT_EQ(Messages()[0],
             "TController: Can't register B (TController) in ControllersArray: Controller 5 "
             "already registered for A (Cap A)");
-  EXPECT_EQ(Far.ControllersArray, nullptr) << "a number without a slot is ignored";
+  EXPECT_EQ(Far.ControllersArray(), nullptr) << "a number without a slot is ignored";
 
   // A registered control moves with its number, taking a slot over silently.
   TPlainControl C("C");

@@ -106,7 +106,7 @@ TEST(MainControlBinding, BothDirectionsWithoutEventsOnUnchangedValues) {
   // Switch, selector and page switch with Integer parameters.
   auto* Proportional = C.Get<TSwitchControl>("Curves2DProportionalGlyphSwitch");
   auto* PropParam = Param<TControlledParameterInteger>(Preset, "2DCurves", "Proportional");
-  PropParam->OnChange = [Inner = PropParam->OnChange, &N](void* S) {
+  PropParam->OnChange = [Inner = PropParam->OnChange, &N](const void* S) {
     ++N.Parameter;
     Inner(S);
   };

@@ -179,7 +179,7 @@ TEST_F(KromelPresetTest, SaveLoadSaveWithEverySectionChangedIsIdentical) {
 
   TKromelPreset Target;
   int Notified = 0;
-  Target.RGBCurves->Gain->OnChange = [&](void*) { ++Notified; };
+  Target.RGBCurves->Gain->OnChange = [&](const void*) { ++Notified; };
   ASSERT_TRUE(LoadPresetFromFile(Target, First));
   EXPECT_TRUE(Target.LoadFromXML(ReadText(First)));
   ASSERT_TRUE(SavePresetToFile(Target, Second));

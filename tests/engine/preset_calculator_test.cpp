@@ -187,7 +187,7 @@ TEST_F(PresetCalculatorTest, FailedRunKeepsTheLastMainLut) {
 // calculating thread.
 TEST_F(PresetCalculatorTest, ModelCurvesEnabledIsSetSilently) {
   int32_t Notified = 0;
-  Preset.ModelCurves->Enabled->OnChange = [&](void*) { ++Notified; };
+  Preset.ModelCurves->Enabled->OnChange = [&](const void*) { ++Notified; };
   Preset.CurvesEnabled->SetValue(1);
   ASSERT_TRUE(Pipeline.CalcLut());
   EXPECT_EQ(Preset.ModelCurves->Enabled->Value, 1);

@@ -125,7 +125,7 @@ TEST_F(PresetSnapshotTest, CopyHoldsEveryValueAndTheUnitsOwnData) {
   EXPECT_EQ(To.TabSwitches->GetSwitch(2), 1);
   // The copy fires no change event of the target.
   int Notified = 0;
-  To.Basic->Exposure->OnChange = [&](void*) { ++Notified; };
+  To.Basic->Exposure->OnChange = [&](const void*) { ++Notified; };
   From.Basic->Exposure->SetValue(0.3f);
   ASSERT_TRUE(CopyPresetState(From, To));
   EXPECT_EQ(To.Basic->Exposure->Value, 0.3f);

@@ -21,7 +21,7 @@ TEST(CompositeParameters, CreationAndTextElements) {
   EXPECT_EQ(Grid->Grid.Dots[1][0].X, 1000);
   EXPECT_EQ(Ranges->Values, (std::vector<int32_t>{0, 500, 1000}));
   int Calls = 0;
-  Ranges->OnChange.Add(&Calls, [&](void*) { ++Calls; });
+  Ranges->OnChange.Add(&Calls, [&](const void*) { ++Calls; });
   Ranges->SetValue(1, 500);
   Ranges->SetValue(7, 1);
   EXPECT_EQ(Calls, 1);  // every store notifies, even an unchanged value
@@ -246,8 +246,8 @@ TEST(CompositeParameters, WheelAndIntegerArrayRead) {
   auto* Wheel = new TControlledParameterColorWheel(&Section.Children, "Offset");
   auto* Ranges = new TControlledParameterIntegerArray(&Section.Children, "Ranges", 3);
   int WheelCalls = 0, RangeCalls = 0;
-  Wheel->OnChange.Add(&WheelCalls, [&](void*) { ++WheelCalls; });
-  Ranges->OnChange.Add(&RangeCalls, [&](void*) { ++RangeCalls; });
+  Wheel->OnChange.Add(&WheelCalls, [&](const void*) { ++WheelCalls; });
+  Ranges->OnChange.Add(&RangeCalls, [&](const void*) { ++RangeCalls; });
   Wheel->Point.Brightness = 42;
   EXPECT_TRUE(Wheel->LoadFromXML("<colorwheel name=\"Offset\">\n<x>-80</x>\n<y>35</y>\n"
                                  "</colorwheel>\n"));

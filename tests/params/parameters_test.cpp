@@ -164,7 +164,7 @@ TEST(ParameterChangeRule, Table) {
     P.SetValueSilent(C.Start);
     if (std::isnan(C.Start)) P.Value = C.Start;
     int Calls = 0;
-    P.OnChange = [&](void* Sender) {
+    P.OnChange = [&](const void* Sender) {
       EXPECT_EQ(Sender, &P);
       ++Calls;
     };
@@ -177,7 +177,7 @@ TEST(ParameterChangeRule, Table) {
 TEST(ParameterChangeRule, NestedSetStoresWithoutSecondNotification) {
   TControlledParameterSingle P(nullptr, "P", 0);
   int Calls = 0;
-  P.OnChange = [&](void*) {
+  P.OnChange = [&](const void*) {
     ++Calls;
     P.SetValue(0.9f);  // from inside its own notification
   };
@@ -195,7 +195,7 @@ TEST(ParameterChangeRule, SilentSetAndDefaults) {
   TControlledParameterSingle P(nullptr, "P", 0.25f);
   EXPECT_EQ(P.Value, 0.25f);
   EXPECT_EQ(P.DefaultValue, 0.25f);
-  P.OnChange = [&](void*) { ++Calls; };
+  P.OnChange = [&](const void*) { ++Calls; };
   P.SetValueSilent(0.75f);
   EXPECT_EQ(P.Value, 0.75f);
   EXPECT_EQ(Calls, 0);
@@ -204,7 +204,7 @@ TEST(ParameterChangeRule, SilentSetAndDefaults) {
 TEST(ParameterChangeRule, IntegerAsBoolean) {
   TControlledParameterInteger P(nullptr, "Enabled", 5);
   int Calls = 0;
-  P.OnChange = [&](void*) { ++Calls; };
+  P.OnChange = [&](const void*) { ++Calls; };
   EXPECT_TRUE(P.GetAsBoolean());
   P.SetAsBoolean(true);
   EXPECT_EQ(P.Value, 1);
@@ -223,7 +223,7 @@ TEST(ParameterChangeRule, LoadAlwaysNotifiesOnceMore) {
   for (const TCase& C : {TCase{0.5f, 1}, TCase{0.4f, 2}}) {
     TControlledParameterSingle P(nullptr, "Exposure", C.Held);
     int Calls = 0;
-    P.OnChange = [&](void*) { ++Calls; };
+    P.OnChange = [&](const void*) { ++Calls; };
     EXPECT_TRUE(P.LoadFromXML("<Exposure>0.500000</Exposure>"));
     EXPECT_EQ(Calls, C.Calls) << C.Held;
     EXPECT_EQ(P.Value, 0.5f);
@@ -322,7 +322,7 @@ TEST(ParameterRange, LimitedReadsLoadsAndSections) {
   Kept->Value = 12;
   Kept->Isolate = true;
   int Notified = 0;
-  N->OnChange = [&](void*) { ++Notified; };
+  N->OnChange = [&](const void*) { ++Notified; };
   LimitParameterValues(Section);
   EXPECT_EQ(F->Value, 0.25f);
   EXPECT_EQ(N->Value, 4);

@@ -55,12 +55,11 @@ class ABGridPageTest : public SessionTest {
   static T2DEnvelopeDots& G(TKromelPreset& Pr, int32_t Box = 0) { return TABGridPage::Grid(Pr, Box); }
   // Selects the dots of Cells in the highlights grid, the first current.
   void Select(std::initializer_list<std::pair<int32_t, int32_t>> Cells) {
-    P().Select([&](TKromelPreset& Pr) {
-      T2DEnvelopeDots& Grid = G(Pr);
+    P().Select([&](TPresetSelection& Pr) {
+      TGridSelection Grid = Pr.Of(G());
       Grid.DeselectAll();
-      for (auto [C, R] : Cells) Grid.Dots[size_t(C)][size_t(R)].Selected = true;
-      Grid.CurCol = Cells.begin()->first;
-      Grid.CurRow = Cells.begin()->second;
+      for (auto [C, R] : Cells) Grid.SetSelected(C, R, true);
+      Grid.SetCurrent(Cells.begin()->first, Cells.begin()->second);
     });
     Page->ActiveBox = 0;
     Page->UpdateHueSat();
@@ -256,7 +255,7 @@ TEST_F(ABGridPageTest, UndoKeepsTheSelectionOrTurnsTheBoxesOff) {
   } Forward;
   Forward.Page = Page.get();
   S().Subscribe(&Forward);
-  P().Select([](TKromelPreset& Pr) { SelectHueRange(G(Pr), TABHueRange::Red); });
+  Page->SelectHue(TABHueRange::Red);
   Page->ActiveBox = 0;
   Page->UpdateHueSat();
   const int32_t Red = SelectedCount(G());
@@ -296,13 +295,11 @@ TEST_F(ABGridPageTest, SelectAllInverseAndDeselectCoverAllFourGrids) {
   TCLGridPage CL(*Root.PageContext);
   // Grid K: the A/B page's two, then the C/L page's two.
   const auto Grid = [&](int32_t K) -> const T2DEnvelopeDots& { return K < 2 ? G(K) : *CL.Grid(K - 2); };
-  const auto GridOf = [](TKromelPreset& Pr, int32_t K) -> T2DEnvelopeDots& {
-    return K < 2 ? G(Pr, K) : *TCLGridPage::Grid(Pr, K - 2);
-  };
+  const auto GridOf = [&](TPresetSelection& Pr, int32_t K) { return Pr.Of(Grid(K)); };
   const auto Count = [&](int32_t K) { return SelectedCount(Grid(K)); };
   for (int32_t K = 0; K < 4; ++K) {
     SCOPED_TRACE(K);
-    P().Select([&](TKromelPreset& Pr) {
+    P().Select([&](TPresetSelection& Pr) {
       for (int32_t J = 0; J < 4; ++J) GridOf(Pr, J).DeselectAll();
     });
     const int32_t All = Grid(K).Cols() * Grid(K).Rows();
@@ -314,7 +311,7 @@ TEST_F(ABGridPageTest, SelectAllInverseAndDeselectCoverAllFourGrids) {
       CL.SelectAll();
     }
     for (int32_t J = 0; J < 4; ++J) EXPECT_EQ(Count(J), J == K ? All : 0) << J;
-    P().Select([&](TKromelPreset& Pr) { GridOf(Pr, K).Dots[0][0].Selected = false; });
+    P().Select([&](TPresetSelection& Pr) { GridOf(Pr, K).SetSelected(0, 0, false); });
     if (K < 2)
       Page->InvertSelection();
     else
@@ -323,11 +320,11 @@ TEST_F(ABGridPageTest, SelectAllInverseAndDeselectCoverAllFourGrids) {
     EXPECT_TRUE(Grid(K).Dots[0][0].Selected);
   }
   // Deselect clears every grid, whichever page asks.
-  P().Select([&](TKromelPreset& Pr) {
+  P().Select([&](TPresetSelection& Pr) {
     for (int32_t J = 0; J < 4; ++J) {
-      T2DEnvelopeDots& Gr = GridOf(Pr, J);
+      TGridSelection Gr = GridOf(Pr, J);
       Gr.SelectAll();
-      Gr.CurCol = Gr.CurRow = 1;
+      Gr.SetCurrent(1, 1);
     }
   });
   const int32_t Steps = this->Steps();
@@ -360,9 +357,7 @@ TEST_F(ABGridPageTest, PullAndPushOnAGridBoxAreOneStepEach) {
       return true;
     });
     const T2DEnvelopeDots& Gr = C.CLPage ? *CL.Grid(C.Box) : G(C.Box);
-    P().Select([&](TKromelPreset& Pr) {
-      (C.CLPage ? *TCLGridPage::Grid(Pr, C.Box) : G(Pr, C.Box)).DeselectAll();
-    });
+    P().Select([&](TPresetSelection& Pr) { Pr.Of(Gr).DeselectAll(); });
     const int32_t Moved = testing::MovedDots(Gr);
     T.ToolItem = C.Code % 32;
     T.ToolSubTool = C.Code / 32;
@@ -463,13 +458,10 @@ TEST_F(ABGridPageTest, AHueDragThatEndsWhereItBeganMovesNothing) {
 }
 
 TEST_F(ABGridPageTest, GridMovesAndStructureCommandsRecordTheirNames) {
-  P().Select([](TKromelPreset& Pr) {
-    G(Pr).CurCol = 3;
-    G(Pr).CurRow = 5;
-  });
+  P().Select([&](TPresetSelection& Pr) { Pr.Of(G()).SetCurrent(3, 5); });
   EXPECT_EQ(TABGridPage::GridMoveStepName(G(), false), "A/B Grid: move point 3,5");
   EXPECT_EQ(TABGridPage::GridMoveStepName(G(), true), "Transform Grid change brightness");
-  P().Select([](TKromelPreset& Pr) { G(Pr).CurCol = -1; });
+  P().Select([&](TPresetSelection& Pr) { Pr.Of(G()).SetCurrent(-1, G().CurRow); });
   EXPECT_EQ(TABGridPage::GridMoveStepName(G(), false), "Transform Grid Move");
 
   testing::EditPreset(P(), [](TKromelPreset& Pr) {
@@ -666,7 +658,7 @@ TEST_F(ABGridPageTest, CommandSmoothSmoothsTheTensionsOfBothGrids) {
 
 TEST_F(ABGridPageTest, AltPressesShowTheDotsInfluenceOrTheSplitUntilTheRelease) {
   TLutPipeline& L = S().Pipeline();
-  P().Select([](TKromelPreset& Pr) { G(Pr, 1).CurCol = G(Pr, 1).CurRow = 2; });
+  P().Select([&](TPresetSelection& Pr) { Pr.Of(G(1)).SetCurrent(2, 2); });
   Page->GridAltPress(1);
   EXPECT_EQ(Page->ActiveBox, 1);
   EXPECT_EQ(L.PreviewMode, smTransform);

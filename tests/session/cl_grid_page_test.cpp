@@ -200,9 +200,10 @@ TEST_F(CLGridPage, SmoothActsOnTheSelectionOnlyWhenMoreThanOneDotIsSelected) {
 
   const int32_t Grid2Before = G(1).Dots[4][4].Y;
   // A selection is no step.
-  P.Select([](TKromelPreset& Pr) {
-    TCLGridPage::Grid(Pr, 0)->Dots[4][4].Selected = true;
-    TCLGridPage::Grid(Pr, 0)->Dots[4][5].Selected = true;
+  P.Select([&](TPresetSelection& Pr) {
+    TGridSelection Grid = Pr.Of(G(0));
+    Grid.SetSelected(4, 4, true);
+    Grid.SetSelected(4, 5, true);
   });
   Page.Smooth(0, true);
   EXPECT_NE(LastStep().find("Smooth selected C/L transform grid points luminance"), std::string::npos);

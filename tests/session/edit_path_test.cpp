@@ -87,6 +87,18 @@ TEST_F(EditPath, EveryEditUndoAndRedoIsHeardOnceByEverySubscriber) {
   EXPECT_FALSE(S().PresetUnmodified);
   // A refused change tells nobody and records nothing.
   EXPECT_FALSE(P().Apply("Nothing", 1, [](TKromelPreset&) { return false; }));
+  // An edit without a step name is no drag's move: refused, nothing run.
+  const std::string Edited = P().PresetBytes();
+  const int32_t Recorded = Steps();
+  bool Ran = false;
+  EXPECT_FALSE(P().Apply("", 1, [&Ran](TKromelPreset& K) {
+    Ran = true;
+    K.Basic->Exposure->SetValue(0.9f);
+    return true;
+  }));
+  EXPECT_FALSE(Ran);
+  EXPECT_EQ(P().PresetBytes(), Edited);
+  EXPECT_EQ(Steps(), Recorded);
   ASSERT_TRUE(P().UndoStep());
   ASSERT_TRUE(P().RedoStep());
   for (const TCountingView* V : {&First, &Second}) {
@@ -455,9 +467,9 @@ TEST_F(EditPath, AControlProposesItsValueAndOnlyTheEditPathWritesIt) {
     // The scalars' parameters tell of each write (the wheels' and ranges'
     // storage tells nobody: the preset's bytes show their writes).
     if (C->BoundParameter() != nullptr)
-      C->BoundParameter()->OnChange.Add(&Key, [&](void*) {
+      C->BoundParameter()->OnChange.Add(&Key, [&](const void*) {
         ++Writes;
-        WritesInEdits += S().UpdateLockCount > 0;
+        WritesInEdits += S().UpdateLockCount() > 0;
       });
     for (const TGestureCase& Case : GestureCases()) {
       SCOPED_TRACE(std::string(Def.Name) + ", " + Case.Name);
@@ -599,6 +611,61 @@ TEST_F(EditPath, ADragLeftOpenOutlivesItsPresetsWithoutTouchingThePreset) {
   EXPECT_FALSE(Moved.Active());
   EXPECT_FALSE(Moved.End("Nothing"));
   EXPECT_EQ(P().PresetBytes(), Bytes);
+}
+
+TEST_F(EditPath, ASelectionReachesOnlyThePresetsGridsAndNeverTheGrade) {
+  const T2DEnvelopeDots& Grid = S().Preset().ABGrid->Highlights->Grid;
+  ASSERT_GT(Grid.Cols(), 1);
+  const std::string Grade = P().PresetBytes();
+  T2DEnvelopeDots Foreign;
+  Foreign.AssignEdits(Grid);
+  bool Empty = true;
+  P().Select([&](TPresetSelection& Selection) {
+    TGridSelection Own = Selection.Of(Grid);
+    ASSERT_TRUE(Own);
+    Own.SetSelected(1, 0, true);
+    Own.SetCurrent(1, 0);
+    // A grid outside the preset, though equal to one of its grids, is none of its.
+    TGridSelection Other = Selection.Of(Foreign);
+    Empty = !Other;
+    Other.SelectAll();
+  });
+  EXPECT_TRUE(Empty);
+  EXPECT_TRUE(Grid.Dots[1][0].Selected);
+  EXPECT_EQ(Grid.CurCol, 1);
+  EXPECT_EQ(Foreign.GetSelectedCount(), 0);
+  EXPECT_EQ(P().PresetBytes(), Grade);
+  EXPECT_TRUE(First.Edits.empty());
+}
+
+TEST_F(EditPath, AListenersFollowUpRidesOnlyOnAGestureAndAQuietSpellKeepsTheGrade) {
+  const std::string Grade = P().PresetBytes();
+  const int32_t Before = Steps();
+  auto Raise = [](TKromelPreset& K) {
+    K.Basic->Exposure->SetValue(0.8f);
+    return true;
+  };
+  // No gesture under way: refused, nothing run.
+  EXPECT_FALSE(P().WithGesture(Raise));
+  EXPECT_EQ(P().PresetBytes(), Grade);
+  // A quiet spell that changes the grade has it put back.
+  int32_t LockInside = 0;
+  P().Quietly([&] {
+    LockInside = S().UpdateLockCount();
+    P().WithGesture(Raise);
+    if (TController* Knob = S().Controls.Find("TransformExposureKnob")) Knob->SetControllerValueS(0.9f);
+  });
+  EXPECT_GT(LockInside, 0);
+  EXPECT_EQ(S().UpdateLockCount(), 0);
+  EXPECT_EQ(P().PresetBytes(), Grade);
+  // Within a gesture the follow-up joins the gesture's step.
+  TSessionPresets::TDrag Drag = P().BeginDrag(1);
+  EXPECT_TRUE(P().WithGesture(Raise));
+  EXPECT_TRUE(Drag.End("Exposure with a follow-up"));
+  EXPECT_EQ(Steps(), Before + 1);
+  EXPECT_EQ(S().Preset().Basic->Exposure->Value, 0.8f);
+  ASSERT_TRUE(P().UndoStep());
+  EXPECT_EQ(P().PresetBytes(), Grade);
 }
 
 }  // namespace

@@ -101,7 +101,7 @@ TEST_F(ExternalLutCommands, CompileKeepsTheGradeInTheExternalLutAtInput) {
     EXPECT_TRUE(ExternalOn());
     EXPECT_TRUE(External().Preset != nullptr);
     EXPECT_EQ(Caption(), "Compile 3DLUT to external LUT");
-    EXPECT_EQ(S.UpdateLockCount, 0);
+    EXPECT_EQ(S.UpdateLockCount(), 0);
     // Reset: the grading lives in the LUT alone.
     EXPECT_EQ(S.Preset().Basic->Exposure->Value == 0.55f, !Reset);
     if (Reset) {
@@ -135,7 +135,7 @@ TEST_F(ExternalLutCommands, SwapTwiceRestoresTheGradeAndMovesTheLutAndTheMask) {
   EXPECT_EQ(Position(), 0);
   EXPECT_EQ(S.Preset().Basic->Exposure->Value, 0.55f);
   EXPECT_LE(MaxImageDifference(*Before, *Grade(), Photo), 1);
-  EXPECT_EQ(S.UpdateLockCount, 0);
+  EXPECT_EQ(S.UpdateLockCount(), 0);
 }
 
 TEST_F(ExternalLutCommands, SwapNeedsTheLutsOwnPreset) {
@@ -394,7 +394,7 @@ TEST_F(ExternalLutCommands, FailedCompileLeavesThePresetAsBefore) {
     EXPECT_EQ(S.Preset().Basic->Exposure->Value, 0.55f);
     EXPECT_EQ(P.CurrentUndoList().Count(), Steps);
     EXPECT_EQ(Caption(), "Start");
-    EXPECT_EQ(S.UpdateLockCount, 0);
+    EXPECT_EQ(S.UpdateLockCount(), 0);
   }
 }
 
@@ -412,7 +412,7 @@ TEST_F(ExternalLutCommands, SwapWithAnUnreadablePresetLeavesTheGrading) {
   EXPECT_TRUE(ExternalOn());
   EXPECT_EQ(S.Preset().Master->MasterSwitch->Value, 1);
   EXPECT_EQ(Caption(), "Start");
-  EXPECT_EQ(S.UpdateLockCount, 0);
+  EXPECT_EQ(S.UpdateLockCount(), 0);
 }
 
 // With the LUT as the mask's alternative, a swap keeps it there and turns
@@ -701,7 +701,7 @@ TEST_F(ExternalLutCommands, EveryCommandRefusesAnEmptyLutChangingNothing) {
     EXPECT_EQ(P.CurrentUndoList().Count(), Steps);
     EXPECT_EQ(Caption(), "Start");
     EXPECT_EQ(MaxLutDifference(*Picture, *Grade()), 0.0f);
-    EXPECT_EQ(S.UpdateLockCount, 0);
+    EXPECT_EQ(S.UpdateLockCount(), 0);
   }
 }
 
@@ -725,7 +725,7 @@ TEST_F(ExternalLutCommands, CurvesAndABGridExtractionKeepsTheGradingAndIsOneStep
   // The input LUT holds the curves: the red one is the square root.
   const int32_t Mid = External().Size / 2;
   EXPECT_NEAR(External().R[Mid], std::sqrt(float(Mid) / float(External().Size - 1)), 0.02f);
-  EXPECT_EQ(S.UpdateLockCount, 0);
+  EXPECT_EQ(S.UpdateLockCount(), 0);
 }
 
 // The commands that rework the external LUT, or bring another, write the
@@ -875,7 +875,7 @@ TEST_F(ExternalLutCommands, CompilesRunAsJobsAndKeepAnEditMadeMeanwhile) {
       EXPECT_EQ(Waits, Mode == Serve ? Command.Jobs : 1);
       EXPECT_TRUE(Unchanged);
       EXPECT_TRUE(Progress.OffMain);
-      EXPECT_EQ(S.UpdateLockCount, 0);
+      EXPECT_EQ(S.UpdateLockCount(), 0);
       switch (Mode) {
         case Serve:
           EXPECT_TRUE(Sink.Messages().empty());

@@ -9,6 +9,7 @@
 #include "controls/binary_preset.h"
 #include "platform/main_thread.h"
 #include "session/session_core.h"
+#include "session/session_presets.h"
 #include "session/terminal_progress.h"
 #include "session_test_support.h"
 
@@ -104,9 +105,11 @@ TEST_F(SessionTest, InvalidationWaitsForReadyButNotForTheUpdateLock) {
   S.Show();
   // The stage flags belong to a run under way: none may run while read.
   if (S.LutCalculator) S.LutCalculator->PauseUntilIdle();
-  TKromelSession::TUpdateLock Lock(S);
-  S.InvalidateLutStages(6);
-  EXPECT_FALSE(S.Pipeline().Calculator.LutStep[5]->Valid);
+  TSessionPresets Presets(S);
+  Presets.Quietly([&] {
+    S.InvalidateLutStages(6);
+    EXPECT_FALSE(S.Pipeline().Calculator.LutStep[5]->Valid);
+  });
 }
 
 TEST_F(SessionTest, SetLUTSizeRefusesOutOfRangeAndReportsSmallSizes) {
@@ -144,12 +147,12 @@ TEST_F(SessionTest, UpdateLockDefersRendererCreation) {
   TKromelSession S{nullptr, nullptr, 33};
   S.Show();
   S.RendererDestroy();
-  {
-    TKromelSession::TUpdateLock Lock(S);
+  TSessionPresets Presets(S);
+  Presets.Quietly([&] {
     S.RendererCreate();
     EXPECT_TRUE(S.RendererCreatePending);
     EXPECT_FALSE(S.Renderer());
-  }
+  });
   S.RendererCreate();
   EXPECT_FALSE(S.RendererCreatePending);
   EXPECT_TRUE(S.Renderer());
@@ -162,13 +165,15 @@ TEST_F(SessionTest, UpdateLockDefersRendererCreation) {
 TEST_F(SessionTest, FailingHandlerLeavesNoLockPauseOrBlockBehind) {
   TKromelSession S{nullptr, nullptr, 33};
   S.Show();
+  TSessionPresets Presets(S);
   try {
-    TKromelSession::TUpdateLock Lock(S);
-    TKromelSession::TRendererBlockGuard Block(S);
-    throw std::runtime_error("handler failed");
+    Presets.Quietly([&] {
+      TKromelSession::TRendererBlockGuard Block(S);
+      throw std::runtime_error("handler failed");
+    });
   } catch (const std::runtime_error&) {
   }
-  EXPECT_EQ(S.UpdateLockCount, 0);
+  EXPECT_EQ(S.UpdateLockCount(), 0);
   EXPECT_TRUE(S.RendererCreatePending);  // unblocked under the lock: pending
   S.RendererCreate();
   EXPECT_FALSE(S.Renderer()->StopRequested());
@@ -220,10 +225,7 @@ TEST_F(SessionTest, UpdateImageShowsTheResultWhenAskedAndRunsNothingQueuedInside
   }
   // Under the update lock nothing is asked of the views.
   const int32_t Shown = View.Shown;
-  {
-    TKromelSession::TUpdateLock Lock(S);
-    S.UpdateImage(true, false);
-  }
+  TSessionPresets(S).Quietly([&] { S.UpdateImage(true, false); });
   EXPECT_EQ(View.Shown, Shown);
   S.Close();
 }

@@ -328,7 +328,7 @@ namespace {
 // session that saved it exports: a text load ends as every other load.
 TEST_F(SessionPresets, ATextPresetOpenedElsewhereExportsTheSameLut) {
   // A dot selected on the grid is no part of the grade.
-  P.Select([](TKromelPreset& Q) { Q.ABGrid->Highlights->Grid.Dots[1][1].Selected = true; });
+  P.Select([&](TPresetSelection& Sel) { Sel.Of(S.Preset().ABGrid->Highlights->Grid).SetSelected(1, 1, true); });
   testing::EditPreset(P, [](TKromelPreset& Q) {
     Q.Basic->Exposure->SetValue(0.58f);
     Q.Master->Saturation->SetValue(0.4f);

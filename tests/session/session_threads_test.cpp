@@ -307,7 +307,7 @@ TEST_F(SessionTest, ApplyIsOneTransaction) {
   S.UpdateImage(true, true);
   const int64_t Runs = S.CalculationCount();
   EXPECT_FALSE(Presets.Apply("Refused", 0, [&](TKromelPreset& P) {
-    EXPECT_EQ(S.UpdateLockCount, 1);
+    EXPECT_EQ(S.UpdateLockCount(), 1);
     P.Basic->Exposure->SetValue(0.7f);
     return false;
   }));
@@ -320,7 +320,7 @@ TEST_F(SessionTest, ApplyIsOneTransaction) {
     return true;
   }));
   EXPECT_FALSE(Calc.LutStep[0]->Valid);
-  EXPECT_EQ(S.UpdateLockCount, 0);
+  EXPECT_EQ(S.UpdateLockCount(), 0);
   ASSERT_EQ(Presets.CurrentUndoList().Count(), 1);
   S.LutCalculator->Unpause();
   S.UpdateImage(true, true);

@@ -178,7 +178,7 @@ TABGridView::TABGridView(TABGridPage& Model, TViewContext& Context, QWidget* Par
     E.OnSelectionChange = [this, I, &E](void*) { FPage.GridSelected(I, E.Proposal()); };
     E.OnChangeEnd = [this, I](void*) {
       Guarded("DisplacementGridBox1ChangeEnd", [&] {
-        if (FPage.PageContext().Session.UpdateLockCount == 0)
+        if (FPage.PageContext().Session.UpdateLockCount() == 0)
           FPage.GridChangeEnd(I, FBoxes[size_t(I)]->Model.LastDragWasBrightness);
       });
     };
@@ -430,7 +430,7 @@ void TABGridView::RepaintBoxes() {
 }
 
 void TABGridView::FillGridMenu(QMenu* Menu) {
-  TSessionPresets& P = FPage.PageContext().Presets;
+  TSessionPresets& P = FPage.PageContext().Presets();
   auto Item = [&](const char* Text, const QKeySequence& Key, auto Fn) { AddMenuAction(Menu, Text, Key, this, Fn); };
   Item(N_("Reset all"), {}, [this, &P] { ResetABGrids(P, FPage.PinAllState); });
   Item(N_("Reset Luma changes"), {}, [&P] { ResetABLuma(P); });

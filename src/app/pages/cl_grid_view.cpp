@@ -280,7 +280,7 @@ void TCLGridView::Connect() {
   for (int32_t I = 0; I < 2; ++I) {
     TDotGridEditor& M = FGrids[size_t(I)]->Model;
     M.OnChange = [this, I, &M](void*) {
-      if (FSession.UpdateLockCount > 0) return;
+      if (FSession.UpdateLockCount() > 0) return;
       FPage.GridChanged(I, M.Proposal());
     };
     M.OnSelectionChange = [this, I, &M](void*) { FPage.GridSelected(I, M.Proposal()); };

@@ -120,7 +120,7 @@ TCurves2DView::TCurves2DView(TCurves2DPage& Page, QWidget* Parent) : TPageView(P
   AddMenuAction(FMenu, N_("Save Tab preset to file..."), QKeySequence(), this, [this] {
     std::string FilterName;
     const std::string F = NewSaveFileDialog("Kromel preset (*.lux)|*.lux", {}, {}, 1, FilterName);
-    if (!F.empty()) FPage.PageContext().Presets.SavePagePresetToFile(F, "2DCurves");
+    if (!F.empty()) FPage.PageContext().Presets().SavePagePresetToFile(F, "2DCurves");
   });
   FMenuButton = MakeMenuButton(this, "Curves2DMenuGlyphSwitch", &FMenu);
   Sync();

@@ -86,7 +86,7 @@ TVolumeView::TVolumeView(TVolumePage& Model, QWidget* Parent)
     std::string FilterName;
     const std::string F =
         NewSaveFileDialog("Kromel preset (*.lux)|*.lux", {}, {}, 1, FilterName);
-    if (!F.empty()) FPage.PageContext().Presets.SavePagePresetToFile(F, "Volume");
+    if (!F.empty()) FPage.PageContext().Presets().SavePagePresetToFile(F, "Volume");
   });
   Retranslate();
 }

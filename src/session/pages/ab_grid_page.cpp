@@ -208,12 +208,12 @@ void TABGridPage::ColourPress(const TColourPress& Press) {
   const int32_t Code = Context.Tools.Code();
   const uint32_t C1 = Context.Stage(1, Press.Colour);
   if (Code == ToolPullIn || Code == ToolPushOut)
-    ABGridPullPushClick(Context.Presets, C1, Code == ToolPushOut, Press.ShiftKey());
+    ABGridPullPushClick(Context.Presets(), C1, Code == ToolPushOut, Press.ShiftKey());
   else if (Code == ToolMovePoint || Code == ToolMarquee || Code == ToolMoveFour)
-    FDrag.Start(Context.Presets, C1, Code == ToolMoveFour, Press.ShiftKey(), Press.X, Press.Y);
+    FDrag.Start(Context.Presets(), C1, Code == ToolMoveFour, Press.ShiftKey(), Press.X, Press.Y);
   else if (Code < 0)
     // Without a replace type this says "No tool selected".
-    ABColourReplaceClick(Context.Presets, C1, Context.BrushColor, Context.Tools.ABTatType);
+    ABColourReplaceClick(Context.Presets(), C1, Context.BrushColor, Context.Tools.ABTatType);
 }
 
 void TABGridPage::PresetEdited(const TPresetEdit& Edit) {
@@ -241,17 +241,16 @@ void TABGridPage::KeepSelection() {
 }
 
 void TABGridPage::RestoreSelection() {
-  Context.Presets.Select([&](TKromelPreset& P) {
+  Context.Presets().Select([&](TPresetSelection& P) {
     for (int32_t B = 0; B < 2; ++B) {
-      T2DEnvelopeDots& G = Grid(P, B);
+      const T2DEnvelopeDots& G = Grid(B);
+      TGridSelection S = P.Of(G);
       const TKeptSelection& K = FKept[B];
       const bool Fits = K.Cols == G.Cols() && K.Rows == G.Rows() && K.Circular == G.Circular;
       for (int32_t C = 0; C < G.Cols(); ++C)
-        for (int32_t R = 0; R < G.Rows(); ++R)
-          G.Dots[size_t(C)][size_t(R)].Selected = Fits && K.Selected[size_t(C)][size_t(R)];
+        for (int32_t R = 0; R < G.Rows(); ++R) S.SetSelected(C, R, Fits && K.Selected[size_t(C)][size_t(R)]);
       // Another layout: no current dot, the boxes read "-".
-      G.CurCol = Fits ? K.CurCol : -1;
-      G.CurRow = Fits ? K.CurRow : -1;
+      S.SetCurrent(Fits ? K.CurCol : -1, Fits ? K.CurRow : -1);
     }
   });
 }
@@ -283,7 +282,7 @@ bool TABGridPage::Edit(const std::string& Step, const std::function<bool(TKromel
   };
   // No name: a move of the gesture under way.
   if (Step.empty()) return DragStep(TSessionPresets::NoInvalidation, Edited);
-  return Context.Presets.Apply(Step, TSessionPresets::NoInvalidation, Edited);
+  return Context.Presets().Apply(Step, TSessionPresets::NoInvalidation, Edited);
 }
 
 void TABGridPage::TakeSnapshot() { FSnapshot.Assign(Grid(ActiveBox)); }
@@ -320,7 +319,7 @@ bool TABGridPage::GridPullPush(int32_t Box, int32_t X, int32_t Y, bool Shift) {
   if (Code != ToolPullIn && Code != ToolPushOut) return false;
   const bool Push = Code == ToolPushOut;
   ActiveBox = Box == 1 ? 1 : 0;
-  Context.Presets.Apply(Push ? _("AB Grid Push Out") : _("AB Grid Pull In"), TSessionPresets::NoInvalidation,
+  Context.Presets().Apply(Push ? _("AB Grid Push Out") : _("AB Grid Pull In"), TSessionPresets::NoInvalidation,
                             [&](TKromelPreset& P) {
                               T2DEnvelopeDots& G = Grid(P, ActiveBox);
                               G.PullInPushOut(float(X), float(Y), Push ? -0.2f : 0.2f, true,
@@ -339,7 +338,7 @@ std::unique_ptr<TEditorLink> TABGridPage::LinkEditor(int32_t Box, TDotGridEditor
 void TABGridPage::GridChanged(int32_t Box, const T2DEnvelopeDots& Proposal) {
   TKromelSession& S = Context.Session;
   S.Dirty.CLDistributionDirty = S.Dirty.CurvesHistogramsDirty = S.Dirty.Curves2DDistributionDirty = true;
-  if (S.UpdateLockCount > 0) return;
+  if (S.UpdateLockCount() > 0) return;
   ActiveBox = Box == 1 ? 1 : 0;
   ProposeGrid(TSessionPresets::NoInvalidation, [Box](TKromelPreset& P) { return &Grid(P, Box); }, Proposal,
               [](TKromelPreset& P) { P.ABGrid->Enabled->SetValue(1); });
@@ -347,7 +346,7 @@ void TABGridPage::GridChanged(int32_t Box, const T2DEnvelopeDots& Proposal) {
 }
 
 void TABGridPage::GridSelected(int32_t Box, const T2DEnvelopeDots& Proposal) {
-  TakeSelection([Box](TKromelPreset& P) { return &Grid(P, Box); }, Proposal);
+  TakeSelection(&Grid(Box), Proposal);
 }
 
 std::string TABGridPage::GridMoveStepName(const T2DEnvelopeDots& G, bool BrightnessDrag) {
@@ -414,10 +413,7 @@ void TABGridPage::UpdateHueSat() {
   THueSat S;
   const T2DEnvelopeDots& G = Grid(ActiveBox);
   if (!HasCurrent(G) && G.GetSelectedCount() > 0)
-    Context.Presets.Select([&](TKromelPreset& P) {
-      T2DEnvelopeDots& Active = Grid(P, ActiveBox);
-      Active.FindFarthestSelected(Active.CurCol, Active.CurRow);
-    });
+    Context.Presets().Select([&](TPresetSelection& P) { P.Of(G).CurrentToFarthestSelected(); });
   KeepSelection();
   // A current dot without a selection moves nothing: the boxes are off.
   if (HasCurrent(G) && G.GetSelectedCount() > 0) {
@@ -437,7 +433,7 @@ void TABGridPage::UpdateHueSat() {
 void TABGridPage::LabelPress() { TakeSnapshot(); }
 
 void TABGridPage::HueChange(int32_t Start, int32_t Value, bool Dragging) {
-  if (Context.Session.UpdateLockCount > 0) return;
+  if (Context.Session.UpdateLockCount() > 0) return;
   if (!Dragging) TakeSnapshot();
   const double Delta = double(Value - Start) / 3600.0 * 2 * Pi;
   // Unpinned dots stay where they are until the drag ends.
@@ -451,7 +447,7 @@ void TABGridPage::HueChange(int32_t Start, int32_t Value, bool Dragging) {
 }
 
 void TABGridPage::SatChange(int32_t Start, int32_t Value, bool Dragging) {
-  if (Context.Session.UpdateLockCount > 0) return;
+  if (Context.Session.UpdateLockCount() > 0) return;
   Start = std::max(Start, 10);
   if (!Dragging) TakeSnapshot();
   const T2DEnvelopeDots& G = Grid(ActiveBox);
@@ -467,7 +463,7 @@ void TABGridPage::SatChange(int32_t Start, int32_t Value, bool Dragging) {
 }
 
 void TABGridPage::LumChange(int32_t Start, int32_t Value, bool Dragging) {
-  if (Context.Session.UpdateLockCount > 0) return;
+  if (Context.Session.UpdateLockCount() > 0) return;
   if (!Dragging) TakeSnapshot();
   EditSelected({}, true, [&](int32_t, int32_t, TDotPoint& D, const TDotPoint& S0) {
     D.Z = S0.Z + Value - Start;
@@ -607,8 +603,8 @@ void TABGridPage::SwitchGridSize(int32_t Item, bool NewCircular) {
     ApplyPinAll(P);
     return true;
   }, false);
-  Context.Presets.ABGridShapeItem = NewCircular ? 1 : 0;
-  Context.Presets.GridSizeItem = Item;
+  Context.Presets().ABGridShapeItem = NewCircular ? 1 : 0;
+  Context.Presets().GridSizeItem = Item;
   if (OnStructureChanged) OnStructureChanged();
 }
 
@@ -624,7 +620,7 @@ void TABGridPage::SetColorModel(int32_t Index) {
   if (Changed)
     S.Dirty.ABDistributionDirty = S.Dirty.CLDistributionDirty = S.Dirty.Curves2DDistributionDirty =
         S.Dirty.CurvesHistogramsDirty = true;
-  Context.Presets.Apply(_("Set Color model to ") + Name, 0, [&](TKromelPreset& P) {
+  Context.Presets().Apply(_("Set Color model to ") + Name, 0, [&](TKromelPreset& P) {
     P.ColorModel->SetValue(Index);
     if (Changed)
       for (int32_t B = 0; B < 2; ++B) {
@@ -703,7 +699,7 @@ void TABGridPage::SetPinAll(bool On) {
 void TABGridPage::Smooth() {
   const TModifiers K = Keys();
   if (CtrlHeld(K)) {
-    SmoothABTensions(Context.Presets);
+    SmoothABTensions(Context.Presets());
     return;
   }
   const bool Several = Grid(ActiveBox).GetSelectedCount() > 1;
@@ -869,40 +865,53 @@ void TABGridPage::SetTatType(int32_t Type) {
 }
 
 void TABGridPage::SelectAll() {
-  Context.Presets.Select([&](TKromelPreset& P) {
-    T2DEnvelopeDots& G = Grid(P, ActiveBox);
-    G.CurCol = G.CurRow = -1;
+  Context.Presets().Select([&](TPresetSelection& P) {
+    TGridSelection G = P.Of(Grid(ActiveBox));
+    G.SetCurrent(-1, -1);
     G.SelectAll();
-    G.DoChange();
+    G.Changed();
   });
   UpdateHueSat();
 }
 
 void TABGridPage::InvertSelection() {
-  Context.Presets.Select([&](TKromelPreset& P) {
-    Grid(P, ActiveBox).InvertSelection();
-    Grid(P, ActiveBox).DoChange();
+  Context.Presets().Select([&](TPresetSelection& P) {
+    TGridSelection G = P.Of(Grid(ActiveBox));
+    G.InvertSelection();
+    G.Changed();
   });
   UpdateHueSat();
 }
 
 void TABGridPage::SelectHue(TABHueRange Range) {
-  Context.Presets.Select([&](TKromelPreset& P) { SelectHueRange(Grid(P, 0), Range); });
+  // Worked out on a copy; the grid takes only the selection.
+  T2DEnvelopeDots Work;
+  Work.AssignEdits(Grid(0));
+  SelectHueRange(Work, Range);
+  Context.Presets().Select([&](TPresetSelection& P) { P.Of(Grid(0)).AssignSelection(Work); });
 }
 
 void TABGridPage::SelectSaturation(TABSaturationRange Range) {
   const bool Both = Double();
-  Context.Presets.Select(
-      [&](TKromelPreset& P) { SelectSaturationRange(Grid(P, 0), Both ? &Grid(P, 1) : nullptr, Range); });
+  // Worked out on copies; the grids take only the selection.
+  T2DEnvelopeDots Work[2];
+  for (int32_t B = 0; B < 2; ++B) Work[B].AssignEdits(Grid(B));
+  SelectSaturationRange(Work[0], Both ? &Work[1] : nullptr, Range);
+  Context.Presets().Select([&](TPresetSelection& P) {
+    P.Of(Grid(0)).AssignSelection(Work[0]);
+    if (Both) P.Of(Grid(1)).AssignSelection(Work[1]);
+  });
 }
 
 void TABGridPage::Deselect() {
-  Context.Presets.Select([](TKromelPreset& P) {
-    std::vector<T2DEnvelopeDots*> Grids{&Grid(P, 0), &Grid(P, 1)};
-    if (P.CLGrid != nullptr) Grids.insert(Grids.end(), {&P.CLGrid->AL->Grid, &P.CLGrid->BL->Grid});
-    for (T2DEnvelopeDots* G : Grids) {
-      G->DeselectAll();
-      G->CurCol = G->CurRow = -1;
+  const TKromelPreset& K = Context.Session.Preset();
+  std::vector<const T2DEnvelopeDots*> Grids{&Grid(0), &Grid(1)};
+  if (K.CLGrid != nullptr) Grids.insert(Grids.end(), {&K.CLGrid->AL->Grid, &K.CLGrid->BL->Grid});
+  Context.Presets().Select([&](TPresetSelection& P) {
+    for (const T2DEnvelopeDots* G : Grids) {
+      TGridSelection S = P.Of(G);
+      S.DeselectAll();
+      S.SetCurrent(-1, -1);
     }
   });
   UpdateHueSat();

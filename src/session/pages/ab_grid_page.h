@@ -73,7 +73,8 @@ class TABGridPage : public TDraggingPage<TABGridDrag> {
   void PickerMoved() override {
     if (OnPickerMoved) OnPickerMoved();
   }
-  TPageContext& PageContext() const { return Context; }
+  TPageContext& PageContext() { return Context; }
+  const TPageContext& PageContext() const { return Context; }
 
   // The modifier keys as a handler starts (the view supplies them).
   std::function<TModifiers()> KeyState;

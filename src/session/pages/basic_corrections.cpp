@@ -253,7 +253,7 @@ bool TBasicCorrections::SetWhiteBalanceFromSource(float R, float G, float B) {
     return false;
   }
   TKromelSession& S = Context.Session;
-  return Context.Presets.Apply(_("White balance pick"), 0, [&](TKromelPreset& P) {
+  return Context.Presets().Apply(_("White balance pick"), 0, [&](TKromelPreset& P) {
     S.SetWhiteBalanceFromRGB(P, false, true, R, G, B, -1);
     return true;
   });
@@ -296,7 +296,7 @@ void TBasicCorrections::LoadCustomInputLut(const std::string& FileName) {
   }
   const bool Loaded = Lut != nullptr;
   if (!Loaded && Combo->GetControllerValue() == CustomItem) return;
-  Context.Presets.Apply(_("Switch Log decoding"), 0, [&](TKromelPreset& P) {
+  Context.Presets().Apply(_("Switch Log decoding"), 0, [&](TKromelPreset& P) {
     if (Lut) P.LogDecoder->CustomLog = std::move(Lut);
     Combo->SetControllerValue(CustomItem);
     return true;
@@ -311,7 +311,7 @@ int32_t TBasicCorrections::LogMaximumColor() const {
 void TBasicCorrections::SetMaximum(const std::string& Step, int32_t Color) {
   auto* Plate = Context.Session.Controls.Get<TColorPlateControl>("LogMaximumColorShape");
   if (Plate == nullptr) return;
-  Context.Presets.Apply(Step, 0, [&](TKromelPreset&) {
+  Context.Presets().Apply(Step, 0, [&](TKromelPreset&) {
     Plate->SetColor(Color);
     return true;
   });

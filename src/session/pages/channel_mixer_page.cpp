@@ -62,8 +62,10 @@ bool TChannelMixerPage::ControlChanging(TController& Control, TControlEvent Even
   // Shift held moves the other two with it.
   const auto Channel = static_cast<int32_t>(It - FBars.begin()) - 4;
   if (Channel >= 0 && IsShiftKeyDown()) OffsetMoved(Channel);
-  TKromelSession::TUpdateLock Lock(Context.Session);
-  SetPageSwitch(Context.Session, ChannelsSwitch, true);
+  Context.Presets().WithGesture([this](TKromelPreset&) {
+    SetPageSwitch(Context.Session, ChannelsSwitch, true);
+    return true;
+  });
   return true;
 }
 
@@ -71,21 +73,23 @@ void TChannelMixerPage::OffsetMoved(int32_t Channel) {
   TMainWindowControls& C = Context.Session.Controls;
   auto* From = C.Get<TCaptionedScrollBarControl>(OffsetBars[Channel]);
   if (From == nullptr) return;
-  TKromelSession::TUpdateLock Lock(Context.Session);
-  for (const char* Name : OffsetBars)
-    if (auto* Bar = C.Get<TCaptionedScrollBarControl>(Name); Bar != nullptr && Bar != From)
-      Bar->SetValue(From->GetValue());
+  Context.Presets().WithGesture([&](TKromelPreset&) {
+    for (const char* Name : OffsetBars)
+      if (auto* Bar = C.Get<TCaptionedScrollBarControl>(Name); Bar != nullptr && Bar != From)
+        Bar->SetValue(From->GetValue());
+    return true;
+  });
 }
 
 void TChannelMixerPage::ColourPress(const TColourPress& Press) {
   const int32_t Code = Context.Tools.Code();
   float R, G, B;
-  MixerLinearColour(Context.Presets, Context.ImageColorSpace ? Context.ImageColorSpace() : 0,
+  MixerLinearColour(Context.Presets(), Context.ImageColorSpace ? Context.ImageColorSpace() : 0,
                     Press.Colour, R, G, B);
   if (Code == ToolMovePoint)
-    FDrag.Start(Context.Presets, R, G, B, Press.ShiftKey(), Press.X, Press.Y);
+    FDrag.Start(Context.Presets(), R, G, B, Press.ShiftKey(), Press.X, Press.Y);
   else
-    ChannelMixerToolClick(Context.Presets, Code, R, G, B, Press.Alt() || IsAltKeyDown(),
+    ChannelMixerToolClick(Context.Presets(), Code, R, G, B, Press.Alt() || IsAltKeyDown(),
                           Context.Tools.MixerRules);
 }
 
@@ -135,7 +139,7 @@ void TChannelMixerPage::GridChanged(const T2DEnvelopeDots& Proposal) {
 }
 
 void TChannelMixerPage::GridSelected(const T2DEnvelopeDots& Proposal) {
-  TakeSelection([](TKromelPreset& P) { return &Unit(P).ChannelMixerGrid->Grid; }, Proposal);
+  TakeSelection(&Unit().ChannelMixerGrid->Grid, Proposal);
 }
 
 void TChannelMixerPage::GridChangeEnd() { DragEnd(_("Channel mixer move")); }
@@ -143,7 +147,7 @@ void TChannelMixerPage::GridChangeEnd() { DragEnd(_("Channel mixer move")); }
 void TChannelMixerPage::Reset(bool Partial) { ResetUnit(Partial, false); }
 
 void TChannelMixerPage::ResetUnit(bool Partial, bool Modes) {
-  Context.Presets.Apply(
+  Context.Presets().Apply(
       Partial ? _("Channel mixer partial reset") : _("Channel mixer reset"), 1,
       [&](TKromelPreset& P) {
         TChannelMixerAdjustments& U = Unit(P);
@@ -171,7 +175,7 @@ void TChannelMixerPage::ResetAll(bool Partial) { ResetUnit(Partial, true); }
 
 bool TChannelMixerPage::EditMatrix(const std::string& Step,
                                    const std::function<bool(TChannelMixerParams&)>& Change) {
-  return Context.Presets.Apply(Step, 1, [&](TKromelPreset& P) {
+  return Context.Presets().Apply(Step, 1, [&](TKromelPreset& P) {
     TChannelMixerParams M = Matrix();
     if (!Change(M)) return false;
     Unit(P).SetMatrix(M);
@@ -237,7 +241,7 @@ void TChannelMixerPage::ResetExposure() {
 void TChannelMixerPage::ResetWhiteBalance() {
   // The mixer's balance moves to the temperature and tint knobs, which
   // come before it.
-  Context.Presets.Apply(_("Reset channel mixer white balance"), 0, [&](TKromelPreset& P) {
+  Context.Presets().Apply(_("Reset channel mixer white balance"), 0, [&](TKromelPreset& P) {
     TChannelMixerParams M = Matrix();
     float R = -1, G = -1, B = -1;
     ChannelMixerWhiteBalance(M, R, G, B);
@@ -256,7 +260,7 @@ void TChannelMixerPage::Invert() {
     PlatformShowMessage(_("The channel mixer matrix can't be inverted: its determinant is 0."));
     return;
   }
-  Context.Presets.Apply(_("Invert channel mixer matrix"), 1, [&](TKromelPreset& P) {
+  Context.Presets().Apply(_("Invert channel mixer matrix"), 1, [&](TKromelPreset& P) {
     Unit(P).SetMatrix(M);
     Unit(P).ChannelMixerGrid->Grid.FixGridSavingAngle();
     return true;
@@ -277,7 +281,7 @@ void TChannelMixerPage::AutoOffset() {
     const auto Space = TImageProfile(Context.ImageColorSpace ? Context.ImageColorSpace() : 0);
     for (float& V : C) V = GammaToLinearByProfile(Space, V);
   }
-  Context.Presets.Apply(_("Channel Mixer Auto Offset"), 1, [&](TKromelPreset& P) {
+  Context.Presets().Apply(_("Channel Mixer Auto Offset"), 1, [&](TKromelPreset& P) {
     TChannelMixerAdjustments& U = Unit(P);
     TControlledParameterSingle* O[3] = {U.OffsetR, U.OffsetG, U.OffsetB};
     for (int I = 0; I < 3; ++I) O[I]->SetValue(0.5f - 0.5f * C[I]);
@@ -292,7 +296,7 @@ void TChannelMixerPage::Randomize(bool Shift) {
   std::uniform_int_distribution<int32_t> Radius(0, 1299), Choice(0, 2);
   const int32_t S = Shift ? 1 : 0;
   const int32_t Offset[3][2] = {{0, 500 * S}, {-300 * S, 200 * S}, {-300 * S, -200 * S}};
-  Context.Presets.Apply(_("Randomize Channel Mixer"), 0, [&](TKromelPreset& P) {
+  Context.Presets().Apply(_("Randomize Channel Mixer"), 0, [&](TKromelPreset& P) {
     TChannelMixerAdjustments& U = Unit(P);
     SetPageSwitch(Context.Session, ChannelsSwitch, true);
     T2DEnvelopeDots& Grid = U.ChannelMixerGrid->Grid;
@@ -313,7 +317,7 @@ void TChannelMixerPage::Randomize(bool Shift) {
 
 void TChannelMixerPage::SetMode(int32_t Mode) {
   if (Mode == Unit().CameraCalibration->Value || Mode < 0 || Mode > 1) return;
-  Context.Presets.Apply(_("Switch Channel Mixer mode"), 1, [&](TKromelPreset& P) {
+  Context.Presets().Apply(_("Switch Channel Mixer mode"), 1, [&](TKromelPreset& P) {
     const TChannelMixerParams M = Matrix();
     TChannelMixerAdjustments& U = Unit(P);
     if (TController* Combo = Context.Session.Controls.Find("ChannelMixerModeComboBox"))
@@ -335,7 +339,7 @@ bool TChannelMixerPage::LoadPreset(const std::string& FileName) {
     PlatformShowMessage(_("Failed to load channel mixer preset from ") + FileName);
     return false;
   }
-  Context.Presets.Apply(_("Load channel mixer preset from ") + FileName, 1,
+  Context.Presets().Apply(_("Load channel mixer preset from ") + FileName, 1,
                             [&](TKromelPreset& P) {
                               T2DEnvelopeDots& Grid = Unit(P).ChannelMixerGrid->Grid;
                               for (int32_t Col = 0; Col < 3 && Col < Grid.Cols(); ++Col)
@@ -357,7 +361,7 @@ bool TChannelMixerPage::SavePreset(const std::string& FileName) {
     PlatformShowMessage(_("Failed to save channel mixer preset to ") + FileName);
     return false;
   }
-  Context.Presets.ShowPopupNotification(_("Channel Mixer preset is saved."));
+  Context.Presets().ShowPopupNotification(_("Channel Mixer preset is saved."));
   RecentPresets().Add(FileName);
   return true;
 }

@@ -35,9 +35,9 @@ void TCLGridPage::ColourPress(const TColourPress& Press) {
     return;
   }
   if (Code == ToolPullIn || Code == ToolPushOut)
-    CLGridPullPushClick(Context.Presets, C2, Code == ToolPushOut, Press.ShiftKey());
+    CLGridPullPushClick(Context.Presets(), C2, Code == ToolPushOut, Press.ShiftKey());
   else if (Code == ToolMovePoint || Code == ToolMarquee || Code == ToolMoveFour)
-    FDrag.StartCL(Context.Presets, C2, Code == ToolMoveFour, Press.ShiftKey(), Press.X, Press.Y);
+    FDrag.StartCL(Context.Presets(), C2, Code == ToolMoveFour, Press.ShiftKey(), Press.X, Press.Y);
   else if (Code < 0)
     PlatformShowMessage(_("No tool selected"));
 }
@@ -68,7 +68,7 @@ float TCLGridPage::AxisScale() const {
 
 template <class TFn>
 void TCLGridPage::Edit(const std::string& Step, int32_t Index, TFn Fn) {
-  Context.Presets.Apply(Step, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
+  Context.Presets().Apply(Step, TSessionPresets::NoInvalidation, [&](TKromelPreset& P) {
     if (P.CLGrid == nullptr) return false;
     for (int32_t I = 0; I < 2; ++I)
       if (Index < 0 || Index == I) Fn(I == 0 ? P.CLGrid->AL->Grid : P.CLGrid->BL->Grid, I);
@@ -188,13 +188,10 @@ void TCLGridPage::PinNeutral() {
 }
 
 void TCLGridPage::SetPinAll(bool On) {
-  // The button's value is part of the step (set under the update lock, its
-  // own handler records nothing).
+  // The button's value is part of the step (set inside the edit, its own
+  // handler records nothing).
   auto Pin = [this, On](T2DEnvelopeDots& G, int32_t) {
-    if (TController* C = Context.Session.Controls.Find("GridCLPinAllButton")) {
-      TKromelSession::TUpdateLock Quiet(Context.Session);
-      C->SetControllerValue(On ? 1 : 0);
-    }
+    if (TController* C = Context.Session.Controls.Find("GridCLPinAllButton")) C->SetControllerValue(On ? 1 : 0);
     if (On)
       G.PinAll();
     else
@@ -234,7 +231,7 @@ void TCLGridPage::RemoveOverlappings() {
 }
 
 bool TCLGridPage::SavePagePreset(const std::string& FileName) {
-  return Context.Presets.SavePagePresetToFile(FileName, "CLGrid");
+  return Context.Presets().SavePagePresetToFile(FileName, "CLGrid");
 }
 
 std::unique_ptr<TEditorLink> TCLGridPage::LinkEditor(int32_t Index, TDotGridEditor& Editor) {
@@ -248,7 +245,7 @@ void TCLGridPage::GridChanged(int32_t Index, const T2DEnvelopeDots& Proposal) {
 }
 
 void TCLGridPage::GridSelected(int32_t Index, const T2DEnvelopeDots& Proposal) {
-  TakeSelection([Index](TKromelPreset& P) { return Grid(P, Index); }, Proposal);
+  TakeSelection(Grid(Index), Proposal);
 }
 
 void TCLGridPage::GridChangeEnd(int32_t Index) {
@@ -345,15 +342,11 @@ std::unique_ptr<TPageModel> MakeCLGridPage(TPageContext& Context) {
 }
 
 void TCLGridPage::SelectAll() {
-  Context.Presets.Select([&](TKromelPreset& P) {
-    if (T2DEnvelopeDots* G = Grid(P, ActiveGrid)) G->SelectAll();
-  });
+  Context.Presets().Select([&](TPresetSelection& P) { P.Of(Grid(ActiveGrid)).SelectAll(); });
 }
 
 void TCLGridPage::InvertSelection() {
-  Context.Presets.Select([&](TKromelPreset& P) {
-    if (T2DEnvelopeDots* G = Grid(P, ActiveGrid)) G->InvertSelection();
-  });
+  Context.Presets().Select([&](TPresetSelection& P) { P.Of(Grid(ActiveGrid)).InvertSelection(); });
 }
 
 bool TCLGridPage::GridPullPush(int32_t Index, int32_t X, int32_t Y, bool Shift) {
@@ -361,7 +354,7 @@ bool TCLGridPage::GridPullPush(int32_t Index, int32_t X, int32_t Y, bool Shift) 
   if ((Code != ToolPullIn && Code != ToolPushOut) || Grid(Index) == nullptr) return false;
   const bool Push = Code == ToolPushOut;
   ActiveGrid = Index == 1 ? 1 : 0;
-  Context.Presets.Apply(Push ? _("CL Grid Push Out") : _("CL Grid Pull In"), TSessionPresets::NoInvalidation,
+  Context.Presets().Apply(Push ? _("CL Grid Push Out") : _("CL Grid Pull In"), TSessionPresets::NoInvalidation,
                             [&](TKromelPreset& P) {
                               T2DEnvelopeDots& G = *Grid(P, ActiveGrid);
                               G.PullInPushOut(float(X), float(Y), Push ? -0.2f : 0.2f, true,

@@ -68,7 +68,7 @@ void TCurves2DPage::ColourPress(const TColourPress& Press) {
   const int32_t Code = Context.Tools.Code();
   if (Code != ToolPullIn && Code != ToolPushOut) return;
   const uint32_t C5 = Press.FromReference ? Press.Colour : Context.Stage(5, Press.Colour);
-  Curves2DPullPushClick(Context.Presets, 0, C5, (Code != ToolPullIn) != (Press.Alt() || IsAltKeyDown()));
+  Curves2DPullPushClick(Context.Presets(), 0, C5, (Code != ToolPullIn) != (Press.Alt() || IsAltKeyDown()));
 }
 
 void TCurves2DPage::Hover(int32_t Box, int32_t X, int32_t Y, bool Dragged) {
@@ -104,13 +104,13 @@ bool TCurves2DPage::MarkOf(int32_t Box, int32_t& X, int32_t& Y) const {
 
 std::unique_ptr<TEditorLink> TCurves2DPage::LinkEditor(int32_t Box, TDotGridEditor& Editor) {
   // The editors show these grids turned by 45 degrees.
-  Context.Presets.Select([Box](TKromelPreset& P) { Grid(P, Box).Rotated = true; });
+  Context.Presets().Select([&](TPresetSelection& P) { P.Of(Grid(Box)).SetRotated(true); });
   return LinkGrid(Editor, [this, Box] { return &Grid(Box); });
 }
 
 void TCurves2DPage::GridChanged(int32_t Box, const T2DEnvelopeDots& Proposal) {
   TKromelSession& S = Session();
-  if (S.UpdateLockCount > 0) return;
+  if (S.UpdateLockCount() > 0) return;
   ProposeGrid(TSessionPresets::NoInvalidation, [Box](TKromelPreset& P) { return &Grid(P, Box); }, Proposal,
               [&](TKromelPreset& P) {
                 PageSwitch(S, true);
@@ -119,11 +119,11 @@ void TCurves2DPage::GridChanged(int32_t Box, const T2DEnvelopeDots& Proposal) {
 }
 
 void TCurves2DPage::GridSelected(int32_t Box, const T2DEnvelopeDots& Proposal) {
-  TakeSelection([Box](TKromelPreset& P) { return &Grid(P, Box); }, Proposal);
+  TakeSelection(&Grid(Box), Proposal);
 }
 
 void TCurves2DPage::GridChangeEnd(int32_t Box) {
-  if (Session().UpdateLockCount > 0) return;
+  if (Session().UpdateLockCount() > 0) return;
   static const char* const Steps[3] = {N_("Move R/B 2D curves"), N_("Move R/G 2D curves"),
                                        N_("Move G/B 2D curves")};
   if (Box != 2) DistributionsStale = true;

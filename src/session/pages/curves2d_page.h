@@ -33,7 +33,9 @@ class TCurves2DPage : public TPageModel {
   std::function<void()> OnPickerMoved;
 
   TKromelSession& Session() const { return Context.Session; }
-  TSessionPresets& Presets() const { return Context.Presets; }
+  // The edit path; read-only through a const page.
+  TSessionPresets& Presets() { return Context.Presets(); }
+  const TSessionPresets& Presets() const { return Context.Presets(); }
 
   // The grids: 0 R/B, 1 R/G, 2 G/B; their names "RB", "RG", "GB".
   static constexpr int32_t GridCount = 3;

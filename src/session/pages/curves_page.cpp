@@ -202,12 +202,12 @@ void TCurvesPage::ColourPress(const TColourPress& Press) {
   if (Type >= 0) {
     // Shift with Hue, Sat or Lum edits the picked colour itself.
     if (Press.ShiftKey() && Type >= 3)
-      FDrag.Start(Context.Presets, C3, Type, Press.Y);
+      FDrag.Start(Context.Presets(), C3, Type, Press.Y);
     else
-      FDrag.StartTowards(Context.Presets, C3, Type, Context.BrushColor);
+      FDrag.StartTowards(Context.Presets(), C3, Type, Context.BrushColor);
     if (Context.OnCursorChanged) Context.OnCursorChanged();
   } else if ((Press.ShiftKey() && Press.Command()) || (IsShiftKeyDown() && IsCommandKeyDown())) {
-    CurvesAddToRGBClick(Context.Presets, C3);
+    CurvesAddToRGBClick(Context.Presets(), C3);
   } else {
     PickDot(Press);
   }
@@ -359,7 +359,7 @@ void TCurvesPage::CurveChanged(TCurvesBox Box, int32_t Envelope, const TEnvelope
   TKromelSession& S = Session();
   if (!S.Ready || Envelope < 0 || Envelope > 3) return;
   ActiveBox = int32_t(Box);
-  if (S.UpdateLockCount > 0) return;
+  if (S.UpdateLockCount() > 0) return;
   ProposeCurve(
       TSessionPresets::NoInvalidation,
       [Box, Envelope](TKromelPreset& P) -> TEnvelopeDots* {
@@ -379,7 +379,7 @@ void TCurvesPage::CurveChanged(TCurvesBox Box, int32_t Envelope, const TEnvelope
 void TCurvesPage::CurveChangeEnd(TCurvesBox Box, int32_t Envelope, int32_t SelectedDot,
                                  TGestureKind Gesture, const void* Key) {
   TKromelSession& S = Session();
-  if (S.UpdateLockCount > 0) return;
+  if (S.UpdateLockCount() > 0) return;
   const std::string Name = CurveName(Box, Envelope, CurveMode());
   std::string Text;
   if (SelectedDot >= 0)
@@ -564,7 +564,7 @@ void TCurvesPage::BindWheelSteps() {
       FWheelEnds.emplace_back(&W->OnChange, W->OnChange);
       W->OnChange = [this, W, Next = W->OnChange](void* Sender) {
         TKromelSession& Ses = Session();
-        if (Ses.UpdateLockCount == 0 && W->ParameterEcho == 0) {
+        if (Ses.UpdateLockCount() == 0 && W->ParameterEcho == 0) {
           SetSwitch(Ses, MRGBGroup, 1, true);
           PageSwitchOn(Ses);
         }
@@ -699,7 +699,7 @@ void TCurvesPage::MakeRGBMonotonous() {
 }
 
 void TCurvesPage::WheelChangeEnd(int32_t Wheel, TGestureKind Gesture, const void* Key) {
-  if (Session().UpdateLockCount > 0 || Wheel < 0 || Wheel > 2) return;
+  if (Session().UpdateLockCount() > 0 || Wheel < 0 || Wheel > 2) return;
   static const char* const ThreeWay[3] = {N_("Change Offset ring"), N_("Change Gamma ring"),
                                           N_("Change Gain ring")};
   static const char* const Ranged[3] = {N_("Change Shadows ring"), N_("Change Midtones ring"),
@@ -708,7 +708,7 @@ void TCurvesPage::WheelChangeEnd(int32_t Wheel, TGestureKind Gesture, const void
 }
 
 void TCurvesPage::RingsChangeEnd() {
-  if (Session().UpdateLockCount > 0) return;
+  if (Session().UpdateLockCount() > 0) return;
   DragEnd(_("Change 3-Way correction range"));
 }
 

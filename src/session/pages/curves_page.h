@@ -79,7 +79,9 @@ class TCurvesPage : public TPageModel {
   static uint32_t LightnessNudged(uint32_t Colour, float Step);
 
   TKromelSession& Session() const { return Context.Session; }
-  TSessionPresets& Presets() const { return Context.Presets; }
+  // The edit path; read-only through a const page.
+  TSessionPresets& Presets() { return Context.Presets(); }
+  const TSessionPresets& Presets() const { return Context.Presets(); }
 
   // ---- curve boxes
   // The untranslated name of a box's curve in the steps ("N/A" for -1).

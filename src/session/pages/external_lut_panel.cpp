@@ -41,7 +41,7 @@ TExternalLutPanel::~TExternalLutPanel() = default;
 bool TExternalLutPanel::Load(const std::string& FileName, const std::string& Step) {
   if (FileName.empty()) return false;
   const TMessageWatch Watch;
-  const bool Loaded = LoadExternalLutFile(Context.Presets, FileName, Step);
+  const bool Loaded = LoadExternalLutFile(Context.Presets(), FileName, Step);
   if (!Loaded) Watch.ShowUnlessShown(ExternalLutFailureText(FileName));
   return Loaded;
 }
@@ -56,18 +56,18 @@ bool TExternalLutPanel::LoadExternalLut(const std::string& FileName) {
 
 bool TExternalLutPanel::LoadExternalLutFromStream(TByteStream& Stream, const std::string& Name) {
   const TMessageWatch Watch;
-  const bool Loaded = kromel::LoadExternalLutFromStream(Context.Presets, Stream, Name);
+  const bool Loaded = kromel::LoadExternalLutFromStream(Context.Presets(), Stream, Name);
   if (!Loaded) Watch.ShowUnlessShown(ExternalLutFailureText(Name));
   return Loaded;
 }
 
 std::string TExternalLutPanel::DialogFolder() const {
-  const std::string& Name = Context.Presets.ExtLutFileName;
+  const std::string& Name = Context.Presets().ExtLutFileName;
   return Name.empty() ? std::string() : ExtractFilePathW(Name);
 }
 
 bool TExternalLutPanel::Browse(TBrowse Direction) {
-  const std::string Current = Context.Presets.ExtLutFileName;
+  const std::string Current = Context.Presets().ExtLutFileName;
   if (Current.empty()) return false;
   const std::string Upper = UpperAscii(Current);
   std::string Candidate;
@@ -86,7 +86,7 @@ bool TExternalLutPanel::Browse(TBrowse Direction) {
       break;
   }
   if (!Candidate.empty() && UpperAscii(Candidate) != Upper) return LoadExternalLut(Candidate);
-  Context.Presets.ShowPopupNotification(
+  Context.Presets().ShowPopupNotification(
       Direction == TBrowse::Previous ? _("No LUT found prior to current Ext. LUT")
       : Direction == TBrowse::Next   ? _("No LUT found after the current Ext. LUT")
                                      : _("No LUT found in the current Ext. LUT folder"));
@@ -105,7 +105,7 @@ void TExternalLutPanel::SetLutSwitch(bool On) {
   TController* Switch = Context.Session.Controls.Find("ExternalLUTGlyphSwitch");
   if (Switch == nullptr || LutSwitch() == On) return;
   Context.Session.Dirty.SignalPathDirty = true;
-  Context.Presets.Apply(On ? _("Switch Ext. LUT On") : _("Switch Ext. LUT Off"), 0,
+  Context.Presets().Apply(On ? _("Switch Ext. LUT On") : _("Switch Ext. LUT Off"), 0,
                             [&](TKromelPreset&) {
                               Switch->SetControllerValue(On ? 1 : 0);
                               return true;
@@ -114,7 +114,7 @@ void TExternalLutPanel::SetLutSwitch(bool On) {
 
 void TExternalLutPanel::ResetExternalLut() {
   Context.Session.Dirty.SignalPathDirty = true;
-  Context.Presets.Apply(_("Reset External LUT"), 0, [&](TKromelPreset& P) {
+  Context.Presets().Apply(_("Reset External LUT"), 0, [&](TKromelPreset& P) {
     T3DLUTWithStatistics& Ext = *P.ExternalLUT->ExternalLUT;
     Ext.FreeData();
     Ext.Name.clear();
@@ -124,7 +124,7 @@ void TExternalLutPanel::ResetExternalLut() {
 
 void TExternalLutPanel::ResetMaster() {
   TMainWindowControls& C = Context.Session.Controls;
-  Context.Presets.Apply(_("Reset Master adjustments"), TSessionPresets::NoInvalidation,
+  Context.Presets().Apply(_("Reset Master adjustments"), TSessionPresets::NoInvalidation,
                             [&](TKromelPreset&) {
                               for (const char* Name : MasterBars)
                                 if (auto* Bar = C.Get<TCaptionedScrollBarControl>(Name))
@@ -140,9 +140,10 @@ void TExternalLutPanel::ResetMaster() {
 // adds what goes with them
 
 void TExternalLutPanel::MasterOn() {
-  TKromelSession::TUpdateLock Lock(Context.Session);
-  if (TController* Master = Context.Session.Controls.Find("MasterGlyphSwitch"))
-    Master->SetControllerValue(1);
+  Context.Presets().WithGesture([this](TKromelPreset&) {
+    if (TController* Master = Context.Session.Controls.Find("MasterGlyphSwitch")) Master->SetControllerValue(1);
+    return true;
+  });
 }
 
 void TExternalLutPanel::BindControls() {
@@ -177,18 +178,19 @@ bool TExternalLutPanel::ControlChanging(TController& Control, TControlEvent Even
     case TRole::MasterSwitch:
       // Command-click: the master's bars back to 100 (so the master goes
       // on again) and the external LUT off.
-      if (User && CtrlHeld(Keys())) {
-        TKromelSession::TUpdateLock Lock(S);
-        bool Changed = false;
-        for (const char* Name : MasterBars)
-          if (auto* Bar = S.Controls.Get<TCaptionedScrollBarControl>(Name);
-              Bar && Bar->GetValue() != Bar->DefaultValue) {
-            Bar->ResetToDefault();
-            Changed = true;
-          }
-        if (Changed) Control.SetControllerValue(1);
-        if (TController* Ext = S.Controls.Find("ExternalLUTGlyphSwitch")) Ext->SetControllerValue(0);
-      }
+      if (User && CtrlHeld(Keys()))
+        Context.Presets().WithGesture([&](TKromelPreset&) {
+          bool Changed = false;
+          for (const char* Name : MasterBars)
+            if (auto* Bar = S.Controls.Get<TCaptionedScrollBarControl>(Name);
+                Bar && Bar->GetValue() != Bar->DefaultValue) {
+              Bar->ResetToDefault();
+              Changed = true;
+            }
+          if (Changed) Control.SetControllerValue(1);
+          if (TController* Ext = S.Controls.Find("ExternalLUTGlyphSwitch")) Ext->SetControllerValue(0);
+          return true;
+        });
       if (User) S.Dirty.SignalPathDirty = true;
       break;
     case TRole::SignalPath:

@@ -388,13 +388,13 @@ void TMaskPage::ColourPress(const TColourPress& Press) {
   const int32_t Code = Context.Tools.Code();
   const int32_t Item = Channel();
   if (Context.Tools.MaskPicker)
-    MaskReferencePickClick(Context.Presets, Context.Stage(6, Press.Colour));
+    MaskReferencePickClick(Context.Presets(), Context.Stage(6, Press.Colour));
   else if (Item == 20 || Item == 21)
-    MaskPickClick(Context.Presets, Item, Context.Stage(6, Press.Colour), Press.ShiftKey(), Press.Alt());
+    MaskPickClick(Context.Presets(), Item, Context.Stage(6, Press.Colour), Press.ShiftKey(), Press.Alt());
   else if (Item == 22)
-    FPaint.Start(Context.Presets, Press.Colour, Code == ToolMoveFour, Press.Alt() || IsAltKeyDown());
+    FPaint.Start(Context.Presets(), Press.Colour, Code == ToolMoveFour, Press.Alt() || IsAltKeyDown());
   else if (Item >= 0)
-    MaskCurvePickClick(Context.Presets,
+    MaskCurvePickClick(Context.Presets(),
                        MaskPickerMarkers(Item, Press.Colour, Context.Stage(7, Press.Colour))[0]);
 }
 

@@ -61,7 +61,9 @@ class TMaskPage : public TPageModel {
   void PickerMoved() override;
 
   TKromelSession& Session() const { return Context.Session; }
-  TSessionPresets& Presets() const { return Context.Presets; }
+  // The edit path; read-only through a const page.
+  TSessionPresets& Presets() { return Context.Presets(); }
+  const TSessionPresets& Presets() const { return Context.Presets(); }
   const TMaskAdjustments* Unit() const;
   // The same in the preset an edit hands over.
   static TMaskAdjustments* Unit(TKromelPreset& P);

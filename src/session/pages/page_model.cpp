@@ -100,11 +100,8 @@ bool TPageModel::ProposeGrid(int32_t Level, const std::function<T2DEnvelopeDots*
   });
 }
 
-void TPageModel::TakeSelection(const std::function<T2DEnvelopeDots*(TKromelPreset&)>& Grid,
-                               const T2DEnvelopeDots& Proposal) {
-  Context.Presets.Select([&](TKromelPreset& P) {
-    if (T2DEnvelopeDots* G = Grid(P)) G->AssignSelection(Proposal);
-  });
+void TPageModel::TakeSelection(const T2DEnvelopeDots* Grid, const T2DEnvelopeDots& Proposal) {
+  Context.Presets().Select([&](TPresetSelection& P) { P.Of(Grid).AssignSelection(Proposal); });
 }
 
 TPageModel::TPageModel(TPageContext& Context)
@@ -116,19 +113,19 @@ void TPageContext::SetBrushColor(uint32_t Color) {
 }
 
 bool TPageModel::DragStep(int32_t Level, const std::function<bool(TKromelPreset&)>& Change) {
-  if (!FDrag.Active()) FDrag = Context.Presets.BeginDrag(Level);
+  if (!FDrag.Active()) FDrag = Context.Presets().BeginDrag(Level);
   return FDrag.Step(Change, Level);
 }
 
 bool TPageModel::DragEnd(const std::string& Step, const void* MergeKey, TStepMerge Merge,
                          bool Notify) {
-  if (!FDrag.Active()) FDrag = Context.Presets.BeginDrag(TSessionPresets::NoInvalidation);
+  if (!FDrag.Active()) FDrag = Context.Presets().BeginDrag(TSessionPresets::NoInvalidation);
   return FDrag.End(Step, Notify, MergeKey, Merge);
 }
 
 void TPageModel::DragPreview(uint8_t Mode, const T2DEnvelopeDots* Grid, int32_t Level,
                              int32_t Lightness) {
-  if (!FDrag.Active()) FDrag = Context.Presets.BeginDrag(Level);
+  if (!FDrag.Active()) FDrag = Context.Presets().BeginDrag(Level);
   FDrag.Preview(Mode, Grid, Lightness, Level);
 }
 
@@ -166,7 +163,7 @@ void TPageSet::ColourPress(const TColourPress& Press) {
   // The running job's result would replace the pick's edit: it is refused,
   // and said so.
   if (Context.Session.JobRunning()) {
-    Context.Presets.ShowPopupNotification(_("Please wait: a calculation is running"));
+    Context.Presets().ShowPopupNotification(_("Please wait: a calculation is running"));
     return;
   }
   if (Context.Tools.WhiteBalancePicker && OnWhiteBalancePick) {

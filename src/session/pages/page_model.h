@@ -48,8 +48,12 @@ struct TColourPress {
 
 // What the page models share of the session; main thread only.
 struct TPageContext {
+  TPageContext(TKromelSession& Session, TSessionPresets& Presets, TToolState& Tools, TPickerState& Picker)
+      : Session(Session), Tools(Tools), Picker(Picker), FPresets(Presets) {}
   TKromelSession& Session;
-  TSessionPresets& Presets;
+  // The edit path; read-only through a const context.
+  TSessionPresets& Presets() { return FPresets; }
+  const TSessionPresets& Presets() const { return FPresets; }
   TToolState& Tools;
   TPickerState& Picker;
   // The colour through the stage (1, 2, 3 or 5; 6 mask source, 7 mask key)
@@ -83,6 +87,9 @@ struct TPageContext {
   uint32_t Stage(int32_t Index, uint32_t Colour) const {
     return StageColour ? StageColour(Index, Colour) : Colour;
   }
+
+ private:
+  TSessionPresets& FPresets;
 };
 
 class TCurveEditor;
@@ -152,8 +159,10 @@ class TPageModel : public TControlListener {
   ~TPageModel() override = default;
   TPageModel(const TPageModel&) = delete;
   TPageModel& operator=(const TPageModel&) = delete;
-  // What the page reaches of the session (its view binds controls there).
-  TPageContext& PageContext() const { return Context; }
+  // What the page reaches of the session (its view binds controls there);
+  // a const page hands it out read-only.
+  TPageContext& PageContext() { return Context; }
+  const TPageContext& PageContext() const { return Context; }
 
   // False: Alt presses and presses on the reference do not pick the
   // replace tools' reference colour on this page.
@@ -202,10 +211,10 @@ class TPageModel : public TControlListener {
   bool ProposeGrid(int32_t Level, const std::function<T2DEnvelopeDots*(TKromelPreset&)>& Grid,
                    const T2DEnvelopeDots& Proposal,
                    const std::function<void(TKromelPreset&)>& Also = {});
-  // An editor's new selection (selected dots, current and hot dot) on the
-  // grid Grid finds: not a change of the grade, so no step.
-  void TakeSelection(const std::function<T2DEnvelopeDots*(TKromelPreset&)>& Grid,
-                     const T2DEnvelopeDots& Proposal);
+  // An editor's new selection (selected dots, current and hot dot) on
+  // Grid, one of the preset's grids (none: nothing): not a change of the
+  // grade, so no step.
+  void TakeSelection(const T2DEnvelopeDots* Grid, const T2DEnvelopeDots& Proposal);
   // A link showing in Editor's slots 0..Slots-1 the curves Curve finds in
   // the preset (nullptr: none now).
   std::unique_ptr<TCurveLink> LinkCurves(TCurveEditor& Editor, int32_t Slots,

@@ -55,8 +55,10 @@ bool TVolumePage::ControlChanging(TController& Control, TControlEvent Event, boo
     ModeChanged();
   } else if (User && std::find(FBars.begin(), FBars.end(), &Control) != FBars.end()) {
     // A user's move of a bar switches the page on.
-    TKromelSession::TUpdateLock Lock(Context.Session);
-    SetPageSwitch(Context.Session, VolumeSwitch, true);
+    Context.Presets().WithGesture([this](TKromelPreset&) {
+      SetPageSwitch(Context.Session, VolumeSwitch, true);
+      return true;
+    });
   }
   return true;
 }
@@ -99,13 +101,13 @@ void TVolumePage::GridChanged(const T2DEnvelopeDots& Proposal) {
 }
 
 void TVolumePage::GridSelected(const T2DEnvelopeDots& Proposal) {
-  TakeSelection([](TKromelPreset& P) { return &Unit(P).VolumeGrid->Grid; }, Proposal);
+  TakeSelection(&Unit().VolumeGrid->Grid, Proposal);
 }
 
 void TVolumePage::GridChangeEnd() { DragEnd(_("Volume move")); }
 
 void TVolumePage::Reset() {
-  Context.Presets.Apply(_("Volume Reset"), 1, [&](TKromelPreset& P) {
+  Context.Presets().Apply(_("Volume Reset"), 1, [&](TKromelPreset& P) {
     TVolumeAdjustments& U = Unit(P);
     T2DEnvelopeDots& Grid = U.VolumeGrid->Grid;
     if (Grid.Cols() >= 1 && Grid.Rows() >= 1 && !Grid.DefaultDots.empty()) {
@@ -147,7 +149,7 @@ bool TVolumePage::SetFromText(const std::string& Text) {
     PlatformShowMessage(_("Can not find Red, Green and Blue values in your input"));
     return false;
   }
-  return Context.Presets.Apply(_("Change Volume numeric values"), 1, [&](TKromelPreset& P) {
+  return Context.Presets().Apply(_("Change Volume numeric values"), 1, [&](TKromelPreset& P) {
     T2DEnvelopeDots& Grid = Unit(P).VolumeGrid->Grid;
     if (Grid.Cols() < 1 || Grid.Rows() < 1) return false;
     TDotPoint& D = Grid.Dots[0][0];
@@ -159,12 +161,13 @@ bool TVolumePage::SetFromText(const std::string& Text) {
   });
 }
 
-bool TVolumePage::MakeLuminanceCurve() { return MakeLuminanceCurveFromGrade(Context.Presets); }
+bool TVolumePage::MakeLuminanceCurve() { return MakeLuminanceCurveFromGrade(Context.Presets()); }
 
 void TVolumePage::ModeChanged() {
   // A move of the control's gesture: its click records the step.
-  Context.Presets.Apply({}, TSessionPresets::NoInvalidation,
-                        [](TKromelPreset& P) { return FollowMode(Unit(P)); });
+  TSessionPresets::TDrag Move = Context.Presets().BeginDrag(TSessionPresets::NoInvalidation);
+  Move.Step([](TKromelPreset& P) { return FollowMode(Unit(P)); });
+  (void)Move.End({});
 }
 
 bool TVolumePage::FollowMode(TVolumeAdjustments& U) {
