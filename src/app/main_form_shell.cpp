@@ -58,11 +58,12 @@ namespace kromel {
 namespace {
 
 // The mask channels of the extended highlights mode: item for item the
-// stored channels of the usual list, "3D Cube" last.
+// stored channels of the usual list, the last, the 3D HSL mask, named
+// "3D Cube".
 const char* const ExtendedMaskChannels =
     N_("Red;Green;Blue;CMYK Cyan;CMYK Magenta;CMYK Yellow;CMYK K;RGBW White;Luminance;Hue;Saturation;Warmth;"
        "LAB AB distance;LAB LAB distance;HSPe AB distance;A HSP sat;A HSP phase;RGB distance;Difference;"
-       "Color difference;HSP;3D Cube");
+       "Color difference;HSP;LCH;3D Cube");
 
 // The catalogues beside an installed program, else those of the build.
 void InitCatalogueFolder() {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "analysis/master_curve.h"
 #include "colour/channel_mixer.h"
@@ -149,8 +150,21 @@ float SolveThroughFrom(const TPreparedLut& Between, const float Z[3], float Y[3]
   return Best;
 }
 
-// The largest difference, over the nodes of Before, between what the
-// curves gave (Old, none: the identity) after the
+// Where an extraction is checked on each axis: the nodes of an N-level
+// LUT and the midpoints between them, and in the shadows, where the
+// curves are steepest, every 8-bit code.
+std::vector<float> ExtractionCheckPoints(int32_t N) {
+  std::vector<float> Points;
+  const int32_t Halves = 2 * (N - 1);
+  for (int32_t K = 0; K <= Halves; ++K) Points.push_back(float(K) / float(Halves));
+  for (int32_t Code = 1; Code < 32; ++Code) Points.push_back(float(Code) / 255);
+  std::sort(Points.begin(), Points.end());
+  Points.erase(std::unique(Points.begin(), Points.end()), Points.end());
+  return Points;
+}
+
+// The largest difference, over the check points of Before, between what
+// the curves gave (Old, none: the identity) after the
 // stages Look at Before and what R, G, B give after them at After.
 float PictureMiss(const TPreparedLut& Look, const T3DLut& Before, const TEnvelopeDots* Old,
                   const T3DLut& After, const TEnvelopeDots& R, const TEnvelopeDots& G,
@@ -165,13 +179,12 @@ float PictureMiss(const TPreparedLut& Look, const T3DLut& Before, const TEnvelop
       for (int32_t C = 0; C < 3; ++C) Out[C] = ApplyCurveValue(*Curves[C], Out[C]);
   };
   const TEnvelopeDots* const OldCurves[3] = {Old, Old + 1, Old + 2};
-  const int32_t N = Before.Size;
-  const float Step = 1.0f / float(N - 1);
+  const std::vector<float> Points = ExtractionCheckPoints(Before.Size);
   float Worst = 0;
-  for (int32_t b = 0; b < N; ++b)
-    for (int32_t g = 0; g < N; ++g)
-      for (int32_t r = 0; r < N; ++r) {
-        const float In[3] = {float(r) * Step, float(g) * Step, float(b) * Step};
+  for (const float b : Points)
+    for (const float g : Points)
+      for (const float r : Points) {
+        const float In[3] = {r, g, b};
         float Was[3], Now[3];
         Seen(Before, Old != nullptr ? OldCurves : nullptr, In, Was);
         Seen(After, New, In, Now);
@@ -243,8 +256,10 @@ bool ExtractCurvesFromExternalLut(TSessionPresets& Presets) {
 }
 
 bool PrepareBetweenInputAndCurves(TKromelSession& S, TLutCompileInput& In) {
-  // The copy leaves the external LUT out; its switch goes off below.
-  if (!S.PrepareLutCompile(S.GetExportLutSize(), false, In, false, false)) return false;
+  // The copy leaves the external LUT out; its switch goes off below. The
+  // stages are fine enough to follow a white balance's fade between the
+  // nodes of a LUT of the usual sizes.
+  if (!S.PrepareLutCompile(std::max(S.GetExportLutSize(), 129), false, In, false, false)) return false;
   TKromelPreset& P = *In.Preset;
   P.ExternalLUT->ExtLUTSwitch->Value = 0;
   P.RGBCurves->RGBEnabled->Value = 0;
@@ -264,13 +279,16 @@ std::unique_ptr<T3DLUTWithStatistics> CompileBetweenInputAndCurves(TLutCompileIn
   if (Lut == nullptr || Lut->IsEmpty() || Lut->NonCubic) return nullptr;
   const int32_t N = Lut->Size;
   const float Step = 1.0f / float(N - 1);
+  // Stages that move no colour by a quarter of a code value (the gamma
+  // decoded and encoded again moves the darkest by a tenth) are none.
+  constexpr float Rounding = 1.0f / 1024;
   int32_t I = 0;
   for (int32_t b = 0; b < N; ++b)
     for (int32_t g = 0; g < N; ++g)
       for (int32_t r = 0; r < N; ++r, ++I)
-        if (std::fabs(Lut->R[I] - float(r) * Step) > 1e-5f ||
-            std::fabs(Lut->G[I] - float(g) * Step) > 1e-5f ||
-            std::fabs(Lut->B[I] - float(b) * Step) > 1e-5f)
+        if (std::fabs(Lut->R[I] - float(r) * Step) > Rounding ||
+            std::fabs(Lut->G[I] - float(g) * Step) > Rounding ||
+            std::fabs(Lut->B[I] - float(b) * Step) > Rounding)
           return Lut;
   return nullptr;
 }

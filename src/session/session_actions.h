@@ -38,7 +38,8 @@ bool ExtractCurvesFromExternalLut(TSessionPresets& Presets);
 // the RGB curves (the preset without the external LUT, the curves and what
 // follows them), copied on the main thread.
 bool PrepareBetweenInputAndCurves(TKromelSession& S, TLutCompileInput& In);
-// In compiled (any thread); null when it is the identity or can't be had.
+// In compiled (any thread), at 129 levels at least; null when it moves no
+// colour by a quarter of a code value or can't be had.
 std::unique_ptr<T3DLUTWithStatistics> CompileBetweenInputAndCurves(TLutCompileInput& In, TJobScope& Job,
                                                                    double From, double To);
 // True when the preset's RGB curves are on and not the identity.
@@ -47,7 +48,8 @@ bool RGBCurvesInUse(const TKromelPreset& P);
 // at Position, and removed from it; with CurvesInUse the curves given are
 // folded in first. Between as compiled above. False with Inexact set when
 // the stages between can't pass what the new curves need, so the picture
-// would change by more than MaxExtractionMiss.
+// would change by more than MaxExtractionMiss at the LUT's nodes, midway
+// between them or at a shadow code.
 bool ExtractCurvesFromLutCopy(T3DLut& Ext, int32_t Position, bool CurvesInUse, TEnvelopeDots& R,
                               TEnvelopeDots& G, TEnvelopeDots& B, const T3DLut* Between,
                               bool* Inexact = nullptr);

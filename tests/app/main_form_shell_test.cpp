@@ -19,12 +19,15 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "engine/kromel_preset.h"
+#include "engine/mask_unit.h"
 #include "session/pages/ab_grid_page.h"
 #include "session/pages/channel_mixer_page.h"
 #include "session/pages/curves2d_page.h"
@@ -41,6 +44,7 @@
 #include "platform/message_sink.h"
 #include "platform/translate.h"
 #include "app/test_photo.h"
+#include "support/preset_edit.h"
 #include "support/qt_test_support.h"
 #include "support/temp_dir.h"
 #include "widgets/image_with_zoom.h"
@@ -157,11 +161,31 @@ TEST_F(MainFormShell, DeveloperDumpsAndTheExtendedChannelList) {
   Chord(Qt::Key_H);
   Chord(Qt::Key_H);
   // The extended list names the stored channels item for item; its last
-  // item takes the place of the one after "HSP".
-  ASSERT_EQ(Channel->ItemsCount(), 22);
-  for (int32_t I = 0; I + 1 < Channel->ItemsCount(); ++I) EXPECT_EQ(Channel->GetItem(I), Stored[size_t(I)]) << I;
-  EXPECT_EQ(Stored[20], "HSP");
+  // item is the 3D HSL mask under the name "3D Cube".
+  ASSERT_EQ(Channel->ItemsCount(), 23);
   EXPECT_EQ(Last(), "3D Cube");
+  const auto UsualName = [](const std::string& Caption) { return Caption == "3D Cube" ? std::string("3D HSL") : Caption; };
+  const auto StoredChannel = [&] { return F->Session().Preset().MaskUnit()->MaskType->Value; };
+  std::vector<int32_t> Reached;
+  for (int32_t I = 0; I < Channel->ItemsCount(); ++I) {
+    // Caption -> stored channel: the channel the usual list names so.
+    const std::string Caption = Channel->GetItem(I);
+    SCOPED_TRACE(Caption);
+    Channel->MenuClick(I);
+    ASSERT_GE(StoredChannel(), 0);
+    ASSERT_LT(StoredChannel(), int32_t(Stored.size()));
+    EXPECT_EQ(Stored[size_t(StoredChannel())], UsualName(Caption));
+    // Stored channel -> caption: the channel shows as that caption again.
+    const int32_t Value = StoredChannel();
+    Reached.push_back(Value);
+    Channel->MenuClick(I == 0 ? 1 : 0);
+    testing::EditPreset(F->Presets(), [&](TKromelPreset& P) { P.MaskUnit()->MaskType->SetValue(Value); });
+    EXPECT_EQ(Channel->GetItem(Channel->Combo().SelectorPosition), Caption);
+  }
+  // Every channel, LCH and 3D HSL too, has its caption.
+  std::sort(Reached.begin(), Reached.end());
+  Reached.erase(std::unique(Reached.begin(), Reached.end()), Reached.end());
+  EXPECT_EQ(Reached.size(), Stored.size());
   Chord(Qt::Key_H);
   Chord(Qt::Key_H);
   EXPECT_EQ(Channel->ItemsCount(), 23);

@@ -272,16 +272,39 @@ TEST_F(ExternalLutCommands, ExtractingCurvesOfLiftedBlacksKeepsThePicture) {
     }
 }
 
+// Every red code beside greens and blues of every second code in the
+// shadows and every eighth above: the colours between a 33-level LUT's
+// nodes.
+TImage64 CodeLattice() {
+  std::vector<int32_t> Levels;
+  for (int32_t V = 0; V < 32; V += 2) Levels.push_back(V);
+  for (int32_t V = 32; V < 255; V += 8) Levels.push_back(V);
+  Levels.push_back(255);
+  const int32_t H = int32_t(Levels.size() * Levels.size());
+  TImage64 I;
+  I.Alloc(256, H);
+  for (int32_t Y = 0; Y < H; ++Y)
+    for (int32_t X = 0; X < 256; ++X) {
+      const int32_t G = Levels[size_t(Y) % Levels.size()], B = Levels[size_t(Y) / Levels.size()];
+      I.Pixels[int64_t(Y) * 256 + X].Init(uint16_t(X * 257), uint16_t(G * 257), uint16_t(B * 257), 65535);
+    }
+  return I;
+}
+
 // At the input the white balance stands between the LUT and the curves.
-// Over the whole range of both knobs, for a LUT with lifted blacks and one
-// without, the extraction keeps the picture within a code value, or says
-// why it can't and changes nothing; the moderate balances are extracted.
+// Over the whole range of both knobs, for a LUT with lifted blacks, one
+// of tone curves and one of a power per channel, the extraction keeps the
+// picture within a code value, also between the LUT's nodes, or says why
+// it can't and changes nothing; the moderate balances are extracted.
 TEST_F(ExternalLutCommands, ExtractingCurvesAtInputKeepsThePictureOverTheWhiteBalanceRange) {
-  const TImage64 Ramps = ShadowRamps();
+  const TImage64 Ramps = ShadowRamps(), Codes = CodeLattice();
   using TLook = void (*)(float, float, float, float&, float&, float&);
+  // Moderate: the moderate balances must be extracted (a power's steep
+  // foot may be refused).
   const struct {
     const char* Name;
     TLook Look;
+    bool Moderate = true;
   } Looks[] = {{"lifted blacks",
                 [](float R, float G, float B, float& OR, float& OG, float& OB) {
                   OR = 0.05f + 0.95f * R;
@@ -292,7 +315,13 @@ TEST_F(ExternalLutCommands, ExtractingCurvesAtInputKeepsThePictureOverTheWhiteBa
                   OR = R * (1.3f - 0.3f * R) + 0.04f * (G - R);
                   OG = 0.7f * G + 0.3f * G * G;
                   OB = 0.5f * (B + B * B) + 0.03f * (R - B);
-                }}};
+                }},
+               {"powers", [](float R, float G, float B, float& OR, float& OG, float& OB) {
+                  OR = std::pow(R, 0.85f);
+                  OG = std::pow(G, 0.97f);
+                  OB = std::pow(B, 1.15f);
+                },
+                false}};
   // Knob positions (Temp. 2000 * (position - 0.5)); Must: never refused.
   const struct {
     float Temperature, Tint;
@@ -301,7 +330,7 @@ TEST_F(ExternalLutCommands, ExtractingCurvesAtInputKeepsThePictureOverTheWhiteBa
                   {0.5f, 0.3f, true},   {0.725f, 0.5f, false}, {0.74f, 0.5f, false}, {0.75f, 0.5f, false},
                   {0.8f, 0.5f, false},  {1.0f, 0.5f, false},   {0.0f, 0.5f, false}, {0.5f, 1.0f, false},
                   {0.5f, 0.0f, false},  {1.0f, 1.0f, false},   {0.0f, 0.0f, false}, {1.0f, 0.0f, false},
-                  {0.0f, 1.0f, false}};
+                  {0.0f, 1.0f, false},  {0.5225f, 0.5f, false}, {0.53f, 0.5f, false}};
   const std::string Refusal =
       "Can't extract RGB curves from this 3DLUT at Input without changing the picture: the white balance or "
       "other corrections before the curves are too strong for its colours. Set 3DLUT position to Output, or "
@@ -318,7 +347,10 @@ TEST_F(ExternalLutCommands, ExtractingCurvesAtInputKeepsThePictureOverTheWhiteBa
       P.AddUndoStep("Start");
       const std::string Before = PresetBytes();
       const auto Picture = Grade();
+      // A finer grade, as exported, looks between the external LUT's nodes.
+      const auto Fine = S.CompileLut(64, false);
       ASSERT_TRUE(Picture);
+      ASSERT_TRUE(Fine);
       ClearMessages();
       if (C.ExtractCurves()) {
         ++Extracted;
@@ -328,8 +360,13 @@ TEST_F(ExternalLutCommands, ExtractingCurvesAtInputKeepsThePictureOverTheWhiteBa
         ASSERT_TRUE(After);
         EXPECT_LE(MaxImageDifference(*Picture, *After, Ramps), 1);
         EXPECT_LE(MaxImageDifference(*Picture, *After, Photo), 1);
+        EXPECT_LE(MaxImageDifference(*Picture, *After, Codes), 1);
+        const auto FineAfter = S.CompileLut(64, false);
+        ASSERT_TRUE(FineAfter);
+        EXPECT_LE(MaxImageDifference(*Fine, *FineAfter, Codes), 1);
+        EXPECT_LE(MaxImageDifference(*Fine, *FineAfter, Ramps), 1);
       } else {
-        EXPECT_FALSE(Balance.Must);
+        EXPECT_FALSE(Balance.Must && Look.Moderate);
         EXPECT_EQ(Sink.Messages(), std::vector<std::string>{Refusal});
         EXPECT_EQ(PresetBytes(), Before);
         EXPECT_EQ(Caption(), "Start");
