@@ -26,9 +26,21 @@ namespace {
 
 using testing::SendMouse;
 
-// The "ExtraPage/" runs of the window's tests add a page first.
-const ::testing::Environment* const ExtraPageRuns =
-    ::testing::AddGlobalTestEnvironment(new testing::TExtraPageEnvironment);
+// The "ExtraPage/" runs of the window's tests add a page first, with a view
+// entered for it.
+class TExtraPageWithView : public testing::TExtraPageEnvironment {
+ public:
+  void SetUp() override {
+    const size_t Rows = PageCatalogue().size();
+    TExtraPageEnvironment::SetUp();
+    if (PageCatalogue().size() == Rows) return;
+    PageViewRegistry()[PageCatalogue().back().Id] = [](TPageModel& M, const TPageRow& Row, TViewContext&,
+                                                       QWidget* Parent) -> TPageView* {
+      return new TCaptionPageView(M, Row.Caption, Parent);
+    };
+  }
+};
+const ::testing::Environment* const ExtraPageRuns = ::testing::AddGlobalTestEnvironment(new TExtraPageWithView);
 
 // Counts what the window hands the page.
 class TTestPageModel : public TPageModel {
