@@ -68,3 +68,17 @@ function(kromel_test name)
   gtest_discover_tests(test_${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${extra})
 endfunction()
+
+# kromel_extra_page_runs(<name> <test> ...)
+# Runs the named tests of test_<name> once more, as "ExtraPage/<test>", with
+# one more page at the page catalogue's end (KROMEL_TEST_EXTRA_PAGE; see
+# tests/support/free_page.h): a page added as a developer adds one leaves
+# them passing. A name that selects no test fails.
+function(kromel_extra_page_runs name)
+  foreach(test ${ARGN})
+    add_test(NAME ExtraPage/${test} COMMAND test_${name} --gtest_filter=${test})
+    set_tests_properties(ExtraPage/${test} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KROMEL_TEST_EXTRA_PAGE=1"
+      FAIL_REGULAR_EXPRESSION "\\] 0 tests from")
+  endforeach()
+endfunction()

@@ -74,10 +74,6 @@ const char* const Pages = "PagesRadioGroup";
 const char* const SatLum = "SatLumRadioGroup";
 const char* const MRGB = "CurvesMRGBRadioGroup";
 
-// The pages whose controls the table holds; each is its page model's id.
-constexpr TPageId ChannelMixerPage{0}, VolumePage{1}, ABGridPage{2}, CLGridPage{3}, CurvesPage{4},
-    Curves2DPage{5}, MaskPage{6};
-
 // The rows of one page.
 std::vector<TControlDef> OnPage(TPageId Page, std::vector<TControlDef> Rows) {
   for (TControlDef& R : Rows) R.Page = Page;
@@ -178,7 +174,7 @@ const std::vector<TControlDef>& MainControlTable() {
       ButtonSwitch(Pages, 2, "PagesABSwitch", "ABGrid", "Enabled"),
       ButtonSwitch(Pages, 3, "PagesCLSwitch", "CLGrid", "Enabled"),
       }),
-      OnPage(ChannelMixerPage, {
+      OnPage(TPageId::ChannelMixer, {
       // Channel mixer page.
       Captioned("ChannelMixerLightenGlyphScrollBar", 22, 1, 0, 200, 100, 1, "ChannelMixer", "Lighten"),
       Captioned("ChannelMixerDarkenGlyphScrollBar", 23, 1, 0, 200, 100, 1, "ChannelMixer", "Darken"),
@@ -200,7 +196,7 @@ const std::vector<TControlDef>& MainControlTable() {
       Switch("ChannelMixerClipProtectGlyphSwitch", 58, 1, false, "ChannelMixer", "ClipProtect"),
       Switch("ChannelMixerClipMaskGlyphSwitch", 79, 1, false, "ChannelMixer", "NegativeMasking"),
       }),
-      OnPage(VolumePage, {
+      OnPage(TPageId::Volume, {
       // Volume page.
       Captioned("VolumeLightenGlyphScrollBar", 18, 2, 0, 200, 100, 1, "Volume", "Lighten"),
       Captioned("VolumeDarkenGlyphScrollBar", 19, 2, 0, 200, 100, 1, "Volume", "Darken"),
@@ -229,7 +225,7 @@ const std::vector<TControlDef>& MainControlTable() {
       Captioned("TransformContrastKnob", 4, 3, -100, 100, 0, 1, "RGBContrast", "Contrast"),
       Captioned("TransformPivotKnob", 56, 3, 0, 100, 50, 1, "RGBContrast", "Pivot"),
       }),
-      OnPage(ABGridPage, {
+      OnPage(TPageId::ABGrid, {
       // A/B grid page.
       Captioned("TransformBrightnessKnob", 3, 1, -100, 100, 0, 1, "ABGrid", "Brightness"),
       Bar("ShadowsHighlightsBalanceScrollBar", 10, 0, -100, 100, 0, true, "ABGrid", "HSThreshold"),
@@ -239,11 +235,11 @@ const std::vector<TControlDef>& MainControlTable() {
       Selector("ABLumaModeComboBox", 33, 0, N_("Gamma;Multiply;Add;Compress"), 4, 0, "ABGrid",
                "LumaMode"),
       }),
-      OnPage(CLGridPage, {
+      OnPage(TPageId::CLGrid, {
       // C/L grid page.
       Captioned("CLGridRotationGlyphScrollBar", 35, 1, -90, 90, 0, 1, "CLGrid", "GridRotation"),
       }),
-      OnPage(CurvesPage, {
+      OnPage(TPageId::Curves, {
       // Curves page.
       ButtonSwitch(SatLum, 0, "SatLumLuminanceSwitch", "ModelCurves", "LuminanceCurveEnabled"),
       ButtonSwitch(SatLum, 2, "SatLumLumaSatSwitch", "ModelCurves", "LumaSatCurveEnabled"),
@@ -266,7 +262,7 @@ const std::vector<TControlDef>& MainControlTable() {
       {"RingsMultiRangeScrollBar", K::MultiRange, 101, 0, 0, 1000, 3, 0, 1.0f, false, nullptr, 0,
        nullptr, 0, "Curves", "Ranges"},
       }),
-      OnPage(Curves2DPage, {
+      OnPage(TPageId::Curves2D, {
       // 2D curves page.
       Captioned("Curves2DDepthScrollBar", 30, 0, 0, 200, 100, 1, "2DCurves", "Blend"),
       Switch("Curves2DRGGlyphSwitch", 82, 0, true, "2DCurves", "RGEnabled"),
@@ -274,7 +270,7 @@ const std::vector<TControlDef>& MainControlTable() {
       Switch("Curves2DGBGlyphSwitch", 83, 0, true, "2DCurves", "GBEnabled"),
       Switch("Curves2DProportionalGlyphSwitch", 17, 0, true, "2DCurves", "Proportional"),
       }),
-      OnPage(MaskPage, {
+      OnPage(TPageId::Mask, {
       // Mask page.
       Switch("Mask1EnableCurveGlyphSwitch", 62, 0, true, "Mask", "Curve1Enable"),
       Switch("Mask2EnableCurveGlyphSwitch", 63, 0, true, "Mask", "Curve2Enable"),
@@ -285,7 +281,7 @@ const std::vector<TControlDef>& MainControlTable() {
       Plate("ToolsMask1ColorShape", 9879270, "Mask", "ReferenceColor"),
       Selector("MaskMethodComboBox", 42, 0, N_("Fade;Limit;Fit"), 3, 0, "Mask", "MaskMethod"),
       }),
-      OnPage(MaskPage, {
+      OnPage(TPageId::Mask, {
       // External LUT and master panel. The master's switch and amounts take
       // the numbers the stream migrations use (46, 47, 49..51); the others
       // free ones.

@@ -184,7 +184,10 @@ TEST_F(CLGridView, FullSizeGridsAxisPictureAndPicker) {
   TCLGridView& V = View(*F);
   QCoreApplication::processEvents();
   const QRect G1 = V.GridBox(0).geometry(), G2 = V.GridBox(1).geometry();
-  if (V.width() < V.height()) {
+  // The grids stack while their panel is taller than wide (how tall the
+  // page is left depends on the tools column's width).
+  const QWidget& Panel = *V.GridBox(0).parentWidget();
+  if (Panel.width() < Panel.height()) {
     EXPECT_GT(G2.top(), G1.bottom());
     EXPECT_GT(G1.width(), V.width() * 8 / 10);
   } else {

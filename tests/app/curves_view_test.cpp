@@ -321,6 +321,30 @@ TEST_F(CurvesView, TheToolCheckBoxesShowTheirWholeCaptionInEveryLanguage) {
   testing::CloseWithoutPrompt(*F);
 }
 
+// The commands below the boxes keep their whole caption at any width the
+// tools column takes (a wider column once gave six cells too narrow for
+// the longest Russian one).
+TEST_F(CurvesView, TheCommandsShowTheirWholeCaptionAtEveryWidthInEveryLanguage) {
+  auto F = testing::OpenWindowOn(Photo, std::make_shared<TSettingsFile>(Dir.File("settings.xml")), 1280, 800);
+  TCurvesView& V = View(*F);
+  // From the width the window gives the page to what a wider column gives.
+  const int Least = V.width();
+  for (const char* Language : {"EN", "FR", "RU"}) {
+    SCOPED_TRACE(Language);
+    SwitchApplicationLanguage(Language);
+    QApplication::processEvents();
+    for (int Width = Least; Width <= Least + 300; Width += 5) {
+      V.resize(Width, V.height());
+      for (QPushButton* B : V.findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+        if (B->isVisible() && !B->text().isEmpty())
+          EXPECT_GE(B->width(), B->fontMetrics().horizontalAdvance(B->text()) + 6)
+              << B->text().toStdString() << " at " << Width;
+    }
+  }
+  SwitchApplicationLanguage("EN");
+  testing::CloseWithoutPrompt(*F);
+}
+
 // The 2D page's commands and switches keep their whole caption in every
 // language: fewer, wider columns where a caption needs them.
 TEST_F(CurvesView, TheTwoDPageCommandsShowTheirWholeCaptionInEveryLanguage) {

@@ -18,6 +18,7 @@
 #include "session/pages/page_catalogue.h"
 #include "session/pages/volume_page.h"
 #include "session/session_presets.h"
+#include "support/free_page.h"
 #include "test_photo.h"
 
 namespace kromel {
@@ -25,8 +26,21 @@ namespace {
 
 using testing::SendMouse;
 
-// An id no shipped page uses.
-constexpr TPageId TestPageId = TPageId(40);
+// The "ExtraPage/" runs of the window's tests add a page first, with a view
+// entered for it.
+class TExtraPageWithView : public testing::TExtraPageEnvironment {
+ public:
+  void SetUp() override {
+    const size_t Rows = PageCatalogue().size();
+    TExtraPageEnvironment::SetUp();
+    if (PageCatalogue().size() == Rows) return;
+    PageViewRegistry()[PageCatalogue().back().Id] = [](TPageModel& M, const TPageRow& Row, TViewContext&,
+                                                       QWidget* Parent) -> TPageView* {
+      return new TCaptionPageView(M, Row.Caption, Parent);
+    };
+  }
+};
+const ::testing::Environment* const ExtraPageRuns = ::testing::AddGlobalTestEnvironment(new TExtraPageWithView);
 
 // Counts what the window hands the page.
 class TTestPageModel : public TPageModel {
@@ -63,8 +77,11 @@ class CataloguePage : public testing::TPhotoWindowTest {
   void SetUp() override {
     TPhotoWindowTest::SetUp();
     // The page shares the C/L page's switch: "PagesRadioGroup" has a button
-    // per shipped page only.
-    PageCatalogue().push_back({TestPageId, "Test page", 3, '0', nullptr,
+    // per shipped page only. Its id and key are free ones (no key when every
+    // digit is taken).
+    TestPageId = testing::FreePageId();
+    Key = testing::FreePageKey();
+    PageCatalogue().push_back({TestPageId, "Test page", 3, Key, nullptr,
                                [](TPageContext& C) { return std::make_unique<TTestPageModel>(C); }});
     PageViewRegistry()[TestPageId] = [](TPageModel& M, const TPageRow& Row, TViewContext&,
                                         QWidget* Parent) -> TPageView* {
@@ -75,6 +92,8 @@ class CataloguePage : public testing::TPhotoWindowTest {
     PageCatalogue().pop_back();
     PageViewRegistry().erase(TestPageId);
   }
+  TPageId TestPageId;
+  char Key = 0;
 };
 
 TEST_F(CataloguePage, ARowAndAViewMakeAPageWithItsButtonKeySwitchAndGestures) {
@@ -102,15 +121,23 @@ TEST_F(CataloguePage, ARowAndAViewMakeAPageWithItsButtonKeySwitchAndGestures) {
   EXPECT_EQ(F->Root().Tools.Page, TestPageId);
   QTest::keyClick(F.get(), Qt::Key_7);
   EXPECT_EQ(F->CurrentPage(), TMaskPage::Id);
-  QTest::keyClick(F.get(), Qt::Key_0);
-  EXPECT_EQ(F->CurrentPage(), TestPageId);
+  if (Key != 0) {
+    QTest::keyClick(F.get(), Qt::Key(Key));
+    EXPECT_EQ(F->CurrentPage(), TestPageId);
+  } else {
+    Button->click();
+  }
   EXPECT_TRUE(Button->isChecked());
 
-  // Shift with its key turns its switch (button 3 of "PagesRadioGroup") as
-  // one step named by its caption; its check box shows it.
+  // Shift with its key (else its check box) turns its switch (button 3 of
+  // "PagesRadioGroup") as one step named by its caption; its check box
+  // shows it.
   const bool Before = F->PageSwitch(TestPageId);
   EXPECT_EQ(F->PageSwitch(TCLGridPage::Id), Before);
-  QTest::keyClick(F.get(), Qt::Key_0, Qt::ShiftModifier);
+  if (Key != 0)
+    QTest::keyClick(F.get(), Qt::Key(Key), Qt::ShiftModifier);
+  else
+    Switch->click();
   EXPECT_EQ(F->PageSwitch(TestPageId), !Before);
   EXPECT_EQ(F->PageSwitch(TCLGridPage::Id), !Before);
   EXPECT_EQ(Switch->isChecked(), !Before);

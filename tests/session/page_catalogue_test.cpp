@@ -20,9 +20,14 @@
 #include "session/session_presets.h"
 #include "session/session_root.h"
 #include "session_test_support.h"
+#include "support/free_page.h"
 
 namespace kromel {
 namespace {
+
+// The "ExtraPage/" runs of these tests add a page first.
+const ::testing::Environment* const ExtraPageRuns =
+    ::testing::AddGlobalTestEnvironment(new testing::TExtraPageEnvironment);
 
 template <class T>
 bool IsPage(TPageModel* Page) {
@@ -133,12 +138,10 @@ TEST_F(PageCatalogueTest, ARowAddedAtRunTimeIsAPageWithItsKeyAndSwitchStep) {
     Before = SeenRows(*Root.Pages);
     Root.Close();
   }
-  // A free id and a free digit key, from the catalogue as it is.
-  TPageId Id{0};
-  while (FindPage(Id) != nullptr || Id == TPageId::Basic || Id == TPageId::Window) Id = TPageId(int32_t(Id) + 1);
-  char Key = '0';
-  while (PageOfKey(Key) != nullptr) ++Key;
-  ASSERT_LE(Key, '9');
+  // A free id and a free digit key (none when every digit is taken), from
+  // the catalogue and the keyboard map as they are.
+  const TPageId Id = testing::FreePageId();
+  const char Key = testing::FreePageKey();
   // "PagesRadioGroup" has a button per shipped page: the new page shares
   // the C/L page's.
   const int32_t Switch = FindPage(TCLGridPage::Id)->SwitchIndex;
@@ -162,13 +165,15 @@ TEST_F(PageCatalogueTest, ARowAddedAtRunTimeIsAPageWithItsKeyAndSwitchStep) {
   ASSERT_NE(Page, nullptr);
 
   // Its key shows it, Shift with it turns its switch.
-  TKeyboardState Keys;
-  EXPECT_EQ(MapKeyDown(Keys, uint16_t(Key), {}, false).Actions,
-            (std::vector<TKeyAction>{{TKeyCommand::SelectPage, int32_t(Id)}}));
-  TKeyModifiers Shift;
-  Shift.Shift = true;
-  EXPECT_EQ(MapKeyDown(Keys, uint16_t(Key), Shift, false).Actions,
-            (std::vector<TKeyAction>{{TKeyCommand::TogglePageSwitch, int32_t(Id)}}));
+  if (Key != 0) {
+    TKeyboardState Keys;
+    EXPECT_EQ(MapKeyDown(Keys, uint16_t(Key), {}, false).Actions,
+              (std::vector<TKeyAction>{{TKeyCommand::SelectPage, int32_t(Id)}}));
+    TKeyModifiers Shift;
+    Shift.Shift = true;
+    EXPECT_EQ(MapKeyDown(Keys, uint16_t(Key), Shift, false).Actions,
+              (std::vector<TKeyAction>{{TKeyCommand::TogglePageSwitch, int32_t(Id)}}));
+  }
   Root.Pages->Select(Id);
   EXPECT_EQ(Root.Pages->CurrentId(), Id);
   EXPECT_EQ(Root.Pages->Current(), Page);

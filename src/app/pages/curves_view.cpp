@@ -747,7 +747,11 @@ void TCurvesView::Arrange() {
   if (FGamut != nullptr) FGamut->setVisible(Extended);
   for (QLabel* Label : FBarLabels)
     if (Label != nullptr) Label->setVisible(Extended);
-  const int32_t Cols = std::max(4, (Wd - 10) / 104), CellW = std::max((Wd - 10) / Cols, 40);
+  // Cells of 104 px at least, wider where a command's caption needs it: the
+  // tools column may take any width.
+  int32_t Least = 104;
+  for (const QPushButton* B : FCommands) Least = std::max(Least, B->fontMetrics().horizontalAdvance(B->text()) + 10);
+  const int32_t Cols = std::max(4, (Wd - 10) / Least), CellW = std::max((Wd - 10) / Cols, 40);
   // A check box whose caption is longer than a cell (in some languages)
   // takes two; one that would not fit at the end of a row starts the next.
   struct TSlot {

@@ -65,7 +65,7 @@ TABGridShape ABGridShapeOf(int32_t N, bool Circular, float Scale);
 class TABGridPage : public TDraggingPage<TABGridDrag> {
  public:
   // The page's id in the page catalogue.
-  static constexpr TPageId Id{2};
+  static constexpr TPageId Id = TPageId::ABGrid;
   explicit TABGridPage(TPageContext& Context);
   ~TABGridPage() override;
   void ColourPress(const TColourPress& Press) override;

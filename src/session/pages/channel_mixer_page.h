@@ -24,7 +24,7 @@ int32_t AutoOffsetPixelCount(int64_t Pixels);
 class TChannelMixerPage : public TDraggingPage<TMixerHueDrag> {
  public:
   // The page's id in the page catalogue.
-  static constexpr TPageId Id{0};
+  static constexpr TPageId Id = TPageId::ChannelMixer;
   explicit TChannelMixerPage(TPageContext& Context);
   void ColourPress(const TColourPress& Press) override;
   // A user's bar move switches the page on (Shift links the offsets).

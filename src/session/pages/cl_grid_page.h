@@ -21,7 +21,7 @@ int32_t CLAxisAngleOf(float A, float B);
 class TCLGridPage : public TDraggingPage<TABGridDrag> {
  public:
   // The page's id in the page catalogue.
-  static constexpr TPageId Id{3};
+  static constexpr TPageId Id = TPageId::CLGrid;
   using TDraggingPage::TDraggingPage;
   void ColourPress(const TColourPress& Press) override;
 

@@ -18,7 +18,7 @@ class T2DEnvelopeDots;
 class TCurves2DPage : public TPageModel {
  public:
   // The page's id in the page catalogue.
-  static constexpr TPageId Id{5};
+  static constexpr TPageId Id = TPageId::Curves2D;
   using TPageModel::TPageModel;
   bool PicksReferenceColour() const override { return false; }
   bool ResetFromPageList() override {

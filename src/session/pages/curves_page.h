@@ -27,7 +27,7 @@ enum class TCurvesBox : int32_t { MasterRGB = 0, SatLum = 1 };
 class TCurvesPage : public TPageModel {
  public:
   // The page's id in the page catalogue.
-  static constexpr TPageId Id{4};
+  static constexpr TPageId Id = TPageId::Curves;
   // The wheels' and the rings bar's steps are the page's whether a view
   // shows it or not.
   explicit TCurvesPage(TPageContext& Context);

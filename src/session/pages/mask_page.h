@@ -50,7 +50,7 @@ void MaskHistogramRange(const std::vector<float>& Histogram, int32_t& Low, int32
 class TMaskPage : public TPageModel {
  public:
   // The page's id in the page catalogue.
-  static constexpr TPageId Id{6};
+  static constexpr TPageId Id = TPageId::Mask;
   explicit TMaskPage(TPageContext& Context);
   ~TMaskPage() override;
   bool PicksReferenceColour() const override { return false; }

@@ -1,7 +1,8 @@
 // The page catalogue: one row per page of the main window's selector, in
 // its order. The selector, the page switches, the keys, the tools panel's
 // page, the statistics' tool names and the headless page set all derive
-// from these rows; pages are addressed by id. Adding a page is its model, its view and one row here.
+// from these rows; pages are addressed by id. Adding a page is its id (in
+// controls/page_id.h), its model, its view and one row here.
 #pragma once
 #include <functional>
 #include <memory>

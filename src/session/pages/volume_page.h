@@ -20,7 +20,7 @@ constexpr float VolumeZPerExponent = 25;
 class TVolumePage : public TPageModel {
  public:
   // The page's id in the page catalogue.
-  static constexpr TPageId Id{1};
+  static constexpr TPageId Id = TPageId::Volume;
   explicit TVolumePage(TPageContext& Context);
   // The mode rebuilds the grid; a user's bar move switches the page on.
   bool ControlChanging(TController& Control, TControlEvent Event, bool User) override;
