@@ -28,6 +28,7 @@
 #include "session/pages/page_catalogue.h"
 #include "session/pages/volume_page.h"
 #include "session/session_root.h"
+#include "support/free_page.h"
 #include "session_test_support.h"
 #include "support/preset_edit.h"
 
@@ -213,8 +214,8 @@ class TCountingPage : public TPageModel {
 TEST_F(EditPath, ThePageSetHandsGesturesToThePageOnShowOnly) {
   Root.AddSelectorPages();
   ASSERT_EQ(Root.Pages->Count(), int32_t(PageCatalogue().size()));
-  // A page of an id no shipped page uses.
-  const TPageId Id = TPageId(40);
+  // A page of an id no catalogue row uses.
+  const TPageId Id = testing::FreePageId();
   auto Own = std::make_unique<TCountingPage>(*Root.PageContext);
   TCountingPage& Counting = *Own;
   Root.Pages->Add(Id, std::move(Own));
