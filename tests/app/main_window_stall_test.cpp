@@ -64,10 +64,11 @@ TEST(StallWatchdog, CatchesADeliberateSleepOnTheMainThread) {
   const std::vector<double> Stalls = Watch.Stalls();
   ASSERT_EQ(Stalls.size(), Before + 1) << Watch.Report();
   EXPECT_GE(Stalls.back(), 1000.0) << Watch.Report();
-  // By the wall clock the same ping waited as long or longer.
+  // By the wall clock the same ping waited as long or longer (a loaded
+  // machine may add other pings to the list, never take that one away).
   const std::vector<double> Wall = Watch.WallStalls();
   ASSERT_FALSE(Wall.empty()) << Watch.Report();
-  EXPECT_GE(Wall.back(), Stalls.back()) << Watch.Report();
+  EXPECT_GE(*std::max_element(Wall.begin(), Wall.end()), Stalls.back()) << Watch.Report();
 }
 
 // Work on the main thread is a stall however loaded the machine is; the
