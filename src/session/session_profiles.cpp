@@ -191,9 +191,11 @@ bool TKromelSession::AssignProfileFromFile(const std::string& FileName, bool Ass
     return false;
   }
   if (const std::string Why = ImageProfileRefusal(Bytes); !Why.empty()) {
+    // Both places found first: a file name may hold "%s" itself.
     std::string Text = _("Can not assign profile %s: %s");
-    Text.replace(Text.find("%s"), 2, FileName);
-    Text.replace(Text.find("%s"), 2, Why);
+    const size_t Name = Text.find("%s"), Reason = Text.find("%s", Name + 2);
+    Text.replace(Reason, 2, Why);
+    Text.replace(Name, 2, FileName);
     PlatformShowMessage(Text);
     return false;
   }

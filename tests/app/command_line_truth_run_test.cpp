@@ -444,6 +444,8 @@ TEST_F(CommandLineTruth, EachFailureIsSaidOnceWithTheFileAndTheReason) {
       {"grey.icc", ReadText(Corpus + "input_gray.icc"), "not an RGB profile"},
       {"lab.icc", ReadText(Corpus + "abstract_lab_3.icc"), "not an RGB profile"},
       {"text.icc", "not a profile\n", "not an ICC profile, or a damaged one"},
+      // The name is said as it is, whatever it holds.
+      {"text%s.icc", "not a profile\n", "not an ICC profile, or a damaged one"},
   };
   const std::string Out = Dir.File("out.png");
   for (const auto& P : Profiles) {
