@@ -167,13 +167,15 @@ TEST_F(LogLists, AnInvertingCustomCubeLoadedFromTheListInverts) {
   }
 }
 
-// The warm greys are made grey through the fading gains; the warm white
-// would need gains that turn the darker greys of its cast blue, and is
-// refused with one message and no step.
-TEST_F(LogLists, ThePickerMakesWarmGreysThroughTheFadeAndRefusesAWarmWhite) {
+// The warm greys are made grey through the fading gains, the warm white
+// and the light grey card, which those gains could only make grey by
+// turning the darker greys of their cast blue, through the mixer's gains;
+// a white with a clipped channel is refused with one message and no step.
+TEST_F(LogLists, ThePickerMakesWarmGreysAndWhitesGreyAndRefusesAClippedWhite) {
   // Patches side by side; each pick starts from the plain preset.
-  const uint8_t Patches[][3] = {{200, 190, 178}, {150, 140, 125}, {90, 84, 76}, {242, 236, 224}};
-  const bool Neutralised[] = {true, true, true, false};
+  const uint8_t Patches[][3] = {{200, 190, 178}, {150, 140, 125}, {90, 84, 76},
+                                {242, 236, 224}, {208, 220, 208}, {255, 246, 230}};
+  const bool Neutralised[] = {true, true, true, true, true, false};
   const int32_t Side = 16, Count = int32_t(std::size(Patches));
   TOwnedImage<TImage32> Photo;
   TImage32& I = Photo.Image;

@@ -177,11 +177,12 @@ void CastOf(float R, float G, float B, double (&C)[2]) {
   C[1] = std::log(GammaSRGBToLinear(B) / LG);
 }
 
-// A pick on a grey under a coloured light makes it grey, or, where the
-// gains fade too near white to do so, says so and changes nothing. Either
-// way no other grey under that light gains cast or ends further past
-// neutral than it started, and none more than 25 % (a channel's ratio to
-// green) past neutral.
+// A pick on a grey under a coloured light makes it grey (through the
+// knobs, or where their gains fade too near white, through the mixer), or,
+// only where a channel is clipped, says so and changes nothing. Either way
+// no other grey under that light gains cast or ends further past neutral
+// than it started, and none more than 25 % (a channel's ratio to green)
+// past neutral.
 TEST_F(MixerVolumePages, WhiteBalancePicksNeutraliseGreysWithoutOvershootingTheOthers) {
   const double Past = std::log(1.25), Slack = 0.02;
   struct TLight {
@@ -205,8 +206,10 @@ TEST_F(MixerVolumePages, WhiteBalancePicksNeutraliseGreysWithoutOvershootingTheO
   }
   const size_t Swept = Lights.size();
   std::vector<std::pair<const char*, std::vector<int32_t>>> Picks;
-  // The issue's colours: a warm white, a cup rim, a warm light grey.
-  const int32_t Seen[3][3] = {{245, 228, 208}, {247, 234, 219}, {200, 190, 178}};
+  // Colours seen on photographs: a warm white, a cup rim, a warm light
+  // grey, a light grey card and a near-white.
+  const int32_t Seen[5][3] = {{245, 228, 208}, {247, 234, 219}, {200, 190, 178}, {208, 220, 208},
+                              {245, 250, 240}};
   for (const auto& C : Seen) {
     const double LG = GammaSRGBToLinear(float(C[1]) / 255);
     Lights.push_back({"seen", {GammaSRGBToLinear(float(C[0]) / 255) / LG, 1,
@@ -242,6 +245,8 @@ TEST_F(MixerVolumePages, WhiteBalancePicksNeutraliseGreysWithoutOvershootingTheO
       ClearMessages();
       const bool Picked = Basic().SetWhiteBalanceFromColor(Colour, true);
       if (!Picked) {
+        // Only a pick with a clipped channel is refused.
+        EXPECT_EQ(std::max({r, g, b}), 255);
         EXPECT_EQ(Messages(), std::vector<std::string>{Refusal});
         EXPECT_EQ(Steps(), Before);
         EXPECT_FLOAT_EQ(Knob("TransformWhiteBalanceKnob"), 0.5f);
@@ -277,33 +282,51 @@ TEST_F(MixerVolumePages, WhiteBalancePicksNeutraliseGreysWithoutOvershootingTheO
       }
     }
   }
-  // The greys up to 200 under every light, and the issue's light grey, can be picked.
-  EXPECT_GE(Accepted, 4 * 6 + 1);
+  // Every pick without a clipped channel is taken (above): at least the
+  // greys up to 240 under every light and the colours seen.
+  EXPECT_GE(Accepted, int32_t(Swept) * 9 + 5);
 }
 
-// The picture of the issue: four warm patches. A pick on the warm white is
-// refused and leaves them; a pick on the light grey makes it grey and
-// turns none of the others cyan.
+// Four warm patches. A pick on the warm white, beyond what the fading
+// knobs can make grey, makes it grey through the mixer's gains with the
+// knobs neutral; every other patch ends less cast than it was and white
+// stays white. A pick on the light grey then sets the knobs and takes the
+// mixer's balance out: the grey is grey and none of the others turns cyan.
 TEST_F(MixerVolumePages, AWhiteBalancePickOnWarmPatchesTurnsNoneCyan) {
   const uint32_t Patches[4] = {Pixel(245, 228, 208), Pixel(200, 190, 178), Pixel(140, 128, 115),
                                Pixel(70, 62, 54)};
+  auto Spread = [](uint32_t C) {
+    const int32_t R = int32_t(C >> 16 & 255), G = int32_t(C >> 8 & 255), B = int32_t(C & 255);
+    return std::max({R, G, B}) - std::min({R, G, B});
+  };
   Basic().SetPicker(true);
   Root.Pages->Select(TABGridPage::Id);
   TColourPress Press;
-  const int32_t Before = Steps();
   Press.Colour = Patches[0];
   ClearMessages();
   Root.Pages->ColourPress(Press);
-  EXPECT_EQ(Messages().size(), 1u);
-  EXPECT_EQ(Steps(), Before);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(LastStep(), "White balance pick");
   EXPECT_FLOAT_EQ(Knob("TransformWhiteBalanceKnob"), 0.5f);
   EXPECT_FLOAT_EQ(Knob("TransformTintKnob"), 0.5f);
+  EXPECT_TRUE(Switch(0));
+  {
+    const auto Grade = S().CompileLut(65, false);
+    ASSERT_TRUE(Grade);
+    EXPECT_LE(Spread(ProcessColorBGRA32(*Grade, Patches[0])), 1);
+    for (const uint32_t Patch : Patches) {
+      SCOPED_TRACE(Spread(Patch));
+      EXPECT_LT(Spread(ProcessColorBGRA32(*Grade, Patch)), Spread(Patch));
+    }
+    EXPECT_EQ(ProcessColorBGRA32(*Grade, 0xFFFFFFFFu) & 0xFFFFFFu, 0xFFFFFFu);
+  }
 
   Press.Colour = Patches[1];
   ClearMessages();
   Root.Pages->ColourPress(Press);
   EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(LastStep(), "White balance pick");
+  ExpectMatrix({1, 0, 0, 0, 1, 0, 0, 0, 1}, 1e-4);
   const auto Grade = S().CompileLut(65, false);
   ASSERT_TRUE(Grade);
   for (const uint32_t Patch : Patches) {
@@ -312,7 +335,7 @@ TEST_F(MixerVolumePages, AWhiteBalancePickOnWarmPatchesTurnsNoneCyan) {
     SCOPED_TRACE(std::to_string(R) + "," + std::to_string(G) + "," + std::to_string(B));
     EXPECT_GE(R, G - 1);
     EXPECT_GE(R, B - 1);
-    if (Patch == Patches[1]) EXPECT_LE(std::max({R, G, B}) - std::min({R, G, B}), 1);
+    if (Patch == Patches[1]) EXPECT_LE(Spread(Out), 1);
   }
   Basic().SetPicker(false);
 }

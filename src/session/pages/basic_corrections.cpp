@@ -7,9 +7,11 @@
 
 #include "analysis/colour_readouts.h"
 #include "analysis/image_histograms.h"
+#include "colour/channel_mixer.h"
 #include "colour/log_curves.h"
 #include "colour/log_gamma.h"
 #include "engine/basic_adjustments.h"
+#include "engine/channel_mixer_unit.h"
 #include "engine/kromel_preset.h"
 #include "engine/log_decoder.h"
 #include "engine/preset_snapshot.h"
@@ -151,12 +153,52 @@ bool TBasicCorrections::SetWhiteBalanceFromColor(uint32_t Color, bool ThroughInp
   GetWhiteBalanceSourceRGB(Color, R, G, B, ThroughInput);
   if (ThroughInput && Measurable(R) && Measurable(G) && Measurable(B) &&
       !NeutraliseThroughFade(Color, R, G, B)) {
+    if (r < 255 && g < 255 && b < 255) return SetWhiteBalanceInMixer(R, G, B);
     PlatformShowMessage(
         _("Can't calculate white balance for this point: color is too bright for white balance. "
           "Pick a darker neutral object."));
     return false;
   }
   return SetWhiteBalanceFromSource(R, G, B);
+}
+
+namespace {
+
+// M: the preset's mixer matrix with the input gains a white balance pick
+// leaves there taken out (every row then sums to 1, so greys stay grey
+// through it); the identity when the mixer is off. True when there were
+// gains to take out.
+bool MixerWithoutBalance(const TKromelPreset& P, TChannelMixerParams& M) {
+  ChannelMixerSetDefault(M);
+  if (P.ChannelMixer == nullptr || P.ChannelMixer->Enabled->Value <= 0) return false;
+  P.ChannelMixer->GetMatrix(M);
+  float Gain[3] = {-1, -1, -1};
+  ChannelMixerWhiteBalance(M, Gain[0], Gain[1], Gain[2]);
+  return std::any_of(Gain, Gain + 3, [](float V) { return V > 0 && std::fabs(V - 1) > 1e-4f; });
+}
+
+}  // namespace
+
+bool TBasicCorrections::SetWhiteBalanceInMixer(float R, float G, float B) {
+  TKromelSession& S = Context.Session;
+  if (S.Preset().ChannelMixer == nullptr) return false;
+  const float Top = std::max({R, G, B});
+  return Context.Presets().Apply(_("White balance pick"), 0, [&](TKromelPreset& P) {
+    // The knobs' balance goes: the colour was measured without it.
+    S.SetWhiteBalanceFromRGB(P, false, false, 1, 1, 1, -1);
+    TChannelMixerParams M;
+    ChannelMixerSetDefault(M);
+    M.Matrix[0] = double(Top) / R;
+    M.Matrix[4] = double(Top) / G;
+    M.Matrix[8] = double(Top) / B;
+    // The gains come first, then whatever else the mixer does.
+    TChannelMixerParams Rest;
+    MixerWithoutBalance(P, Rest);
+    ChannelMixerMultiply(M, Rest);
+    P.ChannelMixer->SetMatrix(M);
+    SetPageSwitch(S, int32_t(TPageId::ChannelMixer), true);
+    return true;
+  });
 }
 
 bool TBasicCorrections::NeutraliseThroughFade(uint32_t Color, float& AR, float& AG, float& AB) {
@@ -255,6 +297,7 @@ bool TBasicCorrections::SetWhiteBalanceFromSource(float R, float G, float B) {
   TKromelSession& S = Context.Session;
   return Context.Presets().Apply(_("White balance pick"), 0, [&](TKromelPreset& P) {
     S.SetWhiteBalanceFromRGB(P, false, true, R, G, B, -1);
+    if (TChannelMixerParams M; MixerWithoutBalance(P, M)) P.ChannelMixer->SetMatrix(M);
     return true;
   });
 }

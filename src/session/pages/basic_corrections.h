@@ -45,13 +45,17 @@ class TBasicCorrections : public TControlListener {
   // and the exposure; otherwise decoded by the image's colour space.
   void GetWhiteBalanceSourceRGB(uint32_t Color, float& R, float& G, float& B,
                                 bool ThroughInput) const;
-  // Makes Color neutral with temperature and tint, one step "White
-  // balance pick"; false, with one message and nothing changed, when the
-  // colour is too dark or too saturated to measure, or (ThroughInput) so
-  // light that the fading gains would have to go past twice its own cast
-  // to make it grey.
+  // Makes Color neutral, one step "White balance pick": with temperature
+  // and tint, or (ThroughInput) where those gains, which fade toward
+  // white, would have to go past twice the colour's own cast to make it
+  // grey, with the channel mixer's input gains, which do not fade, and
+  // the knobs neutral. False, with one message and nothing changed, when
+  // the colour is too dark or too saturated to measure, or is such a light
+  // colour with a clipped channel, whose true level is unknown.
   bool SetWhiteBalanceFromColor(uint32_t Color, bool ThroughInput);
   // The same from a measured linear colour, the knobs set from it alone.
+  // A white balance an earlier pick left in the switched-on mixer's input
+  // gains is taken out in the same step.
   bool SetWhiteBalanceFromSource(float R, float G, float B);
   // The neutral average of the image (mask source stage) made neutral.
   bool AutoWhiteBalance();
@@ -95,6 +99,9 @@ class TBasicCorrections : public TControlListener {
   // cast does. A colour whose own cast is beyond the knobs is left as it was
   // (true). The knobs are tried on the basic unit and put back.
   bool NeutraliseThroughFade(uint32_t Color, float& AR, float& AG, float& AB);
+  // The measured colour made neutral by the mixer's input gains, none below
+  // 1: its brightest channel keeps its level and clipped whites stay white.
+  bool SetWhiteBalanceInMixer(float R, float G, float B);
   void SetMaximum(const std::string& Step, int32_t Color);
 
   TPageContext& Context;
