@@ -340,6 +340,31 @@ TEST_F(MixerVolumePages, AWhiteBalancePickOnWarmPatchesTurnsNoneCyan) {
   Basic().SetPicker(false);
 }
 
+// A light pick balanced in the mixer comes before the mixer's own matrix,
+// which keeps greys grey: the picked grey comes out grey, and a second
+// pick replaces the first one's gains, leaving the user's matrix as it was.
+TEST_F(MixerVolumePages, ALightPickBalancesAheadOfTheMixersOwnMatrix) {
+  const double Own[9] = {0.8, 0.15, 0.05, 0.1, 0.85, 0.05, 0.05, 0.25, 0.7};
+  SetMatrix(Own);
+  testing::EditPreset(S(), [&](TKromelPreset&) { SetPageSwitch(S(), int32_t(TPageId::ChannelMixer), true); });
+  for (const uint32_t Colour : {Pixel(208, 220, 208), Pixel(240, 232, 214)}) {
+    SCOPED_TRACE(Colour & 0xFFFFFFu);
+    ClearMessages();
+    ASSERT_TRUE(Basic().SetWhiteBalanceFromColor(Colour, true));
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_FLOAT_EQ(Knob("TransformWhiteBalanceKnob"), 0.5f);
+    const auto Grade = S().CompileLut(65, false);
+    ASSERT_TRUE(Grade);
+    const uint32_t Out = ProcessColorBGRA32(*Grade, Colour);
+    const int32_t R = int32_t(Out >> 16 & 255), G = int32_t(Out >> 8 & 255), B = int32_t(Out & 255);
+    EXPECT_LE(std::max({R, G, B}) - std::min({R, G, B}), 1) << R << "," << G << "," << B;
+  }
+  TChannelMixerParams Now = Mixer().Matrix();
+  float Gain[3] = {-1, -1, -1};
+  ChannelMixerWhiteBalance(Now, Gain[0], Gain[1], Gain[2]);
+  for (int I = 0; I < 9; ++I) EXPECT_NEAR(Now.Matrix[I], Own[I], 2e-3) << "coefficient " << I;
+}
+
 // ---------------------------------------------------------------- channel mixer
 
 const double WarmMatrix[9] = {0.9, 0.2, -0.1, 0.05, 0.85, 0.1, -0.05, 0.15, 0.9};
