@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 
+#include "app/ab_grid_shots.h"
 #include "app/main_form.h"
 #include "session/pages/ab_grid_page.h"
 #include "windows/lut_manager_window.h"
@@ -210,6 +211,7 @@ TEST_F(MainFormCommands, MenuWalkOnThePhotograph) {
   TPixel64 Saved{};
   bool Was = false;
   bool BatchShown = false;
+  uint64_t Requested = 0;
   auto Prompted = [&](TPromptAnswer A) { DefaultHeadlessPrompt().QueueAnswers({A}); };
   auto Opaque = [&] {
     int64_t N = 0;
@@ -301,12 +303,17 @@ TEST_F(MainFormCommands, MenuWalkOnThePhotograph) {
       {"Compare1", nullptr, [&] { return W.ViewMode() == TViewMode::Result; }},
       {"Showmaskpreview1", nullptr, [&] { return W.Commands().MaskPreview(); }},
       {"Showmaskpreview1", nullptr, [&] { return !W.Commands().MaskPreview(); }},
+      // The shown grid page asks for its distribution anew. Its timer
+      // clears the stale flag when it asks, so the request is what counts.
       {"Updatehistograms1",
        [&] {
          W.SelectPage(TABGridPage::Id);
-         S.Dirty.ABDistributionDirty = false;
+         ASSERT_TRUE(testing::WaitForABBackgrounds(testing::ABGridViewOf(W)));
+         Requested = testing::ABGridViewOf(W).Distribution().Latest();
        },
-       [&] { return S.Dirty.ABDistributionDirty; }},
+       [&] {
+         return WaitUntil([&] { return testing::ABGridViewOf(W).Distribution().Latest() > Requested; });
+       }},
       {"Switchpickerformat1", nullptr, [&] { return W.Wiring().PickerFormat == 1; }},
       // Window
       {"MenuViewHistogram", [&] { Was = W.Wiring().Analyzer().HistogramCheck->isChecked(); },
