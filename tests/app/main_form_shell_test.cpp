@@ -638,7 +638,10 @@ TEST_F(MainFormShell, PlacementIsClampedToTheScreen) {
   F->show();
   WaitUntil([&] { return F->Session().Ready.load(); });
   EXPECT_EQ(F->width(), std::min(3000, W));
-  EXPECT_EQ(F->geometry().x(), std::max(0, std::min({1900, W - 100, W - F->width()})));
+  // Once shown, the platform may move the window by its frame's width to
+  // bring the frame onto the screen, whenever it gets to the event.
+  const int32_t Shift = F->geometry().x() - std::max(0, std::min({1900, W - 100, W - F->width()}));
+  EXPECT_TRUE(Shift == 0 || (Shift > 0 && F->frameGeometry().x() == 0)) << Shift;
   EXPECT_EQ(F->geometry().y(), 15);
 
   // What is written is read back the same way.
