@@ -204,6 +204,10 @@ bool T1DLut::LoadFromCube(const std::string& FileName, bool ShowErrors) {
       if (ShowErrors) ErrorMessageProc("Failed to read Cube LUT from " + FileName);
       return false;
     }
+    if (const std::string Nul = LutTextNulNote(Text); !Nul.empty()) {
+      if (ShowErrors) ErrorMessageProc("1D CUBE Import - Corrupt file: " + FileName + Nul);
+      return false;
+    }
     const std::vector<std::string_view> Lines = SplitLutTextLines(Text);
     std::size_t Cursor = 0;
 
@@ -233,6 +237,14 @@ bool T1DLut::LoadFromCube(const std::string& FileName, bool ShowErrors) {
                              : "Cube Import error: LUT_1D_SIZE missing - Corrupt file: " + FileName);
       return false;
     }
+    // One size line: a second one means two curves or a damaged file.
+    for (std::size_t Line = Cursor; Line < Lines.size(); ++Line)
+      if (UpperLutText(LutTextDataPart(Lines[Line])).find("LUT_1D_SIZE") != std::string::npos) {
+        if (ShowErrors)
+          ErrorMessageProc("1D CUBE Import - Corrupt file: " + FileName + " (a second LUT_1D_SIZE line)" +
+                           LutLineNote(Line, Lines[Line]));
+        return false;
+      }
     // The input domain, from anywhere in the file: only 0..1 is applied.
     for (std::string_view Line : Lines) {
       SplitLutTextWords(LutTextDataPart(Line), Words);

@@ -131,6 +131,11 @@ bool LoadFrom3DL(T3DLut* Lut, const std::string& FileName, bool ShowErrors,
 bool LoadFrom3DLText(T3DLut* Lut, std::string_view Text, const std::string& FileName,
                      bool ShowErrors, TPresetLines* PresetLines) {
   try {
+    // "40<NUL>13" would read as 40.
+    if (const std::string Nul = LutTextNulNote(Text); !Nul.empty()) {
+      Report(ShowErrors, "3DL Import - Corrupt file: " + FileName + Nul);
+      return false;
+    }
     const std::vector<std::string_view> Lines = SplitLutTextLines(Text);
     std::size_t Cursor = 0;
 

@@ -104,8 +104,16 @@ bool LoadFromCubeText(T3DLut* Lut, std::string_view Text, const std::string& Fil
   auto Report = [ShowErrors](const std::string& Text) {
     if (ShowErrors) ErrorMessageProc(Text);
   };
+  // Damage is said whenever a LUT is read, as for the nodes.
+  auto Damaged = [ShowErrors, Lut](const std::string& Text) {
+    if (ShowErrors || Lut != nullptr) ErrorMessageProc(Text);
+  };
   bool Result = false;
   try {
+    if (const std::string Nul = LutTextNulNote(Text); !Nul.empty()) {
+      Damaged("CUBE Import - Corrupt file: " + FileName + Nul);
+      return false;
+    }
     const std::vector<std::string_view> Lines = SplitLutTextLines(Text);
 
     // Header texts and the input domain, from anywhere in the file.
@@ -113,15 +121,20 @@ bool LoadFromCubeText(T3DLut* Lut, std::string_view Text, const std::string& Fil
     std::string InputGamma = Lut != nullptr ? Lut->InputGamma : std::string();
     bool DomainOk = true;
     bool OneDimensional = false;
+    // A second size line: the file is two cubes or a damaged one.
+    std::size_t SizeLines = 0, SecondSize = 0;
     std::vector<std::string_view> Words;
-    for (std::string_view Raw : Lines) {
-      const std::string_view Line = TrimLutTextBlanks(Raw);
+    for (std::size_t Index = 0; Index < Lines.size(); ++Index) {
+      const std::string_view Line = TrimLutTextBlanks(Lines[Index]);
       if (Line.substr(0, 13) == "#IMAGEPROFILE")
         ImageProfile = std::string(TrimLutTextBlanks(Line.substr(13)));
       else if (Line.substr(0, 11) == "#INPUTGAMMA")
         InputGamma = std::string(TrimLutTextBlanks(Line.substr(11)));
       SplitLutTextWords(LutTextDataPart(Line), Words);
       if (Words.empty()) continue;
+      if (StartsWithCubeKeyword(Words[0]) &&
+          UpperLutText(LutTextDataPart(Line)).find("LUT_3D_SIZE") != std::string::npos && ++SizeLines == 2)
+        SecondSize = Index;
       DomainOk = DomainOk && CubeDomainLineIsUnit(Words, "LUT_3D_INPUT_RANGE");
       // A shaper before the cube is not supported.
       if (UpperLutText(Words[0]) == "LUT_1D_SIZE") {
@@ -158,6 +171,11 @@ bool LoadFromCubeText(T3DLut* Lut, std::string_view Text, const std::string& Fil
     if (!ValidLutLevels(N)) {
       Report(N > MaxLutLevels ? "Cube Import error, LUT_3D_SIZE is too high: " + FileName
                               : "Cube Import error: LUT_3D_Size missing - Corrupt file: " + FileName);
+      return false;
+    }
+    if (SizeLines > 1) {
+      Damaged("CUBE Import - Corrupt file: " + FileName + " (a second LUT_3D_SIZE line)" +
+              LutLineNote(SecondSize, Lines[SecondSize]));
       return false;
     }
     if (!DomainOk) {

@@ -28,6 +28,15 @@ std::vector<std::string_view> SplitLutTextLines(std::string_view Text) {
   return Lines;
 }
 
+std::string LutTextNulNote(std::string_view Text) {
+  const std::size_t Nul = Text.find('\0');
+  if (Nul == std::string_view::npos) return {};
+  std::size_t Line = 1;
+  for (std::size_t P = 0; P < Nul; ++P)
+    if (Text[P] == '\n' || (Text[P] == '\r' && (P + 1 >= Text.size() || Text[P + 1] != '\n'))) ++Line;
+  return " (a NUL byte in line " + std::to_string(Line) + ")";
+}
+
 bool IsLutTextBlank(char C) { return C == ' ' || C == '\t' || C == '\v' || C == '\f'; }
 
 std::string_view TrimLutTextLeading(std::string_view S) {

@@ -17,6 +17,10 @@ using TPresetLines = std::unique_ptr<std::vector<std::string>>;
 
 // Lines split at CR LF, LF or CR; a NUL byte ends the text.
 std::vector<std::string_view> SplitLutTextLines(std::string_view Text);
+// " (a NUL byte in line 12)" when Text holds a NUL byte (the first one's
+// line, counted as SplitLutTextLines counts), else empty: a LUT text with a
+// NUL is damaged or no text, and its lines would read short.
+std::string LutTextNulNote(std::string_view Text);
 // Blanks, tabs, vertical tabs and form feeds.
 bool IsLutTextBlank(char C);
 std::string_view TrimLutTextBlanks(std::string_view S);

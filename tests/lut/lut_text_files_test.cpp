@@ -17,6 +17,7 @@
 #include "lut/lut_file_cinespace.h"
 #include "lut/lut_file_cube.h"
 #include "lut/lut_file_text.h"
+#include "lut/lut1d.h"
 #include "lut_test_support.h"
 #include "support/scoped_debug_log.h"
 #include "support/temp_dir.h"
@@ -397,8 +398,6 @@ TEST_F(LutTextFiles, CubeReaderTolerance) {
            Rest7,
        0.1f, 0.2f, 0.3f},
       {"signs", "LUT_3D_SIZE 2\n+0.5 -0.25 .5\n" + Rest7, 0.5f, -0.25f, 0.5f},
-      {"nul ends text", "LUT_3D_SIZE 2\n0.1 0.2 0.3\n" + Rest7 + std::string(1, '\0') + "junk",
-       0.1f, 0.2f, 0.3f},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -411,6 +410,74 @@ TEST_F(LutTextFiles, CubeReaderTolerance) {
     EXPECT_FLOAT_EQ(Back.B[0], C.B);
     EXPECT_FLOAT_EQ(Back.R[7], 0);
   }
+}
+
+// A text that does not read whole is refused with the line, the LUT as it
+// was: a NUL byte anywhere (the lines after it, or the digits of a number
+// after it, would go unread) and a second size line (two LUTs, or a
+// damaged one, of which the first size was taken).
+TEST_F(LutTextFiles, NulBytesAndSecondSizeLinesAreRefused) {
+  const std::string Nul(1, '\0');
+  const std::string Nodes8 = "0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n";
+  const std::string Nodes3dl = "0 0 0\n0 0 4013\n0 4095 0\n0 4095 4095\n4095 0 0\n4095 0 4095\n4095 4095 0\n4095 4095 4095\n";
+  const std::string Curve = "LUT_1D_SIZE 3\n0 0 0\n0.5 0.5 0.5\n1 1 1\n";
+  enum TReader { Cube, ThreeDL, Cube1D };
+  const struct {
+    const char* Name;
+    TReader Reader;
+    std::string Text;
+    std::string Detail;  // after the file's name
+  } Cases[] = {
+      {"cube, NUL near the end", Cube, "LUT_3D_SIZE 2\n" + Nodes8 + Nul + "\n", " (a NUL byte in line 10)"},
+      {"cube, NUL in a number", Cube, "LUT_3D_SIZE 2\n" + Nodes8.substr(0, 10) + Nul + Nodes8.substr(10),
+       " (a NUL byte in line 3)"},
+      {"cube, NUL after CR lines", Cube, "LUT_3D_SIZE 2\r\r\n" + Nul + Nodes8, " (a NUL byte in line 3)"},
+      {"cube, two size lines", Cube, "LUT_3D_SIZE 2\n" + Nodes8 + "LUT_3D_SIZE 2\n" + Nodes8,
+       " (a second LUT_3D_SIZE line)\nLine 10: LUT_3D_SIZE 2"},
+      {"cube, size lines of two sizes", Cube, "LUT_3D_SIZE 2\nlut_3d_size 3 # other\n" + Nodes8,
+       " (a second LUT_3D_SIZE line)\nLine 2: lut_3d_size 3 # other"},
+      {"3DL, NUL inside 4013", ThreeDL, "0 4095\n" + Nodes3dl.substr(0, 12) + Nul + Nodes3dl.substr(12),
+       " (a NUL byte in line 3)"},
+      {"3DL, NUL at the end", ThreeDL, "0 4095\n" + Nodes3dl + Nul, " (a NUL byte in line 10)"},
+      {"1D cube, NUL near the end", Cube1D, Curve + Nul, " (a NUL byte in line 5)"},
+      {"1D cube, two size lines", Cube1D, Curve + "LUT_1D_SIZE 3\n0 0 0\n1 1 1\n1 1 1\n",
+       " (a second LUT_1D_SIZE line)\nLine 5: LUT_1D_SIZE 3"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::string Name = File(C.Reader == ThreeDL ? "bad.3dl" : "bad.cube");
+    WriteAll(Name, C.Text);
+    test::LutMessages().clear();
+    if (C.Reader == Cube1D) {
+      T1DLut Lut;
+      ASSERT_TRUE(Lut.EnsureSize(2));
+      EXPECT_FALSE(Lut.LoadFromCube(Name, true));
+      EXPECT_EQ(Lut.Size, 2);
+      EXPECT_TRUE(Reported("1D CUBE Import - Corrupt file: " + Name + C.Detail));
+    } else {
+      T3DLut Lut;
+      MakeRamp(Lut, 3);
+      const float R5 = Lut.R[5];
+      EXPECT_FALSE(C.Reader == Cube ? LoadFromCube(&Lut, Name, true) : LoadFrom3DL(&Lut, Name, true));
+      EXPECT_EQ(Lut.Size, 3);
+      EXPECT_EQ(Lut.R[5], R5);
+      EXPECT_TRUE(Reported((C.Reader == Cube ? "CUBE" : "3DL") + std::string(" Import - Corrupt file: ") + Name +
+                           C.Detail));
+    }
+    EXPECT_EQ(Messages().size(), 1u);
+  }
+  // Their whole twins load.
+  test::LutMessages().clear();
+  T3DLut Lut;
+  WriteAll(File("whole.cube"), "LUT_3D_SIZE 2\n" + Nodes8);
+  EXPECT_TRUE(LoadFromCube(&Lut, File("whole.cube"), true));
+  WriteAll(File("whole.3dl"), "0 4095\n" + Nodes3dl);
+  EXPECT_TRUE(LoadFrom3DL(&Lut, File("whole.3dl"), true));
+  EXPECT_FLOAT_EQ(Lut.B[4], 4013.0f / 4095);
+  T1DLut Curve1D;
+  WriteAll(File("whole1d.cube"), Curve);
+  EXPECT_TRUE(Curve1D.LoadFromCube(File("whole1d.cube"), true));
+  EXPECT_EQ(Messages(), std::vector<std::string>{});
 }
 
 TEST_F(LutTextFiles, CubeReaderRefusals) {
@@ -527,7 +594,7 @@ TEST_F(LutTextFiles, NodesBeyondTheSizeAndAbsurdValuesAreRefused) {
     std::string Detail;  // after the file's name
   } CubeCases[] = {
       {"81 rows for size 3", "LUT_3D_SIZE 3\n" + Nodes81, " (more nodes than LUT_3D_SIZE 3 gives)\nLine 29: 0.5 0.5 0.5"},
-      {"repeated 400 times", Repeated, " (more nodes than LUT_3D_SIZE 3 gives)\nLine 32: 0.5 0.5 0.5"},
+      {"repeated 400 times", Repeated, " (a second LUT_3D_SIZE line)\nLine 31: LUT_3D_SIZE 3"},
       {"-1e30", "LUT_3D_SIZE 2\n0 -1e30 0\n" + Rest7, " (a value beyond +-65504)\nLine 2: 0 -1e30 0"},
       {"1e38", "LUT_3D_SIZE 2\n0 0 0\n" + Rest7.substr(6) + "1e38 0 0\n", " (a value beyond +-65504)\nLine 9: 1e38 0 0"},
       {"65505", "LUT_3D_SIZE 2\n65505 0 0\n" + Rest7, " (a value beyond +-65504)\nLine 2: 65505 0 0"},
