@@ -183,7 +183,10 @@ bool Save3DLutDCP(const T3DLut& Lut, const std::string& BaseDCP, const std::stri
   };
   // Stage 1.1: base and working copy.
   try {
-    if (!P.LoadFromFile(BaseDCP) || !B.LoadFromFile(BaseDCP)) return false;
+    if (!P.LoadFromFile(BaseDCP) || !B.LoadFromFile(BaseDCP)) {
+      ErrorMessageProc(CameraProfileFailureText(BaseDCP, P.Failure.empty() ? B : P));
+      return false;
+    }
     if (DropHueSatMaps) {
       P.HueSatMap1.reset();
       P.HueSatMap2.reset();
@@ -339,7 +342,10 @@ bool LoadFromDCP(T3DLut& Lut, const std::string& FileName, bool Apply, cmsHPROFI
                  double (&Matrix)[9]) {
   try {
     TDNGCameraProfile Profile;
-    if (!Profile.LoadFromFile(FileName)) return false;
+    if (!Profile.LoadFromFile(FileName)) {
+      ErrorMessageProc(CameraProfileFailureText(FileName, Profile));
+      return false;
+    }
     T3DLut Result;
     if (!LoadFromDCPXML(Result, &Profile, Apply, Working, Matrix)) return false;
     if (!Lut.CopyFrom(Result)) return false;

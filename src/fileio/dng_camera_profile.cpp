@@ -1,11 +1,13 @@
 #include "fileio/dng_camera_profile.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
 #include "foundation/error_sink.h"
 #include "foundation/files.h"
 #include "platform/folders.h"
+#include "platform/translate.h"
 
 namespace kromel {
 
@@ -39,14 +41,79 @@ bool TDNGCameraProfile::AddError(const std::string& Text) {
   return false;
 }
 
+namespace {
+
+std::string WithTag(const char* Text, uint32_t Tag) {
+  std::string T = _(Text);
+  const std::size_t P = T.find("%s");
+  if (P != std::string::npos) T.replace(P, 2, std::to_string(Tag));
+  return T;
+}
+
+}  // namespace
+
+bool TDNGCameraProfile::Mismatch(const std::string& Text) {
+  if (Failure.empty()) Failure = WithTag(N_("tag %s does not match its table (type or count)"), FParsing);
+  return AddError(Text);
+}
+
+bool TDNGCameraProfile::TablesPlausible() {
+  // A table read a byte off holds tiny negative or huge scales.
+  const auto Entries = [](const TDNGHSVTable* T) {
+    if (T == nullptr) return true;
+    for (const TDNGHSV& E : T->Entries)
+      if (!(std::fabs(E.HueShift) <= 360) || !(E.SatScale >= 0 && E.SatScale <= 1000) ||
+          !(E.ValScale >= 0 && E.ValScale <= 1000))
+        return false;
+    return true;
+  };
+  const struct {
+    const TDNGHSVTable* Table;
+    uint32_t Tag;
+  } Tables[] = {{HueSatMap1.get(), tagHueSatMapData1}, {HueSatMap2.get(), tagHueSatMapData2},
+                {LookTable.get(), tagLookTableData}};
+  for (const auto& T : Tables)
+    if (!Entries(T.Table)) {
+      Failure = WithTag(N_("the values of tag %s are not those of a table (damaged)"), T.Tag);
+      return false;
+    }
+  if (ToneCurve && ToneCurve->TagCount > 0) {
+    float Last = 0;
+    for (const TDNGHV& P : ToneCurve->Points) {
+      if (!(P.X >= Last && P.X <= 1 && P.Y >= 0 && P.Y <= 1)) {
+        Failure = WithTag(N_("the values of tag %s are not those of a table (damaged)"), tagToneCurve);
+        return false;
+      }
+      Last = P.X;
+    }
+  }
+  return true;
+}
+
+std::string CameraProfileFailureText(const std::string& FileName, const TDNGCameraProfile& Profile) {
+  std::string Text = _("Can not load camera profile %s: %s");
+  const size_t Name = Text.find("%s"), Reason = Text.find("%s", Name + 2);
+  Text.replace(Reason, 2, Profile.Failure.empty() ? _("not a camera profile (DCP)") : Profile.Failure);
+  Text.replace(Name, 2, FileName);
+  return Text;
+}
+
 bool TDNGCameraProfile::LoadFromFile(const std::string& FileName) {
-  if (!FileExists(FileName)) return false;
+  Failure.clear();
+  const std::string NoProfile = _("not a camera profile (DCP)");
+  const std::string Directory = _("its tag directory is damaged");
+  if (!CanReadRegularFile(FileName, MaxDCPFileSize)) {
+    Failure = LastReadFailure();
+    return false;
+  }
   try {
-    std::error_code Ec;
-    const auto Size = std::filesystem::file_size(FileName, Ec);
-    if (Ec || Size > uint64_t(MaxDCPFileSize)) return false;
     TDNGFileStream S;
-    if (!S.LoadFromFile(FileName)) return false;
+    if (!S.LoadFromFile(FileName)) {
+      Failure = LastReadFailure();
+      return false;
+    }
+    // A file too short for a header is no profile.
+    Failure = NoProfile;
     const uint16_t Order = S.ReadWord();
     BigEndianFile = Order == 0x4D4D;
     if (Order != 0x4D4D && Order != 0x4949) {
@@ -59,6 +126,7 @@ bool TDNGCameraProfile::LoadFromFile(const std::string& FileName) {
       Errors.push_back("MN: " + Hex8(Magic));
       return false;
     }
+    Failure = Directory;
     const int64_t IFD = S.ReadLong();
     S.Seek(IFD);
     const uint16_t Count = S.ReadWord();
@@ -67,20 +135,38 @@ bool TDNGCameraProfile::LoadFromFile(const std::string& FileName) {
       Errors.push_back("IFD: " + std::to_string(Count) + " entries do not fit the file");
       return false;
     }
+    Failure.clear();
+    FLastTag = 0;
     int32_t Read = 0;
     for (uint16_t i = 0; i < Count; ++i)
       if (ParseTag(S, IFD + 2 + 12 * int64_t(i))) ++Read;
-    // A file of which no tag could be read is no profile.
-    if (Read == 0) {
-      Errors.push_back("IFD: no tag could be read");
+    // A file of which no tag could be read is no profile; one whose tags
+    // disagree with their tables is damaged.
+    if (Read == 0 && Failure.empty()) Failure = Directory;
+    if (!Failure.empty()) {
+      Errors.push_back(Read == 0 ? "IFD: no tag could be read" : "IFD: " + Failure);
       return false;
     }
-    for (TDNGHSVTable* T : {HueSatMap1.get(), HueSatMap2.get(), LookTable.get()})
-      if (T != nullptr && T->TagCount > 0 && T->TagOffset > 0) S.ReadHueSatMapData(*T);
+    const struct {
+      TDNGHSVTable* Table;
+      uint32_t Tag;
+    } Tables[] = {{HueSatMap1.get(), tagHueSatMapData1}, {HueSatMap2.get(), tagHueSatMapData2},
+                  {LookTable.get(), tagLookTableData}};
+    for (const auto& T : Tables) {
+      Failure = WithTag(N_("the data of tag %s lie outside the file (cut short or damaged)"), T.Tag);
+      if (T.Table != nullptr && T.Table->TagCount > 0 && T.Table->TagOffset > 0) S.ReadHueSatMapData(*T.Table);
+    }
+    Failure = WithTag(N_("the data of tag %s lie outside the file (cut short or damaged)"), tagToneCurve);
     if (ToneCurve && ToneCurve->TagCount > 0 && ToneCurve->TagOffset > 0) S.ReadToneCurve(*ToneCurve);
+    Failure.clear();
+    if (!TablesPlausible()) {
+      Errors.push_back("Tables: " + Failure);
+      return false;
+    }
     return true;
   } catch (const std::exception& E) {
     Errors.push_back(std::string("Read error: ") + E.what());
+    if (Failure.empty()) Failure = NoProfile;
     return false;
   }
 }
@@ -96,11 +182,11 @@ bool TDNGCameraProfile::CheckColorPlanes(uint32_t Count) {
 void TDNGCameraProfile::ParseMatrixTag(TDNGFileStream& S, uint32_t Tag, uint32_t Type, uint32_t Count) {
   const std::string Prefix = "Matrix (" + std::to_string(Tag) + "): ";
   if (Type != ttSRational) {
-    Log.push_back(Prefix + "INVALID TAG TYPE");
+    Mismatch(Prefix + "INVALID TAG TYPE");
     return;
   }
-  if (!CheckColorPlanes(Count)) {
-    Log.push_back(Prefix + "INVALID COLOR PLANES");
+  if (Count % 3 != 0 || !CheckColorPlanes(Count)) {
+    Mismatch(Prefix + "INVALID COLOR PLANES");
     return;
   }
   TDNGMatrix* M = nullptr;
@@ -115,14 +201,14 @@ void TDNGCameraProfile::ParseMatrixTag(TDNGFileStream& S, uint32_t Tag, uint32_t
   switch (S.ReadMatrix(Count, ColorPlanes, 3, *M)) {
     case 0: Log.push_back(Prefix + "HANDLED"); break;
     case 1: Log.push_back(Prefix + "OUT OF BOUNDS"); break;
-    default: Log.push_back(Prefix + "INVALID COUNT " + std::to_string(ColorPlanes)); break;
+    default: Mismatch(Prefix + "INVALID COUNT " + std::to_string(ColorPlanes)); break;
   }
 }
 
 bool TDNGCameraProfile::ParseDims(TDNGFileStream& S, uint32_t Type, uint32_t Count,
                                   const std::string& Prefix, TDNGTableDims& Dims) {
-  if (Type != ttLong) return AddError(Prefix + "INVALID TAG TYPE");
-  if (Count != 2 && Count != 3) return AddError(Prefix + "INVALID TAG COUNT");
+  if (Type != ttLong) return Mismatch(Prefix + "INVALID TAG TYPE");
+  if (Count != 2 && Count != 3) return Mismatch(Prefix + "INVALID TAG COUNT");
   Dims.Hues = static_cast<int32_t>(S.ReadLong());
   Dims.Sats = static_cast<int32_t>(S.ReadLong());
   Dims.Vals = Count == 3 ? static_cast<int32_t>(S.ReadLong()) : 1;
@@ -135,17 +221,17 @@ bool TDNGCameraProfile::ParseHueSatTable(uint32_t Type, uint32_t Count, int64_t 
                                          const TDNGTableDims& Dims, const std::string& Prefix,
                                          const std::string& EmptySatsText,
                                          std::unique_ptr<TDNGHSVTable>& Table) {
-  if (Type != ttFloat) return AddError(Prefix + "INVALID TAG TYPE");
-  if (Dims.Sats == 0) return AddError(EmptySatsText);
+  if (Type != ttFloat) return Mismatch(Prefix + "INVALID TAG TYPE");
+  if (Dims.Sats == 0) return Mismatch(EmptySatsText);
   const int64_t H = Dims.Hues, S = Dims.Sats, V = Dims.Vals;
   const bool DimsOk = H > 0 && S > 0 && V > 0 && H <= MaxDNGTableDivisions &&
                       S <= MaxDNGTableDivisions && V <= MaxDNGTableDivisions &&
                       H * S * V <= MaxDNGTableEntries;
   const bool Full = DimsOk && int64_t(Count) == H * S * V * 3;
   const bool Short = DimsOk && S > 1 && int64_t(Count) == H * (S - 1) * V * 3;
-  if (!Full && !Short) return AddError(Prefix + "INVALID COUNT");
+  if (!Full && !Short) return Mismatch(Prefix + "INVALID COUNT");
   // Offset 0 is the file header: no table data there, and none is read.
-  if (Pos <= 0) return AddError(Prefix + "INVALID OFFSET");
+  if (Pos <= 0) return Mismatch(Prefix + "INVALID OFFSET");
   Table = std::make_unique<TDNGHSVTable>(Dims.Hues, Dims.Sats, Dims.Vals);
   Table->SkipSat0 = Short;
   Table->TagCount = static_cast<int32_t>(Count);
@@ -156,20 +242,31 @@ bool TDNGCameraProfile::ParseHueSatTable(uint32_t Type, uint32_t Count, int64_t 
 bool TDNGCameraProfile::ParseTag(TDNGFileStream& S, int64_t EntryPos) {
   S.Seek(EntryPos);
   const uint32_t Tag = S.ReadWord();
+  FParsing = Tag;
   const uint32_t Type = S.ReadWord();
   const uint32_t Count = S.ReadLong();
+  // Entries come in ascending tag order with a TIFF type: an entry read
+  // off its place (a byte inserted before it) is neither.
+  const bool InOrder = Tag > FLastTag;
+  FLastTag = Tag;
+  if (!InOrder || Type < ttByte || Type > ttIFD) {
+    if (Failure.empty()) Failure = _("its tag directory is damaged");
+    return AddError("Tag " + std::to_string(Tag) + ": OUT OF ORDER OR OF NO TYPE");
+  }
   int64_t Pos = EntryPos + 8;
   const int64_t Bytes = int64_t(TagTypeSize(Type)) * Count;
   if (Bytes > 4) Pos = S.ReadLong();
-  if (Pos < 0 || Pos + Bytes > S.Size())
+  if (Pos < 0 || Pos + Bytes > S.Size()) {
+    if (Failure.empty()) Failure = WithTag(N_("the data of tag %s lie outside the file (cut short or damaged)"), Tag);
     return AddError("Tag " + std::to_string(Tag) + ": DATA OUTSIDE FILE");
+  }
   S.Seek(Pos);
   const bool Text = Type == ttAscii || Type == ttByte;
   const std::string CountText = std::to_string(Count);
   std::string Value;
   switch (Tag) {
     case tagUniqueCameraModel:
-      if (Type != ttAscii) return AddError("Camera model: INVALID TAG TYPE");
+      if (Type != ttAscii) return Mismatch("Camera model: INVALID TAG TYPE");
       S.ReadString(Count, false, UniqueCameraModel);
       Log.push_back("Camera model: " + UniqueCameraModel);
       return true;
@@ -180,25 +277,25 @@ bool TDNGCameraProfile::ParseTag(TDNGFileStream& S, int64_t EntryPos) {
     case tagCalibrationIlluminant1:
     case tagCalibrationIlluminant2: {
       const std::string Prefix = "Calibration " + std::to_string(Tag - tagCalibrationIlluminant1 + 1) + ": ";
-      if (Type != ttShort) return AddError(Prefix + "INVALID TAG TYPE");
-      if (Count != 1) return AddError(Prefix + "INVALID TAG COUNT");
+      if (Type != ttShort) return Mismatch(Prefix + "INVALID TAG TYPE");
+      if (Count != 1) return Mismatch(Prefix + "INVALID TAG COUNT");
       const int32_t V = S.ReadWord();
       (Tag == tagCalibrationIlluminant1 ? CalibrationIlluminant1 : CalibrationIlluminant2) = V;
       Log.push_back(Prefix + "set to " + std::to_string(V));
       return true;
     }
     case tagCalibrationSignature:
-      if (!Text) return AddError("Calibration signature: INVALID TAG TYPE");
+      if (!Text) return Mismatch("Calibration signature: INVALID TAG TYPE");
       S.ReadString(Count, false, CalibrationSignature);
       Log.push_back("Calibration signature: " + CalibrationSignature);
       return true;
     case tagProfileName:
-      if (!Text) return AddError("Profile name: INVALID TAG TYPE");
+      if (!Text) return Mismatch("Profile name: INVALID TAG TYPE");
       S.ReadString(Count, false, ProfileName);
       Log.push_back("Profile name: " + ProfileName);
       return true;
     case tagCopyright:
-      if (!Text) return AddError("Copyright: INVALID TAG TYPE");
+      if (!Text) return Mismatch("Copyright: INVALID TAG TYPE");
       S.ReadString(Count, false, ProfileCopyright);
       Log.push_back("Copyright: " + ProfileCopyright);
       return true;
@@ -219,8 +316,8 @@ bool TDNGCameraProfile::ParseTag(TDNGFileStream& S, int64_t EntryPos) {
       Log.push_back("Look table: Tags = " + CountText + ",  Offset = " + std::to_string(Pos));
       return true;
     case tagToneCurve:
-      if (Type != ttFloat) return AddError("Tone curve: INVALID TAG TYPE");
-      if (Count < 4 || Count % 2 != 0) return AddError("Tone curve: INVALID COUNT");
+      if (Type != ttFloat) return Mismatch("Tone curve: INVALID TAG TYPE");
+      if (Count < 4 || Count % 2 != 0) return Mismatch("Tone curve: INVALID COUNT");
       ToneCurve = std::make_unique<TDNGHVTable>(static_cast<int32_t>(Count / 2));
       ToneCurve->TagCount = static_cast<int32_t>(Count);
       ToneCurve->TagOffset = Pos;
@@ -234,8 +331,8 @@ bool TDNGCameraProfile::ParseTag(TDNGFileStream& S, int64_t EntryPos) {
                            : Tag == tagHueSatMapEncoding ? "HSV Encoding: "
                            : Tag == tagLookTableEncoding ? "Look table encoding: "
                                                          : "Black render: ";
-      if (Type != ttLong) return AddError(std::string(Prefix) + "INVALID TAG TYPE");
-      if (Count != 1) return AddError(std::string(Prefix) + "INVALID TAG COUNT");
+      if (Type != ttLong) return Mismatch(std::string(Prefix) + "INVALID TAG TYPE");
+      if (Count != 1) return Mismatch(std::string(Prefix) + "INVALID TAG COUNT");
       const int32_t V = static_cast<int32_t>(S.ReadLong());
       (Tag == tagEmbedPolicy         ? EmbedPolicy
        : Tag == tagHueSatMapEncoding ? HueSatMapEncoding
@@ -245,8 +342,8 @@ bool TDNGCameraProfile::ParseTag(TDNGFileStream& S, int64_t EntryPos) {
       return true;
     }
     case tagBaselineExposureOffset:
-      if (Type != ttSRational) return AddError("Baseline exposure: INVALID TAG TYPE");
-      if (Count != 1) return AddError("Baseline exposure: INVALID TAG COUNT");
+      if (Type != ttSRational) return Mismatch("Baseline exposure: INVALID TAG TYPE");
+      if (Count != 1) return Mismatch("Baseline exposure: INVALID TAG COUNT");
       BaselineExposureOffsetNum = static_cast<int32_t>(S.ReadLong());
       BaselineExposureOffsetDen = static_cast<int32_t>(S.ReadLong());
       Log.push_back("Baseline exposure: D = " + std::to_string(BaselineExposureOffsetDen) + "," +

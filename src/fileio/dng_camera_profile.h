@@ -44,13 +44,18 @@ class TDNGCameraProfile {
   std::string CalibrationSignature;
   std::string ProfileName;
   std::vector<std::string> Errors;  // header problems of every file read
+  // Why the last LoadFromFile gave false, in the user's words.
+  std::string Failure;
   std::vector<std::string> Log;     // one line per tag read
   std::unique_ptr<TDNGHSVTable> HueSatMap1, HueSatMap2;
   std::unique_ptr<TDNGHSVTable> LookTable;
 
-  // True when the header was valid and the IFD walked (single tags may
-  // have failed: see Log, but not every one). Offsets, counts and table
-  // sizes are checked against the file; a file that breaks them gives false.
+  // True when the header was valid and the IFD walked (tags this reader
+  // does not know are logged and passed over). Offsets, counts and table
+  // sizes are checked against the file: a tag whose data lie outside it, a
+  // known tag whose type or count disagrees with its table, or a table of
+  // values no table holds (a file cut short, or shifted by a byte) gives
+  // false with Failure set.
   bool LoadFromFile(const std::string& FileName);
   // The profile as a little-endian file, through the safe file writer.
   bool SaveToFile(const std::string& FileName) const;
@@ -80,6 +85,17 @@ class TDNGCameraProfile {
   bool ParseDims(TDNGFileStream& S, uint32_t Type, uint32_t Count, const std::string& Prefix,
                  TDNGTableDims& Dims);
   bool AddError(const std::string& Text);
+  // AddError, and the file is refused for the type or count of the tag
+  // being parsed.
+  bool Mismatch(const std::string& Text);
+  uint32_t FParsing = 0;
+  uint32_t FLastTag = 0;
+  // The tables' values, once read: false with Failure set when one holds
+  // what no table does.
+  bool TablesPlausible();
 };
+
+// "Can not load camera profile <file>: <why>" for a refused LoadFromFile.
+std::string CameraProfileFailureText(const std::string& FileName, const TDNGCameraProfile& Profile);
 
 }  // namespace kromel

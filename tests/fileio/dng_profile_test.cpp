@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -320,8 +321,8 @@ TEST_F(DNGProfile, BigEndianSkipSat0AndTagLog) {
   TDNGMatrix M;
   M.Values[0] = 0.25;
   S.WriteMatrixTag(0, 50721, M);
-  S.WriteTag(0, 50722, ttSRational, 6, 0);  // six values: data follows
-  for (int i = 0; i < 6; ++i) S.WriteRational(1, 2);
+  S.WriteTag(0, 50722, ttSRational, 9, 0);
+  for (int i = 0; i < 9; ++i) S.WriteRational(1, 2);
   // HSV dims with two values (V = 1), then 90 x 29 x 1 x 3 floats.
   if (!S.WriteTag(0, 50937, ttLong, 2, 0)) {
     S.WriteLong(90);
@@ -333,7 +334,7 @@ TEST_F(DNGProfile, BigEndianSkipSat0AndTagLog) {
       S.WriteFloat(1.5f);
       S.WriteFloat(0.5f);
     }
-  S.WriteTag(0, 1234, ttShort, 1, 0);
+  S.WriteTag(0, 60000, ttShort, 1, 0);
   const std::string File = Dir.File("big.dcp");
   ASSERT_TRUE(S.SaveToFile(File));
   TDNGCameraProfile P;
@@ -341,10 +342,10 @@ TEST_F(DNGProfile, BigEndianSkipSat0AndTagLog) {
   EXPECT_TRUE(P.BigEndianFile);
   EXPECT_EQ(P.UniqueCameraModel, "Big Cam");
   EXPECT_DOUBLE_EQ(P.ColorMatrix1.Values[0], 0.25);
-  EXPECT_EQ(P.Log[2], "Matrix (50722): INVALID COUNT 3");
+  EXPECT_EQ(P.Log[2], "Matrix (50722): HANDLED");
   EXPECT_TRUE(P.ColorMatrix2.IsSet);
   EXPECT_EQ(P.Log[3], "HSV dims: H = 90 S = 30 V = 1");
-  EXPECT_EQ(P.Log.back(), "Unknown tag: 1234");
+  EXPECT_EQ(P.Log.back(), "Unknown tag: 60000");
   ASSERT_TRUE(P.HueSatMap1);
   EXPECT_TRUE(P.HueSatMap1->SkipSat0);
   ASSERT_EQ(P.HueSatMap1->Entries.size(), 2700u);
@@ -369,11 +370,9 @@ TEST_F(DNGProfile, HostileFilesFailCleanly) {
     Load(Bytes, P);
   };
   for (std::size_t N = 0; N < Good.size(); N += (N < 400 ? 1 : 97)) LoadAny(Good.substr(0, N));
-  {  // Cut inside the look table's data: that table is refused, the rest reads.
+  {  // Cut inside the look table's data: the file is refused.
     TDNGCameraProfile P;
-    EXPECT_TRUE(Load(Good.substr(0, Good.size() - 100), P));
-    EXPECT_FALSE(P.LookTable);
-    EXPECT_TRUE(P.HueSatMap2);
+    EXPECT_FALSE(Load(Good.substr(0, Good.size() - 100), P));
     EXPECT_NE(std::find(P.Log.begin(), P.Log.end(), "Tag 50982: DATA OUTSIDE FILE"), P.Log.end());
   }
   uint32_t Seed = 12345;
@@ -393,7 +392,7 @@ TEST_F(DNGProfile, HostileFilesFailCleanly) {
   S.WriteTag(0, 50940, ttFloat, 0x40000000, 0xFFFFFF00);
   TDNGCameraProfile P;
   testing::WriteBytes(File, StreamBytes(S));
-  EXPECT_TRUE(P.LoadFromFile(File));
+  EXPECT_FALSE(P.LoadFromFile(File));
   EXPECT_FALSE(P.HueSatMap1);
   EXPECT_FALSE(P.ToneCurve);
   EXPECT_EQ(P.Log[1], "Tag 50938: DATA OUTSIDE FILE");
@@ -409,8 +408,69 @@ TEST_F(DNGProfile, HostileFilesFailCleanly) {
   std::fill_n(AtZeroBytes.begin() + 10 + 12 + 8, 4, 0);  // the second entry's data offset
   TDNGCameraProfile AtZero;
   testing::WriteBytes(File, AtZeroBytes);
-  EXPECT_TRUE(AtZero.LoadFromFile(File));
+  EXPECT_FALSE(AtZero.LoadFromFile(File));
   EXPECT_FALSE(AtZero.HueSatMap1);
+}
+
+// A camera profile that does not read whole is refused with the reason:
+// cut inside a table, a tag whose type or count disagrees with its table,
+// a table of values no table holds, and a NUL byte inserted anywhere after
+// the header (every later offset one byte off). The whole file loads.
+TEST_F(DNGProfile, FilesThatDoNotReadWholeAreRefusedWithTheReason) {
+  const std::string Good = FullProfile().SaveToBytes();
+  const std::string File = Dir.File("damaged.dcp");
+  const auto Failure = [&](const std::string& Bytes) {
+    testing::WriteBytes(File, std::vector<uint8_t>(Bytes.begin(), Bytes.end()));
+    TDNGCameraProfile P;
+    return P.LoadFromFile(File) ? std::string("loaded") : P.Failure;
+  };
+  // The IFD entry of Tag (little-endian, at 8).
+  const auto Entry = [&](uint16_t Tag) {
+    for (std::size_t At = 10; At + 12 <= Good.size(); At += 12)
+      if (uint8_t(Good[At]) == (Tag & 0xFF) && uint8_t(Good[At + 1]) == Tag >> 8) return At;
+    ADD_FAILURE() << Tag;
+    return std::size_t(0);
+  };
+  const auto Patched = [&](std::size_t At, std::initializer_list<uint8_t> Bytes) {
+    std::string B = Good;
+    for (uint8_t V : Bytes) B[At++] = static_cast<char>(V);
+    return B;
+  };
+  const std::size_t Look = Entry(50982), Curve = Entry(50940);
+  const uint32_t CurveData = LE32(std::vector<uint8_t>(Good.begin(), Good.end()), Curve + 8);
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    std::string Failure;
+  } Cases[] = {
+      {"whole", Good, "loaded"},
+      {"cut inside the look table", Good.substr(0, Good.size() - 100),
+       "the data of tag 50982 lie outside the file (cut short or damaged)"},
+      {"look table typed as longs", Patched(Look + 2, {4, 0}), "tag 50982 does not match its table (type or count)"},
+      {"look table one value short", Patched(Look + 4, {4 * 2 * 3 * 3 - 1, 0}),
+       "tag 50982 does not match its table (type or count)"},
+      {"matrix of eight values", Patched(Entry(50721) + 4, {8, 0}), "tag 50721 does not match its table (type or count)"},
+      {"tone curve going back", Patched(CurveData + 8, {0, 0, 0x80, 0x3F}),
+       "the values of tag 50940 are not those of a table (damaged)"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(Failure(C.Bytes), C.Failure);
+  }
+  // A NUL byte inserted after the header: before each byte of the IFD and
+  // the first tables, then every seventh byte. Only the last nine bytes (a
+  // table's last value and the baseline exposure's rational, shifted) still
+  // read as values a profile may hold.
+  std::vector<std::size_t> Loaded;
+  for (std::size_t At = 8; At < Good.size(); At += At < 400 ? 1 : 7)
+    if (Failure(Good.substr(0, At) + '\0' + Good.substr(At)) == "loaded") Loaded.push_back(At);
+  for (std::size_t At : Loaded) EXPECT_GE(At, Good.size() - 9);
+  // The message names the file and the reason.
+  TDNGCameraProfile P;
+  testing::WriteBytes(File, std::vector<uint8_t>(Good.begin(), Good.end() - 100));
+  ASSERT_FALSE(P.LoadFromFile(File));
+  EXPECT_EQ(CameraProfileFailureText(File, P), "Can not load camera profile " + File +
+                                                   ": the data of tag 50982 lie outside the file (cut short or damaged)");
 }
 
 // ExifTool names the tags of our profile.
