@@ -9,6 +9,7 @@
 #include "foundation/error_sink.h"
 #include "foundation/files.h"
 #include "platform/folders.h"
+#include "platform/translate.h"
 
 namespace kromel {
 
@@ -264,6 +265,67 @@ cmsHPROFILE OpenProfileFromBytes(const void* Data, std::size_t Size) {
   const uint8_t* P = static_cast<const uint8_t*>(Data);
   if (std::memcmp(P + 36, "acsp", 4) != 0) return nullptr;
   return cmsOpenProfileFromMem(Data, static_cast<cmsUInt32Number>(Size));
+}
+
+namespace {
+
+uint32_t Get32(const uint8_t* P) {
+  return uint32_t(P[0]) << 24 | uint32_t(P[1]) << 16 | uint32_t(P[2]) << 8 | P[3];
+}
+
+std::string SignatureText(uint32_t Sig) {
+  std::string Text = "'";
+  for (int Shift = 24; Shift >= 0; Shift -= 8) {
+    const char C = static_cast<char>(Sig >> Shift);
+    Text += C >= ' ' && C <= '~' ? C : '?';
+  }
+  return Text + "'";
+}
+
+// Little CMS says through its context's handler when a tag is one it does
+// not know; any other failure to read a tag is damage.
+void NoteUnknownTag(cmsContext Context, cmsUInt32Number Code, const char*) {
+  if (Code == cmsERROR_UNKNOWN_EXTENSION) *static_cast<bool*>(cmsGetContextUserData(Context)) = true;
+}
+
+}  // namespace
+
+std::string ProfileWholeRefusal(const void* Data, std::size_t Size) {
+  const auto* P = static_cast<const uint8_t*>(Data);
+  if (P == nullptr || Size < MinProfileBytes || Size > std::numeric_limits<cmsUInt32Number>::max() ||
+      std::memcmp(P + 36, "acsp", 4) != 0)
+    return _("not an ICC profile, or a damaged one");
+  const uint64_t Declared = Get32(P);
+  if (Declared > Size) return _("the file is not as long as its header says (cut short or damaged)");
+  if (Declared < Size) return _("the file is longer than its header says (damaged, or bytes added to it)");
+  const uint64_t Tags = Get32(P + 128);
+  if (MinProfileBytes + 12 * Tags > Size) return _("its tag table is damaged");
+  for (uint64_t I = 0; I < Tags; ++I) {
+    const uint8_t* Entry = P + MinProfileBytes + 12 * I;
+    const uint64_t Offset = Get32(Entry + 4), Length = Get32(Entry + 8);
+    if (Offset < 128 || Offset + Length > Size)
+      return _("its tag table is damaged") + " (" + SignatureText(Get32(Entry)) + ")";
+  }
+  bool Unknown = false;
+  const cmsContext Context = cmsCreateContext(nullptr, &Unknown);
+  if (Context == nullptr) return _("not an ICC profile, or a damaged one");
+  cmsSetLogErrorHandlerTHR(Context, NoteUnknownTag);
+  std::string Why;
+  cmsHPROFILE Profile = cmsOpenProfileFromMemTHR(Context, Data, static_cast<cmsUInt32Number>(Size));
+  if (Profile == nullptr) {
+    Why = _("not an ICC profile, or a damaged one");
+  } else {
+    const cmsInt32Number Count = cmsGetTagCount(Profile);
+    for (cmsInt32Number I = 0; I < Count && Why.empty(); ++I) {
+      const cmsTagSignature Sig = cmsGetTagSignature(Profile, static_cast<cmsUInt32Number>(I));
+      Unknown = false;
+      if (cmsReadTag(Profile, Sig) == nullptr && !Unknown)
+        Why = _("one of its tags is damaged") + " (" + SignatureText(Sig) + ")";
+    }
+    cmsCloseProfile(Profile);
+  }
+  cmsDeleteContext(Context);
+  return Why;
 }
 
 cmsHPROFILE LoadProfileFromFile(const std::string& FileName) {

@@ -54,6 +54,12 @@ bool GetProfileWhitePoint(cmsHPROFILE Profile, cmsCIExyY& White, cmsUInt32Number
 // ICC header and tag count with the signature "acsp" and fit Little CMS's
 // 32-bit size; then Little CMS decides.
 cmsHPROFILE OpenProfileFromBytes(const void* Data, std::size_t Size);
+// Why Size bytes are not one whole ICC profile, in the user's words (empty
+// when they are): the signature "acsp" and a header and tag count, a file
+// exactly as long as its header says, every tag inside the profile, and
+// every tag Little CMS knows readable as such (a tag only it does not know
+// is passed over). Every role that reads a profile from a file asks this.
+std::string ProfileWholeRefusal(const void* Data, std::size_t Size);
 // A missing file is reported ("Can not open profile - file not found: ");
 // a file Little CMS rejects gives nullptr without a message.
 cmsHPROFILE LoadProfileFromFile(const std::string& FileName);

@@ -155,8 +155,14 @@ bool ICCTo3DLUTFromStream(TByteStream& Stream, const std::string& FileName, T3DL
     const int64_t Count = Stream.Remaining();
     if (Count > 0 && Count <= int64_t(std::numeric_limits<cmsUInt32Number>::max())) {
       std::vector<uint8_t> Bytes(static_cast<std::size_t>(Count));
-      if (Stream.Read(Bytes.data(), Count) == Count)
+      if (Stream.Read(Bytes.data(), Count) == Count) {
+        // A profile that does not read whole would give another table.
+        if (const std::string Why = ProfileWholeRefusal(Bytes.data(), Bytes.size()); !Why.empty()) {
+          if (ShowMessages) ErrorMessageProc(FormatWithName(_("Can't load profile from %s"), FileName) + ": " + Why);
+          return false;
+        }
         Profile.reset(OpenProfileFromBytes(Bytes.data(), Bytes.size()));
+      }
     }
     if (!Profile) {
       ShowIf(ShowMessages, N_("Can't load profile from %s: File corrupt?"), FileName);

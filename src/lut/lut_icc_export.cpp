@@ -10,6 +10,7 @@
 #include "colour/log_curves.h"
 #include "foundation/debug_log.h"
 #include "foundation/error_sink.h"
+#include "foundation/files.h"
 #include "foundation/paths.h"
 #include "lut/lut_edit.h"
 #include "lut/lut_lookup.h"
@@ -175,11 +176,20 @@ bool SaveICC(const T3DLut& Lut, const std::string& FileName, int32_t LutSize, cm
     if (!Work.CopyFrom(Lut) || !Work.HasPlanes()) return false;
     Clamp(Work);
     const int32_t N = ICCGridPoints(LutSize);
-    Profile.reset(HasBase ? LoadProfileFromFile(BaseICC) : cmsCreateProfilePlaceholder(nullptr));
+    // The base reads whole, as in every role of a profile, or is refused with the reason.
+    std::string Why;
+    if (!HasBase) {
+      Profile.reset(cmsCreateProfilePlaceholder(nullptr));
+    } else if (std::string Bytes; !LoadFileToString(BaseICC, Bytes)) {
+      Why = LastReadFailure();
+    } else if (Why = ProfileWholeRefusal(Bytes.data(), Bytes.size()); Why.empty()) {
+      Profile.reset(OpenProfileFromBytes(Bytes.data(), Bytes.size()));
+    }
     if (!Profile) {
       const std::string Text = _("Failed to load base ICC Profile from %s");
       const std::size_t P = Text.find("%s");
-      ErrorMessageProc(P == std::string::npos ? Text : Text.substr(0, P) + BaseICC + Text.substr(P + 2));
+      ErrorMessageProc((P == std::string::npos ? Text : Text.substr(0, P) + BaseICC + Text.substr(P + 2)) +
+                       (Why.empty() ? std::string() : ": " + Why));
       return false;
     }
     cmsSetDeviceClass(Profile.get(), Class);

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "colour/icc_profiles.h"
+#include "fileio/file_extension.h"
 #include "fileio/image_files.h"
 #include "controls/switch_controls.h"
 #include "session/session_images.h"
@@ -261,13 +263,31 @@ void THeadlessSession::AssignProfile(const std::string& FileName) {
 
 void THeadlessSession::SetBaseProfile(const std::string& FileName) {
   NoteInput(FileName, _("base profile"));
-  if (!FileExists(FileName)) return Fail(MissingFileText(FileName, _("Base profile ") + FileName + _(" not found")));
+  FBaseRefused = FileName;
+  std::string Bytes;
+  if (!FileExists(FileName) || !LoadFileToString(FileName, Bytes))
+    return Fail(MissingFileText(FileName, _("Base profile ") + FileName + _(" not found")));
+  if (const std::string Why = ProfileWholeRefusal(Bytes.data(), Bytes.size()); !Why.empty()) {
+    // Both places found first: a file name may hold "%s" itself.
+    std::string Text = _("Can not use base profile %s: %s");
+    const size_t Name = Text.find("%s"), Reason = Text.find("%s", Name + 2);
+    Text.replace(Reason, 2, Why);
+    Text.replace(Name, 2, FileName);
+    return Fail(Text);
+  }
+  FBaseRefused.clear();
   // An ICC export of this run is an input profile on it.
   Settings.Main.ICCBaseProfile = FileName;
 }
 
 void THeadlessSession::ExportLut(const std::string& FileName) {
   if (FileName.empty()) return Fail(_("Export LUT: no file name given"));
+  // Without the base the line gave, an ICC export would be a profile of
+  // another kind.
+  const std::string Ext = UpperFileExtension(FileName);
+  if (!FBaseRefused.empty() && (Ext == ".ICC" || Ext == ".ICM"))
+    return Fail(_("LUT export skipped because the base profile given on the command line was refused: ") +
+                FBaseRefused);
   // The export's base profile is read too; a DCP export writes its profile
   // under the camera's name and two presets beside it.
   const TKromelSession::TLutExportFiles Files = Session->LutExportFiles(FileName);

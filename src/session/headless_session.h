@@ -135,6 +135,9 @@ private:
   void SetChartDebug(bool Viewer, bool Steps);
   // A file given to load failed: exports and saves are skipped.
   bool FLoadFailed = false;
+  // The base profile the line gave and that was refused: the ICC exports
+  // that would be made on it are skipped.
+  std::string FBaseRefused;
   // The files this run read, with what each was ({file, role}).
   std::vector<std::pair<std::string, std::string>> FInputs;
   void NoteInput(const std::string& FileName, const std::string& Role);

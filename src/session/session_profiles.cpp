@@ -50,11 +50,9 @@ TProfileBytes BytesOf(const FIICCPROFILE& P) { return {P.data, P.data != nullptr
 // open as a whole ICC profile of an RGB device whose colours convert to
 // sRGB, as the image's conversions and the saved files need.
 std::string ImageProfileRefusal(const std::string& Bytes) {
+  if (std::string Why = ProfileWholeRefusal(Bytes.data(), Bytes.size()); !Why.empty()) return Why;
   TProfilePtr Profile(OpenProfileFromBytes(Bytes.data(), Bytes.size()));
   if (!Profile) return _("not an ICC profile, or a damaged one");
-  const auto* Head = reinterpret_cast<const uint8_t*>(Bytes.data());
-  const uint32_t Declared = uint32_t(Head[0]) << 24 | uint32_t(Head[1]) << 16 | uint32_t(Head[2]) << 8 | Head[3];
-  if (Declared != Bytes.size()) return _("the file is not as long as its header says (cut short or damaged)");
   const cmsProfileClassSignature Class = cmsGetDeviceClass(Profile.get());
   const bool DeviceClass = Class == cmsSigInputClass || Class == cmsSigDisplayClass ||
                            Class == cmsSigOutputClass || Class == cmsSigColorSpaceClass;

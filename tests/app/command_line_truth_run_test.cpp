@@ -440,7 +440,7 @@ TEST_F(CommandLineTruth, EachFailureIsSaidOnceWithTheFileAndTheReason) {
     const char* Reason;
   } Profiles[] = {
       {"cut.icc", Srgb.substr(0, 300), "the file is not as long as its header says (cut short or damaged)"},
-      {"tags.icc", Tags, "its colour tables are damaged"},
+      {"tags.icc", Tags, "its tag table is damaged ('????')"},
       {"grey.icc", ReadText(Corpus + "input_gray.icc"), "not an RGB profile"},
       {"lab.icc", ReadText(Corpus + "abstract_lab_3.icc"), "not an RGB profile"},
       {"text.icc", "not a profile\n", "not an ICC profile, or a damaged one"},

@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "colour/cms_handles.h"
 #include "colour/icc_profiles.h"
 #include "colour/log_gamma.h"
 #include "foundation/error_sink.h"
@@ -309,6 +311,82 @@ TEST_F(IccProfiles, LoadingUntrustedFiles) {
   ASSERT_NE(Loaded, nullptr);
   EXPECT_EQ(cmsGetColorSpace(Loaded), cmsSigRgbData);
   cmsCloseProfile(Loaded);
+}
+
+// One check says whether bytes are a whole profile: each damaged shape is
+// refused with its reason; our own profiles, a private tag and profiles
+// written by peers (Argyll's reference profiles, Little CMS's linkicc,
+// OpenColorIO's ociobakelut) read whole.
+TEST_F(IccProfiles, WholeProfilesAndTheReasonsOthersAreNot) {
+  TProfilePtr SRGB(cmsCreate_sRGBProfile());
+  ASSERT_TRUE(cmsWriteRawTag(SRGB.get(), cmsTagSignature(0x7A7A7A7A), "text\0\0\0\0abc\0", 12));  // 'zzzz'
+  const std::string Good = Dir.File("good.icc");
+  ASSERT_TRUE(SaveProfileToFile(SRGB.get(), Good));
+  std::string Whole;
+  ASSERT_TRUE(LoadFileToString(Good, Whole));
+  const std::vector<uint8_t> B(Whole.begin(), Whole.end());
+  const uint32_t Tags = BE32(B, 128);
+  // The table entry of Sig.
+  const auto Entry = [&](const char* Sig) {
+    for (uint32_t I = 0; I < Tags; ++I)
+      if (Chars(B, 132 + 12 * I) == Sig) return std::size_t(132 + 12 * I);
+    ADD_FAILURE() << Sig;
+    return std::size_t(132);
+  };
+  const auto Put32 = [](std::string Bytes, std::size_t At, uint32_t V) {
+    for (int K = 0; K < 4; ++K) Bytes[At + K] = static_cast<char>(V >> (24 - 8 * K));
+    return Bytes;
+  };
+  const std::size_t Red = Entry("rXYZ");
+  const uint32_t RedAt = BE32(B, Red + 4);
+  std::string Flipped = Whole;
+  Flipped[RedAt + 3] ^= 0x01;  // 'XYZ ' -> 'XYZ!'
+  std::string FirstFlipped = Whole;
+  FirstFlipped[132 + 4 + 1] ^= 0x40;  // the first tag's offset, one bit
+  const std::size_t Mid = Whole.size() / 2;
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    std::string Why;
+  } Cases[] = {
+      {"whole, with a private tag", Whole, ""},
+      {"not a profile", std::string(300, 'Z'), "not an ICC profile, or a damaged one"},
+      {"cut short", Whole.substr(0, Whole.size() - 20), "the file is not as long as its header says (cut short or damaged)"},
+      {"a NUL inserted", Whole.substr(0, Mid) + '\0' + Whole.substr(Mid),
+       "the file is longer than its header says (damaged, or bytes added to it)"},
+      {"a block doubled in place", Whole.substr(0, Mid) + Whole.substr(Mid - 64, 64) + Whole.substr(Mid),
+       "the file is longer than its header says (damaged, or bytes added to it)"},
+      {"tag count beyond the file", Put32(Whole, 128, 0x01000000), "its tag table is damaged"},
+      {"first tag's length past the end", Put32(Whole, 132 + 8, uint32_t(Whole.size())),
+       "its tag table is damaged ('" + Chars(B, 132) + "')"},
+      {"first tag's offset past the end", Put32(Whole, 132 + 4, uint32_t(Whole.size()) - 4),
+       "its tag table is damaged ('" + Chars(B, 132) + "')"},
+      {"a bit of the first offset flipped", FirstFlipped, "its tag table is damaged ('" + Chars(B, 132) + "')"},
+      {"a bit of a type signature flipped", Flipped, "one of its tags is damaged ('rXYZ')"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(ProfileWholeRefusal(C.Bytes.data(), C.Bytes.size()), C.Why);
+  }
+  // Peers' profiles.
+  std::vector<std::string> Peers;
+  std::error_code Ec;
+  for (const auto& E : std::filesystem::directory_iterator("/usr/share/color/argyll/ref", Ec))
+    if (E.path().extension() == ".icm") Peers.push_back(E.path().string());
+  if (testing::ProgramAvailable("linkicc") &&
+      RunQuietly("linkicc", {"-o", Dir.File("link.icc"), "*sRGB", "*Lab"}) == 0)
+    Peers.push_back(Dir.File("link.icc"));
+  ASSERT_TRUE(SaveStringToFile(Dir.File("look.cube"), "LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n0.9 0.9 0.9\n"));
+  if (testing::ProgramAvailable("ociobakelut") &&
+      RunQuietly("ociobakelut", {"--lut", Dir.File("look.cube"), "--format", "icc", "--description", "peer",
+                                 Dir.File("ocio.icc")}) == 0)
+    Peers.push_back(Dir.File("ocio.icc"));
+  EXPECT_GE(Peers.size(), testing::ProgramAvailable("ociobakelut") && testing::ProgramAvailable("linkicc") ? 2u : 0u);
+  for (const std::string& F : Peers) {
+    std::string Bytes;
+    ASSERT_TRUE(LoadFileToString(F, Bytes)) << F;
+    EXPECT_EQ(ProfileWholeRefusal(Bytes.data(), Bytes.size()), "") << F;
+  }
 }
 
 TEST_F(IccProfiles, Lut16TagBytes) {

@@ -156,7 +156,8 @@ TEST_F(LutIccExport, InvalidBaseA2B0WritesNothing) {
   MakeIdentity(Lut, 5);
   const std::string Out = Dir.File("out.icc");
   EXPECT_FALSE(Save(Lut, Out, cmsSigDisplayClass, 5, BaseFile));
-  EXPECT_TRUE(Reported("Invalid A2B0 record of base profile " + BaseFile));
+  // Its A2B0 does not even read as a tag: the base does not read whole.
+  EXPECT_TRUE(Reported("Failed to load base ICC Profile from " + BaseFile + ": one of its tags is damaged ('A2B0')"));
   EXPECT_FALSE(FileExists(Out));
   // A missing base is refused the same way.
   EXPECT_FALSE(Save(Lut, Out, cmsSigDisplayClass, 5, Dir.File("none.icc")));

@@ -142,7 +142,7 @@ TEST_F(LutIcc, RefusedProfilesLeaveTheLut) {
   } const Cases[] = {
       {Display, "Can't load profile from " + Display + ": not Abstract or Input class!"},
       {Missing, "Can't load profile from " + Missing + ": File not found"},
-      {Corrupt, "Can't load profile from " + Corrupt + ": File corrupt?"},
+      {Corrupt, "Can't load profile from " + Corrupt + ": not an ICC profile, or a damaged one"},
   };
   for (const TCase& C : Cases) {
     test::LutMessages().clear();
