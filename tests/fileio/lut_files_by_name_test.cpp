@@ -115,7 +115,7 @@ TEST_F(LutFilesByNameTest, IccFilesGoToTheProfileSampler) {
   EXPECT_TRUE(Errors().empty());
   EXPECT_FALSE(Load(Lut, Name, true));
   EXPECT_EQ(Errors(), std::vector<std::string>{"Can't load profile from " + Name +
-                                               ": File corrupt?"});
+                                               ": not an ICC profile, or a damaged one"});
   EXPECT_FALSE(Lut.HasPlanes());
 }
 
