@@ -13,6 +13,7 @@
 #include "colour/icc_profiles.h"
 #include "fileio/dng_camera_profile.h"
 #include "fileio/dng_color_profile.h"
+#include "damaged_pictures.h"
 #include "seed_writer.h"
 #include "tiff_fixtures.h"
 
@@ -109,6 +110,12 @@ void ImageFiles() {
       fileio_test::MakeRGB16Tiff(4, 3, std::vector<uint16_t>(36, 40000)));
 }
 
+// Pictures whose data does not hold what they declare or is damaged.
+void DamagedPictures() {
+  for (const fileio_test::TDamagedPicture& P : fileio_test::DamagedPictures())
+    Put("image_file", P.Name, P.Damaged);
+}
+
 void RawFiles() {
   fileio_test::TDngFixture Dng;
   Dng.Width = 16;
@@ -169,6 +176,7 @@ int main(int argc, char** argv) {
   }
   kromel::fuzz::SeedRoot() = argv[1];
   ImageFiles();
+  DamagedPictures();
   RawFiles();
   Profiles();
   CameraProfiles();

@@ -17,6 +17,7 @@
 #include "foundation/debug_log.h"
 #include "foundation/error_sink.h"
 #include "foundation/files.h"
+#include "platform/translate.h"
 
 namespace kromel {
 
@@ -31,15 +32,55 @@ FreeImageIO SourceIO() {
   return IO;
 }
 
+// What the decoders said during one Load on this thread.
+struct TDecodeNotes {
+  FREE_IMAGE_FORMAT Fif = FIF_UNKNOWN;
+  bool Damage = false;
+};
+thread_local TDecodeNotes* GDecodeNotes = nullptr;
+
+// True when a decoder's message tells of damaged picture data (not of
+// metadata, which decoders skip).
+bool TellsOfDamage(FREE_IMAGE_FORMAT Fif, const std::string& M) {
+  const auto Has = [&M](const char* Part) { return M.find(Part) != std::string::npos; };
+  switch (Fif) {
+    case FIF_JPEG:
+      return Has("Corrupt JPEG data") || Has("Premature end of JPEG file") ||
+             Has("Invalid SOS parameters") || Has("Inconsistent progression sequence");
+    case FIF_PNG:
+      return Has("image data") || Has("compressed data") || Has("IDAT");
+    case FIF_TIFF:
+      return Has("parsing error");
+    case FIF_EXR:
+      return Has("pixel data");
+    default:
+      return false;
+  }
+}
+
+// Notes the messages of the Load running on this thread.
+class TDecodeNotesScope {
+public:
+  explicit TDecodeNotesScope(TDecodeNotes& Notes) : FOuter(GDecodeNotes) { GDecodeNotes = &Notes; }
+  ~TDecodeNotesScope() { GDecodeNotes = FOuter; }
+  TDecodeNotesScope(const TDecodeNotesScope&) = delete;
+  TDecodeNotesScope& operator=(const TDecodeNotesScope&) = delete;
+
+private:
+  TDecodeNotes* FOuter;
+};
+
 void LogFreeImageMessage(FREE_IMAGE_FORMAT Fif, const char* Message) {
-  if (!DebugLogEnabled() || Message == nullptr) return;
+  if (Message == nullptr) return;
+  if (GDecodeNotes != nullptr && TellsOfDamage(GDecodeNotes->Fif, Message)) GDecodeNotes->Damage = true;
+  if (!DebugLogEnabled()) return;
   DebugLogAdd("FreeImage (" + std::to_string(int(Fif)) + "): " + Message, 0);
 }
 
 // The TIFF library FreeImage runs on prints its warnings and errors on
 // standard error unless given handlers: they go to the debug log, and the
 // user sees the loader's own message.
-void LogTiffMessage(const char* Module, const char* Format, va_list Args) {
+void LogTiffText(const char* Module, const char* Format, va_list Args) {
   if (!DebugLogEnabled() || Format == nullptr) return;
   char Text[1024];
   std::vsnprintf(Text, sizeof Text, Format, Args);
@@ -48,13 +89,26 @@ void LogTiffMessage(const char* Module, const char* Format, va_list Args) {
               0);
 }
 
+void LogTiffWarning(const char* Module, const char* Format, va_list Args) { LogTiffText(Module, Format, Args); }
+
+// An error while a picture decodes is a strip or tile that did not decode
+// (the TIFF decoder goes on past it); FreeImage's look-ups of tags the
+// library does not know are errors of no file.
+void LogTiffError(const char* Module, const char* Format, va_list Args) {
+  if (GDecodeNotes != nullptr && GDecodeNotes->Fif == FIF_TIFF &&
+      (Module == nullptr || std::strcmp(Module, "TIFFFieldWithTag") != 0))
+    GDecodeNotes->Damage = true;
+  LogTiffText(Module, Format, Args);
+}
+
 // Looked up in the process (FreeImage loads the library), so that no TIFF
 // headers are needed.
 void InstallTiffMessageLog() {
   using THandler = void (*)(const char*, const char*, va_list);
   using TSetHandler = THandler (*)(THandler);
-  for (const char* Name : {"TIFFSetWarningHandler", "TIFFSetErrorHandler"})
-    if (void* Set = dlsym(RTLD_DEFAULT, Name)) reinterpret_cast<TSetHandler>(Set)(&LogTiffMessage);
+  if (void* Set = dlsym(RTLD_DEFAULT, "TIFFSetWarningHandler"))
+    reinterpret_cast<TSetHandler>(Set)(&LogTiffWarning);
+  if (void* Set = dlsym(RTLD_DEFAULT, "TIFFSetErrorHandler")) reinterpret_cast<TSetHandler>(Set)(&LogTiffError);
 }
 
 }  // namespace
@@ -157,6 +211,8 @@ long TFreeImageSource::TellProc(fi_handle Handle) {
 }
 
 FREE_IMAGE_FORMAT TFreeImageSource::CheckedFormat(const std::string& NameForFormat) {
+  FRefusal.clear();
+  FDamaged = false;
   if (FFile == nullptr && FData == nullptr) return FIF_UNKNOWN;
   InstallFreeImageMessageLog();
   FreeImageIO IO = SourceIO();
@@ -178,6 +234,13 @@ FREE_IMAGE_FORMAT TFreeImageSource::CheckedFormat(const std::string& NameForForm
       (Fif == FIF_EXR && !ExrDataComplete(Read, FSize)) ||
       (Fif == FIF_GIF && !GifFrameSizePlausible(Read, FSize))) {
     if (DebugLogEnabled()) DebugLogAdd("Image data incomplete", 0);
+    if (Fif == FIF_EXR) FRefusal = _("the picture's data is damaged");
+    return FIF_UNKNOWN;
+  }
+  if (int64_t Rows = 0; Fif == FIF_TIFF && !TiffDataComplete(Read, FSize, Rows)) {
+    std::string Text = _("the picture's strips or tiles do not hold the %s rows its header declares");
+    Text.replace(Text.find("%s"), 2, std::to_string(Rows));
+    FRefusal = Text;
     return FIF_UNKNOWN;
   }
   return Fif;
@@ -211,7 +274,22 @@ TFreeBitmapPtr TFreeImageSource::Load(const std::string& NameForFormat) {
   }
   FreeImageIO IO = SourceIO();
   Rewind();
-  TFreeBitmapPtr Bitmap(FreeImage_LoadFromHandle(Fif, &IO, this, 0));
+  TDecodeNotes Notes;
+  Notes.Fif = Fif;
+  TFreeBitmapPtr Bitmap;
+  {
+    const TDecodeNotesScope Noting(Notes);
+    Bitmap.reset(FreeImage_LoadFromHandle(Fif, &IO, this, 0));
+  }
+  if (FRanOut) {
+    FRefusal = _("the file ends before its picture data does");  // refused below
+  } else if (Notes.Damage && (!Bitmap || Fif != FIF_JPEG)) {
+    // Viewers show a JPEG decoded around damaged scan data: it loads, and
+    // the caller tells. A lossless or linear master does not.
+    if (DebugLogEnabled()) DebugLogAdd("Image data damaged", 0);
+    FRefusal = _("the picture's data is damaged");
+    return {};
+  }
   // Formats without a header-only read are held to the same bound once
   // decoded, before the picture is widened.
   if (!Bitmap || FRanOut || !FreeImage_HasPixels(Bitmap.get()) ||
@@ -221,6 +299,7 @@ TFreeBitmapPtr TFreeImageSource::Load(const std::string& NameForFormat) {
     if (Bitmap && FRanOut && DebugLogEnabled()) DebugLogAdd("Image data ends early", 0);
     return {};
   }
+  FDamaged = Notes.Damage;
   // The PNG decoder drops the iCCP chunk: the profile is read here.
   if (const FIICCPROFILE* Had = FreeImage_GetICCProfile(Bitmap.get());
       Fif == FIF_PNG && (Had == nullptr || Had->size == 0)) {
@@ -229,6 +308,17 @@ TFreeBitmapPtr TFreeImageSource::Load(const std::string& NameForFormat) {
     if (!Profile.empty()) FreeImage_CreateICCProfile(Bitmap.get(), Profile.data(), long(Profile.size()));
   }
   return Bitmap;
+}
+
+std::string PictureLoadFailureText(const std::string& Lead, const std::string& FileName,
+                                   const TFreeImageSource& Source) {
+  return Lead + FileName + (Source.Refusal().empty() ? std::string() : ": " + Source.Refusal());
+}
+
+std::string DamagedPictureText(const std::string& FileName) {
+  std::string Text = _("The picture's data in %s is damaged: it is loaded, but it may show wrongly.");
+  Text.replace(Text.find("%s"), 2, FileName);
+  return Text;
 }
 
 void InstallFreeImageMessageLog() {

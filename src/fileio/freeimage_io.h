@@ -54,6 +54,14 @@ public:
   bool ReadAt(int64_t Pos, void* Buffer, int64_t Count) const;
   int64_t Size() const { return FSize; }
 
+  // Why the last Load or LoadHeader refused the data, in the user's words;
+  // empty when it did not or has no more to say than the failure.
+  const std::string& Refusal() const { return FRefusal; }
+  // After a Load that returned a picture: its decoder reported damaged data
+  // and decoded around it (JPEG scan data, which viewers show too), so the
+  // picture may show wrongly. Damaged TIFF, PNG and OpenEXR data is refused.
+  bool Damaged() const { return FDamaged; }
+
 private:
   void Rewind();
   // The format to decode with, FIF_UNKNOWN when there is none or the data
@@ -66,7 +74,15 @@ private:
   int64_t FSize = 0;
   int64_t FPos = 0;
   bool FRanOut = false;
+  std::string FRefusal;
+  bool FDamaged = false;
 };
+
+// Lead + FileName, then ": " and the source's refusal when it gave one.
+std::string PictureLoadFailureText(const std::string& Lead, const std::string& FileName,
+                                   const TFreeImageSource& Source);
+// Tells that FileName's picture loaded from damaged data (Damaged()).
+std::string DamagedPictureText(const std::string& FileName);
 
 // Routes FreeImage's decoder messages to the debug log.
 void InstallFreeImageMessageLog();

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <climits>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -259,6 +261,8 @@ bool ExrDataComplete(const TReadAt& Read, int64_t Size) {
   const int64_t TableEnd = TableStart + Chunks * 8;
   std::vector<uint8_t> Table(size_t(Chunks * 8));
   if (!Read(TableStart, Table.data(), Chunks * 8)) return false;
+  std::vector<std::pair<int64_t, int64_t>> Extents;
+  Extents.reserve(size_t(Chunks));
   for (int64_t I = 0; I < Chunks; ++I) {
     const uint64_t Offset = LE64(Table.data() + I * 8);
     if (Offset < uint64_t(TableEnd) || Offset > uint64_t(Size - ChunkHeader)) return false;
@@ -266,6 +270,161 @@ bool ExrDataComplete(const TReadAt& Read, int64_t Size) {
     if (!Read(int64_t(Offset), Chunk, ChunkHeader)) return false;
     const int64_t DataSize = int32_t(LE32(Chunk + ChunkHeader - 4));
     if (DataSize < 0 || DataSize > Size - int64_t(Offset) - ChunkHeader) return false;
+    Extents.emplace_back(int64_t(Offset), int64_t(Offset) + ChunkHeader + DataSize);
+  }
+  // Writers lay the chunks end to end after the table: a gap, an overlap or
+  // bytes left over mean bytes inserted or lost inside a chunk, which the
+  // decoder would read shifted.
+  std::sort(Extents.begin(), Extents.end());
+  int64_t End = TableEnd;
+  for (const auto& [Start, Stop] : Extents) {
+    if (Start != End) return false;
+    End = Stop;
+  }
+  return End == Size;
+}
+
+namespace {
+
+// A TIFF's byte order and offset width, read from its header.
+struct TTiffLayout {
+  bool Big = false;     // BigTIFF: 8-byte counts and offsets
+  bool Motorola = false;
+  uint64_t Get(const uint8_t* P, int Bytes) const {
+    uint64_t V = 0;
+    for (int I = 0; I < Bytes; ++I) V |= uint64_t(P[Motorola ? Bytes - 1 - I : I]) << (8 * I);
+    return V;
+  }
+};
+
+// One directory entry: its type, count and the position of its values.
+struct TTiffEntry {
+  uint16_t Type = 0;
+  uint64_t Count = 0;
+  int64_t ValuesAt = -1;
+};
+
+int TiffTypeBytes(uint16_t Type) {
+  switch (Type) {
+    case 1: case 2: case 6: case 7: return 1;
+    case 3: case 8: return 2;
+    case 4: case 9: case 11: case 13: return 4;
+    case 16: case 17: case 18: return 8;
+    default: return 0;
+  }
+}
+
+// The unsigned integer values of an entry (BYTE, SHORT, LONG or LONG8), at
+// most Max of them; false when they do not lie within the data.
+bool TiffValues(const TReadAt& Read, const TTiffLayout& L, const TTiffEntry& E, uint64_t Max,
+                std::vector<uint64_t>& Values) {
+  const int Bytes = TiffTypeBytes(E.Type);
+  if (E.ValuesAt < 0 || (E.Type != 1 && E.Type != 3 && E.Type != 4 && E.Type != 16)) return false;
+  const uint64_t N = std::min(E.Count, Max);
+  std::vector<uint8_t> Raw(size_t(N) * size_t(Bytes));
+  if (!Raw.empty() && !Read(E.ValuesAt, Raw.data(), int64_t(Raw.size()))) return false;
+  Values.resize(size_t(N));
+  for (uint64_t I = 0; I < N; ++I) Values[size_t(I)] = L.Get(Raw.data() + I * Bytes, Bytes);
+  return true;
+}
+
+}  // namespace
+
+bool TiffDataComplete(const TReadAt& Read, int64_t Size, int64_t& DeclaredRows) {
+  uint8_t H[16];
+  if (!Read(0, H, 8)) return true;
+  TTiffLayout L;
+  if (H[0] == 'M' && H[1] == 'M')
+    L.Motorola = true;
+  else if (!(H[0] == 'I' && H[1] == 'I'))
+    return true;
+  const uint64_t Version = L.Get(H + 2, 2);
+  int64_t Ifd = 0;
+  if (Version == 42) {
+    Ifd = int64_t(L.Get(H + 4, 4));
+  } else if (Version == 43) {
+    if (!Read(0, H, 16)) return true;
+    L.Big = true;
+    Ifd = int64_t(std::min<uint64_t>(L.Get(H + 8, 8), uint64_t(INT64_MAX)));
+  } else {
+    return true;
+  }
+  const int CountBytes = L.Big ? 8 : 2, EntryBytes = L.Big ? 20 : 12, Inline = L.Big ? 8 : 4;
+  uint8_t C[8];
+  if (Ifd < 8 || Ifd > Size || !Read(Ifd, C, CountBytes)) return true;
+  const uint64_t Entries = L.Get(C, CountBytes);
+  if (Entries > uint64_t(Size - Ifd) / EntryBytes) return true;
+  std::vector<uint8_t> Dir(size_t(Entries) * EntryBytes);
+  if (!Dir.empty() && !Read(Ifd + CountBytes, Dir.data(), int64_t(Dir.size()))) return true;
+  std::map<uint16_t, TTiffEntry> Tags;
+  for (uint64_t I = 0; I < Entries; ++I) {
+    const uint8_t* P = Dir.data() + I * EntryBytes;
+    TTiffEntry E;
+    E.Type = uint16_t(L.Get(P + 2, 2));
+    E.Count = L.Get(P + 4, L.Big ? 8 : 4);
+    const uint8_t* V = P + 4 + (L.Big ? 8 : 4);
+    const int Bytes = TiffTypeBytes(E.Type);
+    if (Bytes > 0 && E.Count <= uint64_t(Size) / uint64_t(Bytes)) {
+      const int64_t Total = int64_t(E.Count) * Bytes;
+      E.ValuesAt = Total <= Inline ? Ifd + CountBytes + int64_t(I) * EntryBytes + 4 + (L.Big ? 8 : 4)
+                                   : int64_t(std::min<uint64_t>(L.Get(V, Inline), uint64_t(Size)));
+      if (E.ValuesAt > Size - Total) E.ValuesAt = -1;
+    }
+    Tags.emplace(uint16_t(L.Get(P, 2)), E);
+  }
+  // The first value of a tag, or Default when it is absent or unreadable.
+  const auto First = [&](uint16_t Tag, uint64_t Default) {
+    const auto It = Tags.find(Tag);
+    std::vector<uint64_t> V;
+    if (It == Tags.end() || !TiffValues(Read, L, It->second, 1, V) || V.empty()) return Default;
+    return V[0];
+  };
+  const uint64_t Width = First(256, 0), Height = First(257, 0);
+  const uint64_t Compression = First(259, 1), Samples = First(277, 1), Bits = First(258, 1);
+  const uint64_t Planar = First(284, 1);
+  // Old-style JPEG keeps its data elsewhere; odd sizes are the decoder's to refuse.
+  if (Width == 0 || Height == 0 || Width > INT32_MAX || Height > INT32_MAX || Compression == 6 ||
+      Samples == 0 || Samples > 64 || Bits == 0 || Bits > 64)
+    return true;
+  const uint64_t Planes = Planar == 2 ? Samples : 1;
+  const bool Tiled = Tags.count(322) != 0 || Tags.count(324) != 0;
+  uint64_t Across = 1, Down = 0, BlockWidth = Width, BlockRows = 0;
+  if (Tiled) {
+    BlockWidth = First(322, 0);
+    BlockRows = First(323, 0);
+    if (BlockWidth == 0 || BlockRows == 0 || BlockWidth > INT32_MAX || BlockRows > INT32_MAX) return true;
+    Across = (Width + BlockWidth - 1) / BlockWidth;
+  } else {
+    // Rows per strip beyond the height (the default among them) mean one strip.
+    BlockRows = std::min<uint64_t>(First(278, UINT32_MAX), Height);
+    if (BlockRows == 0) return true;
+  }
+  Down = (Height + BlockRows - 1) / BlockRows;
+  const uint64_t Blocks = Across * Down * Planes;
+  const auto Offsets = Tags.find(Tiled ? 324 : 273), Counts = Tags.find(Tiled ? 325 : 279);
+  if (Offsets == Tags.end()) return true;  // the decoder refuses it
+  DeclaredRows = int64_t(Height);
+  std::vector<uint64_t> Starts, Lengths;
+  if (Offsets->second.Count < Blocks || !TiffValues(Read, L, Offsets->second, Blocks, Starts))
+    return false;
+  const bool HaveCounts = Counts != Tags.end();
+  if (HaveCounts && (Counts->second.Count < Blocks || !TiffValues(Read, L, Counts->second, Blocks, Lengths)))
+    return false;
+  const uint64_t BlockRowBytes = (BlockWidth * Bits * (Planar == 2 ? 1 : Samples) + 7) / 8;
+  for (uint64_t I = 0; I < Blocks; ++I) {
+    const uint64_t Start = Starts[size_t(I)];
+    if (Start >= uint64_t(Size)) return false;
+    // Tiles are whole; the last strip of a plane holds the rows left.
+    const uint64_t Row = (I % (Across * Down)) / Across;
+    const uint64_t Rows = Tiled || Row + 1 < Down ? BlockRows : Height - Row * BlockRows;
+    const uint64_t Needed = Compression == 1 ? Rows * BlockRowBytes : 0;
+    if (Needed > uint64_t(Size) - Start) return false;
+    if (!HaveCounts) continue;
+    const uint64_t Length = Lengths[size_t(I)];
+    if (Length == 0 || Length > uint64_t(Size) - Start) return false;
+    // A single uncompressed strip's count is mended by the decoder from
+    // the picture's size; other counts are taken as they are.
+    if (Length < Needed && Blocks > 1) return false;
   }
   return true;
 }

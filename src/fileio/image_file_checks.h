@@ -19,8 +19,16 @@ using TReadAt = std::function<bool(int64_t Pos, void* Buffer, int64_t Count)>;
 bool PsdDataComplete(const TReadAt& Read, int64_t Size);
 
 // Single-part scan-line and tiled OpenEXR: the header and every chunk of the
-// offset table. Multi-part and deep files: their headers only.
+// offset table, the chunks laid end to end up to the end of the data (a
+// byte inserted into one shifts its pixels). Multi-part and deep files:
+// their headers only.
 bool ExrDataComplete(const TReadAt& Read, int64_t Size);
+
+// TIFF and BigTIFF, the first picture (the one decoded): every strip or
+// tile its rows need is listed, lies within the data and, uncompressed,
+// holds its rows. False when they fall short; DeclaredRows is then the
+// picture's height. Structures it does not know are left to the decoder.
+bool TiffDataComplete(const TReadAt& Read, int64_t Size, int64_t& DeclaredRows);
 
 // Most picture bytes (before compression) one byte of a file may describe:
 // well above what deflate, LZW, JPEG, RLE or PIZ reach on flat pictures.

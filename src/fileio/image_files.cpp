@@ -251,21 +251,25 @@ bool ReadWholeStream(TByteStream& Stream, std::vector<uint8_t>& Bytes) {
   return Done > 0;
 }
 
-// Decodes the stream's whole content; null when it is empty or not a picture.
-TFreeBitmapPtr LoadBitmapFromStream(TByteStream& Stream) {
+// Decodes the stream's whole content; null when it is empty or not a
+// picture (Source says why).
+TFreeBitmapPtr LoadBitmapFromStream(TByteStream& Stream, TFreeImageSource& Source) {
   std::vector<uint8_t> Bytes;
   if (!ReadWholeStream(Stream, Bytes)) return nullptr;
-  TFreeImageSource Source;
   Source.OpenMemory(Bytes.data(), int64_t(Bytes.size()));
   return Source.Load("");
 }
 
-// Decodes FileName; null, reported, when it cannot be opened or decoded.
+// Decodes FileName; null, reported with the reason, when it cannot be
+// opened or decoded. A picture decoded from damaged data is said.
 TFreeBitmapPtr LoadBitmapFromFile(const std::string& FileName) {
   TFreeImageSource Source;
   TFreeBitmapPtr Bitmap;
   if (Source.OpenFile(FileName)) Bitmap = Source.Load(FileName);
-  if (!Bitmap) ErrorMessageProc("Failed to load image: " + FileName);
+  if (!Bitmap)
+    ErrorMessageProc(PictureLoadFailureText("Failed to load image: ", FileName, Source));
+  else if (Source.Damaged())
+    ErrorMessageProc(DamagedPictureText(FileName));
   return Bitmap;
 }
 
@@ -372,7 +376,8 @@ bool LoadImage32FromFile(TImage32& Image, const std::string& FileName) {
 bool LoadImage32FromStream(TImage32& Image, TByteStream& Stream, bool ShowErrors) {
   try {
     if (Stream.Size() < 200) return false;
-    TFreeBitmapPtr Bitmap = LoadBitmapFromStream(Stream);
+    TFreeImageSource Source;
+    TFreeBitmapPtr Bitmap = LoadBitmapFromStream(Stream, Source);
     if (!Bitmap) {
       if (ShowErrors) ErrorMessageProc("Failed to load image from stream");
       return false;
@@ -441,11 +446,13 @@ bool LoadImage64FromFile(TImage64& Image, const std::string& FileName, bool Dith
 bool LoadImage64FromStream(TByteStream& Stream, TImage64& Image, const std::string& FileName,
                            bool Dither, float FloatScale) {
   try {
-    TFreeBitmapPtr Bitmap = LoadBitmapFromStream(Stream);
+    TFreeImageSource Source;
+    TFreeBitmapPtr Bitmap = LoadBitmapFromStream(Stream, Source);
     if (!Bitmap) {
-      ErrorMessageProc("Failed to load image: " + FileName);
+      ErrorMessageProc(PictureLoadFailureText("Failed to load image: ", FileName, Source));
       return false;
     }
+    if (Source.Damaged()) ErrorMessageProc(DamagedPictureText(FileName));
     return ConvertFreeBitmapToImage64(Bitmap.get(), Image, Dither, FloatScale);
   } catch (...) {
     ErrorMessageProc("Exception in Images_FreeImage.LoadImage64FromStream");

@@ -517,7 +517,7 @@ bool TBatchRun::ProcessFile(const std::string& Source, const std::string& Dest,
   } else {
     TFreeImageSource File;
     if (File.OpenFile(Source)) Bitmap = File.Load(Source);
-    if (!Bitmap) return Fail(_("Failed to load image: ") + Source);
+    if (!Bitmap) return Fail(PictureLoadFailureText(_("Failed to load image: "), Source, File));
     const FREE_IMAGE_TYPE Type = FreeImage_GetImageType(Bitmap.get());
     const unsigned Bpp = FreeImage_GetBPP(Bitmap.get());
     if (Type == FIT_RGBF || Type == FIT_RGBAF || Type == FIT_FLOAT) {

@@ -45,13 +45,18 @@ bool PictureBelowTwoPixels(const std::string& FileName) {
   return Header && (FreeImage_GetWidth(Header.get()) < 2 || FreeImage_GetHeight(Header.get()) < 2);
 }
 
-// The picture as it is (no dither), with its embedded profile.
-bool DecodePicture(const std::string& FileName, float FloatScale, TDecodedPicture& Picture) {
+// The picture as it is (no dither), with its embedded profile. Refusal
+// says why the decoder refused the file, when it knows; a picture decoded
+// from damaged data is said.
+bool DecodePicture(const std::string& FileName, float FloatScale, TDecodedPicture& Picture,
+                   std::string& Refusal) {
   TFreeImageSource Source;
   if (!Source.OpenFile(FileName)) return false;
   const TFreeBitmapPtr Bitmap = Source.Load(FileName);
+  Refusal = Source.Refusal();
   if (!Bitmap || !ConvertFreeBitmapToImage64(Bitmap.get(), Picture.Image, false, FloatScale))
     return false;
+  if (Source.Damaged()) PlatformShowMessage(DamagedPictureText(FileName));
   if (Picture.Metadata) FreeImage_CloneMetadata(Picture.Metadata.get(), Bitmap.get());
   const FIICCPROFILE* Embedded = FreeImage_GetICCProfile(Bitmap.get());
   if (Embedded != nullptr && Embedded->data != nullptr && Embedded->size > 0)
@@ -88,9 +93,10 @@ void DecodePictureFile(const std::string& Name, const TPictureLoadOptions& Optio
         Text.replace(Text.find("%s"), 2, Name);
         PlatformShowMessage(Text);
       } else {
-        Decoded = DecodePicture(Name, Scale, Picture);
+        std::string Refusal;
+        Decoded = DecodePicture(Name, Scale, Picture, Refusal);
         if (!Decoded && !Options.Silent && !Job.Cancelled())
-          PlatformShowMessage(_("Can't load file ") + Name);
+          PlatformShowMessage(_("Can't load file ") + Name + (Refusal.empty() ? "" : ": " + Refusal));
       }
     } else {
       Raw.OutputColor = RawOutputColor(Prefs.LibRawColor);

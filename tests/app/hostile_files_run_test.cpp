@@ -586,3 +586,61 @@ TEST_F(HostileFilesRun, DamagedCurveAndChartFilesEndTheRunAndExportNothing) {
 
 }  // namespace
 }  // namespace kromel
+
+namespace kromel {
+namespace {
+
+// The pictures of fuzz/corpus/image_file whose strips do not hold their
+// rows or whose data is damaged, each as the image, the reference image
+// and the Hald LUT picture, followed by a LUT export. A TIFF, OpenEXR or
+// PNG ends the run with status 1 and one message naming the file and why,
+// nothing exported; a JPEG, which viewers show, loads, is said once, and
+// the run goes on (status 0, the export written), as for other warnings.
+TEST_F(HostileFilesRun, DamagedPicturesEndTheRunWithTheReasonOrAreSaid) {
+  const fs::path Corpus = fs::path(KROMEL_FUZZ_CORPUS) / "image_file";
+  const std::string Rows = "the picture's strips or tiles do not hold the 65535 rows its header declares";
+  const std::string Damaged = "the picture's data is damaged";
+  const struct {
+    const char* File;
+    std::string Reason;  // empty: loads and is said
+  } Cases[] = {{"tiff_rows_beyond_strip.tif", Rows},
+               {"exr_nul_in_pixels.exr", Damaged},
+               {"png_nul_in_idat.png", Damaged},
+               {"jpeg_nul_in_scan.jpg", ""}};
+  const char* const Roles[] = {"image", "reference image", "Hald LUT picture"};
+  std::vector<TRun> Runs;
+  std::vector<std::string> Names, Reasons;
+  for (const auto& C : Cases)
+    for (const std::string Role : Roles) {
+      if (C.Reason.empty() && Role == "Hald LUT picture") continue;  // no Hald LUT either way
+      // Hald LUT pictures are read by the name's extension.
+      const std::string Name = Role == "Hald LUT picture" ? std::string("hald_") + C.File + ".png" : C.File;
+      TRun Run = ExportRun(std::string(C.File) + " as the " + Role, "damaged_picture", Runs.size(), Name,
+                           ReadText((Corpus / C.File).string()));
+      if (Role == "image") Run.Args.erase(Run.Args.begin());
+      if (Role == "Hald LUT picture") Run.Args[1] = "-ACTION:LOADEXTLUT:" + Name;
+      if (C.Reason.empty()) Run.MayWrite = {"out.cube"};
+      Runs.push_back(std::move(Run));
+      Names.push_back(Name);
+      Reasons.push_back(C.Reason);
+    }
+  RunAll(Runs);
+  for (size_t I = 0; I < Runs.size(); ++I) {
+    SCOPED_TRACE(Runs[I].What);
+    const std::string Out = ReadText(Runs[I].Out);
+    EXPECT_EQ(MessagesIn(Out), 1u) << Out;
+    EXPECT_NE(Out.find(Names[I]), std::string::npos) << Out;
+    if (Reasons[I].empty()) {
+      EXPECT_EQ(Runs[I].Status, 0) << Out;
+      EXPECT_NE(Out.find("is damaged: it is loaded, but it may show wrongly."), std::string::npos) << Out;
+      EXPECT_TRUE(fs::is_regular_file(Runs[I].Folder / "out.cube"));
+    } else {
+      // Finish found nothing written: no out.cube.
+      EXPECT_EQ(Runs[I].Status, 1) << Out;
+      EXPECT_NE(Out.find(Names[I] + ": " + Reasons[I]), std::string::npos) << Out;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kromel

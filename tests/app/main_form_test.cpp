@@ -213,10 +213,38 @@ TEST_F(MainForm, HostileOpenExrFilesAreRefusedAndThePhotographStays) {
     // The decoder's message reaches the main thread after the load.
     DrainMainThreadCalls();
     const std::vector<std::string> Shown = DefaultHeadlessSink().Messages();
-    EXPECT_NE(std::find(Shown.begin(), Shown.end(), "Can't load file " + File), Shown.end());
+    EXPECT_NE(std::find(Shown.begin(), Shown.end(), "Can't load file " + File + ": the picture's data is damaged"),
+              Shown.end());
     EXPECT_EQ(F->Session().ImageFileName, Photo);
     EXPECT_EQ(F->Session().Image.Width, 900);
   }
+}
+
+// A picture opened in the window whose strip does not hold the rows it
+// declares is refused with the reason, the photograph staying; a JPEG with
+// damaged scan data, which viewers show, loads and is said once.
+TEST_F(MainForm, DamagedPicturesAreRefusedWithTheReasonOrLoadAndAreSaid) {
+  auto F = Open();
+  const std::filesystem::path Corpus = std::filesystem::path(KROMEL_FUZZ_CORPUS) / "image_file";
+  const std::string Tiff = Dir.File("tiff_rows_beyond_strip.tif"), Jpeg = Dir.File("jpeg_nul_in_scan.jpg");
+  std::filesystem::copy_file(Corpus / "tiff_rows_beyond_strip.tif", Tiff);
+  std::filesystem::copy_file(Corpus / "jpeg_nul_in_scan.jpg", Jpeg);
+  DefaultHeadlessSink().Clear();
+  EXPECT_FALSE(F->LoadAnyFile(Tiff));
+  DrainMainThreadCalls();
+  EXPECT_EQ(DefaultHeadlessSink().Messages(),
+            std::vector<std::string>{"Can't load file " + Tiff +
+                                     ": the picture's strips or tiles do not hold the 65535 rows its header declares"});
+  EXPECT_EQ(F->Session().ImageFileName, Photo);
+  EXPECT_EQ(F->Session().Image.Width, 900);
+  DefaultHeadlessSink().Clear();
+  EXPECT_TRUE(F->LoadAnyFile(Jpeg));
+  DrainMainThreadCalls();
+  EXPECT_EQ(DefaultHeadlessSink().Messages(),
+            std::vector<std::string>{"The picture's data in " + Jpeg +
+                                     " is damaged: it is loaded, but it may show wrongly."});
+  EXPECT_EQ(F->Session().ImageFileName, Jpeg);
+  EXPECT_EQ(F->Session().Image.Width, 96);
 }
 
 }  // namespace

@@ -82,13 +82,14 @@ protected:
     EXPECT_EQ(Image64.Width, 3);
     EXPECT_EQ(Image32.Width, 3);
     EXPECT_EQ(Image32.Pixels[5].Value, 6u);
+    // The file's name, then the reason when the decoder knows it.
     const std::string Failed = "Failed to load image: " + Path;
     ASSERT_GE(Errors().size(), 5u);
-    EXPECT_EQ(Errors()[0], Failed);
-    EXPECT_EQ(Errors()[1], Failed);
-    EXPECT_EQ(Errors()[2], Failed);
-    EXPECT_EQ(Errors()[3], Failed);
-    EXPECT_EQ(Errors()[4], Failed);
+    for (size_t I = 0; I < 5; ++I) {
+      EXPECT_EQ(Errors()[I].substr(0, Failed.size()), Failed);
+      EXPECT_TRUE(Errors()[I].size() == Failed.size() || Errors()[I].substr(Failed.size(), 2) == ": ")
+          << Errors()[I];
+    }
   }
 
   static std::vector<uint8_t> Garbage(size_t Count, unsigned Seed) {

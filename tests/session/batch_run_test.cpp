@@ -11,6 +11,7 @@
 #include "fileio/freeimage_io.h"
 #include "fileio/image_files.h"
 #include "fileio/image_save.h"
+#include "fileio/damaged_pictures.h"
 #include "fileio/tiff_fixtures.h"
 #include "foundation/utf16.h"
 #include "lut/lut_apply.h"
@@ -463,6 +464,17 @@ TEST_F(BatchRunTest, EachFailureIsOneMessageAndEndsTheRun) {
   Run.Files = {File("f1/gone.png")};
   EXPECT_FALSE(Run.Run(Context()));
   EXPECT_EQ(Messages(), std::vector<std::string>{"File not found: " + File("f1/gone.png") + "\nBatch canceled"});
+  // A TIFF whose strip does not hold the rows it declares names itself and why.
+  ClearMessages();
+  const std::string Tall = File("f7/tall.tiff");
+  fs::create_directories(File("f7"));
+  testing::WriteBytes(Tall, fileio_test::StripTiff(65535));
+  Run.Files = {Tall};
+  EXPECT_FALSE(Run.Run(Context()));
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Failed to load image: " + Tall +
+                                                 ": the picture's strips or tiles do not hold the 65535 rows its "
+                                                 "header declares"});
+  EXPECT_FALSE(fs::exists(File("f7/tall.tif")));
 }
 
 TEST_F(BatchRunTest, ALutThatCannotBeCompiledStopsBeforeTheFirstFile) {
