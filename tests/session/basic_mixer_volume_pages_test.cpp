@@ -197,7 +197,7 @@ double HalfCodeCast(int32_t Channel, int32_t Green) {
 // darker greys of that light past neutral, through the mixer's gains).
 // Every other grey of that light, from 30 to 250, ends no further from
 // neutral (a channel's log ratio to green in linear light) than it
-// started, but for what the pick's own rounding leaves unknown of the
+// started, nor past neutral, but for what the pick's own rounding leaves unknown of the
 // light and what an 8-bit picture does not show: half a code value at
 // white, 0.0045 in the ratio, which also covers the LUT's interpolation.
 TEST_F(MixerVolumePages, WhiteBalancePicksNeutraliseGreysWithoutOvershootingTheOthers) {
@@ -284,6 +284,11 @@ TEST_F(MixerVolumePages, WhiteBalancePicksNeutraliseGreysWithoutOvershootingTheO
           Worst = std::max(Worst, std::fabs(Now[K]) - std::fabs(Was[K]) - Allowed[K]);
           EXPECT_LE(std::fabs(Now[K]), std::fabs(Was[K]) + Allowed[K])
               << "grey " << V << " channel " << K << " was " << Was[K] << " now " << Now[K];
+          // Nor past neutral.
+          const double Side = Was[K] >= 0 ? 1 : -1;
+          Worst = std::max(Worst, -Side * Now[K] - Allowed[K]);
+          EXPECT_GE(Side * Now[K], -Allowed[K])
+              << "grey " << V << " channel " << K << " was " << Was[K] << " now " << Now[K];
         }
       }
     }
@@ -291,13 +296,13 @@ TEST_F(MixerVolumePages, WhiteBalancePicksNeutraliseGreysWithoutOvershootingTheO
   RecordProperty("WorstPastAllowance", std::to_string(Worst));
 }
 
-// A pick on a warm grey card turns the darker card of the same scene no
-// further from neutral than it was.
+// A pick on a warm grey card turns the darker card of the same scene
+// neither further from neutral than it was nor past neutral (blue).
 TEST_F(MixerVolumePages, APickOnAGreyCardLeavesTheDarkerCardNoFurtherFromNeutral) {
   const struct {
     int32_t Pick[3], Other[3];
-  } Cases[] = {{{187, 181, 167}, {110, 106, 98}}, {{200, 193, 180}, {120, 116, 107}},
-               {{200, 193, 180}, {60, 58, 53}}};
+  } Cases[] = {{{187, 181, 167}, {110, 106, 98}}, {{190, 184, 171}, {110, 106, 98}},
+               {{200, 193, 180}, {120, 116, 107}}, {{200, 193, 180}, {60, 58, 53}}};
   for (const auto& C : Cases) {
     SCOPED_TRACE(std::to_string(C.Pick[0]) + " then " + std::to_string(C.Other[0]));
     P().ResetToDefaultPreset(false);
@@ -308,8 +313,15 @@ TEST_F(MixerVolumePages, APickOnAGreyCardLeavesTheDarkerCardNoFurtherFromNeutral
     double Was[2], Now[2];
     CastOf(float(C.Other[0]) / 255, float(C.Other[1]) / 255, float(C.Other[2]) / 255, Was);
     CastOf(float(Out >> 16 & 255) / 255, float(Out >> 8 & 255) / 255, float(Out & 255) / 255, Now);
-    for (int32_t K = 0; K < 2; ++K)
+    // Nor past neutral, but for the pick's rounding and the result's.
+    const int32_t O[3] = {int32_t(Out >> 16 & 255), int32_t(Out >> 8 & 255), int32_t(Out & 255)};
+    for (int32_t K = 0; K < 2; ++K) {
+      const int32_t Ch = K == 0 ? 0 : 2;
+      const double Side = Was[K] >= 0 ? 1 : -1;
       EXPECT_LE(std::fabs(Now[K]), std::fabs(Was[K])) << (Out & 0xFFFFFFu) << " channel " << K;
+      EXPECT_GE(Side * Now[K], -HalfCodeCast(C.Pick[Ch], C.Pick[1]) - HalfCodeCast(O[Ch], O[1]))
+          << (Out & 0xFFFFFFu) << " channel " << K;
+    }
   }
 }
 

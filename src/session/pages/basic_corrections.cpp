@@ -190,8 +190,8 @@ void SetMixerDots(TKromelPreset& P, const std::array<int32_t, 9>& Dots) {
 // brightest channel at 1, through the basic unit of Work (a work copy of
 // the edited preset) without and with its white balance: true when none
 // ends further from neutral (a channel's log ratio to green) than it
-// started by more than an 8-bit picture shows (half a code value at white
-// moves the linear ratio by 0.0045).
+// started or past neutral, by more than an 8-bit picture shows (half a
+// code value at white moves the linear ratio by 0.0045).
 bool KeepsGreysOfLight(TKromelPreset& Work, const TColorModelPreferences& Preferences, float R,
                        float G, float B) {
   constexpr int32_t Side = 5, Count = 121;
@@ -227,8 +227,12 @@ bool KeepsGreysOfLight(TKromelPreset& Work, const TColorModelPreferences& Prefer
   std::vector<double> Was, Now;
   Casts(false, Was);
   Casts(true, Now);
-  for (size_t I = 0; I < Was.size(); ++I)
-    if (std::isfinite(Was[I]) && !(std::fabs(Now[I]) <= std::fabs(Was[I]) + Unseen)) return false;
+  // Each stays between where it was and neutral.
+  for (size_t I = 0; I < Was.size(); ++I) {
+    if (!std::isfinite(Was[I])) continue;
+    const double Side = Was[I] >= 0 ? 1 : -1;
+    if (!(Side * Now[I] <= Side * Was[I] + Unseen && Side * Now[I] >= -Unseen)) return false;
+  }
   return true;
 }
 
