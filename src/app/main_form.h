@@ -115,6 +115,7 @@ public:
   class TPageView* PageView(TPageId Id) const;
   // The basic corrections panel under the pages.
   TBasicCorrectionsView& BasicPanel() const { return *FBasic; }
+  bool HasBasicPanel() const { return FBasic != nullptr; }
   // The root of settings, session, presets, files, tools and page models.
   TSessionRoot& Root() { return FRoot; }
   // Renders done since the window was made (tests wait on it).

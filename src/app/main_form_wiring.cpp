@@ -20,6 +20,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -316,6 +317,11 @@ void TMainFormWiring::SyncToolControls() {
   if (FMaskPickerAction) {
     const QSignalBlocker Block(FMaskPickerAction);
     FMaskPickerAction->setChecked(Tools.MaskPicker);
+  }
+  if (FForm.HasBasicPanel()) {
+    QToolButton& Picker = FForm.BasicPanel().PickerSwitch();
+    const QSignalBlocker Block(&Picker);
+    Picker.setChecked(Tools.WhiteBalancePicker);
   }
   const int32_t Now = Tools.Code();
   for (auto& [C, A] : FToolActions) {

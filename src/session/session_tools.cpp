@@ -81,7 +81,13 @@ void TToolState::ResetPickers() {
   CurvesPicker = false;
 }
 
+void TToolState::PickersOff() {
+  CurvesPicker = MaskPicker = CLRotationPicker = WhiteBalancePicker = false;
+}
+
 void TToolState::DeactivateTools() {
+  PickersOff();
+  ModelCurvesTatType = -1;
   if (ToolItem >= 0) ToolItem = ParkedIndex(ToolItem);
   if (ABTatType >= 0) ABTatType = ParkedIndex(ABTatType);
   if (CurvesTatType >= 0) CurvesTatType = ParkedIndex(CurvesTatType);

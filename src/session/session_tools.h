@@ -66,8 +66,12 @@ struct TToolState {
   // are empty).
   void ToolChanged(int32_t Count = 8, bool (*EmptyItem)(int32_t) = nullptr);
   void ResetPickers();
-  // A page picker takes the mouse.
+  // A page picker takes the mouse: the tools step aside and every picker
+  // goes off (the caller then sets its own).
   void DeactivateTools();
+  // A replace or target type is chosen: the pickers go off (one picking
+  // tool at a time).
+  void PickersOff();
 };
 
 // The preview's cursor number for the state and the live keys; the grid

@@ -39,6 +39,7 @@ void TToolSelection::SetMaskPicker(bool Down) {
 void TToolSelection::SetABReplaceType(int32_t Type) {
   FollowPage();
   if (Type >= 0) {
+    FTools.PickersOff();
     FTools.ABTatType = Type;
     if (FTools.ToolItem >= 0) FTools.ToolItem = ParkedIndex(FTools.ToolItem);
     return;
@@ -50,6 +51,7 @@ void TToolSelection::SetABReplaceType(int32_t Type) {
 void TToolSelection::SetCurvesTatType(int32_t Type) {
   FollowPage();
   if (Type >= 0) {
+    FTools.PickersOff();
     FTools.CurvesTatType = Type;
     FTools.ModelCurvesTatType = -1;
     // The type adjusts the RGB curves: the selector leaves Master for them.

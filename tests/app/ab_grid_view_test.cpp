@@ -15,6 +15,7 @@
 #include "app/ab_grid_shots.h"
 #include "platform/qt/qt_translate.h"
 #include "app/menu_bar.h"
+#include "app/pages/basic_corrections_view.h"
 #include "platform/message_sink.h"
 #include "session/pages/ab_grid_page.h"
 #include "session/session_presets.h"
@@ -464,6 +465,50 @@ TEST_F(ABGridView, ReplaceTypeButtonsAndTheToolBarSelectorShowOneState) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(testing::WaitUntil([&] { return !V.TatTypeButton(2).isChecked(); }));
   testing::SaveScreenshot(V, "ab_grid_view", "replace_type_buttons");
+}
+
+// One picking tool at a time: the white balance picker (P) and the page's
+// Color button, or the tool bar's selector, each turn the other off, in the
+// tool state and on screen, and a click on the picture then does what the
+// one left on does.
+TEST_F(ABGridView, ThePickerAndTheReplaceButtonsTurnEachOtherOff) {
+  auto F = Open();
+  TABGridView& V = testing::ABGridViewOf(*F);
+  auto* Bar = F->findChild<QComboBox*>("ABGridTATTypeRadioGroup");
+  ASSERT_NE(Bar, nullptr);
+  QToolButton& Picker = F->BasicPanel().PickerSwitch();
+  TToolState& T = F->Root().PageContext->Tools;
+  QWidget& Preview = F->Preview();
+  const QPoint On(Preview.width() / 3, Preview.height() / 2);
+  const auto LastStep = [&] { return F->Presets().CurrentUndoList().GetUndoCaption(); };
+
+  Picker.click();
+  EXPECT_TRUE(T.WhiteBalancePicker);
+  V.TatTypeButton(1).click();
+  EXPECT_FALSE(T.WhiteBalancePicker);
+  EXPECT_EQ(T.ABTatType, 1);
+  EXPECT_FALSE(Picker.isChecked());
+  EXPECT_TRUE(V.TatTypeButton(1).isChecked());
+  EXPECT_EQ(Bar->currentIndex(), 2);
+  testing::SaveScreenshot(*F, "ab_grid_view", "color_after_picker");
+  testing::Click(Preview, On);
+  EXPECT_EQ(LastStep(), "Color Replace in Color mode");
+
+  Picker.click();
+  EXPECT_TRUE(T.WhiteBalancePicker);
+  EXPECT_TRUE(Picker.isChecked());
+  EXPECT_LT(T.ABTatType, 0);
+  EXPECT_FALSE(V.TatTypeButton(1).isChecked());
+  EXPECT_EQ(Bar->currentIndex(), 0);
+  testing::Click(Preview, On);
+  EXPECT_EQ(LastStep(), "White balance pick");
+
+  // The tool bar's Color turns the picker off too.
+  Bar->setCurrentIndex(2);
+  EXPECT_FALSE(T.WhiteBalancePicker);
+  EXPECT_FALSE(Picker.isChecked());
+  EXPECT_TRUE(V.TatTypeButton(1).isChecked());
+  testing::CloseWithoutPrompt(*F);
 }
 
 // A chart cross is 7 box pixels on the A/B box and 9 on each C/L grid;

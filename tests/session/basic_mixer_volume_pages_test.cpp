@@ -154,16 +154,21 @@ TEST_F(MixerVolumePages, TheWhiteBalancePickerTakesThePressesWhileItIsOn) {
   Root.Pages->Select(TABGridPage::Id);
   Root.Pages->ColourPress(Press);
   EXPECT_EQ(LastStep(), "White balance pick");
-  EXPECT_LT(Knob("TransformWhiteBalanceKnob"), 0.5f);  // a warm colour cools the image
+  // The colour comes out grey.
+  const auto Grade = S().CompileLut(33, false);
+  ASSERT_TRUE(Grade);
+  const uint32_t Out = ProcessColorBGRA32(*Grade, Press.Colour);
+  const int32_t R = int32_t(Out >> 16 & 255), G = int32_t(Out >> 8 & 255), B = int32_t(Out & 255);
+  EXPECT_LE(std::max({R, G, B}) - std::min({R, G, B}), 1) << R << "," << G << "," << B;
   Basic().SetPicker(false);
   EXPECT_FALSE(Root.Tools.WhiteBalancePicker);
 }
 
-// A grey whose green is the 8-bit level V, seen under a light that scales
-// the linear channels by K (green 1), as 0..1 sRGB values.
+// A grey whose brightest channel is the 8-bit level V under a light that
+// scales the linear channels by K, as 0..1 sRGB values.
 void UnderLight(int32_t V, const double (&K)[3], float (&C)[3]) {
-  const double L = GammaSRGBToLinear(float(V) / 255);
-  for (int32_t I = 0; I < 3; ++I) C[I] = LinearToGammaSRGB(float(std::min(1.0, L * K[I])));
+  const double L = GammaSRGBToLinear(float(V) / 255) / std::max({K[0], K[1], K[2]});
+  for (int32_t I = 0; I < 3; ++I) C[I] = LinearToGammaSRGB(float(L * K[I]));
 }
 
 uint32_t Pixel(int32_t R, int32_t G, int32_t B) {
@@ -177,26 +182,42 @@ void CastOf(float R, float G, float B, double (&C)[2]) {
   C[1] = std::log(GammaSRGBToLinear(B) / LG);
 }
 
+// What an 8-bit pick leaves unknown of its light: each channel is within
+// half a code value of the light's, so a channel's log ratio to green may
+// be off by the log change of half a code in it and in green.
+double HalfCodeCast(int32_t Channel, int32_t Green) {
+  const auto Half = [](int32_t V) {
+    return std::log(GammaSRGBToLinear((float(V) + 0.5f) / 255) / GammaSRGBToLinear((float(V) - 0.5f) / 255)) / 2;
+  };
+  return Half(Channel) + Half(Green);
+}
+
 // A pick on a grey under a coloured light makes it grey (through the
-// knobs, or where their gains fade too near white, through the mixer), or,
-// only where a channel is clipped, says so and changes nothing. Either way
-// no other grey under that light gains cast or ends further past neutral
-// than it started, and none more than 25 % (a channel's ratio to green)
-// past neutral.
+// knobs, or where their gains, which fade toward white, would push the
+// darker greys of that light past neutral, through the mixer's gains).
+// Every other grey of that light, from 30 to 250, ends no further from
+// neutral (a channel's log ratio to green in linear light) than it
+// started, nor past neutral, but for what the pick's own rounding leaves unknown of the
+// light and what an 8-bit picture does not show: half a code value at
+// white, 0.0045 in the ratio, which also covers the LUT's interpolation.
 TEST_F(MixerVolumePages, WhiteBalancePicksNeutraliseGreysWithoutOvershootingTheOthers) {
-  const double Past = std::log(1.25), Slack = 0.02;
+  constexpr double Unseen = 0.0045;
   struct TLight {
     const char* Name;
     double K[3];
   };
   std::vector<TLight> Lights = {{"warm", {1.2, 1, 0.8}},
+                                {"warm lamp", {1.08, 1, 0.85}},
+                                {"slightly warm", {1.03, 1, 0.97}},
+                                {"strongly warm", {1.5, 1, 0.6}},
                                 {"cool", {0.85, 1, 1.2}},
-                                {"slightly warm", {1.05, 1, 0.95}},
+                                {"strongly cool", {0.7, 1, 1.45}},
                                 {"green", {0.9, 1, 0.9}},
-                                {"slightly cool", {0.96, 1, 1.05}},
-                                {"slightly green", {0.96, 1, 0.95}},
                                 {"strongly green", {0.75, 1, 0.8}},
-                                {"magenta", {1.1, 1, 1.15}}};
+                                {"magenta", {1.1, 1, 1.15}},
+                                {"yellow-green", {0.97, 1, 0.8}},
+                                {"red", {1.12, 1, 1}},
+                                {"slightly cyan", {0.96, 1, 1.02}}};
   // The light of a mildly warm photo's mid grey (140, 135, 126).
   const int32_t MidGrey[3] = {140, 135, 126};
   {
@@ -205,21 +226,17 @@ TEST_F(MixerVolumePages, WhiteBalancePicksNeutraliseGreysWithoutOvershootingTheO
                                       GammaSRGBToLinear(float(MidGrey[2]) / 255) / LG}});
   }
   const size_t Swept = Lights.size();
-  std::vector<std::pair<const char*, std::vector<int32_t>>> Picks;
   // Colours seen on photographs: a warm white, a cup rim, a warm light
-  // grey, a light grey card and a near-white.
-  const int32_t Seen[5][3] = {{245, 228, 208}, {247, 234, 219}, {200, 190, 178}, {208, 220, 208},
-                              {245, 250, 240}};
+  // grey, a light grey card, a near-white and a warm grey card.
+  const int32_t Seen[][3] = {{245, 228, 208}, {247, 234, 219}, {200, 190, 178},
+                             {208, 220, 208}, {245, 250, 240}, {187, 181, 167}};
   for (const auto& C : Seen) {
     const double LG = GammaSRGBToLinear(float(C[1]) / 255);
     Lights.push_back({"seen", {GammaSRGBToLinear(float(C[0]) / 255) / LG, 1,
                                GammaSRGBToLinear(float(C[2]) / 255) / LG}});
   }
-  const int32_t Levels[] = {60, 90, 120, 150, 180, 200, 215, 230, 240, 250};
-  const std::string Refusal =
-      "Can't calculate white balance for this point: color is too bright for white balance. "
-      "Pick a darker neutral object.";
-  int32_t Accepted = 0;
+  const int32_t Levels[] = {30, 60, 90, 120, 150, 160, 180, 200, 215, 230, 245};
+  double Worst = -1;
   for (size_t L = 0; L < Lights.size(); ++L) {
     const TLight& Light = Lights[L];
     // The seen colours are picked as they are; each light's greys at every level.
@@ -241,30 +258,20 @@ TEST_F(MixerVolumePages, WhiteBalancePicksNeutraliseGreysWithoutOvershootingTheO
                    std::to_string(b));
       P().ResetToDefaultPreset(false);
       P().AddUndoStep("Start");
-      const int32_t Before = Steps();
       ClearMessages();
-      const bool Picked = Basic().SetWhiteBalanceFromColor(Colour, true);
-      if (!Picked) {
-        // Only a pick with a clipped channel is refused.
-        EXPECT_EQ(std::max({r, g, b}), 255);
-        EXPECT_EQ(Messages(), std::vector<std::string>{Refusal});
-        EXPECT_EQ(Steps(), Before);
-        EXPECT_FLOAT_EQ(Knob("TransformWhiteBalanceKnob"), 0.5f);
-        EXPECT_FLOAT_EQ(Knob("TransformTintKnob"), 0.5f);
-        EXPECT_FLOAT_EQ(S().Preset().Basic->Temperature->Value, 0.5f);
-        continue;
-      }
-      ++Accepted;
+      // No channel is clipped: every pick is taken.
+      ASSERT_TRUE(Basic().SetWhiteBalanceFromColor(Colour, true));
       EXPECT_TRUE(Messages().empty());
       EXPECT_EQ(LastStep(), "White balance pick");
-      const auto Grade = S().CompileLut(65, false);
+      const auto Grade = S().CompileLut(33, false);
       ASSERT_TRUE(Grade);
       // The picked colour comes out grey.
       const uint32_t Out = ProcessColorBGRA32(*Grade, Colour);
       const int32_t OR = int32_t(Out >> 16 & 255), OG = int32_t(Out >> 8 & 255), OB = int32_t(Out & 255);
       EXPECT_LE(std::max({OR, OG, OB}) - std::min({OR, OG, OB}), 1) << OR << "," << OG << "," << OB;
+      const double Allowed[2] = {HalfCodeCast(r, g) + Unseen, HalfCodeCast(b, g) + Unseen};
       // Every grey under the same light.
-      for (int32_t V = 40; V <= 250; V += 15) {
+      for (int32_t V = 30; V <= 250; V += 10) {
         float C[3];
         UnderLight(V, Light.K, C);
         TBGRAPixel128 In{}, O{};
@@ -274,24 +281,64 @@ TEST_F(MixerVolumePages, WhiteBalancePicksNeutraliseGreysWithoutOvershootingTheO
         CastOf(C[0], C[1], C[2], Was);
         CastOf(O.R, O.G, O.B, Now);
         for (int32_t K = 0; K < 2; ++K) {
+          Worst = std::max(Worst, std::fabs(Now[K]) - std::fabs(Was[K]) - Allowed[K]);
+          EXPECT_LE(std::fabs(Now[K]), std::fabs(Was[K]) + Allowed[K])
+              << "grey " << V << " channel " << K << " was " << Was[K] << " now " << Now[K];
+          // Nor past neutral.
           const double Side = Was[K] >= 0 ? 1 : -1;
-          EXPECT_LE(Side * Now[K], Side * Was[K] + Slack) << "grey " << V << " channel " << K;
-          EXPECT_GE(Side * Now[K], -Past - Slack) << "grey " << V << " channel " << K;
-          EXPECT_LE(std::fabs(Now[K]), std::fabs(Was[K]) + Slack) << "grey " << V << " channel " << K;
+          Worst = std::max(Worst, -Side * Now[K] - Allowed[K]);
+          EXPECT_GE(Side * Now[K], -Allowed[K])
+              << "grey " << V << " channel " << K << " was " << Was[K] << " now " << Now[K];
         }
       }
     }
   }
-  // Every pick without a clipped channel is taken (above): at least the
-  // greys up to 240 under every light and the colours seen.
-  EXPECT_GE(Accepted, int32_t(Swept) * 9 + 5);
+  RecordProperty("WorstPastAllowance", std::to_string(Worst));
+}
+
+// A pick on a warm grey card turns the darker card of the same scene
+// neither further from neutral than it was nor past neutral (blue).
+TEST_F(MixerVolumePages, APickOnAGreyCardLeavesTheDarkerCardNoFurtherFromNeutral) {
+  const struct {
+    int32_t Pick[3], Other[3];
+  } Cases[] = {{{187, 181, 167}, {110, 106, 98}}, {{190, 184, 171}, {110, 106, 98}},
+               {{200, 193, 180}, {120, 116, 107}}, {{200, 193, 180}, {60, 58, 53}}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.Pick[0]) + " then " + std::to_string(C.Other[0]));
+    P().ResetToDefaultPreset(false);
+    ASSERT_TRUE(Basic().SetWhiteBalanceFromColor(Pixel(C.Pick[0], C.Pick[1], C.Pick[2]), true));
+    const auto Grade = S().CompileLut(65, false);
+    ASSERT_TRUE(Grade);
+    const uint32_t Out = ProcessColorBGRA32(*Grade, Pixel(C.Other[0], C.Other[1], C.Other[2]));
+    double Was[2], Now[2];
+    CastOf(float(C.Other[0]) / 255, float(C.Other[1]) / 255, float(C.Other[2]) / 255, Was);
+    CastOf(float(Out >> 16 & 255) / 255, float(Out >> 8 & 255) / 255, float(Out & 255) / 255, Now);
+    // Nor past neutral, but for the pick's rounding and the result's.
+    const int32_t O[3] = {int32_t(Out >> 16 & 255), int32_t(Out >> 8 & 255), int32_t(Out & 255)};
+    for (int32_t K = 0; K < 2; ++K) {
+      const int32_t Ch = K == 0 ? 0 : 2;
+      const double Side = Was[K] >= 0 ? 1 : -1;
+      EXPECT_LE(std::fabs(Now[K]), std::fabs(Was[K])) << (Out & 0xFFFFFFu) << " channel " << K;
+      EXPECT_GE(Side * Now[K], -HalfCodeCast(C.Pick[Ch], C.Pick[1]) - HalfCodeCast(O[Ch], O[1]))
+          << (Out & 0xFFFFFFu) << " channel " << K;
+    }
+  }
+}
+
+// The X, Y and Z of the mixer's three dots: its matrix as stored.
+std::vector<int32_t> MixerDots(const TKromelPreset& P) {
+  std::vector<int32_t> Dots;
+  const T2DEnvelopeDots& Grid = P.ChannelMixer->ChannelMixerGrid->Grid;
+  for (size_t K = 0; K < 3; ++K)
+    for (const int32_t V : {Grid.Dots[K][0].X, Grid.Dots[K][0].Y, Grid.Dots[K][0].Z}) Dots.push_back(V);
+  return Dots;
 }
 
 // Four warm patches. A pick on the warm white, beyond what the fading
 // knobs can make grey, makes it grey through the mixer's gains with the
 // knobs neutral; every other patch ends less cast than it was and white
-// stays white. A pick on the light grey then sets the knobs and takes the
-// mixer's balance out: the grey is grey and none of the others turns cyan.
+// stays white. A pick on the light grey then replaces that balance with
+// its own: the grey is grey and none of the others turns cyan.
 TEST_F(MixerVolumePages, AWhiteBalancePickOnWarmPatchesTurnsNoneCyan) {
   const uint32_t Patches[4] = {Pixel(245, 228, 208), Pixel(200, 190, 178), Pixel(140, 128, 115),
                                Pixel(70, 62, 54)};
@@ -326,7 +373,16 @@ TEST_F(MixerVolumePages, AWhiteBalancePickOnWarmPatchesTurnsNoneCyan) {
   Root.Pages->ColourPress(Press);
   EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(LastStep(), "White balance pick");
-  ExpectMatrix({1, 0, 0, 0, 1, 0, 0, 0, 1}, 1e-4);
+  // The grey's balance replaces the white's: as a pick on the grey alone.
+  {
+    const std::vector<int32_t> After = MixerDots(S().Preset());
+    const float Temperature = Knob("TransformWhiteBalanceKnob"), Tint = Knob("TransformTintKnob");
+    P().ResetToDefaultPreset(false);
+    ASSERT_TRUE(Basic().SetWhiteBalanceFromColor(Patches[1], true));
+    EXPECT_EQ(MixerDots(S().Preset()), After);
+    EXPECT_EQ(Knob("TransformWhiteBalanceKnob"), Temperature);
+    EXPECT_EQ(Knob("TransformTintKnob"), Tint);
+  }
   const auto Grade = S().CompileLut(65, false);
   ASSERT_TRUE(Grade);
   for (const uint32_t Patch : Patches) {
@@ -363,6 +419,79 @@ TEST_F(MixerVolumePages, ALightPickBalancesAheadOfTheMixersOwnMatrix) {
   float Gain[3] = {-1, -1, -1};
   ChannelMixerWhiteBalance(Now, Gain[0], Gain[1], Gain[2]);
   for (int I = 0; I < 9; ++I) EXPECT_NEAR(Now.Matrix[I], Own[I], 2e-3) << "coefficient " << I;
+}
+
+// Light picks put their gains in the mixer; whatever takes them out (a pick
+// the knobs make grey, a colour set through the knobs, after undo and
+// redo) gives the user's matrix and the mixer's switch back exactly as
+// they were stored.
+TEST_F(MixerVolumePages, TakingAPicksGainsOutGivesTheUsersMixerBackExactly) {
+  const double Own[9] = {0.95, 0.05, 0, 0.05, 0.95, 0, 0, 0.05, 0.95};
+  const uint32_t Light1 = Pixel(240, 232, 214), Light2 = Pixel(208, 220, 208), Dark = Pixel(90, 84, 76);
+  const struct {
+    const char* Name;
+    bool On;
+    bool UndoRedo;
+    bool ThroughKnobs;  // a knob pick, else a colour set on the knobs
+  } Cases[] = {{"mixer on, two light picks, a knob pick", true, false, true},
+               {"mixer off, two light picks, a knob pick", false, false, true},
+               {"mixer on, undo and redo between", true, true, true},
+               {"mixer on, a colour set on the knobs", true, false, false}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    P().ResetToDefaultPreset(false);
+    SetMatrix(Own);
+    testing::EditPreset(S(), [&](TKromelPreset&) { SetPageSwitch(S(), int32_t(TPageId::ChannelMixer), C.On); });
+    P().AddUndoStep("Own matrix");
+    const std::vector<int32_t> Dots = MixerDots(S().Preset());
+    const TChannelMixerParams Matrix = Mixer().Matrix();
+    for (const uint32_t Light : {Light1, Light2}) {
+      ASSERT_TRUE(Basic().SetWhiteBalanceFromColor(Light, true));
+      EXPECT_FLOAT_EQ(Knob("TransformWhiteBalanceKnob"), 0.5f);
+      EXPECT_TRUE(Switch(0));
+      EXPECT_NE(MixerDots(S().Preset()), Dots);
+    }
+    if (C.UndoRedo) {
+      ASSERT_TRUE(P().UndoStep());
+      ASSERT_TRUE(P().UndoStep());
+      ASSERT_TRUE(P().RedoStep());
+      ASSERT_TRUE(P().RedoStep());
+    }
+    if (C.ThroughKnobs) {
+      ASSERT_TRUE(Basic().SetWhiteBalanceFromColor(Dark, true));
+      EXPECT_LT(Knob("TransformWhiteBalanceKnob"), 0.5f);
+    } else {
+      ASSERT_TRUE(Basic().SetWhiteBalanceFromSource(0.3f, 0.25f, 0.2f));
+    }
+    EXPECT_EQ(MixerDots(S().Preset()), Dots);
+    EXPECT_EQ(Switch(0), C.On);
+    const TChannelMixerParams Back = Mixer().Matrix();
+    for (int I = 0; I < 9; ++I) EXPECT_EQ(Back.Matrix[I], Matrix.Matrix[I]) << "coefficient " << I;
+  }
+}
+
+// A pick with a clipped channel, pure white too, is refused with one
+// message: no step, and the balance set before (knobs or mixer gains)
+// stays.
+TEST_F(MixerVolumePages, AClippedPickIsRefusedAndChangesNothing) {
+  const std::string Refusal =
+      "Can't calculate white balance for this point: color is too bright for white balance. "
+      "Pick a darker neutral object.";
+  for (const uint32_t Before : {Pixel(90, 84, 76), Pixel(240, 232, 214)}) {
+    P().ResetToDefaultPreset(false);
+    ASSERT_TRUE(Basic().SetWhiteBalanceFromColor(Before, true));
+    const std::string Grade = P().PresetBytes();
+    const int32_t Steps0 = Steps();
+    for (const uint32_t Clipped : {Pixel(255, 255, 255), Pixel(255, 246, 230), Pixel(230, 255, 240),
+                                   Pixel(200, 210, 255)}) {
+      SCOPED_TRACE(std::to_string(Before & 0xFFFFFFu) + " then " + std::to_string(Clipped & 0xFFFFFFu));
+      ClearMessages();
+      EXPECT_FALSE(Basic().SetWhiteBalanceFromColor(Clipped, true));
+      EXPECT_EQ(Messages(), std::vector<std::string>{Refusal});
+      EXPECT_EQ(Steps(), Steps0);
+      EXPECT_EQ(P().PresetBytes(), Grade);
+    }
+  }
 }
 
 // ---------------------------------------------------------------- channel mixer

@@ -3,7 +3,10 @@
 #include <functional>
 
 #include "session/pages/ab_grid_page.h"
+#include "session/pages/basic_corrections.h"
+#include "session/pages/cl_grid_page.h"
 #include "session/pages/curves_page.h"
+#include "session/session_presets.h"
 #include "session/session_test_support.h"
 #include "session/session_tools.h"
 #include "session/tool_selection.h"
@@ -119,6 +122,103 @@ TEST_F(ToolSelection, ACurvesTypeLeavesMasterForTheRgbCurvesOnly) {
     EXPECT_EQ(Curves().MRGBItemIndex, C.After) << C.Before;
     Selection.SetCurvesTatType(-1);
     EXPECT_EQ(Curves().MRGBItemIndex, C.After) << C.Before;
+  }
+}
+
+// One picking tool at a time: the white balance picker and a replace or
+// target type, a mask, curves or C/L axis picker each turn the other off,
+// and a press on the picture does what the last chosen one does.
+TEST_F(ToolSelection, OnePickingToolAtATime) {
+  enum TOn { WhiteBalance, ABType, CurvesType, Mask, CurvesPicker, CLAxis };
+  using TSteps = std::function<void(TToolSelection&)>;
+  auto& AB = dynamic_cast<TABGridPage&>(*Root.Pages->Find(TABGridPage::Id));
+  auto& CL = dynamic_cast<TCLGridPage&>(*Root.Pages->Find(TCLGridPage::Id));
+  const TSteps Picker = [&](TToolSelection&) { Root.Basic->SetPicker(true); };
+  const struct {
+    const char* Name;
+    TPageId Page;
+    TSteps Steps;
+    TOn On;
+  } Cases[] = {
+      {"the page's Color button after the picker", TABGridPage::Id,
+       [&](TToolSelection& T) {
+         Picker(T);
+         AB.SetTatType(1);
+       },
+       ABType},
+      {"the tool bar's Color after the picker", TABGridPage::Id,
+       [&](TToolSelection& T) {
+         Picker(T);
+         T.SetABReplaceType(1);
+       },
+       ABType},
+      {"the picker after Color", TABGridPage::Id,
+       [&](TToolSelection& T) {
+         AB.SetTatType(1);
+         Picker(T);
+       },
+       WhiteBalance},
+      {"a curves type after the picker", TCurvesPage::Id,
+       [&](TToolSelection& T) {
+         Picker(T);
+         T.SetCurvesTatType(2);
+       },
+       CurvesType},
+      {"the mask picker after the picker", TABGridPage::Id,
+       [&](TToolSelection& T) {
+         Picker(T);
+         T.SetMaskPicker(true);
+       },
+       Mask},
+      {"the picker after the mask picker", TABGridPage::Id,
+       [&](TToolSelection& T) {
+         T.SetMaskPicker(true);
+         Picker(T);
+       },
+       WhiteBalance},
+      {"the curves picker after the picker", TCurvesPage::Id,
+       [&](TToolSelection& T) {
+         Picker(T);
+         Curves().SetColourPicker(true);
+       },
+       CurvesPicker},
+      {"the picker after the C/L axis picker", TCLGridPage::Id,
+       [&](TToolSelection& T) {
+         CL.SetAxisPicker(true);
+         Picker(T);
+       },
+       WhiteBalance},
+      {"the C/L axis picker after the picker", TCLGridPage::Id,
+       [&](TToolSelection& T) {
+         Picker(T);
+         CL.SetAxisPicker(true);
+       },
+       CLAxis},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Tools() = TToolState();
+    Root.Pages->Select(C.Page);
+    TToolSelection Selection(Tools(), *Root.Pages);
+    C.Steps(Selection);
+    const TToolState& T = Tools();
+    EXPECT_EQ(T.WhiteBalancePicker, C.On == WhiteBalance);
+    EXPECT_EQ(T.ABTatType >= 0, C.On == ABType);
+    EXPECT_EQ(T.CurvesTatType >= 0, C.On == CurvesType);
+    EXPECT_EQ(T.MaskPicker, C.On == Mask);
+    EXPECT_EQ(T.CurvesPicker, C.On == CurvesPicker);
+    EXPECT_EQ(T.CLRotationPicker, C.On == CLAxis);
+    EXPECT_LT(T.Code(), 0);
+    // On the A/B page a press does what the last choice does.
+    if (C.Page != TABGridPage::Id || (C.On != WhiteBalance && C.On != ABType)) continue;
+    Root.Presets->ResetToDefaultPreset(false);
+    Root.Presets->AddUndoStep("Start");
+    Root.PageContext->BrushColor = 0x4080C0u;
+    TColourPress Press;
+    Press.Colour = 0xFF806040u;
+    Root.Pages->ColourPress(Press);
+    EXPECT_EQ(Root.Presets->CurrentUndoList().GetUndoCaption(),
+              C.On == WhiteBalance ? "White balance pick" : "Color Replace in Color mode");
   }
 }
 

@@ -319,6 +319,8 @@ void TABGridView::ShowPicked() {
   FStrip->update();
 }
 
+void TABGridView::ToolsChanged() { ShowTatType(); }
+
 void TABGridView::ShowTatType() {
   const int32_t Type = FPage.TatType();
   for (int32_t I = 0; I < 4; ++I) FTatTypes[size_t(I)]->setChecked(I == Type);

@@ -34,6 +34,8 @@ class TABGridView : public TPageView {
 
   void Retranslate() override;
   void AddMenus(QMenuBar* Bar) override;
+  // Another picking tool may have taken the replace type's place.
+  void ToolsChanged() override;
 
   TABGridPage& Page() const { return FPage; }
   // Box 0 the highlights grid, 1 the shadows grid.

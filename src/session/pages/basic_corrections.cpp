@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -137,31 +138,6 @@ void TBasicCorrections::GetWhiteBalanceSourceRGB(uint32_t Color, float& R, float
   B = GammaToLinearByProfile(Space, B);
 }
 
-bool TBasicCorrections::SetWhiteBalanceFromColor(uint32_t Color, bool ThroughInput) {
-  const int32_t r = (Color >> 16) & 255, g = (Color >> 8) & 255, b = Color & 255;
-  if (r < 5 || g < 5 || b < 5) {
-    if (r < 5 && g < 5 && b < 5)
-      PlatformShowMessage(
-          _("Can't calculate white balance for this point: color is too dark for white balance: ") +
-          ColorReadoutText(int32_t(Color & 0xFFFFFFu), 0));
-    else
-      PlatformShowMessage(
-          _("Can't calculate white balance for this point: color is too saturated for white balance"));
-    return false;
-  }
-  float R, G, B;
-  GetWhiteBalanceSourceRGB(Color, R, G, B, ThroughInput);
-  if (ThroughInput && Measurable(R) && Measurable(G) && Measurable(B) &&
-      !NeutraliseThroughFade(Color, R, G, B)) {
-    if (r < 255 && g < 255 && b < 255) return SetWhiteBalanceInMixer(R, G, B);
-    PlatformShowMessage(
-        _("Can't calculate white balance for this point: color is too bright for white balance. "
-          "Pick a darker neutral object."));
-    return false;
-  }
-  return SetWhiteBalanceFromSource(R, G, B);
-}
-
 namespace {
 
 // M: the preset's mixer matrix with the input gains a white balance pick
@@ -177,28 +153,181 @@ bool MixerWithoutBalance(const TKromelPreset& P, TChannelMixerParams& M) {
   return std::any_of(Gain, Gain + 3, [](float V) { return V > 0 && std::fabs(V - 1) > 1e-4f; });
 }
 
+bool MixerOn(const TKromelPreset& P) {
+  return P.ChannelMixer != nullptr && P.ChannelMixer->Enabled->Value > 0;
+}
+
+// The mixer's matrix as stored: X, Y and Z of its grid's three dots (false
+// without them).
+bool MixerDots(const TKromelPreset& P, std::array<int32_t, 9>& Dots) {
+  if (P.ChannelMixer == nullptr) return false;
+  const T2DEnvelopeDots& Grid = P.ChannelMixer->ChannelMixerGrid->Grid;
+  if (Grid.Cols() < 3 || Grid.Rows() < 1) return false;
+  for (size_t K = 0; K < 3; ++K) {
+    const TDotPoint& D = Grid.Dots[K][0];
+    Dots[3 * K] = D.X;
+    Dots[3 * K + 1] = D.Y;
+    Dots[3 * K + 2] = D.Z;
+  }
+  return true;
+}
+
+void SetMixerDots(TKromelPreset& P, const std::array<int32_t, 9>& Dots) {
+  std::array<int32_t, 9> Now;
+  if (!MixerDots(P, Now)) return;
+  T2DEnvelopeDots& Grid = P.ChannelMixer->ChannelMixerGrid->Grid;
+  for (size_t K = 0; K < 3; ++K) {
+    TDotPoint& D = Grid.Dots[K][0];
+    D.X = Dots[3 * K];
+    D.Y = Dots[3 * K + 1];
+    D.Z = Dots[3 * K + 2];
+  }
+  Grid.DoChange();
+}
+
+// Greys of the light of a measured colour (R, G, B, as the input stages give
+// it without the white balance), from 2^-10 of its level up to its
+// brightest channel at 1, through the basic unit of Work (a work copy of
+// the edited preset) without and with its white balance: true when none
+// ends further from neutral (a channel's log ratio to green) than it
+// started or past neutral, by more than an 8-bit picture shows (half a
+// code value at white moves the linear ratio by 0.0045).
+bool KeepsGreysOfLight(TKromelPreset& Work, const TColorModelPreferences& Preferences, float R,
+                       float G, float B) {
+  constexpr int32_t Side = 5, Count = 121;
+  constexpr double Unseen = 0.004;
+  T3DLut Lut;
+  if (!Work.LogDecoder || !Work.Basic || !Lut.SetSize(Side) || Lut.Count < Count) return true;
+  TColorModelPreferences Settings = Preferences;
+  TBasicAdjustments& Basic = *Work.Basic;
+  Basic.OffsetR = Basic.OffsetG = Basic.OffsetB = 0;
+  const float Top = std::max({R, G, B});
+  // Log ratios to green of each grey, NaN where a channel is black.
+  auto Casts = [&](bool Balance, std::vector<double>& Out) {
+    // The decoder sets the LUT's maxima and whether it is display-referred.
+    Lut.SetDefault();
+    Work.LogDecoder->Process(&Lut, &Lut, Settings);
+    for (int32_t K = 0; K < Count; ++K) {
+      const float T = std::exp2(-10.0f * float(K) / float(Count - 1)) / Top;
+      Lut.R[K] = R * T;
+      Lut.G[K] = G * T;
+      Lut.B[K] = B * T;
+    }
+    Basic.NoWhiteBalance = !Balance;
+    Basic.Process(&Lut, &Lut, Settings);
+    Basic.NoWhiteBalance = false;
+    Out.assign(size_t(2 * Count), std::numeric_limits<double>::quiet_NaN());
+    for (int32_t K = 0; K < Count; ++K) {
+      const double C[3] = {Lut.R[K], Lut.G[K], Lut.B[K]};
+      if (!(C[0] > 0 && C[1] > 0 && C[2] > 0) || !std::isfinite(C[0] + C[1] + C[2])) continue;
+      Out[size_t(2 * K)] = std::log(C[0] / C[1]);
+      Out[size_t(2 * K + 1)] = std::log(C[2] / C[1]);
+    }
+  };
+  std::vector<double> Was, Now;
+  Casts(false, Was);
+  Casts(true, Now);
+  // Each stays between where it was and neutral.
+  for (size_t I = 0; I < Was.size(); ++I) {
+    if (!std::isfinite(Was[I])) continue;
+    const double Side = Was[I] >= 0 ? 1 : -1;
+    if (!(Side * Now[I] <= Side * Was[I] + Unseen && Side * Now[I] >= -Unseen)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-bool TBasicCorrections::SetWhiteBalanceInMixer(float R, float G, float B) {
+bool TBasicCorrections::SetWhiteBalanceFromColor(uint32_t Color, bool ThroughInput) {
+  const int32_t r = (Color >> 16) & 255, g = (Color >> 8) & 255, b = Color & 255;
+  if (r < 5 || g < 5 || b < 5) {
+    if (r < 5 && g < 5 && b < 5)
+      PlatformShowMessage(
+          _("Can't calculate white balance for this point: color is too dark for white balance: ") +
+          ColorReadoutText(int32_t(Color & 0xFFFFFFu), 0));
+    else
+      PlatformShowMessage(
+          _("Can't calculate white balance for this point: color is too saturated for white balance"));
+    return false;
+  }
+  // A clipped channel's true level, and so the light, is unknown.
+  if (ThroughInput && (r == 255 || g == 255 || b == 255)) {
+    PlatformShowMessage(
+        _("Can't calculate white balance for this point: color is too bright for white balance. "
+          "Pick a darker neutral object."));
+    return false;
+  }
+  float R, G, B;
+  GetWhiteBalanceSourceRGB(Color, R, G, B, ThroughInput);
+  if (!ThroughInput || !Measurable(R) || !Measurable(G) || !Measurable(B))
+    return SetWhiteBalanceFromSource(R, G, B);
+  float AR = R, AG = G, AB = B;
+  const bool Knobs = NeutraliseThroughFade(Color, AR, AG, AB);
   TKromelSession& S = Context.Session;
-  if (S.Preset().ChannelMixer == nullptr) return false;
-  const float Top = std::max({R, G, B});
   return Context.Presets().Apply(_("White balance pick"), 0, [&](TKromelPreset& P) {
-    // The knobs' balance goes: the colour was measured without it.
-    S.SetWhiteBalanceFromRGB(P, false, false, 1, 1, 1, -1);
-    TChannelMixerParams M;
-    ChannelMixerSetDefault(M);
-    M.Matrix[0] = double(Top) / R;
-    M.Matrix[4] = double(Top) / G;
-    M.Matrix[8] = double(Top) / B;
-    // The gains come first, then whatever else the mixer does.
-    TChannelMixerParams Rest;
-    MixerWithoutBalance(P, Rest);
-    ChannelMixerMultiply(M, Rest);
-    P.ChannelMixer->SetMatrix(M);
-    SetPageSwitch(S, int32_t(TPageId::ChannelMixer), true);
+    if (Knobs) {
+      S.SetWhiteBalanceFromRGB(P, false, true, AR, AG, AB, -1);
+      TakeBalanceOutOfMixer(P);
+      TKromelPreset Work;
+      if (P.ChannelMixer == nullptr || !CopyPresetStateWithoutLut(P, Work) ||
+          KeepsGreysOfLight(Work, S.Pipeline().Settings, R, G, B))
+        return true;
+    }
+    BalanceInMixer(P, R, G, B);
     return true;
   });
+}
+
+const TBasicCorrections::TMixerPick* TBasicCorrections::MixerPickIn(const TKromelPreset& P) const {
+  std::array<int32_t, 9> Dots;
+  if (!MixerOn(P) || !MixerDots(P, Dots)) return nullptr;
+  for (auto I = FMixerPicks.rbegin(); I != FMixerPicks.rend(); ++I)
+    if (I->After == Dots) return &*I;
+  return nullptr;
+}
+
+void TBasicCorrections::BalanceInMixer(TKromelPreset& P, float R, float G, float B) {
+  TKromelSession& S = Context.Session;
+  TMixerPick Pick;
+  if (!MixerDots(P, Pick.Before)) return;
+  // The user's mixer: as an earlier pick of this panel found it, else with
+  // the gains of an unknown one split off.
+  TChannelMixerParams Rest;
+  if (const TMixerPick* Earlier = MixerPickIn(P)) {
+    Pick = *Earlier;
+    SetMixerDots(P, Pick.Before);
+    ChannelMixerSetDefault(Rest);
+    if (Pick.WasOn) P.ChannelMixer->GetMatrix(Rest);
+  } else {
+    Pick.WasOn = MixerOn(P);
+    MixerWithoutBalance(P, Rest);
+  }
+  // The knobs' balance goes: the colour was measured without it.
+  S.SetWhiteBalanceFromRGB(P, false, false, 1, 1, 1, -1);
+  const float Top = std::max({R, G, B});
+  TChannelMixerParams M;
+  ChannelMixerSetDefault(M);
+  M.Matrix[0] = double(Top) / R;
+  M.Matrix[4] = double(Top) / G;
+  M.Matrix[8] = double(Top) / B;
+  // The gains come first, then whatever else the mixer does.
+  ChannelMixerMultiply(M, Rest);
+  P.ChannelMixer->SetMatrix(M);
+  SetPageSwitch(S, int32_t(TPageId::ChannelMixer), true);
+  if (MixerDots(P, Pick.After) && (Pick.After != Pick.Before || !Pick.WasOn)) {
+    if (FMixerPicks.size() >= 64) FMixerPicks.erase(FMixerPicks.begin());
+    FMixerPicks.push_back(Pick);
+  }
+}
+
+void TBasicCorrections::TakeBalanceOutOfMixer(TKromelPreset& P) {
+  if (const TMixerPick* Pick = MixerPickIn(P)) {
+    const TMixerPick Found = *Pick;
+    SetMixerDots(P, Found.Before);
+    SetPageSwitch(Context.Session, int32_t(TPageId::ChannelMixer), Found.WasOn);
+    return;
+  }
+  if (TChannelMixerParams M; MixerWithoutBalance(P, M)) P.ChannelMixer->SetMatrix(M);
 }
 
 bool TBasicCorrections::NeutraliseThroughFade(uint32_t Color, float& AR, float& AG, float& AB) {
@@ -297,7 +426,7 @@ bool TBasicCorrections::SetWhiteBalanceFromSource(float R, float G, float B) {
   TKromelSession& S = Context.Session;
   return Context.Presets().Apply(_("White balance pick"), 0, [&](TKromelPreset& P) {
     S.SetWhiteBalanceFromRGB(P, false, true, R, G, B, -1);
-    if (TChannelMixerParams M; MixerWithoutBalance(P, M)) P.ChannelMixer->SetMatrix(M);
+    TakeBalanceOutOfMixer(P);
     return true;
   });
 }
@@ -321,6 +450,8 @@ void TBasicCorrections::SetPicker(bool On) {
   } else {
     Context.Tools.ResetPickers();
   }
+  if (Context.OnToolsChanged) Context.OnToolsChanged();
+  if (Context.OnCursorChanged) Context.OnCursorChanged();
 }
 
 bool TBasicCorrections::LogInput() const {

@@ -3,6 +3,7 @@
 // the knob swap of the log input and its custom curve, and the log
 // input's maximum colour, chosen or found in the image. The knobs themselves are bound controls.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -47,15 +48,16 @@ class TBasicCorrections : public TControlListener {
                                 bool ThroughInput) const;
   // Makes Color neutral, one step "White balance pick": with temperature
   // and tint, or (ThroughInput) where those gains, which fade toward
-  // white, would have to go past twice the colour's own cast to make it
-  // grey, with the channel mixer's input gains, which do not fade, and
-  // the knobs neutral. False, with one message and nothing changed, when
-  // the colour is too dark or too saturated to measure, or is such a light
-  // colour with a clipped channel, whose true level is unknown.
+  // white, would leave another grey of the colour's light further from
+  // neutral than it was, with the channel mixer's input gains, which do
+  // not fade, and the knobs neutral. False, with one message and nothing
+  // changed, when the colour is too dark or too saturated to measure, or
+  // (ThroughInput) has a clipped channel, whose true level is unknown.
   bool SetWhiteBalanceFromColor(uint32_t Color, bool ThroughInput);
   // The same from a measured linear colour, the knobs set from it alone.
   // A white balance an earlier pick left in the switched-on mixer's input
-  // gains is taken out in the same step.
+  // gains is taken out in the same step: the mixer that pick found comes
+  // back as it was when this panel made it.
   bool SetWhiteBalanceFromSource(float R, float G, float B);
   // The neutral average of the image (mask source stage) made neutral.
   bool AutoWhiteBalance();
@@ -99,10 +101,24 @@ class TBasicCorrections : public TControlListener {
   // cast does. A colour whose own cast is beyond the knobs is left as it was
   // (true). The knobs are tried on the basic unit and put back.
   bool NeutraliseThroughFade(uint32_t Color, float& AR, float& AG, float& AB);
-  // The measured colour made neutral by the mixer's input gains, none below
-  // 1: its brightest channel keeps its level and clipped whites stay white.
-  bool SetWhiteBalanceInMixer(float R, float G, float B);
+  // On P, the edit's preset: the measured colour made neutral by the
+  // mixer's input gains, none below 1 (its brightest channel keeps its
+  // level and clipped whites stay white), ahead of the user's matrix, the
+  // knobs neutral and the mixer switched on.
+  void BalanceInMixer(TKromelPreset& P, float R, float G, float B);
+  // On P: the gains a pick left in the switched-on mixer go.
+  void TakeBalanceOutOfMixer(TKromelPreset& P);
   void SetMaximum(const std::string& Step, int32_t Color);
+
+  // A pick's gains in the mixer: the X, Y and Z of the mixer's three dots
+  // and its switch before the pick, and the dots the pick left.
+  struct TMixerPick {
+    std::array<int32_t, 9> Before{}, After{};
+    bool WasOn = false;
+  };
+  // The newest pick whose dots P's switched-on mixer still holds.
+  const TMixerPick* MixerPickIn(const TKromelPreset& P) const;
+  std::vector<TMixerPick> FMixerPicks;
 
   TPageContext& Context;
   TController* FInputLog = nullptr;

@@ -306,6 +306,7 @@ void TCurvesPage::SetModelTatType(int32_t Index) {
   if (Index < 0) {
     T.ResetPickers();
   } else {
+    T.PickersOff();
     if (T.ToolItem >= 0) T.ToolItem = ParkedIndex(T.ToolItem);
     T.CurvesTatType = -1;
     T.ModelCurvesTatType = Index;
@@ -315,6 +316,7 @@ void TCurvesPage::SetModelTatType(int32_t Index) {
 
 void TCurvesPage::SetColourPicker(bool On) {
   TToolState& T = Context.Tools;
+  if (On) T.PickersOff();
   T.CurvesPicker = On;
   // -1 is no type; parked types lie below it.
   if (On ? T.CurvesTatType >= 0 : T.CurvesTatType < -1) T.CurvesTatType = ParkedIndex(T.CurvesTatType);
