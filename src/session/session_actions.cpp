@@ -164,9 +164,9 @@ std::vector<float> ExtractionCheckPoints(int32_t N) {
 }
 
 // The largest difference, over the check points of Before, between what
-// the curves gave (Old, none: the identity) after the
-// stages Look at Before and what R, G, B give after them at After.
-float PictureMiss(const TPreparedLut& Look, const T3DLut& Before, const TEnvelopeDots* Old,
+// the curves gave (Old, none: the identity) after the stages Look (none:
+// nothing between) at Before and what R, G, B give after them at After.
+float PictureMiss(const TPreparedLut* Look, const T3DLut& Before, const TEnvelopeDots* Old,
                   const T3DLut& After, const TEnvelopeDots& R, const TEnvelopeDots& G,
                   const TEnvelopeDots& B) {
   const TEnvelopeDots* const New[3] = {&R, &G, &B};
@@ -174,7 +174,7 @@ float PictureMiss(const TPreparedLut& Look, const T3DLut& Before, const TEnvelop
                         float (&Out)[3]) {
     for (int32_t C = 0; C < 3; ++C) Out[C] = In[C];
     ProcessColorTetrahedralSingle(Lut, Out[0], Out[1], Out[2]);
-    Look.Lookup(Out[0], Out[1], Out[2]);
+    if (Look != nullptr) Look->Lookup(Out[0], Out[1], Out[2]);
     if (Curves != nullptr)
       for (int32_t C = 0; C < 3; ++C) Out[C] = ApplyCurveValue(*Curves[C], Out[C]);
   };
@@ -304,10 +304,14 @@ bool ExtractCurvesFromLutCopy(T3DLut& Ext, int32_t Position, bool CurvesInUse, T
   if (Inexact != nullptr) *Inexact = false;
   TPreparedLut Look;
   if (Between != nullptr) Look.Prepare(*Between, false);
+  // At the input the new curves see the LUT's colours between its nodes,
+  // which the curves read at the nodes may not give back: the picture is
+  // checked there, whatever stands between.
+  const bool Checked = Position == 0;
   // What the curves gave before, kept to check the result against.
   T3DLut Original;
   TEnvelopeDots Old[3];
-  if (Between != nullptr) {
+  if (Checked) {
     if (!Original.CopyFrom(Ext, false)) return false;
     Old[0].CopyFrom(&R);
     Old[1].CopyFrom(&G);
@@ -369,14 +373,16 @@ bool ExtractCurvesFromLutCopy(T3DLut& Ext, int32_t Position, bool CurvesInUse, T
       Ext.G[I] = Y[1];
       Ext.B[I] = Y[2];
     }
-    // Where the stages between can't give what the new curves need (a
-    // strong white balance clips or folds a channel), the picture would
-    // change: nothing is extracted then.
-    if (Removed && !(PictureMiss(Look, Original, CurvesInUse ? Old : nullptr, Ext, R, G, B) <=
-                     MaxExtractionMiss)) {
-      if (Inexact != nullptr) *Inexact = true;
-      return false;
-    }
+  }
+  // Where the stages between can't give what the new curves need (a strong
+  // white balance clips or folds a channel), or the curves bend away from
+  // the LUT's straight lines between its nodes (a steep foot), the picture
+  // would change: nothing is extracted then.
+  if (Removed && Checked &&
+      !(PictureMiss(Between != nullptr ? &Look : nullptr, Original, CurvesInUse ? Old : nullptr, Ext, R, G,
+                    B) <= MaxExtractionMiss)) {
+    if (Inexact != nullptr) *Inexact = true;
+    return false;
   }
   return Removed;
 }

@@ -46,10 +46,11 @@ std::unique_ptr<T3DLUTWithStatistics> CompileBetweenInputAndCurves(TLutCompileIn
 bool RGBCurvesInUse(const TKromelPreset& P);
 // On copies (any thread): the curves R, G, B read off Ext, the external LUT
 // at Position, and removed from it; with CurvesInUse the curves given are
-// folded in first. Between as compiled above. False with Inexact set when
-// the stages between can't pass what the new curves need, so the picture
-// would change by more than MaxExtractionMiss at the LUT's nodes, midway
-// between them or at a shadow code.
+// folded in first. Between as compiled above. At the input (Position 0),
+// false with Inexact set when the picture would change by more than
+// MaxExtractionMiss at the LUT's nodes, midway between them or at a shadow
+// code: the stages between can't pass what the new curves need, or the
+// curves read at the nodes bend away from the LUT between them.
 bool ExtractCurvesFromLutCopy(T3DLut& Ext, int32_t Position, bool CurvesInUse, TEnvelopeDots& R,
                               TEnvelopeDots& G, TEnvelopeDots& B, const T3DLut* Between,
                               bool* Inexact = nullptr);

@@ -226,13 +226,17 @@ class TKromelSession : public TLutCalculationHost, public TRendererHost {
   // The grade, read-only: it changes only through the edit path of
   // TSessionPresets (Apply, a drag's Step, its loads and resets).
   const TKromelPreset& Preset() const { return *FPreset; }
+  // The presets whose history records what a picture load changes in the
+  // grade (RAW settings, LOG decoding on or off), set by whoever owns both;
+  // null: the load changes the grade and records it nowhere. The presets
+  // leave this place when they are destroyed.
+  void SetLoadRecorder(TSessionPresets* Presets) { FLoadRecorder = Presets; }
+  TSessionPresets* LoadRecorder() const { return FLoadRecorder; }
 
  private:
   friend class TSessionPresets;
   std::unique_ptr<TKromelPreset> FPreset;
-  // The edit path a picture load records its changes of the grade through:
-  // the presets object made last over this session (null: none).
-  TSessionPresets* FEditPath = nullptr;
+  TSessionPresets* FLoadRecorder = nullptr;
 
  public:
   TMainWindowControls Controls;  // Controls.Controllers: the registry

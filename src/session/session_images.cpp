@@ -237,10 +237,15 @@ void TKromelSession::AskToTurnOffLogDecoding() {
 
 bool TKromelSession::EditGrade(const std::string& StepName,
                                const std::function<bool(TKromelPreset&)>& Change) {
-  if (FEditPath != nullptr) return FEditPath->Apply(StepName, 0, Change);
-  // A session without presets of its own still records through one.
-  TSessionPresets Presets(*this);
-  return Presets.Apply(StepName, 0, Change);
+  if (FLoadRecorder != nullptr) return FLoadRecorder->Apply(StepName, 0, Change);
+  // No history to record in: the grade alone changes.
+  {
+    TUpdateLock Lock(*this);
+    if (!Change(*FPreset)) return false;
+    InvalidateLutStages(0);
+  }
+  UpdateImage(true, false);
+  return true;
 }
 
 void TKromelSession::SourceImageChanged() {

@@ -75,7 +75,7 @@ TStepMerge StepMergeOf(TGestureKind Gesture) {
 }
 
 TSessionPresets::TSessionPresets(TKromelSession& Session, TPresetRefreshView* View)
-    : Session(Session), View(View), FPreviousEditPath(std::exchange(Session.FEditPath, this)) {}
+    : Session(Session), View(View) {}
 
 bool TSessionPresets::LoadPresetFromStream(TByteStream& Stream, const std::string& Name,
                                            bool KeepMask) {
@@ -458,12 +458,7 @@ void TSessionPresets::SetDragPreview(uint8_t Mode, const T2DEnvelopeDots* Grid, 
 
 TSessionPresets::~TSessionPresets() {
   for (TDrag* Drag : FOpenDrags) Drag->FPresets = nullptr;
-  // Out of the session's chain of edit paths, wherever it stands in it.
-  for (TSessionPresets** Link = &Session.FEditPath; *Link != nullptr; Link = &(*Link)->FPreviousEditPath)
-    if (*Link == this) {
-      *Link = FPreviousEditPath;
-      break;
-    }
+  if (Session.FLoadRecorder == this) Session.FLoadRecorder = nullptr;
 }
 
 void TSessionPresets::Closed(TDrag* Drag) {

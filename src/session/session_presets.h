@@ -367,8 +367,6 @@ class TSessionPresets {
   // The modified mark from the preset's bytes.
   void SettleModified(const TUndoBytes& Bytes);
   TUndoBytes FCleanBytes;
-  // The session's edit path before this one was made (the load's recorder).
-  TSessionPresets* FPreviousEditPath;
   // The external LUT's chunk as last written.
   std::shared_ptr<const std::string> FLutChunk;
   // A chunk offered for the next LUT (OfferLutChunk).

@@ -52,6 +52,8 @@ void TSessionRoot::Build(TSessionView* View, TPresetRefreshView* PresetView, int
   Presets = std::make_unique<TSessionPresets>(*Session, PresetView);
   Presets->Preferences = &Settings.Preferences;
   Presets->InitDefaultPreset();
+  // A picture load's changes of the grade are steps of these presets' history.
+  Session->SetLoadRecorder(Presets.get());
   BindControlsToEditPath(*Presets);
   PageContext.reset(new TPageContext{*Session, *Presets, Tools, Picker});
   PageContext->StageColour = [S = Session.get()](int32_t Stage, uint32_t Colour) {

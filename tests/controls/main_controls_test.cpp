@@ -37,6 +37,34 @@ TEST(MainControlTable, NumbersAreUniqueAndTheChunkHolds138Values) {
   EXPECT_EQ(C.Controllers.GetUsedCount(), 138);
 }
 
+// A control numbered 0 (a page's second control of a parameter, a colour
+// plate) stays out of the "CtrV" chunk: its parameter is one a numbered
+// control carries there, or one the binary preset stores in a chunk of its
+// own, so no value is lost from a .luc or an undo step.
+TEST(MainControlTable, AnUnnumberedControlsParameterIsStoredBySomethingElse) {
+  TKromelPreset Preset;
+  TMainWindowControls C;
+  C.LinkControlsToPreset(Preset);
+  std::set<const TControlledParameter*> Carried;
+  for (const TControlDef& D : MainControlTable()) {
+    const TController* Control = C.Find(D.Name);
+    ASSERT_NE(Control, nullptr) << D.Name;
+    if (Control->GetControllerNumber() > 0)
+      if (const TControlledParameter* P = FindPresetParameter(Preset, D.Section, D.Parameter)) Carried.insert(P);
+  }
+  // The Int32 chunks of the log decoder's and the mask's colours.
+  const std::set<const TControlledParameter*> OwnChunks = {
+      FindPresetParameter(Preset, "LogDecoder", "MaxColor"), FindPresetParameter(Preset, "Mask", "ReferenceColor")};
+  int32_t Unnumbered = 0;
+  for (const TControlDef& D : MainControlTable()) {
+    const TControlledParameter* P = FindPresetParameter(Preset, D.Section, D.Parameter);
+    if (P == nullptr || C.Find(D.Name)->GetControllerNumber() > 0) continue;
+    ++Unnumbered;
+    EXPECT_TRUE(Carried.count(P) > 0 || OwnChunks.count(P) > 0) << D.Name;
+  }
+  EXPECT_GE(Unnumbered, 1);
+}
+
 TEST(MainControlTable, EveryControlBindsToAnExistingParameter) {
   TKromelPreset Preset;
   TMainWindowControls C;

@@ -1,5 +1,7 @@
 #include "session/external_lut_commands.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <functional>
@@ -7,10 +9,12 @@
 #include <vector>
 
 #include "engine/kromel_preset.h"
+#include "engine/rgb_curves.h"
 #include "fileio/image_files.h"
 #include "fileio/image_save.h"
 #include "lut/lut_apply.h"
 #include "lut/lut_file_cube.h"
+#include "lut/lut_tetrahedral.h"
 #include "platform/main_thread.h"
 #include "platform/message_sink.h"
 #include "session/session_actions.h"
@@ -376,11 +380,99 @@ TEST_F(ExternalLutCommands, ExtractingCurvesAtInputKeepsThePictureOverTheWhiteBa
   EXPECT_GE(Extracted, 20);
 }
 
+// With nothing between a LUT at the input and the curves, the curves read
+// at the LUT's nodes still bend away from its straight lines between them.
+// A power's steep foot (x^(1/2.2) per channel) would move the picture by
+// about two code values: refused, nothing changed. A LUT the curves follow
+// is extracted, the picture within a code value at every code of each
+// channel.
+TEST_F(ExternalLutCommands, ExtractingCurvesAtInputWithNothingBeforeThemKeepsThePictureOrIsRefused) {
+  using TLook = void (*)(float, float, float, float&, float&, float&);
+  const TLook Power = [](float R, float G, float B, float& OR, float& OG, float& OB) {
+    OR = std::pow(R, 1 / 2.2f);
+    OG = std::pow(G, 1 / 2.2f);
+    OB = std::pow(B, 1 / 2.2f);
+  };
+  const TLook Identity = [](float R, float G, float B, float& OR, float& OG, float& OB) {
+    OR = R;
+    OG = G;
+    OB = B;
+  };
+  const TLook Gentle = [](float R, float G, float B, float& OR, float& OG, float& OB) {
+    OR = R * (1.2f - 0.2f * R);
+    OG = 0.85f * G + 0.15f * G * G;
+    OB = 0.03f + 0.97f * B * (1.1f - 0.1f * B);
+  };
+  const struct {
+    const char* Name;
+    int32_t Size;
+    TLook Look;
+    bool Extracted;
+  } Cases[] = {{"x^(1/2.2) at 17", 17, Power, false},
+               {"x^(1/2.2) at 33", 33, Power, false},
+               {"identity at 33", 33, Identity, true},
+               {"gentle curves at 33", 33, Gentle, true}};
+  const std::string Refusal =
+      "Can't extract RGB curves from this 3DLUT at Input without changing the picture: the white balance or "
+      "other corrections before the curves are too strong for its colours. Set 3DLUT position to Output, or "
+      "weaken them, and try again.";
+  // Every code of one channel beside others of every fifth and fifteenth.
+  std::vector<std::array<float, 3>> Colours;
+  for (int32_t A = 0; A < 256; ++A)
+    for (int32_t B = 0; B < 256; B += 5)
+      for (int32_t C = 0; C < 256; C += 15) {
+        const float X = A / 255.0f, Y = B / 255.0f, Z = C / 255.0f;
+        Colours.push_back({X, Y, Z});
+        Colours.push_back({Z, X, Y});
+        Colours.push_back({Y, Z, X});
+      }
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    P.ResetToDefaultPreset(false);
+    SetExternal(Case.Size, 0, Case.Look);
+    P.AddUndoStep("Start");
+    const std::string Before = PresetBytes();
+    T3DLut Was;
+    TPreparedLut LookWas, LookNow;
+    ASSERT_TRUE(Was.CopyFrom(External(), false));
+    ClearMessages();
+    const bool Extracted = C.ExtractCurves();
+    EXPECT_EQ(Extracted, Case.Extracted);
+    if (Extracted) {
+      EXPECT_TRUE(Sink.Messages().empty());
+      EXPECT_EQ(Caption(), "Extract RGB curves from Ext. LUT");
+      const TRGBCurvesAdjustments& Curves = *S.Preset().RGBCurves;
+      const TEnvelopeDots* const Own[3] = {&Curves.Red->Curve, &Curves.Green->Curve, &Curves.Blue->Curve};
+      ASSERT_TRUE(LookWas.Prepare(Was, false));
+      ASSERT_TRUE(LookNow.Prepare(External(), false));
+      float Worst = 0;
+      for (const auto& Colour : Colours) {
+        float Old[3] = {Colour[0], Colour[1], Colour[2]}, New[3] = {Colour[0], Colour[1], Colour[2]};
+        LookWas.Lookup(Old[0], Old[1], Old[2]);
+        LookNow.Lookup(New[0], New[1], New[2]);
+        for (int32_t K = 0; K < 3; ++K)
+          Worst = std::max(Worst, 255 * std::fabs(std::clamp(Old[K], 0.0f, 1.0f) -
+                                                  std::clamp(ApplyCurveValue(*Own[K], New[K]), 0.0f, 1.0f)));
+      }
+      EXPECT_LE(Worst, 1.0f);
+    } else {
+      EXPECT_EQ(Sink.Messages(), std::vector<std::string>{Refusal});
+      EXPECT_EQ(PresetBytes(), Before);
+      EXPECT_EQ(Caption(), "Start");
+    }
+  }
+}
+
 TEST_F(ExternalLutCommands, CurvesAreExtractedOnlyAtInputMiddleAndOutput) {
   for (int32_t Pos = 0; Pos < 6; ++Pos) {
     SCOPED_TRACE(Pos);
     P.ResetToDefaultPreset(false);
-    SetExternal(17, Pos, Tones);
+    // Tones without the square root, whose steep foot the curves can't
+    // follow at the input.
+    SetExternal(17, Pos, [](float R, float G, float B, float& OR, float& OG, float& OB) {
+      Tones(R, G, B, OR, OG, OB);
+      OR = R * (1.3f - 0.3f * R);
+    });
     const std::string Before = PresetBytes();
     ClearMessages();
     const bool Allowed = Pos == 0 || Pos == 2 || Pos == 3;

@@ -42,6 +42,12 @@ void Curves(float R, float G, float B, float& OR, float& OG, float& OB) {
   OB = 0.5f * (B + B * B);
 }
 
+// The same without the square root's steep foot.
+void GentleCurves(float R, float G, float B, float& OR, float& OG, float& OB) {
+  Curves(R, G, B, OR, OG, OB);
+  OR = R * (1.3f - 0.3f * R);
+}
+
 class SessionActions : public SessionWithPresets {
  protected:
   std::unique_ptr<T3DLUTWithStatistics> Compiled() { return S.CompileLut(17, false); }
@@ -103,7 +109,8 @@ TEST_F(SessionActions, PositionIsCheckedAndRecorded) {
 
 // The curves move out of the external LUT into the RGB curves: the grading
 // stays, the external LUT is left close to the identity, refused positions
-// and an empty LUT change nothing.
+// and an empty LUT change nothing. At the input, curves that can't follow
+// a square root's steep foot between the nodes are refused too.
 TEST_F(SessionActions, CurvesExtractedFromTheExternalLutKeepTheGrading) {
   EXPECT_FALSE(ExtractCurvesFromExternalLut(P));
   ASSERT_EQ(Messages().size(), 1u);
@@ -117,17 +124,27 @@ TEST_F(SessionActions, CurvesExtractedFromTheExternalLutKeepTheGrading) {
     EXPECT_FALSE(ExtractCurvesFromExternalLut(P)) << Refused;
   }
   EXPECT_EQ(External().Name, Cube);
-  for (int32_t Position : {0, 3}) {
+  ASSERT_TRUE(SetExternalLutPosition(P, 0));
+  const std::string Steep = P.PresetBytes();
+  ClearMessages();
+  EXPECT_FALSE(ExtractCurvesFromExternalLut(P));
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].rfind("Can't extract RGB curves from this 3DLUT at Input", 0), 0u);
+  EXPECT_EQ(P.PresetBytes(), Steep);
+  const std::string Gentle = File("gentle.cube");
+  WriteCube(Gentle, 17, GentleCurves);
+  for (const auto& [Position, File] : {std::pair{0, Gentle}, {3, Cube}}) {
     SCOPED_TRACE(Position);
-    ASSERT_TRUE(LoadExternalLut(P, Cube));
+    ASSERT_TRUE(LoadExternalLut(P, File));
     ASSERT_TRUE(SetExternalLutPosition(P, Position));
+    Before = Compiled();
     ASSERT_TRUE(ExtractCurvesFromExternalLut(P));
     EXPECT_LT(MaxIdentityError(External()), 0.05f);  // sqrt is steep at 0
     EXPECT_LT(MaxLutDifference(*Compiled(), *Before), 0.03f);
     EXPECT_EQ(P.CurrentUndoList().GetUndoCaption(), "Extract RGB curves from Ext. LUT");
     // Extracting again marks the name once.
     ASSERT_TRUE(ExtractCurvesFromExternalLut(P));
-    EXPECT_EQ(External().Name, Cube + "*");
+    EXPECT_EQ(External().Name, File + "*");
     P.ResetToDefaultPreset(false);
   }
 }

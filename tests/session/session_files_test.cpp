@@ -445,22 +445,25 @@ TEST_F(SessionFilesTest, CurveFilesTurnTheirCurvesOn) {
 namespace kromel {
 namespace {
 
+// An 8 x 8 EXR of rising values.
+void WriteExr(const std::string& Exr) {
+  FIBITMAP* B = FreeImage_AllocateT(FIT_RGBF, 8, 8);
+  ASSERT_NE(B, nullptr);
+  for (unsigned Y = 0; Y < 8; ++Y) {
+    auto* Line = reinterpret_cast<float*>(FreeImage_GetScanLine(B, int(Y)));
+    for (unsigned I = 0; I < 24; ++I) Line[I] = float(Y * 24 + I) / 96.0f;
+  }
+  ASSERT_TRUE(FreeImage_Save(FIF_EXR, B, Exr.c_str(), 0));
+  FreeImage_Unload(B);
+}
+
 // A RAW or EXR load's settings are a step of their own: a gesture given up
 // afterwards keeps them, undo takes them back and redo brings them again.
 TEST_F(SessionFilesTest, LoadSettingsAreAStepThatCancelAndRevertKeep) {
   const std::string Dng = File("keep.dng");
   kromel::testing::WriteBytes(Dng, fileio_test::MakeTestDng(fileio_test::TDngFixture{}));
   const std::string Exr = File("keep.exr");
-  {
-    FIBITMAP* B = FreeImage_AllocateT(FIT_RGBF, 8, 8);
-    ASSERT_NE(B, nullptr);
-    for (unsigned Y = 0; Y < 8; ++Y) {
-      auto* Line = reinterpret_cast<float*>(FreeImage_GetScanLine(B, int(Y)));
-      for (unsigned I = 0; I < 24; ++I) Line[I] = float(Y * 24 + I) / 96.0f;
-    }
-    ASSERT_TRUE(FreeImage_Save(FIF_EXR, B, Exr.c_str(), 0));
-    FreeImage_Unload(B);
-  }
+  ASSERT_NO_FATAL_FAILURE(WriteExr(Exr));
   struct TCase {
     std::string Name, File, Step;
   };
@@ -473,6 +476,7 @@ TEST_F(SessionFilesTest, LoadSettingsAreAStepThatCancelAndRevertKeep) {
     S.Show();
     TSessionPresets P(S);
     P.InitDefaultPreset();
+    S.SetLoadRecorder(&P);
     const std::string Before = P.PresetBytes();
     const int32_t Steps = P.CurrentUndoList().Count();
     const auto Log = [&] { return S.Preset().LogDecoder->InputLog->Value; };
@@ -502,6 +506,51 @@ TEST_F(SessionFilesTest, LoadSettingsAreAStepThatCancelAndRevertKeep) {
   }
 }
 
+// The root's presets record a load's settings, also when other presets
+// over its session were made after them (as the tests' helpers make them);
+// a Cancel then keeps the decoding. A session without a recorder, or whose
+// recorder is gone, takes them into its grade and records them nowhere.
+TEST_F(SessionFilesTest, LoadSettingsLandInTheRootsHistoryWhateverPresetsCameLater) {
+  const std::string Exr = File("later.exr");
+  ASSERT_NO_FATAL_FAILURE(WriteExr(Exr));
+  {
+    TSessionRoot Root;
+    Root.SettingsFile = std::make_shared<TSettingsFile>(File("settings.xml"));
+    Root.LoadSettings(false);
+    Root.Settings.Preferences.OpenEXRinSRGB = false;
+    Root.Build(nullptr, nullptr, 17);
+    TKromelSession& S = *Root.Session;
+    S.Show();
+    TSessionPresets& Own = *Root.Presets;
+    const int32_t Steps = Own.CurrentUndoList().Count();
+    TSessionPresets Later(S);
+    Later.InitDefaultPreset();
+    const int32_t LaterSteps = Later.CurrentUndoList().Count();
+    ASSERT_TRUE(S.LoadPicture(Exr, false, false, true));
+    EXPECT_EQ(S.Preset().LogDecoder->InputLog->Value, 1);
+    EXPECT_EQ(Own.CurrentUndoList().Count(), Steps + 1);
+    EXPECT_EQ(Own.CurrentUndoList().GetUndoCaption(), "Apply LogC decoding");
+    EXPECT_EQ(Later.CurrentUndoList().Count(), LaterSteps);
+    EXPECT_FALSE(Own.RevertToCurrentState());
+    EXPECT_EQ(S.Preset().LogDecoder->InputLog->Value, 1);
+    Root.Close();
+  }
+  for (const bool HadRecorder : {false, true}) {
+    SCOPED_TRACE(HadRecorder);
+    TSessionSettings Settings;
+    Settings.Preferences.OpenEXRinSRGB = false;
+    TKromelSession S(nullptr, &Settings);
+    S.Show();
+    if (HadRecorder) {
+      TSessionPresets Gone(S);
+      S.SetLoadRecorder(&Gone);
+    }
+    EXPECT_EQ(S.LoadRecorder(), nullptr);
+    ASSERT_TRUE(S.LoadPicture(Exr, false, false, true));
+    EXPECT_EQ(S.Preset().LogDecoder->InputLog->Value, 1);
+  }
+}
+
 // "Yes" to turning LOG decoding off after a non-RAW load is a step too.
 TEST_F(SessionFilesTest, TurningLogDecodingOffIsAStep) {
   THeadlessPrompt& Prompt = DefaultHeadlessPrompt();
@@ -510,6 +559,7 @@ TEST_F(SessionFilesTest, TurningLogDecodingOffIsAStep) {
   S.Show();
   TSessionPresets P(S);
   P.InitDefaultPreset();
+  S.SetLoadRecorder(&P);
   testing::EditPreset(P, [](TKromelPreset& Q) { Q.LogDecoder->InputLog->SetValue(1); });
   const std::string On = P.PresetBytes();
   Prompt.QueueCheckBoxAnswers({{TPromptAnswer::Yes, false}});

@@ -131,6 +131,7 @@ class SessionWithPresets : public SessionTest {
     SessionTest::SetUp();
     P.Preferences = &Prefs;
     P.InitDefaultPreset();
+    S.SetLoadRecorder(&P);
   }
 };
 
