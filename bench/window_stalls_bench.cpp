@@ -5,7 +5,8 @@
 // spent waiting for a processor left out), over_50ms (the waits over
 // 50 ms), the same by the wall clock as the user feels it, wait for a
 // processor included (longest_wall_ms, over_50ms_wall), pings, cores and
-// load (the machine's one-minute load average at the end). BM_IdleWindow
+// load (the machine's one-minute load average at the end); the repeated
+// compiles report each run's longest wait too. BM_IdleWindow
 // is the wall clock's floor at that load: the window doing nothing. The
 // online case needs the tests' loopback library (python3). Run on a quiet
 // machine:
@@ -237,6 +238,70 @@ void BM_ExternalLutCommands(benchmark::State& State) {
 
 void BM_CompileLargestLut(benchmark::State& State) {
   RunCommands(State, {}, {{"CompileLUTloaditasexternalLUT1", false}}, 96);
+}
+
+// The process's resident memory in megabytes (0 where /proc has none).
+double ResidentMB() {
+  std::ifstream Status("/proc/self/status");
+  std::string Line;
+  while (std::getline(Status, Line))
+    if (Line.rfind("VmRSS:", 0) == 0) return std::atof(Line.c_str() + 6) / 1024.0;
+  return 0;
+}
+
+// Command run Runs times in a row on one window over the photograph with
+// 96-point LUTs, each run watched from the click until two seconds after
+// the window went idle. Reported per run: run<N>_wall_ms, its longest
+// wall-clock wait (the wait for a processor included), and run<N>_ms
+// without it; resident_mb after the last run.
+void RepeatCommand(benchmark::State& State, const char* Command, int32_t Runs) {
+  TFigures Figures;
+  std::vector<TFigures> PerRun(static_cast<size_t>(Runs));
+  double Resident = 0;
+  for (auto _ : State) {
+    State.PauseTiming();
+    auto F = OpenGraded();
+    F->Session().Preferences().SetExportLutSize(96);
+    F->Session().SetLUTSize(96);
+    Idle(*F);
+    QAction* A = Action(*F, Command);
+    if (A == nullptr) {
+      std::fprintf(stderr, "no command %s\n", Command);
+      std::abort();
+    }
+    State.ResumeTiming();
+    for (int32_t Run = 0; Run < Runs; ++Run) {
+      TStallWatchdog Watch(Limit);
+      A->trigger();
+      Idle(*F);
+      QTest::qWait(2000);
+      PerRun[size_t(Run)].Add(Watch);
+      Figures.Longest = std::max(Figures.Longest, PerRun[size_t(Run)].Longest);
+      Figures.LongestWall = std::max(Figures.LongestWall, PerRun[size_t(Run)].LongestWall);
+      Figures.Over += PerRun[size_t(Run)].Over;
+      Figures.OverWall += PerRun[size_t(Run)].OverWall;
+      Figures.Pings += PerRun[size_t(Run)].Pings;
+    }
+    State.PauseTiming();
+    Resident = ResidentMB();
+    testing::CloseWithoutPrompt(*F);
+    State.ResumeTiming();
+  }
+  Figures.Report(State);
+  for (int32_t Run = 0; Run < Runs; ++Run) {
+    const std::string N = std::to_string(Run + 1);
+    State.counters["run" + N + "_wall_ms"] = PerRun[size_t(Run)].LongestWall;
+    State.counters["run" + N + "_ms"] = PerRun[size_t(Run)].Longest;
+  }
+  State.counters["resident_mb"] = Resident;
+}
+
+void BM_CompileLargestLutAndResetRepeated(benchmark::State& State) {
+  RepeatCommand(State, "CompileLUTandloaditasexternalLUT1andReset", 8);
+}
+
+void BM_CompileLargestLutRepeated(benchmark::State& State) {
+  RepeatCommand(State, "CompileLUTloaditasexternalLUT1", 8);
 }
 
 // Preferences OK with a new working LUT size, watched from OK on.
@@ -478,6 +543,8 @@ KROMEL_STALL_BENCH(BM_IdleWindow);
 KROMEL_STALL_BENCH(BM_CurvesPageCommands);
 KROMEL_STALL_BENCH(BM_ExternalLutCommands);
 KROMEL_STALL_BENCH(BM_CompileLargestLut);
+KROMEL_STALL_BENCH(BM_CompileLargestLutAndResetRepeated);
+KROMEL_STALL_BENCH(BM_CompileLargestLutRepeated);
 KROMEL_STALL_BENCH(BM_NewLutSizeInThePreferences);
 KROMEL_STALL_BENCH(BM_LookManagerOnManyLuts);
 KROMEL_STALL_BENCH(BM_LookManagerOnAMixedFolder);

@@ -63,10 +63,13 @@ std::unique_ptr<T3DLUTWithStatistics> CompileLutFrom(TLutCompileInput& In, TJobS
       if (Calc.Abandoned) return nullptr;  // cancelled
       throw std::runtime_error("calculation");
     }
-    if (In.PresetHead && In.PresetTail && In.PresetLut) {
+    if (In.PresetHead && In.PresetTail && (In.PresetLut || In.PresetLutChunk)) {
       auto Stream = std::make_unique<TMemoryStream>();
       Stream->WriteBuffer(In.PresetHead->Memory(), In.PresetHead->Size());
-      if (!WriteLut3DChunk(*Stream, *In.PresetLut, In.LutWithPreset)) throw std::runtime_error("preset");
+      if (In.PresetLutChunk)
+        Stream->WriteBuffer(In.PresetLutChunk->data(), int64_t(In.PresetLutChunk->size()));
+      else if (!WriteLut3DChunk(*Stream, *In.PresetLut, In.LutWithPreset))
+        throw std::runtime_error("preset");
       Stream->WriteBuffer(In.PresetTail->Memory(), In.PresetTail->Size());
       In.PresetStream = std::move(Stream);
     }

@@ -34,6 +34,9 @@ struct TLutCompileInput {
   std::unique_ptr<TMemoryStream> PresetHead, PresetTail;
   std::unique_ptr<T3DLut> PresetLut;
   bool LutWithPreset = false;
+  // Or that chunk already written, shared with the undo states (no copy
+  // of the LUT and of the presets it carries).
+  std::shared_ptr<const std::string> PresetLutChunk;
   TLutCompileInput();
   ~TLutCompileInput();
   TLutCompileInput(TLutCompileInput&&) noexcept;

@@ -24,6 +24,7 @@
 #include "platform/translate.h"
 #include "session/export_jobs.h"
 #include "session/session_plugin.h"
+#include "session/session_presets.h"
 
 namespace kromel {
 
@@ -416,11 +417,17 @@ bool TKromelSession::PrepareLutCompile(int32_t Size, bool Flag, TLutCompileInput
       const TDotGradeOnly GradeOnly;
       if (!SavePresetAroundExternalLut(*FPreset, Controls.Controllers, *In.PresetHead, *In.PresetTail))
         throw std::runtime_error("preset");
-      const T3DLut& Ext = *FPreset->ExternalLUT->ExternalLUT;
-      In.PresetLut = std::make_unique<T3DLut>();
-      if (!In.PresetLut->CopyFrom(Ext)) throw std::runtime_error("preset");
-      In.PresetLut->Name = Ext.Name;
+      // The LUT's chunk with the presets it carries is the one the undo
+      // states share: taken as it is, not copied (it nests every compile
+      // before). Otherwise the job writes it from a copy.
       In.LutWithPreset = Flag;
+      if (Flag && FEditPath != nullptr) In.PresetLutChunk = FEditPath->KeptLutChunk();
+      if (In.PresetLutChunk == nullptr) {
+        const T3DLut& Ext = *FPreset->ExternalLUT->ExternalLUT;
+        In.PresetLut = std::make_unique<T3DLut>();
+        if (!In.PresetLut->CopyFrom(Ext, Flag)) throw std::runtime_error("preset");
+        In.PresetLut->Name = Ext.Name;
+      }
     }
     return true;
   } catch (...) {

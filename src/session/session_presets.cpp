@@ -164,6 +164,12 @@ std::shared_ptr<const std::string> TSessionPresets::LutChunkOf(const T3DLut& Lut
   return std::make_shared<const std::string>(std::move(Chunk.Bytes));
 }
 
+std::shared_ptr<const std::string> TSessionPresets::KeptLutChunk() const {
+  const T3DLut& Lut = *Session.FPreset->ExternalLUT->ExternalLUT;
+  if (FLutChunk == nullptr || !Lut3DChunkMatches(*FLutChunk, Lut, true)) return nullptr;
+  return FLutChunk;
+}
+
 TUndoBytes TSessionPresets::PresetState() {
   TMemoryStream Head, Tail;
   const TDotGradeOnly GradeOnly;

@@ -148,6 +148,9 @@ class TSessionPresets {
   // that makes a new external LUT writes it there and offers it before the
   // LUT goes in: the step that records the LUT then only compares it.
   static std::shared_ptr<const std::string> LutChunkOf(const T3DLut& Lut);
+  // The chunk kept for the external LUT (the one the undo states share)
+  // while it still matches the LUT; null otherwise. Writes nothing.
+  std::shared_ptr<const std::string> KeptLutChunk() const;
   void OfferLutChunk(std::shared_ptr<const std::string> Chunk) { FOfferedChunk = std::move(Chunk); }
   // How many times a state had to write the chunk of an external LUT with
   // nodes itself, neither kept nor offered (megabytes, on the main thread).

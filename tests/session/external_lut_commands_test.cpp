@@ -17,6 +17,7 @@
 #include "lut/lut_tetrahedral.h"
 #include "platform/main_thread.h"
 #include "platform/message_sink.h"
+#include "session/export_jobs.h"
 #include "session/session_actions.h"
 #include "session_test_support.h"
 #include "support/preset_edit.h"
@@ -117,6 +118,28 @@ TEST_F(ExternalLutCommands, CompileKeepsTheGradeInTheExternalLutAtInput) {
     ASSERT_TRUE(P.UndoStep());
     EXPECT_FALSE(ExternalOn());
     EXPECT_EQ(MaxLutDifference(*Before, *Grade()), 0.0f);
+  }
+}
+
+// Each compile and reset nests the presets of the ones before in its LUT:
+// the compile takes the LUT's chunk the undo states share instead of a
+// copy of the LUT and of every preset it carries, and the LUT still
+// carries the preset as it was.
+TEST_F(ExternalLutCommands, RepeatedCompilesTakeTheSharedChunkNotACopyOfTheCarriedPresets) {
+  MakeNonTrivial(S);
+  P.AddUndoStep("Graded");
+  for (int Run = 1; Run <= 3; ++Run) {
+    SCOPED_TRACE(Run);
+    const TUndoBytes State = P.PresetState();
+    {
+      TLutCompileInput In;
+      ASSERT_TRUE(S.PrepareLutCompile(S.GetExportLutSize(), true, In));
+      EXPECT_TRUE(In.PresetLut == nullptr || In.PresetLut->Preset == nullptr);
+      EXPECT_EQ(In.PresetLutChunk, State.Shared);
+    }
+    ASSERT_TRUE(C.CompileToExternalLut(true));
+    ASSERT_TRUE(External().Preset != nullptr);
+    EXPECT_TRUE(External().Preset->Bytes() == State.Joined());
   }
 }
 
