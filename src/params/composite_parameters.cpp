@@ -46,6 +46,18 @@ bool ReadIntElement(const std::string& Text, const std::string& Name, int32_t& V
   return true;
 }
 
+// The value of attribute Name in the start tag of Element; empty when the
+// tag has none.
+std::string StartTagAttribute(const std::string& Element, const std::string& Name) {
+  const std::string Tag = Element.substr(0, Element.find('>'));
+  const std::string Key = " " + Name + "=\"";
+  const size_t At = Tag.find(Key);
+  if (At == std::string::npos) return {};
+  const size_t From = At + Key.size();
+  const size_t End = Tag.find('"', From);
+  return End == std::string::npos ? std::string() : Tag.substr(From, End - From);
+}
+
 // The count in the attribute Key (e.g. points=") of the start tag.
 int32_t AttributeCount(const std::string& Element, const std::string& Key) {
   return StrToIntLeading(GetNumberAfter(Element, Key + "\""));
@@ -175,8 +187,24 @@ bool TControlledParameterGrid::LoadFromXML(const std::string& Text) {
   const std::vector<std::string> X = ElementTexts(Element, "pointx", Count);
   const std::vector<std::string> Y = ElementTexts(Element, "pointy", Count);
   const std::vector<std::string> Z = ElementTexts(Element, "pointz", Count);
+  const std::string Layout = TextLayout.Regular ? StartTagAttribute(Element, "circular") : "";
+  const bool Stated = Layout == "0" || Layout == "1";
+  const bool Circular = Stated ? Layout == "1" : Grid.Circular;
+  const int32_t Range = !Stated ? 0 : Circular ? TextLayout.CircularRange : TextLayout.SquareRange;
+  const bool Ranged = Range > 0 && (Grid.MinX != -Range || Grid.MinY != -Range ||
+                                    Grid.MaxX != Range || Grid.MaxY != Range);
+  const bool Afresh = TextLayout.Regular && (Ranged || Circular != Grid.Circular ||
+                                             Cols != Grid.ColCount || Rows != Grid.RowCount);
   Grid.SetColCount(Cols);
   Grid.SetRowCount(Rows);
+  if (Afresh) {
+    // Laid out as the pages lay out a new shape: the defaults are the shape's.
+    if (Ranged) Grid.SetRanges(-Range, -Range, Range, Range);
+    if (Circular)
+      Grid.InitializeCircular(true);
+    else
+      Grid.InitializeRectangular(true);
+  }
   // A missing value reads as 0; one that is no number or lies beyond its
   // range as the dot's default (unpinned).
   const auto At = [this](const std::vector<std::string>& V, const char* Tag, size_t K, int32_t Default) {

@@ -50,15 +50,27 @@ class TControlledParameterGrid : public TControlledParameter {
                            int32_t MaxY);
 
   T2DEnvelopeDots Grid;
+  // How a text of another shape reads. A grid whose defaults are its
+  // regular layout takes the layout the text states and, for a size,
+  // layout or ranges of its own, is laid out afresh, at -Range..Range on
+  // both axes when the layout's range is set (0 keeps the ranges). Any
+  // other grid keeps its layout, ranges and defaults.
+  struct TTextLayout {
+    bool Regular = false;
+    int32_t SquareRange = 0;
+    int32_t CircularRange = 0;
+  };
+  TTextLayout TextLayout;
 
   std::string GetXMLTag() const override;
   // The grid element: pin flag, X, Y and Z of every dot, column-major.
   void SaveToXML(std::string& Text) const override;
-  // Reads counts and dots (column-major), then spreads to the unpinned
-  // dots; a value GridValueReadsAsDefault refuses reads as the dot's
-  // default, a missing one as 0. Counts of 0 or less or above
-  // DotGridMaxCount are reported and change nothing; an absent element
-  // keeps the grid. Calls the grid's OnChange.
+  // Reads counts, layout ("circular" 0 or 1; absent or other: the grid's
+  // own; see TextLayout) and dots (column-major), then spreads to the
+  // unpinned dots. A value GridValueReadsAsDefault refuses reads as the dot's default, a
+  // missing one as 0. Counts of 0 or less or above DotGridMaxCount are
+  // reported and change nothing; an absent element keeps the grid. Calls
+  // the grid's OnChange.
   bool LoadFromXML(const std::string& Text) override;
 };
 

@@ -7,7 +7,9 @@
 #include "colour/colour_models.h"
 #include "controls/binary_preset.h"
 #include "controls/binary_preset_file.h"
+#include "engine/ab_grid.h"
 #include "engine/cl_grid.h"
+#include "engine/preset_xml.h"
 #include "fileio/file_extension.h"
 #include "foundation/byte_codecs.h"
 #include "foundation/debug_log.h"
@@ -52,6 +54,56 @@ int32_t GridSizeItemOf(int32_t Size) {
     if (Items[I] == Size) return I;
   return -1;
 }
+
+// What a text preset brings that its reading depends on or leaves out.
+struct TTextPresetState {
+  // The colour model a preset has once the text is read into it: the one
+  // the text states, else its own.
+  int32_t ColorModel = 0;
+  // The text switches the external LUT on (it never carries the LUT).
+  bool ExternalLutOn = false;
+};
+
+TTextPresetState TextPresetState(const TKromelPreset& Preset, const std::string& FileName) {
+  TTextPresetState State{Preset.ColorModel->Value, false};
+  std::string Text;
+  if (!LoadFileToString(FileName, Text)) return State;
+  TKromelPreset Probe;
+  Probe.ColorModel->SetValue(Preset.ColorModel->Value);
+  const TPresetXml Xml = ReadPresetXml(Text, Probe);
+  if (!Xml.IsPreset) return State;
+  {
+    // The load itself says what is wrong with the text.
+    const TCapturedMessages Quiet;
+    Probe.LoadFromXML(Xml.Text);
+  }
+  State.ColorModel = Probe.ColorModel->Value;
+  State.ExternalLutOn = Probe.ExternalLUT->ExtLUTSwitch->Value > 0;
+  return State;
+}
+
+bool ExternalLutOn(const TKromelPreset& P) { return P.ExternalLUT->ExtLUTSwitch->Value > 0; }
+
+// While it lives, the A/B and C/L grids read a text's shape afresh, the
+// A/B grids at the ranges of their layout under colour model Model.
+class TTextGridLayouts {
+ public:
+  TTextGridLayouts(TKromelPreset& Preset, int32_t Model)
+      : AB{Preset.ABGrid->Highlights, Preset.ABGrid->Shadows}, CL{Preset.CLGrid->AL, Preset.CLGrid->BL} {
+    const int32_t Circular = CircularGridRange(ColorModelRecord(Model).Scale);
+    for (TControlledParameterGrid* G : AB) G->TextLayout = {true, 1000, Circular};
+    for (TControlledParameterGrid* G : CL) G->TextLayout = {true, 0, 0};
+  }
+  ~TTextGridLayouts() {
+    for (TControlledParameterGrid* G : AB) G->TextLayout = {};
+    for (TControlledParameterGrid* G : CL) G->TextLayout = {};
+  }
+  TTextGridLayouts(const TTextGridLayouts&) = delete;
+  TTextGridLayouts& operator=(const TTextGridLayouts&) = delete;
+
+ private:
+  std::array<TControlledParameterGrid*, 2> AB, CL;
+};
 
 }  // namespace
 
@@ -207,9 +259,14 @@ bool TSessionPresets::SavePresetToFile(const std::string& FileName, bool WithEmb
 
 bool TSessionPresets::SavePresetAs(const std::string& FileName) {
   const bool Text = UpperFileExtension(FileName) == ".LUX";
+  const TKromelPreset& P = *Session.FPreset;
   const bool Ok = Text ? kromel::SavePresetToFile(*Session.FPreset, FileName)
                        : SavePresetToFile(FileName, true);
   if (Ok) MarkClean();
+  if (Ok && Text && ExternalLutOn(P) && !P.ExternalLUT->ExternalLUT->IsEmpty())
+    PlatformShowMessage(Format(N_("The preset is saved to %s without its external LUT: a text preset does "
+                                  "not keep it. Save the preset as .luc to keep the external LUT."),
+                               FileName));
   return Ok;
 }
 
@@ -262,12 +319,21 @@ bool TSessionPresets::LoadPresetXML(const std::string& FileName) {
   bool Result = false;
   try {
     const auto Read = [&] {
+      TKromelPreset& P = *Session.FPreset;
+      TTextPresetState Text;
       {
         TKromelSession::TUpdateLock Lock(Session);
-        if (!kromel::LoadPresetFromFile(*Session.FPreset, FileName)) return false;
+        Text = TextPresetState(P, FileName);
+        const TTextGridLayouts Layouts(P, Text.ColorModel);
+        if (!kromel::LoadPresetFromFile(P, FileName)) return false;
       }
       // The text form is always the current version.
       AfterLoad(PresetStreamVersion);
+      if (Text.ExternalLutOn && P.ExternalLUT->ExternalLUT->IsEmpty())
+        PlatformShowMessage(Format(N_("The preset %s switches the external LUT on, but a text preset does not "
+                                      "keep the LUT and none is loaded: load the external LUT, or open the "
+                                      "preset saved as .luc, which keeps it."),
+                                   FileName));
       return true;
     };
     Result = LoadPresetAsStep(Read, {FileName, _("Load preset: ") + FileName, {}});
@@ -346,14 +412,15 @@ bool TSessionPresets::SavePagePresetToFile(const std::string& FileName, const st
   return Saved;
 }
 
-void TSessionPresets::ApplyGridDefaults(const TPreferences& Prefs, float Scale) {
+void TSessionPresets::ApplyGridDefaults(const TPreferences& Prefs) {
   int32_t Size = 6;
   bool Circular = false;
   Prefs.DefaultGrid(Size, Circular);
   {
     TKromelPreset& P = *Session.FPreset;
     if (Prefs.DefaultColorModel >= 0) P.ColorModel->SetValue(Prefs.DefaultColorModel);
-    const int32_t R = Circular ? CircularGridRange(Scale) : 1000;
+    // The preset's own model: the one in use may still be the last preset's.
+    const int32_t R = Circular ? CircularGridRange(ColorModelRecord(P.ColorModel->Value).Scale) : 1000;
     for (TControlledParameterGrid* G : std::initializer_list<TControlledParameterGrid*>{P.ABGrid->Highlights, P.ABGrid->Shadows}) {
       G->Grid.SetRanges(-R, -R, R, R);
       const int32_t N = Circular ? Size : Size + 1;
@@ -389,7 +456,7 @@ void TSessionPresets::ResetToDefaultPreset(bool KeepMask, bool Show) {
       LoadPresetFromStream(EmptyPresetStream, EmptyPresetName, KeepMask);
       PresetName = EmptyPresetName;
     }
-    if (Preferences != nullptr) ApplyGridDefaults(*Preferences, ColorModelScale.load());
+    if (Preferences != nullptr) ApplyGridDefaults(*Preferences);
     Session.InvalidateLutStages(0);
   }
   Session.UpdateImage(true, false);

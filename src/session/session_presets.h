@@ -195,9 +195,9 @@ class TSessionPresets {
   // "Process image with current LUT and reset settings": the LUT baked into
   // the image, then the default preset and the step "Start new preset".
   bool ProcessImageWithLutAndReset();
-  // The Preferences grid defaults on the A/B and C/L grids (Scale: the
-  // current colour model's).
-  void ApplyGridDefaults(const TPreferences& Prefs, float Scale);
+  // The Preferences grid defaults on the A/B and C/L grids, a circular
+  // A/B grid at the range of the preset's colour model.
+  void ApplyGridDefaults(const TPreferences& Prefs);
   // Once at start-up: the working LUT size, the default preset captured
   // and recorded as "Default preset" in all three undo lists.
   void InitDefaultPreset();

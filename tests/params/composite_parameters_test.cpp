@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+#include <vector>
+
 #include "support/test_support.h"
 
 namespace kromel {
@@ -207,6 +210,60 @@ TEST(CompositeParameters, GridCountsAreCheckedBeforeAnythingChanges) {
   EXPECT_TRUE(Grid->Grid.Dots[0][0].Pinned);
   EXPECT_EQ(Grid->Grid.Dots[0][0].X, 9);
   EXPECT_FALSE(Grid->Grid.Dots[2][2].Pinned);
+}
+
+// A grid whose defaults are its regular layout takes the layout a text
+// states, at the ranges that go with it, and is laid out afresh for another
+// shape; a text without the attribute keeps the layout, and a grid of
+// defaults of its own keeps layout, ranges and defaults.
+TEST(CompositeParameters, ARegularGridTakesTheLayoutTheTextStates) {
+  struct TCase {
+    const char* Name;
+    bool Regular;
+    const char* Layout;  // the start tag's attribute
+    int32_t Size;
+    bool Circular;  // read
+    int32_t Range;  // read
+  };
+  const TCase Cases[] = {
+      {"circular", true, " circular=\"1\"", 8, true, 1170},
+      {"square", true, " circular=\"0\"", 7, false, 1000},
+      {"no attribute", true, "", 7, false, 1000},
+      {"not 0 or 1", true, " circular=\"yes\"", 7, false, 1000},
+      {"defaults of its own", false, " circular=\"1\"", 9, false, 1000},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TSectionPreset Section(nullptr, "S");
+    auto* Grid = new TControlledParameterGrid(&Section.Children, "Highlights", 9, 9, -1000, 1000, -1000, 1000);
+    if (C.Regular) Grid->TextLayout = {true, 1000, 1170};
+    std::string Text = "<grid name=\"Highlights\" colcount=\"" + std::to_string(C.Size) + "\" rowcount=\"" +
+                       std::to_string(C.Size) + "\"" + C.Layout + ">\n";
+    for (int32_t K = 0; K < C.Size * C.Size; ++K)
+      Text += "<pointpinned>1</pointpinned>\n<pointx>" + std::to_string(K) + "</pointx>\n<pointy>-" +
+              std::to_string(K) + "</pointy>\n<pointz>3</pointz>\n";
+    Text += "</grid>\n";
+    ASSERT_TRUE(Grid->LoadFromXML(Text));
+    const T2DEnvelopeDots& G = Grid->Grid;
+    ASSERT_EQ(G.Cols(), C.Size);
+    EXPECT_EQ(G.Circular, C.Circular);
+    EXPECT_EQ(std::vector<int32_t>({G.MinX, G.MinY, G.MaxX, G.MaxY}),
+              std::vector<int32_t>({-C.Range, -C.Range, C.Range, C.Range}));
+    // The defaults of the shape read, laid out as the pages lay it out.
+    T2DEnvelopeDots Laid;
+    Laid.SetRanges(-C.Range, -C.Range, C.Range, C.Range);
+    Laid.SetSize(C.Size, C.Size);
+    C.Circular ? Laid.InitializeCircular(true) : Laid.InitializeRectangular(true);
+    for (int32_t Col = 0; Col < C.Size; ++Col)
+      for (int32_t Row = 0; Row < C.Size; ++Row) {
+        const TDotPoint& E = G.DefaultDots[size_t(Col)][size_t(Row)];
+        const TDotPoint& D = G.Dots[size_t(Col)][size_t(Row)];
+        ASSERT_EQ(std::make_pair(E.X, E.Y), std::make_pair(Laid.Dots[size_t(Col)][size_t(Row)].X,
+                                                           Laid.Dots[size_t(Col)][size_t(Row)].Y))
+            << Col << "," << Row;
+        ASSERT_EQ(std::make_tuple(D.X, D.Y, D.Z, D.Pinned), std::make_tuple(Col * C.Size + Row, -(Col * C.Size + Row), 3, true));
+      }
+  }
 }
 
 // Mended: "1e999", "1e3" or "1.9" read as their leading digits (y = 1),

@@ -617,7 +617,14 @@ TEST_F(EditPath, ADragLeftOpenOutlivesItsPresetsWithoutTouchingThePreset) {
 TEST_F(EditPath, ASelectionReachesOnlyThePresetsGridsAndNeverTheGrade) {
   const T2DEnvelopeDots& Grid = S().Preset().ABGrid->Highlights->Grid;
   ASSERT_GT(Grid.Cols(), 1);
-  const std::string Grade = P().PresetBytes();
+  // The whole binary form, selection included (the grade's form leaves it out).
+  const auto Whole = [&] {
+    TMemoryStream Stream;
+    EXPECT_TRUE(P().SavePresetToStream(Stream, true));
+    return Stream.Bytes();
+  };
+  const std::string Grade = P().PresetBytes(), Before = Whole();
+  const int32_t StepsBefore = Steps();
   T2DEnvelopeDots Foreign;
   Foreign.AssignEdits(Grid);
   bool Empty = true;
@@ -635,7 +642,14 @@ TEST_F(EditPath, ASelectionReachesOnlyThePresetsGridsAndNeverTheGrade) {
   EXPECT_TRUE(Grid.Dots[1][0].Selected);
   EXPECT_EQ(Grid.CurCol, 1);
   EXPECT_EQ(Foreign.GetSelectedCount(), 0);
+  // One dot's selected flag is all that changed in the preset.
+  const std::string After = Whole();
+  ASSERT_EQ(After.size(), Before.size());
+  int32_t Changed = 0;
+  for (size_t I = 0; I < After.size(); ++I) Changed += After[I] != Before[I];
+  EXPECT_EQ(Changed, 1);
   EXPECT_EQ(P().PresetBytes(), Grade);
+  EXPECT_EQ(Steps(), StepsBefore);
   EXPECT_TRUE(First.Edits.empty());
 }
 

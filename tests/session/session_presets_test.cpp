@@ -223,7 +223,8 @@ TEST_F(SessionPresets, EveryLoadIsOneNamedStepAndACutOneChangesNothing) {
 
 TEST_F(SessionPresets, GridDefaultsFromPreferences) {
   Prefs.DefaultGridSize = 11;  // "20C";
-  P.ApplyGridDefaults(Prefs, 1.24f);
+  Prefs.DefaultColorModel = 0;  // LAB, scale 1.24
+  P.ApplyGridDefaults(Prefs);
   const T2DEnvelopeDots& AB = S.Preset().ABGrid->Highlights->Grid;
   EXPECT_TRUE(AB.Circular);
   EXPECT_EQ(AB.ColCount, 20);
