@@ -574,9 +574,12 @@ bool LoadPresetFromStream(TKromelPreset& Preset, TControllersArray& Controllers,
       }
       if (!Read) {
         std::string Message = FilledIn(_("Can not load preset %s: it is damaged; nothing was loaded."), {SourceName});
-        if (!Said.empty()) {
-          const std::string& Reason = Said.front();
+        // The first report a user can read ("Exception in ..." speaks to
+        // developers only).
+        for (const std::string& Reason : Said) {
+          if (Reason.find("Exception") != std::string::npos) continue;
           Message += "\n" + Reason.substr(std::min(Reason.size(), Reason.find_first_not_of('\n')));
+          break;
         }
         PlatformShowMessage(Message);
         Stream.SetPosition(Start);

@@ -653,9 +653,8 @@ TEST_F(HostileFilesRun, DamagedPresetsEndTheRunWithOneMessageAndExportNothing) {
       {".luc of version 2147483647", "newer.luc", Newer, Luc, "its version 2147483647 is newer than this program reads"},
       {".luc of 3 bytes", "short.luc", Luc.substr(0, 3), Luc, "its 3 bytes are too few for a preset."},
       {"text named .luc", "text.luc", "Notes on a look\n", Luc, "is not a Kromel preset."},
-      {".luc with a damaged grid", "grid.luc", Grid, Luc,
-       "it is damaged; nothing was loaded.\nException in TDisplacementGridBox.LoadFromStream"},
-      {".luc cut in its LUT", "cut.luc", Luc.substr(0, Luc.find("3DLB") + 60), Luc, "it is damaged; nothing was loaded.\n"},
+      {".luc with a damaged grid", "grid.luc", Grid, Luc, "it is damaged; nothing was loaded."},
+      {".luc cut in its LUT", "cut.luc", Luc.substr(0, Luc.find("3DLB") + 60), Luc, "it is damaged; nothing was loaded."},
   };
   std::vector<TRun> Runs;
   for (const auto& C : Cases)
@@ -676,8 +675,8 @@ TEST_F(HostileFilesRun, DamagedPresetsEndTheRunWithOneMessageAndExportNothing) {
     EXPECT_EQ(MessagesIn(Out), 1u) << Out;
     EXPECT_NE(Out.find(C.File), std::string::npos) << Out;
     EXPECT_NE(Out.find(C.Reason), std::string::npos) << Out;
-    // The reader's own report only inside it, and no dump of the text.
-    EXPECT_EQ(Out.find("Exception in"), Out.rfind("Exception in")) << Out;
+    // No report of the reader's own, and no dump of the text.
+    EXPECT_EQ(Out.find("Exception in"), std::string::npos) << Out;
     EXPECT_EQ(Out.find("<point"), std::string::npos) << Out;
     EXPECT_EQ(Twin.Status, 0) << ReadText(Twin.Out);
     EXPECT_EQ(MessagesIn(ReadText(Twin.Out)), 0u) << ReadText(Twin.Out);

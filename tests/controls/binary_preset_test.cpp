@@ -481,8 +481,9 @@ TEST_F(BinaryPresetTest, HostileStreamsFailCleanlyAndChangeNothing) {
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_TRUE(Errors().empty());
     if (C.Message != nullptr) EXPECT_EQ(Messages().back(), C.Message);
-    else EXPECT_EQ(Messages().back().rfind("Can not load preset test.luc: it is damaged; nothing was loaded.\n", 0), 0u)
+    else EXPECT_EQ(Messages().back().rfind("Can not load preset test.luc: it is damaged; nothing was loaded.", 0), 0u)
         << Messages().back();
+    EXPECT_EQ(Messages().back().find("Exception"), std::string::npos) << Messages().back();
     ResetMessageState();
   }
 }
