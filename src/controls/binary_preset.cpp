@@ -1,9 +1,12 @@
 #include "controls/binary_preset.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/lut_procedures.h"
 #include "engine/mask_unit.h"
@@ -29,6 +32,19 @@ void ShowFormatted(const char* Text, const std::string& Argument) {
 }
 
 void ShowNotAPreset() { ShowFormatted(N_("Error: not a %s preset."), ProgramTitle); }
+
+// Text with each "%s" and "%d" replaced by the next of Values, in order.
+std::string FilledIn(std::string Text, std::initializer_list<std::string> Values) {
+  size_t From = 0;
+  for (const std::string& V : Values) {
+    const size_t S = Text.find("%s", From), D = Text.find("%d", From);
+    const size_t At = std::min(S, D);
+    if (At == std::string::npos) break;
+    Text.replace(At, 2, V);
+    From = At + V.size();
+  }
+  return Text;
+}
 
 // ---------------------------------------------------------------------------
 // Value changes of the migrations. Isolated parameters (the kept mask) are
@@ -483,7 +499,8 @@ bool PresetStreamReadsWhole(TByteStream& Stream) {
     int32_t Zero = 0, Found = 0, Reserved = 0;
     if (ReadChunkTag(Stream, Magic) && std::memcmp(Magic, PresetStreamMagic, 4) == 0 &&
         ReadChunkInt32(Stream, Zero) && ReadChunkInt32(Stream, Found) &&
-        (uint32_t(Found) < 40 || ReadChunkInt32(Stream, Reserved))) {
+        (uint32_t(Found) < 40 || ReadChunkInt32(Stream, Reserved)) &&
+        uint32_t(Found) <= uint32_t(PresetStreamVersion)) {
       TKromelPreset Scratch;
       TControllersArray NoControls;
       TPresetStreamReader Dry(Scratch, NoControls, Stream, uint32_t(Found), false);
@@ -507,38 +524,68 @@ bool LoadPresetFromStream(TKromelPreset& Preset, TControllersArray& Controllers,
   };
   try {
     const int64_t Start = Stream.Position();
+    const int64_t Left = Stream.Remaining();
     char Magic[4];
     if (!ReadChunkTag(Stream, Magic)) {
-      ShowFormatted(N_("Can not load preset: file %s is empty"), SourceName);
-      return Quit();
-    }
-    if (std::memcmp(Magic, PresetStreamMagic, 4) != 0) {
+      if (Left <= 0)
+        ShowFormatted(N_("Can not load preset: file %s is empty"), SourceName);
+      else
+        PlatformShowMessage(FilledIn(_("Can not load preset %s: its %d bytes are too few for a preset."),
+                                     {SourceName, std::to_string(Left)}));
       Stream.SetPosition(Start);
-      ShowNotAPreset();
       return Quit();
     }
+    const auto NotAPreset = [&] {
+      Stream.SetPosition(Start);
+      PlatformShowMessage(FilledIn(_("Error: %s is not a %s preset."), {SourceName, ProgramTitle}));
+      return Quit();
+    };
+    if (std::memcmp(Magic, PresetStreamMagic, 4) != 0) return NotAPreset();
     int32_t Zero = 0;
     int32_t Found = 0;
     int32_t Reserved = 0;
     if (!ReadChunkInt32(Stream, Zero) || !ReadChunkInt32(Stream, Found) ||
-        (uint32_t(Found) >= 40 && !ReadChunkInt32(Stream, Reserved))) {
+        (uint32_t(Found) >= 40 && !ReadChunkInt32(Stream, Reserved)))
+      return NotAPreset();
+    // A newer program's preset may hold chunks this one would misread (the
+    // reader takes the version unsigned).
+    if (uint32_t(Found) > uint32_t(PresetStreamVersion)) {
       Stream.SetPosition(Start);
-      ShowNotAPreset();
+      PlatformShowMessage(FilledIn(_("Can not load preset %s: its version %d is newer than this program reads (%d)."),
+                                   {SourceName, std::to_string(uint32_t(Found)), std::to_string(PresetStreamVersion)}));
       return Quit();
     }
     Version = Found;
     const int64_t Body = Stream.Position();
 
     // The whole stream into a scratch preset first: a damaged stream stops
-    // there and the real preset stays as it was.
+    // there and the real preset stays as it was, with one message naming
+    // the source and the readers' first report.
     {
       TKromelPreset Scratch;
       TControllersArray NoControls;
       TPresetStreamReader Dry(Scratch, NoControls, Stream, uint32_t(Found), false);
-      if (!Dry.Run()) {
+      bool Read = false;
+      std::vector<std::string> Said;
+      {
+        const TCapturedMessages Capture;
+        Read = Dry.Run();
+        Said = Capture.Texts();
+      }
+      if (!Read) {
+        std::string Message = FilledIn(_("Can not load preset %s: it is damaged; nothing was loaded."), {SourceName});
+        // The first report a user can read ("Exception in ..." speaks to
+        // developers only).
+        for (const std::string& Reason : Said) {
+          if (Reason.find("Exception") != std::string::npos) continue;
+          Message += "\n" + Reason.substr(std::min(Reason.size(), Reason.find_first_not_of('\n')));
+          break;
+        }
+        PlatformShowMessage(Message);
         Stream.SetPosition(Start);
         return Quit();
       }
+      for (const std::string& Text : Said) PlatformShowMessage(Text);
     }
     const int64_t End = Stream.Position();
 

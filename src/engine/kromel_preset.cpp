@@ -1,5 +1,9 @@
 #include "engine/kromel_preset.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "engine/mask_slot.h"
 #include "engine/mask_unit.h"
 #include "engine/preset_xml.h"
@@ -120,10 +124,29 @@ bool LoadPresetFromFile(TKromelPreset& Preset, const std::string& FileName) {
                      {FileName, std::to_string(Xml.ErrorLine), Xml.Error});
   } else if (!Xml.IsPreset) {
     Refusal = Filled(_("Error: %s is not a preset file."), {FileName});
+  } else if (!Xml.TwiceSection.empty()) {
+    Refusal = Filled(_("Error: the preset file %s holds the section %s twice (again at line %s); nothing was loaded."),
+                     {FileName, Xml.TwiceSection, std::to_string(Xml.TwiceLine)});
   } else {
+    // The readers' reports go into the one refusal (their first line: a
+    // grid's report carries its whole text); a load that works says them
+    // when it loads for real.
     TKromelPreset Scratch;
-    if (!Scratch.LoadFromXML(Xml.Text))
+    bool Read = false;
+    std::vector<std::string> Said;
+    {
+      const TCapturedMessages Capture;
+      Read = Scratch.LoadFromXML(Xml.Text);
+      Said = Capture.Texts();
+    }
+    if (!Read) {
       Refusal = Filled(_("Error: the preset file %s is damaged; nothing was loaded."), {FileName});
+      if (!Said.empty()) {
+        const std::string& Reason = Said.front();
+        const size_t From = std::min(Reason.size(), Reason.find_first_not_of('\n'));
+        Refusal += "\n" + Reason.substr(From, Reason.find('\n', From) - From);
+      }
+    }
   }
   if (!Refusal.empty()) {
     PlatformShowMessage(Refusal);

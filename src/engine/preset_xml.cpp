@@ -214,6 +214,22 @@ void FindNotNumbers(const TSectionPreset& Section, pugi::xml_node Node, bool Roo
   }
 }
 
+// The first section below Node held twice by one parent.
+bool FindSectionTwice(pugi::xml_node Node, const std::string& Text, TPresetXml& R) {
+  std::set<std::string> Seen;
+  for (pugi::xml_node E : Node.children()) {
+    if (E.type() != pugi::node_element) continue;
+    if (std::string(E.name()) == "tab" && E.attribute("section") &&
+        !Seen.insert(E.attribute("section").value()).second) {
+      R.TwiceSection = E.attribute("section").value();
+      R.TwiceLine = LineAt(Text, E.offset_debug());
+      return true;
+    }
+    if (FindSectionTwice(E, Text, R)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 TPresetXml ReadPresetXml(const std::string& Text, const TSectionPreset& Root) {
@@ -262,6 +278,7 @@ TPresetXml ReadPresetXml(const std::string& Text, const TSectionPreset& Root) {
   R.IsPreset = std::string(RootNode.name()) == "tab" &&
                Root.SectionName == RootNode.attribute("section").value();
   if (!R.IsPreset) return R;
+  FindSectionTwice(RootNode, Text, R);
   WriteElement(RootNode, R.Text);
   FindNotNumbers(Root, RootNode, true, Text, R.NotNumbers);
   return R;

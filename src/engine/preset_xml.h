@@ -28,6 +28,10 @@ struct TPresetXml {
   std::string Error;
   // The root element is <tab section="KromelPreset">.
   bool IsPreset = false;
+  // A section held twice in one parent (the readers would take the first):
+  // its name and the line of the second, else empty.
+  std::string TwiceSection;
+  int32_t TwiceLine = 0;
   // The elements, one per line, as the section readers read them.
   std::string Text;
   // The scalars of Root's sections, and its own, found in the text with a

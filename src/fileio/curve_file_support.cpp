@@ -18,6 +18,26 @@ bool CurveFileNumber(std::string_view S, double Lo, double Hi, double& Value) {
   return ParseNumberInRange(S, Lo - (Hi - Lo), Hi + (Hi - Lo), Value);
 }
 
+std::string CurveValueFault(std::string_view Text, double Lo, double Hi, double Slack,
+                            const std::string& Where, double& Value) {
+  std::string Shown(Text);
+  const size_t First = Shown.find_first_not_of(" \t\r\n");
+  Shown = First == std::string::npos ? std::string() : Shown.substr(First, Shown.find_last_not_of(" \t\r\n") + 1 - First);
+  if (Shown.size() > 40) Shown = Shown.substr(0, 40) + "...";
+  std::string Fault;
+  if (!ParseFiniteNumber(Text, Value))
+    Fault = _("%s holds %s, which is not a number.");
+  else if (!(Value >= Lo - Slack && Value <= Hi + Slack))
+    Fault = _("%s holds %s, outside %s.");
+  else
+    return {};
+  Fault.replace(Fault.find("%s"), 2, Where);
+  Fault.replace(Fault.find("%s"), 2, Shown);
+  if (const size_t At = Fault.find("%s"); At != std::string::npos)
+    Fault.replace(At, 2, std::to_string(int64_t(Lo)) + ".." + std::to_string(int64_t(Hi)));
+  return Fault;
+}
+
 void ReportDamagedCurveFile(const std::string& FileName, const std::string& Detail) {
   std::string Text = _("The curve file %s is damaged or incomplete; nothing was loaded.");
   Text.replace(Text.find("%s"), 2, FileName);

@@ -22,6 +22,13 @@ std::string FormatCurveMessage(const std::string& Text, int64_t Number, const st
 // the format says; "1e300" or "-2147483649" is damage, not a clamp).
 bool CurveFileNumber(std::string_view S, double Lo, double Hi, double& Value);
 
+// Why a value of a curve file is refused, empty when it is taken: Text
+// is no number, or a number outside the format's scale Lo..Hi (Slack
+// beyond an end is taken as that end: writers of single floats give
+// 1.0000001 for 1). Where names the place ("RedTRC", "Line 7").
+std::string CurveValueFault(std::string_view Text, double Lo, double Hi, double Slack,
+                            const std::string& Where, double& Value);
+
 // The one message of a curve file that does not read whole: nothing of it
 // was loaded; Detail (where and why), when given, on a line of its own.
 void ReportDamagedCurveFile(const std::string& FileName, const std::string& Detail = {});

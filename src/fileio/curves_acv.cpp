@@ -7,6 +7,7 @@
 #include "foundation/error_sink.h"
 #include "foundation/files.h"
 #include "platform/system_error_text.h"
+#include "platform/translate.h"
 
 namespace kromel {
 
@@ -26,16 +27,23 @@ void AppendWordBE(std::vector<uint8_t>& Bytes, uint32_t V) {
 
 }  // namespace
 
-bool ReadACVCurve(const std::vector<uint8_t>& Bytes, size_t& Pos, std::vector<TCurveDotPoint>& Dots) {
+bool ReadACVCurve(const std::vector<uint8_t>& Bytes, size_t& Pos, std::vector<TCurveDotPoint>& Dots,
+                  std::string* Fault) {
   if (Pos + 2 > Bytes.size()) return false;
   const uint32_t N = ReadWordBE(Bytes, Pos);
   if (N < 2 || N > uint32_t(ACVMaxReadPoints) || Pos + 2 + 4 * size_t(N) > Bytes.size()) return false;
   Pos += 2;
   Dots.clear();
   for (uint32_t I = 0; I < N; ++I, Pos += 4) {
-    // Both 0..255; larger words are taken as 255.
-    const uint32_t Output = std::min(ReadWordBE(Bytes, Pos), 255u);
-    const uint32_t Input = std::min(ReadWordBE(Bytes, Pos + 2), 255u);
+    // Both 0..255 (the words are signed: 0x8000 is -32768).
+    const uint32_t Output = ReadWordBE(Bytes, Pos);
+    const uint32_t Input = ReadWordBE(Bytes, Pos + 2);
+    if (Output > 255 || Input > 255) {
+      if (Fault != nullptr) {
+        *Fault = std::to_string(int16_t(Output)) + "," + std::to_string(int16_t(Input));
+      }
+      return false;
+    }
     Dots.push_back({int32_t(Input * 16384 / 255), int32_t(Output * 32767 / 255), 0});
   }
   // Every point on one input is no curve.
@@ -70,7 +78,13 @@ bool LoadACVCurves(const std::string& FileName, TEnvelopeDots* Master, TEnvelope
   uint32_t Consumed = 0;
   for (size_t K = 0; K < Curves.size(); ++K) {
     if (Curves[K] == nullptr || Consumed >= FileCurves) continue;
-    if (!ReadACVCurve(Bytes, Pos, Read[K])) {
+    std::string Fault;
+    if (!ReadACVCurve(Bytes, Pos, Read[K], &Fault)) {
+      if (!Fault.empty()) {
+        ReportDamagedCurveFile(FileName, FormatCurveMessage(_("Curve %d has a point (output,input) at %s, outside 0..255."),
+                                                            int64_t(Consumed) + 1, Fault));
+        return false;
+      }
       ErrorMessageProc("LoadACVCurves failed - curve from file " + FileName + " can't be loaded");
       return false;
     }

@@ -26,8 +26,10 @@ bool SaveACVCurves(const std::string& FileName, const TEnvelopeDots* Master,
                    const TEnvelopeDots* Red, const TEnvelopeDots* Green, const TEnvelopeDots* Blue);
 
 // One curve at Pos of Bytes: its dots in Dots and Pos past it. False for a
-// point count outside 2..50, too few bytes or every point on one input.
-bool ReadACVCurve(const std::vector<uint8_t>& Bytes, size_t& Pos, std::vector<TCurveDotPoint>& Dots);
+// point count outside 2..50, too few bytes or every point on one input,
+// and for a point beyond 0..255, given then in Fault as "output,input".
+bool ReadACVCurve(const std::vector<uint8_t>& Bytes, size_t& Pos, std::vector<TCurveDotPoint>& Dots,
+                  std::string* Fault = nullptr);
 // Appends the curve's count and points (output Y / 128, input X * 255 /
 // 16384 to the nearest, halves down); nothing for fewer than 2 or more
 // than 50 dots (False).

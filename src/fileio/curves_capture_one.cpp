@@ -14,6 +14,7 @@
 #include "foundation/text_scan.h"
 #include "foundation/text_tokens.h"
 #include "lut/lut_text_lines.h"
+#include "platform/translate.h"
 
 namespace kromel {
 
@@ -29,12 +30,12 @@ std::string PresetName(const std::string& FileName) {
   return Name;
 }
 
-// Whether the V value of an E line holds at least two items, each one or
-// two numbers and nothing else (empty items aside).
-bool CurveValueWhole(const std::string& Line) {
+// Whether the V value of Key's E line is a curve: at least two items,
+// each a point "x,y" of the 0..1 scales (empty items aside). Fault says
+// why not where it can.
+bool CurveValueWhole(const std::string& Key, const std::string& Line, std::string& Fault) {
   const size_t At = Line.find(" V=\"");
-  if (At == std::string::npos) return false;
-  const size_t End = Line.find('"', At + 4);
+  const size_t End = At == std::string::npos ? At : Line.find('"', At + 4);
   if (End == std::string::npos) return false;
   const std::string Value = Line.substr(At + 4, End - At - 4);
   int32_t Items = 0;
@@ -44,14 +45,23 @@ bool CurveValueWhole(const std::string& Line) {
     From = Semi + 1;
     if (TrimBlanks(Item).empty()) continue;
     const size_t Comma = Item.find(',');
-    // Fractions of the curve's 0..1 scales.
-    double V = 0;
-    if (!CurveFileNumber(std::string_view(Item).substr(0, Comma), 0, 1, V)) return false;
-    if (Comma != std::string::npos && !CurveFileNumber(std::string_view(Item).substr(Comma + 1), 0, 1, V))
+    if (Comma == std::string::npos) {
+      Fault = _("%s holds a point of one coordinate: %s");
+      Fault.replace(Fault.find("%s"), 2, Key);
+      Fault.replace(Fault.find("%s"), 2, TrimBlanks(Item));
       return false;
+    }
+    double V = 0;
+    for (const std::string_view Part : {std::string_view(Item).substr(0, Comma), std::string_view(Item).substr(Comma + 1)}) {
+      Fault = CurveValueFault(Part, 0, 1, 1e-6, Key, V);
+      if (!Fault.empty()) return false;
+    }
     ++Items;
   }
-  return Items >= 2;
+  if (Items >= 2) return true;
+  Fault = _("%s holds fewer than 2 points.");
+  Fault.replace(Fault.find("%s"), 2, Key);
+  return false;
 }
 
 // The key of an E line written whole, <E K="key" V="value" /> (blanks
@@ -161,6 +171,7 @@ bool LoadCaptureOneCurves(const std::string& FileName, TEnvelopeDots* Master, TE
   const size_t Last = Text.find_last_not_of(" \t\r\n");
   bool Whole = Last != std::string::npos && Last >= 4 && Text.compare(Last - 4, 5, "</SL>") == 0 &&
                !HasDamagedElement(Lines);
+  std::string Fault;
   bool Any = false, Missing = false;
   for (const auto& [Key, Curve] : Keys) {
     if (Curve == nullptr) continue;
@@ -170,10 +181,10 @@ bool LoadCaptureOneCurves(const std::string& FileName, TEnvelopeDots* Master, TE
       continue;
     }
     Any = true;
-    Whole = Whole && CurveValueWhole(Line);
+    Whole = Whole && CurveValueWhole(Key, Line, Fault);
   }
   if (!Whole || !Any) {
-    ReportDamagedCurveFile(FileName);
+    ReportDamagedCurveFile(FileName, Fault);
     return false;
   }
   // A curve the file does not hold (styles keep only the curves they

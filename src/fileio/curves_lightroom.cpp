@@ -11,6 +11,7 @@
 #include "foundation/number_format.h"
 #include "foundation/paths.h"
 #include "lut/lut_text_lines.h"
+#include "platform/translate.h"
 
 namespace kromel {
 
@@ -54,12 +55,14 @@ void AppendTable(std::string& Text, const char* Header, const TEnvelopeDots& Sou
 
 bool IsBlankLine(std::string_view Line) { return TrimLutTextBlanks(Line).empty(); }
 
-// The number of a table line ("12," or "12") on the 0..255 scale; false
-// for anything else (the loader refuses the file).
-bool LeadingNumber(std::string_view Line, double& Value) {
-  std::string_view S = TrimLutTextBlanks(Line);
+// The number of table line I ("12," or "12") on the 0..255 scale; false
+// for anything else (the loader refuses the file), with the reason in
+// Fault.
+bool LeadingNumber(const std::vector<std::string_view>& Lines, size_t I, double& Value, std::string& Fault) {
+  std::string_view S = TrimLutTextBlanks(Lines[I]);
   if (!S.empty() && S.back() == ',') S.remove_suffix(1);
-  return CurveFileNumber(S, 0, 255, Value);
+  Fault = CurveValueFault(S, 0, 255, 0, FormatCurveMessage(_("Line %d"), int64_t(I) + 1, ""), Value);
+  return Fault.empty();
 }
 
 // Whether a template is one whole Lua literal: "name = value" statements
@@ -311,8 +314,13 @@ bool SaveLRTemplateCurves(const std::string& FileName, const TEnvelopeDots* Mast
 }
 
 bool ReadLRTemplateCurve(const std::vector<std::string_view>& Lines, size_t& Index,
-                         std::vector<TCurveFilePoint>& Points) {
+                         std::vector<TCurveFilePoint>& Points, std::string* Fault) {
   bool Whole = true;
+  std::string Why;
+  const auto Damaged = [&] {
+    if (Whole && Fault != nullptr) *Fault = Why;
+    Whole = false;
+  };
   Points.clear();
   ++Index;
   const auto Ends = [&](size_t I) { return I >= Lines.size() || Lines[I].find('}') != std::string_view::npos; };
@@ -322,16 +330,16 @@ bool ReadLRTemplateCurve(const std::vector<std::string_view>& Lines, size_t& Ind
       continue;
     }
     double X = 0, Y = 0;
-    const bool HaveX = LeadingNumber(Lines[Index], X);
+    const bool HaveX = LeadingNumber(Lines, Index, X, Why);
     ++Index;
     if (!HaveX) {
-      Whole = false;
+      Damaged();
       continue;
     }
     while (Index < Lines.size() && IsBlankLine(Lines[Index])) ++Index;
     // A value left without its pair before the table ends adds no dot.
-    if (Index >= Lines.size() || !LeadingNumber(Lines[Index], Y)) {
-      if (!Ends(Index)) Whole = false;
+    if (Index >= Lines.size() || !LeadingNumber(Lines, Index, Y, Why)) {
+      if (!Ends(Index)) Damaged();
       continue;
     }
     Points.push_back({X / 255.0 * 16384.0, Y / 255.0 * 32767.0});
@@ -362,11 +370,12 @@ bool LoadLRTemplateCurves(const std::string& FileName, TEnvelopeDots* Master, TE
       if (Upper.find(Keys[K]) == std::string::npos) continue;
       // A table written on its header line is not read.
       if (Upper.find('}') != std::string::npos) break;
-      const bool Whole = ReadLRTemplateCurve(Lines, I, Points);
-      // A table the file ends in is cut, one holding a word is damaged:
-      // nothing is loaded.
+      std::string Fault;
+      const bool Whole = ReadLRTemplateCurve(Lines, I, Points, &Fault);
+      // A table the file ends in is cut, one holding a word or a value
+      // beyond 0..255 is damaged: nothing is loaded.
       if (!Whole || I >= Lines.size()) {
-        ReportDamagedCurveFile(FileName);
+        ReportDamagedCurveFile(FileName, Fault);
         return false;
       }
       Tables = true;

@@ -34,8 +34,9 @@ bool LoadLRTemplateCurves(const std::string& FileName, TEnvelopeDots* Master, TE
                           TEnvelopeDots* Green, TEnvelopeDots* Blue);
 // The points of the table whose header is line Index: reads from the next
 // line up to the line holding "}" (Index is left there) or the end. False
-// when a line of the table holds no number.
+// when a line of the table holds no number of 0..255, the first such line
+// and why in Fault when given.
 bool ReadLRTemplateCurve(const std::vector<std::string_view>& Lines, size_t& Index,
-                         std::vector<TCurveFilePoint>& Points);
+                         std::vector<TCurveFilePoint>& Points, std::string* Fault = nullptr);
 
 }  // namespace kromel

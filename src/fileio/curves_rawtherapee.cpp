@@ -36,6 +36,13 @@ bool NoPointLine(std::string_view Line) { return Line.size() <= 2 || Line[0] == 
 // How a point line begins: a digit, a sign or a point (".5 1").
 bool PointStart(char C) { return (C >= '0' && C <= '9') || C == '.' || C == '+' || C == '-'; }
 
+// The kinds of point curves RawTherapee writes, read here as a spline.
+bool PointCurveKind(const std::string& Line) {
+  for (const char* Kind : {"Spline", "CatmullRom", "ControlPoints", "Linear"})
+    if (Line == Kind) return true;
+  return false;
+}
+
 // The damage message with the line and Why it is no point of the curve.
 void ReportDamagedLine(const std::string& FileName, const std::string& Why, int32_t LineNumber,
                        const std::string& Line) {
@@ -61,15 +68,21 @@ bool LoadRTCCurve(const std::string& FileName, TEnvelopeDots& Curve) {
   int32_t LineNumber = 0;
   for (std::string_view View : SplitLutTextLines(Text)) {
     ++LineNumber;
-    const std::string Line = TrimBlanks(std::string(View));
+    std::string Line = TrimBlanks(std::string(View));
+    if (LineNumber == 1 && Line.rfind("\xEF\xBB\xBF", 0) == 0) Line.erase(0, 3);
     if (Line.empty()) continue;
     // The first line names the curve's kind ("Spline").
     const bool First = std::exchange(Header, false);
-    if (NoPointLine(Line) || (First && !PointStart(Line[0]))) continue;
+    if (First && !PointStart(Line[0]) && Line[0] != '#') {
+      if (PointCurveKind(Line)) continue;
+      ReportDamagedLine(FileName, _("Line %d names no curve kind this program reads: %s"), LineNumber, Line);
+      return false;
+    }
+    if (NoPointLine(Line)) continue;
     // Any other line is a point: two numbers of the one grammar, both
     // within 0..1 (a point outside is damage, not a point to skip).
     double X = 0, Y = 0;
-    if (CountWords(Line) < 2 || !CurveFileNumber(GetWord(Line, 0), 0, 1, X) ||
+    if (CountWords(Line) != 2 || !CurveFileNumber(GetWord(Line, 0), 0, 1, X) ||
         !CurveFileNumber(GetWord(Line, 1), 0, 1, Y)) {
       ReportDamagedLine(FileName, _("Line %d is not a point: %s"), LineNumber, Line);
       return false;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "foundation/files.h"
+#include "platform/translate.h"
 
 namespace kromel {
 
@@ -32,12 +33,13 @@ void TFileNameList::LoadFromFile(const std::string& FileName) {
   SetTextUntilBlank(Bytes);
 }
 
-bool MessageDlgDontShowAgain(const std::string& Msg, TMsgDlgType DlgType, int32_t& ModalResult) {
+bool MessageDlgDontShowAgain(const std::string& Title, const std::string& Msg, TMsgDlgType DlgType,
+                             int32_t& ModalResult) {
   TCheckBoxQuestion Q;
-  Q.Title = "Dialog Title";
+  Q.Title = Title;
   Q.Text = Msg;
   Q.DlgType = DlgType;
-  Q.CheckBoxCaption = "Don't show me again.";
+  Q.CheckBoxCaption = _("Don't show me again.");
   Q.Height = 169;
   Q.CheckBoxTop = 121;
   Q.CheckBoxLeft = 8;

@@ -54,9 +54,11 @@ constexpr int32_t mrCancel = 2;
 constexpr int32_t mrYes = 6;
 constexpr int32_t mrNo = 7;
 
-// Asks Msg (shown as given; the caller translates it) with Yes and No and an
-// unticked "Don't show me again." box. ModalResult gets mrYes, mrNo, or
-// mrCancel for a dialog closed otherwise; the result is the box's state.
-bool MessageDlgDontShowAgain(const std::string& Msg, TMsgDlgType DlgType, int32_t& ModalResult);
+// Asks Msg under Title (both shown as given; the caller translates them)
+// with Yes and No and an unticked "Don't show me again." box. ModalResult
+// gets mrYes, mrNo, or mrCancel for a dialog closed otherwise; the result is
+// the box's state.
+bool MessageDlgDontShowAgain(const std::string& Title, const std::string& Msg, TMsgDlgType DlgType,
+                             int32_t& ModalResult);
 
 }  // namespace kromel

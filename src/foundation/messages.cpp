@@ -38,6 +38,9 @@ void DebugShowMessage(const std::string& Text) {
 }
 
 void AppendAndShowMessages(const std::string& Text) {
+  // A routine whose messages are gathered into one keeps its text out of
+  // the pending text too.
+  if (CaptureMessage(Text)) return;
   std::string All;
   {
     std::lock_guard<std::mutex> Guard(GMessageLock);

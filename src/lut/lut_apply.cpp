@@ -11,6 +11,7 @@
 #include "colour/hsv_hsl.h"
 #include "colour/lut_color_space.h"
 #include "foundation/numeric.h"
+#include "platform/translate.h"
 #include "lut/lut_lookup.h"
 #include "lut/lut_tetrahedral.h"
 #include "foundation/error_sink.h"
@@ -158,7 +159,7 @@ void LutByLut(const T3DLut& Source, T3DLut& Dest, float Amount, TLookup Lookup) 
 std::atomic<bool> CautionTicked{false};
 
 bool PromptCautionDialog(const std::string& Caption, const std::string& Text) {
-  return PlatformAskOkCancel(Caption, Text + "\n\n" + CautionCheckBoxCaption);
+  return PlatformAskOkCancel(Caption, Text + "\n\n" + _(CautionCheckBoxCaption));
 }
 
 std::atomic<TCautionDialogProc> CautionDialog{&PromptCautionDialog};

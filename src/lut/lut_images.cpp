@@ -2,10 +2,12 @@
 #include "lut/lut_images.h"
 
 #include <cmath>
+#include <string>
 
 #include "foundation/error_sink.h"
 #include "lut/lut_apply.h"
 #include "lut/lut_lookup.h"
+#include "platform/translate.h"
 
 namespace kromel {
 
@@ -46,11 +48,13 @@ bool WriteLayout(const T3DLut& Lut, TImage64& Image, int32_t Width, int32_t Heig
 }
 
 // S for a square-tiled picture, 0 (reported) when N is not a square.
-int32_t SquareSide(const T3DLut& Lut) {
+int32_t SquareSide(const T3DLut& Lut, bool Hald) {
   const int32_t N = Lut.Size;
   const int32_t Root = static_cast<int32_t>(std::nearbyint(std::sqrt(static_cast<double>(N))));
   if (!HasCube(Lut) || Root * Root != N) {
-    ErrorMessageProc(UnsupportedText);
+    std::string Text = _("A Hald picture holds a LUT whose size is a square (such as 16, 25, 36 or 64); %d is not one.");
+    Text.replace(Text.find("%d"), 2, std::to_string(N));
+    ErrorMessageProc(Hald ? Text : UnsupportedText);
     return 0;
   }
   return N * Root;
@@ -112,7 +116,7 @@ bool LoadFromHaldImage(T3DLut& Lut, const TImage64& Image, bool ShowErrors) {
 }
 
 bool SaveToGPUImage(const T3DLut& Lut, TImage64& Image) {
-  const int32_t S = SquareSide(Lut);
+  const int32_t S = SquareSide(Lut, false);
   if (S == 0) return false;
   const int32_t N = Lut.Size, Tiles = S / N;
   return WriteLayout(Lut, Image, S, S, [&](int32_t b, int32_t g, int32_t r) {
@@ -121,7 +125,7 @@ bool SaveToGPUImage(const T3DLut& Lut, TImage64& Image) {
 }
 
 bool SaveToHaldImage(const T3DLut& Lut, TImage64& Image) {
-  const int32_t S = SquareSide(Lut);
+  const int32_t S = SquareSide(Lut, true);
   if (S == 0) return false;
   const int32_t N = Lut.Size;
   return WriteLayout(Lut, Image, S, S, [N](int32_t b, int32_t g, int32_t r) {

@@ -54,6 +54,21 @@ std::vector<std::string> Words(const std::string& Line) {
   return W;
 }
 
+// The fields of a data row: words, a quoted name with blanks in it one
+// field ("Patch A1" with its quotes).
+std::vector<std::string> RowFields(const std::string& Line) {
+  std::vector<std::string> W;
+  size_t P = 0;
+  while (P < Line.size()) {
+    while (P < Line.size() && Line[P] == ' ') ++P;
+    const size_t Begin = P;
+    bool Quoted = false;
+    while (P < Line.size() && (Quoted || Line[P] != ' ')) Quoted = Quoted != (Line[P++] == '"');
+    if (P > Begin) W.push_back(Line.substr(Begin, P - Begin));
+  }
+  return W;
+}
+
 // Word N, or the last word when the line has fewer (as GetWord).
 std::string WordAt(const std::vector<std::string>& W, int32_t N) {
   if (W.empty() || N < 0) return {};
@@ -158,8 +173,29 @@ bool TColorChartTable::LoadColorChartFromText(const std::string& Text,
     if (BCol < 1) Fail("Parsing error #2 - Can not find LAB_B column");
 
     const int64_t DataAt = FindLineCI(Lines, "BEGIN_DATA");
-    if (DataAt < 0 || int64_t(Lines.size()) - (DataAt + 1) < int64_t(NumSets) + 1)
-      Fail("Parsing error #3");
+    if (DataAt < 0) Fail("Parsing error #3 - no BEGIN_DATA line");
+    // A second format or data block in the table (one doubled in place)
+    // would leave one of the two unread. A table after END_DATA starts with
+    // its own name line, as Argyll writes a calibration table.
+    const int64_t DataEnd = FindLineCI(Lines, "END_DATA");
+    for (int64_t K = 0; K < int64_t(Lines.size()); ++K) {
+      const std::string Upper = UpperCase(Lines[size_t(K)]);
+      if (Upper != "BEGIN_DATA_FORMAT" && Upper != "BEGIN_DATA") continue;
+      int64_t Before = K - 1;
+      while (Before >= 0 && Lines[size_t(Before)].empty()) --Before;
+      const bool Again = (K != FormatAt && K != DataAt && (DataEnd < 0 || K < DataEnd)) ||
+                         (DataEnd >= 0 && Before == DataEnd);
+      if (Again)
+        Fail("Parsing error #7 - a second " + Lines[size_t(K)] + " in line " + std::to_string(K + 1) +
+             ": the table holds one format and one data block");
+    }
+    if (int64_t(Lines.size()) - (DataAt + 1) < int64_t(NumSets) + 1) {
+      int64_t Rows = 0;
+      for (int64_t K = DataAt + 1; K < int64_t(Lines.size()) && UpperCase(Lines[size_t(K)]) != "END_DATA"; ++K)
+        Rows += !Lines[size_t(K)].empty();
+      Fail("Parsing error #3 - the data from line " + std::to_string(DataAt + 2) + " holds " + std::to_string(Rows) +
+           " lines, fewer than the " + std::to_string(NumSets) + " sets of NUMBER_OF_SETS");
+    }
     // The line after the sets must end the data: a file cut before
     // END_DATA, or one with more data lines than NUMBER_OF_SETS, is not
     // read as its first sets.
@@ -174,9 +210,10 @@ bool TColorChartTable::LoadColorChartFromText(const std::string& Text,
       // An unclosed quote would make a name of the rest of the line.
       if (std::count(Line.begin(), Line.end(), '"') % 2 != 0)
         Fail("Parsing error #7 - unclosed quote in line " + std::to_string(DataAt + 2 + K) + ": " + Line);
-      Data[size_t(K)] = Words(Line);
-      // A field missing from a row would read as the row's last word.
-      if (Data[size_t(K)].size() < Format.size())
+      Data[size_t(K)] = RowFields(Line);
+      // A field missing from a row would read as the row's last word, one
+      // too many would shift the fields after it.
+      if (Data[size_t(K)].size() != Format.size())
         Fail("Parsing error #7 - line " + std::to_string(DataAt + 2 + K) + " has " +
              std::to_string(Data[size_t(K)].size()) + " of the " + std::to_string(Format.size()) +
              " fields: " + Line);

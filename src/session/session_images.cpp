@@ -224,6 +224,7 @@ void TKromelSession::AskToTurnOffLogDecoding() {
   if (!LogOn) return;
   int32_t Answer = mrNo;
   const bool DontShow = MessageDlgDontShowAgain(
+      _("LOG decoding"),
       _("You have LOG decoding enabled and you're loading a non-RAW image. If your image is not "
         "LOG-encoded, LOG decoding will overcontrast it. Do you want to turn off LOG decoding?"),
       TMsgDlgType::Confirmation, Answer);

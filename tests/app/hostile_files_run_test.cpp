@@ -531,6 +531,8 @@ TEST_F(HostileFilesRun, DamagedCurveAndChartFilesEndTheRunAndExportNothing) {
   }
   Named += "END_DATA\n";
   Unnamed += "END_DATA\n";
+  const std::string Acv("\0\4\0\1\0\2\0\0\0\0\0\377\0\377", 14);
+  const std::string NamedFormat = "BEGIN_DATA_FORMAT\nSampleID SAMPLE_NAME RGB_R RGB_G RGB_B LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\n";
   const struct {
     const char* Name;
     const char* File;
@@ -538,6 +540,37 @@ TEST_F(HostileFilesRun, DamagedCurveAndChartFilesEndTheRunAndExportNothing) {
     std::string Twin;    // the whole file it was
     std::string Reason;  // in the message besides the file's name
   } Cases[] = {
+      // Mended: values beyond the format's scale were limited to it, broken
+      // shapes read as the nearest whole one; each without a word.
+      {".json value of 1.9", "value.json", Replaced(Json, "0.25", "1.9"), Json, "BlueTRC holds 1.9, outside 0..1."},
+      {".json with a broken key", "key.json", Replaced(Json, "\"GreenTRC\"", "\"GreenTRC"), Json,
+       "Line 2 is not valid JSON."},
+      {".copreset point of one coordinate", "one.copreset", Replaced(CopresetCRLF, "0.5,0.6", "0.5"), CopresetCRLF,
+       "GradationCurve holds a point of one coordinate: 0.5"},
+      {".copreset point at y 1.9", "high.copreset", Replaced(CopresetCRLF, "0.5,0.6", "0.5,1.9"), CopresetCRLF,
+       "GradationCurve holds 1.9, outside 0..1."},
+      {".lrtemplate value of 300", "high.lrtemplate", Replaced(Template, "\t100,", "\t300,"), Template,
+       "Line 10 holds 300, outside 0..255."},
+      {".acv point at -32768", "low.acv", Replaced(Acv, std::string("\0\377\0\377", 4), std::string("\200\0\0\377", 4)),
+       Acv, "Curve 1 has a point (output,input) at -32768,255, outside 0..255."},
+      {".rtc point line of three numbers", "three.rtc", Replaced(Rtc, "0.50000 0.60000", "0.50000 0.60000 0.7"), Rtc,
+       "Line 3 is not a point: 0.50000 0.60000 0.7"},
+      {".rtc curve kind misspelt", "kind.rtc", Replaced(Rtc, "Spline", "Spilne"), Rtc,
+       "Line 1 names no curve kind this program reads: Spilne"},
+      // Mended: a row of 9 of 8 fields was taken, a second format block
+      // ignored, and a chart of 2147483647 sets or cut in its data said only
+      // "Parsing error #3".
+      {"chart row of 9 of 8 fields", "nine.cie", Replaced(Named, "3 A3 0.00 0.00 0.00 26 1 2", "3 A3 0.00 0.00 0.00 26 1 2 9"),
+       Named, "line 9 has 9 of the 8 fields: 3 A3 0.00 0.00 0.00 26 1 2 9"},
+      {"chart row of 9 of 8 fields named .txt", "nine.txt",
+       Replaced(Named, "3 A3 0.00 0.00 0.00 26 1 2", "3 A3 0.00 0.00 0.00 26 1 2 9"), Named,
+       "line 9 has 9 of the 8 fields: 3 A3 0.00 0.00 0.00 26 1 2 9"},
+      {"chart with a second format block", "format.cie", Replaced(Named, NamedFormat, NamedFormat + NamedFormat), Named,
+       "a second BEGIN_DATA_FORMAT in line 6"},
+      {"chart of 2147483647 sets", "sets.cie", Replaced(Named, "NUMBER_OF_SETS 24", "NUMBER_OF_SETS 2147483647"), Named,
+       "the data from line 7 holds 24 lines, fewer than the 2147483647 sets of NUMBER_OF_SETS"},
+      {"chart cut in its data", "cut.cie", Named.substr(0, Named.find("13 C1")), Named,
+       "the data from line 7 holds 12 lines, fewer than the 24 sets of NUMBER_OF_SETS"},
       {".lrtemplate with a mangled key, a comma lost and no closing brace", "look.lrtemplate",
        Replaced(Replaced(Replaced(Template, "PV2012Red", "PV2212Red"), "\t128,", "\t128"), "\t},\n\tversion = 0,\n}\n",
                 "\t},\n\tversion = 0,\n=\n"),
@@ -578,6 +611,73 @@ TEST_F(HostileFilesRun, DamagedCurveAndChartFilesEndTheRunAndExportNothing) {
     EXPECT_EQ(MessagesIn(Out), 1u) << Out;
     EXPECT_NE(Out.find(C.File), std::string::npos) << Out;
     EXPECT_NE(Out.find(C.Reason), std::string::npos) << Out;
+    EXPECT_EQ(Twin.Status, 0) << ReadText(Twin.Out);
+    EXPECT_EQ(MessagesIn(ReadText(Twin.Out)), 0u) << ReadText(Twin.Out);
+    EXPECT_TRUE(fs::is_regular_file(Twin.Folder / "out.cube"));
+  }
+}
+
+// Mended: a .lux holding a section twice loaded the first one, a .luc of a
+// newer version read as the current one, both without a word; a damaged
+// .luc said only its reader's report ("Exception in ..."), a 3-byte one
+// that it "is empty", another file "Error: not a Kromel preset.", none
+// naming the file; a .lux grid of 2147483647 columns gave two messages, the
+// first a dump of its XML. Each, given after the photograph and followed by
+// a LUT export, ends the run with status 1 and one message naming the file
+// and the reason, and exports nothing; its whole twin exports silently.
+TEST_F(HostileFilesRun, DamagedPresetsEndTheRunWithOneMessageAndExportNothing) {
+  // The stored whole preset made to load silently and grade (as above).
+  std::string Lux = ReadText((fs::path(KROMEL_FUZZ_CORPUS) / "text_preset" / "whole.lux").string());
+  Lux = Replaced(Lux, "<MaxColor>0</MaxColor>", "<MaxColor>16777215</MaxColor>");
+  Lux = Replaced(Lux, "<Temperature>-20.000000</Temperature>", "<Temperature>0.500000</Temperature>");
+  const std::string Luc = ReadText((fs::path(KROMEL_FUZZ_CORPUS) / "preset_stream" / "current.luc").string());
+  ASSERT_FALSE(Lux.empty());
+  ASSERT_GT(Luc.size(), 16u);
+  std::string Newer = Luc;
+  Newer.replace(8, 4, std::string("\377\377\377\177", 4));
+  std::string Grid = Luc;
+  Grid.replace(Grid.find("DGRD") + 4, 4, std::string("\377\377\377\377", 4));
+  const struct {
+    const char* Name;
+    const char* File;
+    std::string Text;
+    std::string Twin;
+    std::string Reason;
+  } Cases[] = {
+      {".lux holding Basic twice", "twice.lux",
+       Replaced(Lux, "<tab section=\"Basic\">", "<tab section=\"Basic\">\n<Exposure>0.900000</Exposure>\n</tab>\n<tab section=\"Basic\">"),
+       Lux, "holds the section Basic twice (again at line "},
+      {".lux grid of 2147483647 columns", "grid.lux",
+       Replaced(Lux, "<grid name=\"Highlights\" colcount=\"9\"", "<grid name=\"Highlights\" colcount=\"2147483647\""), Lux,
+       "is damaged; nothing was loaded.\nError parsing Grid from XML: <grid name=\"Highlights\" colcount=\"2147483647\""},
+      {".luc of version 2147483647", "newer.luc", Newer, Luc, "its version 2147483647 is newer than this program reads"},
+      {".luc of 3 bytes", "short.luc", Luc.substr(0, 3), Luc, "its 3 bytes are too few for a preset."},
+      {"text named .luc", "text.luc", "Notes on a look\n", Luc, "is not a Kromel preset."},
+      {".luc with a damaged grid", "grid.luc", Grid, Luc, "it is damaged; nothing was loaded."},
+      {".luc cut in its LUT", "cut.luc", Luc.substr(0, Luc.find("3DLB") + 60), Luc, "it is damaged; nothing was loaded."},
+  };
+  std::vector<TRun> Runs;
+  for (const auto& C : Cases)
+    for (const bool Whole : {false, true}) {
+      TRun Run = ExportRun(std::string(C.Name) + (Whole ? " (whole twin)" : ""), "preset", Runs.size(), C.File,
+                           Whole ? C.Twin : C.Text);
+      if (Whole) Run.MayWrite = {"out.cube"};
+      Runs.push_back(std::move(Run));
+    }
+  RunAll(Runs);
+  size_t R = 0;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const TRun& Damaged = Runs[R++];
+    const TRun& Twin = Runs[R++];
+    const std::string Out = ReadText(Damaged.Out);
+    EXPECT_EQ(Damaged.Status, 1) << Out;
+    EXPECT_EQ(MessagesIn(Out), 1u) << Out;
+    EXPECT_NE(Out.find(C.File), std::string::npos) << Out;
+    EXPECT_NE(Out.find(C.Reason), std::string::npos) << Out;
+    // No report of the reader's own, and no dump of the text.
+    EXPECT_EQ(Out.find("Exception in"), std::string::npos) << Out;
+    EXPECT_EQ(Out.find("<point"), std::string::npos) << Out;
     EXPECT_EQ(Twin.Status, 0) << ReadText(Twin.Out);
     EXPECT_EQ(MessagesIn(ReadText(Twin.Out)), 0u) << ReadText(Twin.Out);
     EXPECT_TRUE(fs::is_regular_file(Twin.Folder / "out.cube"));

@@ -157,7 +157,7 @@ TEST_F(MainFormLutManager, TheOnlineGlyphComesWithTheHiddenKeysAndUsesTheProgram
   W->LUTStorageGlyphSwitch->click();
   for (int I = 0; I < 3; ++I) W->Model.Tick();
   DrainMainThreadCalls();
-  EXPECT_EQ(DefaultHeadlessSink().Messages(), std::vector<std::string>({"No online library is configured."}));
+  EXPECT_EQ(DefaultHeadlessSink().Messages(), std::vector<std::string>({"No online library is configured. Set its address in Preferences, page Integration, field \"Online library address (https://)\"."}));
   EXPECT_EQ(F->OnlineService().Http().RequestCount(), 0);
 }
 

@@ -80,7 +80,7 @@ TEST_F(MainFormLastCommands, HostItemsSayTheHostIsNotAvailableHere) {
                {"Send3DLUTtoPhotoshop2", "Send 3DLUT to Photoshop with custom name", "Ctrl+Alt+P",
                 " is not available on this platform"},
                // The mobile app's image comes through the online library.
-               {"ImportimagefromKromelmobile1", "Import image from Kromel mobile", "", "No online library is configured."},
+               {"ImportimagefromKromelmobile1", "Import image from Kromel mobile", "", "No online library is configured. Set its address in Preferences, page Integration, field \"Online library address (https://)\"."},
                {"Photoshopdiagnostics1", "Photoshop diagnostics...", "", " is not available on this platform"}};
   const int32_t Steps = F->Presets().CurrentUndoList().Count();
   for (const auto& I : Items) {

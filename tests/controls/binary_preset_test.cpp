@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "controls/main_controls.h"
+#include "foundation/messages.h"
 #include "lut/lut_chunks.h"
 #include "support/fake_plugin.h"
 #include "support/temp_dir.h"
@@ -434,8 +435,9 @@ TEST_F(BinaryPresetTest, HostileStreamsFailCleanlyAndChangeNothing) {
     const char* Message;  // nullptr: any message
   } Cases[] = {
       {"empty", "", "Can not load preset: file test.luc is empty"},
-      {"wrong magic", "KRMX" + Good.substr(4), "Error: not a Kromel preset."},
-      {"header cut", Good.substr(0, 10), "Error: not a Kromel preset."},
+      {"three bytes", Good.substr(0, 3), "Can not load preset test.luc: its 3 bytes are too few for a preset."},
+      {"wrong magic", "KRMX" + Good.substr(4), "Error: test.luc is not a Kromel preset."},
+      {"header cut", Good.substr(0, 10), "Error: test.luc is not a Kromel preset."},
       {"header only", Good.substr(0, 16), nullptr},
       {"controls cut", Good.substr(0, 100), nullptr},
       {"controls size huge", With(20, 0x7FFFFFFF), nullptr},
@@ -456,6 +458,9 @@ TEST_F(BinaryPresetTest, HostileStreamsFailCleanlyAndChangeNothing) {
       {"log lut cut", Good.substr(0, Good.size() - 3), nullptr},
       {"reference colour cut", Good.substr(0, Lut - 6), nullptr},
   };
+  // Reports go where the program sends them: the readers' own reports join
+  // the one message that names the file.
+  ErrorMessageProc = &DebugShowMessage;
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     TBoundPreset B;
@@ -471,8 +476,15 @@ TEST_F(BinaryPresetTest, HostileStreamsFailCleanlyAndChangeNothing) {
     EXPECT_FALSE(B.Preset.MaskUnit()->MaskType->Isolate);
     EXPECT_FALSE(B.Preset.MaskUnit()->MaskLUTIsolate);
     EXPECT_EQ(B.Preset.TabSwitches->GetSwitch(TabSwitchKeepMask), 0);
-    ASSERT_FALSE(Messages().empty() && Errors().empty());
+    // Mended: a damaged preset said only the reader's report ("Exception
+    // in T3DLut.LoadFromStream 1"), which names no file.
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_TRUE(Errors().empty());
     if (C.Message != nullptr) EXPECT_EQ(Messages().back(), C.Message);
+    else EXPECT_EQ(Messages().back().rfind("Can not load preset test.luc: it is damaged; nothing was loaded.", 0), 0u)
+        << Messages().back();
+    EXPECT_EQ(Messages().back().find("Exception"), std::string::npos) << Messages().back();
+    ResetMessageState();
   }
 }
 
@@ -500,18 +512,32 @@ TEST_F(BinaryPresetTest, DamagedBytesEitherLoadOrChangeNothing) {
   }
 }
 
-TEST_F(BinaryPresetTest, NewerOrNegativeVersionsReadAsTheCurrentOne) {
+// Mended: a version newer than this program's (2^31 - 1 among them) read
+// as the current one; it is refused, naming the file.
+TEST_F(BinaryPresetTest, NewerOrNegativeVersionsAreRefusedNamingTheFile) {
   TBoundPreset A;
   ChangeEverything(A);
   std::string Bytes = A.Save();
-  for (uint32_t V : {52u, 1000u, 0xFFFFFFFFu}) {
+  for (uint32_t V : {52u, 1000u, 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(V);
     PutInt32(Bytes, 8, V);
     TBoundPreset B;
+    const std::string Before = B.Save();
+    Sink.Clear();
     int32_t Version = 0;
-    ASSERT_TRUE(B.Load(Bytes, Version));
-    EXPECT_EQ(uint32_t(Version), V);
-    EXPECT_TRUE(B.Save() == A.Save());
+    TMemoryStream S(Bytes);
+    EXPECT_FALSE(LoadPresetFromStream(B.Preset, B.Registry(), S, "test.luc", false, Version));
+    EXPECT_TRUE(B.Save() == Before);
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Can not load preset test.luc: its version " + std::to_string(V) +
+                                                   " is newer than this program reads (51)."});
+    S.SetPosition(0);
+    EXPECT_FALSE(PresetStreamReadsWhole(S));
   }
+  PutInt32(Bytes, 8, uint32_t(PresetStreamVersion));
+  TBoundPreset C;
+  int32_t Version = 0;
+  ASSERT_TRUE(C.Load(Bytes, Version));
+  EXPECT_TRUE(C.Save() == A.Save());
 }
 
 TController* FirstControl(TBoundPreset& B) {

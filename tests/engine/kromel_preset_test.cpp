@@ -8,6 +8,7 @@
 
 #include "colour/log_curves.h"
 #include "engine/mask_slot.h"
+#include "foundation/messages.h"
 #include "support/test_support.h"
 
 namespace kromel {
@@ -328,6 +329,57 @@ TEST_F(KromelPresetTest, DamagedOrForeignFilesChangeNothingAndSaySo) {
   ASSERT_TRUE(LoadPresetFromFile(Target, Name));
   EXPECT_TRUE(Messages().empty());
   ExpectSameValues(Source, Target);
+}
+
+// Mended: a section held twice (a second Basic with only an exposure ahead
+// of the real one) loaded the first without a word, and a grid of
+// 2147483647 columns gave two messages, the first a dump of its XML that
+// named no file. Each is refused in one message naming the file and why.
+TEST_F(KromelPresetTest, ASectionHeldTwiceOrAnImpossibleGridIsRefusedInOneMessage) {
+  ErrorMessageProc = &DebugShowMessage;  // the readers' reports as the program sends them
+  TTestTempDir Dir;
+  TKromelPreset Source;
+  int32_t Seed = 0;
+  ChangeEverything(Source, Seed);
+  const std::string Good = TextOf(Source);
+  const std::string Name = Dir.File("preset.lux");
+  const size_t Basic = Good.find("<tab section=\"Basic\">");
+  ASSERT_NE(Basic, std::string::npos);
+  std::string Twice = Good;
+  Twice.insert(Basic, "<tab section=\"Basic\">\n<Exposure>0.900000</Exposure>\n</tab>\n");
+  const int Again = 1 + int(std::count(Good.begin(), Good.begin() + std::ptrdiff_t(Basic), '\n')) + 3;
+  std::string Grid = Good;
+  const size_t Cols = Grid.find("colcount=\"");
+  ASSERT_NE(Cols, std::string::npos);
+  Grid.replace(Cols, Grid.find('"', Cols + 10) + 1 - Cols, "colcount=\"2147483647\"");
+  const struct {
+    const char* Name;
+    std::string Text;
+    std::string Message;  // the message's start
+  } Cases[] = {
+      {"Basic twice", Twice,
+       "Error: the preset file " + Name + " holds the section Basic twice (again at line " + std::to_string(Again) +
+           "); nothing was loaded."},
+      {"grid of 2147483647 columns", Grid,
+       "Error: the preset file " + Name + " is damaged; nothing was loaded.\nError parsing Grid from XML: <grid name=\""},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TKromelPreset Preset;
+    const std::string Before = TextOf(Preset);
+    testing::WriteText(Name, C.Text);
+    Sink.Clear();
+    ClearErrors();
+    ResetMessageState();
+    EXPECT_FALSE(LoadPresetFromFile(Preset, Name));
+    EXPECT_TRUE(TextOf(Preset) == Before);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_TRUE(Errors().empty());
+    const std::string Said = Messages()[0];
+    EXPECT_EQ(Said.substr(0, C.Message.size()), C.Message);
+    // The reason is one line: no dump of the section's text.
+    EXPECT_LE(std::count(Said.begin(), Said.end(), '\n'), 1) << Said;
+  }
 }
 
 // Mended: values beyond a control's range loaded as they stood (a stored

@@ -148,9 +148,26 @@ TEST_F(ACVCurvesTest, HostileFilesFailAndChangeNoCurve) {
   EXPECT_EQ(Errors().size(), 1u);
 }
 
-TEST_F(ACVCurvesTest, WordsAboveTheByteScaleStayOnTheCurve) {
-  ASSERT_TRUE(Load({0, 4, 0, 1, 0, 2, 0, 0, 0, 0, 0xFF, 0xFF, 0x12, 0x34}));
-  EXPECT_EQ(DotsOf(Master), (TDotList{{0, 0}, {16384, 32767}}));
+// Mended: words beyond 0..255 (a point at -32768 among them) were taken as
+// 255. The file is refused, naming the curve and the point.
+TEST_F(ACVCurvesTest, WordsBeyondTheByteScaleRefuseTheFile) {
+  const std::string Damaged = "The curve file " + File("in.acv") + " is damaged or incomplete; nothing was loaded.\n";
+  const struct {
+    std::vector<uint8_t> Bytes;
+    std::string Reason;
+  } Cases[] = {
+      {{0, 4, 0, 1, 0, 2, 0, 0, 0, 0, 0xFF, 0xFF, 0x12, 0x34}, "Curve 1 has a point (output,input) at -1,4660, outside 0..255."},
+      {{0, 4, 0, 2, 0, 2, 0, 0, 0, 0, 0, 255, 0, 255, 0, 2, 0x80, 0, 0, 0, 0, 255, 0, 255},
+       "Curve 2 has a point (output,input) at -32768,0, outside 0..255."},
+      {{0, 4, 0, 1, 0, 2, 0, 0, 0, 0, 0, 255, 1, 0}, "Curve 1 has a point (output,input) at 255,256, outside 0..255."},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Reason);
+    ClearErrors();
+    EXPECT_FALSE(Load(C.Bytes));
+    EXPECT_EQ(Errors(), std::vector<std::string>{Damaged + C.Reason});
+    EXPECT_TRUE(Unchanged());
+  }
 }
 
 TEST_F(ACVCurvesTest, PointsOutOfOrderGiveAnAscendingCurve) {

@@ -89,21 +89,26 @@ TEST_F(LightroomXMPTest, TemplateReadsPairsOfLinesAndOnlyThePresentTables) {
 
 TEST_F(LightroomXMPTest, TemplateArraysOutsideTheModelAreLimited) {
   std::string Big = "ToneCurvePV2012 = {\n";
-  for (int I = 0; I < 300; ++I) Big += std::to_string(I) + ",\n" + std::to_string(I) + ",\n";
-  Big += "},\nToneCurvePV2012Green = {\n-5,\n-7,\n400,\n510,\n7,\n},\n";
+  for (int I = 0; I < 256; ++I) Big += std::to_string(I) + ",\n" + std::to_string(I) + ",\n";
+  Big += "},\nToneCurvePV2012Green = {\n0,\n0,\n255,\n255,\n7,\n},\n";
   WriteText(File("big.lrtemplate"), Big);
   ASSERT_TRUE(LoadLRTemplateCurves(File("big.lrtemplate"), &Master, &Red, &Green, &Blue));
-  // 256 distinct X (255 and above all land on 16384, the last one kept),
-  // thinned to the model's 131.
+  // 256 distinct X thinned to the model's 131.
   ASSERT_EQ(Master.NumDots, EnvelopeMaxDots);
   EXPECT_EQ(Master.Dot(0).X, 0);
   EXPECT_EQ(Master.Dot(EnvelopeMaxDots - 1).X, 16384);
   EXPECT_EQ(Master.Dot(EnvelopeMaxDots - 1).Y, 32767);
   for (int32_t I = 1; I < EnvelopeMaxDots; ++I) EXPECT_LT(Master.Dot(I - 1).X, Master.Dot(I).X);
-  // Values limited to the ranges (a span beyond the scale at most, else the
-  // file is refused); the lone 7 before "}" adds no dot.
+  // The lone 7 before "}" adds no dot.
   EXPECT_EQ(DotsOf(Green), (TDotList{{0, 0}, {16384, 32767}}));
   EXPECT_TRUE(Silent());
+  // Mended: values beyond 0..255 were limited to it; they refuse the file.
+  const TDotList Before = DotsOf(Master);
+  WriteText(File("big.lrtemplate"), Big + "ToneCurvePV2012Red = {\n-5,\n-7,\n400,\n510,\n},\n");
+  EXPECT_FALSE(LoadLRTemplateCurves(File("big.lrtemplate"), &Master, &Red, &Green, &Blue));
+  EXPECT_EQ(DotsOf(Master), Before);
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_NE(Errors()[0].find("holds -5, outside 0..255."), std::string::npos) << Errors()[0];
 }
 
 TEST_F(LightroomXMPTest, TemplateWithTooFewPointsChangesNothing) {

@@ -426,8 +426,10 @@ TEST_F(CurveTextFilesTest, CurveFilesThatDoNotReadWholeChangeNothingWithOneMessa
       Ok = LoadLRTemplateCurves(Name, &Master, &Red, &Green, &Blue);
     EXPECT_FALSE(Ok);
     for (TEnvelopeDots* Curve : {&Master, &Red, &Green, &Blue}) EXPECT_EQ(DotsOf(*Curve), Before);
-    EXPECT_EQ(Errors(), std::vector<std::string>{"The curve file " + Name +
-                                                 " is damaged or incomplete; nothing was loaded."});
+    // One message: the damage line, and where it can the reason below it.
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors()[0].substr(0, Errors()[0].find('\n')),
+              "The curve file " + Name + " is damaged or incomplete; nothing was loaded.");
   }
   // The whole files load, silently, with the spellings other programs
   // write: "1.0", "-0", a leading "+", an exponent, values a little beyond
@@ -438,7 +440,7 @@ TEST_F(CurveTextFilesTest, CurveFilesThatDoNotReadWholeChangeNothingWithOneMessa
                                   {".copreset", Replaced(Replaced(Copreset, "0.5,0.4", "+0.5,4e-1"), "0,0.1", "-0,1.0")},
                                   {".lrtemplate", Replaced(Replaced(Template, "128,", "+128.0,"), "\t\t\t\t255,\n\t\t\t}",
                                                            "\t\t\t\t2.55e2\n\t\t\t}")},
-                                  {".lrtemplate", Replaced(Replaced(Template, "\t0,", "\t-0,"), "100,", "260,")},
+                                  {".lrtemplate", Replaced(Replaced(Template, "\t0,", "\t-0,"), "100,", "255,")},
                                   {".lrtemplate", TemplateRed},
                                   {".copreset", CopresetCRLF},
                                   // What Lightroom writes besides: a title
@@ -464,6 +466,87 @@ TEST_F(CurveTextFilesTest, CurveFilesThatDoNotReadWholeChangeNothingWithOneMessa
       EXPECT_TRUE(LoadLRTemplateCurves(Name, &Master, &Red, &Green, &Blue));
     EXPECT_NE(Ext == ".lrtemplate" ? DotsOf(Master) : DotsOf(Red), Before);
     EXPECT_TRUE(Errors().empty());
+  }
+}
+
+// Mended: values beyond their format's scale were limited to it without a
+// word (.json 1.9, .copreset y 1.9, .lrtemplate 300), a .copreset point of
+// one coordinate read as a point on the diagonal, a .json with a broken key
+// read as if whole, an .rtc point line of three numbers lost the third, and
+// a misspelt curve kind read as a spline. Each is refused with one message
+// naming the file and the reason; the files as other programs write them
+// (every kind RawTherapee writes for a point curve, a BOM, a float writer's
+// 1.0000001) load.
+TEST_F(CurveTextFilesTest, ValuesBeyondTheScaleAndBrokenShapesAreRefusedWithTheReason) {
+  const std::string Json = "{\"RedTRC\": [0, 0.5, 1],\n \"GreenTRC\": [0, 1],\n \"BlueTRC\": [0, 0.25, 1]}\n";
+  const std::string Copreset = "<?xml version=\"1.0\"?>\n<SL Engine=\"1200\">\n"
+                               "\t<E K=\"GradationCurve\" V=\"0,0;1,1\" />\n"
+                               "\t<E K=\"GradationCurveRed\" V=\"0,0.1;0.5,0.6;1,1\" />\n</SL>\n";
+  const std::string Template = "s = {\n\tvalue = {\n\t\tsettings = {\n\t\t\tToneCurvePV2012 = {\n"
+                               "\t\t\t\t0,\n\t\t\t\t0,\n\t\t\t\t128,\n\t\t\t\t100,\n\t\t\t\t255,\n"
+                               "\t\t\t\t255,\n\t\t\t},\n\t\t},\n\t},\n}\n";
+  const std::string Rtc = "Spline\n0 0\n0.5 0.6\n1 1\n";
+  const auto Replaced = [](std::string T, const std::string& From, const std::string& To) {
+    T.replace(T.find(From), From.size(), To);
+    return T;
+  };
+  struct TCase {
+    const char* Ext;
+    std::string Text;
+    std::string Reason;  // below the damage line; empty: the file loads
+  };
+  const TCase Cases[] = {
+      {".json", Replaced(Json, "0.25", "1.9"), "BlueTRC holds 1.9, outside 0..1."},
+      {".json", Replaced(Json, "0.5", "-0.2"), "RedTRC holds -0.2, outside 0..1."},
+      {".json", Replaced(Json, "\"GreenTRC\"", "\"GreenTRC"), "Line 2 is not valid JSON."},
+      {".json", Replaced(Json, "\"GreenTRC\":", "\"GreenTRC\" \"x\":"), "Line 2 is not valid JSON."},
+      {".json", Replaced(Json, "{", "{\"Bro\"ken\": 1, "), "Line 1 is not valid JSON."},
+      {".json", Replaced(Json, "[0, 1]", "[0, 1,]"), "Line 2 is not valid JSON."},
+      {".json", Replaced(Json, "}\n", ", \"RedTRC\": [0, 1]}\n"), "It holds the array RedTRC more than once."},
+      {".json", Replaced(Json, "\"BlueTRC\"", "\"BlueTRC \""), "It holds no array BlueTRC."},
+      {".copreset", Replaced(Copreset, "0.5,0.6", "0.5"), "GradationCurveRed holds a point of one coordinate: 0.5"},
+      {".copreset", Replaced(Copreset, "0.5,0.6", "0.5,1.9"), "GradationCurveRed holds 1.9, outside 0..1."},
+      {".copreset", Replaced(Copreset, "0.5,0.6", "0.5,0.6,0.7"), "GradationCurveRed holds 0.6,0.7, which is not a number."},
+      {".lrtemplate", Replaced(Template, "100,", "300,"), "Line 8 holds 300, outside 0..255."},
+      {".lrtemplate", Replaced(Template, "128,", "-1,"), "Line 7 holds -1, outside 0..255."},
+      {".lrtemplate", Replaced(Template, "100,", "260,"), "Line 8 holds 260, outside 0..255."},
+      {".rtc", Replaced(Rtc, "0.5 0.6", "0.5 0.6 0.7"), "Line 3 is not a point: 0.5 0.6 0.7"},
+      {".rtc", Replaced(Rtc, "Spline", "Spilne"), "Line 1 names no curve kind this program reads: Spilne"},
+      {".rtc", Replaced(Rtc, "Spline", "Parametric"), "Line 1 names no curve kind this program reads: Parametric"},
+      // Whole files of other writers.
+      {".json", Replaced(Json, "[0, 1]", "[0, 1.0000001]"), ""},
+      {".json", "{\"name\": \"a \\\"b\\\" \\u00e9\", \"RedTRC\" : [0,1], \"GreenTRC\":[0, 1e0],\n"
+                "\"BlueTRC\": [ 0 , 1 ], \"meta\": {\"v\": [1, true, null, -2.5e-3]}}", ""},
+      {".copreset", Replaced(Copreset, "0.5,0.6", "0.5,1.0000001"), ""},
+      {".rtc", Replaced(Rtc, "Spline", "CatmullRom"), ""},
+      {".rtc", Replaced(Rtc, "Spline", "ControlPoints"), ""},
+      {".rtc", "\xEF\xBB\xBF" + Rtc, ""},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    const std::string Name = File(std::string("c") + C.Ext);
+    WriteText(Name, C.Text);
+    ClearErrors();
+    for (TEnvelopeDots* Curve : {&Master, &Red, &Green, &Blue}) SetDots(*Curve, Before);
+    bool Ok = false;
+    const std::string Ext = C.Ext;
+    if (Ext == ".json")
+      Ok = LoadJSONCurves(Name, Red, Green, Blue);
+    else if (Ext == ".copreset")
+      Ok = LoadCaptureOneCurves(Name, &Master, &Red, nullptr, nullptr, nullptr);
+    else if (Ext == ".lrtemplate")
+      Ok = LoadLRTemplateCurves(Name, &Master, &Red, &Green, &Blue);
+    else
+      Ok = LoadRTCCurve(Name, Red);
+    EXPECT_EQ(Ok, C.Reason.empty());
+    if (C.Reason.empty()) {
+      EXPECT_TRUE(Silent());
+      EXPECT_NE(Ext == ".lrtemplate" ? DotsOf(Master) : DotsOf(Red), Before);
+      continue;
+    }
+    for (TEnvelopeDots* Curve : {&Master, &Red, &Green, &Blue}) EXPECT_EQ(DotsOf(*Curve), Before);
+    EXPECT_EQ(Errors(), std::vector<std::string>{"The curve file " + Name +
+                                                 " is damaged or incomplete; nothing was loaded.\n" + C.Reason});
   }
 }
 

@@ -107,18 +107,18 @@ TEST(MessageDlgDontShowAgain, AnswersAndTheCheckBox) {
   for (const TCase& C : Cases) P.QueueCheckBoxAnswers({C.Answer});
   for (const TCase& C : Cases) {
     int32_t Modal = -1;
-    EXPECT_EQ(MessageDlgDontShowAgain("Load with log decoding?", TMsgDlgType::Warning, Modal),
+    EXPECT_EQ(MessageDlgDontShowAgain("Log decoding", "Load with log decoding?", TMsgDlgType::Warning, Modal),
               C.Result);
     EXPECT_EQ(Modal, C.ModalResult);
   }
   // Headless without a scripted answer: No, box unticked.
   int32_t Modal = -1;
-  EXPECT_FALSE(MessageDlgDontShowAgain("Again?", TMsgDlgType::Warning, Modal));
+  EXPECT_FALSE(MessageDlgDontShowAgain("Log decoding", "Again?", TMsgDlgType::Warning, Modal));
   EXPECT_EQ(Modal, mrNo);
 
   const auto Q = P.CheckBoxQuestions();
   ASSERT_EQ(Q.size(), 4u);
-  EXPECT_EQ(Q[0].Title, "Dialog Title");
+  EXPECT_EQ(Q[0].Title, "Log decoding");
   EXPECT_EQ(Q[0].Text, "Load with log decoding?");
   EXPECT_EQ(Q[0].DlgType, TMsgDlgType::Warning);
   EXPECT_EQ(Q[0].CheckBoxCaption, "Don't show me again.");

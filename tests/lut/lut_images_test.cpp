@@ -59,8 +59,9 @@ TEST_F(LutImages, WriterSizes) {
       EXPECT_EQ(Ok, C.Side > 0);
       EXPECT_EQ(Img.Image.Width, C.Side);
       EXPECT_EQ(Img.Image.Pixels == nullptr, C.Side == 0);
-      EXPECT_EQ(Reported("Unsupported LUT Size to save to GPU Image. Supported sizes are: "
-                         "9,16,25,64"),
+      EXPECT_EQ(Reported(Hald ? "A Hald picture holds a LUT whose size is a square (such as 16, 25, 36 or 64); " +
+                                    std::to_string(C.N) + " is not one."
+                              : std::string("Unsupported LUT Size to save to GPU Image. Supported sizes are: 9,16,25,64")),
                 C.Side == 0);
     }
   }

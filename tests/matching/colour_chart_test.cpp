@@ -322,7 +322,8 @@ TEST(ColorChartFile, ParseErrorsLeaveTheTableAsItWas) {
       {ChartFile("LAB_L LAB_A LAB_B SAMPLE_ID", Six, 6),
        "Parsing error #2 - Can not find LAB_L column"},
       {ChartFile("SAMPLE_ID LAB_L LAB_B", Six, 6), "Parsing error #2 - Can not find LAB_A column"},
-      {ChartFile("SAMPLE_ID LAB_L LAB_A LAB_B", Six, 8), "Parsing error #3"},
+      {ChartFile("SAMPLE_ID LAB_L LAB_A LAB_B", Six, 8),
+       "Parsing error #3 - the data from line 6 holds 6 lines, fewer than the 8 sets of NUMBER_OF_SETS"},
       {ChartFile("SAMPLE_ID SAMPLE_NAME LAB_L LAB_A LAB_B",
                  {"1 A1 50 1 1", "2 A 50 1 1", "3 A3 50 1 1"}, 3),
        "Parsing error #3 - Using patch names as indexes failed"},
@@ -423,6 +424,66 @@ TEST(ColorChartFile, DamagedChartsAreRefusedAndNamed) {
       "f"));
   EXPECT_TRUE(CapturedErrors().empty());
   EXPECT_EQ(T.Patches[0].LabB, 2.0f);
+}
+
+// Mended: a row of more fields than the format was read with its fields
+// shifted, a second format or data block in the table was not read, and a
+// chart cut in its data or with NUMBER_OF_SETS 2147483647 said only
+// "Parsing error #3". Each is refused with the line and the reason; a
+// quoted name with blanks is one field, and a second table after the data
+// (as Argyll writes its calibration) and Argyll's reference charts load.
+TEST(ColorChartFile, ExtraFieldsSecondBlocksAndShortDataAreRefusedAndNamed) {
+  const std::string Named = "SAMPLE_ID SAMPLE_NAME LAB_L LAB_A LAB_B";
+  const std::vector<std::string> Grid = {"1 A1 50 1 1", "2 A2 50 1 1", "3 B1 50 1 1", "4 B2 50 1 1"};
+  const std::string Good = ChartFile(Named, Grid, 4);
+  const auto Replaced = [](std::string T, const std::string& From, const std::string& To) {
+    T.replace(T.find(From), From.size(), To);
+    return T;
+  };
+  const std::string Format = "BEGIN_DATA_FORMAT\n" + Named + "\nEND_DATA_FORMAT\n";
+  const std::string Calibration = "\nCAL\n\nDESCRIPTOR \"Argyll Device Calibration Curves\"\nNUMBER_OF_FIELDS 2\n"
+                                  "BEGIN_DATA_FORMAT\nRGB_I RGB_R\nEND_DATA_FORMAT\nNUMBER_OF_SETS 2\nBEGIN_DATA\n"
+                                  "0 0\n1 1\nEND_DATA\n";
+  const struct {
+    std::string Text;
+    std::string Message;  // empty: loads
+  } Cases[] = {
+      {Replaced(Good, "2 A2 50 1 1", "2 A2 50 1 1 7"), "Parsing error #7 - line 7 has 6 of the 5 fields: 2 A2 50 1 1 7"},
+      {Replaced(Good, Format, Format + Format),
+       "Parsing error #7 - a second BEGIN_DATA_FORMAT in line 5: the table holds one format and one data block"},
+      {Replaced(Good, Format, Format + "BEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\n"),
+       "Parsing error #7 - a second BEGIN_DATA_FORMAT in line 5: the table holds one format and one data block"},
+      {Good + "BEGIN_DATA\n1 A1 60 1 1\nEND_DATA\n",
+       "Parsing error #7 - a second BEGIN_DATA in line 11: the table holds one format and one data block"},
+      {Replaced(Good, "NUMBER_OF_SETS 4", "NUMBER_OF_SETS 2147483647"),
+       "Parsing error #3 - the data from line 6 holds 4 lines, fewer than the 2147483647 sets of NUMBER_OF_SETS"},
+      {Good.substr(0, Good.find("3 B1")),
+       "Parsing error #3 - the data from line 6 holds 2 lines, fewer than the 4 sets of NUMBER_OF_SETS"},
+      {Replaced(Good, "BEGIN_DATA\n", "BEGIN_DATUM\n"), "Parsing error #3 - no BEGIN_DATA line"},
+      {Replaced(Replaced(Good, "1 A1 50", "1 \"A1\" 50"), "2 A2 50", "2 \"A2 \" 50"), ""},
+      {Good + Calibration, ""},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Text);
+    TColorChartTable T;
+    LoadsOrIsRefusedWith(T, C.Text, C.Message);
+  }
+  // Argyll's reference charts: the one of Lab values loads; those this
+  // reader takes for no chart of its own (XYZ only, their patch layout)
+  // are refused for that as before, by none of these rules.
+  for (const char* Name : {"ColorChecker.cie", "ColorCheckerPassport.cie", "CMP_Digital_Target-4.cie",
+                           "QPcard_201.cie", "QPcard_202.cie", "SpyderChecker.cie", "SpyderChecker24.cie"}) {
+    const std::string File = std::string("/usr/share/color/argyll/ref/") + Name;
+    if (!std::filesystem::exists(File)) continue;
+    SCOPED_TRACE(File);
+    TColorChartTable T;
+    T.Init();
+    TErrorCapture Errors;
+    EXPECT_EQ(T.LoadColorChart(File), std::string(Name) == "ColorChecker.cie");
+    for (const std::string& E : CapturedErrors())
+      for (const char* New : {"fields:", "a second", "sets of NUMBER_OF_SETS", "no BEGIN_DATA"})
+        EXPECT_EQ(E.find(New), std::string::npos) << E;
+  }
 }
 
 // Mended: these loaded without a word. A row length beyond the chart when

@@ -66,7 +66,7 @@ TEST_F(LutManagerOnline, WithoutALibraryAddressNothingIsSentAndOneMessageSaysSo)
     W->LUTStorageGlyphSwitch->click();
     // The scan of "online:" and a few ticks of the timer.
     for (int I = 0; I < 5; ++I) W->Model.Tick();
-    EXPECT_EQ(Log.Texts(), std::vector<std::string>({"No online library is configured."})) << WithAccount;
+    EXPECT_EQ(Log.Texts(), std::vector<std::string>({"No online library is configured. Set its address in Preferences, page Integration, field \"Online library address (https://)\"."})) << WithAccount;
     EXPECT_EQ(Http->RequestCount(), 0);
     EXPECT_TRUE(W->Model.LutItems.empty());
   }

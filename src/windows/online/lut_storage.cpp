@@ -83,7 +83,10 @@ TOnlineLutRecord ErrorEntry(int32_t Id) {
 
 }  // namespace
 
-std::string NoOnlineLibraryText() { return _("No online library is configured."); }
+std::string NoOnlineLibraryText() {
+  return std::string(_("No online library is configured.")) + " " +
+         _("Set its address in Preferences, page Integration, field \"Online library address (https://)\".");
+}
 
 void LutStorageParseLutList(TOnlineLutRecordArray& List, const std::string& Reply) {
   if (Reply.compare(0, 8, "[{\"id\":\"") != 0) {
