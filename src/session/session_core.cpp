@@ -418,10 +418,10 @@ bool TKromelSession::PrepareLutCompile(int32_t Size, bool Flag, TLutCompileInput
       if (!SavePresetAroundExternalLut(*FPreset, Controls.Controllers, *In.PresetHead, *In.PresetTail))
         throw std::runtime_error("preset");
       // The LUT's chunk with the presets it carries is the one the undo
-      // states share: taken as it is, not copied (it nests every compile
-      // before). Otherwise the job writes it from a copy.
+      // states of the owner's history share: taken as it is, not copied (it
+      // nests every compile before). Otherwise the job writes it from a copy.
       In.LutWithPreset = Flag;
-      if (Flag && FEditPath != nullptr) In.PresetLutChunk = FEditPath->KeptLutChunk();
+      if (Flag && FLoadRecorder != nullptr) In.PresetLutChunk = FLoadRecorder->KeptLutChunk();
       if (In.PresetLutChunk == nullptr) {
         const T3DLut& Ext = *FPreset->ExternalLUT->ExternalLUT;
         In.PresetLut = std::make_unique<T3DLut>();
