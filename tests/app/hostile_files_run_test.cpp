@@ -105,6 +105,16 @@ struct TRun {
   int Status = -1;  // the exit status, -1 when it did not exit
 };
 
+// A damaged file and the whole file it was, each given after the
+// photograph and followed by a LUT export.
+struct TDamagedFile {
+  const char* Name;
+  const char* File;
+  std::string Text;
+  std::string Twin;    // the whole file it was
+  std::string Reason;  // in the message besides the file's name
+};
+
 class HostileFilesRun : public ::testing::Test {
 protected:
   TTestTempDir Dir{"kromel_hostile"};
@@ -162,6 +172,12 @@ protected:
       for (size_t I = First; I < End; ++I) Finish(Runs[I]);
     }
   }
+
+  // Each damaged file ends its run with status 1 and one message naming the
+  // file and the reason, nothing exported; its whole twin exports silently.
+  // Gives each damaged run's output, for the caller's own checks.
+  std::vector<std::string> ExpectRefusedWhereTwinsExport(const std::vector<TDamagedFile>& Cases,
+                                                         const std::string& Stem);
 
   // Waits for R (killing it past the limit) and checks how it ended.
   void Finish(TRun& R) {
@@ -388,6 +404,37 @@ size_t MessagesIn(const std::string& Out) {
 // with status 1 and one message; one read with defaults for its bad values
 // gives one message and the LUT of its mended twin; values limited to their
 // control's range load silently as their limits.
+std::vector<std::string> HostileFilesRun::ExpectRefusedWhereTwinsExport(const std::vector<TDamagedFile>& Cases,
+                                                                        const std::string& Stem) {
+  std::vector<TRun> Runs;
+  for (const auto& C : Cases)
+    for (const bool Whole : {false, true}) {
+      TRun Run = ExportRun(std::string(C.Name) + (Whole ? " (whole twin)" : ""), Stem, Runs.size(), C.File,
+                           Whole ? C.Twin : C.Text);
+      if (Whole) Run.MayWrite = {"out.cube"};
+      Runs.push_back(std::move(Run));
+    }
+  RunAll(Runs);
+  std::vector<std::string> Outs;
+  size_t R = 0;
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const TRun& Damaged = Runs[R++];
+    const TRun& Twin = Runs[R++];
+    Outs.push_back(ReadText(Damaged.Out));
+    const std::string& Out = Outs.back();
+    // Finish found nothing written: no out.cube.
+    EXPECT_EQ(Damaged.Status, 1) << Out;
+    EXPECT_EQ(MessagesIn(Out), 1u) << Out;
+    EXPECT_NE(Out.find(C.File), std::string::npos) << Out;
+    EXPECT_NE(Out.find(C.Reason), std::string::npos) << Out;
+    EXPECT_EQ(Twin.Status, 0) << ReadText(Twin.Out);
+    EXPECT_EQ(MessagesIn(ReadText(Twin.Out)), 0u) << ReadText(Twin.Out);
+    EXPECT_TRUE(fs::is_regular_file(Twin.Folder / "out.cube"));
+  }
+  return Outs;
+}
+
 TEST_F(HostileFilesRun, EachKindOfHostileFileGivesOneMessageAndChangesNothing) {
   const fs::path Photo = fs::path(KROMEL_FUZZ_CORPUS) / "image_file" / "rgb8.png";
   // The stored whole preset, with a white maximum colour and its odd
@@ -533,13 +580,7 @@ TEST_F(HostileFilesRun, DamagedCurveAndChartFilesEndTheRunAndExportNothing) {
   Unnamed += "END_DATA\n";
   const std::string Acv("\0\4\0\1\0\2\0\0\0\0\0\377\0\377", 14);
   const std::string NamedFormat = "BEGIN_DATA_FORMAT\nSampleID SAMPLE_NAME RGB_R RGB_G RGB_B LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\n";
-  const struct {
-    const char* Name;
-    const char* File;
-    std::string Text;
-    std::string Twin;    // the whole file it was
-    std::string Reason;  // in the message besides the file's name
-  } Cases[] = {
+  const std::vector<TDamagedFile> Cases = {
       // Mended: values beyond the format's scale were limited to it, broken
       // shapes read as the nearest whole one; each without a word.
       {".json value of 1.9", "value.json", Replaced(Json, "0.25", "1.9"), Json, "BlueTRC holds 1.9, outside 0..1."},
@@ -591,30 +632,7 @@ TEST_F(HostileFilesRun, DamagedCurveAndChartFilesEndTheRunAndExportNothing) {
       {"unnamed chart row length beyond it", "long.cie", "LGOROWLENGTH 2147483647\n" + Unnamed, Unnamed,
        "LGOROWLENGTH 2147483647 is longer than the 24 sets"},
   };
-  std::vector<TRun> Runs;
-  for (const auto& C : Cases)
-    for (const bool Whole : {false, true}) {
-      TRun Run = ExportRun(std::string(C.Name) + (Whole ? " (whole twin)" : ""), "damaged", Runs.size(), C.File,
-                           Whole ? C.Twin : C.Text);
-      if (Whole) Run.MayWrite = {"out.cube"};
-      Runs.push_back(std::move(Run));
-    }
-  RunAll(Runs);
-  size_t R = 0;
-  for (const auto& C : Cases) {
-    SCOPED_TRACE(C.Name);
-    const TRun& Damaged = Runs[R++];
-    const TRun& Twin = Runs[R++];
-    const std::string Out = ReadText(Damaged.Out);
-    // Finish found nothing written: no out.cube.
-    EXPECT_EQ(Damaged.Status, 1) << Out;
-    EXPECT_EQ(MessagesIn(Out), 1u) << Out;
-    EXPECT_NE(Out.find(C.File), std::string::npos) << Out;
-    EXPECT_NE(Out.find(C.Reason), std::string::npos) << Out;
-    EXPECT_EQ(Twin.Status, 0) << ReadText(Twin.Out);
-    EXPECT_EQ(MessagesIn(ReadText(Twin.Out)), 0u) << ReadText(Twin.Out);
-    EXPECT_TRUE(fs::is_regular_file(Twin.Folder / "out.cube"));
-  }
+  ExpectRefusedWhereTwinsExport(Cases, "damaged");
 }
 
 // Mended: a .lux holding a section twice loaded the first one, a .luc of a
@@ -637,13 +655,7 @@ TEST_F(HostileFilesRun, DamagedPresetsEndTheRunWithOneMessageAndExportNothing) {
   Newer.replace(8, 4, std::string("\377\377\377\177", 4));
   std::string Grid = Luc;
   Grid.replace(Grid.find("DGRD") + 4, 4, std::string("\377\377\377\377", 4));
-  const struct {
-    const char* Name;
-    const char* File;
-    std::string Text;
-    std::string Twin;
-    std::string Reason;
-  } Cases[] = {
+  const std::vector<TDamagedFile> Cases = {
       {".lux holding Basic twice", "twice.lux",
        Replaced(Lux, "<tab section=\"Basic\">", "<tab section=\"Basic\">\n<Exposure>0.900000</Exposure>\n</tab>\n<tab section=\"Basic\">"),
        Lux, "holds the section Basic twice (again at line "},
@@ -656,31 +668,11 @@ TEST_F(HostileFilesRun, DamagedPresetsEndTheRunWithOneMessageAndExportNothing) {
       {".luc with a damaged grid", "grid.luc", Grid, Luc, "it is damaged; nothing was loaded."},
       {".luc cut in its LUT", "cut.luc", Luc.substr(0, Luc.find("3DLB") + 60), Luc, "it is damaged; nothing was loaded."},
   };
-  std::vector<TRun> Runs;
-  for (const auto& C : Cases)
-    for (const bool Whole : {false, true}) {
-      TRun Run = ExportRun(std::string(C.Name) + (Whole ? " (whole twin)" : ""), "preset", Runs.size(), C.File,
-                           Whole ? C.Twin : C.Text);
-      if (Whole) Run.MayWrite = {"out.cube"};
-      Runs.push_back(std::move(Run));
-    }
-  RunAll(Runs);
-  size_t R = 0;
-  for (const auto& C : Cases) {
-    SCOPED_TRACE(C.Name);
-    const TRun& Damaged = Runs[R++];
-    const TRun& Twin = Runs[R++];
-    const std::string Out = ReadText(Damaged.Out);
-    EXPECT_EQ(Damaged.Status, 1) << Out;
-    EXPECT_EQ(MessagesIn(Out), 1u) << Out;
-    EXPECT_NE(Out.find(C.File), std::string::npos) << Out;
-    EXPECT_NE(Out.find(C.Reason), std::string::npos) << Out;
+  const std::vector<std::string> Outs = ExpectRefusedWhereTwinsExport(Cases, "preset");
+  for (const std::string& Out : Outs) {
     // No report of the reader's own, and no dump of the text.
     EXPECT_EQ(Out.find("Exception in"), std::string::npos) << Out;
     EXPECT_EQ(Out.find("<point"), std::string::npos) << Out;
-    EXPECT_EQ(Twin.Status, 0) << ReadText(Twin.Out);
-    EXPECT_EQ(MessagesIn(ReadText(Twin.Out)), 0u) << ReadText(Twin.Out);
-    EXPECT_TRUE(fs::is_regular_file(Twin.Folder / "out.cube"));
   }
 }
 
