@@ -93,7 +93,9 @@ TEST(HttpRequests, DeadServerGetsThreeTriesWithGrowingTimeouts) {
   EXPECT_EQ(Timer->Sleeps(), (std::vector<int64_t>{500, 1000}));
   EXPECT_EQ(Timer->Spans(), (std::vector<int64_t>{3000, 6000, 12000}));
   EXPECT_EQ(L->Requests().size(), 3u);
-  EXPECT_EQ(Http.HTTPThreadCount(), 0);
+  // The worker leaves the count once its work has returned, which is after
+  // the text it posted may already have been served.
+  EXPECT_TRUE(ServeUntil([&] { return Http.HTTPThreadCount() == 0; }));
   Http.Shutdown();
   EXPECT_EQ(Http.ThreadsAlive(), 0);
 }
