@@ -58,6 +58,24 @@ std::string StartTagAttribute(const std::string& Element, const std::string& Nam
   return End == std::string::npos ? std::string() : Tag.substr(From, End - From);
 }
 
+// The largest magnitude a grid range stated in a text may have.
+constexpr int64_t DotGridMaxRange = 100000;
+
+// The whole numbers of a comma-separated attribute value, each within
+// Min..Max; false for an empty value or any other text.
+bool WholeNumbers(const std::string& Value, int64_t Min, int64_t Max, std::vector<int32_t>& Numbers) {
+  Numbers.clear();
+  if (Value.empty()) return false;
+  for (size_t From = 0;;) {
+    const size_t Comma = std::min(Value.find(',', From), Value.size());
+    int64_t N = 0;
+    if (!ParseWholeNumber(std::string_view(Value).substr(From, Comma - From), Min, Max, N)) return false;
+    Numbers.push_back(int32_t(N));
+    if (Comma == Value.size()) return true;
+    From = Comma + 1;
+  }
+}
+
 // The count in the attribute Key (e.g. points=") of the start tag.
 int32_t AttributeCount(const std::string& Element, const std::string& Key) {
   return StrToIntLeading(GetNumberAfter(Element, Key + "\""));
@@ -82,7 +100,16 @@ void TControlledParameterCurve::SetIsolate(bool Value) {
 std::string TControlledParameterCurve::GetXMLTag() const { return "curve name=" + Quoted(Name); }
 
 void TControlledParameterCurve::SaveToXML(std::string& Text) const {
-  Text = "<" + GetXMLTag() + " points=" + Quoted(Curve.NumDots) + ">\n";
+  // Dot flags (a straight segment) only when a dot has one, so a text
+  // without them reads as before.
+  std::string Flags;
+  bool Flagged = false;
+  for (int32_t I = 0; I < Curve.NumDots; ++I) {
+    Flags += (I > 0 ? "," : "") + std::to_string(Curve.Dot(I).Flags);
+    Flagged = Flagged || Curve.Dot(I).Flags != 0;
+  }
+  Text = "<" + GetXMLTag() + " points=" + Quoted(Curve.NumDots) +
+         (Flagged ? " flags=" + Quoted(Flags) : std::string()) + ">\n";
   for (int32_t I = 0; I < Curve.NumDots; ++I)
     Text += "<pointx>" + std::to_string(Curve.Dot(I).X) + "</pointx>\n<pointy>" +
             std::to_string(Curve.Dot(I).Y) + "</pointy>\n";
@@ -114,10 +141,16 @@ bool TControlledParameterCurve::LoadFromXML(const std::string& Text) {
     Dots[I].X = int32_t(DX);
     Dots[I].Y = int32_t(DY);
   }
+  // Flags for every dot, or none: an absent or unreadable list clears them.
+  std::vector<int32_t> Flags;
+  if (!WholeNumbers(StartTagAttribute(Element, "flags"), INT32_MIN, INT32_MAX, Flags) ||
+      Flags.size() != size_t(Count))
+    Flags.assign(size_t(Count), 0);
   Curve.NumDots = Count;
   for (int32_t I = 0; I < Count; ++I) {
     Curve.Dot(I).X = Dots[size_t(I)].X;
     Curve.Dot(I).Y = Dots[size_t(I)].Y;
+    Curve.Dot(I).Flags = Flags[size_t(I)];
   }
   Curve.SplineValid = false;
   if (Curve.OnChange) Curve.OnChange(&Curve);
@@ -158,7 +191,12 @@ std::string TControlledParameterGrid::GetXMLTag() const { return "grid name=" + 
 
 void TControlledParameterGrid::SaveToXML(std::string& Text) const {
   Text = "<" + GetXMLTag() + " colcount=" + Quoted(Grid.Cols()) +
-         " rowcount=" + Quoted(Grid.Rows()) + " circular=" + Quoted(Grid.Circular ? 1 : 0) + ">\n";
+         " rowcount=" + Quoted(Grid.Rows()) + " circular=" + Quoted(Grid.Circular ? 1 : 0) +
+         // A circular grid's ranges, which differ between colour models.
+         (Grid.Circular ? " ranges=" + Quoted(std::to_string(Grid.MinX) + "," + std::to_string(Grid.MinY) + "," +
+                                              std::to_string(Grid.MaxX) + "," + std::to_string(Grid.MaxY))
+                        : std::string()) +
+         ">\n";
   for (const auto& Column : Grid.Dots)
     for (const TDotPoint& D : Column)
       Text += "<pointpinned>" + std::to_string(D.Pinned ? 1 : 0) + "</pointpinned>\n<pointx>" +
@@ -191,15 +229,21 @@ bool TControlledParameterGrid::LoadFromXML(const std::string& Text) {
   const bool Stated = Layout == "0" || Layout == "1";
   const bool Circular = Stated ? Layout == "1" : Grid.Circular;
   const int32_t Range = !Stated ? 0 : Circular ? TextLayout.CircularRange : TextLayout.SquareRange;
-  const bool Ranged = Range > 0 && (Grid.MinX != -Range || Grid.MinY != -Range ||
-                                    Grid.MaxX != Range || Grid.MaxY != Range);
+  // Ranges a circular grid's text states win over its layout's.
+  std::vector<int32_t> R;
+  if (!(Stated && Circular && WholeNumbers(StartTagAttribute(Element, "ranges"), -DotGridMaxRange,
+                                           DotGridMaxRange, R) &&
+        R.size() == 4 && R[0] < R[2] && R[1] < R[3]))
+    R = Range > 0 ? std::vector<int32_t>{-Range, -Range, Range, Range} : std::vector<int32_t>{};
+  const bool Ranged = !R.empty() && (Grid.MinX != R[0] || Grid.MinY != R[1] || Grid.MaxX != R[2] ||
+                                     Grid.MaxY != R[3]);
   const bool Afresh = TextLayout.Regular && (Ranged || Circular != Grid.Circular ||
                                              Cols != Grid.ColCount || Rows != Grid.RowCount);
   Grid.SetColCount(Cols);
   Grid.SetRowCount(Rows);
   if (Afresh) {
     // Laid out as the pages lay out a new shape: the defaults are the shape's.
-    if (Ranged) Grid.SetRanges(-Range, -Range, Range, Range);
+    if (Ranged) Grid.SetRanges(R[0], R[1], R[2], R[3]);
     if (Circular)
       Grid.InitializeCircular(true);
     else

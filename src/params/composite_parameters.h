@@ -23,11 +23,13 @@ class TControlledParameterCurve : public TControlledParameter {
 
   void SetIsolate(bool Value) override;
   std::string GetXMLTag() const override;
-  // "<curve name=.. points=..>", a pointx and a pointy line per dot, "</curve>".
+  // "<curve name=.. points=..>", a pointx and a pointy line per dot, "</curve>";
+  // flags="f0,f1,.." in the start tag when a dot has flags.
   void SaveToXML(std::string& Text) const override;
   // Reads the dots of a curve element (at most EnvelopeMaxDots; a missing
-  // value reads as 0). A bad count is reported and changes nothing; an
-  // absent element keeps the curve. Calls the curve's OnChange.
+  // value reads as 0) and their flags (none when the list is absent or not
+  // one whole number per dot). A bad count is reported and changes nothing;
+  // an absent element keeps the curve. Calls the curve's OnChange.
   bool LoadFromXML(const std::string& Text) override;
 };
 
@@ -63,10 +65,12 @@ class TControlledParameterGrid : public TControlledParameter {
   TTextLayout TextLayout;
 
   std::string GetXMLTag() const override;
-  // The grid element: pin flag, X, Y and Z of every dot, column-major.
+  // The grid element: pin flag, X, Y and Z of every dot, column-major; a
+  // circular grid's start tag also holds ranges="MinX,MinY,MaxX,MaxY".
   void SaveToXML(std::string& Text) const override;
   // Reads counts, layout ("circular" 0 or 1; absent or other: the grid's
-  // own; see TextLayout) and dots (column-major), then spreads to the
+  // own; see TextLayout; a circular layout at the ranges its text states,
+  // when they are sound) and dots (column-major), then spreads to the
   // unpinned dots. A value GridValueReadsAsDefault refuses reads as the dot's default, a
   // missing one as 0. Counts of 0 or less or above DotGridMaxCount are
   // reported and change nothing; an absent element keeps the grid. Calls

@@ -96,6 +96,49 @@ TEST(CompositeParameters, CurveTextRoundTrip) {
   EXPECT_EQ(Target->Curve.NumDots, 2);
 }
 
+// A dot's flags (its straight segment) ride in the start tag, written only
+// when a dot has one; a list that is absent or not one whole number per dot
+// clears them, so an old text reads as before whatever the curve held.
+TEST(CompositeParameters, CurveDotFlagsRoundTripInTheStartTag) {
+  TSectionPreset Section(nullptr, "S");
+  auto* Source = new TControlledParameterCurve(&Section.Children, "Master", cdtDiagonal);
+  auto* Target = new TControlledParameterCurve(&Section.Children, "Master2", cdtDiagonal);
+  Source->Curve.NumDots = 3;
+  Source->Curve.Dot(0) = {0, 0, 1};
+  Source->Curve.Dot(1) = {8192, 20000, 0};
+  Source->Curve.Dot(2) = {16384, 32767, 0};
+  std::string Saved;
+  Source->SaveToXML(Saved);
+  ASSERT_EQ(Saved.rfind("<curve name=\"Master\" points=\"3\" flags=\"1,0,0\">\n", 0), 0u);
+  const std::string Body = Saved.substr(Saved.find('>') + 1);
+  struct TCase {
+    const char* Name;
+    std::string Attribute;
+    std::vector<int32_t> Flags;  // read
+  };
+  const TCase Cases[] = {
+      {"saved", " flags=\"1,0,0\"", {1, 0, 0}},
+      {"every dot", " flags=\"1,1,0\"", {1, 1, 0}},
+      {"absent", "", {0, 0, 0}},
+      {"too few", " flags=\"1,1\"", {0, 0, 0}},
+      {"too many", " flags=\"1,1,1,1\"", {0, 0, 0}},
+      {"no number", " flags=\"1,x,0\"", {0, 0, 0}},
+      {"empty", " flags=\"\"", {0, 0, 0}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    for (int32_t I = 0; I < 3; ++I) Target->Curve.Dot(I).Flags = 1;
+    ASSERT_TRUE(Target->LoadFromXML("<curve name=\"Master2\" points=\"3\"" + C.Attribute + ">" + Body));
+    ASSERT_EQ(Target->Curve.NumDots, 3);
+    EXPECT_EQ(Target->Curve.Dot(1).Y, 20000);
+    EXPECT_EQ(std::vector<int32_t>({Target->Curve.Dot(0).Flags, Target->Curve.Dot(1).Flags, Target->Curve.Dot(2).Flags}),
+              C.Flags);
+  }
+  // The straight segment reads back: the curve gives the values it gave.
+  ASSERT_TRUE(Target->LoadFromXML("<curve name=\"Master2\" points=\"3\" flags=\"1,0,0\">" + Body));
+  for (int32_t X : {1000, 4096, 6000, 12000}) EXPECT_EQ(Target->Curve.GetValue(X), Source->Curve.GetValue(X)) << X;
+}
+
 TEST(CompositeParameters, CurveCountsOutsideTheModelAreRefused) {
   TSectionPreset Section(nullptr, "S");
   auto* Curve = new TControlledParameterCurve(&Section.Children, "Red", cdtDiagonal);
@@ -231,6 +274,11 @@ TEST(CompositeParameters, ARegularGridTakesTheLayoutTheTextStates) {
       {"no attribute", true, "", 7, false, 1000},
       {"not 0 or 1", true, " circular=\"yes\"", 7, false, 1000},
       {"defaults of its own", false, " circular=\"1\"", 9, false, 1000},
+      {"circular at its ranges", true, " circular=\"1\" ranges=\"-1076,-1076,1076,1076\"", 8, true, 1076},
+      {"ranges upside down", true, " circular=\"1\" ranges=\"1076,1076,-1076,-1076\"", 8, true, 1170},
+      {"ranges no numbers", true, " circular=\"1\" ranges=\"-1076,-1076,1076,x\"", 8, true, 1170},
+      {"three ranges", true, " circular=\"1\" ranges=\"-1076,-1076,1076\"", 8, true, 1170},
+      {"ranges of a square grid", true, " circular=\"0\" ranges=\"-1076,-1076,1076,1076\"", 7, false, 1000},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
