@@ -12,6 +12,7 @@
 #include "engine/lut_pipeline.h"
 #include "platform/clock.h"
 #include "platform/main_thread.h"
+#include "support/hang_guard.h"
 
 namespace kromel {
 namespace {
@@ -53,16 +54,12 @@ class LutCalculatorThreadTest : public EngineTest {
     Preset.LogDecoder->MaxColor->SetValue(MaxColorWhite);
     Host.SetLutSize(9);
   }
-  // Runs queued main-thread calls until Done or two seconds pass.
+  // Runs queued main-thread calls until Done; false only when no run starts
+  // or finishes for a long stretch.
   template <class F>
   bool WaitFor(F Done) {
-    const auto End = std::chrono::steady_clock::now() + 2s;
-    while (!Done()) {
-      if (std::chrono::steady_clock::now() > End) return false;
-      DrainMainThreadCalls();
-      std::this_thread::sleep_for(1ms);
-    }
-    return true;
+    return testing::WaitWhileMoving(Done, [this] { return int64_t(Host.Started) + Host.Finished; },
+                                    [] { DrainMainThreadCalls(); });
   }
 };
 

@@ -17,6 +17,7 @@
 #include "engine/kromel_preset.h"
 #include "engine/lut_pipeline.h"
 #include "support/all_units_preset.h"
+#include "support/hang_guard.h"
 
 namespace kromel {
 namespace {
@@ -125,7 +126,7 @@ TEST_F(StageReadoutsTest, LookupsNeverTakeTheRunLock) {
     Held = true;
     Changed.notify_all();
     // Bounded, so a lookup that waits shows as a failed check, not a hang.
-    Changed.wait_for(G, std::chrono::seconds(20), [&] { return Looked; });
+    Changed.wait_for(G, testing::StallLimit(), [&] { return Looked; });
     LookedWhileHeld = Looked;
   });
   {

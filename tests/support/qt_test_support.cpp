@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <cxxabi.h>
 #include <chrono>
 #include <thread>
 #include <cstdlib>
@@ -11,23 +12,19 @@
 
 namespace kromel::testing {
 
-// Only a guard against a hang: a sanitized build on a loaded machine may
-// take many times longer to load and render a photograph.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr std::chrono::seconds WaitLimit(180);
-#else
-constexpr std::chrono::seconds WaitLimit(20);
-#endif
-
-bool WaitUntil(const std::function<bool()>& Done) {
-  const auto End = std::chrono::steady_clock::now() + WaitLimit;
-  while (!Done()) {
-    if (std::chrono::steady_clock::now() > End) return false;
+bool WaitUntil(const std::function<bool()>& Done, const TProgressProbe& Progress) {
+  return WaitWhileMoving(Done, Progress, [] {
     QCoreApplication::processEvents();
     DrainMainThreadCalls();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
+  });
+}
+
+std::string DemangledName(const char* Name) {
+  int Status = 0;
+  char* Plain = abi::__cxa_demangle(Name, nullptr, nullptr, &Status);
+  std::string Out = Status == 0 && Plain != nullptr ? Plain : Name;
+  std::free(Plain);
+  return Out;
 }
 
 bool ActivateAndWait(QWidget& W) {

@@ -30,7 +30,7 @@ protected:
   }
   void TearDown() override { UninstallQtPlatform(); }
 
-  // Runs the Qt event loop until Done holds (at most 20 s).
+  // Runs the Qt event loop until Done holds (bounded only against a hang).
   static void RunLoopUntil(const std::function<bool()>& Done) {
     QEventLoop Loop;
     QTimer Check;
@@ -38,7 +38,7 @@ protected:
       if (Done()) Loop.quit();
     });
     Check.start(2);
-    QTimer::singleShot(20000, &Loop, &QEventLoop::quit);
+    QTimer::singleShot(testing::StallLimitMs(), &Loop, &QEventLoop::quit);
     if (!Done()) Loop.exec();
   }
 };
