@@ -20,6 +20,7 @@
 #include "session/pages/ab_grid_operations.h"
 #include "session/session_test_support.h"
 #include "support/grid_test_support.h"
+#include "support/hang_guard.h"
 #include "support/preset_edit.h"
 
 namespace kromel::session_test {
@@ -389,9 +390,7 @@ TEST_F(ABApproximation, FitsRunAsAJobAndAnEditMadeMeanwhileIsKept) {
     A.BeforeCandidate = [&](int32_t I) {
       if (I != 0) return;
       FittedOn = std::this_thread::get_id();
-      const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (Turns.load() < 3 && std::chrono::steady_clock::now() < End)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      testing::WaitWhileMoving([&] { return Turns.load() >= 3; }, [&] { return int64_t(Turns.load()); });
       LoopSeen = Turns.load() >= 3;
     };
     ClearMessages();

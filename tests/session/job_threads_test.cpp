@@ -18,6 +18,7 @@
 #include "session/lut_thumbnails.h"
 #include "session/session_core.h"
 #include "session_test_support.h"
+#include "support/hang_guard.h"
 
 namespace kromel {
 namespace {
@@ -26,14 +27,7 @@ namespace {
 pid_t KernelThreadId() { return gettid(); }
 
 // Waits (bounded only against a hang) until Done.
-bool WaitForJobEnd(const std::function<bool()>& Done) {
-  const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!Done()) {
-    if (std::chrono::steady_clock::now() > End) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+bool WaitForJobEnd(const std::function<bool()>& Done) { return testing::WaitWhileMoving(Done); }
 
 // Jobs one after another, each started as the one before signals its end
 // (as RunJob does), make no thread beyond the first; a job that throws

@@ -26,6 +26,7 @@
 #include "platform/prompt.h"
 #include "session/session_presets.h"
 #include "session_test_support.h"
+#include "support/hang_guard.h"
 
 namespace kromel::session_test {
 namespace {
@@ -78,15 +79,16 @@ class LutManager : public SessionWithPresets {
     EXPECT_TRUE(M->ScanLuts());
     return M;
   }
-  // Runs the timer's work until nothing is pending or running.
+  // Runs the timer's work until nothing is pending or running; false only
+  // when no thumbnail starts or finishes for a long stretch.
   static bool RenderAll(TLutManager& M) {
-    const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (M.Tick()) {
-      if (std::chrono::steady_clock::now() > End) return false;
-      DrainMainThreadCalls();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return testing::WaitWhileMoving([&M] { return !M.Tick(); },
+                                    [&M] {
+                                      int64_t Moved = 0;
+                                      for (const TLutThumb& T : M.Thumbs) Moved += (T.Tag >= 0) + T.Rendered;
+                                      return Moved;
+                                    },
+                                    [] { DrainMainThreadCalls(); });
   }
   std::string Root;
 };

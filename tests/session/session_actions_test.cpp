@@ -14,6 +14,7 @@
 #include "platform/message_sink.h"
 #include "session/terminal_progress.h"
 #include "session_test_support.h"
+#include "support/hang_guard.h"
 #include "support/preset_edit.h"
 
 namespace kromel::session_test {
@@ -202,15 +203,8 @@ TEST_F(SessionActions, ProcessingTheImageBakesTheLutAndResetsThePreset) {
 }
 
 // Progress goes to the stream only for work longer than the delay.
-// Serves nothing, just waits (20 s at most) until Done holds.
-bool WaitForProgress(const std::function<bool()>& Done) {
-  const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!Done()) {
-    if (std::chrono::steady_clock::now() > End) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+// Serves nothing, just waits (bounded only against a hang) until Done holds.
+bool WaitForProgress(const std::function<bool()>& Done) { return testing::WaitWhileMoving(Done); }
 
 long BytesWritten(std::FILE* Out) { return std::ftell(Out); }
 

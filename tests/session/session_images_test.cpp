@@ -18,6 +18,7 @@
 #include "session/picture_load.h"
 #include "session/session_images.h"
 #include "session_test_support.h"
+#include "support/hang_guard.h"
 
 namespace kromel {
 namespace {
@@ -158,9 +159,7 @@ TEST_F(SessionImagesTest, LoadDecodesOffTheCallingThreadWhileTheLoopTurns) {
   S.PictureDecoder = [&](const std::string& Name, const TPictureLoadOptions& Options,
                          TDecodedPicture& Picture, TJobScope& Job) {
     DecodedOn = std::this_thread::get_id();
-    const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (Turns.load() < 5 && std::chrono::steady_clock::now() < End)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    testing::WaitWhileMoving([&] { return Turns.load() >= 5; }, [&] { return int64_t(Turns.load()); });
     LoopSeenDuringDecode = Turns.load() >= 5;
     DecodePictureFile(Name, Options, Picture, Job);
   };
@@ -218,9 +217,7 @@ TEST_F(SessionImagesTest, CancelledLoadLeavesTheSessionAsItWas) {
     };
     S.PictureDecoder = [&](const std::string& Name, const TPictureLoadOptions& Options,
                            TDecodedPicture& Picture, TJobScope& Job) {
-      const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (!Cancelled.load() && std::chrono::steady_clock::now() < End)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      testing::WaitWhileMoving([&] { return Cancelled.load(); });
       DecodePictureFile(Name, Options, Picture, Job);
     };
     TCountingView View;

@@ -13,6 +13,7 @@
 #include "platform/main_thread.h"
 #include "session/session_presets.h"
 #include "session_test_support.h"
+#include "support/hang_guard.h"
 
 namespace kromel {
 namespace {
@@ -127,14 +128,14 @@ TEST_F(SessionTest, EditsDuringA65LevelRunNeverWaitForIt) {
     HeldOnce = Held = true;
     Changed.notify_all();
     // Bounded, so a fault shows as a failed check rather than a hang.
-    Changed.wait_for(G, std::chrono::seconds(20), [&] { return EditsDone; });
+    Changed.wait_for(G, testing::StallLimit(), [&] { return EditsDone; });
     EditsDoneWhileHeld = EditsDone;
     Held = false;
   };
   S.Show();  // the first update: its run is the one held
   {
     std::unique_lock<std::mutex> G(Lock);
-    ASSERT_TRUE(Changed.wait_for(G, std::chrono::seconds(20), [&] { return Held; }));
+    ASSERT_TRUE(Changed.wait_for(G, testing::StallLimit(), [&] { return Held; }));
   }
   const int64_t RunsBefore = S.CalculationCount();
   const int64_t MissesBefore = S.Pipeline().StageLockMisses();
@@ -187,7 +188,7 @@ TEST_F(SessionTest, StageColoursDuringA65LevelRunAreThoseOfTheRunBefore) {
     Held = true;
     Changed.notify_all();
     // Bounded, so a lookup that waits shows as a failed check, not a hang.
-    Changed.wait_for(G, std::chrono::seconds(20), [&] { return Looked; });
+    Changed.wait_for(G, testing::StallLimit(), [&] { return Looked; });
     LookedWhileHeld = Looked;
     Held = false;
   };
@@ -219,7 +220,7 @@ TEST_F(SessionTest, StageColoursDuringA65LevelRunAreThoseOfTheRunBefore) {
   S.UpdateImage(true, false);
   {
     std::unique_lock<std::mutex> G(Lock);
-    ASSERT_TRUE(Changed.wait_for(G, std::chrono::seconds(20), [&] { return Held; }));
+    ASSERT_TRUE(Changed.wait_for(G, testing::StallLimit(), [&] { return Held; }));
   }
   const TTable During = LookUp();
   {

@@ -49,7 +49,7 @@ TEST(SampleWindow, OpensDrawsAndTakesMouseAndKeys) {
   // A call queued by a worker while the window is up runs from the loop.
   bool Ran = false;
   std::thread Worker([&] { RunOnMainThreadBlocking([&] { Ran = true; }); });
-  for (int K = 0; K < 1000 && !Ran; ++K) QTest::qWait(10);
+  testing::WaitWhileMoving([&] { return Ran; }, {}, [] { QTest::qWait(10); });
   Worker.join();
   EXPECT_TRUE(Ran);
   UninstallWidgetServices();

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "audio/wave_record.h"
@@ -61,21 +63,21 @@ struct TShownPlot {
 
 // Double-clicks Picture with Keys and reads the modal plot as it shows.
 inline TShownPlot PlotOf(TMatchPicture* Picture, Qt::KeyboardModifiers Keys, const char* Shot) {
-  TShownPlot Shown;
-  QTimer::singleShot(0, [&] {
-    auto* W = dynamic_cast<TWaveWindowForm*>(QApplication::activeModalWidget());
-    if (W == nullptr) return;
-    Shown.Title = W->windowTitle();
-    if (const TWave* Wave = W->WaveFormViewer1->Wave()) {
-      Shown.Data = Wave->Mono.Data;
-      Shown.Rate = Wave->GetSampleRate();
-      Shown.Values.assign(Wave->Mono.Data, Wave->Mono.Data + Wave->Mono.Count);
+  // Held apart from this call: a plot that never shows leaves the look on.
+  auto Shown = std::make_shared<TShownPlot>();
+  const std::string ShotName = Shot != nullptr ? Shot : "";
+  testing::WhenShown<TWaveWindowForm>([Shown, ShotName](TWaveWindowForm& W) {
+    Shown->Title = W.windowTitle();
+    if (const TWave* Wave = W.WaveFormViewer1->Wave()) {
+      Shown->Data = Wave->Mono.Data;
+      Shown->Rate = Wave->GetSampleRate();
+      Shown->Values.assign(Wave->Mono.Data, Wave->Mono.Data + Wave->Mono.Count);
     }
-    if (Shot != nullptr) testing::SaveScreenshot(*W, "colour_match", Shot);
-    W->accept();
+    if (!ShotName.empty()) testing::SaveScreenshot(W, "colour_match", ShotName);
+    W.accept();
   });
   Picture->OnDoubleClick(Keys);
-  return Shown;
+  return *Shown;
 }
 
 }  // namespace kromel::windows_test

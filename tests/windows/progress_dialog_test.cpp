@@ -146,11 +146,7 @@ TEST_F(ProgressDialog, AMainThreadJobIsCancelledFromItsOwnSteps) {
     TJobScope Outer(&D, "Exporting LUT");
     {
       TJobScope Inner(&D, "Compiling LUT");
-      const auto Limit = std::chrono::steady_clock::now() + 10s;
-      while (!Inner.Cancelled() && std::chrono::steady_clock::now() < Limit) {
-        Inner.Step(0.5);
-        std::this_thread::sleep_for(1ms);
-      }
+      testing::WaitWhileMoving([&] { return Inner.Cancelled(); }, {}, [&] { Inner.Step(0.5); });
       SawCancel = Inner.Cancelled();
     }
     EXPECT_TRUE(D.isVisible());
