@@ -18,6 +18,7 @@
 #include "lut/lut_renderer.h"
 #include "lut_test_support.h"
 #include "platform/main_thread.h"
+#include "support/hang_guard.h"
 #include "support/test_support.h"
 
 namespace kromel {
@@ -100,15 +101,23 @@ class TTestHost : public TRendererHost {
   std::atomic<int> Analyzed{0}, Changed{0}, Shown{0}, AnalyzerWindow{0}, Picker{0};
 };
 
-// Serves main-thread calls until Done() or the time runs out.
-bool DrainUntil(const std::function<bool()>& Done, std::chrono::milliseconds Limit = 20s) {
-  const auto End = std::chrono::steady_clock::now() + Limit;
-  while (!Done()) {
-    if (std::chrono::steady_clock::now() > End) return false;
+// A wait of the renderer's that only guards against a hang.
+std::chrono::milliseconds HangLimit() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(testing::StallLimit());
+}
+
+// Serves main-thread calls until Done(); false only on a long stall.
+bool DrainUntil(const std::function<bool()>& Done) {
+  return testing::WaitWhileMoving(Done, {}, [] { DrainMainThreadCalls(); });
+}
+
+// Serves main-thread calls for a while.
+void DrainFor(std::chrono::milliseconds Time) {
+  const auto End = std::chrono::steady_clock::now() + Time;
+  while (std::chrono::steady_clock::now() < End) {
     DrainMainThreadCalls();
     std::this_thread::sleep_for(1ms);
   }
-  return true;
 }
 
 std::vector<uint32_t> Pixels(const TImage32& I) {
@@ -244,7 +253,7 @@ TEST(LutRendererThread, TwoRequestsDuringRenderGiveOneMore) {
   Renderer.RequestRender();
   Release = true;
   ASSERT_TRUE(DrainUntil([&] { return Renderer.RenderCount() == 2 && !Renderer.Busy(); }));
-  DrainUntil([] { return false; }, 100ms);
+  DrainFor(100ms);
   EXPECT_EQ(Renderer.RenderCount(), 2);
   EXPECT_EQ(Host.Shown.load(), 2);
 }
@@ -270,7 +279,7 @@ TEST(LutRendererThread, StopWaitsSkipsRefreshAndHoldsRequests) {
   Releaser.join();
   EXPECT_EQ(Host.Shown.load(), 0);
   Renderer.RequestRender();
-  DrainUntil([] { return false; }, 50ms);
+  DrainFor(50ms);
   EXPECT_EQ(Renderer.RenderCount(), 0);
   Renderer.ClearStop();
   ASSERT_TRUE(DrainUntil([&] { return Renderer.RenderCount() == 1 && !Renderer.Busy(); }));
@@ -293,10 +302,10 @@ TEST(LutRendererThread, AWaitForTheFrameEndsWhenItIsShownOrTheRendererStops) {
   EXPECT_FALSE(Renderer.WaitRendered(20ms));
   std::atomic<int> Waited{0}, ShownThen{-1};
   std::thread Calculator([&] {
-    Waited = Renderer.WaitRendered(20s) ? 1 : 2;
+    Waited = Renderer.WaitRendered(HangLimit()) ? 1 : 2;
     ShownThen = Host.Shown.load();
   });
-  DrainUntil([] { return false; }, 30ms);
+  DrainFor(30ms);
   EXPECT_EQ(Waited.load(), 0);
   Release = true;
   ASSERT_TRUE(DrainUntil([&] { return Waited.load() != 0; }));
@@ -305,7 +314,7 @@ TEST(LutRendererThread, AWaitForTheFrameEndsWhenItIsShownOrTheRendererStops) {
   EXPECT_EQ(ShownThen.load(), 1);
   Renderer.StopAndWait();
   Renderer.RequestRender();
-  EXPECT_TRUE(Renderer.WaitRendered(20s));
+  EXPECT_TRUE(Renderer.WaitRendered(HangLimit()));
   EXPECT_EQ(Renderer.RenderCount(), 1);
 }
 
@@ -318,7 +327,7 @@ TEST(LutRendererThread, NotReadyRendersNothingAndDestroyBeforeRenderEnds) {
   {
     TLutRenderer Renderer(Host, false);
     Renderer.RequestRender();
-    DrainUntil([] { return false; }, 50ms);
+    DrainFor(50ms);
     EXPECT_EQ(Renderer.RenderCount(), 0);
     EXPECT_FALSE(Renderer.Busy());
   }
@@ -358,7 +367,7 @@ TEST(LutRendererThread, UnusableLutLeavesThePreviewAsItWas) {
       TLutRenderer Renderer(Host, true);
       Renderer.RequestRender();
       ASSERT_TRUE(DrainUntil([&] { return Copies.load() == 1 && !Renderer.Busy(); }));
-      DrainUntil([] { return false; }, 20ms);
+      DrainFor(20ms);
       EXPECT_EQ(Renderer.RenderCount(), 0);
     }
     EXPECT_EQ(Pixels(Host.Out), Before);
@@ -488,7 +497,7 @@ TEST(LutRendererConcurrent, RenderStopResizeStress) {
     TLutRenderer Renderer(Host, false);
     for (int Round = 0; Round < 60; ++Round) {
       Renderer.RequestRender();
-      DrainUntil([] { return false; }, std::chrono::milliseconds(Round % 3));
+      DrainFor(std::chrono::milliseconds(Round % 3));
       Renderer.StopAndWait();
       ASSERT_FALSE(Renderer.Busy());
       const bool Use16 = Round % 4 != 3;
