@@ -371,13 +371,14 @@ bool TExternalLutCommands::ExtractCurves() {
     Curves[0].CopyFrom(&Own.Red->Curve);
     Curves[1].CopyFrom(&Own.Green->Curve);
     Curves[2].CopyFrom(&Own.Blue->Curve);
-    bool Extracted = false, Inexact = false;
+    bool Extracted = false, Inexact = false, SomethingBefore = false;
     std::shared_ptr<const std::string> Chunk;
     const std::string Step = _("Extract RGB curves from Ext. LUT");
     if (!LutJob(Step, [&](TJobScope& Job) {
           std::unique_ptr<T3DLUTWithStatistics> Between;
           if (HasBetween) Between = CompileBetweenInputAndCurves(In, Job, 0, 0.5);
           if (Job.Cancelled()) return false;
+          SomethingBefore = Between != nullptr;
           Extracted = ExtractCurvesFromLutCopy(Lut, Position, CurvesInUse, Curves[0], Curves[1], Curves[2],
                                                Between.get(), &Inexact);
           if (Extracted) {
@@ -387,11 +388,18 @@ bool TExternalLutCommands::ExtractCurves() {
           return true;
         }))
       return false;
-    if (Inexact)
+    if (Inexact && SomethingBefore)
       return Refuse(
           _("Can't extract RGB curves from this 3DLUT at Input without changing the picture: the white "
             "balance or other corrections before the curves are too strong for its colours. Set 3DLUT "
             "position to Output, or weaken them, and try again."));
+    // Nothing to weaken: the LUT's own curves do not follow it between its
+    // nodes.
+    if (Inexact)
+      return Refuse(
+          _("Can't extract RGB curves from this 3DLUT at Input without changing the picture: its "
+            "curves, read at the LUT's nodes, would move the picture's colours between the nodes. "
+            "Set 3DLUT position to Output and try again."));
     if (!Extracted) return false;
     FPresets.OfferLutChunk(std::move(Chunk));
     const bool Done = FPresets.Apply(Step, 0, [&](TKromelPreset& Q) {

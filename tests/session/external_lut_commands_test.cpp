@@ -13,6 +13,7 @@
 #include "fileio/image_files.h"
 #include "fileio/image_save.h"
 #include "lut/lut_apply.h"
+#include "lut/lut_chunks.h"
 #include "lut/lut_file_cube.h"
 #include "lut/lut_tetrahedral.h"
 #include "platform/main_thread.h"
@@ -121,25 +122,45 @@ TEST_F(ExternalLutCommands, CompileKeepsTheGradeInTheExternalLutAtInput) {
   }
 }
 
-// Each compile and reset nests the presets of the ones before in its LUT:
-// the compile takes the LUT's chunk the undo states share instead of a
-// copy of the LUT and of every preset it carries, and the LUT still
-// carries the preset as it was.
+// Each compile nests the presets of the ones before in its LUT: the
+// compile takes the LUT's chunk the undo states share instead of a copy of
+// the LUT and of every preset it carries, the main thread never reads
+// those presets again to check the chunk, and the LUT still carries the
+// preset as it was, the undo state holding the bytes the preset writes.
 TEST_F(ExternalLutCommands, RepeatedCompilesTakeTheSharedChunkNotACopyOfTheCarriedPresets) {
-  MakeNonTrivial(S);
-  P.AddUndoStep("Graded");
-  for (int Run = 1; Run <= 3; ++Run) {
-    SCOPED_TRACE(Run);
-    const TUndoBytes State = P.PresetState();
-    {
-      TLutCompileInput In;
-      ASSERT_TRUE(S.PrepareLutCompile(S.GetExportLutSize(), true, In));
-      EXPECT_TRUE(In.PresetLut == nullptr || In.PresetLut->Preset == nullptr);
-      EXPECT_EQ(In.PresetLutChunk, State.Shared);
+  for (const bool Reset : {true, false}) {
+    SCOPED_TRACE(Reset);
+    P.ResetToDefaultPreset(false);
+    MakeNonTrivial(S);
+    P.AddUndoStep("Graded");
+    for (int Run = 1; Run <= 4; ++Run) {
+      SCOPED_TRACE(Run);
+      const int64_t Compared = Lut3DPresetsCompared();
+      const int64_t Written = P.LutChunksWritten();
+      const TUndoBytes State = P.PresetState();
+      {
+        TLutCompileInput In;
+        ASSERT_TRUE(S.PrepareLutCompile(S.GetExportLutSize(), true, In));
+        EXPECT_TRUE(In.PresetLut == nullptr || In.PresetLut->Preset == nullptr);
+        EXPECT_EQ(In.PresetLutChunk, State.Shared);
+      }
+      ASSERT_TRUE(C.CompileToExternalLut(Reset));
+      EXPECT_EQ(Lut3DPresetsCompared(), Compared);
+      EXPECT_EQ(P.LutChunksWritten(), Written);
+      ASSERT_TRUE(External().Preset != nullptr);
+      EXPECT_TRUE(External().Preset->Bytes() == State.Joined());
+      const TUndoBytes After = P.PresetState();
+      EXPECT_TRUE(After == P.CurrentUndoList().State(P.CurrentUndoList().Current).Data);
+      EXPECT_TRUE(After.Joined() == P.PresetBytes());
     }
-    ASSERT_TRUE(C.CompileToExternalLut(true));
-    ASSERT_TRUE(External().Preset != nullptr);
-    EXPECT_TRUE(External().Preset->Bytes() == State.Joined());
+    // Undo and redo put a LUT read back from its chunk: checked whole once.
+    ASSERT_TRUE(P.UndoStep());
+    ASSERT_TRUE(P.RedoStep());
+    const int64_t Compared = Lut3DPresetsCompared();
+    P.PresetState();
+    P.PresetState();
+    EXPECT_LE(Lut3DPresetsCompared() - Compared, 1);
+    EXPECT_TRUE(P.PresetState().Joined() == P.PresetBytes());
   }
 }
 
@@ -362,6 +383,11 @@ TEST_F(ExternalLutCommands, ExtractingCurvesAtInputKeepsThePictureOverTheWhiteBa
       "Can't extract RGB curves from this 3DLUT at Input without changing the picture: the white balance or "
       "other corrections before the curves are too strong for its colours. Set 3DLUT position to Output, or "
       "weaken them, and try again.";
+  // With the knobs at their middles nothing stands before the curves.
+  const std::string NothingBefore =
+      "Can't extract RGB curves from this 3DLUT at Input without changing the picture: its curves, read at "
+      "the LUT's nodes, would move the picture's colours between the nodes. Set 3DLUT position to Output and "
+      "try again.";
   int32_t Extracted = 0;
   for (const auto& Look : Looks)
     for (const auto& Balance : Balances) {
@@ -394,7 +420,8 @@ TEST_F(ExternalLutCommands, ExtractingCurvesAtInputKeepsThePictureOverTheWhiteBa
         EXPECT_LE(MaxImageDifference(*Fine, *FineAfter, Ramps), 1);
       } else {
         EXPECT_FALSE(Balance.Must && Look.Moderate);
-        EXPECT_EQ(Sink.Messages(), std::vector<std::string>{Refusal});
+        const bool Neutral = Balance.Temperature == 0.5f && Balance.Tint == 0.5f;
+        EXPECT_EQ(Sink.Messages(), std::vector<std::string>{Neutral ? NothingBefore : Refusal});
         EXPECT_EQ(PresetBytes(), Before);
         EXPECT_EQ(Caption(), "Start");
         EXPECT_EQ(MaxLutDifference(*Picture, *Grade()), 0.0f);
@@ -435,10 +462,11 @@ TEST_F(ExternalLutCommands, ExtractingCurvesAtInputWithNothingBeforeThemKeepsThe
                {"x^(1/2.2) at 33", 33, Power, false},
                {"identity at 33", 33, Identity, true},
                {"gentle curves at 33", 33, Gentle, true}};
+  // There is nothing to weaken: the message names the LUT's own curves.
   const std::string Refusal =
-      "Can't extract RGB curves from this 3DLUT at Input without changing the picture: the white balance or "
-      "other corrections before the curves are too strong for its colours. Set 3DLUT position to Output, or "
-      "weaken them, and try again.";
+      "Can't extract RGB curves from this 3DLUT at Input without changing the picture: its curves, read at "
+      "the LUT's nodes, would move the picture's colours between the nodes. Set 3DLUT position to Output and "
+      "try again.";
   // Every code of one channel beside others of every fifth and fifteenth.
   std::vector<std::array<float, 3>> Colours;
   for (int32_t A = 0; A < 256; ++A)
