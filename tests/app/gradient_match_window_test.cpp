@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "app/main_form.h"
+#include "app/main_form_commands.h"
 #include "app/test_photo.h"
 #include "foundation/messages.h"
 #include "platform/message_sink.h"
