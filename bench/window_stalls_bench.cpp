@@ -297,11 +297,11 @@ void RepeatCommand(benchmark::State& State, const char* Command, int32_t Runs) {
 }
 
 void BM_CompileLargestLutAndResetRepeated(benchmark::State& State) {
-  RepeatCommand(State, "CompileLUTandloaditasexternalLUT1andReset", 8);
+  RepeatCommand(State, "CompileLUTandloaditasexternalLUT1andReset", 10);
 }
 
 void BM_CompileLargestLutRepeated(benchmark::State& State) {
-  RepeatCommand(State, "CompileLUTloaditasexternalLUT1", 8);
+  RepeatCommand(State, "CompileLUTloaditasexternalLUT1", 10);
 }
 
 // Preferences OK with a new working LUT size, watched from OK on.

@@ -3,6 +3,7 @@
 #include "lut/lut_chunks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -236,19 +237,27 @@ bool WriteLut3DChunk(TByteStream& Stream, const T3DLut& Lut, bool IncludePreset)
 
 namespace {
 
-// A stream that compares what is written with the bytes it expects.
+// A stream that compares what is written with the bytes it expects. The
+// bytes of Taken (a LUT's preset known to be in place) are not compared,
+// only their length; Compared tells whether those of Watched were.
 class TComparingStream : public TByteStream {
  public:
-  explicit TComparingStream(std::string_view Expected) : FExpected(Expected) {}
+  explicit TComparingStream(std::string_view Expected, const void* Watched = nullptr, bool Taken = false)
+      : FExpected(Expected), FWatched(Watched), FTaken(Taken) {}
   int64_t Read(void*, int64_t) override { return 0; }
   int64_t Write(const void* Buffer, int64_t Count) override {
     if (Count <= 0) return 0;
-    if (FSame && (FPos + Count > int64_t(FExpected.size()) ||
-                  std::memcmp(FExpected.data() + FPos, Buffer, size_t(Count)) != 0))
+    const bool Watched = Buffer == FWatched && FWatched != nullptr;
+    if (FSame && FPos + Count > int64_t(FExpected.size())) {
       FSame = false;
+    } else if (FSame && !(Watched && FTaken)) {
+      FCompared = FCompared || Watched;
+      if (std::memcmp(FExpected.data() + FPos, Buffer, size_t(Count)) != 0) FSame = false;
+    }
     FPos += Count;
     return Count;
   }
+  bool Compared() const { return FCompared; }
   int64_t Size() const override { return FPos; }
   int64_t Position() const override { return FPos; }
   bool SetPosition(int64_t Pos) override {
@@ -260,16 +269,56 @@ class TComparingStream : public TByteStream {
 
  private:
   std::string_view FExpected;
+  const void* FWatched;
+  bool FTaken;
   int64_t FPos = 0;
   bool FSame = true;
+  bool FCompared = false;
 };
+
+std::atomic<int64_t> PresetsCompared{0};
+
+// Chunk against Lut with its preset, the preset's bytes taken as in place
+// when Taken.
+bool ChunkMatches(std::string_view Chunk, const T3DLut& Lut, bool IncludePreset, bool Taken) {
+  const void* Preset = IncludePreset && Lut.Preset && Lut.Preset->Size() > 0 ? Lut.Preset->Memory() : nullptr;
+  TComparingStream Stream(Chunk, Preset, Taken);
+  const bool Same = WriteLut3DChunk(Stream, Lut, IncludePreset) && Stream.Same();
+  if (Stream.Compared()) ++PresetsCompared;
+  return Same;
+}
 
 }  // namespace
 
 bool Lut3DChunkMatches(std::string_view Chunk, const T3DLut& Lut, bool IncludePreset) {
-  TComparingStream Stream(Chunk);
-  return WriteLut3DChunk(Stream, Lut, IncludePreset) && Stream.Same();
+  return ChunkMatches(Chunk, Lut, IncludePreset, false);
 }
+
+void TKeptPresetStream::KeptIn(const std::shared_ptr<const std::string>& Chunk) const {
+  FChunk = Chunk;
+  FMemory = Memory();
+  FSize = Size();
+}
+
+bool TKeptPresetStream::IsKeptIn(const std::shared_ptr<const std::string>& Chunk) const {
+  // The chunk is alive (Chunk holds it), so no other can share its place;
+  // a stream resized in place has moved or changed its length.
+  return Chunk != nullptr && FChunk.lock() == Chunk && FMemory == Memory() && FSize == Size();
+}
+
+bool Lut3DChunkMatchesKept(const std::shared_ptr<const std::string>& Chunk, const T3DLut& Lut) {
+  if (Chunk == nullptr) return false;
+  const auto* Kept = dynamic_cast<const TKeptPresetStream*>(Lut.Preset.get());
+  const bool Same = ChunkMatches(*Chunk, Lut, true, Kept != nullptr && Kept->IsKeptIn(Chunk));
+  if (Same && Kept != nullptr) Kept->KeptIn(Chunk);
+  return Same;
+}
+
+void KeepLutPresetIn(const T3DLut& Lut, const std::shared_ptr<const std::string>& Chunk) {
+  if (const auto* Kept = dynamic_cast<const TKeptPresetStream*>(Lut.Preset.get())) Kept->KeptIn(Chunk);
+}
+
+int64_t Lut3DPresetsCompared() { return PresetsCompared.load(); }
 
 int64_t Lut3DChunkSize(const T3DLut& Lut, bool IncludePreset) {
   const bool Has = ChunkHasNodes(Lut);
@@ -338,7 +387,7 @@ bool ReadChunk3D(TByteStream& Stream, T3DLut& Lut, bool& Changed) {
       if (P > 0) {
         // Megabytes for a preset that carries a LUT of its own: copied
         // once, in blocks.
-        NewPreset = std::make_unique<TMemoryStream>();
+        NewPreset = std::make_unique<TKeptPresetStream>();
         NewPreset->SetSize(P);
         NewPreset->SetPosition(0);
         std::vector<char> Block(size_t(std::min<int32_t>(P, 1 << 16)));

@@ -9,6 +9,7 @@
 // as they were.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -58,6 +59,41 @@ bool WriteLut3DChunk(TByteStream& Stream, const T3DLut& Lut, bool IncludePreset)
 // True when WriteLut3DChunk would write exactly Chunk; nothing is allocated
 // for the nodes.
 bool Lut3DChunkMatches(std::string_view Chunk, const T3DLut& Lut, bool IncludePreset);
+
+// A LUT's preset stream that remembers the chunk (with the preset) its
+// bytes were last written into or found in, so that chunk is checked
+// against the LUT without reading the preset again: a preset carries the
+// presets of every LUT before it, megabytes each. Writing to the stream
+// forgets the chunk.
+class TKeptPresetStream : public TMemoryStream {
+ public:
+  TKeptPresetStream() = default;
+  explicit TKeptPresetStream(std::string_view Bytes) : TMemoryStream(Bytes) {}
+  int64_t Write(const void* Buffer, int64_t Count) override {
+    FChunk.reset();
+    return TMemoryStream::Write(Buffer, Count);
+  }
+  // Chunk holds these bytes as the preset of the LUT this stream belongs
+  // to (only the owner's thread calls this).
+  void KeptIn(const std::shared_ptr<const std::string>& Chunk) const;
+  bool IsKeptIn(const std::shared_ptr<const std::string>& Chunk) const;
+
+ private:
+  mutable std::weak_ptr<const std::string> FChunk;
+  mutable const uint8_t* FMemory = nullptr;
+  mutable int64_t FSize = -1;
+};
+
+// Lut3DChunkMatches(*Chunk, Lut, true), the preset's bytes taken as they
+// are when Lut's preset stream is kept in Chunk; a match is remembered by
+// the stream.
+bool Lut3DChunkMatchesKept(const std::shared_ptr<const std::string>& Chunk, const T3DLut& Lut);
+// Chunk, just written from Lut with its preset, is remembered by Lut's
+// preset stream (where that is a TKeptPresetStream).
+void KeepLutPresetIn(const T3DLut& Lut, const std::shared_ptr<const std::string>& Chunk);
+// How many times a chunk's preset was compared byte by byte (a count for
+// the tests).
+int64_t Lut3DPresetsCompared();
 // How many bytes WriteLut3DChunk writes (-1 for a name it cannot write).
 int64_t Lut3DChunkSize(const T3DLut& Lut, bool IncludePreset);
 // Reads a "3DLB" chunk of any version. Another tag: "Error loading T3DLUT

@@ -64,7 +64,7 @@ std::unique_ptr<T3DLUTWithStatistics> CompileLutFrom(TLutCompileInput& In, TJobS
       throw std::runtime_error("calculation");
     }
     if (In.PresetHead && In.PresetTail && (In.PresetLut || In.PresetLutChunk)) {
-      auto Stream = std::make_unique<TMemoryStream>();
+      auto Stream = std::make_unique<TKeptPresetStream>();
       Stream->WriteBuffer(In.PresetHead->Memory(), In.PresetHead->Size());
       if (In.PresetLutChunk)
         Stream->WriteBuffer(In.PresetLutChunk->data(), int64_t(In.PresetLutChunk->size()));

@@ -213,12 +213,14 @@ std::shared_ptr<const std::string> TSessionPresets::LutChunkOf(const T3DLut& Lut
   // Sized up front and moved into the step: a LUT's chunk is megabytes.
   TStringSink Chunk(size_t(Lut.Count) * 3 * sizeof(float) + (Lut.Preset ? size_t(Lut.Preset->Size()) : 0) + 256);
   if (!WriteLut3DChunk(Chunk, Lut, true)) return nullptr;
-  return std::make_shared<const std::string>(std::move(Chunk.Bytes));
+  auto Written = std::make_shared<const std::string>(std::move(Chunk.Bytes));
+  KeepLutPresetIn(Lut, Written);
+  return Written;
 }
 
 std::shared_ptr<const std::string> TSessionPresets::KeptLutChunk() const {
   const T3DLut& Lut = *Session.FPreset->ExternalLUT->ExternalLUT;
-  if (FLutChunk == nullptr || !Lut3DChunkMatches(*FLutChunk, Lut, true)) return nullptr;
+  if (!Lut3DChunkMatchesKept(FLutChunk, Lut)) return nullptr;
   return FLutChunk;
 }
 
@@ -227,8 +229,8 @@ TUndoBytes TSessionPresets::PresetState() {
   const TDotGradeOnly GradeOnly;
   if (!SavePresetAroundExternalLut(*Session.FPreset, Session.Controls.Controllers, Head, Tail)) return {};
   const T3DLut& Lut = *Session.FPreset->ExternalLUT->ExternalLUT;
-  if (FLutChunk == nullptr || !Lut3DChunkMatches(*FLutChunk, Lut, true)) {
-    if (FOfferedChunk != nullptr && Lut3DChunkMatches(*FOfferedChunk, Lut, true)) {
+  if (!Lut3DChunkMatchesKept(FLutChunk, Lut)) {
+    if (Lut3DChunkMatchesKept(FOfferedChunk, Lut)) {
       FLutChunk = std::move(FOfferedChunk);
     } else {
       if (!Lut.IsEmpty()) ++FLutChunksWritten;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 
 #include "lut/lut.h"
@@ -154,6 +155,73 @@ TEST_F(LutChunkTest, EmbeddedPreset) {
   TMemoryStream In2(Without);
   ASSERT_TRUE(ReadLut3DChunk(In2, Back, Changed));
   EXPECT_FALSE(Back.Preset);
+}
+
+// A chunk written from a LUT whose preset stream is kept matches it without
+// the preset's bytes being read again, until the stream or the nodes
+// change; a stream of another kind, or another stream, is read whole.
+TEST_F(LutChunkTest, AKeptPresetIsReadAgainOnlyWhenItMayHaveChanged) {
+  const std::string Carried(4096, 'p');
+  const struct {
+    const char* Name;
+    std::function<void(T3DLut&)> After;  // what happens to the LUT once its chunk is written
+    bool Matches;
+    int64_t Compares;  // of the preset's bytes, over two checks
+  } Cases[] = {
+      {"nothing", [](T3DLut&) {}, true, 0},
+      {"a write into the stream", [](T3DLut& L) { L.Preset->WriteBuffer("q", 1); }, false, 2},
+      {"a write of the same bytes", [&](T3DLut& L) {
+         L.Preset->SetPosition(0);
+         L.Preset->WriteBuffer(Carried.data(), 1);
+       }, true, 1},
+      {"another kept stream of the same length",
+       [&](T3DLut& L) { L.Preset = std::make_unique<TKeptPresetStream>(std::string(Carried.size(), 'q')); },
+       false, 2},
+      {"another kept stream with the same bytes",
+       [&](T3DLut& L) { L.Preset = std::make_unique<TKeptPresetStream>(Carried); }, true, 1},
+      {"a plain stream with the same bytes",
+       [&](T3DLut& L) { L.Preset = std::make_unique<TMemoryStream>(Carried); }, true, 2},
+      {"a stream cut short", [](T3DLut& L) { static_cast<TMemoryStream&>(*L.Preset).SetSize(10); }, false, 0},
+      {"a node changed", [](T3DLut& L) { L.G[5] += 0.25f; }, false, 0},
+      {"no preset", [](T3DLut& L) { L.Preset.reset(); }, false, 0},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    T3DLut Lut;
+    MakeIdentity(Lut, 9);
+    Lut.Preset = std::make_unique<TKeptPresetStream>(Carried);
+    TMemoryStream Written;
+    ASSERT_TRUE(WriteLut3DChunk(Written, Lut, true));
+    const auto Chunk = std::make_shared<const std::string>(Written.Bytes());
+    KeepLutPresetIn(Lut, Chunk);
+    Case.After(Lut);
+    const int64_t Before = Lut3DPresetsCompared();
+    EXPECT_EQ(Lut3DChunkMatchesKept(Chunk, Lut), Case.Matches);
+    EXPECT_EQ(Lut3DChunkMatchesKept(Chunk, Lut), Case.Matches);
+    EXPECT_EQ(Lut3DPresetsCompared() - Before, Case.Compares);
+    EXPECT_EQ(Lut3DChunkMatches(*Chunk, Lut, true), Case.Matches);
+    // An equal chunk held elsewhere is read once, then kept.
+    if (Case.Matches && Case.Compares == 0) {
+      const auto Copy = std::make_shared<const std::string>(*Chunk);
+      const int64_t Again = Lut3DPresetsCompared();
+      EXPECT_TRUE(Lut3DChunkMatchesKept(Copy, Lut));
+      EXPECT_TRUE(Lut3DChunkMatchesKept(Copy, Lut));
+      EXPECT_EQ(Lut3DPresetsCompared() - Again, 1);
+    }
+  }
+  // A chunk read back carries a kept preset.
+  T3DLut Lut, Back;
+  MakeIdentity(Lut, 5);
+  Lut.Preset = std::make_unique<TMemoryStream>(Carried);
+  const auto Chunk = std::make_shared<const std::string>(SaveChunk(Lut));
+  TMemoryStream In(*Chunk);
+  bool Changed = false;
+  ASSERT_TRUE(ReadLut3DChunk(In, Back, Changed));
+  EXPECT_TRUE(dynamic_cast<const TKeptPresetStream*>(Back.Preset.get()) != nullptr);
+  const int64_t Before = Lut3DPresetsCompared();
+  EXPECT_TRUE(Lut3DChunkMatchesKept(Chunk, Back));
+  EXPECT_TRUE(Lut3DChunkMatchesKept(Chunk, Back));
+  EXPECT_EQ(Lut3DPresetsCompared() - Before, 1);
 }
 
 // The size told ahead is what is written: empty, cubic, non-cubic, a name

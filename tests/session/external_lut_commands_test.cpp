@@ -13,6 +13,7 @@
 #include "fileio/image_files.h"
 #include "fileio/image_save.h"
 #include "lut/lut_apply.h"
+#include "lut/lut_chunks.h"
 #include "lut/lut_file_cube.h"
 #include "lut/lut_tetrahedral.h"
 #include "platform/main_thread.h"
@@ -121,25 +122,45 @@ TEST_F(ExternalLutCommands, CompileKeepsTheGradeInTheExternalLutAtInput) {
   }
 }
 
-// Each compile and reset nests the presets of the ones before in its LUT:
-// the compile takes the LUT's chunk the undo states share instead of a
-// copy of the LUT and of every preset it carries, and the LUT still
-// carries the preset as it was.
+// Each compile nests the presets of the ones before in its LUT: the
+// compile takes the LUT's chunk the undo states share instead of a copy of
+// the LUT and of every preset it carries, the main thread never reads
+// those presets again to check the chunk, and the LUT still carries the
+// preset as it was, the undo state holding the bytes the preset writes.
 TEST_F(ExternalLutCommands, RepeatedCompilesTakeTheSharedChunkNotACopyOfTheCarriedPresets) {
-  MakeNonTrivial(S);
-  P.AddUndoStep("Graded");
-  for (int Run = 1; Run <= 3; ++Run) {
-    SCOPED_TRACE(Run);
-    const TUndoBytes State = P.PresetState();
-    {
-      TLutCompileInput In;
-      ASSERT_TRUE(S.PrepareLutCompile(S.GetExportLutSize(), true, In));
-      EXPECT_TRUE(In.PresetLut == nullptr || In.PresetLut->Preset == nullptr);
-      EXPECT_EQ(In.PresetLutChunk, State.Shared);
+  for (const bool Reset : {true, false}) {
+    SCOPED_TRACE(Reset);
+    P.ResetToDefaultPreset(false);
+    MakeNonTrivial(S);
+    P.AddUndoStep("Graded");
+    for (int Run = 1; Run <= 4; ++Run) {
+      SCOPED_TRACE(Run);
+      const int64_t Compared = Lut3DPresetsCompared();
+      const int64_t Written = P.LutChunksWritten();
+      const TUndoBytes State = P.PresetState();
+      {
+        TLutCompileInput In;
+        ASSERT_TRUE(S.PrepareLutCompile(S.GetExportLutSize(), true, In));
+        EXPECT_TRUE(In.PresetLut == nullptr || In.PresetLut->Preset == nullptr);
+        EXPECT_EQ(In.PresetLutChunk, State.Shared);
+      }
+      ASSERT_TRUE(C.CompileToExternalLut(Reset));
+      EXPECT_EQ(Lut3DPresetsCompared(), Compared);
+      EXPECT_EQ(P.LutChunksWritten(), Written);
+      ASSERT_TRUE(External().Preset != nullptr);
+      EXPECT_TRUE(External().Preset->Bytes() == State.Joined());
+      const TUndoBytes After = P.PresetState();
+      EXPECT_TRUE(After == P.CurrentUndoList().State(P.CurrentUndoList().Current).Data);
+      EXPECT_TRUE(After.Joined() == P.PresetBytes());
     }
-    ASSERT_TRUE(C.CompileToExternalLut(true));
-    ASSERT_TRUE(External().Preset != nullptr);
-    EXPECT_TRUE(External().Preset->Bytes() == State.Joined());
+    // Undo and redo put a LUT read back from its chunk: checked whole once.
+    ASSERT_TRUE(P.UndoStep());
+    ASSERT_TRUE(P.RedoStep());
+    const int64_t Compared = Lut3DPresetsCompared();
+    P.PresetState();
+    P.PresetState();
+    EXPECT_LE(Lut3DPresetsCompared() - Compared, 1);
+    EXPECT_TRUE(P.PresetState().Joined() == P.PresetBytes());
   }
 }
 
