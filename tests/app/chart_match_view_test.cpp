@@ -12,6 +12,7 @@
 #include "engine/external_lut.h"
 #include "engine/kromel_preset.h"
 #include "session/job_progress.h"
+#include "support/hang_guard.h"
 #include "support/test_support.h"
 
 namespace kromel {
@@ -61,7 +62,7 @@ TEST_F(ChartMatchView, ProgressCancelAndAMatchOfOneStep) {
     });
     Poll.start();
     // Only against a hang; Poll as context: the shot dies with it.
-    QTimer::singleShot(60000, &Poll, [&] { Dialog.Release = true; });
+    QTimer::singleShot(testing::StallLimitMs(), &Poll, [&] { Dialog.Release = true; });
     QTest::mouseClick(W.MatchButton(), Qt::LeftButton);
     Poll.stop();
     F->Session().Progress = Own;

@@ -22,6 +22,7 @@
 #include "engine/kromel_preset.h"
 #include "platform/message_sink.h"
 #include "session/external_lut_commands.h"
+#include "support/hang_guard.h"
 #include "support/test_support.h"
 #include "held_progress.h"
 #include "test_photo.h"
@@ -70,7 +71,7 @@ class ExportJobWindow : public testing::TPhotoWindowTest {
     Tick.start(10);
     // Only against a hang; Tick as context: the shot dies with Held if the
     // job ends first.
-    QTimer::singleShot(60000, &Tick, [&] { Held.Release = true; });
+    QTimer::singleShot(testing::StallLimitMs(), &Tick, [&] { Held.Release = true; });
     Command();
     Tick.stop();
     F.Session().Progress = Own;

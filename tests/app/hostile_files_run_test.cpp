@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/special_paths.h"
+#include "support/hang_guard.h"
 #include "support/test_support.h"
 
 extern char** environ;
@@ -71,8 +72,8 @@ const std::map<std::string, TRoles> Roles = {
 // A run of N files is stopped after the start-up's limit and N times each
 // file's: limits that only a run that hangs reaches (a sanitized run on a
 // loaded machine takes tens of seconds where a quiet one takes one).
-constexpr auto TimeLimitToStart = std::chrono::seconds(120);
-constexpr auto TimeLimitPerFile = std::chrono::seconds(30);
+const auto TimeLimitToStart = testing::StallLimit();
+const auto TimeLimitPerFile = std::chrono::seconds(30) * testing::SanitizerSlowdown();
 constexpr size_t RunsAtOnce = 2;
 
 std::vector<fs::path> FilesOf(const fs::path& Dir) {

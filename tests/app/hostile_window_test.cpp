@@ -35,6 +35,7 @@
 #include "session/session_reference.h"
 #include "session/session_root.h"
 #include "support/file_size_limit.h"
+#include "support/hang_guard.h"
 #include "support/test_support.h"
 #include "widgets/guarded.h"
 
@@ -218,7 +219,7 @@ TEST_F(HostileWindow, PathsNoReaderTakesGiveOneBoxWithTheReason) {
   fs::create_directories(Special / "locked");
   const bool Root = geteuid() == 0;
   auto F = Open();
-  const TWatchdog Watchdog(120);
+  const TWatchdog Watchdog(int(std::chrono::duration_cast<std::chrono::seconds>(testing::StallLimit()).count()));
   for (const auto& K : testing::SpecialPathKinds) {
     const std::string Kind = K.Kind;
     if (Root && Kind == "locked") {

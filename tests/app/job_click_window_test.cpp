@@ -12,6 +12,7 @@
 #include "platform/message_sink.h"
 #include "session/pages/curves_page.h"
 #include "session/session_presets.h"
+#include "support/hang_guard.h"
 #include "test_photo.h"
 
 namespace kromel {
@@ -38,7 +39,7 @@ class JobClickWindow : public testing::TPhotoWindowTest {
       Held.Release = true;
     });
     Tick.start(5);
-    QTimer::singleShot(60000, &Tick, [&] { Held.Release = true; });
+    QTimer::singleShot(testing::StallLimitMs(), &Tick, [&] { Held.Release = true; });
     Button.click();
     Tick.stop();
     F.Session().Progress = Own;

@@ -18,6 +18,7 @@
 #include "platform/main_thread.h"
 #include "platform/message_sink.h"
 #include "session/picture_load.h"
+#include "support/hang_guard.h"
 #include "test_photo.h"
 #include "windows/progress_dialog.h"
 
@@ -66,7 +67,7 @@ TEST_F(PictureLoadWindow, WindowAnswersDuringALoadAndCancelKeepsThePicture) {
   });
   Tick.start(10);
   // Tick as context: the shot dies with this test if the load ends first.
-  QTimer::singleShot(5000, &Tick, [&] { Release = true; });
+  QTimer::singleShot(testing::StallLimitMs(), &Tick, [&] { Release = true; });
   THeadlessMessageSink Sink;
   Sink.EchoToStderr = false;
   SetMessageSink(&Sink);

@@ -121,11 +121,11 @@ TEST_F(CatalogueWindow, ARowAndAFormMakeAWindowWithItsItemKeyPlacementAndTurn) {
 
   // "Next window" goes from the main window to it and back.
   F->activateWindow();
-  QTRY_VERIFY_WITH_TIMEOUT(F->isActiveWindow(), 5000);
+  ASSERT_TRUE(testing::WaitUntil([&] { return F->isActiveWindow(); }));
   F->Windows().NextWindow();
-  QTRY_VERIFY_WITH_TIMEOUT(W->isActiveWindow(), 5000);
+  ASSERT_TRUE(testing::WaitUntil([&] { return W->isActiveWindow(); }));
   F->Windows().NextWindow();
-  QTRY_VERIFY_WITH_TIMEOUT(F->isActiveWindow(), 5000);
+  ASSERT_TRUE(testing::WaitUntil([&] { return F->isActiveWindow(); }));
 
   // Closing it unticks the item; the item again shows the same form.
   W->close();
@@ -198,18 +198,18 @@ TEST(CatalogueRow, ARowAddsItsOwnItemAndPlacementAndNothingElse) {
     // shown.
     F->show();
     F->activateWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(F->isActiveWindow(), 5000);
+    ASSERT_TRUE(testing::WaitUntil([&] { return F->isActiveWindow(); }));
     F->Windows().NextWindow();
     EXPECT_TRUE(F->isActiveWindow()) << "nothing else shown: the main window stays";
     F->Windows().Action("TestWindow")->trigger();
     QWidget* W = F->Windows().Made("TestWindow");
     ASSERT_NE(W, nullptr);
     F->activateWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(F->isActiveWindow(), 5000);
+    ASSERT_TRUE(testing::WaitUntil([&] { return F->isActiveWindow(); }));
     F->Windows().NextWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(W->isActiveWindow(), 5000);
+    ASSERT_TRUE(testing::WaitUntil([&] { return W->isActiveWindow(); }));
     F->Windows().NextWindow();
-    QTRY_VERIFY_WITH_TIMEOUT(F->isActiveWindow(), 5000);
+    ASSERT_TRUE(testing::WaitUntil([&] { return F->isActiveWindow(); }));
     testing::CloseWithoutPrompt(*F);
   }
   RemoveWindow("TestWindow");
