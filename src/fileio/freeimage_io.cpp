@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "colour/icc_profiles.h"
 #include "fileio/image_file_checks.h"
 #include "fileio/png_profile.h"
 #include "foundation/debug_log.h"
@@ -300,12 +301,25 @@ TFreeBitmapPtr TFreeImageSource::Load(const std::string& NameForFormat) {
     return {};
   }
   FDamaged = Notes.Damage;
+  FProfileRefusal.clear();
   // The PNG decoder drops the iCCP chunk: the profile is read here.
   if (const FIICCPROFILE* Had = FreeImage_GetICCProfile(Bitmap.get());
       Fif == FIF_PNG && (Had == nullptr || Had->size == 0)) {
     std::vector<uint8_t> Profile = PngEmbeddedProfile(
-        [this](int64_t Pos, void* Buffer, int64_t Count) { return ReadAt(Pos, Buffer, Count); }, FSize);
+        [this](int64_t Pos, void* Buffer, int64_t Count) { return ReadAt(Pos, Buffer, Count); }, FSize,
+        &FProfileRefusal);
     if (!Profile.empty()) FreeImage_CreateICCProfile(Bitmap.get(), Profile.data(), long(Profile.size()));
+  }
+  // An embedded profile is held to the same whole-profile check as one
+  // assigned from a file: a damaged one is dropped (its bytes would go on
+  // into saved files), and the picture is sRGB.
+  if (const FIICCPROFILE* Had = FreeImage_GetICCProfile(Bitmap.get());
+      Had != nullptr && Had->data != nullptr && Had->size > 0) {
+    std::string Why = ProfileWholeRefusal(Had->data, Had->size);
+    if (!Why.empty()) {
+      FreeImage_DestroyICCProfile(Bitmap.get());
+      FProfileRefusal = std::move(Why);
+    }
   }
   return Bitmap;
 }
@@ -318,6 +332,15 @@ std::string PictureLoadFailureText(const std::string& Lead, const std::string& F
 std::string DamagedPictureText(const std::string& FileName) {
   std::string Text = _("The picture's data in %s is damaged: it is loaded, but it may show wrongly.");
   Text.replace(Text.find("%s"), 2, FileName);
+  return Text;
+}
+
+std::string DamagedProfileText(const std::string& FileName, const std::string& Why) {
+  // Both places found first: a file name may hold "%s" itself.
+  std::string Text = _("The colour profile embedded in %s can not be used: %s. The picture is loaded as sRGB.");
+  const size_t Name = Text.find("%s"), Reason = Text.find("%s", Name + 2);
+  Text.replace(Reason, 2, Why);
+  Text.replace(Name, 2, FileName);
   return Text;
 }
 

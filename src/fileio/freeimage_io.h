@@ -61,6 +61,10 @@ public:
   // and decoded around it (JPEG scan data, which viewers show too), so the
   // picture may show wrongly. Damaged TIFF, PNG and OpenEXR data is refused.
   bool Damaged() const { return FDamaged; }
+  // After a Load that returned a picture: why the profile embedded in it is
+  // not a whole ICC profile, in the user's words; the picture was given no
+  // profile (it is sRGB). Empty when it had a whole one or none.
+  const std::string& ProfileRefusal() const { return FProfileRefusal; }
 
 private:
   void Rewind();
@@ -76,6 +80,7 @@ private:
   bool FRanOut = false;
   std::string FRefusal;
   bool FDamaged = false;
+  std::string FProfileRefusal;
 };
 
 // Lead + FileName, then ": " and the source's refusal when it gave one.
@@ -83,6 +88,9 @@ std::string PictureLoadFailureText(const std::string& Lead, const std::string& F
                                    const TFreeImageSource& Source);
 // Tells that FileName's picture loaded from damaged data (Damaged()).
 std::string DamagedPictureText(const std::string& FileName);
+// Tells that FileName's embedded profile was dropped for Why
+// (ProfileRefusal()) and the picture taken as sRGB.
+std::string DamagedProfileText(const std::string& FileName, const std::string& Why);
 
 // Routes FreeImage's decoder messages to the debug log.
 void InstallFreeImageMessageLog();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "foundation/endian_bytes.h"
+#include "platform/translate.h"
 
 namespace kromel {
 
@@ -25,7 +26,11 @@ std::vector<uint8_t> Inflated(std::vector<uint8_t>& Packed, int64_t Limit) {
 
 }  // namespace
 
-std::vector<uint8_t> PngEmbeddedProfile(const TReadAt& Read, int64_t Size) {
+std::vector<uint8_t> PngEmbeddedProfile(const TReadAt& Read, int64_t Size, std::string* Damage) {
+  const auto Damaged = [Damage]() -> std::vector<uint8_t> {
+    if (Damage != nullptr) *Damage = _("its iCCP chunk is damaged");
+    return {};
+  };
   std::array<uint8_t, 8> Head{};
   if (Size < 8 || !Read(0, Head.data(), 8) || Head != PngSignature) return {};
   int64_t Pos = 8;
@@ -41,12 +46,12 @@ std::vector<uint8_t> PngEmbeddedProfile(const TReadAt& Read, int64_t Size) {
       std::memcpy(Body.data(), Chunk + 4, 4);
       uint8_t Crc[4];
       if (!Read(Pos + 8, Body.data() + 4, Length) || !Read(Pos + 8 + Length, Crc, 4)) return {};
-      if (FreeImage_ZLibCRC32(0, Body.data(), DWORD(Body.size())) != LoadBE32(Crc)) return {};
+      if (FreeImage_ZLibCRC32(0, Body.data(), DWORD(Body.size())) != LoadBE32(Crc)) return Damaged();
       const auto Zero = std::find(Body.begin() + 4, Body.end(), uint8_t(0));
-      if (Zero == Body.end() || Zero + 1 == Body.end() || *(Zero + 1) != 0) return {};
+      if (Zero == Body.end() || Zero + 1 == Body.end() || *(Zero + 1) != 0) return Damaged();
       std::vector<uint8_t> Packed(Zero + 2, Body.end());
       std::vector<uint8_t> Profile = Inflated(Packed, MaxPngProfileBytes);
-      if (Profile.size() < 132 || LoadBE32(Profile.data()) != Profile.size()) return {};
+      if (Profile.empty()) return Damaged();
       return Profile;
     }
     Pos += 12 + Length;

@@ -47,7 +47,7 @@ bool PictureBelowTwoPixels(const std::string& FileName) {
 
 // The picture as it is (no dither), with its embedded profile. Refusal
 // says why the decoder refused the file, when it knows; a picture decoded
-// from damaged data is said.
+// from damaged data, or whose embedded profile is damaged, is said.
 bool DecodePicture(const std::string& FileName, float FloatScale, TDecodedPicture& Picture,
                    std::string& Refusal) {
   TFreeImageSource Source;
@@ -57,6 +57,8 @@ bool DecodePicture(const std::string& FileName, float FloatScale, TDecodedPictur
   if (!Bitmap || !ConvertFreeBitmapToImage64(Bitmap.get(), Picture.Image, false, FloatScale))
     return false;
   if (Source.Damaged()) PlatformShowMessage(DamagedPictureText(FileName));
+  if (!Source.ProfileRefusal().empty())
+    PlatformShowMessage(DamagedProfileText(FileName, Source.ProfileRefusal()));
   if (Picture.Metadata) FreeImage_CloneMetadata(Picture.Metadata.get(), Bitmap.get());
   const FIICCPROFILE* Embedded = FreeImage_GetICCProfile(Bitmap.get());
   if (Embedded != nullptr && Embedded->data != nullptr && Embedded->size > 0)

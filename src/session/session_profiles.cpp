@@ -130,6 +130,10 @@ void TKromelSession::LoadInputProfile() {
       } else {
         PlatformShowMessage(_("Failed to load ICC color profile from image: ") +
                             ImageProfileSourceFile + _(". Assigning sRGB"));
+        // As said: the bytes would go on into saved files, whose writers
+        // refuse them.
+        FreeICCProfileData(ImageProfileData);
+        ImageProfileData = EmptyICCProfile();
       }
     }
     ImageGamma = ImageGammaFromDescription(ImageProfileDescription);

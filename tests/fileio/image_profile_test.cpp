@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "embedded_profile_pictures.h"
+#include "fileio/freeimage_io.h"
 #include "fileio/image_files.h"
 #include "fileio/image_save.h"
 #include "fileio/png_profile.h"
@@ -154,6 +156,61 @@ TEST_F(ConvertToProfileTest, EachFormatGivesItsEmbeddedProfileBack) {
   EXPECT_TRUE(Loaded(File("damaged.png")).empty());
   Bytes[0] = 'x';
   EXPECT_TRUE(PngEmbeddedProfile(Read, int64_t(Bytes.size())).empty());
+}
+
+// A picture's embedded profile is held to the whole-profile check in each
+// format: a cut one, or one whose tag count runs past its end, is dropped
+// with the reason, and the picture still loads; a whole one is kept.
+TEST_F(ConvertToProfileTest, DamagedEmbeddedProfileIsDroppedWithItsReason) {
+  const std::vector<uint8_t> Whole = WholeProfileBytes();
+  ASSERT_GT(Whole.size(), 300u);
+  const std::string Cut = "the file is not as long as its header says (cut short or damaged)";
+  const std::string Tags = "its tag table is damaged";
+  struct TCase {
+    std::string Name;
+    std::vector<uint8_t> Profile;
+    std::string Reason;  // empty: kept
+  };
+  std::vector<TCase> Cases;
+  for (const char* Ext : {".png", ".jpg", ".tif"}) {
+    Cases.push_back({std::string("whole") + Ext, Whole, ""});
+    Cases.push_back({std::string("cut") + Ext, FirstHalf(Whole), Cut});
+    Cases.push_back({std::string("tags") + Ext, WithTagCount(Whole, 0x00ffffff), Tags});
+  }
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    ASSERT_TRUE(WritePictureWithProfile(File(C.Name), C.Profile));
+    TFreeImageSource Source;
+    ASSERT_TRUE(Source.OpenFile(File(C.Name)));
+    const TFreeBitmapPtr Bitmap = Source.Load(File(C.Name));
+    ASSERT_TRUE(Bitmap);
+    EXPECT_EQ(Source.ProfileRefusal(), C.Reason);
+    const FIICCPROFILE* Kept = FreeImage_GetICCProfile(Bitmap.get());
+    ASSERT_NE(Kept, nullptr);
+    const auto* From = static_cast<const uint8_t*>(Kept->data);
+    EXPECT_EQ(std::vector<uint8_t>(From, From + (From != nullptr ? Kept->size : 0)),
+              C.Reason.empty() ? C.Profile : std::vector<uint8_t>{});
+    // The picture's own load hands nothing damaged back either.
+    FIICCPROFILE Target = EmptyICCProfile();
+    TImage64 Image;
+    ASSERT_TRUE(LoadImage64FromFileConvertToProfile(Image, File(C.Name), Target, 1.0f));
+    EXPECT_EQ(Target.size, C.Reason.empty() ? Whole.size() : 0u);
+    FreeICCProfileData(Target);
+    Image.Dispose();
+  }
+  // An iCCP chunk whose CRC does not hold is said as such.
+  ASSERT_TRUE(WritePictureWithProfile(File("crc.png"), Whole));
+  std::vector<uint8_t> Bytes = kromel::testing::ReadBytes(File("crc.png"));
+  const std::vector<uint8_t> Chunk = IccpChunk(Whole);
+  const size_t At = size_t(std::search(Bytes.begin(), Bytes.end(), Chunk.begin(), Chunk.end()) - Bytes.begin());
+  ASSERT_LT(At, Bytes.size());
+  Bytes[At + Chunk.size() - 1] ^= 0x01;
+  kromel::testing::WriteBytes(File("crc.png"), Bytes);
+  TFreeImageSource Source;
+  ASSERT_TRUE(Source.OpenFile(File("crc.png")));
+  ASSERT_TRUE(Source.Load(File("crc.png")));
+  EXPECT_EQ(Source.ProfileRefusal(), "its iCCP chunk is damaged");
+  EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(ConvertToProfileTest, TaggedPictureIsConvertedIntoTheTarget) {
