@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/master_curve.h"
 #include "fileio/curve_file_support.h"
 #include "foundation/ascii_case.h"
 #include "foundation/error_sink.h"
@@ -162,22 +163,26 @@ bool LoadCaptureOneCurves(const std::string& FileName, TEnvelopeDots* Master, TE
   std::vector<std::string> Lines;
   for (std::string_view L : SplitLutTextLines(Text)) Lines.emplace_back(L);
   const std::array<std::pair<const char*, TEnvelopeDots*>, 5> Keys = {{{"GradationCurve", Master},
-                                                                      {"GradationCurveBlue", Blue},
-                                                                      {"GradationCurveGreen", Green},
                                                                       {"GradationCurveRed", Red},
+                                                                      {"GradationCurveGreen", Green},
+                                                                      {"GradationCurveBlue", Blue},
                                                                       {"GradationCurveY", Luminance}}};
+  const std::array<const char*, 5> Names = {N_("master"), N_("red"), N_("green"), N_("blue"), N_("luminance")};
   // All or nothing: a file cut before its end, without any of the curves
   // asked for, or with a curve that does not read whole changes no curve.
   const size_t Last = Text.find_last_not_of(" \t\r\n");
   bool Whole = Last != std::string::npos && Last >= 4 && Text.compare(Last - 4, 5, "</SL>") == 0 &&
                !HasDamagedElement(Lines);
-  std::string Fault;
-  bool Any = false, Missing = false;
-  for (const auto& [Key, Curve] : Keys) {
+  std::string Fault, Kept;
+  bool Any = false;
+  for (size_t K = 0; K < Keys.size(); ++K) {
+    const auto& [Key, Curve] = Keys[K];
     if (Curve == nullptr) continue;
     const std::string Line = FindLineContaining(Lines, std::string("<E K=\"") + Key + "\"");
     if (Line.empty()) {
-      Missing = true;
+      // Only a kept curve that bends the picture makes the result differ
+      // from the file's own.
+      if (!CurveIsIdentity(*Curve)) Kept += (Kept.empty() ? "" : ", ") + std::string(_(Names[K]));
       continue;
     }
     Any = true;
@@ -188,8 +193,15 @@ bool LoadCaptureOneCurves(const std::string& FileName, TEnvelopeDots* Master, TE
     return false;
   }
   // A curve the file does not hold (styles keep only the curves they
-  // change) keeps its dots, said once.
-  if (Missing) ErrorMessageProc(TranslateCurveMessage("Failed to parse Capture One curve preset"));
+  // change) keeps its dots; said once, naming the file, where that matters.
+  if (!Kept.empty()) {
+    // Both places found first: a file name may hold "%s" itself.
+    std::string Text = _("The curve preset %s does not hold every curve; these are kept as they are: %s");
+    const size_t Name = Text.find("%s"), Which = Text.find("%s", Name + 2);
+    Text.replace(Which, 2, Kept);
+    Text.replace(Name, 2, FileName);
+    ErrorMessageProc(Text);
+  }
   for (const auto& [Key, Curve] : Keys) {
     if (Curve == nullptr) continue;
     const std::string Line = FindLineContaining(Lines, std::string("<E K=\"") + Key + "\"");

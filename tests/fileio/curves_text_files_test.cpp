@@ -103,10 +103,46 @@ TEST_F(CurveTextFilesTest, CaptureOneMissingLineLeavesOnlyThatCurve) {
   EXPECT_EQ(DotsOf(Master), (TDotList{{0, 0}, {16384, 32767}}));
   EXPECT_EQ(DotsOf(Red), (TDotList{{0, 32767}, {16384, 0}}));
   EXPECT_EQ(DotsOf(Luma), Before);
-  EXPECT_EQ(Errors(), std::vector<std::string>{"Failed to parse Capture One curve preset"});
+  EXPECT_EQ(Errors(), std::vector<std::string>{"The curve preset " + File("p.copreset") +
+                                               " does not hold every curve; these are kept as they are: "
+                                               "luminance"});
   ClearErrors();
   EXPECT_FALSE(LoadCaptureOneCurves(File("missing.copreset"), &Master, &Red, &Green, &Blue, nullptr));
   EXPECT_EQ(Errors(), std::vector<std::string>{"Failed to load " + File("missing.copreset")});
+}
+
+// A style that holds only the master curve loads without a failure text:
+// nothing is said when the curves it leaves are straight, and a warning
+// naming the file lists those kept bent.
+TEST_F(CurveTextFilesTest, CaptureOneMasterOnlyStyleLoadsAndSaysOnlyWhatItKeeps) {
+  WriteText(File("m.copreset"),
+            "<?xml version=\"1.0\"?>\n<SL Engine=\"1200\">\n"
+            "\t<E K=\"GradationCurve\" V=\"0.0000,0.0000;0.5000,0.6000;1.0000,1.0000\" />\n"
+            "\t<E K=\"Name\" V=\"m\" />\n</SL>\n");
+  const TDotList Straight = {{0, 0}, {16384, 32767}};
+  const struct {
+    const char* Name;
+    bool RedBent, BlueBent;
+    std::vector<std::string> Said;
+  } Cases[] = {{"straight channels", false, false, {}},
+               {"red bent", true, false,
+                {"The curve preset " + File("m.copreset") + " does not hold every curve; these are kept as they are: red"}},
+               {"red and blue bent", true, true,
+                {"The curve preset " + File("m.copreset") +
+                 " does not hold every curve; these are kept as they are: red, blue"}}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    SetDots(Master, Before);
+    SetDots(Red, C.RedBent ? Before : Straight);
+    SetDots(Green, Straight);
+    SetDots(Blue, C.BlueBent ? Before : Straight);
+    ClearErrors();
+    ASSERT_TRUE(LoadCaptureOneCurves(File("m.copreset"), &Master, &Red, &Green, &Blue, nullptr));
+    EXPECT_EQ(DotsOf(Master), (TDotList{{0, 0}, {8192, 19660}, {16384, 32767}}));
+    EXPECT_EQ(DotsOf(Red), C.RedBent ? Before : Straight);
+    EXPECT_EQ(Errors(), C.Said);
+    EXPECT_TRUE(Sink.Messages().empty());
+  }
 }
 
 TEST_F(CurveTextFilesTest, RawTherapeeWritesOverTheSameScaleItReads) {
