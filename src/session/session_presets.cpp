@@ -25,6 +25,7 @@
 #include "platform/safe_file_writer.h"
 #include "platform/translate.h"
 #include "session/headless_session.h"
+#include "session/text_preset_losses.h"
 
 namespace kromel {
 
@@ -54,56 +55,6 @@ int32_t GridSizeItemOf(int32_t Size) {
     if (Items[I] == Size) return I;
   return -1;
 }
-
-// What a text preset brings that its reading depends on or leaves out.
-struct TTextPresetState {
-  // The colour model a preset has once the text is read into it: the one
-  // the text states, else its own.
-  int32_t ColorModel = 0;
-  // The text switches the external LUT on (it never carries the LUT).
-  bool ExternalLutOn = false;
-};
-
-TTextPresetState TextPresetState(const TKromelPreset& Preset, const std::string& FileName) {
-  TTextPresetState State{Preset.ColorModel->Value, false};
-  std::string Text;
-  if (!LoadFileToString(FileName, Text)) return State;
-  TKromelPreset Probe;
-  Probe.ColorModel->SetValue(Preset.ColorModel->Value);
-  const TPresetXml Xml = ReadPresetXml(Text, Probe);
-  if (!Xml.IsPreset) return State;
-  {
-    // The load itself says what is wrong with the text.
-    const TCapturedMessages Quiet;
-    Probe.LoadFromXML(Xml.Text);
-  }
-  State.ColorModel = Probe.ColorModel->Value;
-  State.ExternalLutOn = Probe.ExternalLUT->ExtLUTSwitch->Value > 0;
-  return State;
-}
-
-bool ExternalLutOn(const TKromelPreset& P) { return P.ExternalLUT->ExtLUTSwitch->Value > 0; }
-
-// While it lives, the A/B and C/L grids read a text's shape afresh, the
-// A/B grids at the ranges of their layout under colour model Model.
-class TTextGridLayouts {
- public:
-  TTextGridLayouts(TKromelPreset& Preset, int32_t Model)
-      : AB{Preset.ABGrid->Highlights, Preset.ABGrid->Shadows}, CL{Preset.CLGrid->AL, Preset.CLGrid->BL} {
-    const int32_t Circular = CircularGridRange(ColorModelRecord(Model).Scale);
-    for (TControlledParameterGrid* G : AB) G->TextLayout = {true, 1000, Circular};
-    for (TControlledParameterGrid* G : CL) G->TextLayout = {true, 0, 0};
-  }
-  ~TTextGridLayouts() {
-    for (TControlledParameterGrid* G : AB) G->TextLayout = {};
-    for (TControlledParameterGrid* G : CL) G->TextLayout = {};
-  }
-  TTextGridLayouts(const TTextGridLayouts&) = delete;
-  TTextGridLayouts& operator=(const TTextGridLayouts&) = delete;
-
- private:
-  std::array<TControlledParameterGrid*, 2> AB, CL;
-};
 
 }  // namespace
 
@@ -265,10 +216,7 @@ bool TSessionPresets::SavePresetAs(const std::string& FileName) {
   const bool Ok = Text ? kromel::SavePresetToFile(*Session.FPreset, FileName)
                        : SavePresetToFile(FileName, true);
   if (Ok) MarkClean();
-  if (Ok && Text && ExternalLutOn(P) && !P.ExternalLUT->ExternalLUT->IsEmpty())
-    PlatformShowMessage(Format(N_("The preset is saved to %s without its external LUT: a text preset does "
-                                  "not keep it. Save the preset as .luc to keep the external LUT."),
-                               FileName));
+  if (Ok && Text) SayWhatTextPresetLeavesOut(P, FileName);
   return Ok;
 }
 
@@ -325,17 +273,11 @@ bool TSessionPresets::LoadPresetXML(const std::string& FileName) {
       TTextPresetState Text;
       {
         TKromelSession::TUpdateLock Lock(Session);
-        Text = TextPresetState(P, FileName);
-        const TTextGridLayouts Layouts(P, Text.ColorModel);
-        if (!kromel::LoadPresetFromFile(P, FileName)) return false;
+        if (!ReadTextPreset(P, FileName, Text)) return false;
       }
       // The text form is always the current version.
       AfterLoad(PresetStreamVersion);
-      if (Text.ExternalLutOn && P.ExternalLUT->ExternalLUT->IsEmpty())
-        PlatformShowMessage(Format(N_("The preset %s switches the external LUT on, but a text preset does not "
-                                      "keep the LUT and none is loaded: load the external LUT, or open the "
-                                      "preset saved as .luc, which keeps it."),
-                                   FileName));
+      SayWhatTextPresetLacks(Text, P, FileName);
       return true;
     };
     Result = LoadPresetAsStep(Read, {FileName, _("Load preset: ") + FileName, {}});
