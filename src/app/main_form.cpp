@@ -5,6 +5,7 @@
 #include <algorithm>
 #include "session/pages/channel_mixer_page.h"
 #include "windows/control_persistence.h"
+#include "widgets/flow_layout.h"
 #include "widgets/guarded.h"
 #include "widgets/scroll_wheel_latch.h"
 #include "app/menu_bar.h"
@@ -247,8 +248,10 @@ void TKromelMainForm::BuildForm() {
   auto* Tools = new QWidget(ToolsScroll);
   auto* ToolsLayout = new QVBoxLayout(Tools);
   ToolsLayout->setContentsMargins(4, 4, 4, 4);
+  // The page row wraps onto more lines rather than widen the column.
   auto* Selector = new QWidget(Tools);
-  auto* SelectorLayout = new QHBoxLayout(Selector);
+  Selector->setObjectName("PageSelector");
+  auto* SelectorLayout = new TFlowLayout(Selector);
   SelectorLayout->setContentsMargins(0, 0, 0, 0);
   SelectorLayout->setSpacing(2);
   FPageButtons = new QButtonGroup(this);
