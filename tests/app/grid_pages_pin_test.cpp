@@ -165,9 +165,8 @@ TEST_F(GridPagesPin, TheValueBoxShowsItsWholeTitle) {
       SCOPED_TRACE(Code + " " + Text);
       int Width = 0, Needed = 0, Label = 0;
       QString Shown;
-      QTimer::singleShot(0, [&] {
-        auto* D = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (D == nullptr) return;
+      testing::WhenShown<QDialog>([&](QDialog& Box) {
+        QDialog* D = &Box;
         Width = D->width();
         Needed = ValueDialogWidth(*D, Text);
         if (auto* Prompt = D->findChild<QLabel*>()) {

@@ -139,12 +139,10 @@ TEST_F(MainFormLastCommands, ImageSpectrumShowsThePicturesSpectrum) {
   testing::WriteLargeTestPhoto(Large, 1100, 700);
   auto F = testing::OpenWindowOn(Large, std::make_shared<TSettingsFile>(Dir.File("wide.xml")));
   bool Shown = false;
-  QTimer::singleShot(0, F.get(), [&] {
-    TSampleModalDlg* D = SampleModalDlg();
-    ASSERT_NE(D, nullptr);
-    Shown = D->isVisible() && D->EQFrequencyPlot1->ShowAnalyzer;
-    testing::SaveScreenshot(*D, "main_window_last_commands", "image_spectrum");
-    D->reject();
+  testing::WhenShown<TSampleModalDlg>([&](TSampleModalDlg& D) {
+    Shown = D.EQFrequencyPlot1->ShowAnalyzer;
+    testing::SaveScreenshot(D, "main_window_last_commands", "image_spectrum");
+    D.reject();
   });
   F->Shell().ShowImageSpectrum();
   EXPECT_TRUE(Shown);
@@ -165,11 +163,9 @@ TEST_F(MainFormLastCommands, ImageSpectrumPlotsTheSpectrum) {
     testing::WriteLargeTestPhoto(Picture, Case.W, Case.H);
     auto F = testing::OpenWindowOn(Picture, std::make_shared<TSettingsFile>(Dir.File("spectrum.xml")));
     int Columns = 0, Width = 0;
-    QTimer::singleShot(0, F.get(), [&] {
-      TSampleModalDlg* D = SampleModalDlg();
-      ASSERT_NE(D, nullptr);
-      testing::SaveScreenshot(*D, "main_window_last_commands", std::string("image_spectrum_") + Case.Name);
-      const QImage Plot = D->EQFrequencyPlot1->grab().toImage();
+    testing::WhenShown<TSampleModalDlg>([&](TSampleModalDlg& D) {
+      testing::SaveScreenshot(D, "main_window_last_commands", std::string("image_spectrum_") + Case.Name);
+      const QImage Plot = D.EQFrequencyPlot1->grab().toImage();
       Width = Plot.width();
       // Columns with a curve pixel above the bottom tenth (not background, not grid).
       for (int X = 0; X < Plot.width(); ++X)
@@ -178,7 +174,7 @@ TEST_F(MainFormLastCommands, ImageSpectrumPlotsTheSpectrum) {
             ++Columns;
             break;
           }
-      D->reject();
+      D.reject();
     });
     F->Shell().ShowImageSpectrum();
     EXPECT_GT(Columns, Width * 3 / 4) << Columns << " of " << Width;

@@ -229,10 +229,9 @@ inline void CheckSmallWindowsInEachLanguage(TKromelMainForm& F, const std::strin
   ASSERT_TRUE(F.LoadAnyFile(Wide));
   std::filesystem::remove(Wide);
   CheckInEachLanguage(Suite, "image_spectrum", Suffix, [&](const auto& Look) {
-    QTimer::singleShot(0, &F, [&] {
-      TSampleModalDlg* D = SampleModalDlg();
-      Look(*D);
-      D->reject();
+    WhenShown<TSampleModalDlg>([&](TSampleModalDlg& D) {
+      Look(D);
+      D.reject();
     });
     Shell.ShowImageSpectrum();
   });

@@ -448,9 +448,9 @@ TEST_F(SmallControls, MessageWindowCollectsLinesAndTheSampleDialogKeepsItsBuffer
   testing::SaveScreenshot(*D, Suite, "sample_dialog_graph");
 
   for (int I = 0; I < 64; ++I) B.Data[I] = float(std::pow(10.0, -I / 20.0));
-  QTimer::singleShot(0, D, [D] {
-    testing::SaveScreenshot(*D, Suite, "sample_dialog_spectrum");
-    D->reject();
+  testing::WhenShown<TSampleModalDlg>([](TSampleModalDlg& Shown) {
+    testing::SaveScreenshot(Shown, Suite, "sample_dialog_spectrum");
+    Shown.reject();
   });
   ShowSampleModalSpectrum(&B, &Owner, false, 20, 20000, 44100);
   EXPECT_TRUE(D->EQFrequencyPlot1->ShowAnalyzer);
