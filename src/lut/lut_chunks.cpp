@@ -19,6 +19,7 @@
 #include "foundation/text_tokens.h"
 #include "foundation/utf16.h"
 #include "lut/lut.h"
+#include "platform/background_release.h"
 #include "platform/translate.h"
 
 namespace kromel {
@@ -320,6 +321,13 @@ void KeepLutPresetIn(const T3DLut& Lut, const std::shared_ptr<const std::string>
 
 int64_t Lut3DPresetsCompared() { return PresetsCompared.load(); }
 
+void ReleaseLutPreset(T3DLut& Lut) {
+  constexpr int64_t Large = int64_t(1) << 20;
+  if (Lut.Preset && Lut.Preset->Size() >= Large)
+    ReleaseInBackground(std::unique_ptr<TMemoryStream>(std::move(Lut.Preset)));
+  Lut.Preset.reset();
+}
+
 int64_t Lut3DChunkSize(const T3DLut& Lut, bool IncludePreset) {
   const bool Has = ChunkHasNodes(Lut);
   TComparingStream Head({});  // counts what is written
@@ -410,6 +418,7 @@ bool ReadChunk3D(TByteStream& Stream, T3DLut& Lut, bool& Changed) {
             !SamePlaneBytes(Lut.G, Loaded.G, Lut.Count) || !SamePlaneBytes(Lut.B, Loaded.B, Lut.Count);
   Lut.AdoptShape(Loaded);
   if (H.NamePresent) Lut.Name = H.Name;
+  ReleaseLutPreset(Lut);
   Lut.Preset = std::move(NewPreset);
   if (Changed && Lut.OnChange) Lut.OnChange(&Lut);
   return true;

@@ -94,6 +94,8 @@ void KeepLutPresetIn(const T3DLut& Lut, const std::shared_ptr<const std::string>
 // How many times a chunk's preset was compared byte by byte (a count for
 // the tests).
 int64_t Lut3DPresetsCompared();
+// Lut carries no preset afterwards; a large one is freed off this thread.
+void ReleaseLutPreset(T3DLut& Lut);
 // How many bytes WriteLut3DChunk writes (-1 for a name it cannot write).
 int64_t Lut3DChunkSize(const T3DLut& Lut, bool IncludePreset);
 // Reads a "3DLB" chunk of any version. Another tag: "Error loading T3DLUT

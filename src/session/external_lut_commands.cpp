@@ -43,10 +43,12 @@ const T3DLUTWithStatistics& ExtLut(const TKromelPreset& P) { return *P.ExternalL
 
 
 // Dst takes Src's planes, shape, colour space and preset (Src is left
-// empty); nothing is allocated, so this cannot fail. Dst keeps its name.
+// empty); nothing is allocated, so this cannot fail. Dst keeps its name;
+// the preset it carried is freed off this thread.
 void TakeLut(T3DLut& Dst, T3DLut& Src) {
   Dst.AdoptShape(Src);
   Dst.CopyAttributesFrom(Src);
+  ReleaseLutPreset(Dst);
   Dst.Preset = std::move(Src.Preset);
 }
 
