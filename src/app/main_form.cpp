@@ -248,10 +248,12 @@ void TKromelMainForm::BuildForm() {
   auto* Tools = new QWidget(ToolsScroll);
   auto* ToolsLayout = new QVBoxLayout(Tools);
   ToolsLayout->setContentsMargins(4, 4, 4, 4);
-  // The page row wraps onto more lines rather than widen the column.
+  // The column keeps the width the seven pages of the digit keys need side
+  // by side; a page added past them wraps the row rather than widen it.
   auto* Selector = new QWidget(Tools);
   Selector->setObjectName("PageSelector");
   auto* SelectorLayout = new TFlowLayout(Selector);
+  SelectorLayout->SetLeastOnOneLine(7);
   SelectorLayout->setContentsMargins(0, 0, 0, 0);
   SelectorLayout->setSpacing(2);
   FPageButtons = new QButtonGroup(this);

@@ -60,17 +60,28 @@ QLayoutItem* TFlowLayout::takeAt(int Index) {
 
 int TFlowLayout::heightForWidth(int Width) const { return LayOut(QRect(0, 0, Width, 0), false); }
 
+void TFlowLayout::SetLeastOnOneLine(int32_t Count) {
+  FLeastOnOneLine = std::max(Count, 1);
+  invalidate();
+}
+
 QSize TFlowLayout::minimumSize() const {
   QSize Size;
+  int32_t Line = 0, Counted = 0;
   for (const QLayoutItem* Item : FItems)
-    if (!Item->isEmpty()) Size = Size.expandedTo(Item->minimumSize());
+    if (!Item->isEmpty()) {
+      Size = Size.expandedTo(Item->minimumSize());
+      if (Counted++ < FLeastOnOneLine)
+        Line += (Counted > 1 ? std::max(0, spacing()) : 0) + Item->sizeHint().expandedTo(Item->minimumSize()).width();
+    }
+  Size.setWidth(std::max(Size.width(), Line));
   const QMargins M = contentsMargins();
   return Size + QSize(M.left() + M.right(), M.top() + M.bottom());
 }
 
 QSize TFlowLayout::sizeHint() const {
-  // Never asks for more width than the widest item: the width comes from
-  // the rest of the window, the lines from the width.
+  // Never asks for more width than its least: the width comes from the
+  // rest of the window, the lines from the width.
   const int Width = minimumSize().width();
   return {Width, heightForWidth(Width)};
 }

@@ -1,5 +1,5 @@
 // A row of widgets that wraps onto more lines when the width runs short,
-// so that more widgets never make it wider than its widest one. The lines
+// so that more widgets never make it wider than it asks to be. The lines
 // are balanced (as few as the width allows, their widths as even as the
 // order allows) and each one is stretched to the full width.
 #pragma once
@@ -20,6 +20,10 @@ class TFlowLayout : public QLayout {
   explicit TFlowLayout(QWidget* Parent = nullptr);
   ~TFlowLayout() override;
 
+  // The least width is what the first Count items need side by side (by
+  // default the widest item's): items past them wrap rather than widen it.
+  void SetLeastOnOneLine(int32_t Count);
+
   void addItem(QLayoutItem* Item) override;
   int count() const override;
   QLayoutItem* itemAt(int Index) const override;
@@ -36,6 +40,7 @@ class TFlowLayout : public QLayout {
   // height used.
   int LayOut(const QRect& Rect, bool Apply) const;
   QList<QLayoutItem*> FItems;
+  int32_t FLeastOnOneLine = 1;
 };
 
 }  // namespace kromel

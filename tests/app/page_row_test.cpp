@@ -1,6 +1,7 @@
-// The page selector row wraps within the tools column: a page more never
-// widens the column (and so never narrows the preview), and however narrow
-// the column is made, every page's button shows whole, over no other.
+// The page selector row wraps within the tools column: a page past the
+// seven of the digit keys never widens the column (and so never narrows the
+// preview), and however narrow the column is made, every page's button
+// shows whole, over no other.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -42,18 +43,20 @@ TEST_F(PageRow, WrapsWithinTheToolsColumnInEveryLanguage) {
     SCOPED_TRACE(Language);
     ASSERT_TRUE(SwitchApplicationLanguage(Language) || std::string(Language) == "EN");
     for (int I = 0; I < 5; ++I) QApplication::processEvents();
-    // The row asks for no more width than its widest page's cell.
-    int Widest = 0, OneLine = 0;
-    for (QToolButton* B : Buttons) {
-      Widest = std::max(Widest, B->parentWidget()->minimumSizeHint().width());
-      OneLine += B->parentWidget()->minimumSizeHint().width();
+    // The row asks for the width of the seven pages of the digit keys side
+    // by side, whatever pages follow them.
+    int Seven = -2, OneLine = -2;
+    for (int I = 0; I < Buttons.size(); ++I) {
+      const int W = Buttons[I]->parentWidget()->minimumSizeHint().width() + 2;
+      OneLine += W;
+      if (I < 7) Seven += W;
     }
-    EXPECT_LE(Selector->minimumSizeHint().width(), Widest);
-    // The column at its narrowest: the row takes more lines, and its
-    // buttons lie whole within it, apart, above the page on show.
+    EXPECT_EQ(Selector->minimumSizeHint().width(), Seven);
+    // The column at its narrowest: the row wraps the pages past those, and
+    // its buttons lie whole within it, apart, above the page on show.
     Splitter->setSizes({1, Splitter->width()});
     for (int I = 0; I < 5; ++I) QApplication::processEvents();
-    ASSERT_LT(Selector->width(), OneLine);
+    EXPECT_EQ(Selector->width() < OneLine, Buttons.size() > 7);
     int Lines = 0, Top = -1;
     for (QToolButton* B : Buttons) {
       const QString Caption = B->text();
@@ -68,7 +71,7 @@ TEST_F(PageRow, WrapsWithinTheToolsColumnInEveryLanguage) {
       if (At.top() != Top) ++Lines;
       Top = At.top();
     }
-    EXPECT_GT(Lines, 1);
+    EXPECT_EQ(Lines > 1, Buttons.size() > 7);
     EXPECT_LE(Selector->geometry().bottom(), Pages->geometry().top());
     testing::SaveScreenshot(*Splitter->widget(0), "page_row", std::string(Language) + "_narrowest");
     // At the width it opens with, the same.

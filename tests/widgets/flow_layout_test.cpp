@@ -75,6 +75,15 @@ TEST(FlowLayout, ARowWrapsWithinItsWidth) {
     EXPECT_EQ(Lines == 1, Width >= OneLine);
     EXPECT_EQ(Layout->heightForWidth(Width), Lines * Height + (Lines - 1) * 2);
   }
+  // Asked to keep the first three side by side, it needs their width, and
+  // a button more leaves that as it was.
+  Layout->SetLeastOnOneLine(3);
+  const int Three = Buttons[0]->sizeHint().width() + Buttons[1]->sizeHint().width() +
+                    Buttons[2]->sizeHint().width() + 4;
+  EXPECT_EQ(Row.minimumSizeHint().width(), std::max(Three, Widest));
+  auto* Another = new QPushButton("Another page", &Row);
+  Layout->addWidget(Another);
+  EXPECT_EQ(Row.minimumSizeHint().width(), std::max({Three, Widest, Another->sizeHint().width()}));
 }
 
 }  // namespace
