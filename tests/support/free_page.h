@@ -35,13 +35,14 @@ inline char FreePageKey() {
 
 // With KROMEL_TEST_EXTRA_PAGE set (the "ExtraPage/" runs), one more row at
 // the catalogue's end before the first test, as a developer adds a page:
-// a free id and key, no switch, a model of its own. The tests that list,
-// key or lay out pages then run beside a page they do not know.
+// a free id and key, no switch, a model of its own, and a caption as long
+// as a real page's that no test looks up. The tests that list, key, lay out
+// or point into pages then run beside a page they do not know.
 class TExtraPageEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     if (std::getenv("KROMEL_TEST_EXTRA_PAGE") == nullptr) return;
-    PageCatalogue().push_back({FreePageId(), "Extra page", -1, FreePageKey(), nullptr,
+    PageCatalogue().push_back({FreePageId(), "Vibrance", -1, FreePageKey(), nullptr,
                                [](TPageContext& C) { return std::make_unique<TExtraPage>(C); }});
   }
 
