@@ -4,10 +4,12 @@
 // them in one order. The command line and the window both start from it;
 // neither assembles pieces of its own.
 #pragma once
+#include <array>
 #include <memory>
 #include <string>
 
 #include "platform/settings_store.h"
+#include "session/color_matrix_model.h"
 #include "session/session_core.h"
 #include "session/pages/basic_corrections.h"
 #include "session/pages/colour_chart_panel.h"
@@ -54,6 +56,9 @@ class TSessionRoot {
   TSwatchList Swatches;
   // The online library client's login state for the run.
   TLutStorageState LutStorage;
+  // The colour matrix dialog's lists and edits as its last showing left
+  // them; the next showing starts from them.
+  std::array<TColorMatrixSide, 2> ColorMatrixSides;
   // The reference image and the colour management of the view (built with
   // the session).
   std::unique_ptr<TSessionReference> Reference;

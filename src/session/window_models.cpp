@@ -13,12 +13,6 @@ namespace kromel {
 
 namespace {
 
-// The choices of the last showing, kept while the program runs.
-std::array<TColorMatrixSide, 2>& LastColorMatrixSides() {
-  static std::array<TColorMatrixSide, 2> Sides;
-  return Sides;
-}
-
 struct TSmoothingChoices {
   int32_t Method = 0, Iterations = 1;
   bool ProtectNeutrals = false, ProtectBlacks = false;
@@ -84,7 +78,7 @@ void TExportOptionsModel::End(bool Accepted) {
 bool TColorMatrixWindow::Begin(TWindowArgs* Args) {
   if (FRoot.Presets == nullptr || FRoot.Session == nullptr) return false;
   FArgs = dynamic_cast<TColorMatrixArgs*>(Args);
-  Matrix.Sides = LastColorMatrixSides();
+  Matrix.Sides = FRoot.ColorMatrixSides;
   ChannelMixerClear(Matrix.StoredMatrix);
   if (FArgs != nullptr && FArgs->FromMixer && FRoot.Session->Preset().ChannelMixer != nullptr)
     FRoot.Session->Preset().ChannelMixer->GetMatrix(Matrix.StoredMatrix);
@@ -93,7 +87,7 @@ bool TColorMatrixWindow::Begin(TWindowArgs* Args) {
 }
 
 void TColorMatrixWindow::End(bool Accepted) {
-  LastColorMatrixSides() = Matrix.Sides;
+  FRoot.ColorMatrixSides = Matrix.Sides;
   const bool Taken =
       Accepted && FRoot.Presets != nullptr && ApplyColorMatrix(*FRoot.Presets, Matrix, FArgs ? FArgs->Accepted : nullptr);
   if (FArgs != nullptr) FArgs->Taken = Taken;

@@ -2,6 +2,7 @@
 // the dialog and back onto the channel mixer.
 #include <QComboBox>
 #include <QPushButton>
+#include <functional>
 
 #include "app/window_opener_fixture.h"
 #include "engine/kromel_preset.h"
@@ -85,6 +86,38 @@ TEST_F(ColorMatrixWindow, MixersRoundTripThroughTheDialog) {
   EXPECT_FALSE(Open(false, nullptr));
   EXPECT_EQ(Undo.Count(), Steps + 2);
   EXPECT_EQ(Undo.GetUndoCaption(), "Create color space transform matrix");
+}
+
+// The lists a showing leaves are its root's: the next showing on that root
+// starts from them, a root of its own starts from the defaults.
+TEST_F(ColorMatrixWindow, TheLastShowingsListsBelongToItsRoot) {
+  BuildRoot();
+  const auto Showing = [](TSessionRoot& On, const std::function<void(TColorMatrixModel&)>& Change) {
+    TColorMatrixWindow M(On);
+    EXPECT_TRUE(M.Begin(nullptr));
+    const auto Sides = M.Matrix.Sides;
+    Change(M.Matrix);
+    M.End(false);
+    return Sides;
+  };
+  Showing(Root, [](TColorMatrixModel& M) {
+    M.SelectPrimaries(TColorMatrixModel::Input, ProPhotoRow);
+    M.SelectPrimaries(TColorMatrixModel::Output, ProPhotoRow);
+  });
+  const auto Kept = Showing(Root, [](TColorMatrixModel&) {});
+  EXPECT_EQ(Kept[In].Primaries, ProPhotoRow);
+  EXPECT_EQ(Kept[TColorMatrixModel::Output].Primaries, ProPhotoRow);
+
+  TSessionRoot Other;
+  Other.SettingsFile = std::make_shared<TSettingsFile>(Dir.File("other.xml"));
+  Other.LoadSettings(true);
+  Other.Build(nullptr, nullptr, 17);
+  const TColorMatrixSide Default;
+  for (const TColorMatrixSide& Side : Showing(Other, [](TColorMatrixModel&) {})) {
+    EXPECT_EQ(Side.Primaries, Default.Primaries);
+    EXPECT_EQ(Side.White, Default.White);
+    EXPECT_EQ(Side.Edits, Default.Edits);
+  }
 }
 
 }  // namespace
