@@ -18,14 +18,21 @@
 
 namespace kromel::fileio_test {
 
-// A whole RGB profile from Little CMS: Adobe-like primaries, gamma 2.2.
-inline std::vector<uint8_t> WholeProfileBytes() {
+// A wide-gamut RGB profile from Little CMS (Adobe RGB primaries, gamma
+// 2.2); the caller closes it.
+inline cmsHPROFILE WideRgbProfile() {
   const cmsCIExyY White = {0.3127, 0.3290, 1.0};
   const cmsCIExyYTRIPLE Primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
   cmsToneCurve* Gamma = cmsBuildGamma(nullptr, 2.2);
   cmsToneCurve* Curves[3] = {Gamma, Gamma, Gamma};
   cmsHPROFILE P = cmsCreateRGBProfile(&White, &Primaries, Curves);
   cmsFreeToneCurve(Gamma);
+  return P;
+}
+
+// That profile's bytes, whole.
+inline std::vector<uint8_t> WholeProfileBytes() {
+  cmsHPROFILE P = WideRgbProfile();
   cmsUInt32Number Size = 0;
   std::vector<uint8_t> Bytes;
   if (P != nullptr && cmsSaveProfileToMem(P, nullptr, &Size) && Size > 0) {

@@ -25,16 +25,6 @@ std::vector<uint8_t> ProfileBytes(cmsHPROFILE P) {
   return B;
 }
 
-// A wide-gamut RGB profile (Adobe RGB primaries, gamma 2.2).
-cmsHPROFILE WideProfile() {
-  const cmsCIExyY White = {0.3127, 0.3290, 1.0};
-  const cmsCIExyYTRIPLE Primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
-  cmsToneCurve* Gamma = cmsBuildGamma(nullptr, 2.2);
-  cmsToneCurve* Curves[3] = {Gamma, Gamma, Gamma};
-  cmsHPROFILE P = cmsCreateRGBProfile(&White, &Primaries, Curves);
-  cmsFreeToneCurve(Gamma);
-  return P;
-}
 
 FIICCPROFILE RecordOf(std::vector<uint8_t>& Bytes) {
   return FIICCPROFILE{0, uint32_t(Bytes.size()), Bytes.data()};
@@ -82,7 +72,7 @@ protected:
   void SetUp() override {
     FileIOTest::SetUp();
     SRGB = ProfileBytes(cmsCreate_sRGBProfile());
-    Wide = ProfileBytes(WideProfile());
+    Wide = ProfileBytes(WideRgbProfile());
     MakePicture(Picture);
   }
   void TearDown() override {
