@@ -107,6 +107,7 @@ TEST(CompositeParameters, CurveDotFlagsRoundTripInTheStartTag) {
   Source->Curve.Dot(0) = {0, 0, 1};
   Source->Curve.Dot(1) = {8192, 20000, 0};
   Source->Curve.Dot(2) = {16384, 32767, 0};
+  Source->Curve.SplineValid = false;  // the dots were set by hand
   std::string Saved;
   Source->SaveToXML(Saved);
   ASSERT_EQ(Saved.rfind("<curve name=\"Master\" points=\"3\" flags=\"1,0,0\">\n", 0), 0u);
