@@ -195,12 +195,9 @@ bool LoadCaptureOneCurves(const std::string& FileName, TEnvelopeDots* Master, TE
   // A curve the file does not hold (styles keep only the curves they
   // change) keeps its dots; said once, naming the file, where that matters.
   if (!Kept.empty()) {
-    // Both places found first: a file name may hold "%s" itself.
-    std::string Text = _("The curve preset %s does not hold every curve; these are kept as they are: %s");
-    const size_t Name = Text.find("%s"), Which = Text.find("%s", Name + 2);
-    Text.replace(Which, 2, Kept);
-    Text.replace(Name, 2, FileName);
-    ErrorMessageProc(Text);
+    ErrorMessageProc(
+        FillPlaces(_("The curve preset %s does not hold every curve; these are kept as they are: %s"),
+                   {FileName, Kept}));
   }
   for (const auto& [Key, Curve] : Keys) {
     if (Curve == nullptr) continue;

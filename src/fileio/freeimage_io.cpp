@@ -15,6 +15,7 @@
 #include "colour/icc_profiles.h"
 #include "fileio/image_file_checks.h"
 #include "fileio/png_profile.h"
+#include "foundation/text_tokens.h"
 #include "foundation/debug_log.h"
 #include "foundation/error_sink.h"
 #include "foundation/files.h"
@@ -336,12 +337,8 @@ std::string DamagedPictureText(const std::string& FileName) {
 }
 
 std::string DamagedProfileText(const std::string& FileName, const std::string& Why) {
-  // Both places found first: a file name may hold "%s" itself.
-  std::string Text = _("The colour profile embedded in %s can not be used: %s. The picture is loaded as sRGB.");
-  const size_t Name = Text.find("%s"), Reason = Text.find("%s", Name + 2);
-  Text.replace(Reason, 2, Why);
-  Text.replace(Name, 2, FileName);
-  return Text;
+  return FillPlaces(_("The colour profile embedded in %s can not be used: %s. The picture is loaded as sRGB."),
+                    {FileName, Why});
 }
 
 void InstallFreeImageMessageLog() {

@@ -154,6 +154,15 @@ bool ReplaceFirst(std::string& S, const std::string& Pattern, const std::string&
   return true;
 }
 
+std::string FillPlaces(std::string Text, const std::vector<std::string>& Args) {
+  std::vector<std::size_t> Places;
+  for (std::size_t P = Text.find("%s"); P != std::string::npos && Places.size() < Args.size();
+       P = Text.find("%s", P + 2))
+    Places.push_back(P);
+  for (std::size_t I = Places.size(); I-- > 0;) Text.replace(Places[I], 2, Args[I]);
+  return Text;
+}
+
 int32_t PosW(const std::string& Pattern, const std::string& S) {
   if (Pattern.empty() || S.empty()) return 0;
   const std::size_t P = S.find(Pattern);

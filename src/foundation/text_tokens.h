@@ -38,6 +38,10 @@ std::string SpacesToUnderscores(const std::string& S);
 std::string EscapeSingleQuotes(const std::string& S);
 // Replaces the first Pattern in S; false (S unchanged) when there is none.
 bool ReplaceFirst(std::string& S, const std::string& Pattern, const std::string& Replacement);
+// Text with its "%s" places filled by Args in order; the places are found
+// before any is filled, so an argument holding "%s" stays as it is. A place
+// without an argument, or an argument without a place, is left out.
+std::string FillPlaces(std::string Text, const std::vector<std::string>& Args);
 int32_t PosW(const std::string& Pattern, const std::string& S);
 // Left to right over the unreplaced rest; an empty OldPattern changes nothing.
 std::string StringReplaceW(const std::string& S, const std::string& OldPattern,

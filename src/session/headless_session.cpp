@@ -16,6 +16,7 @@
 #include "session/pages/page_catalogue.h"
 #include "session/pages/switch_steps.h"
 #include "session/terminal_progress.h"
+#include "foundation/text_tokens.h"
 #include "foundation/ascii_case.h"
 #include "foundation/files.h"
 #include "foundation/paths.h"
@@ -268,12 +269,7 @@ void THeadlessSession::SetBaseProfile(const std::string& FileName) {
   if (!FileExists(FileName) || !LoadFileToString(FileName, Bytes))
     return Fail(MissingFileText(FileName, _("Base profile ") + FileName + _(" not found")));
   if (const std::string Why = ProfileWholeRefusal(Bytes.data(), Bytes.size()); !Why.empty()) {
-    // Both places found first: a file name may hold "%s" itself.
-    std::string Text = _("Can not use base profile %s: %s");
-    const size_t Name = Text.find("%s"), Reason = Text.find("%s", Name + 2);
-    Text.replace(Reason, 2, Why);
-    Text.replace(Name, 2, FileName);
-    return Fail(Text);
+    return Fail(FillPlaces(_("Can not use base profile %s: %s"), {FileName, Why}));
   }
   FBaseRefused.clear();
   // An ICC export of this run is an input profile on it.

@@ -8,6 +8,7 @@
 #include "colour/colour_managed.h"
 #include "colour/icc_profiles.h"
 #include "fileio/image_files.h"
+#include "foundation/text_tokens.h"
 #include "foundation/ascii_case.h"
 #include "foundation/files.h"
 #include "foundation/number_format.h"
@@ -193,12 +194,7 @@ bool TKromelSession::AssignProfileFromFile(const std::string& FileName, bool Ass
     return false;
   }
   if (const std::string Why = ImageProfileRefusal(Bytes); !Why.empty()) {
-    // Both places found first: a file name may hold "%s" itself.
-    std::string Text = _("Can not assign profile %s: %s");
-    const size_t Name = Text.find("%s"), Reason = Text.find("%s", Name + 2);
-    Text.replace(Reason, 2, Why);
-    Text.replace(Name, 2, FileName);
-    PlatformShowMessage(Text);
+    PlatformShowMessage(FillPlaces(_("Can not assign profile %s: %s"), {FileName, Why}));
     return false;
   }
   FIICCPROFILE Profile = EmptyICCProfile();

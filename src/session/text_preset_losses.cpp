@@ -16,6 +16,7 @@
 #include "engine/preset_xml.h"
 #include "engine/rgb_curves.h"
 #include "engine/volume_unit.h"
+#include "foundation/text_tokens.h"
 #include "foundation/byte_stream.h"
 #include "foundation/files.h"
 #include "lut/lut_chunks.h"
@@ -30,12 +31,7 @@ namespace kromel {
 namespace {
 
 // The translated format with Arg in place of %s.
-std::string Format(const char* Text, const std::string& Arg) {
-  std::string S = _(Text);
-  const size_t At = S.find("%s");
-  if (At != std::string::npos) S.replace(At, 2, Arg);
-  return S;
-}
+std::string Format(const char* Text, const std::string& Arg) { return FillPlaces(_(Text), {Arg}); }
 
 bool ExternalLutInUse(const TKromelPreset& P) {
   return P.ExternalLUT->ExtLUTSwitch->Value > 0 && !P.ExternalLUT->ExternalLUT->IsEmpty();

@@ -30,6 +30,24 @@ TEST(TextTokens, TrimsRemoveOnlyTheirCharacters) {
   EXPECT_EQ(Trimmed(TrimTrailingSpaces, std::string("a\0", 2)), std::string("a\0", 2));
 }
 
+// A message's places take a file name that holds "%s" itself, and a
+// translation that lost a place drops its argument instead of failing.
+TEST(TextTokens, FillPlacesFillsEachPlaceOnceInOrder) {
+  const struct {
+    const char* Text;
+    std::vector<std::string> Args;
+    const char* Filled;
+  } Cases[] = {
+      {"Can not use %s: %s", {"a.icc", "cut short"}, "Can not use a.icc: cut short"},
+      {"Can not use %s: %s", {"100%s.icc", "why"}, "Can not use 100%s.icc: why"},
+      {"Can not use %s: %s", {"%s", "%s%s"}, "Can not use %s: %s%s"},
+      {"No place here", {"a.icc"}, "No place here"},
+      {"Only %s", {"a.icc", "why"}, "Only a.icc"},
+      {"%s and %s", {"one"}, "one and %s"},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(FillPlaces(C.Text, C.Args), C.Filled) << C.Text;
+}
+
 TEST(TextTokens, ReplaceAndSearch) {
   std::string S = "a-b-c";
   EXPECT_TRUE(ReplaceFirst(S, "-", "+"));
